@@ -1,0 +1,105 @@
+#pragma once
+// Controller link of the engine: Modbus TCP through libmodbus.
+//
+// A worker thread per controller endpoint (host:port) polls the holding registers of the
+// remote variables, batching adjacent registers (at most 125 per request). Values are
+// exchanged as raw register words; the store converts them:
+//   - a 32-bit value occupies two registers, high word first (register N = bits 31..16,
+//     register N+1 = bits 15..0); floats travel as their IEEE-754 bit pattern;
+//   - a C string occupies ceil(length/2) registers, two bytes per register, the first
+//     byte in the high half.
+// The GUI thread never waits on the network, except fetchNow(), which waits at most the
+// given time and only while the link is online.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Mivo {
+
+class ModbusConnector {
+public:
+    // Handle of one link endpoint, handed out by DataStore::getModbusConnection.
+    class Connection {
+    public:
+        Connection(const std::string& host, int port);
+        ~Connection();
+        const std::string& host() const { return m_host; }
+        int port() const { return m_port; }
+        // The link's handle (libmodbus context) is set.
+        bool connected() const { return m_connected.load(); }
+        // Connected and the last exchange succeeded.
+        bool online() const { return connected() && m_online.load(); }
+
+        void setConnected(bool c) { m_connected.store(c); }
+        void setOnline(bool o) { m_online.store(o); }
+
+    private:
+        std::string m_host;
+        int m_port;
+        std::atomic<bool> m_connected{false};
+        std::atomic<bool> m_online{false};
+    };
+
+    // One remote variable as the link sees it.
+    struct Point {
+        int index = -1;          // store index
+        std::string host;        // dotted IPv4
+        int port = 502;
+        int address = 0;         // first holding register
+        int nRegisters = 2;      // 2 for a 32-bit value, ceil(len/2) for a C string
+    };
+
+    // Called in the worker thread when a point's registers differ from the last read
+    // (and once for every point after the first successful read).
+    using ReadHandler = std::function<void(int index, const std::vector<uint16_t>& regs)>;
+    // Called in the worker thread whenever a link's online state changes.
+    using OnlineHandler = std::function<void(bool online)>;
+    // Asked in the worker thread before each poll pass: false skips the point
+    // (a block whose refresh is off).
+    using PollFilter = std::function<bool(int index)>;
+
+    ModbusConnector();
+    ~ModbusConnector();
+    ModbusConnector(const ModbusConnector&) = delete;
+    ModbusConnector& operator=(const ModbusConnector&) = delete;
+
+    // Set up before start().
+    void setPoints(std::vector<Point> points);
+    void setReadHandler(ReadHandler h);
+    void setOnlineHandler(OnlineHandler h);
+    void setPollFilter(PollFilter f);
+    void setPollInterval(int ms);              // pause between poll passes, default 50 ms
+    void setReconnectDelay(int minMs, int maxMs); // back-off after a failure, default 200..5000 ms
+    void setResponseTimeout(int ms);           // per request, default 500 ms
+
+    void start();
+    // Idempotent; joins the workers.
+    void stop();
+    bool running() const;
+
+    // Queues a write of a point's registers; never blocks on the network.
+    void write(int index, std::vector<uint16_t> regs);
+    // Synchronous fresh read of one point; waits at most timeoutMs, and not at all while
+    // the point's link is offline. True when regs were filled.
+    bool fetchNow(int index, std::vector<uint16_t>& regs, int timeoutMs = 300);
+
+    // The handle of the endpoint serving the point at index (or a handle of the first
+    // endpoint when the index is not a point). Never null after setPoints().
+    std::shared_ptr<Connection> connection(int index) const;
+
+    // Cumulative link error count (failed connects, requests and writes); read as an int.
+    std::atomic<int> nErrors{0};
+    // Online state of the link: true when every endpoint is online. a and b receive the
+    // number of endpoints online and in all.
+    bool getOnlineStatus(int& a, int& b) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace Mivo

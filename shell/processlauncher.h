@@ -1,0 +1,44 @@
+#pragma once
+// The one way the panel starts outside programs (sudo, date, udisksctl, ssh, scp, filepush...).
+// Programs always run with an argument list, never through a shell. Tests install a
+// RecordingProcessLauncher so that nothing real is ever run.
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+class QObject;
+
+class ProcessLauncher {
+public:
+    struct Result {
+        bool started = false;       // the program could be started
+        bool finished = false;      // it ended within the time-out
+        int exitCode = -1;
+        QProcess::ExitStatus exitStatus = QProcess::CrashExit;
+        QByteArray standardOutput;
+        QByteArray standardError;
+        bool ok() const { return started && finished && exitStatus == QProcess::NormalExit && exitCode == 0; }
+    };
+
+    virtual ~ProcessLauncher() = default;
+
+    // Runs the program to its end (or the time-out, after which it is killed). `input` is
+    // written to its standard input, which is then closed: the only way secrets reach it.
+    virtual Result run(const QString& program, const QStringList& arguments,
+                       const QByteArray& input = QByteArray(), int timeoutMs = 30000);
+
+    // Starts the program without waiting. The returned process belongs to `parent`; the
+    // caller supervises it (signals, kill by its own pid).
+    virtual QProcess* start(const QString& program, const QStringList& arguments,
+                            QObject* parent, const QByteArray& input = QByteArray());
+
+    // Starts the program detached from the panel (it survives the panel's exit).
+    virtual bool startDetached(const QString& program, const QStringList& arguments,
+                               qint64* pid = nullptr);
+
+    // The launcher in use; a real one unless a test installed another.
+    static ProcessLauncher& instance();
+    // Installs a launcher (not owned); nullptr restores the real one.
+    static void setInstance(ProcessLauncher* launcher);
+};
