@@ -1,0 +1,7 @@
+file(WRITE ${OUT}.tmp "")
+foreach(f IN LISTS IN)
+  get_filename_component(name ${f} NAME)
+  file(READ ${f} text)
+  file(APPEND ${OUT}.tmp "# ---- ${name}\n${text}\n")
+endforeach()
+file(RENAME ${OUT}.tmp ${OUT})

@@ -1,0 +1,324 @@
+// filepush: sends one file to the controller's file receiver.
+//
+//   filepush <dotted IPv4 address> <file name>
+//
+// Wire format on TCP port 3000: the file name as given, one zero byte, then
+// the file's bytes; the end of the connection ends the file.  Nothing is read
+// back.  Exit status 0 only after the whole file went out and the connection
+// was closed in order; every failure ends with a non-zero status, and once
+// connected, every end other than a complete send resets the connection so
+// the receiver never takes a truncated file for a complete one.
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+const unsigned short kReceiverPort = 3000;
+const int kConnectTimeoutMs = 5000;
+const size_t kBlockSize = 512;
+
+const char kUsage[] = "Sintax : filepush <dot ip address> <file_name>";
+const char kWrongAddress[] = "Wrong remote address";
+const char kSocketFailed[] = "Unable to open TCP/IP socket : ";
+const char kConnectFailed[] = "Unable to connect to remote : ";
+const char kOpenFailed[] = "unable to open file";
+const char kReadFailed[] = "Error reading file ! ";
+const char kWriteFailed[] = "Error writing socket or connection closed";
+
+// The connection's socket; the signal handler resets it.
+volatile sig_atomic_t sock = -1;
+// Copy of the address argument, cut into parts in place by the parser.
+char ip_addr[128];
+// Parsed address, host byte order, first part in the most significant byte.
+uint32_t remote_addr;
+// Transfer buffer; each read fills at most its first kBlockSize bytes.
+char buffer[1024];
+
+// Closes the socket with a reset: pending data is dropped and the receiver
+// sees an error instead of an orderly end of file.  Async-signal-safe.
+void resetConnection(int fd)
+{
+    struct linger hard;
+    hard.l_onoff = 1;
+    hard.l_linger = 0;
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    close(fd);
+}
+
+// Keeps SIGINT, SIGTERM and SIGQUIT away from the final steps of a run so
+// that its status and the way the connection ends agree.
+void blockStopSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGQUIT);
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+// Handler of SIGINT, SIGTERM and SIGQUIT: resets the connection, if one is
+// open, and ends with 128 + the signal number.  Async-signal-safe.
+extern "C" void endme(int signo)
+{
+    const int fd = sock;
+    if (fd >= 0)
+        resetConnection(fd);
+    _exit(128 + signo);
+}
+
+// One part of a dotted address: one to three decimal digits (leading zeros
+// stay decimal).  Returns its value, or -1 when missing or malformed.
+long ipdtol(const char *part)
+{
+    if (part == nullptr)
+        return -1;
+    const size_t length = strlen(part);
+    if (length == 0 || length > 3)
+        return -1;
+    long value = 0;
+    for (size_t i = 0; i < length; ++i) {
+        if (part[i] < '0' || part[i] > '9')
+            return -1;
+        value = value * 10 + (part[i] - '0');
+    }
+    return value;
+}
+
+// Parses a dotted address in place.  Runs of dots count as one separator and
+// trailing dots are ignored; exactly four parts of 0 to 255 are accepted.
+// Returns 0 after storing the address, -1 when the text is refused.
+int cvtToIp(char *text, uint32_t *address)
+{
+    if (text[0] < '0' || text[0] > '9')
+        return -1;
+
+    const char *parts[4] = {nullptr, nullptr, nullptr, nullptr};
+    int count = 0;
+    char *p = text;
+    for (;;) {
+        while (*p == '.')
+            ++p;
+        if (*p == '\0')
+            break;
+        if (count == 4)
+            return -1;
+        parts[count++] = p;
+        while (*p != '\0' && *p != '.')
+            ++p;
+        if (*p == '.')
+            *p++ = '\0';
+    }
+
+    uint32_t value = 0;
+    for (const char *part : parts) {
+        const long byte = ipdtol(part);
+        if (byte < 0 || byte > 255)
+            return -1;
+        value = (value << 8) | static_cast<uint32_t>(byte);
+    }
+    *address = value;
+    return 0;
+}
+
+// Writes all bytes, retrying after partial writes.  Returns the count, or -1
+// as soon as one write fails.  Never raises SIGPIPE.
+ssize_t b_write(int fd, const void *data, size_t count)
+{
+    const char *p = static_cast<const char *>(data);
+    size_t left = count;
+    while (left > 0) {
+        const ssize_t written = send(fd, p, left, MSG_NOSIGNAL);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return -1;
+        p += written;
+        left -= static_cast<size_t>(written);
+    }
+    return static_cast<ssize_t>(count);
+}
+
+long elapsedMs(const timespec &since)
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - since.tv_sec) * 1000L + (now.tv_nsec - since.tv_nsec) / 1000000L;
+}
+
+// Connects to the receiver, giving up after kConnectTimeoutMs.  On failure
+// returns -1 with errno describing it (ETIMEDOUT for the time-out).
+int connectToReceiver(int fd, uint32_t address)
+{
+    sockaddr_in peer;
+    memset(&peer, 0, sizeof peer);
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(kReceiverPort);
+    peer.sin_addr.s_addr = htonl(address);
+
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0)
+        return -1;
+
+    if (connect(fd, reinterpret_cast<const sockaddr *>(&peer), sizeof peer) != 0) {
+        if (errno != EINPROGRESS && errno != EINTR)
+            return -1;
+        timespec start;
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        for (;;) {
+            const long left = kConnectTimeoutMs - elapsedMs(start);
+            if (left <= 0) {
+                errno = ETIMEDOUT;
+                return -1;
+            }
+            pollfd waitFor = {fd, POLLOUT, 0};
+            const int ready = poll(&waitFor, 1, static_cast<int>(left));
+            if (ready > 0)
+                break;
+            if (ready < 0 && errno != EINTR)
+                return -1;
+        }
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+            return -1;
+        if (error != 0) {
+            errno = error;
+            return -1;
+        }
+    }
+
+    if (fcntl(fd, F_SETFL, flags) < 0)
+        return -1;
+    return 0;
+}
+
+// Ends a run that failed after connecting: the message, then the reset.
+int failTransfer(int fd, const char *message)
+{
+    puts(message);
+    blockStopSignals();
+    sock = -1;
+    resetConnection(fd);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    static long long total = 0;
+
+    if (argc != 3) {
+        puts(kUsage);
+        return 1;
+    }
+
+    struct sigaction stop;
+    memset(&stop, 0, sizeof stop);
+    stop.sa_handler = endme;
+    sigemptyset(&stop.sa_mask);
+    sigaddset(&stop.sa_mask, SIGINT);
+    sigaddset(&stop.sa_mask, SIGTERM);
+    sigaddset(&stop.sa_mask, SIGQUIT);
+    sigaction(SIGINT, &stop, nullptr);
+    sigaction(SIGTERM, &stop, nullptr);
+    sigaction(SIGQUIT, &stop, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    const char *const address = argv[1];
+    const char *const fileName = argv[2];
+
+    const size_t addressLength = strlen(address);
+    bool addressOk = addressLength < sizeof ip_addr;
+    if (addressOk) {
+        memcpy(ip_addr, address, addressLength + 1);
+        addressOk = cvtToIp(ip_addr, &remote_addr) == 0;
+    }
+    if (!addressOk) {
+        puts(kWrongAddress);
+        return 1;
+    }
+
+    // Opened before connecting: a missing file must not reach the receiver
+    // as an empty one.
+    FILE *file = fopen(fileName, "rb");
+    if (file == nullptr) {
+        puts(kOpenFailed);
+        return 1;
+    }
+
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        perror(kSocketFailed);
+        return 1;
+    }
+    sock = fd;
+
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+
+    if (connectToReceiver(fd, remote_addr) != 0) {
+        perror(kConnectFailed);
+        blockStopSignals();
+        sock = -1;
+        close(fd);
+        return 1;
+    }
+
+    // From here on, any close other than the final one resets the
+    // connection, even when the process dies of a signal without handler.
+    struct linger hard;
+    hard.l_onoff = 1;
+    hard.l_linger = 0;
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+
+    if (b_write(fd, fileName, strlen(fileName) + 1) < 0)
+        return failTransfer(fd, kWriteFailed);
+
+    for (;;) {
+        const size_t got = fread(buffer, 1, kBlockSize, file);
+        if (ferror(file))
+            return failTransfer(fd, kReadFailed);
+        if (b_write(fd, buffer, got) < 0)
+            return failTransfer(fd, kWriteFailed);
+        total += static_cast<long long>(got);
+        printf("sending [%s] %lld \r", fileName, total);
+        if (got == 0)
+            break;
+    }
+
+    fclose(file);
+    putchar('\n');
+    fflush(stdout);
+
+    // Orderly end: the receiver sees the end of the file.
+    blockStopSignals();
+    sock = -1;
+    struct linger orderly;
+    orderly.l_onoff = 0;
+    orderly.l_linger = 0;
+    if (setsockopt(fd, SOL_SOCKET, SO_LINGER, &orderly, sizeof orderly) != 0) {
+        puts(kWriteFailed);
+        resetConnection(fd);
+        return 1;
+    }
+    if (close(fd) != 0) {
+        puts(kWriteFailed);
+        return 1;
+    }
+    return 0;
+}
