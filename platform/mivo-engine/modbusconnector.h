@@ -55,12 +55,19 @@ public:
 
     // Called in the worker thread when a point's registers differ from the last read
     // (and once for every point after the first successful read).
+    // Also after every reconnect and after a write of the point, so that the store always
+    // ends up with what the controller holds.
     using ReadHandler = std::function<void(int index, const std::vector<uint16_t>& regs)>;
     // Called in the worker thread whenever a link's online state changes.
+    // The argument is the overall state (as getOnlineStatus returns it); with several
+    // endpoints the handler is called when that overall state changes.
     using OnlineHandler = std::function<void(bool online)>;
     // Asked in the worker thread before each poll pass: false skips the point
     // (a block whose refresh is off).
     using PollFilter = std::function<bool(int index)>;
+    // Called in the worker thread after each complete poll pass of an endpoint
+    // (measurement hook for tests and benchmarks).
+    using PassHandler = std::function<void()>;
 
     ModbusConnector();
     ~ModbusConnector();
@@ -75,16 +82,23 @@ public:
     void setPollInterval(int ms);              // pause between poll passes, default 50 ms
     void setReconnectDelay(int minMs, int maxMs); // back-off after a failure, default 200..5000 ms
     void setResponseTimeout(int ms);           // per request, default 500 ms
+    void setUnitId(int unitId);                // Modbus unit (slave) id, default 1
+    void setPassHandler(PassHandler h);
 
     void start();
-    // Idempotent; joins the workers.
+    // Idempotent; joins the workers. No handler is called once stop() has begun.
     void stop();
     bool running() const;
 
-    // Queues a write of a point's registers; never blocks on the network.
+    // Queues a write of a point's registers; never blocks on the network. Registers beyond
+    // the point's count are dropped, missing ones written as 0. While the point's link is
+    // down the write is dropped and counted in nErrors: the controller keeps its value and
+    // the reports after the reconnect bring the store back in line with it.
     void write(int index, std::vector<uint16_t> regs);
     // Synchronous fresh read of one point; waits at most timeoutMs, and not at all while
-    // the point's link is offline. True when regs were filled.
+    // the point's link is offline. True when regs were filled. A value handed back here is
+    // not reported again through the read handler (one the caller gave up on is).
+    // Not to be called from a handler (returns false).
     bool fetchNow(int index, std::vector<uint16_t>& regs, int timeoutMs = 300);
 
     // The handle of the endpoint serving the point at index (or a handle of the first

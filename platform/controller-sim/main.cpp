@@ -1,0 +1,151 @@
+// plcsim: the controller stand-in. Serves, over Modbus TCP, the holding registers of the
+// remote variables of a variable database with their default values, and keeps what
+// clients write, until it gets SIGINT or SIGTERM.
+//
+//   plcsim [--address A] [--port P] [--connection NAME] [--strict] DB.CFG
+//
+// --address   address to listen on (default 127.0.0.1)
+// --port      port to listen on; 0 picks a free one. Default: the port the selected
+//             variables declare (they must agree on one).
+// --connection serve only the variables of that db.cfg connection (its name or host);
+//             without it, every remote variable on the listening port (every remote
+//             variable when the port is picked freely).
+// --strict    answer requests for registers no variable declares with an exception.
+//
+// The first line on standard output is "plcsim listening on ADDRESS:PORT".
+#include "dbregisterloader.h"
+#include "plcsimserver.h"
+
+#include <configerror.h>
+#include <datastore.h>
+
+#include <QCoreApplication>
+
+#include <pthread.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+namespace {
+
+int usage(const char* why)
+{
+    if (why)
+        std::fprintf(stderr, "plcsim: %s\n", why);
+    std::fprintf(stderr,
+                 "usage: plcsim [--address A] [--port P] [--connection NAME] [--strict] DB.CFG\n");
+    return 2;
+}
+
+bool parsePort(const char* text, int& port)
+{
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (!*text || *end || v < 0 || v > 65535)
+        return false;
+    port = int(v);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string address = "127.0.0.1";
+    std::string dbPath;
+    int port = -1;
+    bool strict = false;
+    ControllerSim::DbRegisterLoader::Selection sel;
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "plcsim: %s needs a value\n", name);
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        if (a == "--address") {
+            const char* v = value("--address");
+            if (!v)
+                return usage(nullptr);
+            address = v;
+        } else if (a == "--port") {
+            const char* v = value("--port");
+            if (!v || !parsePort(v, port))
+                return usage("bad port");
+        } else if (a == "--connection") {
+            const char* v = value("--connection");
+            if (!v)
+                return usage(nullptr);
+            sel.connection = v;
+        } else if (a == "--strict") {
+            strict = true;
+        } else if (a == "-h" || a == "--help") {
+            usage(nullptr);
+            return 0;
+        } else if (!a.empty() && a[0] == '-') {
+            return usage(("unknown option " + a).c_str());
+        } else if (dbPath.empty()) {
+            dbPath = a;
+        } else {
+            return usage("one database only");
+        }
+    }
+    if (dbPath.empty())
+        return usage("no database given");
+
+    // SIGINT and SIGTERM are taken by sigwait below: blocked before any thread starts, so
+    // that every thread inherits the mask.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+
+    QCoreApplication app(argc, argv); // the store's notifier is a QObject
+
+    std::shared_ptr<Mivo::DataStore> store;
+    try {
+        store = Mivo::DataStore::load(dbPath);
+    } catch (const Mivo::ConfigError& e) {
+        std::fprintf(stderr, "plcsim: %s\n", e.what());
+        return 1;
+    }
+
+    if (port < 0) {
+        port = ControllerSim::DbRegisterLoader::portOf(*store, sel);
+        if (port == 0) {
+            std::fprintf(stderr, "plcsim: the database gives no single port for the selected "
+                                 "variables; use --port or --connection\n");
+            return 2;
+        }
+    }
+    sel.port = port; // port 0: picked freely, every selected variable is served
+
+    ControllerSim::PlcSimServer server(address, port);
+    server.setStrict(strict);
+    const ControllerSim::DbRegisterLoader::Result res =
+        ControllerSim::DbRegisterLoader::load(server, *store, sel, &std::cerr);
+
+    std::string error;
+    if (!server.start(&error)) {
+        std::fprintf(stderr, "plcsim: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("plcsim listening on %s:%d\n", address.c_str(), server.port());
+    std::printf("plcsim serving %d variables in %d registers from %s\n", res.variables,
+                res.registers, dbPath.c_str());
+    std::fflush(stdout);
+
+    int sig = 0;
+    sigwait(&set, &sig);
+    server.stop();
+    store->shutdown();
+    return 0;
+}

@@ -1,0 +1,317 @@
+#include "plcsimserver.h"
+
+#include <modbus.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace ControllerSim {
+
+namespace {
+constexpr int kRegisterCount = 65536;
+}
+
+struct PlcSimServer::Impl {
+    mutable std::mutex m; // registers, declarations, statistics
+    modbus_mapping_t* map = nullptr;
+    std::vector<bool> declared = std::vector<bool>(kRegisterCount, false);
+    int nDeclared = 0;
+    bool strict = false;
+    Stats stats;
+
+    // Owned by the serving thread while it runs.
+    modbus_t* ctx = nullptr;
+    int listenFd = -1;
+    int wake[2] = {-1, -1};
+    std::vector<int> clients;
+    std::atomic<bool> stopFlag{false};
+
+    bool allDeclared(int address, int count) const
+    {
+        if (address < 0 || count < 0 || address + count > kRegisterCount)
+            return false;
+        for (int a = address; a < address + count; ++a)
+            if (!declared[size_t(a)])
+                return false;
+        return true;
+    }
+
+    void wakeUp()
+    {
+        if (wake[1] >= 0) {
+            const char c = 1;
+            (void)!::write(wake[1], &c, 1);
+        }
+    }
+};
+
+PlcSimServer::PlcSimServer(std::string address, int port)
+    : m_address(std::move(address)), m_port(port), d(new Impl)
+{
+    d->map = modbus_mapping_new(0, 0, kRegisterCount, 0);
+}
+
+PlcSimServer::~PlcSimServer()
+{
+    stop();
+    modbus_mapping_free(d->map);
+}
+
+void PlcSimServer::addRegisters(int address, const std::vector<uint16_t>& values)
+{
+    std::lock_guard<std::mutex> lk(d->m);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const int a = address + int(i);
+        if (a < 0 || a >= kRegisterCount)
+            continue;
+        if (!d->declared[size_t(a)]) {
+            d->declared[size_t(a)] = true;
+            ++d->nDeclared;
+        }
+        d->map->tab_registers[a] = values[i];
+    }
+}
+
+void PlcSimServer::setRegister(int address, uint16_t value)
+{
+    setRegisters(address, {value});
+}
+
+void PlcSimServer::setRegisters(int address, const std::vector<uint16_t>& values)
+{
+    std::lock_guard<std::mutex> lk(d->m);
+    for (size_t i = 0; i < values.size(); ++i) {
+        const int a = address + int(i);
+        if (a >= 0 && a < kRegisterCount)
+            d->map->tab_registers[a] = values[i];
+    }
+}
+
+std::vector<uint16_t> PlcSimServer::registers(int address, int count) const
+{
+    std::vector<uint16_t> out;
+    std::lock_guard<std::mutex> lk(d->m);
+    for (int a = address; a < address + count; ++a)
+        out.push_back(a >= 0 && a < kRegisterCount ? d->map->tab_registers[a] : 0);
+    return out;
+}
+
+uint16_t PlcSimServer::reg(int address) const
+{
+    return registers(address, 1).front();
+}
+
+void PlcSimServer::setStrict(bool strict)
+{
+    std::lock_guard<std::mutex> lk(d->m);
+    d->strict = strict;
+}
+
+int PlcSimServer::declaredCount() const
+{
+    std::lock_guard<std::mutex> lk(d->m);
+    return d->nDeclared;
+}
+
+bool PlcSimServer::start(std::string* error)
+{
+    std::lock_guard<std::mutex> life(m_lifeMutex);
+    if (m_thread.joinable())
+        return true;
+    auto fail = [&](const std::string& what) {
+        if (error)
+            *error = what;
+        if (d->listenFd >= 0)
+            ::close(d->listenFd);
+        d->listenFd = -1;
+        if (d->ctx)
+            modbus_free(d->ctx);
+        d->ctx = nullptr;
+        return false;
+    };
+    if (!d->map)
+        return fail("out of memory");
+    d->ctx = modbus_new_tcp(m_address.c_str(), m_port.load());
+    if (!d->ctx)
+        return fail(std::string("bad address: ") + modbus_strerror(errno));
+    // A client that stops half-way through a request is given up after this time.
+    modbus_set_response_timeout(d->ctx, 0, 500000);
+    modbus_set_byte_timeout(d->ctx, 0, 500000);
+    d->listenFd = modbus_tcp_listen(d->ctx, 64);
+    if (d->listenFd < 0)
+        return fail("cannot listen on " + m_address + ":" + std::to_string(m_port.load()) + ": "
+                    + std::strerror(errno));
+    ::fcntl(d->listenFd, F_SETFD, FD_CLOEXEC);
+    sockaddr_in sa{};
+    socklen_t len = sizeof sa;
+    if (::getsockname(d->listenFd, reinterpret_cast<sockaddr*>(&sa), &len) == 0)
+        m_port.store(ntohs(sa.sin_port));
+    if (::pipe2(d->wake, O_CLOEXEC | O_NONBLOCK) != 0)
+        return fail(std::string("pipe: ") + std::strerror(errno));
+    d->stopFlag.store(false);
+    m_thread = std::thread(&PlcSimServer::serve, this);
+    return true;
+}
+
+void PlcSimServer::stop()
+{
+    std::lock_guard<std::mutex> life(m_lifeMutex);
+    if (!m_thread.joinable())
+        return;
+    d->stopFlag.store(true);
+    d->wakeUp();
+    m_thread.join();
+    ::close(d->wake[0]);
+    ::close(d->wake[1]);
+    d->wake[0] = d->wake[1] = -1;
+}
+
+bool PlcSimServer::isRunning() const
+{
+    return m_thread.joinable();
+}
+
+void PlcSimServer::setMode(Mode mode)
+{
+    m_mode.store(mode);
+    d->wakeUp();
+}
+
+PlcSimServer::Stats PlcSimServer::stats() const
+{
+    std::lock_guard<std::mutex> lk(d->m);
+    return d->stats;
+}
+
+void PlcSimServer::resetStats()
+{
+    std::lock_guard<std::mutex> lk(d->m);
+    d->stats = Stats();
+}
+
+void PlcSimServer::serve()
+{
+    std::vector<uint8_t> query(MODBUS_TCP_MAX_ADU_LENGTH);
+    const int hl = modbus_get_header_length(d->ctx);
+    auto closeClient = [&](size_t i) {
+        ::close(d->clients[i]);
+        d->clients.erase(d->clients.begin() + long(i));
+    };
+
+    while (!d->stopFlag.load()) {
+        const Mode mode = m_mode.load();
+        if (mode == Mode::Drop)
+            while (!d->clients.empty())
+                closeClient(d->clients.size() - 1);
+
+        fd_set rd;
+        FD_ZERO(&rd);
+        FD_SET(d->wake[0], &rd);
+        int maxFd = d->wake[0];
+        if (mode != Mode::Hang) {
+            FD_SET(d->listenFd, &rd);
+            maxFd = std::max(maxFd, d->listenFd);
+            for (int c : d->clients) {
+                FD_SET(c, &rd);
+                maxFd = std::max(maxFd, c);
+            }
+        }
+        const int n = ::select(maxFd + 1, &rd, nullptr, nullptr, nullptr);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (FD_ISSET(d->wake[0], &rd)) {
+            char buf[64];
+            while (::read(d->wake[0], buf, sizeof buf) > 0) {
+            }
+            continue; // look at the stop flag and the mode again
+        }
+        if (mode == Mode::Hang)
+            continue;
+
+        if (FD_ISSET(d->listenFd, &rd)) {
+            const int c = ::accept4(d->listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c >= 0) {
+                if (mode == Mode::Drop || c >= FD_SETSIZE) {
+                    ::close(c);
+                } else {
+                    const int one = 1;
+                    ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                    d->clients.push_back(c);
+                    std::lock_guard<std::mutex> lk(d->m);
+                    ++d->stats.connections;
+                }
+            }
+        }
+
+        for (size_t i = d->clients.size(); i-- > 0;) {
+            const int c = d->clients[i];
+            if (!FD_ISSET(c, &rd))
+                continue;
+            modbus_set_socket(d->ctx, c);
+            const int len = modbus_receive(d->ctx, query.data());
+            if (len < 0) {
+                closeClient(i);
+                continue;
+            }
+            if (len == 0)
+                continue; // not for this unit
+            const uint8_t* q = query.data() + hl;
+            const int function = q[0];
+            const int address = (q[1] << 8) | q[2];
+            int count = 0;
+            std::lock_guard<std::mutex> lk(d->m);
+            switch (function) {
+            case MODBUS_FC_READ_HOLDING_REGISTERS:
+                count = (q[3] << 8) | q[4];
+                ++d->stats.readRequests;
+                d->stats.maxReadCount = std::max(d->stats.maxReadCount, count);
+                break;
+            case MODBUS_FC_WRITE_SINGLE_REGISTER:
+                count = 1;
+                ++d->stats.writeRequests;
+                break;
+            case MODBUS_FC_WRITE_MULTIPLE_REGISTERS:
+                count = (q[3] << 8) | q[4];
+                ++d->stats.writeRequests;
+                break;
+            default:
+                ++d->stats.otherRequests;
+                break;
+            }
+            int rc;
+            if (d->strict && count > 0 && !d->allDeclared(address, count)) {
+                ++d->stats.exceptions;
+                rc = modbus_reply_exception(d->ctx, query.data(), MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS);
+            } else {
+                if (function == MODBUS_FC_READ_HOLDING_REGISTERS
+                    && (count < 1 || count > MODBUS_MAX_READ_REGISTERS || address + count > kRegisterCount))
+                    ++d->stats.exceptions; // the reply below answers with an exception
+                rc = modbus_reply(d->ctx, query.data(), len, d->map);
+            }
+            if (rc < 0)
+                closeClient(i);
+        }
+    }
+
+    while (!d->clients.empty())
+        closeClient(d->clients.size() - 1);
+    ::close(d->listenFd);
+    d->listenFd = -1;
+    modbus_set_socket(d->ctx, -1);
+    modbus_free(d->ctx);
+    d->ctx = nullptr;
+}
+
+} // namespace ControllerSim

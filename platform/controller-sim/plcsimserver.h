@@ -1,0 +1,77 @@
+#pragma once
+// Modbus TCP server standing in for the controller: holding registers 0..65535, kept in
+// memory, served to any number of clients by one thread. Written registers keep their value
+// across stop() and start().
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ControllerSim {
+
+class PlcSimServer {
+public:
+    enum class Mode {
+        Serve, // answer every request
+        Drop,  // close every connection, accept new ones and close them at once
+        Hang,  // keep the connections but answer nothing and accept nothing (requests time out)
+    };
+
+    struct Stats {
+        long connections = 0;   // connections accepted while serving
+        long readRequests = 0;  // function 3
+        long writeRequests = 0; // functions 6 and 16
+        long otherRequests = 0;
+        long exceptions = 0;    // requests answered with an exception
+        int maxReadCount = 0;   // largest register count asked by one read request
+    };
+
+    // address: dotted IPv4 address to listen on ("0.0.0.0" for every address);
+    // port 0: a free port is chosen at start() and kept for later starts.
+    explicit PlcSimServer(std::string address = "127.0.0.1", int port = 0);
+    ~PlcSimServer();
+    PlcSimServer(const PlcSimServer&) = delete;
+    PlcSimServer& operator=(const PlcSimServer&) = delete;
+
+    // Declares registers as served and sets them. In strict mode a request touching a
+    // register that was never declared is answered with "illegal data address".
+    void addRegisters(int address, const std::vector<uint16_t>& values);
+    void setRegister(int address, uint16_t value);
+    void setRegisters(int address, const std::vector<uint16_t>& values);
+    std::vector<uint16_t> registers(int address, int count) const;
+    uint16_t reg(int address) const;
+    void setStrict(bool strict);
+    int declaredCount() const;
+
+    // Listens and serves in a thread of its own. False (with a reason) when the address
+    // cannot be bound.
+    bool start(std::string* error = nullptr);
+    // Closes every connection and the listening socket; idempotent.
+    void stop();
+    bool isRunning() const;
+
+    const std::string& address() const { return m_address; }
+    int port() const { return m_port.load(); }
+
+    void setMode(Mode mode);
+    Mode mode() const { return m_mode.load(); }
+
+    Stats stats() const;
+    void resetStats();
+
+private:
+    struct Impl;
+    void serve();
+
+    std::string m_address;
+    std::atomic<int> m_port;
+    std::atomic<Mode> m_mode{Mode::Serve};
+    std::unique_ptr<Impl> d;
+    std::thread m_thread;
+    std::mutex m_lifeMutex;
+};
+
+} // namespace ControllerSim

@@ -1,0 +1,1329 @@
+#include "datastore.h"
+
+#include "dbconfig.h"
+#include "dbconfigparser.h"
+#include "displayunit.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
+#include <QString>
+#include <QThread>
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+namespace Mivo {
+
+namespace {
+
+void logLine(const std::string& text)
+{
+    const std::string line = "ENGINE: " + text + "\n";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+double pow10i(int n)
+{
+    double p = 1.0;
+    for (int i = 0; i < n; ++i)
+        p *= 10.0;
+    return p;
+}
+
+uint32_t valueBits(const VariableValue& v)
+{
+    switch (v.kind) {
+    case PLC_BOOL:
+        return v.b ? 1u : 0u;
+    case PLC_REAL: {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &v.f, sizeof bits);
+        return bits;
+    }
+    case PLC_STRING:
+        return 0u;
+    default:
+        return v.u32;
+    }
+}
+
+// Recipe and text escaping: \\ \" \n \r \t and \xHH for other control bytes.
+std::string escapeText(const std::string& s)
+{
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\x%02X", c);
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+bool unescapeText(const std::string& quoted, std::string& out)
+{
+    if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"')
+        return false;
+    const std::string s = quoted.substr(1, quoted.size() - 2);
+    out.clear();
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '"')
+            return false;
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (++i >= s.size())
+            return false;
+        switch (s[i]) {
+        case '\\': out += '\\'; break;
+        case '"': out += '"'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'x': {
+            if (i + 2 >= s.size())
+                return false;
+            const std::string hex = s.substr(i + 1, 2);
+            if (hex.size() != 2 || !std::isxdigit(static_cast<unsigned char>(hex[0]))
+                || !std::isxdigit(static_cast<unsigned char>(hex[1])))
+                return false;
+            out += static_cast<char>(std::strtol(hex.c_str(), nullptr, 16));
+            i += 2;
+            break;
+        }
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+// The bytes up to the first NUL.
+std::string untilNul(const std::string& s)
+{
+    const std::size_t z = s.find('\0');
+    return z == std::string::npos ? s : s.substr(0, z);
+}
+
+} // namespace
+
+// ---- loading and ending ----------------------------------------------------------------
+
+std::shared_ptr<DataStore> DataStore::load(const std::string& path)
+{
+    return std::make_shared<DataStore>(Key{}, DbConfigParser::parseFile(path));
+}
+
+std::shared_ptr<DataStore> DataStore::fromText(const std::string& text, const std::string& fileName)
+{
+    return std::make_shared<DataStore>(Key{}, DbConfigParser::parseText(text, fileName));
+}
+
+DataStore::DataStore(Key, DbConfig&& config)
+    : m_sourceFile(config.fileName)
+    , m_userManager(this)
+    , m_noLink(std::make_shared<ModbusConnector::Connection>(std::string(), -1))
+    , m_notifier(new StoreNotifier)
+{
+    // Notifications, transforms and forwarding belong to the GUI thread.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && app->thread() != QThread::currentThread())
+        m_notifier->moveToThread(app->thread());
+    m_descrs = std::move(config.variables);
+    m_blocks = std::move(config.blocks);
+    const std::size_t n = m_descrs.size();
+    m_values.reserve(n);
+    m_cbytes.resize(n);
+    m_dirty.assign(n, 0);
+    m_blockPos.assign(n, -1);
+    int unitId = -1;
+    for (std::size_t i = 0; i < n; ++i) {
+        const VariableDescr& d = *m_descrs[i];
+        m_values.emplace_back(d.defaultValue);
+        m_byName[d.name] = static_cast<int>(i);
+        if (d.isCString()) {
+            std::string bytes = i < config.cstringDefaults.size() ? config.cstringDefaults[i] : std::string();
+            bytes.resize(static_cast<std::size_t>(d.cStringLength()), '\0');
+            m_cbytes[i] = bytes;
+        }
+        if (d.isRemote()) {
+            ModbusConnector::Point p;
+            p.index = d.index;
+            p.host = d.remoteInfo.host;
+            p.port = d.remoteInfo.portNumber;
+            p.address = d.remoteInfo.registerAddress;
+            p.nRegisters = d.remoteInfo.nRegisters;
+            m_points.push_back(p);
+            if (unitId < 0)
+                unitId = d.remoteInfo.unitId;
+        }
+    }
+    for (const auto& kv : m_blocks) {
+        const auto& list = kv.second->getVariableDescriptions();
+        for (std::size_t pos = 0; pos < list.size(); ++pos)
+            m_blockPos[static_cast<std::size_t>(list[pos]->index)] = static_cast<int>(pos);
+    }
+    if (!m_points.empty()) {
+        m_connector.setPoints(m_points);
+        if (unitId >= 0)
+            m_connector.setUnitId(unitId);
+    }
+}
+
+DataStore::~DataStore()
+{
+    m_connector.stop();
+    // Blocks and descriptors hold each other: break the cycle.
+    for (auto& kv : m_blocks)
+        kv.second->clear();
+    if (QCoreApplication::instance())
+        m_notifier->deleteLater();
+    else
+        delete m_notifier;
+}
+
+void DataStore::start()
+{
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        if (m_started || m_shutDown)
+            return;
+        m_started = true;
+        bindTransforms(std::string(), true);
+    }
+    if (m_points.empty())
+        return;
+    const std::weak_ptr<DataStore> weak = weak_from_this();
+    StoreNotifier* notifier = m_notifier;
+    m_connector.setReadHandler([weak, notifier](int index, const std::vector<uint16_t>& regs) {
+        QMetaObject::invokeMethod(
+            notifier,
+            [weak, index, regs] {
+                if (const auto store = weak.lock())
+                    store->valueFromController(index, regs);
+            },
+            Qt::QueuedConnection);
+    });
+    m_connector.setOnlineHandler([notifier](bool online) { notifier->notifyOnlineChanged(online); });
+    m_connector.setPollFilter([this](int index) {
+        if (index < 0 || static_cast<std::size_t>(index) >= m_descrs.size())
+            return false;
+        const auto& block = m_descrs[static_cast<std::size_t>(index)]->block;
+        return !block || block->refreshes(m_blockPos[static_cast<std::size_t>(index)]);
+    });
+    m_connector.start();
+}
+
+bool DataStore::isStarted() const
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    return m_started;
+}
+
+void DataStore::shutdown()
+{
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        if (m_shutDown)
+            return;
+        m_shutDown = true;
+    }
+    m_connector.stop();
+}
+
+bool DataStore::isShutDown() const
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    return m_shutDown;
+}
+
+void DataStore::stopUpdateObserver()
+{
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        m_linkStopped = true;
+    }
+    m_connector.stop();
+}
+
+void DataStore::stopRemoteUpdate()
+{
+    stopUpdateObserver();
+}
+
+bool DataStore::linkActive() const
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    return m_started && !m_shutDown && !m_linkStopped && !m_points.empty();
+}
+
+void DataStore::redisplayAll()
+{
+    m_notifier->notifyRedisplayAll();
+}
+
+// ---- descriptors -----------------------------------------------------------------------
+
+void DataStore::logUnknown(const std::string& what) const
+{
+    {
+        std::lock_guard<std::mutex> lk(m_logMutex);
+        if (!m_loggedUnknown.insert(what).second)
+            return;
+    }
+    logLine("unknown variable " + what);
+}
+
+bool DataStore::validIndex(int index) const
+{
+    return index >= 0 && static_cast<std::size_t>(index) < m_descrs.size();
+}
+
+int DataStore::resolveIndex(const std::string& name) const
+{
+    const auto it = m_byName.find(name);
+    if (it == m_byName.end()) {
+        logUnknown(name);
+        return -1;
+    }
+    return it->second;
+}
+
+void DataStore::checkVariable(int index) const
+{
+    if (!validIndex(index)) {
+        const std::string what = "index " + std::to_string(index);
+        logUnknown(what);
+        throw std::out_of_range("ENGINE: unknown variable " + what);
+    }
+}
+
+void DataStore::checkVariable(const std::string& name) const
+{
+    if (m_byName.find(name) == m_byName.end()) {
+        logUnknown(name);
+        throw std::out_of_range("ENGINE: unknown variable " + name);
+    }
+}
+
+VariableDescr& DataStore::getDescription(int index)
+{
+    checkVariable(index);
+    return *m_descrs[static_cast<std::size_t>(index)];
+}
+
+VariableDescr& DataStore::getDescription(const std::string& name)
+{
+    checkVariable(name);
+    return *m_descrs[static_cast<std::size_t>(m_byName.at(name))];
+}
+
+const VariableDescr& DataStore::getDescription(int index) const
+{
+    checkVariable(index);
+    return *m_descrs[static_cast<std::size_t>(index)];
+}
+
+const VariableDescr& DataStore::getDescription(const std::string& name) const
+{
+    checkVariable(name);
+    return *m_descrs[static_cast<std::size_t>(m_byName.at(name))];
+}
+
+VariableDescr DataStore::getDescriptionCopy(int index) const
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    return getDescription(index);
+}
+
+VariableDescr DataStore::getDescriptionCopy(const std::string& name) const
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    return getDescription(name);
+}
+
+std::shared_ptr<VariableDescr> DataStore::getDescriptionPtr(const std::string& name) const
+{
+    const auto it = m_byName.find(name);
+    return it == m_byName.end() ? std::shared_ptr<VariableDescr>()
+                                : m_descrs[static_cast<std::size_t>(it->second)];
+}
+
+std::shared_ptr<VariableDescr> DataStore::getDescriptionPtr(int index) const
+{
+    return validIndex(index) ? m_descrs[static_cast<std::size_t>(index)] : std::shared_ptr<VariableDescr>();
+}
+
+std::vector<VariableDescr> DataStore::getDescriptions() const
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    std::vector<VariableDescr> out;
+    out.reserve(m_descrs.size());
+    for (const auto& d : m_descrs)
+        out.push_back(*d);
+    return out;
+}
+
+unsigned DataStore::getNVariables() const
+{
+    return static_cast<unsigned>(m_descrs.size());
+}
+
+bool DataStore::hasVariable(const std::string& name) const
+{
+    return m_byName.find(name) != m_byName.end();
+}
+
+int DataStore::indexOf(const std::string& name) const
+{
+    const auto it = m_byName.find(name);
+    return it == m_byName.end() ? -1 : it->second;
+}
+
+std::vector<std::shared_ptr<VariableBlock>> DataStore::blocks() const
+{
+    std::vector<std::shared_ptr<VariableBlock>> out;
+    for (const auto& kv : m_blocks)
+        out.push_back(kv.second);
+    return out;
+}
+
+std::shared_ptr<VariableBlock> DataStore::getBlock(int number) const
+{
+    const auto it = m_blocks.find(number);
+    return it == m_blocks.end() ? std::shared_ptr<VariableBlock>() : it->second;
+}
+
+// ---- reads -----------------------------------------------------------------------------
+
+VariableValue DataStore::getValue(int index) const
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    if (!validIndex(index)) {
+        logUnknown("index " + std::to_string(index));
+        return VariableValue();
+    }
+    return m_values[static_cast<std::size_t>(index)];
+}
+
+VariableValue DataStore::getValue(const std::string& name) const
+{
+    const int i = resolveIndex(name);
+    return i < 0 ? VariableValue() : getValue(i);
+}
+
+int DataStore::getValueAsInt(int index) const { return getValue(index).asInt(); }
+int DataStore::getValueAsInt(const std::string& name) const { return getValue(name).asInt(); }
+unsigned DataStore::getValueAsUInt(int index) const { return getValue(index).asUInt(); }
+unsigned DataStore::getValueAsUInt(const std::string& name) const { return getValue(name).asUInt(); }
+bool DataStore::getValueAsBool(int index) const { return getValue(index).asBool(); }
+bool DataStore::getValueAsBool(const std::string& name) const { return getValue(name).asBool(); }
+float DataStore::getValueAsFloat(int index) const { return getValue(index).asFloat(); }
+float DataStore::getValueAsFloat(const std::string& name) const { return getValue(name).asFloat(); }
+
+std::string DataStore::getValueAsString(int index) const
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    if (!validIndex(index)) {
+        logUnknown("index " + std::to_string(index));
+        return std::string();
+    }
+    const std::size_t i = static_cast<std::size_t>(index);
+    if (m_descrs[i]->isCString())
+        return untilNul(m_cbytes[i]);
+    return m_values[i].asString();
+}
+
+std::string DataStore::getValueAsString(const std::string& name) const
+{
+    const int i = resolveIndex(name);
+    return i < 0 ? std::string() : getValueAsString(i);
+}
+
+std::string DataStore::getCString(int index) const
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    if (!validIndex(index)) {
+        logUnknown("index " + std::to_string(index));
+        return std::string();
+    }
+    const std::size_t i = static_cast<std::size_t>(index);
+    if (m_descrs[i]->isCString())
+        return m_cbytes[i];
+    return m_values[i].asString();
+}
+
+std::string DataStore::getCString(const std::string& name) const
+{
+    const int i = resolveIndex(name);
+    return i < 0 ? std::string() : getCString(i);
+}
+
+VariableValue DataStore::getMinValue(int index) const
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    if (!validIndex(index)) {
+        logUnknown("index " + std::to_string(index));
+        return VariableValue();
+    }
+    return m_descrs[static_cast<std::size_t>(index)]->minValue;
+}
+
+VariableValue DataStore::getMinValue(const std::string& name) const
+{
+    const int i = resolveIndex(name);
+    return i < 0 ? VariableValue() : getMinValue(i);
+}
+
+VariableValue DataStore::getMaxValue(int index) const
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    if (!validIndex(index)) {
+        logUnknown("index " + std::to_string(index));
+        return VariableValue();
+    }
+    return m_descrs[static_cast<std::size_t>(index)]->maxValue;
+}
+
+VariableValue DataStore::getMaxValue(const std::string& name) const
+{
+    const int i = resolveIndex(name);
+    return i < 0 ? VariableValue() : getMaxValue(i);
+}
+
+VariableValue DataStore::getDefaultValue(int index) const
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    if (!validIndex(index)) {
+        logUnknown("index " + std::to_string(index));
+        return VariableValue();
+    }
+    return m_descrs[static_cast<std::size_t>(index)]->defaultValue;
+}
+
+VariableValue DataStore::getDefaultValue(const std::string& name) const
+{
+    const int i = resolveIndex(name);
+    return i < 0 ? VariableValue() : getDefaultValue(i);
+}
+
+std::string DataStore::getValueDecimalRepr(int index) const
+{
+    return getValueDecimalRepr(index, std::shared_ptr<DisplayUnit>());
+}
+
+std::string DataStore::getValueDecimalRepr(int index, std::shared_ptr<DisplayUnit> display) const
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    if (!validIndex(index)) {
+        logUnknown("index " + std::to_string(index));
+        return std::string();
+    }
+    const std::size_t i = static_cast<std::size_t>(index);
+    const VariableDescr& d = *m_descrs[i];
+    if (d.isCString())
+        return untilNul(m_cbytes[i]);
+    return m_values[i].reprDecimal(d, d.nativeUnit, display);
+}
+
+// ---- limits ----------------------------------------------------------------------------
+
+VariableValue DataStore::lowerLimit(int index) const
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    if (!validIndex(index))
+        return VariableValue();
+    const VariableDescr& d = *m_descrs[static_cast<std::size_t>(index)];
+    if (d.minRef >= 0 && validIndex(d.minRef))
+        return convertToKind(index, m_values[static_cast<std::size_t>(d.minRef)]);
+    return d.minValue;
+}
+
+VariableValue DataStore::upperLimit(int index) const
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    if (!validIndex(index))
+        return VariableValue();
+    const VariableDescr& d = *m_descrs[static_cast<std::size_t>(index)];
+    if (d.maxRef >= 0 && validIndex(d.maxRef) && (d.decimals <= 0 || !d.maxRefName.empty()))
+        return convertToKind(index, m_values[static_cast<std::size_t>(d.maxRef)]);
+    return d.maxValue;
+}
+
+bool DataStore::hasLowerLimit(int index) const
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    return validIndex(index) && m_descrs[static_cast<std::size_t>(index)]->hasMin;
+}
+
+bool DataStore::hasUpperLimit(int index) const
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    return validIndex(index) && m_descrs[static_cast<std::size_t>(index)]->hasMax;
+}
+
+std::string DataStore::limitDecimalRepr(int index, const VariableValue& v,
+                                        std::shared_ptr<DisplayUnit> display) const
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    if (!validIndex(index))
+        return std::string();
+    const VariableDescr& d = *m_descrs[static_cast<std::size_t>(index)];
+    return v.reprDecimal(d, d.nativeUnit, display);
+}
+
+std::string DataStore::getMinDecimalRepr(int index, std::shared_ptr<DisplayUnit> display) const
+{
+    return limitDecimalRepr(index, lowerLimit(index), display);
+}
+
+std::string DataStore::getMaxDecimalRepr(int index, std::shared_ptr<DisplayUnit> display) const
+{
+    return limitDecimalRepr(index, upperLimit(index), display);
+}
+
+bool DataStore::limitsAllow(int index, const VariableValue& raw, std::string& why) const
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    const VariableDescr& d = *m_descrs[static_cast<std::size_t>(index)];
+    const double v = raw.asDouble();
+    if (d.hasMin) {
+        const VariableValue lo = lowerLimit(index);
+        if (v < lo.asDouble()) {
+            why = "below the minimum " + lo.reprDecimal(d, {}, {});
+            return false;
+        }
+    }
+    if (d.hasMax) {
+        const VariableValue hi = upperLimit(index);
+        if (v > hi.asDouble()) {
+            why = "above the maximum " + hi.reprDecimal(d, {}, {});
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---- writes ----------------------------------------------------------------------------
+
+VariableValue DataStore::convertToKind(int index, const VariableValue& v) const
+{
+    const int32_t kind = m_descrs[static_cast<std::size_t>(index)]->kind;
+    if (v.kind == kind)
+        return v;
+    switch (kind) {
+    case PLC_STRING:
+        return VariableValue::fromString(v.asString());
+    case PLC_BOOL:
+        return VariableValue::fromBool(v.asBool());
+    case PLC_REAL:
+        return VariableValue::fromFloat(v.asFloat());
+    default:
+        break;
+    }
+    // 32-bit integers: int32 <-> uint32 keep the bits, as a register does.
+    VariableValue out(kind);
+    switch (v.kind) {
+    case PLC_INT32:
+    case PLC_UINT32:
+        out.u32 = v.u32;
+        return out;
+    case PLC_BOOL:
+        out.u32 = v.b ? 1u : 0u;
+        return out;
+    default: {
+        VariableValue n = VariableValue::fromNumber(kind, v.asDouble());
+        out.u32 = n.u32;
+        return out;
+    }
+    }
+}
+
+bool DataStore::writeValue(int index, const VariableValue& v, bool fromController)
+{
+    bool changed = false;
+    bool forward = false;
+    VariableValue stored(0);
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        const std::size_t i = static_cast<std::size_t>(index);
+        const VariableDescr& d = *m_descrs[i];
+        if (d.isCString()) {
+            logLine("variable " + d.name + " is a C string: use setCString");
+            return false;
+        }
+        const VariableValue nv = convertToKind(index, v);
+        if (!m_values[i].equals(nv)) {
+            m_values[i] = nv;
+            m_dirty[i] = 1;
+            changed = true;
+        }
+        forward = !fromController && d.isRemote();
+        if (forward)
+            stored.reset(nv);
+    }
+    if (changed)
+        m_notifier->notifyValueChanged(index);
+    if (forward)
+        forwardToController(index, stored, std::string());
+    return true;
+}
+
+bool DataStore::writeCString(int index, const std::string& bytes, bool fromController)
+{
+    bool changed = false;
+    bool forward = false;
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        const std::size_t i = static_cast<std::size_t>(index);
+        if (m_cbytes[i] != bytes) {
+            m_cbytes[i] = bytes;
+            m_dirty[i] = 1;
+            changed = true;
+        }
+        forward = !fromController && m_descrs[i]->isRemote();
+    }
+    if (changed)
+        m_notifier->notifyValueChanged(index);
+    if (forward)
+        forwardToController(index, VariableValue(m_descrs[static_cast<std::size_t>(index)]->kind), bytes);
+    return true;
+}
+
+void DataStore::forwardToController(int index, const VariableValue& v, const std::string& cbytes)
+{
+    if (!linkActive())
+        return;
+    if (m_notifier->inOwnerThread()) {
+        forwardInGuiThread(index, v, cbytes);
+        return;
+    }
+    const std::weak_ptr<DataStore> weak = weak_from_this();
+    QMetaObject::invokeMethod(
+        m_notifier,
+        [weak, index, v, cbytes] {
+            if (const auto store = weak.lock())
+                store->forwardInGuiThread(index, v, cbytes);
+        },
+        Qt::QueuedConnection);
+}
+
+void DataStore::forwardInGuiThread(int index, const VariableValue& v, const std::string& cbytes)
+{
+    if (!linkActive())
+        return;
+    std::shared_ptr<VariableDescr> d = m_descrs[static_cast<std::size_t>(index)];
+    transform_t out;
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        out = d->transformOut;
+    }
+    VariableValue value(v);
+    if (out && !d->isCString() && value.isNumeric()) {
+        VariableValue t(d->kind);
+        out(*this, *d, v, t);
+        value.reset(convertToKind(index, t));
+    }
+    m_connector.write(index, encodeRegisters(*d, value, cbytes));
+}
+
+bool DataStore::setValue(int index, const VariableValue& v)
+{
+    if (!validIndex(index)) {
+        logUnknown("index " + std::to_string(index));
+        return false;
+    }
+    return writeValue(index, v, false);
+}
+
+bool DataStore::setValue(int index, int v) { return setValue(index, VariableValue::fromInt(v)); }
+bool DataStore::setValue(int index, unsigned v) { return setValue(index, VariableValue::fromUInt(v)); }
+bool DataStore::setValue(int index, bool v) { return setValue(index, VariableValue::fromBool(v)); }
+bool DataStore::setValue(int index, float v) { return setValue(index, VariableValue::fromFloat(v)); }
+
+bool DataStore::setValue(int index, const std::string& text)
+{
+    if (!validIndex(index)) {
+        logUnknown("index " + std::to_string(index));
+        return false;
+    }
+    const VariableDescr& d = *m_descrs[static_cast<std::size_t>(index)];
+    if (d.isCString())
+        return setCString(index, text);
+    if (d.kind == PLC_STRING)
+        return writeValue(index, VariableValue::fromString(text), false);
+    bool ok = false;
+    const double n = QString::fromStdString(text).trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(n)) {
+        logLine("'" + text + "' is not a number for " + d.name + ": not written");
+        return false;
+    }
+    return writeValue(index, VariableValue::fromNumber(d.kind, n), false);
+}
+
+bool DataStore::setValue(int index, const char* text)
+{
+    return setValue(index, std::string(text ? text : ""));
+}
+
+bool DataStore::setValue(const std::string& name, int v)
+{
+    const int i = resolveIndex(name);
+    return i >= 0 && setValue(i, v);
+}
+
+bool DataStore::setValue(const std::string& name, unsigned v)
+{
+    const int i = resolveIndex(name);
+    return i >= 0 && setValue(i, v);
+}
+
+bool DataStore::setValue(const std::string& name, bool v)
+{
+    const int i = resolveIndex(name);
+    return i >= 0 && setValue(i, v);
+}
+
+bool DataStore::setValue(const std::string& name, float v)
+{
+    const int i = resolveIndex(name);
+    return i >= 0 && setValue(i, v);
+}
+
+bool DataStore::setValue(const std::string& name, const VariableValue& v)
+{
+    const int i = resolveIndex(name);
+    return i >= 0 && setValue(i, v);
+}
+
+bool DataStore::setValue(const std::string& name, const std::string& text)
+{
+    const int i = resolveIndex(name);
+    return i >= 0 && setValue(i, text);
+}
+
+bool DataStore::setValue(const std::string& name, const char* text)
+{
+    return setValue(name, std::string(text ? text : ""));
+}
+
+bool DataStore::setCString(int index, const std::string& utf8)
+{
+    if (!validIndex(index)) {
+        logUnknown("index " + std::to_string(index));
+        return false;
+    }
+    const VariableDescr& d = *m_descrs[static_cast<std::size_t>(index)];
+    if (d.kind == PLC_STRING)
+        return writeValue(index, VariableValue::fromString(utf8), false);
+    if (!d.isCString()) {
+        logLine("variable " + d.name + " is not a C string: setCString ignored");
+        return false;
+    }
+    const std::size_t len = static_cast<std::size_t>(d.cStringLength());
+    std::size_t cut = std::min(utf8.size(), len - 1);
+    // Cut on a character boundary: never keep part of a multi-byte character.
+    while (cut > 0 && cut < utf8.size() && (static_cast<unsigned char>(utf8[cut]) & 0xC0) == 0x80)
+        --cut;
+    std::string bytes = utf8.substr(0, cut);
+    bytes.resize(len, '\0');
+    return writeCString(index, bytes, false);
+}
+
+bool DataStore::setCString(const std::string& name, const std::string& utf8)
+{
+    const int i = resolveIndex(name);
+    return i >= 0 && setCString(i, utf8);
+}
+
+bool DataStore::setValueFromRepr(int index, const std::string& text, std::shared_ptr<DisplayUnit> unit)
+{
+    if (!validIndex(index)) {
+        logUnknown("index " + std::to_string(index));
+        return false;
+    }
+    const std::shared_ptr<VariableDescr> d = m_descrs[static_cast<std::size_t>(index)];
+    int decimals = 0;
+    int editLevel = 0;
+    std::shared_ptr<DisplayUnit> native;
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        decimals = d->decimals;
+        editLevel = d->levels[3];
+        native = d->nativeUnit;
+    }
+    const int level = accessLevel();
+    if (level < editLevel) {
+        logLine("access level " + std::to_string(level) + " below the edit level "
+                + std::to_string(editLevel) + " of " + d->name + ": not written");
+        return false;
+    }
+    if (d->isCString())
+        return setCString(index, text);
+    if (d->kind == PLC_STRING)
+        return writeValue(index, VariableValue::fromString(text), false);
+
+    bool ok = false;
+    double v = QString::fromStdString(text).trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v)) {
+        logLine("'" + text + "' is not a number for " + d->name + ": not written");
+        return false;
+    }
+    v = DisplayUnit::convert(v, unit, native);
+    VariableValue raw(d->kind);
+    switch (d->kind) {
+    case PLC_BOOL:
+        raw.b = v != 0.0;
+        break;
+    case PLC_REAL:
+        if (std::fabs(v) > 3.4e38) {
+            logLine("'" + text + "' is out of range for " + d->name + ": not written");
+            return false;
+        }
+        raw.f = static_cast<float>(v);
+        break;
+    default: {
+        double x = decimals > 0 ? v * pow10i(decimals) : v;
+        // The text is decimal, the double is not: 2.675 * 100 is 267.49999...; a relative
+        // nudge far below one unit lets it round like the text.
+        x += std::copysign(std::fabs(x) * 1e-12, x);
+        x = std::round(x);
+        const bool isUnsigned = d->kind == PLC_UINT32;
+        if (x > (isUnsigned ? 4294967295.0 : 2147483647.0) || x < (isUnsigned ? 0.0 : -2147483648.0)) {
+            logLine("'" + text + "' is out of range for " + d->name + ": not written");
+            return false;
+        }
+        if (isUnsigned)
+            raw.u32 = static_cast<uint32_t>(x);
+        else
+            raw.i32 = static_cast<int32_t>(x);
+        break;
+    }
+    }
+    std::string why;
+    if (!limitsAllow(index, raw, why)) {
+        logLine("'" + text + "' for " + d->name + " is " + why + ": not written");
+        return false;
+    }
+    return writeValue(index, raw, false);
+}
+
+// ---- dirty flags -----------------------------------------------------------------------
+
+DataStore& DataStore::setDirty(int index, bool dirty)
+{
+    if (!validIndex(index))
+        return *this;
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        m_dirty[static_cast<std::size_t>(index)] = dirty ? 1 : 0;
+    }
+    if (dirty)
+        m_notifier->notifyDirtied(index);
+    return *this;
+}
+
+bool DataStore::isDirty(int index) const
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    return validIndex(index) && m_dirty[static_cast<std::size_t>(index)] != 0;
+}
+
+void DataStore::clearDirty(int index)
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    if (validIndex(index))
+        m_dirty[static_cast<std::size_t>(index)] = 0;
+}
+
+bool DataStore::takeDirty(int index)
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    if (!validIndex(index))
+        return false;
+    const bool was = m_dirty[static_cast<std::size_t>(index)] != 0;
+    m_dirty[static_cast<std::size_t>(index)] = 0;
+    return was;
+}
+
+// ---- access level ----------------------------------------------------------------------
+
+int DataStore::accessLevel() const
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    return m_accessLevel;
+}
+
+int DataStore::accessLevel(int level)
+{
+    int old = 0;
+    AccessLevelCallback cb;
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        old = m_accessLevel;
+        m_accessLevel = level;
+        cb = m_accessCallback;
+    }
+    const std::string line = "ENGINE: setting current access level to " + std::to_string(level) + "\n";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+    if (old != level && cb)
+        cb(*this, old, level);
+    return old;
+}
+
+void DataStore::setAccessLevelCallback(AccessLevelCallback cb)
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    m_accessCallback = std::move(cb);
+}
+
+// ---- controller link -------------------------------------------------------------------
+
+bool DataStore::fetchRemoteVariable(int index)
+{
+    if (!validIndex(index)) {
+        logUnknown("index " + std::to_string(index));
+        return false;
+    }
+    if (!m_descrs[static_cast<std::size_t>(index)]->isRemote() || !linkActive())
+        return false;
+    std::vector<uint16_t> regs;
+    if (!m_connector.fetchNow(index, regs))
+        return false;
+    valueFromController(index, regs);
+    return true;
+}
+
+std::shared_ptr<ModbusConnector::Connection> DataStore::getModbusConnection(int index, unsigned int,
+                                                                            bool)
+{
+    if (m_points.empty())
+        return m_noLink;
+    std::shared_ptr<ModbusConnector::Connection> c = m_connector.connection(index);
+    return c ? c : m_noLink;
+}
+
+std::vector<uint16_t> DataStore::encodeRegisters(const VariableDescr& d, const VariableValue& v,
+                                                 const std::string& cbytes)
+{
+    if (d.isCString()) {
+        const std::size_t len = static_cast<std::size_t>(d.cStringLength());
+        std::vector<uint16_t> regs((len + 1) / 2, 0);
+        for (std::size_t k = 0; k < len && k < cbytes.size(); ++k) {
+            const uint16_t byte = static_cast<unsigned char>(cbytes[k]);
+            regs[k / 2] |= (k % 2 == 0) ? static_cast<uint16_t>(byte << 8) : byte;
+        }
+        return regs;
+    }
+    const uint32_t bits = valueBits(v);
+    if (d.remoteInfo.nRegisters == 1)
+        return {static_cast<uint16_t>(bits & 0xFFFFu)};
+    return {static_cast<uint16_t>(bits >> 16), static_cast<uint16_t>(bits & 0xFFFFu)};
+}
+
+bool DataStore::decodeRegisters(const VariableDescr& d, const std::vector<uint16_t>& regs,
+                                VariableValue& out, std::string& cbytes)
+{
+    if (d.isCString()) {
+        const std::size_t len = static_cast<std::size_t>(d.cStringLength());
+        if (regs.size() < (len + 1) / 2)
+            return false;
+        cbytes.assign(len, '\0');
+        for (std::size_t k = 0; k < len; ++k)
+            cbytes[k] = static_cast<char>((k % 2 == 0) ? (regs[k / 2] >> 8) : (regs[k / 2] & 0xFF));
+        return true;
+    }
+    if (d.kind == PLC_STRING)
+        return false;
+    const bool single = d.remoteInfo.nRegisters == 1;
+    if (regs.size() < (single ? 1u : 2u))
+        return false;
+    const uint32_t bits = single ? regs[0] : (static_cast<uint32_t>(regs[0]) << 16) | regs[1];
+    VariableValue v(d.kind);
+    switch (d.kind) {
+    case PLC_BOOL:
+        v.b = bits != 0;
+        break;
+    case PLC_REAL:
+        std::memcpy(&v.f, &bits, sizeof bits);
+        break;
+    case PLC_UINT32:
+        v.u32 = bits;
+        break;
+    default:
+        v.i32 = single ? static_cast<int32_t>(static_cast<int16_t>(bits)) : static_cast<int32_t>(bits);
+        break;
+    }
+    out.reset(v);
+    return true;
+}
+
+std::vector<uint16_t> DataStore::controllerRegisters(int index) const
+{
+    if (!validIndex(index))
+        return {};
+    const std::shared_ptr<VariableDescr> d = m_descrs[static_cast<std::size_t>(index)];
+    VariableValue v(0);
+    std::string cbytes;
+    transform_t out;
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        v.reset(m_values[static_cast<std::size_t>(index)]);
+        cbytes = m_cbytes[static_cast<std::size_t>(index)];
+        out = d->transformOut;
+    }
+    if (out && !d->isCString() && v.isNumeric()) {
+        VariableValue t(d->kind);
+        out(*this, *d, v, t);
+        v.reset(convertToKind(index, t));
+    }
+    return encodeRegisters(*d, v, cbytes);
+}
+
+bool DataStore::valueFromController(int index, const std::vector<uint16_t>& regs)
+{
+    if (!validIndex(index))
+        return false;
+    const std::shared_ptr<VariableDescr> d = m_descrs[static_cast<std::size_t>(index)];
+    VariableValue raw(d->kind);
+    std::string cbytes;
+    if (!decodeRegisters(*d, regs, raw, cbytes)) {
+        logLine("bad register data for " + d->name);
+        return false;
+    }
+    if (d->isCString()) {
+        bool changed = false;
+        {
+            std::lock_guard<std::recursive_mutex> lk(m_mutex);
+            changed = m_cbytes[static_cast<std::size_t>(index)] != cbytes;
+        }
+        if (changed)
+            writeCString(index, cbytes, true);
+        return changed;
+    }
+    transform_t in;
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        in = d->transformIn;
+    }
+    if (in) {
+        VariableValue t(d->kind);
+        in(*this, *d, raw, t);
+        raw.reset(convertToKind(index, t));
+    }
+    bool changed = false;
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        changed = !m_values[static_cast<std::size_t>(index)].equals(raw);
+    }
+    if (changed)
+        writeValue(index, raw, true);
+    return changed;
+}
+
+// ---- transforms ------------------------------------------------------------------------
+
+void DataStore::bindTransforms(const std::string& onlyName, bool logUnbound)
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    for (const auto& d : m_descrs) {
+        if (d->transformName.empty() || (!onlyName.empty() && d->transformName != onlyName))
+            continue;
+        const auto it = m_transforms.find(d->transformName);
+        if (it != m_transforms.end()) {
+            d->transformIn = it->second.first;
+            d->transformOut = it->second.second;
+        } else if (logUnbound) {
+            logLine("unknown transform '" + d->transformName + "' of " + d->name
+                    + ": its values pass unchanged");
+        }
+    }
+}
+
+bool DataStore::registerTransformers(const std::string& name, transform_t in, transform_t out)
+{
+    if (name.empty() || !in || !out)
+        return false;
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    m_transforms[name] = {std::move(in), std::move(out)};
+    bindTransforms(name, false);
+    return true;
+}
+
+bool DataStore::registerSimpleTransformers(const std::string& name, std::function<int(int)> first,
+                                           std::function<int(int)> second)
+{
+    if (!first || !second)
+        return false;
+    const auto wrap = [](std::function<int(int)> fn) -> transform_t {
+        return [fn](const DataStore&, const VariableDescr&, const VariableValue& in, VariableValue& out) {
+            out.set(fn(in.asInt()));
+        };
+    };
+    return registerTransformers(name, wrap(std::move(first)), wrap(std::move(second)));
+}
+
+bool DataStore::hasTransform(const std::string& name) const
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    return m_transforms.count(name) != 0;
+}
+
+// ---- recipes ---------------------------------------------------------------------------
+
+std::set<std::string> DataStore::recipes() const
+{
+    return {"MOULD", "SETUP"};
+}
+
+bool DataStore::saveRecipe(const std::string& path, const std::string& type)
+{
+    QByteArray data = "# presscon recipe\ntype=" + QByteArray::fromStdString(type) + "\n";
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        for (std::size_t i = 0; i < m_descrs.size(); ++i) {
+            const VariableDescr& d = *m_descrs[i];
+            if (!d.hasRecipeType(type))
+                continue;
+            std::string value;
+            if (d.isCString())
+                value = escapeText(untilNul(m_cbytes[i]));
+            else if (d.kind == PLC_STRING)
+                value = escapeText(m_values[i].text());
+            else if (d.kind == PLC_REAL)
+                value = QString::number(static_cast<double>(m_values[i].f), 'g', 9).toStdString();
+            else
+                value = m_values[i].asString();
+            data += QByteArray::fromStdString(d.name + "=" + value + "\n");
+        }
+    }
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
+        logLine("recipe " + path + " cannot be written: " + file.errorString().toStdString());
+        return false;
+    }
+    return true;
+}
+
+bool DataStore::loadRecipe(const std::string& path, const std::string& type, RecipeProgress progress)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        logLine("recipe " + path + " cannot be read: " + file.errorString().toStdString());
+        return false;
+    }
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        logLine("recipe " + path + " cannot be read: " + file.errorString().toStdString());
+        return false;
+    }
+    struct Entry {
+        int index;
+        VariableValue value;
+        std::string text;
+    };
+    std::vector<Entry> entries;
+    bool typeSeen = false;
+    int lineNo = 0;
+    for (QByteArray line : data.split('\n')) {
+        ++lineNo;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const int eq = line.indexOf('=');
+        if (eq <= 0) {
+            logLine("recipe " + path + ":" + std::to_string(lineNo) + ": not name=value, skipped");
+            continue;
+        }
+        const std::string name = line.left(eq).toStdString();
+        const std::string value = line.mid(eq + 1).toStdString();
+        if (!typeSeen) {
+            if (name != "type" || value != type) {
+                logLine("recipe " + path + " is not of type " + type + ": not loaded");
+                return false;
+            }
+            typeSeen = true;
+            continue;
+        }
+        const int i = indexOf(name);
+        if (i < 0) {
+            logLine("recipe " + path + ":" + std::to_string(lineNo) + ": unknown variable " + name
+                    + ", skipped");
+            continue;
+        }
+        const VariableDescr& d = *m_descrs[static_cast<std::size_t>(i)];
+        if (!d.hasRecipeType(type)) {
+            logLine("recipe " + path + ":" + std::to_string(lineNo) + ": " + name + " is not of type "
+                    + type + ", skipped");
+            continue;
+        }
+        Entry e{i, VariableValue(d.kind), std::string()};
+        bool ok = true;
+        if (d.isCString() || d.kind == PLC_STRING) {
+            ok = unescapeText(value, e.text);
+        } else if (d.kind == PLC_REAL) {
+            const double n = QString::fromStdString(value).toDouble(&ok);
+            ok = ok && std::isfinite(n);
+            e.value.f = static_cast<float>(n);
+        } else if (d.kind == PLC_BOOL) {
+            ok = value == "0" || value == "1";
+            e.value.b = value == "1";
+        } else if (d.kind == PLC_UINT32) {
+            const qulonglong n = QString::fromStdString(value).toULongLong(&ok);
+            ok = ok && n <= 4294967295ULL;
+            e.value.u32 = static_cast<uint32_t>(n);
+        } else {
+            const qlonglong n = QString::fromStdString(value).toLongLong(&ok);
+            ok = ok && n >= -2147483648LL && n <= 2147483647LL;
+            e.value.i32 = static_cast<int32_t>(n);
+        }
+        if (!ok) {
+            logLine("recipe " + path + ":" + std::to_string(lineNo) + ": bad value for " + name
+                    + ", skipped");
+            continue;
+        }
+        entries.push_back(std::move(e));
+    }
+    if (!typeSeen) {
+        logLine("recipe " + path + " has no type line: not loaded");
+        return false;
+    }
+    if (progress)
+        progress(*this, std::string(), type, 0.0);
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        const Entry& e = entries[k];
+        const VariableDescr& d = *m_descrs[static_cast<std::size_t>(e.index)];
+        if (d.isCString() || d.kind == PLC_STRING)
+            setCString(e.index, e.text);
+        else
+            writeValue(e.index, e.value, false);
+        if (progress)
+            progress(*this, d.name, type, 100.0 * static_cast<double>(k + 1) / static_cast<double>(entries.size()));
+    }
+    if (progress && entries.empty())
+        progress(*this, std::string(), type, 100.0);
+    return true;
+}
+
+} // namespace Mivo

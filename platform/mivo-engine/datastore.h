@@ -1,0 +1,304 @@
+#pragma once
+// The engine's store: every variable's descriptor and value, dirty flags, the access
+// level, the users and the controller link. One store per process, held by
+// std::shared_ptr and shared by every page.
+//
+// Threads: the GUI thread is the thread of the application object (or, without one, the
+// thread that created the store). The store may be read and written from any thread (the
+// OPC UA worker): one recursive mutex guards values, descriptor lists, dirty
+// bytes and the access level. getDescription() hands out a reference that the GUI may
+// change in place (limits only); other threads should use getDescriptionCopy().
+// Value transforms run in the GUI thread: values from the controller are handed to it
+// (queued) and the forwarding of a remote write made in another thread is queued to it.
+//
+// Writes: the stored value changes at once; a write that leaves the value as it was
+// notifies nothing; a real change sets the dirty byte and emits valueChanged(index).
+// Every write of a remote variable (changed or not) is forwarded to the controller through
+// transformOut, once start() has run and until the link stops.
+//
+// Unknown names and indices: checkVariable() and getDescription() log
+// "ENGINE: unknown variable <name>" (once per name) and throw std::out_of_range; reads
+// give 0 / false / "" and writes do nothing, after the same log line.
+#include "configerror.h"
+#include "modbusconnector.h"
+#include "storenotifier.h"
+#include "usermanager.h"
+#include "variableblock.h"
+#include "variabledescr.h"
+#include "variablevalue.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Mivo {
+
+class DisplayUnit;
+struct DbConfig;
+
+class DataStore : public std::enable_shared_from_this<DataStore> {
+    struct Key {
+        explicit Key() = default;
+    };
+
+public:
+    using AccessLevelCallback = std::function<void(DataStore&, int oldLevel, int newLevel)>;
+    using RecipeProgress = std::function<void(const DataStore&, const std::string& name,
+                                              const std::string& type, double percent)>;
+    using transform_t = VariableDescr::transform_t;
+
+    // ---- loading and ending ----------------------------------------------------------
+    // Parses the variable database (see DBCFG.md) and builds a store; throws ConfigError.
+    // The link is not started: call start() after the transforms are registered.
+    static std::shared_ptr<DataStore> load(const std::string& path);
+    // The same from text held in memory (tests, in-memory stores); `fileName` is the name
+    // errors report.
+    static std::shared_ptr<DataStore> fromText(const std::string& text,
+                                               const std::string& fileName = "db.cfg");
+
+    DataStore(Key, DbConfig&& config);
+    ~DataStore();
+    DataStore(const DataStore&) = delete;
+    DataStore& operator=(const DataStore&) = delete;
+
+    // Binds the transform names of the database to the registered transforms (an unknown
+    // name is logged and leaves the values untransformed), then starts the controller link
+    // when there are remote variables. Idempotent; does nothing after shutdown().
+    void start();
+    bool isStarted() const;
+    // Stops the link; idempotent. The store stays readable and writable (local only).
+    void shutdown();
+    bool isShutDown() const;
+    // Both stop the link (idempotent).
+    void stopUpdateObserver();
+    void stopRemoteUpdate();
+
+    // The database file name this store was loaded from.
+    const std::string& sourceFile() const { return m_sourceFile; }
+
+    // ---- notification ----------------------------------------------------------------
+    StoreNotifier* notifier() const { return m_notifier; }
+    // Emits redisplayAll(): every bound widget shows its value again.
+    void redisplayAll();
+
+    // ---- descriptors -----------------------------------------------------------------
+    // Throw std::out_of_range (after logging) for a variable the database does not define.
+    void checkVariable(int index) const;
+    void checkVariable(const std::string& name) const;
+    VariableDescr& getDescription(int index);
+    VariableDescr& getDescription(const std::string& name);
+    const VariableDescr& getDescription(int index) const;
+    const VariableDescr& getDescription(const std::string& name) const;
+    // A copy made under the store lock (for other threads). Throws like getDescription.
+    VariableDescr getDescriptionCopy(int index) const;
+    VariableDescr getDescriptionCopy(const std::string& name) const;
+    // The store's descriptor, shared; an empty pointer for an unknown variable.
+    std::shared_ptr<VariableDescr> getDescriptionPtr(const std::string& name) const;
+    std::shared_ptr<VariableDescr> getDescriptionPtr(int index) const;
+    // Copies of every descriptor in index order.
+    std::vector<VariableDescr> getDescriptions() const;
+    unsigned getNVariables() const;
+    bool hasVariable(const std::string& name) const;
+    // Index of a name, -1 when unknown (no log).
+    int indexOf(const std::string& name) const;
+    // Blocks in ascending number order; one block by number (empty when undefined).
+    std::vector<std::shared_ptr<VariableBlock>> blocks() const;
+    std::shared_ptr<VariableBlock> getBlock(int number) const;
+
+    // ---- reads (raw stored values: no decimal scaling, no unit conversion) -------------
+    int getValueAsInt(int index) const;
+    int getValueAsInt(const std::string& name) const;
+    unsigned getValueAsUInt(int index) const;
+    unsigned getValueAsUInt(const std::string& name) const;
+    bool getValueAsBool(int index) const;
+    bool getValueAsBool(const std::string& name) const;
+    float getValueAsFloat(int index) const;
+    float getValueAsFloat(const std::string& name) const;
+    // A string kind or C string: its text (a C string up to the first NUL);
+    // otherwise repr() of the raw value.
+    std::string getValueAsString(int index) const;
+    std::string getValueAsString(const std::string& name) const;
+    // A C string: exactly its byte length, NUL-padded. A PLC_STRING: its text.
+    // Any other kind: repr().
+    std::string getCString(int index) const;
+    std::string getCString(const std::string& name) const;
+    // Copies owned by the caller.
+    VariableValue getValue(int index) const;
+    VariableValue getValue(const std::string& name) const;
+    VariableValue getMinValue(int index) const;
+    VariableValue getMinValue(const std::string& name) const;
+    VariableValue getMaxValue(int index) const;
+    VariableValue getMaxValue(const std::string& name) const;
+    VariableValue getDefaultValue(int index) const;
+    VariableValue getDefaultValue(const std::string& name) const;
+
+    // The value as decimal text in the display unit (an empty unit = the native unit):
+    // stored / 10^decimals for integer kinds, printed with `decimals` digits, "." as the
+    // decimal point, no unit text.
+    std::string getValueDecimalRepr(int index) const;
+    std::string getValueDecimalRepr(int index, std::shared_ptr<DisplayUnit> display) const;
+
+    // ---- limits, read as the keypad reads them -----------------------------------------
+    // Lower limit: the minimum-reference variable's value when minRef >= 0, else the fixed
+    // minimum. Upper limit: the maximum-reference variable's value when maxRef >= 0 and
+    // (decimals <= 0 or maxRefName is non-empty), else the fixed maximum.
+    // In force: hasMin / hasMax.
+    VariableValue lowerLimit(int index) const;
+    VariableValue upperLimit(int index) const;
+    bool hasLowerLimit(int index) const;
+    bool hasUpperLimit(int index) const;
+    // The limits as decimal text in the display unit (like getValueDecimalRepr).
+    std::string getMinDecimalRepr(int index, std::shared_ptr<DisplayUnit> display = {}) const;
+    std::string getMaxDecimalRepr(int index, std::shared_ptr<DisplayUnit> display = {}) const;
+
+    // ---- writes (true when the store accepted the write) -------------------------------
+    // Numbers are converted to the variable's kind: a float kind stores float(v), bool
+    // v != 0, integer kinds round a float half away from zero and saturate.
+    bool setValue(const std::string& name, int v);
+    bool setValue(const std::string& name, unsigned v);
+    bool setValue(const std::string& name, bool v);
+    bool setValue(const std::string& name, float v);
+    bool setValue(const std::string& name, const VariableValue& v);
+    bool setValue(const std::string& name, const std::string& text);
+    bool setValue(const std::string& name, const char* text);
+    bool setValue(int index, int v);
+    bool setValue(int index, unsigned v);
+    bool setValue(int index, bool v);
+    bool setValue(int index, float v);
+    bool setValue(int index, const VariableValue& v);
+    // PLC_STRING: the text (UTF-8). C string: like setCString. Numeric kinds: the text
+    // read as a raw number (C locale); refused when it is not one.
+    bool setValue(int index, const std::string& text);
+    bool setValue(int index, const char* text);
+
+    // C strings: the text is truncated to the byte length minus 1 on a UTF-8 character
+    // boundary, then NUL-padded to the byte length. On a PLC_STRING it sets the text.
+    bool setCString(int index, const std::string& utf8);
+    bool setCString(const std::string& name, const std::string& utf8);
+
+    // Text in the display unit `unit` (empty = native unit) -> native unit and decimals:
+    // parsed with the C locale; not a number -> refused and logged; integer kinds are
+    // scaled by 10^decimals and rounded half away from zero; a value outside a limit in
+    // force is refused and logged; refused when the access level is below the edit level.
+    // A string variable takes the text as it is.
+    bool setValueFromRepr(int index, const std::string& text, std::shared_ptr<DisplayUnit> unit);
+
+    // ---- dirty flags -------------------------------------------------------------------
+    // Sets the flag (bad indices are ignored); true emits dirtied(index).
+    DataStore& setDirty(int index, bool dirty);
+    bool isDirty(int index) const;
+    void clearDirty(int index);
+    // Returns the flag and clears it.
+    bool takeDirty(int index);
+
+    // ---- access level and users --------------------------------------------------------
+    int accessLevel() const;
+    // Stores the level, writes "ENGINE: setting current access level to <level>\n" to
+    // standard error (also when unchanged), calls the callback once when the level changed,
+    // and returns the previous level.
+    int accessLevel(int level);
+    void setAccessLevelCallback(AccessLevelCallback cb);
+    UserManager& userManager() { return m_userManager; }
+    const UserManager& userManager() const { return m_userManager; }
+
+    // ---- controller link -------------------------------------------------------------
+    // Synchronous fresh read of one remote variable (through transformIn); the value is
+    // readable right after. A local variable, or a link that is offline: no effect, false.
+    bool fetchRemoteVariable(int index);
+    // The handle of the link serving the variable (access and the flag are not used).
+    // Never null.
+    std::shared_ptr<ModbusConnector::Connection> getModbusConnection(int index, unsigned int access,
+                                                                     bool flag);
+    int modbusErrorCount() const { return m_connector.nErrors.load(); }
+    bool isOnline() const
+    {
+        int a = 0, b = 0;
+        return m_connector.getOnlineStatus(a, b);
+    }
+    bool modbusOnline() const { return isOnline(); }
+    ModbusConnector& connector() { return m_connector; }
+    bool hasRemoteVariables() const { return !m_points.empty(); }
+    // The link's points, one per remote variable, in index order.
+    const std::vector<ModbusConnector::Point>& remotePoints() const { return m_points; }
+    // The registers the controller holds for the current stored value (after transformOut).
+    std::vector<uint16_t> controllerRegisters(int index) const;
+    // Entry point of values from the controller (GUI thread): decodes, applies transformIn,
+    // stores; a real change sets the dirty byte and emits valueChanged. True when changed.
+    bool valueFromController(int index, const std::vector<uint16_t>& regs);
+
+    // Register coding: a 32-bit value in two registers, high word first (a float as its
+    // IEEE-754 bits); a 16-bit value (regs=1) in one register; a C string in
+    // ceil(len/2) registers, first byte in the high half.
+    static std::vector<uint16_t> encodeRegisters(const VariableDescr& d, const VariableValue& v,
+                                                 const std::string& cbytes = std::string());
+    // Fills `out` (a value of the variable's kind) or `cbytes` (a C string). False when
+    // the register count does not fit.
+    static bool decodeRegisters(const VariableDescr& d, const std::vector<uint16_t>& regs,
+                                VariableValue& out, std::string& cbytes);
+
+    // ---- value transforms --------------------------------------------------------------
+    // `first` is applied to every value that comes from the controller, `second` to every
+    // value that goes to it. Binds at once to the variables naming the transform.
+    // False when the name is empty or either function is missing.
+    bool registerSimpleTransformers(const std::string& name, std::function<int(int)> first,
+                                    std::function<int(int)> second);
+    bool registerTransformers(const std::string& name, transform_t in, transform_t out);
+    bool hasTransform(const std::string& name) const;
+
+    // ---- recipes (format in DBCFG.md) --------------------------------------------------
+    // {"MOULD", "SETUP"}.
+    std::set<std::string> recipes() const;
+    // Sets the variables of that recipe type from the file (forwarding the remote ones).
+    // Calls progress (name, type, percent 0..100) synchronously before returning.
+    // A missing or unreadable file, or one of another type: false and nothing changed.
+    // Lines naming an unknown variable or one outside the type are skipped.
+    bool loadRecipe(const std::string& path, const std::string& type, RecipeProgress progress);
+    // Writes the current values of every variable whose recipe types contain `type`.
+    bool saveRecipe(const std::string& path, const std::string& type);
+
+private:
+    int resolveIndex(const std::string& name) const; // logs unknown names, -1
+    bool validIndex(int index) const;
+    void logUnknown(const std::string& what) const;
+    bool linkActive() const;
+    bool writeValue(int index, const VariableValue& v, bool fromController);
+    bool writeCString(int index, const std::string& bytes, bool fromController);
+    void forwardToController(int index, const VariableValue& v, const std::string& cbytes);
+    void forwardInGuiThread(int index, const VariableValue& v, const std::string& cbytes);
+    VariableValue convertToKind(int index, const VariableValue& v) const;
+    bool limitsAllow(int index, const VariableValue& raw, std::string& why) const;
+    std::string limitDecimalRepr(int index, const VariableValue& v,
+                                 std::shared_ptr<DisplayUnit> display) const;
+    void bindTransforms(const std::string& onlyName, bool logUnbound);
+
+    mutable std::recursive_mutex m_mutex;
+    std::string m_sourceFile;
+    std::vector<std::shared_ptr<VariableDescr>> m_descrs;
+    std::unordered_map<std::string, int> m_byName;
+    std::vector<VariableValue> m_values;
+    std::vector<std::string> m_cbytes;       // C-string bytes per index ("" elsewhere)
+    std::vector<uint8_t> m_dirty;
+    std::map<int, std::shared_ptr<VariableBlock>> m_blocks;
+    std::vector<int> m_blockPos;             // position in its block per index, -1 without
+    std::vector<ModbusConnector::Point> m_points;
+    std::map<std::string, std::pair<transform_t, transform_t>> m_transforms;
+    int m_accessLevel = 0;
+    AccessLevelCallback m_accessCallback;
+    UserManager m_userManager;
+    ModbusConnector m_connector;
+    std::shared_ptr<ModbusConnector::Connection> m_noLink;
+    StoreNotifier* m_notifier;
+    bool m_started = false;
+    bool m_shutDown = false;
+    bool m_linkStopped = false;
+    mutable std::mutex m_logMutex;
+    mutable std::set<std::string> m_loggedUnknown;
+};
+
+} // namespace Mivo

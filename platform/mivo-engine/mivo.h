@@ -1,0 +1,17 @@
+#pragma once
+// The engine's public interface in one include.
+#include "configerror.h"
+#include "datastore.h"
+#include "displayunit.h"
+#include "displayunitkind.h"
+#include "displayunitmanager.h"
+#include "displayunitnotifier.h"
+#include "modbusconnector.h"
+#include "storenotifier.h"
+#include "stringtable.h"
+#include "user.h"
+#include "usermanager.h"
+#include "variableblock.h"
+#include "variabledescr.h"
+#include "variableremoteinfo.h"
+#include "variablevalue.h"

@@ -1,0 +1,863 @@
+#include "modbusconnector.h"
+
+#include <arpa/inet.h>
+#include <modbus.h>
+#include <pthread.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <shared_mutex>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+
+// Link design
+// -----------
+// One worker thread per endpoint (host:port) owns the libmodbus context of that endpoint.
+// The worker loop:
+//   - connects (re-tries with a back-off that doubles from the minimum to the maximum
+//     delay and drops back to the minimum after the next successful exchange);
+//   - delivers queued writes, then queued fetches, then, when the poll interval has run
+//     out, makes one poll pass;
+//   - a poll pass reads the registers of the points the filter lets through, coalescing
+//     points that are adjacent or close (a gap of a few registers is read along) into
+//     requests of at most 125 registers; a point is never split over two requests unless
+//     it is longer than one request may be, so a 32-bit value is always read whole;
+//   - the read handler gets every point whose registers differ from the last read; after
+//     a (re)connect and after a write of a point the point counts as unknown, so its next
+//     read is reported whatever it holds. A point with a pending write is not reported
+//     (its write comes before the next pass and the store already holds that value).
+// Errors: a Modbus exception reply (e.g. illegal data address) keeps the link. A coalesced
+// request that draws one is not a fault of its own: the link stops reading across gaps,
+// and if a request without gaps still draws one, its points are read one by one from then
+// on. An exception to a request of a single point, or to a write, counts an error. Any
+// other failure (time-out, reset, protocol error) counts an error, closes the context and
+// reconnects.
+// Writes: kept in a queue (the latest value of a point replaces an older pending one) while
+// the link is starting or online; while it is known to be down a write is dropped and
+// counts an error: the controller keeps its value, and the read after the reconnect brings
+// the store back in line with it. Writes pending when the link goes down are dropped the
+// same way.
+// fetchNow(): served by the worker between two requests of a pass, after the writes queued
+// before it. The value goes back to the caller, who stores it; only when the caller has
+// given up waiting does the read handler get it.
+// stop(): no handler runs once it has begun; a worker delivers the writes still queued
+// (when the link is online) and leaves; one stuck in a request to a controller that does
+// not answer has its socket shut down after a short grace time.
+
+namespace Mivo {
+
+namespace {
+
+constexpr int kMaxRead = MODBUS_MAX_READ_REGISTERS;   // 125
+constexpr int kMaxWrite = MODBUS_MAX_WRITE_REGISTERS; // 123
+constexpr int kMaxGap = 8; // registers read along rather than starting a new request
+constexpr int kStopGraceMs = 100; // stop(): time a worker gets before its request is cut
+
+enum LinkState { Starting, Up, Down };
+
+using Clock = std::chrono::steady_clock;
+
+bool isExceptionReply(int err)
+{
+    return err >= EMBXILFUN && err <= EMBXGTAR;
+}
+
+struct FetchRequest {
+    explicit FetchRequest(int p) : pos(p) {}
+    const int pos;
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    bool ok = false;
+    bool abandoned = false; // guarded by m
+    std::vector<uint16_t> regs;
+
+    // False when the caller has stopped waiting: the result reaches nobody.
+    bool finish(bool success, std::vector<uint16_t> r = {})
+    {
+        bool delivered;
+        {
+            std::lock_guard<std::mutex> lk(m);
+            delivered = !abandoned;
+            ok = success;
+            regs = std::move(r);
+            done = true;
+        }
+        cv.notify_all();
+        return delivered;
+    }
+};
+
+} // namespace
+
+ModbusConnector::Connection::Connection(const std::string& host, int port)
+    : m_host(host), m_port(port)
+{
+}
+
+ModbusConnector::Connection::~Connection() = default;
+
+struct ModbusConnector::Impl {
+    struct PointState {
+        Point p;
+        std::vector<uint16_t> last;
+        bool known = false;
+        bool isolate = false; // read in a request of its own
+        bool written = false; // written while a pass was under way: its image is stale
+    };
+
+    struct Endpoint {
+        std::string host;
+        int port = 0;
+        std::shared_ptr<Connection> conn;
+        std::vector<PointState> points; // sorted by address
+        int imageBase = 0;
+        std::vector<uint16_t> image; // registers of the last pass, from imageBase
+        bool noGaps = false;
+
+        std::thread thread;
+        std::atomic<std::thread::id> workerId{};
+        std::atomic<bool> stopping{false};
+        std::atomic<int> state{Starting};
+
+        // The socket of the open context, for stop() to cut a request that hangs.
+        std::mutex sockMutex;
+        int sock = -1;
+
+        // Guarded by m.
+        std::mutex m;
+        std::condition_variable cv;
+        bool finished = false; // the worker has left its loop
+        std::vector<std::pair<int, std::vector<uint16_t>>> writes; // point position, registers
+        std::vector<std::shared_ptr<FetchRequest>> fetches;
+
+        bool writePending(int pos)
+        {
+            std::lock_guard<std::mutex> lk(m);
+            for (const auto& w : writes)
+                if (w.first == pos)
+                    return true;
+            return false;
+        }
+    };
+
+    explicit Impl(ModbusConnector* owner) : q(owner) {}
+
+    ModbusConnector* q;
+
+    // Endpoints and the index map change only in setPoints(), never while workers run.
+    mutable std::shared_mutex mapMutex;
+    std::vector<std::unique_ptr<Endpoint>> endpoints;
+    std::unordered_map<int, std::pair<Endpoint*, int>> byIndex;
+    std::map<std::pair<std::string, int>, std::shared_ptr<Connection>> handles;
+    std::shared_ptr<Connection> fallback;
+
+    // Configuration; handlers are taken by the workers at start().
+    std::mutex cfgMutex;
+    ReadHandler readHandler;
+    OnlineHandler onlineHandler;
+    PollFilter pollFilter;
+    PassHandler passHandler;
+    std::atomic<int> pollMs{50};
+    std::atomic<int> reconnectMinMs{200};
+    std::atomic<int> reconnectMaxMs{5000};
+    std::atomic<int> responseMs{500};
+    std::atomic<int> unitId{1};
+
+    // Snapshot used by the workers while running.
+    ReadHandler runRead;
+    OnlineHandler runOnline;
+    PollFilter runFilter;
+    PassHandler runPass;
+
+    std::mutex lifeMutex; // start / stop / setPoints
+    std::atomic<bool> isRunning{false};
+
+    std::mutex onlineMutex;
+    bool lastOverall = false;
+
+    // --- worker side ---------------------------------------------------------------
+
+    void run(Endpoint* ep);
+    modbus_t* connect(Endpoint& ep);
+    void closeContext(Endpoint& ep, modbus_t*& ctx);
+    void linkDown(Endpoint& ep, bool countPending);
+    void markUp(Endpoint& ep, int& delayMs);
+    bool doWrites(Endpoint& ep, modbus_t* ctx, int& delayMs);
+    bool doFetches(Endpoint& ep, modbus_t* ctx, int& delayMs);
+    bool doPass(Endpoint& ep, modbus_t* ctx, int& delayMs);
+    // Reads a whole point into out; returns 1 on success, 0 on an exception reply,
+    // -1 on a link failure.
+    static int readPoint(modbus_t* ctx, const PointState& ps, std::vector<uint16_t>& out);
+    void report(Endpoint& ep, int pos, const uint16_t* regs);
+    void failure(Endpoint& ep)
+    {
+        if (!ep.stopping.load())
+            ++q->nErrors;
+    }
+    void notifyOnline(const Endpoint& ep);
+    bool overall(int& a, int& b) const;
+    void assign(const std::vector<Point>& points);
+};
+
+bool ModbusConnector::Impl::overall(int& a, int& b) const
+{
+    std::shared_lock<std::shared_mutex> lk(mapMutex);
+    a = 0;
+    b = int(endpoints.size());
+    for (const auto& ep : endpoints)
+        if (ep->conn->online())
+            ++a;
+    return b > 0 && a == b;
+}
+
+void ModbusConnector::Impl::notifyOnline(const Endpoint& ep)
+{
+    if (ep.stopping.load())
+        return; // no handler runs once stop() has begun
+    std::lock_guard<std::mutex> lk(onlineMutex);
+    int a = 0, b = 0;
+    const bool now = overall(a, b);
+    if (now == lastOverall)
+        return;
+    lastOverall = now;
+    if (runOnline)
+        runOnline(now);
+}
+
+modbus_t* ModbusConnector::Impl::connect(Endpoint& ep)
+{
+    // A dotted IPv4 address needs no resolver (and works on a host with loopback only);
+    // anything else is resolved.
+    in_addr ip4{};
+    modbus_t* ctx = inet_pton(AF_INET, ep.host.c_str(), &ip4) == 1
+        ? modbus_new_tcp(ep.host.c_str(), ep.port)
+        : modbus_new_tcp_pi(ep.host.c_str(), std::to_string(ep.port).c_str());
+    if (!ctx)
+        return nullptr;
+    const int ms = std::max(1, responseMs.load());
+    modbus_set_response_timeout(ctx, uint32_t(ms / 1000), uint32_t((ms % 1000) * 1000));
+    modbus_set_byte_timeout(ctx, uint32_t(ms / 1000), uint32_t((ms % 1000) * 1000));
+    modbus_set_error_recovery(ctx, MODBUS_ERROR_RECOVERY_NONE);
+    modbus_set_slave(ctx, unitId.load());
+    if (modbus_connect(ctx) == -1) {
+        modbus_free(ctx);
+        return nullptr;
+    }
+    {
+        std::lock_guard<std::mutex> lk(ep.sockMutex);
+        ep.sock = modbus_get_socket(ctx);
+    }
+    ep.conn->setConnected(true);
+    return ctx;
+}
+
+void ModbusConnector::Impl::closeContext(Endpoint& ep, modbus_t*& ctx)
+{
+    if (ctx) {
+        {
+            std::lock_guard<std::mutex> lk(ep.sockMutex);
+            ep.sock = -1;
+        }
+        modbus_close(ctx);
+        modbus_free(ctx);
+        ctx = nullptr;
+    }
+    ep.conn->setConnected(false);
+}
+
+void ModbusConnector::Impl::linkDown(Endpoint& ep, bool countPending)
+{
+    std::vector<std::shared_ptr<FetchRequest>> fetches;
+    size_t dropped = 0;
+    {
+        std::lock_guard<std::mutex> lk(ep.m);
+        ep.state.store(Down);
+        dropped = ep.writes.size();
+        ep.writes.clear();
+        fetches.swap(ep.fetches);
+    }
+    if (countPending && dropped)
+        q->nErrors += int(dropped);
+    ep.conn->setOnline(false);
+    for (auto& f : fetches)
+        f->finish(false);
+    notifyOnline(ep);
+}
+
+void ModbusConnector::Impl::markUp(Endpoint& ep, int& delayMs)
+{
+    delayMs = reconnectMinMs.load();
+    if (ep.state.load() == Up)
+        return;
+    {
+        std::lock_guard<std::mutex> lk(ep.m);
+        ep.state.store(Up);
+    }
+    ep.conn->setOnline(true);
+    notifyOnline(ep);
+}
+
+void ModbusConnector::Impl::report(Endpoint& ep, int pos, const uint16_t* regs)
+{
+    PointState& ps = ep.points[size_t(pos)];
+    const size_t n = size_t(ps.p.nRegisters);
+    if (ps.known && std::equal(regs, regs + n, ps.last.begin()))
+        return;
+    if (ep.writePending(pos))
+        return; // the store already holds the value about to be written
+    if (ep.stopping.load())
+        return; // no handler runs once stop() has begun
+    ps.last.assign(regs, regs + n);
+    ps.known = true;
+    if (runRead)
+        runRead(ps.p.index, ps.last);
+}
+
+int ModbusConnector::Impl::readPoint(modbus_t* ctx, const PointState& ps, std::vector<uint16_t>& out)
+{
+    out.assign(size_t(ps.p.nRegisters), 0);
+    for (int off = 0; off < ps.p.nRegisters; off += kMaxRead) {
+        const int n = std::min(kMaxRead, ps.p.nRegisters - off);
+        if (modbus_read_registers(ctx, ps.p.address + off, n, out.data() + off) != n)
+            return isExceptionReply(errno) ? 0 : -1;
+    }
+    return 1;
+}
+
+bool ModbusConnector::Impl::doWrites(Endpoint& ep, modbus_t* ctx, int& delayMs)
+{
+    std::vector<std::pair<int, std::vector<uint16_t>>> writes;
+    {
+        std::lock_guard<std::mutex> lk(ep.m);
+        writes.swap(ep.writes);
+    }
+    for (size_t i = 0; i < writes.size(); ++i) {
+        PointState& ps = ep.points[size_t(writes[i].first)];
+        std::vector<uint16_t>& regs = writes[i].second;
+        regs.resize(size_t(ps.p.nRegisters), 0); // never spill into the next registers
+        bool exception = false;
+        for (int off = 0; off < ps.p.nRegisters; off += kMaxWrite) {
+            const int n = std::min(kMaxWrite, ps.p.nRegisters - off);
+            if (modbus_write_registers(ctx, ps.p.address + off, n, regs.data() + off) != n) {
+                if (!isExceptionReply(errno)) {
+                    failure(ep);
+                    // This write and the ones after it are lost with the link.
+                    if (!ep.stopping.load())
+                        q->nErrors += int(writes.size() - i - 1);
+                    return false;
+                }
+                exception = true;
+                break;
+            }
+        }
+        if (exception) {
+            failure(ep);
+        } else {
+            markUp(ep, delayMs);
+        }
+        ps.known = false; // report what the controller holds after the write
+        ps.written = true;
+    }
+    return true;
+}
+
+bool ModbusConnector::Impl::doFetches(Endpoint& ep, modbus_t* ctx, int& delayMs)
+{
+    if (!doWrites(ep, ctx, delayMs)) // a fetch sees the writes queued before it
+        return false;
+    std::vector<std::shared_ptr<FetchRequest>> fetches;
+    {
+        std::lock_guard<std::mutex> lk(ep.m);
+        fetches.swap(ep.fetches);
+    }
+    std::vector<uint16_t> regs;
+    for (size_t i = 0; i < fetches.size(); ++i) {
+        auto& f = fetches[i];
+        {
+            std::lock_guard<std::mutex> lk(f->m);
+            if (f->abandoned)
+                continue;
+        }
+        const PointState& ps = ep.points[size_t(f->pos)];
+        const int rc = readPoint(ctx, ps, regs);
+        if (rc < 0) {
+            failure(ep);
+            for (size_t j = i; j < fetches.size(); ++j)
+                fetches[j]->finish(false);
+            return false;
+        }
+        if (rc == 0) {
+            failure(ep);
+            f->finish(false);
+            continue;
+        }
+        markUp(ep, delayMs);
+        PointState& ps2 = ep.points[size_t(f->pos)];
+        const bool changed = !ps2.known || ps2.last != regs;
+        if (f->finish(true, regs)) {
+            // The caller stores the value itself: no second report of it.
+            if (changed && !ep.writePending(f->pos)) {
+                ps2.last = regs;
+                ps2.known = true;
+            }
+        } else {
+            report(ep, f->pos, regs.data()); // the caller gave up: report as a poll would
+        }
+    }
+    return true;
+}
+
+bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
+{
+    struct Req {
+        int start;
+        int n;
+        bool ok;
+        int firstPoint; // position in active
+        int lastPoint;
+    };
+    std::vector<int> active;
+    active.reserve(ep.points.size());
+    for (size_t i = 0; i < ep.points.size(); ++i) {
+        ep.points[i].written = false;
+        if (!runFilter || runFilter(ep.points[i].p.index))
+            active.push_back(int(i));
+    }
+
+    // Requests, and for every active point the range of requests holding it.
+    std::vector<Req> reqs;
+    std::vector<std::pair<int, int>> pointReqs(active.size());
+    const int gap = ep.noGaps ? 0 : kMaxGap;
+    bool canMerge = false;
+    for (size_t k = 0; k < active.size(); ++k) {
+        const PointState& ps = ep.points[size_t(active[k])];
+        const int a = ps.p.address;
+        const int e = a + ps.p.nRegisters;
+        if (canMerge && !ps.isolate && ps.p.nRegisters <= kMaxRead) {
+            Req& r = reqs.back();
+            const int end = r.start + r.n;
+            if (a - end <= gap && std::max(e, end) - r.start <= kMaxRead) {
+                r.n = std::max(e, end) - r.start;
+                r.lastPoint = int(k);
+                pointReqs[k] = {int(reqs.size()) - 1, int(reqs.size()) - 1};
+                continue;
+            }
+        }
+        const int first = int(reqs.size());
+        for (int off = 0; off < ps.p.nRegisters; off += kMaxRead)
+            reqs.push_back({a + off, std::min(kMaxRead, ps.p.nRegisters - off), false, int(k), int(k)});
+        pointReqs[k] = {first, int(reqs.size()) - 1};
+        canMerge = !ps.isolate && ps.p.nRegisters <= kMaxRead;
+    }
+
+    for (Req& r : reqs) {
+        if (ep.stopping.load())
+            return true;
+        {
+            bool fetchesWaiting;
+            {
+                std::lock_guard<std::mutex> lk(ep.m);
+                fetchesWaiting = !ep.fetches.empty();
+            }
+            if (fetchesWaiting && !doFetches(ep, ctx, delayMs))
+                return false;
+        }
+        uint16_t* dest = ep.image.data() + (r.start - ep.imageBase);
+        if (modbus_read_registers(ctx, r.start, r.n, dest) == r.n) {
+            r.ok = true;
+            markUp(ep, delayMs);
+            continue;
+        }
+        const int err = errno;
+        if (!isExceptionReply(err)) {
+            failure(ep);
+            return false;
+        }
+        markUp(ep, delayMs); // the controller answered
+        if (r.firstPoint == r.lastPoint) {
+            failure(ep); // the point itself is refused
+        } else if (!ep.noGaps) {
+            ep.noGaps = true; // refused because of the registers read along: no fault
+        } else {
+            // Find the refused point(s): read these points one by one from now on.
+            for (int k = r.firstPoint; k <= r.lastPoint; ++k)
+                ep.points[size_t(active[size_t(k)])].isolate = true;
+        }
+    }
+
+    for (size_t k = 0; k < active.size(); ++k) {
+        bool ok = true;
+        for (int r = pointReqs[k].first; r <= pointReqs[k].second; ++r)
+            ok = ok && reqs[size_t(r)].ok;
+        const PointState& ps = ep.points[size_t(active[k])];
+        if (!ok || ps.written)
+            continue; // a point written during the pass is read again by the next one
+        report(ep, active[k], ep.image.data() + (ps.p.address - ep.imageBase));
+    }
+    return true;
+}
+
+void ModbusConnector::Impl::run(Endpoint* epp)
+{
+    Endpoint& ep = *epp;
+    ep.workerId.store(std::this_thread::get_id());
+    pthread_setname_np(pthread_self(), "mivo-link");
+
+    modbus_t* ctx = nullptr;
+    int delayMs = reconnectMinMs.load();
+    bool wait = false;
+    Clock::time_point nextPass = Clock::now();
+
+    while (!ep.stopping.load()) {
+        if (!ctx) {
+            if (wait) {
+                std::unique_lock<std::mutex> lk(ep.m);
+                ep.cv.wait_for(lk, std::chrono::milliseconds(delayMs),
+                               [&] { return ep.stopping.load(); });
+                if (ep.stopping.load())
+                    break;
+                delayMs = std::min(std::max(delayMs, 1) * 2,
+                                   std::max(reconnectMaxMs.load(), reconnectMinMs.load()));
+            }
+            wait = true;
+            ctx = connect(ep);
+            if (!ctx) {
+                failure(ep);
+                linkDown(ep, !ep.stopping.load());
+                continue;
+            }
+            for (auto& ps : ep.points)
+                ps.known = false;
+            nextPass = Clock::now();
+        }
+
+        {
+            std::unique_lock<std::mutex> lk(ep.m);
+            ep.cv.wait_until(lk, nextPass, [&] {
+                return ep.stopping.load() || !ep.writes.empty() || !ep.fetches.empty();
+            });
+        }
+        if (ep.stopping.load())
+            break;
+
+        bool ok = doFetches(ep, ctx, delayMs);
+        if (ok && Clock::now() >= nextPass) {
+            ok = doPass(ep, ctx, delayMs);
+            nextPass = Clock::now() + std::chrono::milliseconds(std::max(0, pollMs.load()));
+            if (ok && !ep.stopping.load() && runPass)
+                runPass();
+        }
+        if (!ok) {
+            closeContext(ep, ctx);
+            linkDown(ep, !ep.stopping.load());
+        }
+    }
+
+    // Deliver what was set before the stop while the link is healthy.
+    if (ctx && ep.state.load() == Up) {
+        int unused = 0;
+        doWrites(ep, ctx, unused);
+    }
+    closeContext(ep, ctx);
+    linkDown(ep, false);
+    {
+        std::lock_guard<std::mutex> lk(ep.m);
+        ep.finished = true;
+    }
+    ep.cv.notify_all();
+}
+
+// --- ModbusConnector --------------------------------------------------------------------
+
+ModbusConnector::ModbusConnector() : d(new Impl(this))
+{
+    d->fallback = std::make_shared<Connection>(std::string(), 0);
+}
+
+ModbusConnector::~ModbusConnector()
+{
+    stop();
+}
+
+void ModbusConnector::Impl::assign(const std::vector<Point>& points)
+{
+    std::unique_lock<std::shared_mutex> lk(mapMutex);
+    endpoints.clear();
+    byIndex.clear();
+
+    std::map<std::pair<std::string, int>, Impl::Endpoint*> byKey;
+    for (const Point& p : points) {
+        if (p.index < 0 || p.nRegisters <= 0 || p.address < 0 || p.address + p.nRegisters > 65536
+            || p.port <= 0 || p.port > 65535 || p.host.empty()) {
+            std::fprintf(stderr, "ENGINE: link point %d ignored (host \"%s\", port %d, register %d, count %d)\n",
+                         p.index, p.host.c_str(), p.port, p.address, p.nRegisters);
+            continue;
+        }
+        if (byIndex.count(p.index)) {
+            std::fprintf(stderr, "ENGINE: link point %d given twice; the first one is used\n", p.index);
+            continue;
+        }
+        const auto key = std::make_pair(p.host, p.port);
+        Impl::Endpoint*& ep = byKey[key];
+        if (!ep) {
+            endpoints.emplace_back(new Impl::Endpoint);
+            ep = endpoints.back().get();
+            ep->host = p.host;
+            ep->port = p.port;
+            auto& h = handles[key];
+            if (!h)
+                h = std::make_shared<Connection>(p.host, p.port);
+            ep->conn = h;
+        }
+        Impl::PointState ps;
+        ps.p = p;
+        ep->points.push_back(std::move(ps));
+        byIndex[p.index] = {ep, -1};
+    }
+    for (auto& ep : endpoints) {
+        std::stable_sort(ep->points.begin(), ep->points.end(),
+                         [](const Impl::PointState& a, const Impl::PointState& b) {
+                             return a.p.address < b.p.address;
+                         });
+        int lo = 65536, hi = 0;
+        for (size_t i = 0; i < ep->points.size(); ++i) {
+            const Point& p = ep->points[i].p;
+            byIndex[p.index].second = int(i);
+            lo = std::min(lo, p.address);
+            hi = std::max(hi, p.address + p.nRegisters);
+        }
+        ep->imageBase = lo;
+        ep->image.assign(size_t(std::max(0, hi - lo)), 0);
+    }
+}
+
+void ModbusConnector::setPoints(std::vector<Point> points)
+{
+    bool wasRunning;
+    {
+        std::lock_guard<std::mutex> life(d->lifeMutex);
+        wasRunning = d->isRunning.load();
+    }
+    if (wasRunning)
+        stop(); // restarted below on the new points
+    {
+        std::lock_guard<std::mutex> life(d->lifeMutex);
+        d->assign(points);
+    }
+    if (wasRunning)
+        start();
+}
+
+void ModbusConnector::setReadHandler(ReadHandler h)
+{
+    std::lock_guard<std::mutex> lk(d->cfgMutex);
+    d->readHandler = std::move(h);
+}
+
+void ModbusConnector::setOnlineHandler(OnlineHandler h)
+{
+    std::lock_guard<std::mutex> lk(d->cfgMutex);
+    d->onlineHandler = std::move(h);
+}
+
+void ModbusConnector::setPollFilter(PollFilter f)
+{
+    std::lock_guard<std::mutex> lk(d->cfgMutex);
+    d->pollFilter = std::move(f);
+}
+
+void ModbusConnector::setPassHandler(PassHandler h)
+{
+    std::lock_guard<std::mutex> lk(d->cfgMutex);
+    d->passHandler = std::move(h);
+}
+
+void ModbusConnector::setPollInterval(int ms)
+{
+    d->pollMs.store(std::max(0, ms));
+}
+
+void ModbusConnector::setReconnectDelay(int minMs, int maxMs)
+{
+    minMs = std::max(1, minMs);
+    d->reconnectMinMs.store(minMs);
+    d->reconnectMaxMs.store(std::max(minMs, maxMs));
+}
+
+void ModbusConnector::setResponseTimeout(int ms)
+{
+    d->responseMs.store(std::max(1, ms));
+}
+
+void ModbusConnector::setUnitId(int unitId)
+{
+    d->unitId.store(unitId);
+}
+
+void ModbusConnector::start()
+{
+    std::lock_guard<std::mutex> life(d->lifeMutex);
+    if (d->isRunning.load())
+        return;
+    {
+        std::lock_guard<std::mutex> lk(d->cfgMutex);
+        d->runRead = d->readHandler;
+        d->runOnline = d->onlineHandler;
+        d->runFilter = d->pollFilter;
+        d->runPass = d->passHandler;
+    }
+    {
+        std::lock_guard<std::mutex> lk(d->onlineMutex);
+        d->lastOverall = false;
+    }
+    std::shared_lock<std::shared_mutex> lk(d->mapMutex);
+    for (auto& ep : d->endpoints) {
+        ep->stopping.store(false);
+        {
+            std::lock_guard<std::mutex> el(ep->m);
+            ep->state.store(Starting);
+            ep->finished = false;
+        }
+        ep->noGaps = false;
+        for (auto& ps : ep->points) {
+            ps.known = false;
+            ps.isolate = false;
+        }
+        ep->thread = std::thread(&Impl::run, d.get(), ep.get());
+    }
+    d->isRunning.store(true);
+}
+
+void ModbusConnector::stop()
+{
+    std::lock_guard<std::mutex> life(d->lifeMutex);
+    if (!d->isRunning.load())
+        return;
+    std::shared_lock<std::shared_mutex> lk(d->mapMutex);
+    for (auto& ep : d->endpoints) {
+        {
+            std::lock_guard<std::mutex> el(ep->m);
+            ep->stopping.store(true);
+        }
+        ep->cv.notify_all();
+    }
+    // A worker normally leaves at once (after delivering pending writes); one stuck in a
+    // request to a controller that does not answer gets its socket cut.
+    const auto grace = Clock::now() + std::chrono::milliseconds(kStopGraceMs);
+    for (auto& ep : d->endpoints) {
+        if (!ep->thread.joinable() || ep->thread.get_id() == std::this_thread::get_id())
+            continue;
+        bool finished;
+        {
+            std::unique_lock<std::mutex> el(ep->m);
+            finished = ep->cv.wait_until(el, grace, [&] { return ep->finished; });
+        }
+        if (!finished) {
+            std::lock_guard<std::mutex> sl(ep->sockMutex);
+            if (ep->sock >= 0)
+                ::shutdown(ep->sock, SHUT_RDWR);
+        }
+    }
+    for (auto& ep : d->endpoints) {
+        if (!ep->thread.joinable())
+            continue;
+        if (ep->thread.get_id() == std::this_thread::get_id()) {
+            std::fprintf(stderr, "ENGINE: link stopped from its own handler\n");
+            ep->thread.detach();
+        } else {
+            ep->thread.join();
+        }
+    }
+    d->isRunning.store(false);
+}
+
+bool ModbusConnector::running() const
+{
+    return d->isRunning.load();
+}
+
+void ModbusConnector::write(int index, std::vector<uint16_t> regs)
+{
+    std::shared_lock<std::shared_mutex> lk(d->mapMutex);
+    const auto it = d->byIndex.find(index);
+    if (it == d->byIndex.end())
+        return;
+    Impl::Endpoint* ep = it->second.first;
+    const int pos = it->second.second;
+    {
+        std::lock_guard<std::mutex> el(ep->m);
+        if (ep->state.load() == Down) {
+            ++nErrors;
+            return;
+        }
+        bool replaced = false;
+        for (auto& w : ep->writes) {
+            if (w.first == pos) {
+                w.second = std::move(regs);
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            ep->writes.emplace_back(pos, std::move(regs));
+    }
+    ep->cv.notify_all();
+}
+
+bool ModbusConnector::fetchNow(int index, std::vector<uint16_t>& regs, int timeoutMs)
+{
+    std::shared_ptr<FetchRequest> req;
+    {
+        std::shared_lock<std::shared_mutex> lk(d->mapMutex);
+        const auto it = d->byIndex.find(index);
+        if (it == d->byIndex.end() || !d->isRunning.load())
+            return false;
+        Impl::Endpoint* ep = it->second.first;
+        if (ep->workerId.load() == std::this_thread::get_id())
+            return false; // asked from a handler: the worker cannot wait for itself
+        {
+            std::lock_guard<std::mutex> el(ep->m);
+            if (ep->state.load() != Up || ep->stopping.load())
+                return false;
+            req = std::make_shared<FetchRequest>(it->second.second);
+            ep->fetches.push_back(req);
+        }
+        ep->cv.notify_all();
+    }
+    std::unique_lock<std::mutex> rl(req->m);
+    if (!req->cv.wait_for(rl, std::chrono::milliseconds(std::max(0, timeoutMs)),
+                          [&] { return req->done; })) {
+        req->abandoned = true; // under the lock: the worker then reports the value itself
+        return false;
+    }
+    if (!req->ok)
+        return false;
+    regs = req->regs;
+    return true;
+}
+
+std::shared_ptr<ModbusConnector::Connection> ModbusConnector::connection(int index) const
+{
+    std::shared_lock<std::shared_mutex> lk(d->mapMutex);
+    const auto it = d->byIndex.find(index);
+    if (it != d->byIndex.end())
+        return it->second.first->conn;
+    if (!d->endpoints.empty())
+        return d->endpoints.front()->conn;
+    return d->fallback;
+}
+
+bool ModbusConnector::getOnlineStatus(int& a, int& b) const
+{
+    return d->overall(a, b);
+}
+
+} // namespace Mivo

@@ -1,0 +1,51 @@
+#include "storenotifier.h"
+
+#include <QThread>
+
+namespace Mivo {
+
+StoreNotifier::StoreNotifier(QObject* parent)
+    : QObject(parent)
+{
+}
+
+bool StoreNotifier::inOwnerThread() const
+{
+    return QThread::currentThread() == thread();
+}
+
+void StoreNotifier::notifyValueChanged(int index)
+{
+    if (inOwnerThread())
+        emit valueChanged(index);
+    else
+        QMetaObject::invokeMethod(this, [this, index] { emit valueChanged(index); },
+                                  Qt::QueuedConnection);
+}
+
+void StoreNotifier::notifyDirtied(int index)
+{
+    if (inOwnerThread())
+        emit dirtied(index);
+    else
+        QMetaObject::invokeMethod(this, [this, index] { emit dirtied(index); }, Qt::QueuedConnection);
+}
+
+void StoreNotifier::notifyRedisplayAll()
+{
+    if (inOwnerThread())
+        emit redisplayAll();
+    else
+        QMetaObject::invokeMethod(this, [this] { emit redisplayAll(); }, Qt::QueuedConnection);
+}
+
+void StoreNotifier::notifyOnlineChanged(bool online)
+{
+    if (inOwnerThread())
+        emit onlineChanged(online);
+    else
+        QMetaObject::invokeMethod(this, [this, online] { emit onlineChanged(online); },
+                                  Qt::QueuedConnection);
+}
+
+} // namespace Mivo

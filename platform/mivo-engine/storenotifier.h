@@ -1,0 +1,40 @@
+#pragma once
+// Change notification of a DataStore, for the widget library and the pages.
+//
+// The notifier lives in the GUI thread (the application object's thread). A signal is
+// emitted synchronously when the change happens in that thread (before the call that made
+// it returns), and queued to that thread when the change comes from another thread (the
+// OPC UA worker, the link worker).
+//
+//   valueChanged(index)   every real change of a stored value, from any source (a write,
+//                         the controller, fetchRemoteVariable, a recipe load); never for a
+//                         write that leaves the value as it was.
+//   dirtied(index)        setDirty(index, true).
+//   redisplayAll()        DataStore::redisplayAll(): every bound widget shows its value again.
+//   onlineChanged(online) the controller link went online or offline.
+#include <QObject>
+
+namespace Mivo {
+
+class StoreNotifier : public QObject {
+    Q_OBJECT
+public:
+    explicit StoreNotifier(QObject* parent = nullptr);
+
+    // True when called in the notifier's own thread.
+    bool inOwnerThread() const;
+
+    // Emit in the owner thread (directly there, queued from elsewhere).
+    void notifyValueChanged(int index);
+    void notifyDirtied(int index);
+    void notifyRedisplayAll();
+    void notifyOnlineChanged(bool online);
+
+signals:
+    void valueChanged(int index);
+    void dirtied(int index);
+    void redisplayAll();
+    void onlineChanged(bool online);
+};
+
+} // namespace Mivo

@@ -1,0 +1,231 @@
+// The store and its controller link end to end: a database whose remote variables live
+// on the controller stand-in's server, on loopback, on a free port.
+#include "dbregisterloader.h"
+#include "plcsimserver.h"
+
+#include <datastore.h>
+#include <storenotifier.h>
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <cstring>
+
+using ControllerSim::DbRegisterLoader;
+using ControllerSim::PlcSimServer;
+using Regs = std::vector<uint16_t>;
+
+namespace {
+
+Regs word32(uint32_t v)
+{
+    return {uint16_t(v >> 16), uint16_t(v & 0xffff)};
+}
+
+uint32_t floatBits(float f)
+{
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+std::string database(int port)
+{
+    return "connection plc host=127.0.0.1 port=" + std::to_string(port) + "\n"
+           "var Dummy int\n"
+           "var Speed int dec=1 default=12.5 remote=plc addr=100\n"
+           "var Offset int default=-2 remote=plc addr=102\n"
+           "var Ratio real default=1.5 remote=plc addr=104\n"
+           "var Count uint default=4000000000 remote=plc addr=106\n"
+           "var Short int regs=1 default=7 remote=plc addr=108\n"
+           "var Order cstring len=8 default=\"AB\" remote=plc addr=110\n"
+           "var Scaled int default=10 remote=plc addr=120 transform=twice\n"
+           "var LocalOnly int default=3\n";
+}
+
+// A store on a running server that holds the database's registers with their defaults.
+struct Rig {
+    PlcSimServer server;
+    std::shared_ptr<Mivo::DataStore> store;
+
+    explicit Rig(int pollMs = 10)
+    {
+        if (!server.start())
+            qFatal("cannot start the server");
+        store = Mivo::DataStore::fromText(database(server.port()), "link.cfg");
+        DbRegisterLoader::load(server, *store, {});
+        // Values cross the link doubled on the controller side.
+        store->registerSimpleTransformers("twice", [](int v) { return v / 2; },
+                                          [](int v) { return v * 2; });
+        Mivo::ModbusConnector& c = store->connector();
+        c.setPollInterval(pollMs);
+        c.setReconnectDelay(20, 200);
+        c.setResponseTimeout(200);
+    }
+    ~Rig() { store->shutdown(); }
+    int index(const char* name) const { return store->indexOf(name); }
+    int addr(const char* name) const
+    {
+        return store->getDescriptionCopy(name).remoteInfo.address();
+    }
+};
+
+} // namespace
+
+class TestLinkStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void defaultsServedAsDocumented();
+    void storeWritesReachRegisters_data();
+    void storeWritesReachRegisters();
+    void controllerChangesReachStore();
+    void fetchRemoteVariableReadsAtOnce();
+    void serverKilledAndRestarted();
+};
+
+void TestLinkStore::defaultsServedAsDocumented()
+{
+    Rig rig;
+    // High word first; a float as its IEEE-754 bits; one register for regs=1; a C string
+    // two bytes per register, first byte high, NUL-padded to its length.
+    QCOMPARE(rig.server.registers(rig.addr("Speed"), 2), word32(125));
+    QCOMPARE(rig.server.registers(rig.addr("Offset"), 2), Regs({0xffff, 0xfffe}));
+    QCOMPARE(rig.server.registers(rig.addr("Ratio"), 2), word32(floatBits(1.5f)));
+    QCOMPARE(rig.server.registers(rig.addr("Count"), 2), word32(4000000000u));
+    QCOMPARE(rig.server.registers(rig.addr("Short"), 1), Regs({7}));
+    QCOMPARE(rig.server.registers(rig.addr("Order"), 4), Regs({0x4142, 0, 0, 0}));
+    // 7 remote variables in 2+2+2+2+1+4+2 registers.
+    QCOMPARE(rig.server.declaredCount(), 15);
+}
+
+void TestLinkStore::storeWritesReachRegisters_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text"); // written with setValue(index, text)
+    QTest::addColumn<QVector<quint16>>("regs");
+
+    QTest::newRow("int") << "Speed" << "70000" << QVector<quint16>{0x0001, 0x1170};
+    QTest::newRow("negative") << "Offset" << "-70000" << QVector<quint16>{0xfffe, 0xee90};
+    QTest::newRow("real") << "Ratio" << "-2.25"
+                          << QVector<quint16>{quint16(floatBits(-2.25f) >> 16),
+                                              quint16(floatBits(-2.25f))};
+    QTest::newRow("uint") << "Count" << "3000000001" << QVector<quint16>{0xb2d0, 0x5e01};
+    QTest::newRow("16-bit") << "Short" << "-1" << QVector<quint16>{0xffff};
+    QTest::newRow("c string") << "Order" << "Mold-1" << QVector<quint16>{0x4d6f, 0x6c64, 0x2d31, 0};
+    QTest::newRow("transformed") << "Scaled" << "21" << QVector<quint16>{0, 42};
+}
+
+void TestLinkStore::storeWritesReachRegisters()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QVector<quint16>, regs);
+
+    Rig rig;
+    rig.store->start();
+    QTRY_VERIFY(rig.store->isOnline());
+    const int i = rig.index(name.toUtf8().constData());
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(rig.store->setValue(i, text.toStdString()));
+    QVERIFY(t.elapsed() < 100); // the caller never waits on the network
+    const Regs want(regs.begin(), regs.end());
+    QTRY_COMPARE(rig.server.registers(rig.addr(name.toUtf8().constData()), int(want.size())), want);
+    QCOMPARE(rig.store->modbusErrorCount(), 0);
+}
+
+void TestLinkStore::controllerChangesReachStore()
+{
+    Rig rig;
+    QSignalSpy changed(rig.store->notifier(), &Mivo::StoreNotifier::valueChanged);
+    QSignalSpy online(rig.store->notifier(), &Mivo::StoreNotifier::onlineChanged);
+    rig.store->start();
+    QTRY_VERIFY(rig.store->isOnline());
+    QTRY_COMPARE(online.count(), 1);
+    QCOMPARE(online.first().first().toBool(), true);
+
+    const int speed = rig.index("Speed");
+    rig.store->clearDirty(speed);
+    changed.clear();
+    rig.server.setRegisters(rig.addr("Speed"), word32(777));
+    QTRY_COMPARE(rig.store->getValueAsInt(speed), 777);
+    QVERIFY(rig.store->isDirty(speed));
+    QTRY_VERIFY(changed.contains(QVariantList{speed}));
+    // Nothing else changed on the controller: no other variable is reported.
+    QTest::qWait(100);
+    for (const QVariantList& args : changed)
+        QCOMPARE(args.first().toInt(), speed);
+
+    rig.server.setRegisters(rig.addr("Order"), {0x5859, 0x5a00, 0, 0}); // "XYZ"
+    QTRY_COMPARE(rig.store->getValueAsString("Order"), std::string("XYZ"));
+    QCOMPARE(rig.store->getCString("Order"), std::string("XYZ\0\0\0\0\0", 8));
+
+    rig.server.setRegisters(rig.addr("Scaled"), word32(50)); // the controller's 50 is our 25
+    QTRY_COMPARE(rig.store->getValueAsInt("Scaled"), 25);
+    rig.server.setRegisters(rig.addr("Ratio"), word32(floatBits(0.25f)));
+    QTRY_COMPARE(rig.store->getValueAsFloat("Ratio"), 0.25f);
+    QCOMPARE(rig.store->modbusErrorCount(), 0);
+}
+
+void TestLinkStore::fetchRemoteVariableReadsAtOnce()
+{
+    Rig rig(60000); // no poll pass after the first one
+    rig.store->start();
+    QTRY_VERIFY(rig.store->isOnline());
+    const int offset = rig.index("Offset");
+    QTRY_COMPARE(rig.store->getValueAsInt(offset), -2);
+
+    rig.server.setRegisters(rig.addr("Offset"), word32(31));
+    QVERIFY(rig.store->fetchRemoteVariable(offset));
+    QCOMPARE(rig.store->getValueAsInt(offset), 31); // readable right after the call
+    QVERIFY(!rig.store->fetchRemoteVariable(rig.index("LocalOnly")));
+}
+
+void TestLinkStore::serverKilledAndRestarted()
+{
+    Rig rig;
+    QSignalSpy online(rig.store->notifier(), &Mivo::StoreNotifier::onlineChanged);
+    rig.store->start();
+    QTRY_VERIFY(rig.store->isOnline());
+    const int speed = rig.index("Speed");
+    const auto handle = rig.store->getModbusConnection(speed, 3, false);
+    QVERIFY(handle->online());
+    QCOMPARE(rig.store->modbusErrorCount(), 0);
+
+    rig.server.stop();
+    QTRY_VERIFY(!rig.store->isOnline());
+    QVERIFY(!handle->online());
+    QTRY_VERIFY(rig.store->modbusErrorCount() > 0);
+    QTRY_COMPARE(online.count(), 2);
+    QCOMPARE(online.last().first().toBool(), false);
+
+    // The store stays usable and never waits; the controller keeps its value.
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(rig.store->setValue(speed, 5));
+    QVERIFY(!rig.store->fetchRemoteVariable(speed));
+    QVERIFY(t.elapsed() < 100);
+    QCOMPARE(rig.store->getValueAsInt(speed), 5);
+
+    // Back up: the store takes the controller's values again, changed meanwhile or not.
+    rig.server.setRegisters(rig.addr("Offset"), word32(99));
+    QVERIFY(rig.server.start());
+    QTRY_VERIFY(rig.store->isOnline());
+    QVERIFY(handle->online());
+    QTRY_COMPARE(rig.store->getValueAsInt("Offset"), 99);
+    QTRY_COMPARE(rig.store->getValueAsInt(speed), 125);
+    rig.store->setValue(speed, 6);
+    QTRY_COMPARE(rig.server.registers(rig.addr("Speed"), 2), word32(6));
+
+    // shutdown() stops the link at once and may run twice.
+    t.restart();
+    rig.store->shutdown();
+    rig.store->shutdown();
+    QVERIFY(t.elapsed() < 500);
+    QVERIFY(!handle->connected());
+}
+
+QTEST_GUILESS_MAIN(TestLinkStore)
+#include "tst_linkstore.moc"

@@ -1,0 +1,644 @@
+// The controller link (Mivo::ModbusConnector) against the controller stand-in's Modbus
+// server on loopback, on a free port.
+#include "plcsimserver.h"
+
+#include <modbusconnector.h>
+
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
+using ControllerSim::PlcSimServer;
+using Mivo::ModbusConnector;
+using Regs = std::vector<uint16_t>;
+
+namespace {
+
+// Records what the link's worker reports.
+struct Recorder {
+    mutable std::mutex m;
+    std::map<int, std::vector<Regs>> reads; // index -> every report, in order
+    std::vector<bool> online;
+    int passes = 0;
+
+    void attach(ModbusConnector& c)
+    {
+        c.setReadHandler([this](int index, const Regs& regs) {
+            std::lock_guard<std::mutex> lk(m);
+            reads[index].push_back(regs);
+        });
+        c.setOnlineHandler([this](bool on) {
+            std::lock_guard<std::mutex> lk(m);
+            online.push_back(on);
+        });
+        c.setPassHandler([this] {
+            std::lock_guard<std::mutex> lk(m);
+            ++passes;
+        });
+    }
+    int count(int index) const
+    {
+        std::lock_guard<std::mutex> lk(m);
+        auto it = reads.find(index);
+        return it == reads.end() ? 0 : int(it->second.size());
+    }
+    Regs lastOf(int index) const
+    {
+        std::lock_guard<std::mutex> lk(m);
+        auto it = reads.find(index);
+        return it == reads.end() || it->second.empty() ? Regs() : it->second.back();
+    }
+    int totalReads() const
+    {
+        std::lock_guard<std::mutex> lk(m);
+        int n = 0;
+        for (const auto& r : reads)
+            n += int(r.second.size());
+        return n;
+    }
+    int passCount() const
+    {
+        std::lock_guard<std::mutex> lk(m);
+        return passes;
+    }
+    std::vector<bool> onlineEvents() const
+    {
+        std::lock_guard<std::mutex> lk(m);
+        return online;
+    }
+};
+
+ModbusConnector::Point point(int index, int port, int address, int n = 2)
+{
+    ModbusConnector::Point p;
+    p.index = index;
+    p.host = "127.0.0.1";
+    p.port = port;
+    p.address = address;
+    p.nRegisters = n;
+    return p;
+}
+
+Regs word32(uint32_t v)
+{
+    return {uint16_t(v >> 16), uint16_t(v & 0xffff)};
+}
+
+// Makes the link fast to fail and to come back in tests.
+void quick(ModbusConnector& c, int pollMs = 10)
+{
+    c.setPollInterval(pollMs);
+    c.setReconnectDelay(20, 200);
+    c.setResponseTimeout(200);
+}
+
+} // namespace
+
+class TestModbusLink : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readsAllThenOnlyChanged();
+    void writeReachesRegisters();
+    void longPointsAreSplit();
+    void batching_data();
+    void batching();
+    void gapsOnStrictServer();
+    void pollFilterSkipsPoints();
+    void serverKilledGoesOfflineWithoutBlocking();
+    void serverRestartReconnectsAndReportsAgain();
+    void droppedConnectionsBackOff();
+    void hangingServerTimesOutAndStopIsPrompt();
+    void fetchNowReadsFreshValue();
+    void fetchNowOfflineReturnsAtOnce();
+    void twoEndpoints();
+    void handlesAreStable();
+};
+
+void TestModbusLink::readsAllThenOnlyChanged()
+{
+    PlcSimServer server;
+    server.addRegisters(100, word32(0x12345678));
+    server.addRegisters(102, word32(7));
+    server.addRegisters(110, {0x4142, 0x4300}); // "ABC"
+    QVERIFY(server.start());
+
+    Recorder rec; // outlives the link that reports to it
+    ModbusConnector link;
+    rec.attach(link);
+    quick(link);
+    link.setPoints({point(1, server.port(), 100), point(2, server.port(), 102),
+                    point(3, server.port(), 110, 2)});
+    link.start();
+
+    QTRY_COMPARE(rec.count(1), 1);
+    QTRY_COMPARE(rec.count(2), 1);
+    QTRY_COMPARE(rec.count(3), 1);
+    QCOMPARE(rec.lastOf(1), word32(0x12345678));
+    QCOMPARE(rec.lastOf(2), word32(7));
+    QCOMPARE(rec.lastOf(3), Regs({0x4142, 0x4300}));
+    QTRY_VERIFY(link.connection(1)->online());
+    QCOMPARE(rec.onlineEvents(), std::vector<bool>({true}));
+
+    // Several passes without a change report nothing more.
+    const int passes = rec.passCount();
+    QTRY_VERIFY(rec.passCount() >= passes + 5);
+    QCOMPARE(rec.totalReads(), 3);
+
+    // Only the changed point is reported; the low word alone changing is a change.
+    server.setRegister(103, 8);
+    QTRY_COMPARE(rec.count(2), 2);
+    QCOMPARE(rec.lastOf(2), word32(8));
+    const int p2 = rec.passCount();
+    QTRY_VERIFY(rec.passCount() >= p2 + 3);
+    QCOMPARE(rec.count(1), 1);
+    QCOMPARE(rec.count(3), 1);
+    QCOMPARE(link.nErrors.load(), 0);
+
+    link.stop();
+    QVERIFY(!link.connection(1)->connected());
+    QVERIFY(!link.connection(1)->online());
+    QCOMPARE(rec.onlineEvents(), std::vector<bool>({true})); // no handler runs in stop()
+}
+
+void TestModbusLink::writeReachesRegisters()
+{
+    PlcSimServer server;
+    server.addRegisters(0, Regs(40, 0));
+    QVERIFY(server.start());
+
+    Recorder rec; // outlives the link that reports to it
+    ModbusConnector link;
+    rec.attach(link);
+    quick(link, 1000); // writes must not wait for the next pass
+    link.setPoints({point(5, server.port(), 10), point(6, server.port(), 12),
+                    point(7, server.port(), 20, 4)});
+    link.start();
+    QTRY_VERIFY(link.connection(5)->online());
+
+    QElapsedTimer t;
+    t.start();
+    link.write(5, word32(0xdeadbeef));
+    link.write(7, {0x4865, 0x6c6c, 0x6f00}); // shorter than the point: zero-padded
+    QVERIFY(t.elapsed() < 100);
+    QTRY_COMPARE(server.registers(10, 2), word32(0xdeadbeef));
+    QTRY_COMPARE(server.registers(20, 4), Regs({0x4865, 0x6c6c, 0x6f00, 0}));
+    // Neighbours untouched; a longer write never spills into the next registers.
+    QCOMPARE(server.registers(12, 2), Regs({0, 0}));
+    link.write(6, {1, 2, 3, 4});
+    QTRY_COMPARE(server.registers(12, 2), Regs({1, 2}));
+    QCOMPARE(server.registers(14, 2), Regs({0, 0}));
+    QTRY_VERIFY(server.stats().writeRequests >= 3);
+    QCOMPARE(link.nErrors.load(), 0);
+
+    // Writes queued before start() are delivered once the link is up.
+    ModbusConnector early;
+    quick(early);
+    early.setPoints({point(8, server.port(), 30)});
+    early.write(8, word32(42));
+    early.start();
+    QTRY_COMPARE(server.registers(30, 2), word32(42));
+}
+
+void TestModbusLink::longPointsAreSplit()
+{
+    // 300-byte strings: more registers than one read (125) or write (123) may carry.
+    PlcSimServer server;
+    Regs text(150);
+    for (int i = 0; i < 150; ++i)
+        text[size_t(i)] = uint16_t(0x4100 + i);
+    server.addRegisters(1000, text);
+    server.addRegisters(1150, word32(99));
+    QVERIFY(server.start());
+
+    Recorder rec; // outlives the link that reports to it
+    ModbusConnector link;
+    rec.attach(link);
+    quick(link);
+    link.setPoints({point(1, server.port(), 1000, 150), point(2, server.port(), 1150)});
+    link.start();
+    QTRY_COMPARE(rec.count(1), 1);
+    QCOMPARE(rec.lastOf(1), text);
+    QTRY_COMPARE(rec.lastOf(2), word32(99));
+    QVERIFY(server.stats().maxReadCount <= 125);
+
+    Regs other(150);
+    for (int i = 0; i < 150; ++i)
+        other[size_t(i)] = uint16_t(0x6100 + i);
+    link.write(1, other);
+    QTRY_COMPARE(server.registers(1000, 150), other);
+    QCOMPARE(server.registers(1150, 2), word32(99));
+    QCOMPARE(link.nErrors.load(), 0);
+}
+
+void TestModbusLink::batching_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::addColumn<int>("stride");  // registers from one point to the next
+    QTest::addColumn<int>("maxRequests");
+
+    // 2,000 adjacent 32-bit values: 62 whole values (124 registers) per request, as a
+    // value is never split over two requests: 33 requests.
+    QTest::newRow("adjacent") << 2000 << 2 << 33;
+    // Small gaps are read along rather than asked for separately.
+    QTest::newRow("small gaps") << 300 << 4 << 10;
+    // Far apart: one request each.
+    QTest::newRow("far apart") << 50 << 200 << 50;
+}
+
+void TestModbusLink::batching()
+{
+    QFETCH(int, points);
+    QFETCH(int, stride);
+    QFETCH(int, maxRequests);
+
+    PlcSimServer server;
+    std::vector<ModbusConnector::Point> pts;
+    for (int i = 0; i < points; ++i) {
+        server.addRegisters(i * stride, word32(uint32_t(i * 3 + 1)));
+        pts.push_back(point(i, 0, i * stride));
+    }
+    QVERIFY(server.start());
+    for (auto& p : pts)
+        p.port = server.port();
+
+    Recorder rec; // outlives the link that reports to it
+    ModbusConnector link;
+    rec.attach(link);
+    // The server's request count at the end of every pass (taken in the worker, between
+    // two passes).
+    std::mutex m;
+    std::vector<long> requestsAtPassEnd;
+    link.setPassHandler([&] {
+        std::lock_guard<std::mutex> lk(m);
+        requestsAtPassEnd.push_back(server.stats().readRequests);
+    });
+    quick(link, 20);
+    link.setPoints(pts);
+    link.start();
+    QTRY_COMPARE(rec.totalReads(), points);
+    for (int i : {0, points / 2, points - 1})
+        QCOMPARE(rec.lastOf(i), word32(uint32_t(i * 3 + 1)));
+
+    QTRY_VERIFY([&] {
+        std::lock_guard<std::mutex> lk(m);
+        return requestsAtPassEnd.size() >= 3;
+    }());
+    link.stop();
+    for (size_t k = 1; k < requestsAtPassEnd.size(); ++k) {
+        const long n = requestsAtPassEnd[k] - requestsAtPassEnd[k - 1];
+        QVERIFY2(n > 0 && n <= maxRequests, qPrintable(QString("%1 requests for one pass").arg(n)));
+    }
+    QVERIFY(server.stats().maxReadCount <= 125);
+    QCOMPARE(link.nErrors.load(), 0);
+}
+
+void TestModbusLink::gapsOnStrictServer()
+{
+    // A controller that refuses registers it does not have: the gaps read along draw
+    // exceptions, the link then reads without gaps; no point is lost and a healthy link
+    // counts no error. A point whose register does not exist counts errors, alone.
+    PlcSimServer server;
+    server.setStrict(true);
+    std::vector<ModbusConnector::Point> pts;
+    for (int i = 0; i < 20; ++i) {
+        server.addRegisters(i * 3, word32(uint32_t(100 + i)));
+        pts.push_back(point(i, 0, i * 3));
+    }
+    QVERIFY(server.start());
+    for (auto& p : pts)
+        p.port = server.port();
+
+    Recorder rec; // outlives the link that reports to it
+    ModbusConnector link;
+    rec.attach(link);
+    quick(link);
+    link.setPoints(pts);
+    link.start();
+    QTRY_COMPARE(rec.totalReads(), 20);
+    QCOMPARE(rec.lastOf(19), word32(119));
+    QCOMPARE(link.nErrors.load(), 0);
+    link.stop();
+
+    pts.push_back(point(99, server.port(), 61)); // register 61 is not served
+    server.addRegisters(63, word32(5));
+    pts.push_back(point(100, server.port(), 63));
+    Recorder rec2;
+    ModbusConnector bad;
+    rec2.attach(bad);
+    quick(bad);
+    bad.setPoints(pts);
+    bad.start();
+    QTRY_COMPARE(rec2.totalReads(), 21);
+    QCOMPARE(rec2.count(99), 0);
+    QCOMPARE(rec2.lastOf(100), word32(5));
+    QTRY_VERIFY(bad.nErrors.load() > 0);
+    QVERIFY(bad.connection(0)->online());
+}
+
+void TestModbusLink::pollFilterSkipsPoints()
+{
+    PlcSimServer server;
+    server.addRegisters(0, word32(1));
+    server.addRegisters(500, word32(2));
+    QVERIFY(server.start());
+
+    std::atomic<bool> refreshSecond{true};
+    Recorder rec; // outlives the link that reports to it
+    ModbusConnector link;
+    rec.attach(link);
+    quick(link);
+    link.setPollFilter([&](int index) { return index != 2 || refreshSecond.load(); });
+    link.setPoints({point(1, server.port(), 0), point(2, server.port(), 500)});
+    link.start();
+    QTRY_COMPARE(rec.count(2), 1);
+
+    refreshSecond = false;
+    const int p = rec.passCount();
+    QTRY_VERIFY(rec.passCount() > p + 1);
+    server.resetStats();
+    server.setRegisters(500, word32(3));
+    server.setRegisters(0, word32(4));
+    QTRY_COMPARE(rec.lastOf(1), word32(4));
+    const int q = rec.passCount();
+    QTRY_VERIFY(rec.passCount() > q + 3);
+    QCOMPARE(rec.count(2), 1);
+    QCOMPARE(server.stats().maxReadCount, 2); // register 500 is no longer asked for
+
+    refreshSecond = true;
+    QTRY_COMPARE(rec.lastOf(2), word32(3));
+}
+
+void TestModbusLink::serverKilledGoesOfflineWithoutBlocking()
+{
+    PlcSimServer server;
+    server.addRegisters(0, Regs(10, 0));
+    QVERIFY(server.start());
+
+    Recorder rec; // outlives the link that reports to it
+    ModbusConnector link;
+    rec.attach(link);
+    quick(link);
+    link.setPoints({point(1, server.port(), 0), point(2, server.port(), 2)});
+    link.start();
+    QTRY_VERIFY(link.connection(1)->online());
+    int a = 0, b = 0;
+    QVERIFY(link.getOnlineStatus(a, b));
+    QCOMPARE(a, 1);
+    QCOMPARE(b, 1);
+    QCOMPARE(link.nErrors.load(), 0);
+
+    server.stop();
+    QTRY_VERIFY(!link.connection(1)->online());
+    QVERIFY(!link.getOnlineStatus(a, b));
+    QCOMPARE(a, 0);
+    QTRY_VERIFY(link.nErrors.load() > 0);
+    QTRY_COMPARE(rec.onlineEvents(), std::vector<bool>({true, false}));
+    QTRY_VERIFY(!link.connection(1)->connected());
+
+    // Writes while offline return at once; each one is lost and counted.
+    const int before = link.nErrors.load();
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < 100; ++i)
+        link.write(1, word32(uint32_t(i)));
+    QVERIFY(t.elapsed() < 100);
+    QVERIFY(link.nErrors.load() >= before + 100);
+
+    t.restart();
+    link.stop();
+    QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
+    link.stop(); // idempotent
+    QVERIFY(!link.running());
+}
+
+void TestModbusLink::serverRestartReconnectsAndReportsAgain()
+{
+    PlcSimServer server;
+    server.addRegisters(0, word32(11));
+    server.addRegisters(2, word32(22));
+    QVERIFY(server.start());
+    const int port = server.port();
+
+    Recorder rec; // outlives the link that reports to it
+    ModbusConnector link;
+    rec.attach(link);
+    quick(link);
+    link.setPoints({point(1, port, 0), point(2, port, 2)});
+    link.start();
+    QTRY_COMPARE(rec.totalReads(), 2);
+
+    server.stop();
+    QTRY_VERIFY(!link.connection(1)->online());
+    QTest::qWait(300); // a few failed attempts: the back-off grows
+    server.setRegisters(2, word32(23));
+    QVERIFY(server.start());
+    QCOMPARE(server.port(), port);
+
+    QTRY_VERIFY(link.connection(1)->online());
+    // After the reconnect every point is reported again, changed or not.
+    QTRY_COMPARE(rec.count(1), 2);
+    QTRY_COMPARE(rec.count(2), 2);
+    QCOMPARE(rec.lastOf(1), word32(11));
+    QCOMPARE(rec.lastOf(2), word32(23));
+    QCOMPARE(rec.onlineEvents(), std::vector<bool>({true, false, true}));
+
+    // Writes work again.
+    link.write(1, word32(12));
+    QTRY_COMPARE(server.registers(0, 2), word32(12));
+}
+
+void TestModbusLink::droppedConnectionsBackOff()
+{
+    // A controller that accepts and drops every connection: the link fails, and waits
+    // longer and longer between its attempts instead of hammering it.
+    PlcSimServer server;
+    server.addRegisters(0, word32(1));
+    QVERIFY(server.start());
+
+    ModbusConnector link;
+    link.setPollInterval(10);
+    link.setReconnectDelay(20, 160);
+    link.setResponseTimeout(200);
+    link.setPoints({point(1, server.port(), 0)});
+    link.start();
+    QTRY_VERIFY(link.connection(1)->online());
+
+    server.setMode(PlcSimServer::Mode::Drop);
+    QTRY_VERIFY(!link.connection(1)->online());
+    server.resetStats();
+    const int errors = link.nErrors.load();
+    QTest::qWait(1000);
+    // 20, 40, 80, 160, 160, ... ms: at most about 9 attempts in a second.
+    QVERIFY2(server.stats().connections <= 10,
+             qPrintable(QString::number(server.stats().connections)));
+    QVERIFY(link.nErrors.load() > errors);
+
+    server.setMode(PlcSimServer::Mode::Serve);
+    QTRY_VERIFY(link.connection(1)->online());
+}
+
+void TestModbusLink::hangingServerTimesOutAndStopIsPrompt()
+{
+    PlcSimServer server;
+    server.addRegisters(0, word32(1));
+    QVERIFY(server.start());
+
+    Recorder rec; // outlives the link that reports to it
+    ModbusConnector link;
+    rec.attach(link);
+    link.setPollInterval(10);
+    link.setReconnectDelay(20, 100);
+    link.setResponseTimeout(1000);
+    link.setPoints({point(1, server.port(), 0)});
+    link.start();
+    QTRY_VERIFY(link.connection(1)->online());
+
+    server.setMode(PlcSimServer::Mode::Hang);
+    QTRY_VERIFY(!link.connection(1)->online());
+    QVERIFY(link.nErrors.load() > 0);
+
+    // fetchNow and write never wait for the hung controller.
+    Regs regs;
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(!link.fetchNow(1, regs, 2000));
+    link.write(1, word32(2));
+    QVERIFY(t.elapsed() < 100);
+
+    // The link reconnects (the kernel completes the handshake) and its next request hangs:
+    // stop() cuts it instead of waiting for the time-out.
+    QTRY_VERIFY(link.connection(1)->connected());
+    t.restart();
+    link.stop();
+    QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(!link.connection(1)->connected());
+    server.setMode(PlcSimServer::Mode::Serve);
+}
+
+void TestModbusLink::fetchNowReadsFreshValue()
+{
+    PlcSimServer server;
+    server.addRegisters(0, word32(1));
+    server.addRegisters(40, Regs(20, 0x2020));
+    QVERIFY(server.start());
+
+    Recorder rec; // outlives the link that reports to it
+    ModbusConnector link;
+    rec.attach(link);
+    link.setPollInterval(60000); // no pass after the first: only fetchNow reads
+    link.setResponseTimeout(500);
+    link.setPoints({point(1, server.port(), 0), point(2, server.port(), 40, 20)});
+    link.start();
+    QTRY_COMPARE(rec.totalReads(), 2);
+
+    server.setRegisters(0, word32(77));
+    Regs regs;
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(link.fetchNow(1, regs, 1000));
+    QVERIFY(t.elapsed() < 200);
+    QCOMPARE(regs, word32(77));
+    QTest::qWait(50);
+    QCOMPARE(rec.count(1), 1); // handed back to the caller, not reported a second time
+
+    QVERIFY(link.fetchNow(2, regs));
+    QCOMPARE(regs, Regs(20, 0x2020));
+    QVERIFY(!link.fetchNow(12345, regs)); // not a point
+
+    // A pending write is delivered before the fetch reads.
+    link.write(1, word32(78));
+    QVERIFY(link.fetchNow(1, regs));
+    QCOMPARE(regs, word32(78));
+}
+
+void TestModbusLink::fetchNowOfflineReturnsAtOnce()
+{
+    PlcSimServer server;
+    server.addRegisters(0, word32(1));
+    QVERIFY(server.start());
+    const int port = server.port();
+    server.stop();
+
+    ModbusConnector link;
+    quick(link);
+    link.setPoints({point(1, port, 0)});
+    Regs regs;
+    QVERIFY(!link.fetchNow(1, regs, 1000)); // not started
+    link.start();
+    QTRY_VERIFY(link.nErrors.load() > 0);
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(!link.fetchNow(1, regs, 2000));
+    QVERIFY(t.elapsed() < 100);
+}
+
+void TestModbusLink::twoEndpoints()
+{
+    PlcSimServer one("127.0.0.1");
+    PlcSimServer two("127.0.0.1");
+    one.addRegisters(0, word32(1));
+    two.addRegisters(0, word32(2));
+    QVERIFY(one.start());
+    QVERIFY(two.start());
+
+    Recorder rec; // outlives the link that reports to it
+    ModbusConnector link;
+    rec.attach(link);
+    quick(link);
+    link.setPoints({point(1, one.port(), 0), point(2, two.port(), 0)});
+    link.start();
+    QTRY_COMPARE(rec.lastOf(1), word32(1));
+    QTRY_COMPARE(rec.lastOf(2), word32(2));
+    int a = 0, b = 0;
+    QTRY_VERIFY(link.getOnlineStatus(a, b));
+    QCOMPARE(b, 2);
+    QVERIFY(link.connection(1) != link.connection(2));
+
+    two.stop();
+    QTRY_VERIFY(!link.connection(2)->online());
+    QVERIFY(!link.getOnlineStatus(a, b));
+    QCOMPARE(a, 1);
+    QCOMPARE(b, 2);
+    QVERIFY(link.connection(1)->online());
+    QCOMPARE(rec.onlineEvents(), std::vector<bool>({true, false}));
+
+    // The live endpoint keeps working.
+    one.setRegisters(0, word32(3));
+    QTRY_COMPARE(rec.lastOf(1), word32(3));
+}
+
+void TestModbusLink::handlesAreStable()
+{
+    ModbusConnector link;
+    QVERIFY(link.connection(0)); // never null, even without points
+    QVERIFY(!link.connection(0)->online());
+    int a = 1, b = 1;
+    QVERIFY(!link.getOnlineStatus(a, b));
+    QCOMPARE(b, 0);
+
+    PlcSimServer server;
+    server.addRegisters(0, word32(1));
+    QVERIFY(server.start());
+    quick(link);
+    link.setPoints({point(1, server.port(), 0)});
+    const auto handle = link.connection(1);
+    QCOMPARE(handle->host(), std::string("127.0.0.1"));
+    QCOMPARE(handle->port(), server.port());
+    QCOMPARE(link.connection(999), handle); // not a point: the first endpoint
+    link.start();
+    QTRY_VERIFY(handle->online());
+    QVERIFY(handle->connected());
+    // New points on the same endpoint keep the handle; the link restarts on them.
+    server.addRegisters(10, word32(5));
+    link.setPoints({point(1, server.port(), 0), point(2, server.port(), 10)});
+    QCOMPARE(link.connection(2), handle);
+    QVERIFY(link.running());
+    QTRY_VERIFY(handle->online());
+}
+
+QTEST_GUILESS_MAIN(TestModbusLink)
+#include "tst_modbuslink.moc"

@@ -1,0 +1,212 @@
+// The controller stand-in: which registers a database gives it, and the plcsim program
+// as scripts/run starts it.
+#include "dbregisterloader.h"
+#include "plcsimserver.h"
+
+#include <configerror.h>
+#include <datastore.h>
+
+#include <modbus.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sstream>
+
+using ControllerSim::DbRegisterLoader;
+using ControllerSim::PlcSimServer;
+using Regs = std::vector<uint16_t>;
+
+namespace {
+
+const char* kDatabase =
+    "connection plc host=127.0.0.1 port=5020\n"
+    "connection aux host=127.0.0.2 port=5021\n"
+    "var Dummy int\n"
+    "var Temp{0..2} int dec=1 default=20.5 remote=plc addr=10\n"
+    "var Name cstring len=6 default=\"abcde\" remote=plc addr=20\n"
+    "var Flag bool default=1 remote=plc addr=30\n"
+    "var Pump int default=65537 remote=aux addr=10\n"
+    "var Local int default=1\n";
+
+bool writeFile(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+}
+
+// Reads registers from a server with a plain libmodbus client.
+bool readRegisters(int port, int address, int n, Regs& out)
+{
+    modbus_t* ctx = modbus_new_tcp("127.0.0.1", port);
+    if (!ctx)
+        return false;
+    out.assign(size_t(n), 0);
+    const bool ok = modbus_connect(ctx) == 0 && modbus_read_registers(ctx, address, n, out.data()) == n;
+    modbus_close(ctx);
+    modbus_free(ctx);
+    return ok;
+}
+
+bool writeRegisters(int port, int address, const Regs& regs)
+{
+    modbus_t* ctx = modbus_new_tcp("127.0.0.1", port);
+    if (!ctx)
+        return false;
+    const bool ok = modbus_connect(ctx) == 0
+        && modbus_write_registers(ctx, address, int(regs.size()), regs.data()) == int(regs.size());
+    modbus_close(ctx);
+    modbus_free(ctx);
+    return ok;
+}
+
+} // namespace
+
+class TestPlcSim : public QObject {
+    Q_OBJECT
+
+private slots:
+    void selection_data();
+    void selection();
+    void registersOfDefaults();
+    void overlapsAreReported();
+    void programServesAndKeepsWrites();
+    void programRefusesBadInput_data();
+    void programRefusesBadInput();
+};
+
+void TestPlcSim::selection_data()
+{
+    QTest::addColumn<QString>("connection");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<int>("variables");
+
+    QTest::newRow("everything") << "" << 0 << 6;
+    QTest::newRow("by port") << "" << 5020 << 5;
+    QTest::newRow("by name") << "aux" << 0 << 1;
+    QTest::newRow("by host") << "127.0.0.1" << 0 << 5;
+    QTest::newRow("name and other port") << "plc" << 5021 << 0;
+}
+
+void TestPlcSim::selection()
+{
+    QFETCH(QString, connection);
+    QFETCH(int, port);
+    QFETCH(int, variables);
+
+    const auto store = Mivo::DataStore::fromText(kDatabase, "sel.cfg");
+    PlcSimServer server;
+    DbRegisterLoader::Selection sel;
+    sel.connection = connection.toStdString();
+    sel.port = port;
+    const DbRegisterLoader::Result r = DbRegisterLoader::load(server, *store, sel);
+    QCOMPARE(r.variables, variables);
+    QCOMPARE(server.declaredCount(), r.registers);
+}
+
+void TestPlcSim::registersOfDefaults()
+{
+    const auto store = Mivo::DataStore::fromText(kDatabase, "defaults.cfg");
+    PlcSimServer server;
+    DbRegisterLoader::Selection sel;
+    sel.connection = "plc";
+    const DbRegisterLoader::Result r = DbRegisterLoader::load(server, *store, sel);
+    QCOMPARE(r.variables, 5);
+    QCOMPARE(r.port, 5020);
+    QCOMPARE(DbRegisterLoader::portOf(*store, sel), 5020);
+    QCOMPARE(DbRegisterLoader::portOf(*store, {}), 0); // two ports in the file
+    // A series steps by its register count; 20.5 with one decimal is 205, high word first.
+    QCOMPARE(server.registers(10, 6), Regs({0, 205, 0, 205, 0, 205}));
+    QCOMPARE(server.registers(20, 3), Regs({0x6162, 0x6364, 0x6500})); // "abcde\0"
+    QCOMPARE(server.registers(30, 2), Regs({0, 1}));
+    QCOMPARE(server.reg(16), uint16_t(0)); // nothing declared there
+}
+
+void TestPlcSim::overlapsAreReported()
+{
+    // Serving every connection in one server: two controllers' registers may collide.
+    const auto store = Mivo::DataStore::fromText(kDatabase, "overlap.cfg");
+    PlcSimServer server;
+    std::ostringstream log;
+    const DbRegisterLoader::Result r = DbRegisterLoader::load(server, *store, {}, &log);
+    QCOMPARE(r.variables, 6);
+    QCOMPARE(r.overlaps, 1);
+    QCOMPARE(r.registers, 11);
+    QCOMPARE(r.port, 0); // two ports
+    QVERIFY2(log.str().find("Pump shares register 10 with Temp0") != std::string::npos,
+             log.str().c_str());
+    QCOMPARE(server.registers(10, 2), Regs({1, 1})); // the later one wins: 65537
+}
+
+void TestPlcSim::programServesAndKeepsWrites()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString db = dir.filePath("db.cfg");
+    QVERIFY(writeFile(db, kDatabase));
+
+    QProcess plcsim;
+    plcsim.start(PLCSIM_PATH, {"--address", "127.0.0.1", "--port", "0", "--connection", "plc", db});
+    QVERIFY(plcsim.waitForStarted());
+    QVERIFY(plcsim.waitForReadyRead(5000));
+    QVERIFY(plcsim.canReadLine() || plcsim.waitForReadyRead(5000));
+    const QString first = QString::fromUtf8(plcsim.readLine()).trimmed();
+    const QRegularExpression re("^plcsim listening on 127\\.0\\.0\\.1:(\\d+)$");
+    const QRegularExpressionMatch m = re.match(first);
+    QVERIFY2(m.hasMatch(), qPrintable(first));
+    const int port = m.captured(1).toInt();
+    QVERIFY(port > 0);
+
+    Regs regs;
+    QVERIFY(readRegisters(port, 10, 6, regs));
+    QCOMPARE(regs, Regs({0, 205, 0, 205, 0, 205}));
+    QVERIFY(writeRegisters(port, 12, {0, 300}));
+    QVERIFY(readRegisters(port, 12, 2, regs)); // another connection sees the write
+    QCOMPARE(regs, Regs({0, 300}));
+
+    plcsim.terminate(); // SIGTERM: a clean stop
+    QVERIFY(plcsim.waitForFinished(5000));
+    QCOMPARE(plcsim.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(plcsim.exitCode(), 0);
+    QVERIFY(!readRegisters(port, 10, 2, regs));
+}
+
+void TestPlcSim::programRefusesBadInput_data()
+{
+    QTest::addColumn<QByteArray>("database");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("syntax error") << QByteArray("var A int\nvar A int\n") << QStringList{"--port", "0"}
+                                  << 1 << "db.cfg:2";
+    QTest::newRow("two ports, no --port") << QByteArray(kDatabase) << QStringList{} << 2
+                                          << "no single port";
+    QTest::newRow("bad port") << QByteArray(kDatabase) << QStringList{"--port", "70000"} << 2
+                              << "bad port";
+    QTest::newRow("unknown option") << QByteArray(kDatabase) << QStringList{"--bogus"} << 2
+                                    << "unknown option --bogus";
+}
+
+void TestPlcSim::programRefusesBadInput()
+{
+    QFETCH(QByteArray, database);
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString db = dir.filePath("db.cfg");
+    QVERIFY(writeFile(db, database));
+    QProcess plcsim;
+    plcsim.start(PLCSIM_PATH, args << db);
+    QVERIFY(plcsim.waitForFinished(5000));
+    QCOMPARE(plcsim.exitCode(), exitCode);
+    const QString err = QString::fromUtf8(plcsim.readAllStandardError());
+    QVERIFY2(err.contains(message), qPrintable(err));
+}
+
+QTEST_GUILESS_MAIN(TestPlcSim)
+#include "tst_plcsim.moc"
