@@ -1,0 +1,48 @@
+#pragma once
+// A choice list: filled with the variable's choices (tr(text, name)) when bound; the
+// current index is the position of the choice whose value equals the stored value (-1
+// when none matches). Only the operator's choice (activated) writes the variable;
+// setCurrentIndex and setCurrentText by a page change the display only.
+//
+// integerVariableValueChanged(int) carries the variable's value (not the index) on every
+// real change; Qt's currentIndexChanged/currentTextChanged follow the index.
+// ui2LoggerMsg goes out once per operator write that changes the value.
+// setDescription(text) becomes the tool tip.
+#include "mivo/widgets/boundwidget.h"
+
+#include <QComboBox>
+
+namespace Mivo {
+namespace Widgets {
+
+class ComboBox : public QComboBox, public BoundWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString variableName READ variableName WRITE setVariableName)
+    Q_PROPERTY(bool trace READ trace WRITE setTrace)
+    Q_PROPERTY(int refresh READ refresh WRITE setRefresh)
+    Q_PROPERTY(bool raw READ raw WRITE setRaw)
+    Q_PROPERTY(bool descriptionAppend READ descriptionAppend WRITE setDescriptionAppend)
+    Q_PROPERTY(bool displayParenthesis READ displayParenthesis WRITE setDisplayParenthesis)
+    Q_PROPERTY(int emitInterval READ emitInterval WRITE setEmitInterval)
+    Q_PROPERTY(QString description READ description WRITE setDescription)
+public:
+    explicit ComboBox(QWidget* parent = nullptr);
+    ~ComboBox() override;
+    void setDescription(const QString& text);
+    QString description() const { return m_description; }
+
+signals:
+    void integerVariableValueChanged(int value);
+    void ui2LoggerMsg(const QString& line);
+
+protected:
+    void display(Refresh why, bool changed) override;
+
+private:
+    void chosen(int index);
+    void fill();
+    QString m_description;
+};
+
+} // namespace Widgets
+} // namespace Mivo

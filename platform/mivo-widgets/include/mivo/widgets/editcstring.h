@@ -1,0 +1,37 @@
+#pragma once
+// A text field on a C-string variable: shows the bytes up to the first NUL as UTF-8 and
+// writes setCString on editingFinished when the text differs, then emits ui2LoggerMsg.
+// stringVariableValueChanged(QString) follows every real change of the stored text.
+#include "mivo/widgets/boundwidget.h"
+
+#include <QLineEdit>
+
+namespace Mivo {
+namespace Widgets {
+
+class EditCString : public QLineEdit, public BoundWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString variableName READ variableName WRITE setVariableName)
+    Q_PROPERTY(bool trace READ trace WRITE setTrace)
+    Q_PROPERTY(int refresh READ refresh WRITE setRefresh)
+    Q_PROPERTY(bool raw READ raw WRITE setRaw)
+    Q_PROPERTY(bool descriptionAppend READ descriptionAppend WRITE setDescriptionAppend)
+    Q_PROPERTY(bool displayParenthesis READ displayParenthesis WRITE setDisplayParenthesis)
+    Q_PROPERTY(int emitInterval READ emitInterval WRITE setEmitInterval)
+public:
+    explicit EditCString(QWidget* parent = nullptr);
+    ~EditCString() override;
+
+signals:
+    void stringVariableValueChanged(const QString& text);
+    void ui2LoggerMsg(const QString& line);
+
+protected:
+    void display(Refresh why, bool changed) override;
+
+private:
+    void commit();
+};
+
+} // namespace Widgets
+} // namespace Mivo

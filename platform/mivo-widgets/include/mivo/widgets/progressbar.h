@@ -1,0 +1,29 @@
+#pragma once
+// A bar showing the raw stored integer. It never changes minimum, maximum, format or
+// orientation; a value outside the range shows as the nearest end.
+#include "mivo/widgets/boundwidget.h"
+
+#include <QProgressBar>
+
+namespace Mivo {
+namespace Widgets {
+
+class ProgressBar : public QProgressBar, public BoundWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString variableName READ variableName WRITE setVariableName)
+    Q_PROPERTY(bool trace READ trace WRITE setTrace)
+    Q_PROPERTY(int refresh READ refresh WRITE setRefresh)
+    Q_PROPERTY(bool raw READ raw WRITE setRaw)
+    Q_PROPERTY(bool descriptionAppend READ descriptionAppend WRITE setDescriptionAppend)
+    Q_PROPERTY(bool displayParenthesis READ displayParenthesis WRITE setDisplayParenthesis)
+    Q_PROPERTY(int emitInterval READ emitInterval WRITE setEmitInterval)
+public:
+    explicit ProgressBar(QWidget* parent = nullptr);
+    ~ProgressBar() override;
+
+protected:
+    void display(Refresh why, bool changed) override;
+};
+
+} // namespace Widgets
+} // namespace Mivo

@@ -1,0 +1,76 @@
+#include "mivo/widgets/combobox.h"
+
+#include "datastore.h"
+#include "variabledescr.h"
+
+#include <QCoreApplication>
+
+namespace Mivo {
+namespace Widgets {
+
+ComboBox::ComboBox(QWidget* parent) : QComboBox(parent), BoundWidget(this)
+{
+    connect(this, QOverload<int>::of(&QComboBox::activated), this, &ComboBox::chosen);
+}
+
+ComboBox::~ComboBox() = default;
+
+void ComboBox::setDescription(const QString& text)
+{
+    m_description = text;
+    setToolTip(text);
+}
+
+void ComboBox::fill()
+{
+    const VariableDescr& d = variableDescr();
+    QStringList texts;
+    for (const auto& c : d.choices)
+        texts << QCoreApplication::translate("QObject", c.text.c_str(), d.name.c_str());
+    clear();
+    addItems(texts);
+}
+
+void ComboBox::display(Refresh why, bool changed)
+{
+    if (!isBound())
+        return;
+    if (why == Refresh::Bind)
+        fill();
+    const VariableDescr& d = variableDescr();
+    const int pos = d.choiceIndex(store()->getValue(variableIndex()));
+    setCurrentIndex(pos);
+    if (changed) {
+        traceValue(currentText());
+        emit integerVariableValueChanged(currentInt());
+    }
+}
+
+void ComboBox::chosen(int index)
+{
+    if (!isBound())
+        return;
+    const VariableDescr& d = variableDescr();
+    const int shown = d.choiceIndex(store()->getValue(variableIndex()));
+    if (index < 0 || index >= int(d.choices.size())) {
+        setCurrentIndex(shown);
+        return;
+    }
+    if (!operatorMayWrite()) {
+        setCurrentIndex(shown);
+        return;
+    }
+    const RawValue before = currentRaw();
+    const QString oldText = shown >= 0 ? itemText(shown) : QString::number(currentInt());
+    const VariableValue value = d.choices[size_t(index)].value;
+    store()->setValue(variableIndex(), value);
+    if (currentRaw() != before)
+        emit ui2LoggerMsg(loggerLine(oldText, itemText(index)));
+    // A refused write shows the stored choice again.
+    const int now = d.choiceIndex(store()->getValue(variableIndex()));
+    if (currentIndex() != now)
+        setCurrentIndex(now);
+}
+
+} // namespace Widgets
+} // namespace Mivo

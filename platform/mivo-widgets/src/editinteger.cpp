@@ -1,0 +1,35 @@
+#include "mivo/widgets/editinteger.h"
+
+#include "datastore.h"
+#include "variabledescr.h"
+
+namespace Mivo {
+namespace Widgets {
+
+EditInteger::EditInteger(QWidget* parent) : QLineEdit(parent), BoundWidget(this) {}
+
+EditInteger::~EditInteger() = default;
+
+void EditInteger::display(Refresh, bool changed)
+{
+    if (!isBound())
+        return;
+    const VariableDescr& d = variableDescr();
+    const QString text = (d.isStringKind() || d.isCString()) ? stringText() : decimalText();
+    setText(text);
+    if (changed) {
+        traceValue(text);
+        emit integerVariableValueChanged(currentInt());
+    }
+}
+
+void EditInteger::setIntegerValue(int value)
+{
+    if (!isBound())
+        return;
+    if (store()->getValueAsInt(variableIndex()) != value)
+        store()->setValue(variableIndex(), value);
+}
+
+} // namespace Widgets
+} // namespace Mivo

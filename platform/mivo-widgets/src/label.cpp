@@ -1,0 +1,69 @@
+#include "mivo/widgets/label.h"
+
+#include "datastore.h"
+#include "variabledescr.h"
+
+#include <QMetaMethod>
+#include <QMouseEvent>
+
+namespace Mivo {
+namespace Widgets {
+
+Label::Label(QWidget* parent) : QLabel(parent), BoundWidget(this) {}
+
+Label::~Label() = default;
+
+void Label::ds2ui()
+{
+    if (auto store = dataStore())
+        store->redisplayAll();
+}
+
+void Label::display(Refresh, bool changed)
+{
+    if (!isBound())
+        return;
+    const VariableDescr& d = variableDescr();
+    QString text;
+    if (!d.choices.empty() && !raw()) {
+        text = choiceText();
+        if (text.isEmpty())
+            text = decimalText();
+    } else if (d.isStringKind() || d.isCString()) {
+        text = stringText();
+    } else {
+        text = decimalText();
+    }
+    if (descriptionAppend())
+        text += QLatin1Char(' ') + translatedDescription();
+    setText(text);
+    if (changed) {
+        traceValue(text);
+        emit integerVariableValueChanged(currentInt());
+    }
+}
+
+void Label::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && isSignalConnected(QMetaMethod::fromSignal(&Label::labelClicked))) {
+        m_pressed = true;
+        event->accept();
+        return;
+    }
+    QLabel::mousePressEvent(event);
+}
+
+void Label::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_pressed && event->button() == Qt::LeftButton) {
+        m_pressed = false;
+        event->accept();
+        if (rect().contains(event->pos()))
+            emit labelClicked(this, variableIndex());
+        return;
+    }
+    QLabel::mouseReleaseEvent(event);
+}
+
+} // namespace Widgets
+} // namespace Mivo

@@ -1,0 +1,66 @@
+#pragma once
+// The widget library's registry: the default store, and for every store an index of its
+// bound widgets by variable index, so that a value change touches only the widgets of that
+// variable. It follows each store's notifier and the display-unit defaults.
+// GUI thread only (the notifiers deliver there).
+#include <QObject>
+
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace Mivo {
+class DataStore;
+
+namespace Widgets {
+
+class BoundWidget;
+enum class Refresh;
+
+class WidgetRegistry : public QObject {
+    Q_OBJECT
+public:
+    static WidgetRegistry& instance();
+
+    std::shared_ptr<DataStore> defaultStore() const { return m_default; }
+    void setDefaultStore(std::shared_ptr<DataStore> store);
+
+    // Every bound widget is tracked from construction to destruction.
+    void track(BoundWidget* w);
+    void untrack(BoundWidget* w);
+    // Binding of a tracked widget to (store, index); index -1 removes it.
+    void setBinding(BoundWidget* w, DataStore* store, int index);
+
+    // Shows every widget bound to `index` of `store` again.
+    void dispatch(DataStore* store, int index, Refresh why);
+    // Shows every widget bound to `store` again.
+    void dispatchAll(DataStore* store, Refresh why);
+    // Every widget that follows the display units.
+    void dispatchUnits();
+
+    // Number of widgets bound to that variable (tests, diagnostics).
+    int boundCount(DataStore* store, int index) const;
+
+private:
+    WidgetRegistry();
+    struct Hub {
+        std::weak_ptr<DataStore> store;
+        std::unordered_map<int, std::vector<BoundWidget*>> byIndex;
+        std::vector<QMetaObject::Connection> connections;
+    };
+    struct Where {
+        DataStore* store = nullptr;
+        int index = -1;
+    };
+    Hub* hub(DataStore* store, bool create);
+    bool stillBound(BoundWidget* w, DataStore* store, int index) const;
+
+    std::shared_ptr<DataStore> m_default;
+    std::unordered_map<DataStore*, Hub> m_hubs;
+    std::unordered_map<BoundWidget*, Where> m_widgets;
+    bool m_unitsConnected = false;
+};
+
+} // namespace Widgets
+} // namespace Mivo

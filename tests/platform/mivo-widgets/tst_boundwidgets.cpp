@@ -1,0 +1,676 @@
+// Bound widgets on a real store whose remote variables live in the controller stand-in
+// (Modbus TCP on loopback): refresh, units, signals, operator writes, unbound widgets.
+#include "fixture.h"
+#include "pageharness.h"
+
+#include "mivo/widgets/widgets.h"
+
+#include "datastore.h"
+#include "displayunit.h"
+#include "displayunitmanager.h"
+#include "plcsimserver.h"
+#include "storenotifier.h"
+#include "variabledescr.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+using namespace Mivo::Widgets;
+using PressconTest::PageHarness;
+
+namespace {
+
+// Long enough for several polls of the link (50 ms each).
+constexpr int kQuietMs = 400;
+
+QWidget* makeWidget(const QString& kind, QWidget* parent)
+{
+    if (kind == QLatin1String("Label"))
+        return new Label(parent);
+    if (kind == QLatin1String("EditInteger"))
+        return new EditInteger(parent);
+    if (kind == QLatin1String("EditString"))
+        return new EditString(parent);
+    if (kind == QLatin1String("EditCString"))
+        return new EditCString(parent);
+    if (kind == QLatin1String("ComboBox"))
+        return new ComboBox(parent);
+    if (kind == QLatin1String("CheckBox"))
+        return new CheckBox(parent);
+    if (kind == QLatin1String("PushButton"))
+        return new PushButton(parent);
+    if (kind == QLatin1String("UnitLabel"))
+        return new UnitLabel(parent);
+    if (kind == QLatin1String("LED"))
+        return new LED(parent);
+    if (kind == QLatin1String("ProgressBar"))
+        return new ProgressBar(parent);
+    if (kind == QLatin1String("SpinBox"))
+        return new SpinBox(parent);
+    return nullptr;
+}
+
+const QStringList kAllKinds = {"Label",    "EditInteger", "EditString", "EditCString", "ComboBox",   "CheckBox",
+                               "PushButton", "UnitLabel", "LED",        "ProgressBar", "SpinBox"};
+
+BoundWidget* bound(QWidget* w)
+{
+    return dynamic_cast<BoundWidget*>(w);
+}
+
+QString widgetText(QWidget* w)
+{
+    if (auto* l = qobject_cast<QLabel*>(w))
+        return l->text();
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        return e->text();
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        return b->text();
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        return c->currentText();
+    return QString();
+}
+
+void setWidgetText(QWidget* w, const QString& text)
+{
+    if (auto* l = qobject_cast<QLabel*>(w))
+        l->setText(text);
+    else if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setText(text);
+    else if (auto* b = qobject_cast<QAbstractButton*>(w))
+        b->setText(text);
+}
+
+} // namespace
+
+class TestBoundWidgets : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void controllerChangeReachesShownAndHiddenLabels();
+    void changeFromAnotherThreadIsShown();
+    void unitSwitchRendersValuesAndUnits();
+    void refreshSignals_data();
+    void refreshSignals();
+    void checkBoxWritesOnItsOwnClick();
+    void comboBoxWritesOnActivatedOnly();
+    void comboBoxIndexFollowsChoiceValues();
+    void pushButtonCommandsWhileHeld();
+    void pushButtonDisabledWhileHeldReleasesCommand();
+    void textFieldsWriteOnEditingFinished();
+    void operatorWritesBelowEditLevelAreRefused();
+    void unboundWidgetsDoNotAbort_data();
+    void unboundWidgetsDoNotAbort();
+    void withoutDefaultStoreWidgetsStayUnbound();
+    void rebindingFollowsTheNewVariable();
+    void setIntegerValueWritesOnlyChanges();
+    void dirtyAndDs2uiShowTheStoreAgain();
+    void ledProgressBarAndSpinBox();
+    void labelClickedCarriesLabelAndIndex();
+
+private:
+    std::unique_ptr<PageHarness> h;
+    std::shared_ptr<Mivo::DataStore> store;
+    QWidget* page = nullptr;
+};
+
+void TestBoundWidgets::init()
+{
+    h = std::make_unique<PageHarness>(widgetFixture(), PageHarness::WithController);
+    QVERIFY2(h->isReady(), qPrintable(h->error()));
+    QVERIFY(h->waitOnline());
+    store = h->store();
+    page = new QWidget;
+    page->resize(400, 300);
+    h->adopt(page);
+}
+
+void TestBoundWidgets::cleanup()
+{
+    store.reset();
+    page = nullptr;
+    h.reset();
+}
+
+void TestBoundWidgets::controllerChangeReachesShownAndHiddenLabels()
+{
+    auto* shown = new Label(page);
+    shown->setVariableName("RActPosCl");
+    shown->show();
+    auto* hidden = new Label(page);
+    hidden->setVariableName(std::string("RActPosCl"));
+    hidden->hide();
+    QSignalSpy shownSpy(shown, &Label::integerVariableValueChanged);
+    QSignalSpy hiddenSpy(hidden, &Label::integerVariableValueChanged);
+    QCOMPARE(shown->text(), QStringLiteral("0.00"));
+
+    QVERIFY(h->setControllerInt("RActPosCl", 12345));
+    QTRY_COMPARE(shown->text(), QStringLiteral("123.45"));
+    QTRY_COMPARE(hidden->text(), QStringLiteral("123.45"));
+    QVERIFY(!hidden->isVisible());
+    QCOMPARE(shownSpy.count(), 1);
+    QCOMPARE(hiddenSpy.count(), 1);
+    QCOMPARE(hiddenSpy.at(0).at(0).toInt(), 12345);
+}
+
+void TestBoundWidgets::changeFromAnotherThreadIsShown()
+{
+    auto* label = new Label(page);
+    label->setVariableName("RActPosCl");
+    QSignalSpy spy(label, &Label::integerVariableValueChanged);
+    std::thread writer([s = store] { s->setValue("RActPosCl", 4321); });
+    writer.join();
+    QTRY_COMPARE(label->text(), QStringLiteral("43.21"));
+    QCOMPARE(spy.count(), 1);
+}
+
+void TestBoundWidgets::unitSwitchRendersValuesAndUnits()
+{
+    auto* label = new Label(page);
+    label->setVariableName("RActPosCl");
+    auto* edit = new EditInteger(page);
+    edit->setVariableName("RActPosCl");
+    auto* native = new EditInteger(page);
+    native->setDisplayUnit(QString());
+    native->setVariableName("RActPosCl");
+    auto* unit = new UnitLabel(page);
+    unit->setVariableName("RActPosCl");
+    unit->setDisplayParenthesis(false);
+    auto* unitParen = new UnitLabel(page);
+    unitParen->setVariableName("RActPosCl");
+    unitParen->setDisplayParenthesis(true);
+    auto* temperature = new Label(page);
+    temperature->setVariableName("TeZ1");
+
+    store->setValue("RActPosCl", 25400);
+    QTRY_COMPARE(h->controllerInt("RActPosCl"), 25400); // forwarded before the controller changes it
+    Mivo::DisplayUnitManager::SetDefaultDisplayUnit(Mivo::UNIT_LENGTH, "mm");
+    QCOMPARE(label->text(), QStringLiteral("254.00"));
+    QCOMPARE(edit->text(), QStringLiteral("254.00"));
+    QCOMPARE(unit->text(), QStringLiteral("mm"));
+    QCOMPARE(unitParen->text(), QStringLiteral("(mm)"));
+    QCOMPARE(temperature->text(), QStringLiteral("220.5"));
+
+    QSignalSpy spy(label, &Label::integerVariableValueChanged);
+    Mivo::DisplayUnitManager::setDefaultsForSystem(1); // inch units
+    QCOMPARE(label->text(), QStringLiteral("10.00"));
+    QCOMPARE(edit->text(), QStringLiteral("10.00"));
+    QCOMPARE(unit->text(), QStringLiteral("in"));
+    QCOMPARE(unitParen->text(), QStringLiteral("(in)"));
+    QCOMPARE(temperature->text(), QStringLiteral("428.9"));
+    QCOMPARE(native->text(), QStringLiteral("254.00"));
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(edit->displayUnit(), QStringLiteral("in"));
+    QVERIFY(edit->displayUnitPtr());
+    QCOMPARE(QString::fromStdString(edit->displayUnitPtr()->name()), QStringLiteral("in"));
+    QCOMPARE(QString::fromStdString(edit->nativeUnitPtr()->name()), QStringLiteral("mm"));
+    QCOMPARE(native->displayUnit(), QString());
+    QVERIFY(!native->displayUnitPtr());
+
+    // A value arriving later is shown in the unit of the moment.
+    QVERIFY(h->setControllerInt("RActPosCl", 50800));
+    QTRY_COMPARE(label->text(), QStringLiteral("20.00"));
+    QCOMPARE(spy.count(), 1);
+}
+
+void TestBoundWidgets::refreshSignals_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QByteArray>("signal");
+    QTest::addColumn<bool>("fromController");
+    QTest::addColumn<QVariant>("newValue");
+    QTest::addColumn<QVariant>("carried");
+
+    const QByteArray intSignal = SIGNAL(integerVariableValueChanged(int));
+    const QByteArray stringSignal = SIGNAL(stringVariableValueChanged(QString));
+    QTest::newRow("Label int") << "Label" << "RActPosCl" << intSignal << true << QVariant(777) << QVariant(777);
+    QTest::newRow("Label real") << "Label" << "SpeedInj" << intSignal << true << QVariant(20.75f) << QVariant(20);
+    QTest::newRow("EditInteger") << "EditInteger" << "TeZ1" << intSignal << true << QVariant(2300) << QVariant(2300);
+    QTest::newRow("ComboBox") << "ComboBox" << "SModInj_Cl" << intSignal << true << QVariant(2) << QVariant(2);
+    QTest::newRow("CheckBox") << "CheckBox" << "EnAirBlow" << QByteArray(SIGNAL(toggled(bool))) << true
+                              << QVariant(true) << QVariant(true);
+    QTest::newRow("EditCString") << "EditCString" << "MoldIDCode" << stringSignal << true << QVariant("M-43")
+                                 << QVariant("M-43");
+    QTest::newRow("EditString on C string") << "EditString" << "MoldIDCode" << stringSignal << true
+                                            << QVariant("B-1") << QVariant("B-1");
+    QTest::newRow("EditString on string") << "EditString" << "MachineName" << stringSignal << false
+                                          << QVariant("Press 8") << QVariant("Press 8");
+}
+
+void TestBoundWidgets::refreshSignals()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, variable);
+    QFETCH(QByteArray, signal);
+    QFETCH(bool, fromController);
+    QFETCH(QVariant, newValue);
+    QFETCH(QVariant, carried);
+
+    QWidget* w = makeWidget(kind, page);
+    bound(w)->setVariableName(variable);
+    QVERIFY(bound(w)->isBound());
+    QSignalSpy spy(w, signal.constData());
+    QVERIFY(spy.isValid());
+    const std::string name = variable.toStdString();
+    const int index = store->indexOf(name);
+    const Mivo::VariableDescr d = store->getDescriptionCopy(index);
+
+    auto write = [&](const QVariant& v) {
+        if (!fromController) {
+            store->setValue(index, v.toString().toStdString());
+            return;
+        }
+        if (d.isCString())
+            QVERIFY(h->setControllerCString(name, v.toString().toStdString()));
+        else if (d.kind == Mivo::PLC_BOOL)
+            QVERIFY(h->setControllerBool(name, v.toBool()));
+        else if (d.kind == Mivo::PLC_REAL)
+            QVERIFY(h->setControllerFloat(name, v.toFloat()));
+        else
+            QVERIFY(h->setControllerInt(name, v.toInt()));
+    };
+    auto current = [&]() -> QVariant {
+        if (d.isCString() || d.isStringKind())
+            return QString::fromStdString(store->getValueAsString(index));
+        if (d.kind == Mivo::PLC_REAL)
+            return store->getValueAsFloat(index);
+        if (d.kind == Mivo::PLC_BOOL)
+            return store->getValueAsBool(index);
+        return store->getValueAsInt(index);
+    };
+
+    // The same value again, from the controller (or a page) and by setDirty: no signal.
+    write(current());
+    QTest::qWait(kQuietMs);
+    store->setDirty(index, true);
+    QCOMPARE(spy.count(), 0);
+
+    // A real change: exactly one signal, carrying the raw value.
+    write(newValue);
+    QTRY_COMPARE(spy.count(), 1);
+    QTest::qWait(kQuietMs);
+    store->setDirty(index, true);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0), carried);
+}
+
+void TestBoundWidgets::checkBoxWritesOnItsOwnClick()
+{
+    auto* box = new CheckBox(page);
+    box->setText(QStringLiteral("Air"));
+    box->setVariableName("EnAirBlow");
+    box->show();
+    QSignalSpy logger(box, &CheckBox::ui2LoggerMsg);
+    bool seenByPage = false;
+    connect(box, &QAbstractButton::clicked, this, [&] { seenByPage = store->getValueAsBool("EnAirBlow"); });
+
+    PageHarness::click(box);
+    QVERIFY(store->getValueAsBool("EnAirBlow"));
+    QVERIFY2(seenByPage, "the box writes before the page's slot runs");
+    QTRY_COMPARE(h->controllerInt("EnAirBlow"), 1);
+    QCOMPARE(logger.count(), 1);
+    const QStringList fields = logger.at(0).at(0).toString().split(QLatin1Char('\t'));
+    QCOMPARE(fields, (QStringList{"EnAirBlow", "Air blow enable", "0", "1"}));
+
+    // setChecked alone only shows; a clicked(x) a page emits writes x.
+    box->setChecked(false);
+    QVERIFY(store->getValueAsBool("EnAirBlow"));
+    emit box->clicked(false);
+    QVERIFY(!store->getValueAsBool("EnAirBlow"));
+    QTRY_COMPARE(h->controllerInt("EnAirBlow"), 0);
+    QCOMPARE(logger.count(), 2);
+}
+
+void TestBoundWidgets::comboBoxWritesOnActivatedOnly()
+{
+    auto* combo = new ComboBox(page);
+    combo->setVariableName("SModInj_Cl");
+    combo->show();
+    QCOMPARE(combo->count(), 3);
+    QCOMPARE(combo->itemText(2), QStringLiteral("Auto"));
+    QSignalSpy logger(combo, &ComboBox::ui2LoggerMsg);
+    QSignalSpy values(combo, &ComboBox::integerVariableValueChanged);
+
+    PageHarness::choose(combo, 2);
+    QCOMPARE(store->getValueAsInt("SModInj_Cl"), 2);
+    QTRY_COMPARE(h->controllerInt("SModInj_Cl"), 2);
+    QCOMPARE(logger.count(), 1);
+    const QStringList fields = logger.at(0).at(0).toString().split(QLatin1Char('\t'));
+    QCOMPARE(fields.value(2), QStringLiteral("Off"));
+    QCOMPARE(fields.value(3), QStringLiteral("Auto"));
+    QCOMPARE(values.count(), 1);
+    QCOMPARE(values.at(0).at(0).toInt(), 2);
+
+    // Program setters change the display only.
+    combo->setCurrentIndex(1);
+    combo->setCurrentText(QStringLiteral("NOT ENABLED"));
+    QCOMPARE(store->getValueAsInt("SModInj_Cl"), 2);
+    QCOMPARE(logger.count(), 1);
+}
+
+void TestBoundWidgets::comboBoxIndexFollowsChoiceValues()
+{
+    auto* combo = new ComboBox(page);
+    combo->setVariableName("NPSpdClCl"); // choices 2, 3, 4
+    QCOMPARE(combo->currentIndex(), 0);
+    PageHarness::choose(combo, 1);
+    QCOMPARE(store->getValueAsInt("NPSpdClCl"), 3);
+    QSignalSpy values(combo, &ComboBox::integerVariableValueChanged);
+    store->setValue("NPSpdClCl", 9); // no such choice
+    QCOMPARE(combo->currentIndex(), -1);
+    QCOMPARE(values.count(), 1);
+    QCOMPARE(values.at(0).at(0).toInt(), 9);
+}
+
+void TestBoundWidgets::pushButtonCommandsWhileHeld()
+{
+    auto* button = new PushButton(page);
+    button->setVariableName("HMI_MCmdClOp");
+    button->setEmitInterval(100);
+    button->show();
+    const long writesBefore = h->controller()->stats().writeRequests;
+
+    QTest::mousePress(button, Qt::LeftButton);
+    QVERIFY(store->getValueAsBool("HMI_MCmdClOp"));
+    QTRY_COMPARE(h->controllerInt("HMI_MCmdClOp"), 1);
+    QTest::qWait(450);
+    // Held: the command went out again every emit interval.
+    QVERIFY2(h->controller()->stats().writeRequests - writesBefore >= 3,
+             qPrintable(QString::number(h->controller()->stats().writeRequests - writesBefore)));
+    QTest::mouseRelease(button, Qt::LeftButton);
+    QVERIFY(!store->getValueAsBool("HMI_MCmdClOp"));
+    QTRY_COMPARE(h->controllerInt("HMI_MCmdClOp"), 0);
+    // A read of the controller made before the release may still be on its way.
+    QTest::qWait(kQuietMs);
+    QTRY_VERIFY(!store->getValueAsBool("HMI_MCmdClOp"));
+
+    // Disabled: no write.
+    button->setEnabled(false);
+    QTest::mousePress(button, Qt::LeftButton);
+    QVERIFY(!store->getValueAsBool("HMI_MCmdClOp"));
+    QTest::mouseRelease(button, Qt::LeftButton);
+}
+
+void TestBoundWidgets::pushButtonDisabledWhileHeldReleasesCommand()
+{
+    auto* button = new PushButton(page);
+    button->setVariableName("HMI_MCmdClOp");
+    button->show();
+    QTest::mousePress(button, Qt::LeftButton);
+    QTRY_COMPARE(h->controllerInt("HMI_MCmdClOp"), 1);
+    QVERIFY(button->isHolding());
+    button->setEnabled(false);
+    QVERIFY(!button->isHolding());
+    QVERIFY(!store->getValueAsBool("HMI_MCmdClOp"));
+    QTRY_COMPARE(h->controllerInt("HMI_MCmdClOp"), 0);
+}
+
+void TestBoundWidgets::textFieldsWriteOnEditingFinished()
+{
+    auto* name = new EditString(page);
+    name->setVariableName("MachineName");
+    name->show();
+    QCOMPARE(name->text(), QStringLiteral("Press 7"));
+    QSignalSpy nameLogger(name, &EditString::ui2LoggerMsg);
+    QSignalSpy nameChanged(name, &EditString::stringVariableValueChanged);
+    PageHarness::typeInto(name, QStringLiteral("Press 9"));
+    QCOMPARE(QString::fromStdString(store->getValueAsString("MachineName")), QStringLiteral("Press 9"));
+    QCOMPARE(nameLogger.count(), 1);
+    QCOMPARE(nameChanged.count(), 1);
+    // Finishing again without a change writes nothing.
+    emit name->editingFinished();
+    QCOMPARE(nameLogger.count(), 1);
+    // A TAB inside a text keeps the line at four fields.
+    name->setText(QStringLiteral("A\tB"));
+    emit name->editingFinished();
+    QCOMPARE(nameLogger.count(), 2);
+    QCOMPARE(nameLogger.at(1).at(0).toString().split(QLatin1Char('\t')),
+             (QStringList{"MachineName", "Machine name", "Press 9", "A B"}));
+
+    auto* mould = new EditCString(page);
+    mould->setVariableName("MoldIDCode");
+    mould->show();
+    QCOMPARE(mould->text(), QStringLiteral("M-42"));
+    QSignalSpy mouldLogger(mould, &EditCString::ui2LoggerMsg);
+    PageHarness::typeInto(mould, QStringLiteral("M-99"));
+    QTRY_COMPARE(QString::fromStdString(h->controllerCString("MoldIDCode")), QStringLiteral("M-99"));
+    QCOMPARE(mouldLogger.count(), 1);
+    QCOMPARE(mouldLogger.at(0).at(0).toString().split(QLatin1Char('\t')),
+             (QStringList{"MoldIDCode", "Mould ID code", "M-42", "M-99"}));
+    // Longer than the variable: the store keeps 15 bytes and the field shows them.
+    PageHarness::typeInto(mould, QStringLiteral("ABCDEFGHIJKLMNOPQRST"));
+    QCOMPARE(mould->text(), QStringLiteral("ABCDEFGHIJKLMNO"));
+}
+
+void TestBoundWidgets::operatorWritesBelowEditLevelAreRefused()
+{
+    auto* box = new CheckBox(page);
+    box->setVariableName("ProtectedSel");
+    box->show();
+    QSignalSpy logger(box, &CheckBox::ui2LoggerMsg);
+    store->accessLevel(0);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("below the edit level 3 of ProtectedSel"));
+    PageHarness::click(box);
+    QVERIFY(!store->getValueAsBool("ProtectedSel"));
+    QVERIFY(!box->isChecked());
+    QCOMPARE(logger.count(), 0);
+
+    store->accessLevel(3);
+    PageHarness::click(box);
+    QVERIFY(store->getValueAsBool("ProtectedSel"));
+    QCOMPARE(logger.count(), 1);
+    // Program writes are not gated.
+    store->accessLevel(0);
+    auto* edit = new EditInteger(page);
+    edit->setVariableName("NCav");
+    edit->setIntegerValue(9);
+    QCOMPARE(store->getValueAsInt("NCav"), 9);
+}
+
+void TestBoundWidgets::unboundWidgetsDoNotAbort_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("logged");
+    QTest::newRow("empty") << QString() << false;
+    QTest::newRow("placeholder") << QStringLiteral("DataStore variable name") << false;
+    QTest::newRow("unknown") << QStringLiteral("NoSuchVariable") << true;
+}
+
+void TestBoundWidgets::unboundWidgetsDoNotAbort()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, logged);
+    if (logged)
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("unknown variable \"%1\"").arg(name)));
+    const QByteArray before = QByteArray::number(store->getValueAsInt("EnAirBlow")) +
+                              QByteArray::number(store->getValueAsInt("SModInj_Cl")) +
+                              QByteArray::number(store->getValueAsInt("HMI_MCmdClOp"));
+    for (const QString& kind : kAllKinds) {
+        QWidget* w = makeWidget(kind, page);
+        setWidgetText(w, QStringLiteral("sec"));
+        BoundWidget* b = bound(w);
+        b->setVariableName(name);
+        QVERIFY2(!b->isBound(), qPrintable(kind));
+        QCOMPARE(b->variableIndex(), -1);
+        QCOMPARE(b->variableName(), name);
+        QCOMPARE(b->variableDescr().index, -1);
+        QCOMPARE(b->dataStore(), store);
+        if (!widgetText(w).isEmpty() || qobject_cast<QLabel*>(w) || qobject_cast<QLineEdit*>(w))
+            QCOMPARE(widgetText(w), QStringLiteral("sec"));
+        w->show();
+        // Operator actions act on nothing.
+        if (auto* c = qobject_cast<QComboBox*>(w)) {
+            c->addItem(QStringLiteral("a"));
+            PageHarness::choose(c, 0);
+        } else if (qobject_cast<QAbstractButton*>(w)) {
+            PageHarness::click(w);
+        } else if (qobject_cast<QLineEdit*>(w)) {
+            PageHarness::typeInto(w, QStringLiteral("5"));
+        }
+        w->update();
+        w->grab();
+    }
+    const QByteArray after = QByteArray::number(store->getValueAsInt("EnAirBlow")) +
+                             QByteArray::number(store->getValueAsInt("SModInj_Cl")) +
+                             QByteArray::number(store->getValueAsInt("HMI_MCmdClOp"));
+    QCOMPARE(after, before);
+}
+
+void TestBoundWidgets::withoutDefaultStoreWidgetsStayUnbound()
+{
+    clearDefaultDataStore();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no default data store"));
+    auto* label = new Label(page);
+    label->setText(QStringLiteral("keep"));
+    label->setVariableName("RActPosCl");
+    QCOMPARE(label->variableIndex(), -1);
+    QCOMPARE(label->text(), QStringLiteral("keep"));
+    QVERIFY(!label->dataStore());
+    setDefaultDataStore(store);
+    label->setVariableName("RActPosCl");
+    QCOMPARE(label->variableIndex(), store->indexOf("RActPosCl"));
+    QCOMPARE(label->dataStore(), store);
+}
+
+void TestBoundWidgets::rebindingFollowsTheNewVariable()
+{
+    auto* label = new Label(page);
+    label->setVariableName("RActPosCl");
+    label->setVariableName("TeZ1");
+    QCOMPARE(label->variableName(), QStringLiteral("TeZ1"));
+    QCOMPARE(label->text(), QStringLiteral("220.5"));
+    QSignalSpy spy(label, &Label::integerVariableValueChanged);
+    store->setValue("RActPosCl", 100);
+    QCOMPARE(spy.count(), 0);
+    store->setValue("TeZ1", 2210);
+    QCOMPARE(spy.count(), 1);
+    label->setVariableName("TeZ1");
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(store->getDescription("TeZ1").index, label->variableIndex());
+
+    // The keypad's way: an explicit unit, then the variable.
+    Mivo::DisplayUnitManager::SetDefaultDisplayUnit(Mivo::UNIT_LENGTH, "mm");
+    auto* edit = new EditInteger(page);
+    edit->setDisplayUnit(QStringLiteral("in"));
+    edit->setVariableName("TeZ1");
+    edit->setVariableName("RActPosCl");
+    store->setValue("RActPosCl", 2540);
+    QCOMPARE(edit->text(), QStringLiteral("1.00"));
+    auto* unit = new UnitLabel(page);
+    unit->setVariableName("TeZ1");
+    unit->setReferenceWidget(edit);
+    QCOMPARE(unit->text(), QStringLiteral("in"));
+    edit->setDisplayUnit(QStringLiteral("mm"));
+    QCOMPARE(unit->text(), QStringLiteral("mm"));
+    delete edit;
+    QCOMPARE(unit->text(), QStringLiteral("mm"));
+}
+
+void TestBoundWidgets::setIntegerValueWritesOnlyChanges()
+{
+    auto* actClamp = new Label(page);
+    actClamp->setVariableName("RActPosCl");
+    auto* actClampMP = new EditInteger(page);
+    actClampMP->setVariableName("RActPosClMP");
+    actClampMP->hide();
+    connect(actClamp, &Label::integerVariableValueChanged, actClampMP, &EditInteger::setIntegerValue);
+
+    QVERIFY(h->setControllerInt("RActPosCl", 5000));
+    QTRY_COMPARE(store->getValueAsInt("RActPosClMP"), 5000);
+    QCOMPARE(actClampMP->text(), QStringLiteral("50.00"));
+
+    QSignalSpy changes(store->notifier(), &Mivo::StoreNotifier::valueChanged);
+    actClampMP->setIntegerValue(5000);
+    QCOMPARE(changes.count(), 0);
+}
+
+void TestBoundWidgets::dirtyAndDs2uiShowTheStoreAgain()
+{
+    auto* label = new Label(page);
+    label->setVariableName("TeZ1");
+    label->setText(QStringLiteral("(°C)")); // retranslateUi after binding
+    auto* edit = new EditInteger(page);
+    edit->setVariableName("RActPosCl");
+    edit->setText(QStringLiteral("2202"));
+    auto* combo = new ComboBox(page);
+    combo->setVariableName("SModInj_Cl");
+    combo->setCurrentIndex(2);
+    QSignalSpy spy(label, &Label::integerVariableValueChanged);
+
+    const int index = store->indexOf("TeZ1");
+    store->setDirty(index, true);
+    QCOMPARE(label->text(), QStringLiteral("220.5"));
+    QVERIFY(!store->isDirty(index));
+    QCOMPARE(edit->text(), QStringLiteral("2202"));
+
+    label->setText(QStringLiteral("x"));
+    label->ds2ui();
+    QCOMPARE(label->text(), QStringLiteral("220.5"));
+    QCOMPARE(edit->text(), QStringLiteral("0.00"));
+    QCOMPARE(combo->currentIndex(), 0);
+    QCOMPARE(spy.count(), 0);
+}
+
+void TestBoundWidgets::ledProgressBarAndSpinBox()
+{
+    QDir(h->dir()).mkpath(QStringLiteral("image"));
+    QFile svg(h->filePath(QStringLiteral("image/on.svg")));
+    QVERIFY(svg.open(QIODevice::WriteOnly));
+    svg.write("<svg xmlns='http://www.w3.org/2000/svg' width='20' height='20'>"
+              "<circle cx='10' cy='10' r='9' fill='lime'/></svg>");
+    svg.close();
+    auto* led = new LED(page);
+    led->resize(20, 20);
+    led->setVariableName("StsLamp");
+    led->setChoices({"0:" + h->filePath(QStringLiteral("image/off.svg")), "1:./image/on.svg", "", "x:bad", ":none",
+                     "7"});
+    QCOMPARE(led->currentPicture(), h->filePath(QStringLiteral("image/off.svg")));
+    store->setValue("StsLamp", 1);
+    QCOMPARE(led->currentPicture(), QStringLiteral("./image/on.svg"));
+    const QImage lit = led->grab().toImage();
+    QCOMPARE(QColor(lit.pixel(10, 10)), QColor(0, 255, 0));
+    store->setValue("StsLamp", 5);
+    QCOMPARE(led->currentPicture(), QString());
+
+    auto* bar = new ProgressBar(page);
+    bar->setMaximum(1000);
+    bar->setVariableName("PrgBar");
+    QCOMPARE(bar->value(), 500);
+    store->setValue("PrgBar", 5000);
+    QCOMPARE(bar->value(), 1000);
+    QCOMPARE(bar->maximum(), 1000);
+
+    auto* spin = new SpinBox(page);
+    spin->setMaximum(64);
+    spin->setVariableName("NCav");
+    QCOMPARE(spin->value(), 4);
+    spin->show();
+    PageHarness::typeInto(spin, QStringLiteral("8"));
+    QCOMPARE(store->getValueAsInt("NCav"), 8);
+}
+
+void TestBoundWidgets::labelClickedCarriesLabelAndIndex()
+{
+    auto* label = new Label(page);
+    label->resize(60, 20);
+    label->setVariableName("TeZ1");
+    label->show();
+    QSignalSpy spy(label, &Label::labelClicked);
+    PageHarness::click(label);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).value<Label*>(), label);
+    QCOMPARE(spy.at(0).at(1).toInt(), store->indexOf("TeZ1"));
+}
+
+QTEST_MAIN(TestBoundWidgets)
+#include "tst_boundwidgets.moc"

@@ -1,0 +1,373 @@
+#include "pageharness.h"
+
+#include "mivo/widgets/defaultstore.h"
+
+#include "configerror.h"
+#include "datastore.h"
+#include "displayunitmanager.h"
+#include "variabledescr.h"
+
+#ifdef PRESSCON_HAVE_CONTROLLER_SIM
+#include "dbregisterloader.h"
+#include "plcsimserver.h"
+#endif
+
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+
+#include <cstring>
+
+static void initPictures()
+{
+    // The pictures live in this static library; referencing them keeps them linked in.
+    Q_INIT_RESOURCE(PressconPictures);
+}
+
+namespace PressconTest {
+
+PageHarness::PageHarness(const QString& dbText, int options, std::function<void(Mivo::DataStore&)> init)
+    : m_options(options)
+{
+    initPictures();
+    if (!m_dir.isValid()) {
+        m_error = QStringLiteral("cannot create a temporary folder");
+        return;
+    }
+    if (!(m_options & KeepDisplayUnits))
+        Mivo::DisplayUnitManager::Instance()->clearDefaults();
+
+    QString text = dbText;
+    text.replace(QLatin1String("@DIR@"), m_dir.path());
+    if (m_options & WithController) {
+#ifdef PRESSCON_HAVE_CONTROLLER_SIM
+        m_host = QStringLiteral("127.0.0.1");
+        m_server = std::make_unique<ControllerSim::PlcSimServer>(m_host.toStdString(), 0);
+        std::string why;
+        if (!m_server->start(&why)) {
+            m_error = QStringLiteral("controller stand-in: %1").arg(QString::fromStdString(why));
+            m_server.reset();
+            return;
+        }
+        text.replace(QLatin1String("@PLC_HOST@"), m_host);
+        text.replace(QLatin1String("@PLC_PORT@"), QString::number(m_server->port()));
+#else
+        m_error = QStringLiteral("the controller stand-in (ControllerSim) is not built");
+        return;
+#endif
+    }
+
+    const QString dbPath = m_dir.filePath(QStringLiteral("db.cfg"));
+    {
+        QFile f(dbPath);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(text.toUtf8()) < 0) {
+            m_error = QStringLiteral("cannot write %1").arg(dbPath);
+            return;
+        }
+    }
+    if (!(m_options & KeepDirectory)) {
+        m_previousDir = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+    }
+    try {
+        m_store = Mivo::Widgets::LoadDefaultDataStore(dbPath.toStdString(), [&](Mivo::DataStore& store) {
+#ifdef PRESSCON_HAVE_CONTROLLER_SIM
+            // The controller starts with every remote variable's default.
+            if (m_server)
+                ControllerSim::DbRegisterLoader::load(*m_server, store, {});
+#endif
+            if (init)
+                init(store);
+        });
+    } catch (const std::exception& e) {
+        m_error = QString::fromStdString(e.what());
+        m_store.reset();
+    }
+}
+
+PageHarness::~PageHarness()
+{
+    for (auto& page : m_pages)
+        delete page.data();
+    m_pages.clear();
+    if (Mivo::Widgets::defaultDataStore() == m_store)
+        Mivo::Widgets::clearDefaultDataStore();
+    if (m_store)
+        m_store->shutdown();
+    m_store.reset();
+#ifdef PRESSCON_HAVE_CONTROLLER_SIM
+    if (m_server)
+        m_server->stop();
+#endif
+    m_server.reset();
+    if (!m_previousDir.isEmpty())
+        QDir::setCurrent(m_previousDir);
+    if (!(m_options & KeepDisplayUnits))
+        Mivo::DisplayUnitManager::Instance()->clearDefaults();
+}
+
+QString PageHarness::fixture(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(f.readAll());
+}
+
+void PageHarness::adopt(QWidget* page, bool show)
+{
+    m_pages.emplace_back(page);
+    if (show) {
+        page->show();
+        if (!QTest::qWaitForWindowExposed(page))
+            qWarning("PageHarness: %s was not exposed", qPrintable(page->objectName()));
+    }
+}
+
+void PageHarness::destroy(QWidget* page)
+{
+    for (auto& p : m_pages)
+        if (p == page)
+            p.clear();
+    delete page;
+}
+
+void PageHarness::click(QWidget* widget)
+{
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+}
+
+void PageHarness::pressAndHold(QWidget* widget, int ms)
+{
+    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    QTest::qWait(ms);
+    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+}
+
+void PageHarness::typeInto(QWidget* widget, const QString& text, bool finish)
+{
+    widget->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        edit->selectAll();
+    else if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget))
+        spin->selectAll();
+    QTest::keyClicks(widget, text);
+    if (finish)
+        QTest::keyClick(widget, Qt::Key_Return);
+}
+
+bool PageHarness::typeOnKeypad(QWidget* keypad, const QString& digits, bool enter)
+{
+    auto key = [keypad](const QString& name) -> bool {
+        auto* button = keypad->findChild<QAbstractButton*>(name);
+        if (!button)
+            return false;
+        click(button);
+        return true;
+    };
+    for (const QChar c : digits) {
+        QString name;
+        if (c.isDigit())
+            name = QStringLiteral("pb") + c;
+        else if (c == QLatin1Char('.'))
+            name = QStringLiteral("pbDot");
+        else if (c == QLatin1Char('-'))
+            name = QStringLiteral("pbMinus");
+        if (name.isEmpty() || !key(name))
+            return false;
+    }
+    return !enter || key(QStringLiteral("pbEnter"));
+}
+
+void PageHarness::choose(QWidget* comboBox, int index)
+{
+    auto* box = qobject_cast<QComboBox*>(comboBox);
+    if (!box)
+        return;
+    // What the popup does when the operator picks an item.
+    box->setCurrentIndex(index);
+    QMetaObject::invokeMethod(box, "activated", Q_ARG(int, index));
+}
+
+bool PageHarness::waitUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qSleep(5);
+    }
+    return true;
+}
+
+bool PageHarness::hasController() const
+{
+    return m_server != nullptr;
+}
+
+int PageHarness::controllerPort() const
+{
+#ifdef PRESSCON_HAVE_CONTROLLER_SIM
+    return m_server ? m_server->port() : 0;
+#else
+    return 0;
+#endif
+}
+
+bool PageHarness::controllerRegisters(const std::string& name, std::vector<uint16_t>& regs, int& index) const
+{
+#ifdef PRESSCON_HAVE_CONTROLLER_SIM
+    if (!m_server || !m_store)
+        return false;
+    index = m_store->indexOf(name);
+    for (const auto& p : m_store->remotePoints()) {
+        if (p.index == index) {
+            regs = m_server->registers(p.address, p.nRegisters);
+            return true;
+        }
+    }
+#else
+    Q_UNUSED(name);
+    Q_UNUSED(regs);
+    Q_UNUSED(index);
+#endif
+    return false;
+}
+
+bool PageHarness::setControllerValue(const std::string& name, const Mivo::VariableValue& v, const std::string& bytes)
+{
+#ifdef PRESSCON_HAVE_CONTROLLER_SIM
+    if (!m_server || !m_store)
+        return false;
+    const int index = m_store->indexOf(name);
+    for (const auto& p : m_store->remotePoints()) {
+        if (p.index != index)
+            continue;
+        const Mivo::VariableDescr d = m_store->getDescriptionCopy(index);
+        Mivo::VariableValue value = Mivo::VariableValue::fromNumber(d.kind, v.asDouble());
+        std::vector<uint16_t> regs = Mivo::DataStore::encodeRegisters(d, value, bytes);
+        regs.resize(size_t(p.nRegisters), 0);
+        m_server->setRegisters(p.address, regs);
+        return true;
+    }
+#else
+    Q_UNUSED(name);
+    Q_UNUSED(v);
+    Q_UNUSED(bytes);
+#endif
+    return false;
+}
+
+bool PageHarness::setControllerInt(const std::string& name, int raw)
+{
+    return setControllerValue(name, Mivo::VariableValue::fromInt(raw), std::string());
+}
+
+bool PageHarness::setControllerFloat(const std::string& name, float value)
+{
+    return setControllerValue(name, Mivo::VariableValue::fromFloat(value), std::string());
+}
+
+bool PageHarness::setControllerBool(const std::string& name, bool value)
+{
+    return setControllerValue(name, Mivo::VariableValue::fromBool(value), std::string());
+}
+
+bool PageHarness::setControllerCString(const std::string& name, const std::string& bytes)
+{
+    if (!m_store)
+        return false;
+    const int index = m_store->indexOf(name);
+    if (index < 0)
+        return false;
+    const Mivo::VariableDescr d = m_store->getDescriptionCopy(index);
+    std::string padded = bytes.substr(0, size_t(d.cStringLength()));
+    padded.resize(size_t(d.cStringLength()), '\0');
+    return setControllerValue(name, Mivo::VariableValue::fromInt(0), padded);
+}
+
+int PageHarness::controllerInt(const std::string& name) const
+{
+    std::vector<uint16_t> regs;
+    int index = -1;
+    if (!controllerRegisters(name, regs, index))
+        return 0;
+    const Mivo::VariableDescr d = m_store->getDescriptionCopy(index);
+    Mivo::VariableValue out(d.kind);
+    std::string bytes;
+    if (!Mivo::DataStore::decodeRegisters(d, regs, out, bytes))
+        return 0;
+    return out.asInt();
+}
+
+float PageHarness::controllerFloat(const std::string& name) const
+{
+    std::vector<uint16_t> regs;
+    int index = -1;
+    if (!controllerRegisters(name, regs, index))
+        return 0.0f;
+    const Mivo::VariableDescr d = m_store->getDescriptionCopy(index);
+    Mivo::VariableValue out(d.kind);
+    std::string bytes;
+    if (!Mivo::DataStore::decodeRegisters(d, regs, out, bytes))
+        return 0.0f;
+    return out.asFloat();
+}
+
+std::string PageHarness::controllerCString(const std::string& name) const
+{
+    std::vector<uint16_t> regs;
+    int index = -1;
+    if (!controllerRegisters(name, regs, index))
+        return std::string();
+    const Mivo::VariableDescr d = m_store->getDescriptionCopy(index);
+    Mivo::VariableValue out(d.kind);
+    std::string bytes;
+    if (!Mivo::DataStore::decodeRegisters(d, regs, out, bytes))
+        return std::string();
+    return std::string(bytes.c_str(), strnlen(bytes.c_str(), bytes.size()));
+}
+
+bool PageHarness::waitForStoreInt(const std::string& name, int raw, int timeoutMs) const
+{
+    if (!m_store)
+        return false;
+    return waitUntil([&] { return m_store->getValueAsInt(name) == raw; }, timeoutMs);
+}
+
+bool PageHarness::waitOnline(int timeoutMs) const
+{
+    if (!m_store)
+        return false;
+    if (!waitUntil([&] { return m_store->isOnline(); }, timeoutMs))
+        return false;
+    // The first reads after the connect reach the store a moment later.
+    QTest::qWait(200);
+    return true;
+}
+
+QString PageHarness::screensDir()
+{
+    return QStringLiteral(PRESSCON_SCREENS_DIR);
+}
+
+QString PageHarness::saveScreen(QWidget* widget, const QString& name)
+{
+    if (!widget || name.isEmpty() || name.contains(QLatin1Char('/')))
+        return QString();
+    QDir().mkpath(screensDir());
+    const QString path = QDir(screensDir()).filePath(name + QStringLiteral(".png"));
+    widget->ensurePolished();
+    if (!widget->grab().save(path, "PNG"))
+        return QString();
+    return path;
+}
+
+} // namespace PressconTest
