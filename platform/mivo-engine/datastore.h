@@ -159,7 +159,8 @@ public:
 
     // ---- writes (true when the store accepted the write) -------------------------------
     // Numbers are converted to the variable's kind: a float kind stores float(v), bool
-    // v != 0, integer kinds round a float half away from zero and saturate.
+    // v != 0, integer kinds round a float half away from zero and saturate; int32 and
+    // uint32 keep their 32 bits (as a register does).
     bool setValue(const std::string& name, int v);
     bool setValue(const std::string& name, unsigned v);
     bool setValue(const std::string& name, bool v);

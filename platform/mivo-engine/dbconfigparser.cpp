@@ -555,10 +555,29 @@ void Parser::doVar(const Statement& st)
         fail(st.line, members.front().name, "unknown kind '" + kindWord + "'");
 
     const FieldMap own = collectFields(st, 3, members.front().name);
+    // Section defaults that do not apply to this kind are left out; the variable's own
+    // fields are checked strictly below.
+    const bool isNumber = kind != PLC_STRING && strKind != 2;
+    const auto applies = [&](const std::string& key) {
+        if (key == "dec")
+            return isNumber && kind != PLC_BOOL;
+        if (key == "len")
+            return strKind == 2;
+        if (key == "regs")
+            return isNumber && kind != PLC_REAL;
+        if (key == "min" || key == "max" || key == "minref" || key == "maxref")
+            return isNumber && kind != PLC_BOOL;
+        if (key == "choices")
+            return isNumber;
+        if (key == "remote" || key == "addr" || key == "step")
+            return kind != PLC_STRING;
+        return true;
+    };
     FieldMap merged;
     for (const FieldMap& sec : m_sections)
         for (const auto& kv : sec)
-            merged[kv.first] = kv.second;
+            if (applies(kv.first))
+                merged[kv.first] = kv.second;
     for (const auto& kv : own)
         merged[kv.first] = kv.second;
 

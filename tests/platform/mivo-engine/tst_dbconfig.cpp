@@ -111,6 +111,15 @@ void TestDbConfig::declaresEveryField()
     QCOMPARE(smod.choices[1].text, std::string(" 50"));
     QCOMPARE(smod.choices[1].number, 1);
 
+    // Section defaults that do not fit a kind are left out for it.
+    QCOMPARE(s->getDescription("Flagged").decimals, 0);
+    QVERIFY(!s->getDescription("Flagged").hasMin);
+    QCOMPARE(s->getDescription("Txt").cStringLength(), 4);
+    QCOMPARE(s->getDescription("Num").decimals, 2);
+    QCOMPARE(s->getDescription("Num").maxValue.asInt(), 500);
+    QVERIFY(s->getDescription("Num").hasMin);
+    QCOMPARE(s->getDescription("Num").remoteInfo.nRegisters, 1);
+
     QCOMPARE(s->getDescription("Counter").remoteInfo.port(), 502);
     QCOMPARE(s->getDescription("Counter").remoteInfo.connection(), std::string("127.0.0.2"));
     QCOMPARE(s->getNVariables(), unsigned(s->getDescriptions().size()));
