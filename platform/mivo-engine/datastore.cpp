@@ -214,11 +214,20 @@ void DataStore::start()
         return;
     const std::weak_ptr<DataStore> weak = weak_from_this();
     StoreNotifier* notifier = m_notifier;
-    m_connector.setReadHandler([weak, notifier](int index, const std::vector<uint16_t>& regs) {
+    const std::size_t n = m_descrs.size();
+    m_writeGen.reset(new std::atomic<uint32_t>[n]);
+    m_genAtPoll.reset(new std::atomic<uint32_t>[n]);
+    for (std::size_t i = 0; i < n; ++i) {
+        m_writeGen[i] = 0;
+        m_genAtPoll[i] = 0;
+    }
+    m_connector.setReadHandler([this, weak, notifier](int index, const std::vector<uint16_t>& regs) {
+        const uint32_t gen = m_genAtPoll[static_cast<std::size_t>(index)].load();
         QMetaObject::invokeMethod(
             notifier,
-            [weak, index, regs] {
-                if (const auto store = weak.lock())
+            [weak, index, regs, gen] {
+                const auto store = weak.lock();
+                if (store && store->m_writeGen[static_cast<std::size_t>(index)].load() == gen)
                     store->valueFromController(index, regs);
             },
             Qt::QueuedConnection);
@@ -227,8 +236,12 @@ void DataStore::start()
     m_connector.setPollFilter([this](int index) {
         if (index < 0 || static_cast<std::size_t>(index) >= m_descrs.size())
             return false;
-        const auto& block = m_descrs[static_cast<std::size_t>(index)]->block;
-        return !block || block->refreshes(m_blockPos[static_cast<std::size_t>(index)]);
+        const std::size_t i = static_cast<std::size_t>(index);
+        const auto& block = m_descrs[i]->block;
+        const bool poll = !block || block->refreshes(m_blockPos[i]);
+        if (poll)
+            m_genAtPoll[i] = m_writeGen[i].load();
+        return poll;
     });
     m_connector.start();
 }
@@ -744,6 +757,8 @@ void DataStore::forwardInGuiThread(int index, const VariableValue& v, const std:
         value.reset(convertToKind(index, t));
     }
     m_connector.write(index, encodeRegisters(*d, value, cbytes));
+    if (m_writeGen)
+        ++m_writeGen[static_cast<std::size_t>(index)];
 }
 
 bool DataStore::setValue(int index, const VariableValue& v)

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -286,6 +287,11 @@ private:
     std::vector<std::string> m_cbytes;       // C-string bytes per index ("" elsewhere)
     std::vector<uint8_t> m_dirty;
     std::map<int, std::shared_ptr<VariableBlock>> m_blocks;
+    // Write generations per index: bumped after each write is handed to the link, and the
+    // value seen when the link began a poll of the point. A controller read whose poll began
+    // before a later local write is stale and dropped (the link reports the point again).
+    std::unique_ptr<std::atomic<uint32_t>[]> m_writeGen;
+    std::unique_ptr<std::atomic<uint32_t>[]> m_genAtPoll;
     std::vector<int> m_blockPos;             // position in its block per index, -1 without
     std::vector<ModbusConnector::Point> m_points;
     std::map<std::string, std::pair<transform_t, transform_t>> m_transforms;
