@@ -491,52 +491,30 @@ std::string DataStore::getCString(const std::string& name) const
     return i < 0 ? std::string() : getCString(i);
 }
 
-VariableValue DataStore::getMinValue(int index) const
+VariableValue DataStore::descrValue(int index, VariableValue VariableDescr::*field) const
 {
     std::lock_guard<std::recursive_mutex> lk(m_mutex);
     if (!validIndex(index)) {
         logUnknown("index " + std::to_string(index));
         return VariableValue();
     }
-    return m_descrs[static_cast<std::size_t>(index)]->minValue;
+    return (*m_descrs[static_cast<std::size_t>(index)]).*field;
 }
 
-VariableValue DataStore::getMinValue(const std::string& name) const
+VariableValue DataStore::descrValue(const std::string& name, VariableValue VariableDescr::*field) const
 {
     const int i = resolveIndex(name);
-    return i < 0 ? VariableValue() : getMinValue(i);
+    return i < 0 ? VariableValue() : descrValue(i, field);
 }
 
-VariableValue DataStore::getMaxValue(int index) const
-{
-    std::lock_guard<std::recursive_mutex> lk(m_mutex);
-    if (!validIndex(index)) {
-        logUnknown("index " + std::to_string(index));
-        return VariableValue();
-    }
-    return m_descrs[static_cast<std::size_t>(index)]->maxValue;
-}
-
-VariableValue DataStore::getMaxValue(const std::string& name) const
-{
-    const int i = resolveIndex(name);
-    return i < 0 ? VariableValue() : getMaxValue(i);
-}
-
-VariableValue DataStore::getDefaultValue(int index) const
-{
-    std::lock_guard<std::recursive_mutex> lk(m_mutex);
-    if (!validIndex(index)) {
-        logUnknown("index " + std::to_string(index));
-        return VariableValue();
-    }
-    return m_descrs[static_cast<std::size_t>(index)]->defaultValue;
-}
-
+VariableValue DataStore::getMinValue(int index) const { return descrValue(index, &VariableDescr::minValue); }
+VariableValue DataStore::getMinValue(const std::string& name) const { return descrValue(name, &VariableDescr::minValue); }
+VariableValue DataStore::getMaxValue(int index) const { return descrValue(index, &VariableDescr::maxValue); }
+VariableValue DataStore::getMaxValue(const std::string& name) const { return descrValue(name, &VariableDescr::maxValue); }
+VariableValue DataStore::getDefaultValue(int index) const { return descrValue(index, &VariableDescr::defaultValue); }
 VariableValue DataStore::getDefaultValue(const std::string& name) const
 {
-    const int i = resolveIndex(name);
-    return i < 0 ? VariableValue() : getDefaultValue(i);
+    return descrValue(name, &VariableDescr::defaultValue);
 }
 
 std::string DataStore::getValueDecimalRepr(int index) const

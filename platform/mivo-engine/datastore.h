@@ -266,6 +266,8 @@ public:
 
 private:
     int resolveIndex(const std::string& name) const; // logs unknown names, -1
+    VariableValue descrValue(int index, VariableValue VariableDescr::*field) const;
+    VariableValue descrValue(const std::string& name, VariableValue VariableDescr::*field) const;
     bool validIndex(int index) const;
     void logUnknown(const std::string& what) const;
     bool linkActive() const;
