@@ -1,0 +1,649 @@
+#include "formgeneral.h"
+#include "ui_formgeneral.h"
+
+#include "formscreensaver.h"
+#include "formuserlogin.h"
+#include "mancom.h"
+#include "modalbox.h"
+#include "modhistorylog.h"
+#include "myqlineedit.h"
+#include "placeholderpages.h"
+#include "processlauncher.h"
+#include "shellsettings.h"
+#include "startupchecks.h"
+#include "toastwidget.h"
+#include "toggletransforms.h"
+
+#include <mivo/widgets/checkbox.h>
+#include <mivo/widgets/combobox.h>
+#include <mivo/widgets/defaultstore.h>
+#include <mivo/widgets/editcstring.h>
+#include <mivo/widgets/editinteger.h>
+#include <mivo/widgets/editstring.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QDebug>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPropertyAnimation>
+#include <QSaveFile>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+using namespace PanelState;
+
+const char* const formGeneral::kVersion = "TAVISK 2.0.63-OpcUA-2025-11-19";
+
+namespace PanelState {
+formGeneral* mainWindowForm()
+{
+    return qobject_cast<formGeneral*>(mainWindow);
+}
+} // namespace PanelState
+
+namespace {
+
+const char* const kKeyboardService = "org.onboard.Onboard";
+const char* const kKeyboardPath = "/org/onboard/Onboard/Keyboard";
+const char* const kKeyboardInterface = "org.onboard.Onboard.Keyboard";
+// The property read of the on-screen keyboard never holds the panel longer than this.
+constexpr int kKeyboardReplyMs = 500;
+
+// Ends the program at once (the dump and a database that cannot be loaded).
+[[noreturn]] void endProgram(int code)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::exit(code);
+}
+
+} // namespace
+
+formGeneral::formGeneral(QWidget* parent)
+    : QFrame(parent)
+    , ui(new Ui::formGeneral)
+{
+    if (!mainWindow)
+        mainWindow = this;
+    exitProgram = [](int code) { QCoreApplication::exit(code); };
+
+    // The data store of every bound widget.
+    const QString dbPath = applicationDir + QStringLiteral("/db.cfg");
+    try {
+        Mivo::Widgets::LoadDefaultDataStore(dbPath.toStdString(), registerToggleTransforms);
+    } catch (const std::exception& e) {
+        qCritical() << "the variable database cannot be loaded:" << e.what();
+        if (!dumpRequested) {
+            QMessageBox box;
+            box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint
+                               | Qt::X11BypassWindowManagerHint);
+            box.setIcon(QMessageBox::Critical);
+            box.setText(tr("The variable database cannot be loaded!"));
+            box.setInformativeText(QString::fromLocal8Bit(e.what()));
+            box.setStandardButtons(QMessageBox::Ok);
+            ModalBox::exec(box);
+        }
+        endProgram(1);
+    }
+
+    usbUnmountProcess = new QProcess(this);
+    usbDevice = QStringLiteral("/dev/sdb1");
+    connect(usbUnmountProcess, &QProcess::readyReadStandardOutput, this, &formGeneral::printOutput);
+
+    const StartupChecks::Installation kind = StartupChecks::installationKind(dbPath);
+    if (kind.production)
+        setWindowState(windowState() | Qt::WindowFullScreen);
+    usbMediaDir = kind.usbMediaDir;
+    developmentInstall = !kind.production;
+    noUsbMarker = usbMediaDir + QStringLiteral("no_usb_inserted");
+
+    archiveSizes = StartupChecks::handleUpdateFiles();
+    QFile::remove(QStringLiteral("shutdown"));
+    QFile::remove(QStringLiteral("language"));
+
+    ui->setupUi(this);
+    ui->connectionStatus->hide();
+    ui->moldName->setText(currentMould);
+    ui->labelLoggedIn->setText(currentUser);
+    ui->labelLevel->setText(QString::number(currentAccessLevel));
+
+    dataStore = ui->actInjector->dataStore();
+    {
+        const int index = ui->actClamp->variableIndex();
+        const unsigned access = index >= 0 ? dataStore->getDescription(index).access : 0u;
+        linkConnection = dataStore->getModbusConnection(index, access, false);
+    }
+
+    if (dumpRequested) {
+        QFile out;
+        out.open(stdout, QIODevice::WriteOnly);
+        StartupChecks::writeVariableDump(*dataStore, out);
+        out.flush();
+        dataStore->shutdown();
+        qDebug() << "Closing Application by dump request!";
+        endProgram(0);
+    }
+
+    plcHost = QString::fromStdString(dataStore->getDescription("RActSpdInj").remoteInfo.connection());
+    zoneTempBaseIndex = dataStore->getDescription("PVTeZ0").index;
+    labelWarning = ui->labelWarning;
+    pageTitle = ui->pageTitle;
+
+    ui->frameSubButton->move(696, 515);
+    ui->stkwTop->setGeometry(0, 100, 696, 300);
+    ui->stkwMiddle->setGeometry(0, 400, 696, 300);
+    ui->stkwBottom->setGeometry(0, 700, 696, 300);
+
+    unitSystem = dataStore->getValueAsInt("ConvUnitSel");
+    Mivo::DisplayUnitManager::setDefaultsForSystem(unitSystem);
+
+    // Only the five languages the panel has are handed to the controller.
+    if (currentLanguage >= 0 && currentLanguage <= 4) {
+        dataStore->setValue("Language", currentLanguage);
+        shownLanguage = currentLanguage;
+    }
+
+    refreshTimer = new QTimer(this);
+    connect(refreshTimer, &QTimer::timeout, this, &formGeneral::showTime);
+    refreshTimer->start(0);
+    toastTimer = new QTimer(this);
+    connect(toastTimer, &QTimer::timeout, this, &formGeneral::closeToast);
+    housekeepingTimer = new QTimer(this);
+    connect(housekeepingTimer, &QTimer::timeout, this, &formGeneral::timer1min);
+
+    startTime = QDateTime::currentDateTime();
+    ui->labelVersion->setText(QString::fromLatin1(kVersion));
+
+    if (!QFile::exists(QStringLiteral("./AlarmsHistory.txt"))) {
+        QFile history(QStringLiteral("./AlarmsHistory.txt"));
+        if (history.open(QIODevice::ReadWrite))
+            history.close();
+    }
+
+    comAlarms = ui->comAlarms;
+    makeConnections();
+
+    ui->actClampMP->hide();
+    connect(ui->actClamp, &Mivo::Widgets::Label::integerVariableValueChanged, ui->actClampMP,
+            &Mivo::Widgets::EditInteger::setIntegerValue);
+
+    subButtonSlide = new QPropertyAnimation(ui->frameSubButton, "pos", this);
+    subButtonSlide->setDuration(500);
+
+    graphPage = new PageGraph(nullptr);
+    pageGraph = graphPage;
+    connect(graphPage->pbAnimation, &QPushButton::clicked, this, &formGeneral::comButtonPressed);
+
+    manualPanel = new ManCom(this);
+    manualPanel->setGeometry(0, 1367, 768, 72);
+    connect(manualPanel->ComPrintScreen, &QPushButton::released, this,
+            &formGeneral::comPrintScreenReq);
+    connect(ui->pbusbStick, &QPushButton::released, this, &formGeneral::umountUSB);
+    manualPanelSlide = new QPropertyAnimation(manualPanel, "geometry", this);
+    manualPanelSlide->setDuration(300);
+
+    loginOverlay = new formUserLogin(this);
+    connect(loginOverlay->pbLogin, &QPushButton::clicked, this, &formGeneral::loginAccessReq);
+    connect(loginOverlay->pbCancel, &QPushButton::clicked, this, &formGeneral::logoutDenied);
+    connect(loginOverlay->passwordField, &QLineEdit::returnPressed, this,
+            &formGeneral::loginAccessReq);
+    connect(loginOverlay->userField, &myQLineEdit::mouseClicked, this,
+            &formGeneral::myShowVirtualKeyboard);
+    connect(loginOverlay->passwordField, &myQLineEdit::mouseClicked, this,
+            &formGeneral::myShowVirtualKeyboard);
+    loginOverlay->move(0, 0);
+    loginOverlay->raise();
+    loginOverlay->show();
+
+    loginTimeout = dataStore->getValueAsInt("LoginTimeOut") * 60;
+    loginCountdown = loginTimeout;
+    alarmDialogTime = dataStore->getValueAsInt("AlarmDialogTime");
+
+    ui->processMonitoringframe->setMouseTracking(true);
+    screenSaver = new formScreenSaver(this);
+    screenSaver->move(0, 0);
+    screenSaver->lower();
+    screenSaver->hide();
+
+    screenSaverMode = dataStore->getValueAsInt("ScrSaverSelect");
+    screenSaverTimeout = dataStore->getValueAsInt("ScrSaverTimeOut") * 60;
+    {
+        const int seconds = dataStore->getValueAsInt("ScrSaverSlideTime");
+        slideTime = seconds > 0 ? seconds * 1000 : 1000;
+    }
+    screenSaverCountdown = screenSaverTimeout;
+    connect(screenSaver, &formScreenSaver::pageHided, this, &formGeneral::checkLogoutState);
+
+    ui->labelLogo->setPixmap(QPixmap(QStringLiteral("./logo_costruttore.png")));
+    ui->labelLogo->setScaledContents(true);
+    ui->labelLogo->hide();
+
+    // Built-in accounts. Their password digests take a while, so they are made beside
+    // the page creation; nobody can sign in before finishAccountsCheck().
+    {
+        std::shared_ptr<Mivo::DataStore> store = dataStore;
+        m_accountsCheck = std::async(std::launch::async, [store] {
+            return StartupChecks::ensureBuiltInAccounts(store->userManager(),
+                                                        QStringLiteral("./.mb_bzds"));
+        });
+    }
+
+    for (QPushButton* button : ui->frameButtonPages->findChildren<QPushButton*>())
+        button->setFocusPolicy(Qt::NoFocus);
+    for (QPushButton* button : ui->frameSubButton->findChildren<QPushButton*>())
+        button->setFocusPolicy(Qt::NoFocus);
+
+    messageBox.setWindowFlags(messageBox.windowFlags() | Qt::WindowStaysOnTopHint
+                              | Qt::X11BypassWindowManagerHint);
+    messageBox.setStyleSheet(QStringLiteral(
+        "QMessageBox{background-color: rgb(192, 192, 192); border-top-left-radius: 1px; "
+        "border-top-right-radius: 1px;border-bottom-left-radius: 1px; "
+        "border-bottom-right-radius: 1px; border: 1px solid rgb(0, 0, 0);}"));
+    messageBox.hide();
+
+    for (int i = 0; i < 5; ++i)
+        driveExplorers[i] = nullptr;
+
+    machineSerialNumber = QString::fromUtf8(
+        QByteArray::fromStdString(dataStore->getCString("MIMachIDNum")).replace('\0', QByteArray()));
+
+    ui->frameComandi->hide();
+    frameMsg = ui->frameMsg;
+    frameMsg->hide();
+    connect(ui->pbCloseMsg, &QPushButton::pressed, frameMsg, &QWidget::hide);
+    lbImagePreview = ui->lbImagePreview;
+    lbImagePreview->hide();
+
+    uptimeSeconds = 0;
+    hmiReq34Index = dataStore->getDescription("HMI_Req34").index;
+
+    // The original upper limit of the screen-capture mode, given back to levels above 3.
+    if (auto d = dataStore->getDescriptionPtr("ScrCaptMode")) {
+        m_scrCaptMax.reset(d->maxValue);
+        m_haveScrCaptMax = true;
+    }
+
+    prepareCreationSteps();
+}
+
+formGeneral::~formGeneral()
+{
+    finishAccountsCheck();
+    writeSettings();
+    delete graphPage;
+    delete ui;
+    ui = nullptr;
+    if (mainWindow == this)
+        mainWindow = nullptr;
+    if (pageGraph == graphPage)
+        pageGraph = nullptr;
+}
+
+void formGeneral::finishAccountsCheck()
+{
+    if (!m_accountsCheck.valid())
+        return;
+    // A users file that cannot be read is kept as it is and reported.
+    if (!m_accountsCheck.get()) {
+        usersFileUnreadable = dataStore->userManager().isProtected("./.mb_bzds");
+        if (usersFileUnreadable)
+            ui->labelWarning->setText(tr("Users file could not be loaded!"));
+    }
+}
+
+void formGeneral::makeConnections()
+{
+    const QList<QPushButton*> side = {ui->comButton01, ui->comButton02, ui->comButton03,
+                                      ui->comButton04, ui->comButton05, ui->comButton06,
+                                      ui->comButton07, ui->comButton08, ui->comButton09,
+                                      ui->comButton10, ui->comButton11, ui->comButton12,
+                                      ui->comButton13};
+    for (QPushButton* button : side)
+        connect(button, &QPushButton::pressed, this, &formGeneral::comButtonPressed);
+    connect(comAlarms, &QPushButton::pressed, this, &formGeneral::comButtonPressed);
+    for (QPushButton* button : {ui->comButton20, ui->comButton21, ui->comButton22,
+                                ui->comButton23, ui->comButton24})
+        connect(button, &QPushButton::pressed, this, &formGeneral::comSubBtnPressed);
+    connect(ui->comShutdown, &QPushButton::clicked, this, &formGeneral::comShutdownPressed);
+    for (QPushButton* button : {ui->comButton01, ui->comButton02, ui->comButton03,
+                                ui->comButton13, ui->pbCommNO086, ui->pbCommSI085})
+        connect(button, &QPushButton::released, this, &formGeneral::comButtonReleased);
+}
+
+// ---- on-screen keyboard ------------------------------------------------------------------
+
+void formGeneral::showVirtualKeyboard(bool show)
+{
+    if (show)
+        _showVirtualKeyboard(true);
+    else
+        QTimer::singleShot(200, this, &formGeneral::_hideVirtualKeyboard);
+}
+
+QDBusConnection formGeneral::keyboardBus() const
+{
+    if (keyboardConnectionName.isEmpty())
+        return QDBusConnection::sessionBus();
+    return QDBusConnection(keyboardConnectionName);
+}
+
+void formGeneral::_showVirtualKeyboard(bool show)
+{
+    QDBusConnection bus = keyboardBus();
+    if (!bus.isConnected()) {
+        keyboardReply(show, false, false);
+        return;
+    }
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        QString::fromLatin1(kKeyboardService), QString::fromLatin1(kKeyboardPath),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QString::fromLatin1(kKeyboardInterface) << QStringLiteral("Visible");
+    // Asynchronous: a slow or hanging bus never holds the panel.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(get, kKeyboardReplyMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, show](QDBusPendingCallWatcher* call) {
+                QDBusPendingReply<QDBusVariant> reply = *call;
+                const bool valid = reply.isValid() && !reply.isError();
+                keyboardReply(show, valid, valid && reply.value().variant().toBool());
+                call->deleteLater();
+            });
+}
+
+void formGeneral::keyboardReply(bool show, bool valid, bool visible)
+{
+    if (valid) {
+        if (show && !visible)
+            keyboardCall(QStringLiteral("Show"));
+        else if (!show && visible)
+            keyboardCall(QStringLiteral("Hide"));
+        return;
+    }
+    keyboardCall(show ? QStringLiteral("Show") : QStringLiteral("Hide"));
+}
+
+void formGeneral::keyboardCall(const QString& method)
+{
+    QDBusConnection bus = keyboardBus();
+    if (!bus.isConnected())
+        return;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(kKeyboardService), QString::fromLatin1(kKeyboardPath),
+        QString::fromLatin1(kKeyboardInterface), method);
+    call.setAutoStartService(false);
+    bus.send(call);
+}
+
+void formGeneral::_hideVirtualKeyboard()
+{
+    _showVirtualKeyboard(false);
+}
+
+void formGeneral::runGsettings(int x)
+{
+    ProcessLauncher::instance().run(QStringLiteral("gsettings"),
+                                    {QStringLiteral("set"), QStringLiteral("org.onboard.window.portrait"),
+                                     QStringLiteral("x"), QString::number(x)},
+                                    QByteArray(), 3000);
+}
+
+void formGeneral::myShowVirtualKeyboard()
+{
+    showVirtualKeyboard(true);
+    runGsettings(0);
+}
+
+void formGeneral::hideVirtualKeyboard()
+{
+    showVirtualKeyboard(false);
+}
+
+// ---- window events -----------------------------------------------------------------------
+
+void formGeneral::mousePressEvent(QMouseEvent* event)
+{
+    idleCountdown = 300;
+    loginCountdown = loginTimeout;
+    screenSaverCountdown = screenSaverTimeout;
+    if (ui->frameSubButton->x() <= 767)
+        comSubBtnPressed();
+    QFrame::mousePressEvent(event);
+}
+
+void formGeneral::mouseMoveEvent(QMouseEvent* event)
+{
+    idleCountdown = 300;
+    loginCountdown = loginTimeout;
+    screenSaverCountdown = screenSaverTimeout;
+    if (event->pos().y() >= 1088) {
+        if (manualPanel->y() > 1366)
+            showManualPanel();
+        manualKeyIdleTicks = 0;
+    }
+    QFrame::mouseMoveEvent(event);
+}
+
+void formGeneral::keyPressEvent(QKeyEvent* event)
+{
+    QFrame::keyPressEvent(event);
+    // The key X follows the shut-down button's rule: a signed-in user of level 1 or more.
+    if (event->key() == Qt::Key_X && currentAccessLevel >= 1)
+        comShutdownPressed();
+}
+
+void formGeneral::myClearFocus()
+{
+    ui->labelLevel->setFocus();
+}
+
+void formGeneral::closeToast()
+{
+    if (toast)
+        toast->hide();
+    toastTimer->stop();
+}
+
+// ---- shut-down ---------------------------------------------------------------------------
+
+void formGeneral::waitMs(int ms)
+{
+    if (ms <= 0)
+        return;
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool formGeneral::askShutdown()
+{
+    messageBox.setText(tr("Do you really want system shutdown?"));
+    messageBox.setInformativeText(QStringLiteral("Type Yes to confirm.\nType No to discard."));
+    messageBox.setIcon(QMessageBox::Question);
+    messageBox.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    messageBox.setDefaultButton(QMessageBox::No);
+    return ModalBox::exec(messageBox) == QMessageBox::Yes;
+}
+
+int formGeneral::saveAlarmsHistory()
+{
+    const QStringList lines = alarmsPage ? alarmsPage->historyLines() : QStringList();
+    QSaveFile file(QStringLiteral("./AlarmsHistory.txt"));
+    if (!file.open(QIODevice::WriteOnly))
+        return -1;
+    file.write(lines.join(QLatin1Char('\n')).toUtf8());
+    return file.commit() ? 0 : -1;
+}
+
+void formGeneral::comShutdownPressed()
+{
+    if (!developmentInstall && !askShutdown())
+        return;
+    finishAccountsCheck();
+    writeSettings();
+    // The alarm history is saved while everything still runs: a failure stops the
+    // shut-down with the OPC UA server untouched, and the operator is told.
+    if (saveAlarmsHistory() < 0) {
+        qWarning() << "shutdown: the alarm history cannot be saved; shut-down stopped";
+        messageBox.setText(tr("The alarm history could not be saved!\nThe panel stays on."));
+        messageBox.setInformativeText(QStringLiteral("Type Ok to proceed."));
+        messageBox.setIcon(QMessageBox::Warning);
+        messageBox.setStandardButtons(QMessageBox::Ok);
+        messageBox.setDefaultButton(QMessageBox::Ok);
+        ModalBox::exec(messageBox);
+        return;
+    }
+    if (optionsPage)
+        QMetaObject::invokeMethod(optionsPage, "on_pbStopOPC_released");
+
+    {
+        QFile marker(QStringLiteral("shutdown"));
+        if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            marker.close();
+    }
+    dataStore->stopUpdateObserver();
+    dataStore->stopRemoteUpdate();
+    refreshTimer->stop();
+    housekeepingTimer->stop();
+    waitMs(shutdownSettleMs);
+
+    ProcessLauncher& launcher = ProcessLauncher::instance();
+    const int level = currentAccessLevel;
+    if (!developmentInstall && level >= 5) {
+        if (isUbuntu) {
+            const ProcessLauncher::Result r = launcher.run(QStringLiteral("gnome-session-quit"),
+                                                           {QStringLiteral("--power-off")});
+            qDebug() << "gnome-session-quit exit status" << r.exitCode;
+        } else {
+            launcher.startDetached(QStringLiteral("lxsession-logout"), {});
+        }
+        dataStore->shutdown();
+    } else if (level >= 0 && level <= 98) {
+        qDebug() << "shutdown: halting the system with sudo -S halt";
+        launcher.start(QStringLiteral("sudo"), {QStringLiteral("-S"), QStringLiteral("halt")}, this,
+                       ShellSettings::sudoPassword().toUtf8() + '\n');
+        waitMs(haltGraceMs);
+        if (graphClient)
+            graphClient->disconnectFromHost();
+        dataStore->shutdown();
+        exitProgram(0);
+        return;
+    }
+    qDebug() << "currPswLevel=" << level;
+    if (graphClient)
+        graphClient->disconnectFromHost();
+    dataStore->shutdown();
+    exitProgram(0);
+}
+
+// ---- alarm check -------------------------------------------------------------------------
+
+void formGeneral::alarmCheck()
+{
+    alarmCheck(0);
+}
+
+void formGeneral::alarmCheck(int nAlarms)
+{
+    if (!(statusFlags & StatusAlarm) && !newAlarmPending)
+        return;
+    if (!alarmsPage || !alarmDialog)
+        return;
+    const QStringList alarms = alarmsPage->activeAlarms();
+    bool serious = false;
+    for (const QString& text : alarms) {
+        const QString head = text.section(QLatin1Char('_'), 0, 0);
+        const int digit = head.isEmpty() ? 0 : QString(head.back()).toInt();
+        if (digit <= 4) {
+            serious = true;
+            break;
+        }
+    }
+    const bool onAlarmsPage = pagesLoaded && ui->stkwTop->currentIndex() == 19;
+    if (serious && (!alarmDialogShown || nAlarms != 0 || newAlarmPending) && !onAlarmsPage
+        && loginOverlay->isHidden()) {
+        alarmDialog->setAlarmList(alarms);
+        alarmDialog->show();
+        alarmDialogShown = true;
+        newAlarmPending = false;
+    }
+}
+
+// ---- production and recipes --------------------------------------------------------------
+
+void formGeneral::recipefromProduction(int phase)
+{
+    if (phase == 0) {
+        ui->stkwTop->setGeometry(0, 100, 696, 636);
+        ui->stkwMiddle->hide();
+        switchPage(16, 14, -1);
+        pageTitle->setText(tr("Mold Data"));
+        noteCurrentLayout();
+    } else if (phase == 1) {
+        ui->stkwTop->setGeometry(0, 100, 696, 300);
+        switchPage(17, 15, 19);
+        pageTitle->setText(tr("Production Management"));
+        ui->stkwTop->setGeometry(0, 100, 696, 300);
+        ui->stkwMiddle->show();
+        if (tabProducounter)
+            tabProducounter->setCurrentIndex(3);
+        noteCurrentLayout();
+    }
+}
+
+// ---- change log of the main window's own fields -----------------------------------------
+
+void formGeneral::addHistoryCombo(QString text)
+{
+    QObject* from = sender();
+    QString name;
+    QString description;
+    if (auto* combo = qobject_cast<Mivo::Widgets::ComboBox*>(from)) {
+        name = combo->variableName();
+        description = QObject::tr(combo->variableDescr().description.c_str());
+    } else if (auto* edit = qobject_cast<Mivo::Widgets::EditString*>(from)) {
+        name = edit->variableName();
+        description = QObject::tr(edit->variableDescr().description.c_str());
+    } else if (auto* cedit = qobject_cast<Mivo::Widgets::EditCString*>(from)) {
+        name = cedit->variableName();
+        if (cedit->variableIndex() >= 0)
+            description = QObject::tr(
+                dataStore->getDescription(cedit->variableIndex()).description.c_str());
+    } else {
+        return;
+    }
+    const QStringList fields = text.split(QLatin1Char('\t'));
+    ModHistoryLog::Entry entry {QDateTime::currentDateTime(), currentUser, name, description,
+                                fields.value(2), fields.value(3)};
+    QString line;
+    if (!ModHistoryLog::append(entry, &line))
+        return;
+    if (modHistoryPage)
+        modHistoryPage->addNewField(line);
+}
+
+void formGeneral::addHistoryCheck(QString text)
+{
+    auto* box = qobject_cast<Mivo::Widgets::CheckBox*>(sender());
+    if (!box)
+        return;
+    const QString description = QObject::tr(box->variableDescr().description.c_str());
+    const QStringList fields = text.split(QLatin1Char('\t'));
+    ModHistoryLog::Entry entry {QDateTime::currentDateTime(), currentUser, box->variableName(),
+                                description, fields.value(2), fields.value(3)};
+    QString line;
+    if (!ModHistoryLog::append(entry, &line))
+        return;
+    qDebug() << description;
+    if (modHistoryPage)
+        modHistoryPage->addNewField(line);
+}

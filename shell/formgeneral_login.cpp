@@ -1,0 +1,185 @@
+// Sign-in and log-out through the login overlay, and what the access level changes.
+#include "formgeneral.h"
+#include "ui_formgeneral.h"
+
+#include "formuserlogin.h"
+#include "modalbox.h"
+#include "myqlineedit.h"
+#include "placeholderpages.h"
+
+#include <QComboBox>
+#include <QDebug>
+#include <QPushButton>
+
+#include <algorithm>
+
+using namespace PanelState;
+
+void formGeneral::loginAccessReq()
+{
+    finishAccountsCheck();
+    Mivo::UserManager& users = dataStore->userManager();
+    myQLineEdit* userField = loginOverlay->userField;
+    myQLineEdit* passwordField = loginOverlay->passwordField;
+
+    if (loginOverlay->pbLogin->text() == tr("Logout ?")) {
+        levelBeforeLogout = currentAccessLevel;
+        loginOverlay->pbLogin->setText(tr("Sign in"));
+        userField->setEnabled(true);
+        passwordField->setEnabled(true);
+        loginOverlay->pbCancel->hide();
+        userField->clear();
+        passwordField->clear();
+        userField->setFocus();
+        dataStore->setValue("ScrCaptMode", 0);
+        users.logout();
+        currentUser = noUser();
+        savedHistoryTop = historyTop;
+        savedHistoryMiddle = historyMiddle;
+        savedHistoryBottom = historyBottom;
+        savedHistoryLayout = historyLayout;
+        historyIndex = -1;
+        // The previous user's rights end with the log-out, in the panel and in the engine.
+        currentAccessLevel = 0;
+        dataStore->accessLevel(0);
+        ui->labelLoggedIn->setText(currentUser);
+        ui->labelLevel->setText(QString::number(currentAccessLevel));
+        ui->comShutdown->setEnabled(false);
+        applyLevelBadge();
+        return;
+    }
+
+    const QString name = userField->text();
+    const QString password = passwordField->text();
+    if (!users.login(name.toUtf8().toStdString(), password.toUtf8().toStdString())) {
+        if (name.isEmpty() && password.isEmpty()) {
+            // Automatic log-in of the anonymous "guest", at most at level 4.
+            userField->setFocus();
+            currentAccessLevel = std::min(dataStore->getValueAsInt("EnAutoLogin"), 4);
+            currentUser = tr("guest");
+            dataStore->accessLevel(currentAccessLevel);
+        } else {
+            currentAccessLevel = -1;
+            users.logout();
+            dataStore->accessLevel(0);
+            messageBox.setText(tr("Sorry! Wrong password."));
+            messageBox.setInformativeText(QStringLiteral("Type Ok to proceed."));
+            messageBox.setIcon(QMessageBox::Information);
+            messageBox.setStandardButtons(QMessageBox::Ok);
+            messageBox.setDefaultButton(QMessageBox::Ok);
+            ModalBox::exec(messageBox);
+        }
+    }
+
+    if (const auto user = users.loggedIn()) {
+        ui->labelLoggedIn->setText(QString::fromUtf8(user->username().c_str()));
+        currentAccessLevel = dataStore->accessLevel();
+        currentUser = ui->labelLoggedIn->text();
+    } else {
+        ui->labelLoggedIn->setText(currentUser);
+    }
+    ui->labelLevel->setText(QString::number(currentAccessLevel));
+
+    if (currentAccessLevel >= 0) {
+        hideVirtualKeyboard();
+        loginOverlay->myHide();
+        ui->labelLevel->setFocus();
+        if (currentAccessLevel != appliedMenuLevel && currentAccessLevel <= 2) {
+            showOperatorSideMenu();
+            ui->topFrame->setStyleSheet(
+                QStringLiteral("QFrame#topFrame{background-image: url(:/ControlPage.png);}"));
+            ui->labelLogo->setStyleSheet(QStringLiteral(
+                "QLabel#labelLogo{background-image: url(:/MessegeBar.png);color: white;}"));
+            ui->comButton01->setIcon(QIcon(QStringLiteral(":/HomeSideBtnOn.png")));
+            ui->stkwTop->setGeometry(0, 100, 696, 900);
+            ui->stkwMiddle->hide();
+            ui->stkwBottom->hide();
+            pageTitle->setText(tr("User Home"));
+            setSectionKey(QStringLiteral("home"));
+            switchPage(7, 2, 4);
+        }
+        if (currentAccessLevel != appliedMenuLevel && currentAccessLevel > 2) {
+            showEngineerSideMenu();
+            switchPage(40, 18, 11);
+        }
+        appliedMenuLevel = currentAccessLevel;
+    }
+
+    applyLevelBadge();
+    ui->comShutdown->setEnabled(currentAccessLevel >= 1);
+    passwordField->clear();
+    userField->clear();
+    applyScreenCaptureLimit();
+
+    if (currentAccessLevel <= 2 && currentAccessLevel != levelBeforeLogout) {
+        historyTop.clear();
+        historyMiddle.clear();
+        historyBottom.clear();
+        historyLayout.clear();
+        for (int i = 0; i < savedHistoryTop.size(); ++i) {
+            if (!isOperatorPage(savedHistoryTop.at(i)))
+                continue;
+            historyTop.append(savedHistoryTop.at(i));
+            historyMiddle.append(savedHistoryMiddle.at(i));
+            historyBottom.append(savedHistoryBottom.at(i));
+            historyLayout.append(savedHistoryLayout.value(i));
+        }
+    } else {
+        historyTop = savedHistoryTop;
+        historyMiddle = savedHistoryMiddle;
+        historyBottom = savedHistoryBottom;
+        historyLayout = savedHistoryLayout;
+    }
+    historyIndex = historyTop.size() - 1;
+}
+
+void formGeneral::applyLevelBadge()
+{
+    QPushButton* badge = ui->comButton20_2;
+    if (currentAccessLevel > 4) {
+        badge->setText(QStringLiteral("root"));
+        badge->setIconSize(QSize(0, 0));
+        return;
+    }
+    badge->setText(QString());
+    badge->setIconSize(QSize(30, 30));
+    QIcon icon;
+    if (userManagerPage) {
+        if (auto* levels = userManagerPage->findChild<QComboBox*>(QStringLiteral("cbNewLevel"))) {
+            if (currentAccessLevel >= 0 && currentAccessLevel < levels->count())
+                icon = levels->itemIcon(currentAccessLevel);
+        }
+    }
+    badge->setIcon(icon);
+}
+
+void formGeneral::applyScreenCaptureLimit()
+{
+    const auto descr = dataStore->getDescriptionPtr("ScrCaptMode");
+    if (!descr)
+        return;
+    if (currentAccessLevel <= 3) {
+        if (dataStore->getValueAsInt("ScrCaptMode") > 2)
+            dataStore->setValue("ScrCaptMode", 0);
+        descr->maxValue.set(1);
+    } else if (m_haveScrCaptMax) {
+        // Levels above 3 get the full range back.
+        descr->maxValue.reset(m_scrCaptMax);
+    }
+}
+
+void formGeneral::logoutDenied()
+{
+    hideVirtualKeyboard();
+    loginOverlay->userField->setEnabled(true);
+    loginOverlay->passwordField->setEnabled(true);
+    loginOverlay->pbLogin->setText(tr("Sign in"));
+    loginOverlay->pbCancel->hide();
+    loginOverlay->myHide();
+}
+
+void formGeneral::checkLogoutState()
+{
+    if (!loginOverlay->isHidden())
+        loginOverlay->raise();
+}

@@ -1,0 +1,1113 @@
+// Page switching, the page history, the side menu, the sub-page bar and the home-menu keys.
+#include "formgeneral.h"
+#include "ui_formgeneral.h"
+
+#include "formuserlogin.h"
+#include "mancom.h"
+#include "myqlineedit.h"
+#include "placeholderpages.h"
+#include "processlauncher.h"
+#include "tinputvalue.h"
+
+#include <QComboBox>
+#include <QDebug>
+#include <QIcon>
+#include <QPropertyAnimation>
+#include <QSet>
+
+using namespace PanelState;
+
+namespace {
+
+// Top pages that bring their own height: switchPage leaves stkwTop and the stacks' visibility
+// to the caller for them.
+bool isSelfSized(int top)
+{
+    static const QSet<int> pages {3, 5, 7, 8, 11, 12, 15, 16, 19, 23};
+    return pages.contains(top) || (top >= 27 && top <= 39);
+}
+
+struct SidePicture {
+    int button;       // 1 .. 11
+    const char* on;
+    const char* off;
+    QSet<int> tops;
+};
+
+const QList<SidePicture>& operatorPictures()
+{
+    static const QList<SidePicture> table {
+        {4, ":/MoldSideBtnOn.png", ":/MoldSideBtnOff.png", {0}},
+        {5, ":/EjectorSideBtnOn.png", ":/EjectorSideBtnOff.png", {3}},
+        {6, ":/CoreSideBtnOn.png", ":/CoreSideBtnOff.png", {9, 10}},
+        {7, ":/InjectionSideBtnOn.png", ":/InjectionSideBtnOff.png", {1}},
+        {8, ":/DosingSideBtnOn.png", ":/DosingSideBtnOff.png", {2}},
+        {9, ":/HeatingSideBtnOn.png", ":/HeatingSideBtnOff.png", {4, 13}},
+        {10, ":/SettingSideBtnOn.png", ":/SettingSideBtnOff.png", {11, 14, 15, 16, 17}},
+        {11, ":/MonitoringSideBtnOn.png", ":/MonitoringSideBtnOff.png", {5, 6, 12, 18, 19, 20, 21}},
+    };
+    return table;
+}
+
+const QList<SidePicture>& engineerPictures()
+{
+    static const QList<SidePicture> table {
+        {4, ":/MotorTuningSideBtnOn.png", ":/MotorTuningSideBtnOff.png", {8, 32, 33, 34, 35}},
+        {5, ":/FunctionSettingsSideBtnOn.png", ":/FunctionSettingSideBtnOff.png", {23, 24}},
+        {6, ":/MemorySideBtnOn.png", ":/MemorySideBtnOff.png", {21}},
+        {7, ":/SettingChangSideBtnOn.png", ":/SettingChangSideBtnOff.png", {29}},
+        {8, ":/EMonitoringSideBtnOn.png", ":/EMonitoringSideBtnOff.png", {25, 26, 36, 38, 39}},
+        {9, ":/ProcessDataSettingSideBtnOn.png", ":/ProcessDataSettingSideBtnOff.png", {27}},
+        {10, ":/ControllerSettingSideBtnOn.png", ":/ControllerSettingSideBtnOff.png", {20, 22, 31}},
+        {11, ":/ESettingSideBtnOn.png", ":/ESettingSideBtnOff.png", {28, 30, 37, 40}},
+    };
+    return table;
+}
+
+QIcon picture(const char* name)
+{
+    return QIcon(QString::fromLatin1(name));
+}
+
+// The section words of the home-menu keys, in the order they are looked for.
+const char* const kMenuSections[] = {
+    "menuMoldHeating", "menuMold", "menuInjection", "menuSetting", "menuMonitoring",
+    "menuEjector", "menuDosing", "menuCore", "menuHeating", "menuProduction", "menuRecipes",
+    "menuInputOutput", "menuAlarm", "menuProcessControl", "menuElectricity", "menuProcessTime",
+    "menuGraphSetting",
+};
+
+} // namespace
+
+// ---- layout ------------------------------------------------------------------------------
+
+bool formGeneral::isOperatorPage(int top)
+{
+    return (top >= 0 && top <= 19) || top == 41 || top == 42;
+}
+
+formGeneral::PageLayout formGeneral::currentLayout() const
+{
+    PageLayout layout;
+    layout.topHeight = ui->stkwTop->height();
+    layout.middleHeight = ui->stkwMiddle->height();
+    layout.middleVisible = !ui->stkwMiddle->isHidden();
+    layout.bottomVisible = !ui->stkwBottom->isHidden();
+    return layout;
+}
+
+void formGeneral::applyLayout(const PageLayout& layout)
+{
+    ui->stkwTop->setGeometry(0, 100, 696, layout.topHeight);
+    ui->stkwTop->show();
+    ui->stkwMiddle->setGeometry(0, 400, 696, layout.middleHeight);
+    ui->stkwMiddle->setVisible(layout.middleVisible);
+    ui->stkwBottom->setVisible(layout.bottomVisible);
+}
+
+QString formGeneral::sectionKey() const
+{
+    return ui->frameSubButton->accessibleName();
+}
+
+void formGeneral::setSectionKey(const QString& key)
+{
+    ui->frameSubButton->setAccessibleName(key);
+}
+
+void formGeneral::setHeader(const QString& name)
+{
+    struct Header {
+        const char* name;
+        const char* top;
+        const char* logo;
+    };
+    static const Header headers[] = {
+        {"Control", "QFrame#topFrame{background-image: url(:/ControlPage.png);}",
+         "QLabel#labelLogo{background-image: url(:/MessegeBar.png);color: white;}"},
+        {"Ejector", "QFrame#topFrame{background-image: url(:/EjectorTitle.png);}",
+         "QLabel#labelLogo{background-image: url(:/EjectorBar.png);color: white;}"},
+        {"Injection", "QFrame#topFrame{background-image: url(:/InjectionTitle.png);}",
+         "QLabel#labelLogo{background-image: url(:/InjectionBar.png);color: white;}"},
+        {"Core", "QFrame#topFrame{background-image: url(:/CoreTitle.png);}",
+         "QLabel#labelLogo{background-image: url(:/CoreBar.png);color: white;}"},
+        {"Temp", "QFrame#topFrame{background-image: url(:/TempTitle.png);}",
+         "QLabel#labelLogo{background-image: url(:/TempBar.png);color: white;}"},
+    };
+    for (const Header& h : headers) {
+        if (name == QLatin1String(h.name)) {
+            ui->topFrame->setStyleSheet(QString::fromLatin1(h.top));
+            ui->labelLogo->setStyleSheet(QString::fromLatin1(h.logo));
+            return;
+        }
+    }
+}
+
+// ---- switcher and history ----------------------------------------------------------------
+
+void formGeneral::switchPage(int top, int middle, int bottom)
+{
+    idleCountdown = 300;
+    loginCountdown = loginTimeout;
+    ui->stkwMiddle->setGeometry(0, 400, 696, 300);
+    if (!isSelfSized(top) && top < ui->stkwTop->count()) {
+        ui->stkwTop->setGeometry(0, 100, 696, 300);
+        ui->stkwTop->show();
+        ui->stkwMiddle->show();
+        ui->stkwBottom->show();
+    }
+    if (top != ui->stkwTop->currentIndex() || middle != ui->stkwMiddle->currentIndex()
+        || bottom != ui->stkwBottom->currentIndex())
+        recordHistory(top, middle, bottom);
+
+    if (top >= 0 && top < ui->stkwTop->count())
+        ui->stkwTop->setCurrentIndex(top);
+    if (middle >= 0 && middle < ui->stkwMiddle->count())
+        ui->stkwMiddle->setCurrentIndex(middle);
+    if (bottom >= 0 && bottom < ui->stkwBottom->count())
+        ui->stkwBottom->setCurrentIndex(bottom);
+
+    refreshSidePictures(top);
+    myClearFocus();
+}
+
+void formGeneral::recordHistory(int top, int middle, int bottom)
+{
+    while (historyTop.size() > historyIndex + 1) {
+        historyTop.removeLast();
+        historyMiddle.removeLast();
+        historyBottom.removeLast();
+        historyLayout.removeLast();
+    }
+    if (historyIndex > 9) {
+        historyTop.removeFirst();
+        historyMiddle.removeFirst();
+        historyBottom.removeFirst();
+        historyLayout.removeFirst();
+        --historyIndex;
+    }
+    historyTop.append(top);
+    historyMiddle.append(middle);
+    historyBottom.append(bottom);
+    historyLayout.append(currentLayout());
+    ++historyIndex;
+}
+
+// The shown entry takes the layout its caller finally gave the page area.
+void formGeneral::noteCurrentLayout()
+{
+    if (historyIndex < 0 || historyIndex >= historyTop.size())
+        return;
+    if (historyTop.at(historyIndex) != ui->stkwTop->currentIndex())
+        return;
+    historyLayout[historyIndex] = currentLayout();
+}
+
+void formGeneral::refreshSidePictures(int top)
+{
+    QPushButton* side[12] = {nullptr, ui->comButton01, ui->comButton02, ui->comButton03,
+                             ui->comButton04, ui->comButton05, ui->comButton06, ui->comButton07,
+                             ui->comButton08, ui->comButton09, ui->comButton10, ui->comButton11};
+    const QList<SidePicture>& table = engineerMode ? engineerPictures() : operatorPictures();
+    for (const SidePicture& p : table)
+        side[p.button]->setIcon(picture(p.tops.contains(top) ? p.on : p.off));
+    const bool home = sectionKey() == QLatin1String("home");
+    if (engineerMode)
+        ui->comButton01->setIcon(picture(home ? ":/EHomeSideBtnOn.png" : ":/EHomeSideBtnOff.png"));
+    else
+        ui->comButton01->setIcon(picture(home ? ":/HomeSideBtnOn.png" : ":/HomeSideBtnOff.png"));
+}
+
+void formGeneral::restoreHistoryEntry()
+{
+    const int top = historyTop.at(historyIndex);
+    const int middle = historyMiddle.at(historyIndex);
+    const int bottom = historyBottom.at(historyIndex);
+    applyLayout(historyLayout.at(historyIndex));
+    if (top >= 0 && top < ui->stkwTop->count())
+        ui->stkwTop->setCurrentIndex(top);
+    if (middle >= 0 && middle < ui->stkwMiddle->count())
+        ui->stkwMiddle->setCurrentIndex(middle);
+    if (bottom >= 0 && bottom < ui->stkwBottom->count())
+        ui->stkwBottom->setCurrentIndex(bottom);
+
+    QPushButton* side[12] = {nullptr, ui->comButton01, ui->comButton02, ui->comButton03,
+                             ui->comButton04, ui->comButton05, ui->comButton06, ui->comButton07,
+                             ui->comButton08, ui->comButton09, ui->comButton10, ui->comButton11};
+    if (!isOperatorPage(top) && currentAccessLevel > 2) {
+        // An engineer page keeps the engineer set.
+        showEngineerSideMenu();
+        for (const SidePicture& p : engineerPictures()) {
+            if (p.button == 5) {
+                side[5]->setIcon(picture(top == 23 ? ":/FunctionSettingSideBtnOn.png"
+                                                   : ":/FunctionSettingSideBtnOff.png"));
+                continue;
+            }
+            side[p.button]->setIcon(picture(p.tops.contains(top) ? p.on : p.off));
+        }
+        return;
+    }
+
+    showOperatorSideMenu();
+    struct Row {
+        QSet<int> tops;
+        int button;
+        const char* header;
+        const char* title;
+    };
+    static const Row rows[] = {
+        {{0}, 4, "Control", QT_TR_NOOP("Mold Closing Profiles")},
+        {{3}, 5, "Ejector", QT_TR_NOOP("Ejection Profiles")},
+        {{7}, 1, "Injection", QT_TR_NOOP("User Home")},
+        {{9, 10}, 6, "Core", QT_TR_NOOP("Core-Puller")},
+        {{1}, 7, "Injection", QT_TR_NOOP("Injection Profiles")},
+        {{2}, 8, "Injection", QT_TR_NOOP("Dosing Profiles")},
+        {{4, 13}, 9, "Temp", QT_TR_NOOP("Temperature")},
+        {{11, 14, 15, 16, 17}, 10, "Injection", QT_TR_NOOP("Settings")},
+        {{5, 6, 18, 19}, 11, "Injection", QT_TR_NOOP("Monitoring")},
+    };
+    int lit = 0;
+    for (const Row& row : rows) {
+        if (row.tops.contains(top)) {
+            lit = row.button;
+            setHeader(QString::fromLatin1(row.header));
+            pageTitle->setText(tr(row.title));
+            break;
+        }
+    }
+    ui->comButton01->setIcon(picture(lit == 1 ? ":/HomeSideBtnOn.png" : ":/HomeSideBtnOff.png"));
+    for (const SidePicture& p : operatorPictures())
+        side[p.button]->setIcon(picture(p.button == lit ? p.on : p.off));
+}
+
+// ---- side-menu sets and the manual panel -------------------------------------------------
+
+void formGeneral::showEngineerSideMenu()
+{
+    engineerMode = true;
+    pageTitle->setText(tr("Engineer Setting"));
+    const bool home = sectionKey() == QLatin1String("home");
+    ui->comButton01->setIcon(picture(home ? ":/EHomeSideBtnOn.png" : ":/EHomeSideBtnOff.png"));
+    ui->comButton02->setIcon(picture(":/ELeftSideBtnOff.png"));
+    ui->comButton03->setIcon(picture(":/ERightSideBtnOff.png"));
+    ui->comButton12->setIcon(picture(":/UserSideBtn.png"));
+    ui->comButton13->setIcon(picture(":/LogoutSideBtnOff.png"));
+    ui->comButton20->setIcon(picture(":/OperatingModeSettingSideBtnOff.png"));
+    ui->comButton21->setIcon(picture(":/EjectorMotorSideBtnOff.png"));
+    ui->comButton22->setIcon(picture(":/MoldMotorSideBtnOff.png"));
+    ui->comButton23->setIcon(picture(":/DosingMotorSideBtnOff.png"));
+    ui->comButton24->setIcon(picture(":/InjectionMotorSideBtnOff.png"));
+    ui->frameButtonPages->setStyleSheet(
+        QStringLiteral("QFrame#frameButtonPages{background-image: url(:/ERightBar.png);}"));
+    ui->frameSubButton->setStyleSheet(QStringLiteral(
+        "QFrame#frameSubButton{background-image: url(:/SlideBar.png); "
+        "background-color:rgba(255, 255, 255, 0);}"));
+    ui->topFrame->setStyleSheet(QStringLiteral(
+        "QFrame#topFrame{background-image: url(:/EControlPage.png);}color: rgb(255, 255, 255);"));
+    for (QWidget* value : {static_cast<QWidget*>(ui->actCoolingTime), static_cast<QWidget*>(ui->actForce),
+                           static_cast<QWidget*>(ui->actInjector), static_cast<QWidget*>(ui->actEjector),
+                           static_cast<QWidget*>(ui->actEjectorADC), static_cast<QWidget*>(ui->actClamp),
+                           static_cast<QWidget*>(ui->actCycleTime)})
+        value->setStyleSheet(QStringLiteral("color: white;"));
+    ui->labelLogo->setStyleSheet(QStringLiteral(
+        "QLabel#labelLogo{background-image: url(:/EMessgeBar.png);color: rgb(255, 255, 255);}"));
+}
+
+void formGeneral::showOperatorSideMenu()
+{
+    engineerMode = false;
+    const bool home = sectionKey() == QLatin1String("home");
+    ui->comButton01->setIcon(picture(home ? ":/HomeSideBtnOn.png" : ":/HomeSideBtnOff.png"));
+    ui->comButton02->setIcon(picture(":/LeftSideBtnOff.png"));
+    ui->comButton03->setIcon(picture(":/RightSideBtnOff.png"));
+    ui->comButton12->setIcon(picture(":/EngineerSideBtn.png"));
+    ui->comButton13->setIcon(picture(":/LogoutUserSideBtnOff.png"));
+    ui->comButton20->setIcon(picture(":/ProcessTimeSideBtnOff.png"));
+    ui->comButton21->setIcon(picture(":/AlarmSideBtnOff.png"));
+    ui->comButton22->setIcon(picture(":/GraphSettingSideBtnOff.png"));
+    ui->comButton23->setIcon(picture(":/OutputSideBtnOff.png"));
+    ui->comButton24->setIcon(picture(":/InputSideBtnOff.png"));
+    ui->frameButtonPages->setStyleSheet(
+        QStringLiteral("QFrame#frameButtonPages{background-image: url(:/RightBar.png);}"));
+    ui->frameSubButton->setStyleSheet(QStringLiteral(
+        "QFrame#frameSubButton{background-image: url(:/SlideBar.png); "
+        "background-color:rgba(255, 255, 255, 0);}"));
+    ui->topFrame->setStyleSheet(
+        QStringLiteral("QFrame#topFrame{background-image: url(:/InjectionTitle.png);}"));
+    for (QWidget* value : {static_cast<QWidget*>(ui->actCoolingTime), static_cast<QWidget*>(ui->actForce),
+                           static_cast<QWidget*>(ui->actInjector), static_cast<QWidget*>(ui->actEjector),
+                           static_cast<QWidget*>(ui->actEjectorADC), static_cast<QWidget*>(ui->actClamp),
+                           static_cast<QWidget*>(ui->actCycleTime)})
+        value->setStyleSheet(QStringLiteral("color: rgb(255, 255, 255);"));
+    ui->labelLogo->setStyleSheet(QStringLiteral(
+        "QLabel#labelLogo{background-image: url(:/InjectionBar.png);color: rgb(255, 255, 255);}"));
+    ui->frameButtonStates->setStyleSheet(
+        QStringLiteral("QFrame{background-image: url(:/MiddleBar.png);}"));
+}
+
+void formGeneral::hideManualPanel()
+{
+    if (manualPanel->y() > 1080)
+        return;
+    manualPanelSlide->stop();
+    manualPanelSlide->setStartValue(QRect(0, 1080, 768, 272));
+    manualPanelSlide->setEndValue(QRect(0, 1367, 768, 272));
+    manualPanelSlide->start();
+    manualKeyIdleTicks = manualKeyDownTimeout * 10;
+    ui->processMonitoringframe->show();
+}
+
+void formGeneral::showManualPanel()
+{
+    if (manualPanel->y() <= 1365 || !pagesLoaded)
+        return;
+    manualPanelSlide->stop();
+    manualPanelSlide->setStartValue(QRect(0, 1367, 768, 272));
+    manualPanelSlide->setEndValue(QRect(0, 1080, 768, 272));
+    manualPanelSlide->start();
+    manualKeyIdleTicks = 0;
+    ui->processMonitoringframe->hide();
+}
+
+// ---- sub-page bar ------------------------------------------------------------------------
+
+int formGeneral::subBarSlideMs() const
+{
+    int ms = 150;
+    for (QPushButton* b : {ui->comButton21, ui->comButton22, ui->comButton23, ui->comButton24})
+        if (!b->isHidden())
+            ms += 50;
+    return ms;
+}
+
+void formGeneral::openSubButtonBar(QPushButton* sideButton, int width)
+{
+    const int y = ui->frameButtonPages->y() + sideButton->y() - 5;
+    if (ui->frameSubButton->y() != y) {
+        subButtonSlide->stop();
+        ui->frameSubButton->setGeometry(696, y, width, 71);
+    }
+    if (ui->frameSubButton->x() <= 695) {
+        closeSubButtonBar();
+        return;
+    }
+    subButtonIdleTicks = 50;
+    subButtonSlide->stop();
+    subButtonSlide->setStartValue(QPoint(696, y));
+    subButtonSlide->setEndValue(QPoint(696 - width, y));
+    subButtonSlide->setDuration(subBarSlideMs());
+    subButtonSlide->start();
+}
+
+void formGeneral::closeSubButtonBar()
+{
+    idleCountdown = 300;
+    loginCountdown = loginTimeout;
+    if (ui->frameSubButton->x() <= 695) {
+        const QPoint from = ui->frameSubButton->pos();
+        subButtonSlide->stop();
+        subButtonSlide->setStartValue(from);
+        subButtonSlide->setEndValue(QPoint(696, from.y()));
+        subButtonSlide->setDuration(subBarSlideMs());
+        subButtonSlide->start();
+        subButtonIdleTicks = -1;
+    }
+}
+
+void formGeneral::setSubButton(QPushButton* button, const QString& name, bool visible)
+{
+    button->setIcon(QIcon(name));
+    button->setVisible(visible);
+}
+
+void formGeneral::resetSubButtons()
+{
+    for (QPushButton* b : {ui->comButton20, ui->comButton21, ui->comButton22, ui->comButton23}) {
+        b->setIcon(QIcon());
+        b->setText(QString());
+        b->show();
+    }
+}
+
+void formGeneral::graphProfile(int mode)
+{
+    if (!graphPage)
+        return;
+    graphPage->profileMode = mode;
+    graphPage->buttonAddClicked();
+}
+
+void formGeneral::setTab(QTabWidget* tabs, int index)
+{
+    if (tabs)
+        tabs->setCurrentIndex(index);
+}
+
+void formGeneral::openLogoutForm()
+{
+    idleCountdown = 300;
+    loginCountdown = loginTimeout;
+    if (alarmDialog)
+        alarmDialog->hide();
+    loginOverlay->raise();
+    loginOverlay->show();
+    loginOverlay->userField->clear();
+    loginOverlay->passwordField->clear();
+    loginOverlay->userField->setEnabled(false);
+    loginOverlay->passwordField->setEnabled(false);
+    loginOverlay->pbCancel->setFocus();
+    loginOverlay->pbLogin->setText(tr("Logout ?"));
+    loginOverlay->pbCancel->show();
+}
+
+// ---- side-menu presses -------------------------------------------------------------------
+
+void formGeneral::comButtonPressed()
+{
+    loginCountdown = loginTimeout;
+    screenSaverCountdown = screenSaverTimeout;
+    idleCountdown = 300;
+    auto* button = qobject_cast<QPushButton*>(sender());
+    if (!button || printScreenCycleActive)
+        return;
+    resetSubButtons();
+    if (keypad && keypad->isVisible())
+        return;
+
+    const QString name = button->objectName();
+    const int top = ui->stkwTop->currentIndex();
+    auto h900 = [this] {
+        ui->stkwTop->setGeometry(0, 100, 696, 900);
+        ui->stkwMiddle->hide();
+        ui->stkwBottom->hide();
+    };
+    auto h600 = [this] {
+        ui->stkwTop->setGeometry(0, 100, 696, 600);
+        ui->stkwMiddle->hide();
+        ui->stkwBottom->show();
+    };
+    auto h300 = [this] {
+        ui->stkwTop->setGeometry(0, 100, 696, 300);
+        ui->stkwMiddle->show();
+        ui->stkwBottom->show();
+    };
+    auto fullGraph = [this](int section) {
+        switchPage(section, 19, 4);
+        ui->stkwTop->setGeometry(0, 100, 696, 300);
+        ui->stkwTop->show();
+        ui->stkwMiddle->setGeometry(0, 400, 696, 600);
+        ui->stkwMiddle->show();
+        ui->stkwBottom->hide();
+    };
+    const bool graphOrAnimation = name == QLatin1String("pbGraphInj")
+        || name == QLatin1String("pbGraphFullInj") || name == QLatin1String("pbAnimation");
+
+    if (button == comAlarms) {
+        if (statusFlags & StatusAlarm) {
+            if (!alarmDialogDismissed) {
+                if (alarmDialog)
+                    alarmDialog->hide();
+                alarmDialogDismissed = true;
+            } else {
+                if (alarmDialog)
+                    alarmDialog->hide();
+                alarmDialogShown = false;
+                alarmDialogDismissed = false;
+                switchPage(19, 5, 13);
+                ui->stkwMiddle->hide();
+                ui->stkwTop->setGeometry(0, 100, 696, 600);
+                pageTitle->setText(tr("Alarm"));
+                if (!engineerMode)
+                    setHeader(QStringLiteral("Injection"));
+            }
+        }
+    } else if (name == QLatin1String("comButton01")) {
+        if (engineerMode) {
+            switchPage(40, 18, 11);
+            setSectionKey(QString());
+            h300();
+            pageTitle->setText(tr("Engineer Setting Main"));
+            ui->comButton01->setIcon(picture(":/EHomeSideBtnOn.png"));
+        } else {
+            setHeader(QStringLiteral("Injection"));
+            ui->comButton01->setIcon(picture(":/HomeSideBtnOn.png"));
+            h900();
+            pageTitle->setText(tr("User Home"));
+            setSectionKey(QStringLiteral("home"));
+            switchPage(7, 2, 4);
+        }
+    } else if (name == QLatin1String("comButton02")) {
+        ui->comButton02->setIcon(picture(engineerMode ? ":/ELeftSideBtnOn.png" : ":/LeftSideBtnOn.png"));
+        if (historyIndex > 0) {
+            --historyIndex;
+            restoreHistoryEntry();
+        }
+    } else if (name == QLatin1String("comButton03")) {
+        ui->comButton03->setIcon(picture(engineerMode ? ":/ERightSideBtnOn.png" : ":/RightSideBtnOn.png"));
+        if (historyIndex + 1 < historyTop.size()) {
+            ++historyIndex;
+            restoreHistoryEntry();
+        }
+    } else if (name == QLatin1String("comButton04") || name == QLatin1String("pbGraphMold")
+               || (name == QLatin1String("pbAnimation") && top == 0)) {
+        if (engineerMode) {
+            ui->comButton04->setIcon(picture(":/MotorTuningSideBtnOn.png"));
+            setSubButton(ui->comButton20, QStringLiteral(":/EjectorMotorSideBtnOff.png"), true);
+            setSubButton(ui->comButton21, QStringLiteral(":/MoldMotorSideBtnOff.png"), true);
+            setSubButton(ui->comButton22, QStringLiteral(":/DosingMotorSideBtnOff.png"), true);
+            setSubButton(ui->comButton23, QStringLiteral(":/InjectionMotorSideBtnOff.png"), true);
+            setSubButton(ui->comButton24, QStringLiteral(":/InjectionUnitForwardOff.png"), true);
+            if (driveExplorers[0])
+                driveExplorers[0]->setGeometry(0, 0, 696, 900);
+            h900();
+            openSubButtonBar(ui->comButton04, 400);
+            switchPage(8, 5, 4);
+            pageTitle->setText(tr("Setup Drives"));
+            setSectionKey(QStringLiteral("setup-drives"));
+        } else {
+            setHeader(QStringLiteral("Control"));
+            ui->comButton04->setIcon(picture(":/MoldSideBtnOn.png"));
+            if (ui->stkwMiddle->currentIndex() == 9 && name == QLatin1String("pbGraphMold"))
+                switchPage(0, 0, 0);
+            else
+                switchPage(0, 9, 0);
+            pageTitle->setText(tr("Mold Closing Profiles"));
+            setSectionKey(QStringLiteral("mold"));
+            graphProfile(2);
+        }
+    } else if (name == QLatin1String("comButton05")) {
+        if (!engineerMode) {
+            setHeader(QStringLiteral("Ejector"));
+            ui->comButton05->setIcon(picture(":/EjectorSideBtnOn.png"));
+            h600();
+            switchPage(3, 10, 3);
+            pageTitle->setText(tr("Ejection Profiles"));
+            setSectionKey(QStringLiteral("ejector"));
+        } else {
+            ui->comButton05->setIcon(picture(":/FunctionSettingsSideBtnOn.png"));
+            setSubButton(ui->comButton20, QStringLiteral(":/RampsSideBtnOff.png"), true);
+            for (QPushButton* b : {ui->comButton21, ui->comButton22, ui->comButton23, ui->comButton24})
+                b->hide();
+            openSubButtonBar(ui->comButton05, 80);
+            switchPage(24, 5, 4);
+            h900();
+            setSectionKey(QStringLiteral("function-setting"));
+            pageTitle->setText(tr("Function Setting"));
+        }
+    } else if (name == QLatin1String("comButton06")) {
+        if (!engineerMode) {
+            setHeader(QStringLiteral("Core"));
+            ui->comButton06->setIcon(picture(":/CoreSideBtnOn.png"));
+            if (sectionKey() == QLatin1String("corepull")) {
+                switchPage(10, 8, 10);
+                setSectionKey(QStringLiteral("corepull2"));
+            } else {
+                switchPage(9, 7, 10);
+                setSectionKey(QStringLiteral("corepull"));
+            }
+            pageTitle->setText(tr("Core-Puller"));
+        } else {
+            ui->comButton06->setIcon(picture(":/MemorySideBtnOn.png"));
+            switchPage(21, 17, 5);
+            setSectionKey(QStringLiteral("memory"));
+            pageTitle->setText(tr("Memory CR"));
+        }
+    } else if (name == QLatin1String("comButton07")
+               || (graphOrAnimation && top == 1)) {
+        if (engineerMode) {
+            h900();
+            setSectionKey(QStringLiteral("history-changes"));
+            pageTitle->setText(tr("Modification Data History"));
+            switchPage(29, 5, 4);
+        } else {
+            setHeader(QStringLiteral("Injection"));
+            setSectionKey(QStringLiteral("injection"));
+            graphProfile(3);
+            if (ui->stkwMiddle->currentIndex() == 11 && name == QLatin1String("pbGraphInj"))
+                switchPage(1, 0, 1);
+            else if (name == QLatin1String("pbGraphFullInj"))
+                fullGraph(1);
+            else
+                switchPage(1, 11, 1);
+            pageTitle->setText(tr("Injection Profiles"));
+        }
+    } else if (name == QLatin1String("comButton08")
+               || (graphOrAnimation && top == 2)) {
+        if (!engineerMode) {
+            setHeader(QStringLiteral("Injection"));
+            pageTitle->setText(tr("Dosing Profiles"));
+            setSectionKey(QStringLiteral("dosing"));
+            if (name == QLatin1String("pbGraphInj")) {
+                switchPage(2, 0, 2);
+                graphProfile(4);
+            } else if (name == QLatin1String("pbGraphFullInj")) {
+                fullGraph(2);
+            } else {
+                switchPage(2, 11, 2);
+            }
+        } else {
+            ui->comButton08->setIcon(picture(":/EMonitoringSideBtnOn.png"));
+            setSubButton(ui->comButton20, QStringLiteral(":/SensorSideBtnOff.png"), true);
+            setSubButton(ui->comButton21, QStringLiteral(":/AllDTimer.png"), true);
+            setSubButton(ui->comButton22, QStringLiteral(":/AllTimer.png"), true);
+            setSubButton(ui->comButton23, QStringLiteral(":/AllFunction.png"), true);
+            ui->comButton24->hide();
+            openSubButtonBar(ui->comButton08, 320);
+            switchPage(25, 5, 4);
+            setSectionKey(QStringLiteral("eng-monitoring"));
+            pageTitle->setText(tr("Engineer Monitoring"));
+        }
+    } else if (name == QLatin1String("comButton09")) {
+        if (!engineerMode) {
+            setHeader(QStringLiteral("Temp"));
+            setSubButton(ui->comButton20, QStringLiteral(":/MoldHeatingSideBtnOff.png"), true);
+            for (QPushButton* b : {ui->comButton21, ui->comButton22, ui->comButton23, ui->comButton24})
+                b->hide();
+            switchPage(4, 1, 9);
+            openSubButtonBar(ui->comButton09, 80);
+            pageTitle->setText(tr("Thermoregulation"));
+            setSectionKey(QStringLiteral("thermo"));
+        } else {
+            ui->comButton09->setIcon(picture(":/ProcessDataSettingSideBtnOn.png"));
+            setSubButton(ui->comButton20, QStringLiteral(":/DegreeofscatteringSideBtnOff.png"), true);
+            for (QPushButton* b : {ui->comButton21, ui->comButton22, ui->comButton23, ui->comButton24})
+                b->hide();
+            h900();
+            switchPage(27, 5, 4);
+            openSubButtonBar(ui->comButton09, 80);
+            setSectionKey(QStringLiteral("SPC-setting"));
+            pageTitle->setText(tr("SPC Data Setting"));
+        }
+    } else if (name == QLatin1String("comButton10")) {
+        if (!engineerMode) {
+            setHeader(QStringLiteral("Injection"));
+            setSubButton(ui->comButton20, QStringLiteral(":/ElectricityUsedSideBtnOff.png"), true);
+            setSubButton(ui->comButton21, QStringLiteral(":/ProcessControlSideBtnOff.png"), true);
+            setSubButton(ui->comButton22, QStringLiteral(":/MoldDataSideBtnOff.png"), true);
+            setSubButton(ui->comButton23, QStringLiteral(":/ProductionManagementSideBtnOff.png"), true);
+            ui->comButton24->hide();
+            openSubButtonBar(ui->comButton10, 320);
+            ui->frameSubButton->resize(320, 71);
+            switchPage(14, 14, 8);
+            pageTitle->setText(tr("Settings"));
+            setSectionKey(QStringLiteral("setting"));
+        } else {
+            setSubButton(ui->comButton20, QStringLiteral(":/VersionSideBtnOff.png"), true);
+            setSubButton(ui->comButton21, QStringLiteral(":/TouchScreenSettingSideBtnOff.png"), true);
+            setSubButton(ui->comButton22, QStringLiteral(":/AnalogueLineariationSideBtnOff.png"), true);
+            ui->comButton23->hide();
+            ui->comButton24->hide();
+            openSubButtonBar(ui->comButton10, 240);
+            ui->frameSubButton->resize(240, 71);
+            switchPage(20, 4, 6);
+            pageTitle->setText(tr("Controller Settings"));
+            setSectionKey(QStringLiteral("setup-controller"));
+        }
+    } else if (name == QLatin1String("comButton11")) {
+        if (!engineerMode) {
+            setHeader(QStringLiteral("Injection"));
+            setSubButton(ui->comButton20, QStringLiteral(":/ProcessTimeSideBtnOff.png"), true);
+            setSubButton(ui->comButton21, QStringLiteral(":/AlarmSideBtnOff.png"), true);
+            setSubButton(ui->comButton22, QStringLiteral(":/GraphSettingSideBtnOff.png"), true);
+            setSubButton(ui->comButton23, QStringLiteral(":/InputOutSideBtnOff.png"), true);
+            ui->comButton24->hide();
+            openSubButtonBar(ui->comButton11, 320);
+            switchPage(18, 16, 20);
+            pageTitle->setText(tr("Monitoring"));
+            setSectionKey(QStringLiteral("monitoring"));
+        } else {
+            setSubButton(ui->comButton20, QStringLiteral(":/UserSettingSideBtnOff.png"), true);
+            setSubButton(ui->comButton21, QStringLiteral(":/ToggleLineariationSideBtnOff.png"), true);
+            setSubButton(ui->comButton22, QStringLiteral(":/SensorSettingSideBtnOff.png"), true);
+            setSubButton(ui->comButton23, QStringLiteral(":/HeatingVariableSideSettingBtnOff.png"), true);
+            openSubButtonBar(ui->comButton11, 320);
+            switchPage(40, 18, 11);
+            pageTitle->setText(tr("Engineer Setting"));
+            setSectionKey(QStringLiteral("ESetting"));
+        }
+    } else if (name == QLatin1String("comButton12")) {
+        if (!engineerMode && currentAccessLevel <= 2) {
+            openLogoutForm();
+        } else if (!engineerMode) {
+            showEngineerSideMenu();
+            switchPage(40, 18, 11);
+            pageTitle->setText(tr("Engineer Setting Main"));
+        } else {
+            showOperatorSideMenu();
+            ui->comButton01->setIcon(picture(":/HomeSideBtnOn.png"));
+            h900();
+            pageTitle->setText(tr("User Home"));
+            setSectionKey(QStringLiteral("home"));
+            switchPage(7, 2, 4);
+        }
+    } else if (name == QLatin1String("comButton13")) {
+        const bool eng = engineerMode;
+        ui->comButton13->setIcon(picture(eng ? ":/LogoutSideBtnOn.png" : ":/LogoutUserSideBtnOn.png"));
+        openLogoutForm();
+        ui->comButton13->setIcon(picture(eng ? ":/LogoutSideBtnOff.png" : ":/LogoutUserSideBtnOff.png"));
+    }
+
+    if (ui->frameSubButton->x() <= 695)
+        closeSubButtonBar();
+    noteCurrentLayout();
+    showVirtualKeyboard(false);
+}
+
+void formGeneral::comButtonReleased()
+{
+    loginCountdown = loginTimeout;
+    idleCountdown = 300;
+    auto* button = qobject_cast<QPushButton*>(sender());
+    if (!button)
+        return;
+    const QString name = button->objectName();
+    if (name == QLatin1String("historyModification")) {
+        ui->stkwTop->setGeometry(0, 100, 696, 900);
+        ui->stkwMiddle->hide();
+        ui->stkwBottom->hide();
+        pageTitle->setText(tr("Modification Data History"));
+        switchPage(29, 5, 4);
+        noteCurrentLayout();
+    } else if (name == QLatin1String("jumpAlarm")) {
+        switchPage(19, 5, 13);
+        ui->stkwTop->setGeometry(0, 100, 696, 600);
+        ui->stkwMiddle->hide();
+        ui->stkwBottom->show();
+        pageTitle->setText(tr("Alarm"));
+        noteCurrentLayout();
+    }
+
+    if (name == QLatin1String("comButton01")) {
+        ui->comButton01->setIcon(picture(engineerMode ? ":/EHomeSideBtnOff.png" : ":/HomeSideBtnOff.png"));
+    } else if (name == QLatin1String("comButton02")) {
+        ui->comButton02->setIcon(picture(engineerMode ? ":/ELeftSideBtnOff.png" : ":/LeftSideBtnOff.png"));
+    } else if (name == QLatin1String("comButton03")) {
+        ui->comButton03->setIcon(picture(engineerMode ? ":/ERightSideBtnOff.png" : ":/RightSideBtnOff.png"));
+    } else if (name == QLatin1String("comButton13")) {
+        ui->comButton13->setIcon(
+            picture(engineerMode ? ":/LogoutSideBtnOff.png" : ":/LogoutUserSideBtnOff.png"));
+    } else if (tabProducounter && tabProducounter->machineState == 2) {
+        if (name.contains(QLatin1String("pbCommSI085"))
+            && (statusFlags & (StatusAutomatic | StatusSemiAutomatic))) {
+            ui->frameComandi->hide();
+            tabProducounter->pbProduzione->setChecked(true);
+        } else if (name.contains(QLatin1String("pbCommNO086")) && (statusFlags & StatusSemiAutomatic)) {
+            dataStore->setValue("SStartupCC", 10);
+            ui->frameComandi->hide();
+        }
+    }
+}
+
+// ---- sub-page buttons --------------------------------------------------------------------
+
+void formGeneral::comSubBtnPressed()
+{
+    auto* button = qobject_cast<QPushButton*>(sender());
+    closeSubButtonBar();
+    if (!button)
+        return;
+    // Only the five sub-page buttons lead anywhere; a side-menu press that closes the bar
+    // through here keeps its page as it is.
+    const QList<QPushButton*> subButtons {ui->comButton20, ui->comButton21, ui->comButton22,
+                                          ui->comButton23, ui->comButton24};
+    const int which = subButtons.indexOf(button);
+    if (which < 0)
+        return;
+    const QString key = sectionKey();
+    if (key == QLatin1String("injection"))
+        return;
+
+    auto h = [this](int height) { ui->stkwTop->setGeometry(0, 100, 696, height); };
+    auto hideM = [this] { ui->stkwMiddle->hide(); };
+    auto hideB = [this] { ui->stkwBottom->hide(); };
+    auto showB = [this] { ui->stkwBottom->show(); };
+    auto title = [this](const char* text) { pageTitle->setText(tr(text)); };
+
+    if (key == QLatin1String("thermo") && which == 0) {
+        if (dataStore->getValueAsInt("I_RSCCASSO") < 1) {
+            switchPage(13, 13, 9);
+        } else {
+            switchPage(42, 13, 9);
+            h(900);
+            hideM();
+            hideB();
+        }
+        title(QT_TR_NOOP("Mold Thermoregulation"));
+    } else if (key == QLatin1String("setting")) {
+        switch (which) {
+        case 0: h(900); hideM(); hideB(); switchPage(15, 14, 4); title(QT_TR_NOOP("Energy Consumption")); break;
+        case 1: h(900); hideM(); hideB(); switchPage(11, 14, 4); title(QT_TR_NOOP("SPC Data")); break;
+        case 2: h(900); hideM(); hideB(); switchPage(16, 14, 4); title(QT_TR_NOOP("Mold Data")); break;
+        case 3: switchPage(17, 15, 19); title(QT_TR_NOOP("Production Management")); break;
+        default: break;
+        }
+    } else if (key == QLatin1String("monitoring")) {
+        switch (which) {
+        case 0: switchPage(6, 5, 4); hideM(); h(600); title(QT_TR_NOOP("Process Time")); break;
+        case 1: switchPage(19, 5, 13); hideM(); h(600); title(QT_TR_NOOP("Alarm")); break;
+        case 2: switchPage(12, 2, 4); h(900); hideM(); hideB(); title(QT_TR_NOOP("User Graphics")); break;
+        case 3: switchPage(5, 5, 4); hideM(); hideB(); h(900); title(QT_TR_NOOP("INPUT OUTPUT")); break;
+        default: break;
+        }
+    } else if (key == QLatin1String("setup-controller")) {
+        switch (which) {
+        case 0: hideM(); h(600); switchPage(31, 5, 4); title(QT_TR_NOOP("Program Version")); break;
+        case 1:
+            // Touch-screen calibration, started on its own without a shell.
+            ProcessLauncher::instance().startDetached(QStringLiteral("eGTouchU"), {});
+            break;
+        case 2: h(600); hideM(); hideB(); switchPage(22, 6, 22); h(600); title(QT_TR_NOOP("Analog Setting")); break;
+        default: break;
+        }
+    } else if (key == QLatin1String("function-setting") && which == 0) {
+        h(900); hideM(); hideB(); switchPage(23, 5, 4); title(QT_TR_NOOP("Ramps Setting"));
+    } else if (key == QLatin1String("eng-monitoring")) {
+        switch (which) {
+        case 0: switchPage(26, 5, 4); title(QT_TR_NOOP("Sensor")); break;
+        case 1: hideM(); hideB(); h(900); switchPage(36, -1, -1); title(QT_TR_NOOP("All Delay Timer")); break;
+        case 2: hideM(); hideB(); h(900); switchPage(38, -1, -1); title(QT_TR_NOOP("All Timer")); break;
+        case 3: hideM(); hideB(); h(900); switchPage(39, -1, -1); title(QT_TR_NOOP("All Function")); break;
+        default: break;
+        }
+    } else if (key == QLatin1String("ESetting")) {
+        switch (which) {
+        case 0: h(600); hideM(); switchPage(30, 5, 4); title(QT_TR_NOOP("User Setting")); break;
+        case 1: hideM(); hideB(); h(900); switchPage(37, -1, -1); title(QT_TR_NOOP("Toggle Setting")); break;
+        case 3: hideM(); hideB(); h(900); switchPage(28, -1, -1); title(QT_TR_NOOP("Engineer Thermo Setting")); break;
+        default: break;
+        }
+    } else if (key == QLatin1String("setup-drives")) {
+        for (int i = 1; i < kDriveExplorerCount; ++i)
+            if (driveExplorers[i])
+                driveExplorers[i]->setGeometry(0, 0, 696, 600);
+        h(600);
+        hideM();
+        showB();
+        static const int rows[5][3] = {{35, 5, 15}, {32, 5, 16}, {34, 5, 17}, {33, 5, 18}, {41, 5, 21}};
+        static const char* const titles[5] = {
+            QT_TR_NOOP("Ejector Drive Setup"), QT_TR_NOOP("Mold Drive Setup"),
+            QT_TR_NOOP("Dosing Drive Setup"), QT_TR_NOOP("Injection Drive Setup"),
+            QT_TR_NOOP("Injection Unit Drive Setup")};
+        switchPage(rows[which][0], rows[which][1], rows[which][2]);
+        title(titles[which]);
+        h(600);
+    }
+    noteCurrentLayout();
+}
+
+// ---- home-menu keys ----------------------------------------------------------------------
+
+void formGeneral::startOrRaise(QPointer<QProcess>& process, const QString& program)
+{
+    if (process && process->state() != QProcess::NotRunning)
+        return;
+    if (process)
+        process->deleteLater();
+    process = ProcessLauncher::instance().start(program, {}, this);
+}
+
+void formGeneral::menuChoosedPage(QString btName)
+{
+    QString section;
+    for (const char* word : kMenuSections) {
+        if (btName.contains(QLatin1String(word))) {
+            section = QLatin1String(word);
+            break;
+        }
+    }
+    if (section.isEmpty())
+        return;
+    int d = 0;
+    if (!btName.isEmpty() && btName.back().isDigit())
+        d = btName.back().digitValue();
+
+    auto h = [this](int height) { ui->stkwTop->setGeometry(0, 100, 696, height); };
+    auto hideM = [this] { ui->stkwMiddle->hide(); };
+    auto hideB = [this] { ui->stkwBottom->hide(); };
+    auto showB = [this] { ui->stkwBottom->show(); };
+    auto title = [this](const char* text) { pageTitle->setText(tr(text)); };
+
+    if (section == QLatin1String("menuMonitoring") && d != 0 && d != 1) {
+        if (d == 4) {
+            if (jobReportDialog) {
+                if (QWidget* frame = jobReportDialog->findChild<QWidget*>(QStringLiteral("frameJobReport")))
+                    frame->setVisible(true);
+                jobReportDialog->setGeometry(0, 140, 767, 1084);
+                jobReportDialog->setStyleSheet(QString());
+                jobReportDialog->setWindowTitle(tr("JOB REPORT"));
+                jobReportDialog->show();
+            }
+        } else {
+            // Remote assistance: one process, started again only when it is not running.
+            startOrRaise(teamviewerProcess, QStringLiteral("teamviewer"));
+        }
+        return;
+    }
+    if (section == QLatin1String("menuProcessControl") && d == 2) {
+        startOrRaise(firefoxProcess, QStringLiteral("firefox"));
+        const ProcessLauncher::Result r = ProcessLauncher::instance().run(
+            QStringLiteral("wmctrl"), {QStringLiteral("-a"), QStringLiteral("firefox")}, QByteArray(), 3000);
+        qDebug() << "wmctrl exit status" << r.exitCode;
+        lower();
+        return;
+    }
+
+    showOperatorSideMenu();
+    if (section == QLatin1String("menuMoldHeating")) {
+        setHeader(QStringLiteral("Temp"));
+        setSectionKey(QStringLiteral("thermo"));
+        if (dataStore->getValueAsInt("I_RSCCASSO") < 1) {
+            switchPage(13, 13, 9);
+            setTab(tabWeekly, d > 1 ? 1 : 0);
+        } else {
+            switchPage(42, 13, 9);
+            h(900);
+            hideM();
+            hideB();
+        }
+        title(QT_TR_NOOP("Mold Thermoregulation"));
+    } else if (section == QLatin1String("menuMold")) {
+        setHeader(QStringLiteral("Control"));
+        if (d == 0) {
+            switchPage(0, 0, 0);
+            setTab(tabClamp, 0);
+        } else {
+            switchPage(0, 9, 0);
+            setTab(tabClamp, d <= 4 ? d - 1 : 4);
+        }
+        graphProfile(2);
+        title(QT_TR_NOOP("Mold Closing Profiles"));
+        setSectionKey(QStringLiteral("mold"));
+    } else if (section == QLatin1String("menuInjection")) {
+        setHeader(QStringLiteral("Injection"));
+        if (d == 0) {
+            switchPage(1, 0, 1);
+            setTab(tabInjector, 0);
+        } else if (d <= 3) {
+            switchPage(1, 11, 1);
+            setTab(tabInjector, d - 1);
+        } else if (d == 4) {
+            switchPage(1, 19, 4);
+            h(300);
+            ui->stkwTop->show();
+            ui->stkwMiddle->setGeometry(0, 400, 696, 600);
+            ui->stkwMiddle->show();
+            hideB();
+        } else {
+            switchPage(1, 11, 1);
+            setTab(tabInjector, 4);
+        }
+        graphProfile(3);
+        title(QT_TR_NOOP("Injection Profiles"));
+        setSectionKey(QStringLiteral("injection"));
+    } else if (section == QLatin1String("menuSetting")) {
+        switchPage(14, 14, 8);
+        setTab(tabMaintenance, d <= 3 ? d : 4);
+        title(QT_TR_NOOP("Settings"));
+        setSectionKey(QStringLiteral("setting"));
+    } else if (section == QLatin1String("menuMonitoring")) {
+        switchPage(18, 16, 20);
+        title(QT_TR_NOOP("Monitoring"));
+        setSectionKey(QStringLiteral("monitoring"));
+    } else if (section == QLatin1String("menuEjector")) {
+        setHeader(QStringLiteral("Ejector"));
+        h(600);
+        hideM();
+        showB();
+        switchPage(3, 10, 3);
+        setTab(tabEjector, (d == 0 || d == 2) ? 0 : (d == 1 ? 1 : 2));
+        title(QT_TR_NOOP("Ejection Profiles"));
+        setSectionKey(QStringLiteral("ejector"));
+    } else if (section == QLatin1String("menuDosing")) {
+        setHeader(QStringLiteral("Injection"));
+        graphProfile(4);
+        if (d == 0) {
+            switchPage(2, 0, 2);
+            setTab(tabDosing, 0);
+        } else {
+            switchPage(2, 11, 2);
+            setTab(tabDosing, d == 1 ? 0 : (d == 2 ? 2 : 1));
+        }
+        title(QT_TR_NOOP("Dosing Profiles"));
+    } else if (section == QLatin1String("menuCore")) {
+        setHeader(QStringLiteral("Core"));
+        switch (d) {
+        case 0:
+            setSectionKey(QStringLiteral("corepull"));
+            switchPage(9, 7, 10);
+            setTab(tabAirUnscrew, 2);
+            break;
+        case 1:
+            switchPage(10, 8, 10);
+            setSectionKey(QStringLiteral("corepull2"));
+            setTab(tabAirUnscrew, 0);
+            break;
+        case 2: switchPage(9, 7, 10); setTab(tabAirUnscrew, 1); break;
+        case 3: switchPage(9, 7, 10); setTab(tabAirUnscrew, 2); break;
+        default: switchPage(9, 7, 10); setTab(tabAirUnscrew, 3); break;
+        }
+        title(QT_TR_NOOP("Core-Puller"));
+    } else if (section == QLatin1String("menuHeating")) {
+        setHeader(QStringLiteral("Temp"));
+        setSectionKey(QStringLiteral("thermo"));
+        switchPage(4, 1, 9);
+        setTab(tabWeekly, d > 1 ? 1 : 0);
+        title(QT_TR_NOOP("Thermoregulation"));
+    } else if (section == QLatin1String("menuProduction")) {
+        switchPage(17, 15, 19);
+        setTab(tabProducounter, (d >= 2 && d <= 4) ? d - 1 : 0);
+        title(QT_TR_NOOP("Production Management"));
+    } else if (section == QLatin1String("menuRecipes")) {
+        h(900);
+        hideM();
+        hideB();
+        switchPage(16, 14, 4);
+        if (recipesPage) {
+            if (auto* type = recipesPage->findChild<QComboBox*>(QStringLiteral("recipeType")))
+                type->setCurrentIndex(currentAccessLevel >= 2 ? d : 0);
+        }
+        title(QT_TR_NOOP("Mold Data"));
+    } else if (section == QLatin1String("menuInputOutput")) {
+        switchPage(5, 5, 13);
+        hideM();
+        hideB();
+        h(900);
+        setTab(tabDiagInOut, d);
+        title(QT_TR_NOOP("INPUT OUTPUT"));
+    } else if (section == QLatin1String("menuAlarm")) {
+        switchPage(19, 5, 13);
+        hideM();
+        showB();
+        if (alarmsPage) {
+            alarmsPage->labelTitle->setText(d == 1 ? FormAlarms::tr("Active Alarms")
+                                                   : FormAlarms::tr("Alarms History"));
+            alarmsPage->historyAlarmsClick();
+        }
+        h(600);
+        title(QT_TR_NOOP("Alarm"));
+    } else if (section == QLatin1String("menuProcessControl")) {
+        h(900);
+        hideM();
+        hideB();
+        switchPage(11, 14, 4);
+        title(QT_TR_NOOP("SPC Data"));
+    } else if (section == QLatin1String("menuElectricity")) {
+        h(900);
+        hideM();
+        hideB();
+        switchPage(15, 14, 4);
+        title(QT_TR_NOOP("Energy Consumption"));
+    } else if (section == QLatin1String("menuProcessTime")) {
+        switchPage(6, 5, 4);
+        hideM();
+        h(600);
+        title(QT_TR_NOOP("Process Time"));
+    } else if (section == QLatin1String("menuGraphSetting")) {
+        switchPage(12, 2, 4);
+        h(900);
+        hideM();
+        hideB();
+        title(QT_TR_NOOP("User Graphics"));
+    }
+    noteCurrentLayout();
+}

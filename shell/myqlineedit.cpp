@@ -1,0 +1,12 @@
+#include "myqlineedit.h"
+
+myQLineEdit::myQLineEdit(QWidget* parent)
+    : QLineEdit(parent)
+{
+}
+
+void myQLineEdit::mousePressEvent(QMouseEvent* event)
+{
+    emit mouseClicked();
+    QLineEdit::mousePressEvent(event);
+}

@@ -1,0 +1,160 @@
+#pragma once
+// Stand-ins for the pages of other subsystems that the main window creates and fills its
+// page stacks with. Each class here carries only what the main window uses of the page
+// (its object name, tabs, the buttons it connects, the few members it calls) and is
+// removed from this file when the real page is written.
+#include <QDialog>
+#include <QFrame>
+#include <QObject>
+#include <QStringList>
+#include <QTabWidget>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+// A page that shows its class name. `buttons` are push buttons with these object names
+// (the main window connects some of them by name).
+class PlaceholderPage : public QFrame {
+    Q_OBJECT
+public:
+    PlaceholderPage(const QString& className, QWidget* parent = nullptr,
+                    const QStringList& buttons = QStringList());
+    QString className() const { return m_className; }
+
+private:
+    QString m_className;
+};
+
+// A tab page with `tabs` empty tabs.
+class PlaceholderTabPage : public QTabWidget {
+    Q_OBJECT
+public:
+    PlaceholderTabPage(const QString& className, int tabs, QWidget* parent = nullptr);
+};
+
+// The profile graph page: draws the profile of its mode (0 holding, 1 opening, 2 closing,
+// 3 filling, 4 dosing).
+class PageGraph : public QFrame {
+    Q_OBJECT
+public:
+    explicit PageGraph(QWidget* parent = nullptr);
+    QPushButton* pbAnimation = nullptr;
+    int profileMode = 0;
+    int redrawCount = 0; // how many times the profile was asked for
+
+public slots:
+    void buttonAddClicked();
+
+private:
+    QLabel* m_label = nullptr;
+};
+
+// The production tab page.
+class formTabProducounter : public QTabWidget {
+    Q_OBJECT
+public:
+    explicit formTabProducounter(QWidget* parent = nullptr);
+    // 1 mould change, 2 start-up, 3 production, 4 alarm, 5 inactivity.
+    int machineState = 0;
+    QPushButton* pbProduzione = nullptr;
+
+signals:
+    void loadingRecipe(int phase);
+};
+
+// The maintenance tab page; keeps the store index of ScrCaptMode.
+class formTabMaintenance : public QTabWidget {
+    Q_OBJECT
+public:
+    explicit formTabMaintenance(QWidget* parent = nullptr);
+    int scrCaptModeIndex = -1;
+};
+
+// The alarms page: the active alarm texts and the alarm history.
+class FormAlarms : public QFrame {
+    Q_OBJECT
+public:
+    explicit FormAlarms(QWidget* parent = nullptr);
+    QStringList activeAlarms() const { return m_active; }
+    void setActiveAlarms(const QStringList& texts) { m_active = texts; }
+    QStringList historyLines() const { return m_history; }
+    void setHistoryLines(const QStringList& lines) { m_history = lines; }
+    QLabel* labelTitle = nullptr;
+    QPushButton* historyAlarms = nullptr;
+
+signals:
+    void newAlarmActive(int count);
+
+public slots:
+    // Toggles between the active alarms and the alarm history.
+    void historyAlarmsClick();
+
+private:
+    QStringList m_active;
+    QStringList m_history;
+};
+
+// The alarm list dialog.
+class FormAlarmDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit FormAlarmDialog(QWidget* parent = nullptr);
+    void setAlarmList(const QStringList& texts);
+    QStringList alarmList() const { return m_list; }
+
+private:
+    QStringList m_list;
+    QLabel* m_label = nullptr;
+};
+
+// The modification-history page: newest line on top.
+class formModHistory : public QFrame {
+    Q_OBJECT
+public:
+    explicit formModHistory(QWidget* parent = nullptr);
+    QStringList rows() const { return m_rows; }
+    QPushButton* jumpAlarm = nullptr;
+
+public slots:
+    void addNewField(const QString& line);
+
+private:
+    QStringList m_rows;
+    QLabel* m_label = nullptr;
+};
+
+// The OPC UA options page.
+class formCtrlSOptions : public QFrame {
+    Q_OBJECT
+public:
+    explicit formCtrlSOptions(QWidget* parent = nullptr);
+    int stopCount = 0; // how many times the server was asked to stop
+
+public slots:
+    void on_pbStopOPC_released();
+    void changeUnit(int unitSystem);
+};
+
+// Client of the controller's graph server.
+class TGraphConn : public QObject {
+    Q_OBJECT
+public:
+    explicit TGraphConn(QObject* parent = nullptr);
+    bool isConnected() const { return m_connected; }
+    void disconnectFromHost() { m_connected = false; }
+
+private:
+    bool m_connected = false;
+};
+
+// A drive parameter page.
+class formKevraExp : public QFrame {
+    Q_OBJECT
+public:
+    formKevraExp(int drive, QWidget* parent = nullptr);
+    int drive() const { return m_drive; }
+
+private:
+    int m_drive;
+};

@@ -1,0 +1,185 @@
+#include "programstart.h"
+
+#include "modalbox.h"
+#include "processvalues.h"
+#include "shellsettings.h"
+#include "systempaths.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QStyle>
+#include <QTextStream>
+
+namespace {
+
+const QString kQuestionMarks = QStringLiteral("???????????????");
+
+// Secret files are the panel user's alone: a file readable by others is narrowed to 0600.
+void narrowSecretFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return;
+    const QFile::Permissions open = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+        | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    if (file.permissions() & open) {
+        if (file.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
+            qWarning() << "start: permissions of" << path << "narrowed to the owner";
+        else
+            qWarning() << "start: cannot narrow the permissions of" << path;
+    }
+}
+
+QString readTextValue(const QString& path, const QString& whenEmpty, const QString& whenMissing)
+{
+    bool opened = false;
+    const QString line = ProgramStart::readFirstLine(path, &opened);
+    if (!opened)
+        return whenMissing;
+    return line.isEmpty() ? whenEmpty : line;
+}
+
+} // namespace
+
+void ProgramStart::prepareApplication()
+{
+    QApplication::setDesktopSettingsAware(false);
+    QApplication::setFont(QFont(QStringLiteral("Ubuntu"), 9));
+}
+
+void ProgramStart::setupApplication()
+{
+    qDebug().nospace() << "style=" << QApplication::style() << " font=" << QApplication::font();
+    QApplication::setFont(QFont(QStringLiteral("Ubuntu"), 9));
+    QApplication::setStyle(QStringLiteral("gtk+"));
+}
+
+QString ProgramStart::translationFile(int language)
+{
+    switch (language) {
+    case 1: return QStringLiteral("./translations/kor.qm");
+    case 2: return QStringLiteral("./translations/chn.qm");
+    case 3: return QStringLiteral("./translations/ger.qm");
+    case 4: return QStringLiteral("./translations/ita.qm");
+    default: return QStringLiteral("./translations/eng.qm");
+    }
+}
+
+QString ProgramStart::readFirstLine(const QString& path, bool* opened)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (opened)
+            *opened = false;
+        return QString();
+    }
+    if (opened)
+        *opened = true;
+    QByteArray line = file.readLine();
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
+}
+
+QString ProgramStart::uniqueCodeTime(const QString& code)
+{
+    const QString head = code.section(QLatin1Char('_'), 0, 0);
+    bool ok = false;
+    qulonglong seconds = head.toULongLong(&ok, 10);
+    if (!ok)
+        seconds = 0;
+    return QDateTime::fromSecsSinceEpoch(qint64(seconds), Qt::UTC)
+        .toLocalTime()
+        .toString(QStringLiteral("[yyyy/MM/dd-hh:mm:ss]"));
+}
+
+void ProgramStart::readWorkingFolder(const QStringList& arguments)
+{
+    using namespace PanelState;
+
+    // Dump request: only as the first argument.
+    if (arguments.size() > 1 && arguments.at(1) == QLatin1String("dump_req"))
+        dumpRequested = true;
+
+    // Language index.
+    {
+        bool opened = false;
+        const QString line = readFirstLine(QStringLiteral("curr_language"), &opened);
+        if (opened) {
+            bool ok = false;
+            currentLanguage = line.toInt(&ok, 10);
+            qDebug() << "currLang : " << currentLanguage;
+            if (!ok)
+                currentLanguage = 0;
+        } else {
+            currentLanguage = 0;
+            QSaveFile file(QStringLiteral("curr_language"));
+            if (file.open(QIODevice::WriteOnly)) {
+                file.write("0");
+                file.commit();
+            }
+        }
+    }
+
+    if (!QDir(QStringLiteral("./production")).exists())
+        QDir().mkpath(QStringLiteral("./production"));
+
+    cloudAddress = ShellSettings::defaultCloudAddress();
+    cloudAddress = readTextValue(QStringLiteral("cloud_addr"), cloudAddress, cloudAddress);
+    qDebug() << "cloud Address = " << cloudAddress;
+
+    {
+        bool opened = false;
+        const QString line = readFirstLine(QStringLiteral("unique_json_code"), &opened);
+        if (opened) {
+            uniqueJsonCode = line;
+            if (line.isEmpty())
+                uniqueJsonCode = QStringLiteral("????");
+            else
+                uniqueJsonCodeTime = uniqueCodeTime(line);
+        }
+        qDebug() << "unique Json Code = " << uniqueJsonCode;
+    }
+
+    // Translation: installed whether or not it loaded.
+    const QString qm = translationFile(currentLanguage);
+    const bool loaded = translator.load(qm);
+    QCoreApplication::installTranslator(&translator);
+    if (!loaded) {
+        QMessageBox box;
+        box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint
+                           | Qt::X11BypassWindowManagerHint);
+        box.setIcon(QMessageBox::Information);
+        box.setText(QCoreApplication::translate("main", "No Translations founded!"));
+        box.setInformativeText(QCoreApplication::translate("main", "Type Ok to proceed."));
+        box.setStandardButtons(QMessageBox::Ok);
+        ModalBox::exec(box);
+    }
+
+    currentMould = readTextValue(QStringLiteral("curr_mould"), kQuestionMarks, QString());
+    currentSetup = readTextValue(QStringLiteral("curr_setup"), kQuestionMarks, QString());
+
+    narrowSecretFile(QStringLiteral("bot_token"));
+    narrowSecretFile(QStringLiteral("chat_id"));
+    botToken = readTextValue(QStringLiteral("bot_token"), QString(), QString());
+    chatId = readTextValue(QStringLiteral("chat_id"), QString(), QString());
+    qDebug() << "notification settings read";
+
+    {
+        QFile marker(QStringLiteral("reboot_plc"));
+        if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            marker.close();
+    }
+
+    isUbuntu = QDir(SystemPaths::get(SystemPaths::GnomeLogFolder)).exists();
+    qDebug() << " isUbuntu=" << isUbuntu;
+
+    applicationDir = QCoreApplication::applicationDirPath();
+}

@@ -1,0 +1,30 @@
+#pragma once
+// What main() does before the main window exists: the application's font and style, the
+// one-line settings files of the working folder, the "./production" folder, the
+// translation, the marker file "reboot_plc", the desktop test and the program folder.
+// Every relative path is relative to the working folder (the installation folder).
+#include <QString>
+#include <QStringList>
+
+class ProgramStart {
+public:
+    // Before the application object exists: ignore the desktop's font and palette and
+    // set the application font "Ubuntu" 9 pt.
+    static void prepareApplication();
+    // After the application object exists: log style and font, set the font again and
+    // the widget style "gtk+" (Qt's fallback style stays when it is not installed).
+    static void setupApplication();
+    // Reads the working folder into the process-wide values (arguments as
+    // QCoreApplication::arguments(), the program first). A missing translation shows
+    // the box "No Translations founded!" and start-up goes on after it.
+    static void readWorkingFolder(const QStringList& arguments);
+
+    // "./translations/eng.qm" ... by language index; English for any other index.
+    static QString translationFile(int language);
+    // The first line of a file without its line end; `opened` tells whether the file
+    // could be read.
+    static QString readFirstLine(const QString& path, bool* opened);
+    // "[yyyy/MM/dd-hh:mm:ss]" in local time of the seconds since 1970 UTC that begin the
+    // code (before the first "_"); no number counts as 0.
+    static QString uniqueCodeTime(const QString& code);
+};

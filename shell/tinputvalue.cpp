@@ -1,0 +1,344 @@
+#include "tinputvalue.h"
+#include "ui_tinputvalue.h"
+
+#include "panelstate.h"
+
+#include "datastore.h"
+#include <mivo/widgets/editinteger.h>
+
+#include <QDateTime>
+#include <QDebug>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace {
+
+// A plain decimal number: optional minus, digits with at most one point.
+bool isPlainNumber(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("^-?(\\d+\\.?\\d*|\\.\\d+)$"));
+    return number.match(text).hasMatch();
+}
+
+}
+
+TInputValue::TInputValue(QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::TInputValue)
+{
+    ui->setupUi(this);
+    qDebug() << "TInputValue 1";
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+
+    labelMin = ui->labelMin;
+    labelMax = ui->labelMax;
+    mivoEditOldVal = ui->mivoEditOldVal;
+    labelAct = ui->labelAct;
+    lineEditSet = ui->lineEditSet;
+    labelTitolo = ui->labelTitolo;
+
+    const QList<QPushButton*> numKeys { ui->pb0, ui->pb1, ui->pb2, ui->pb3, ui->pb4, ui->pb5,
+                                        ui->pb6, ui->pb7, ui->pb8, ui->pb9, ui->pbDot, ui->pbMinus };
+    for (QPushButton* key : numKeys)
+        connect(key, &QPushButton::released, this, &TInputValue::numKeyPressed);
+    const QList<QPushButton*> specialKeys { ui->pbEsc, ui->pbEnter, ui->pbBackspace, ui->pbDelete,
+                                            ui->pbClose, ui->pbAccept, ui->pbMem, ui->pbKeyDown,
+                                            ui->pbKeyUp, ui->pbKeyLeft, ui->pbKeyRight };
+    for (QPushButton* key : specialKeys)
+        connect(key, &QPushButton::released, this, &TInputValue::specialKeyPressed);
+
+    connect(mivoEditOldVal, &QLineEdit::textChanged, labelAct, &QLabel::setText);
+    connect(mivoEditOldVal, &Mivo::Widgets::EditInteger::integerVariableValueChanged, this,
+            &TInputValue::mySelectAll);
+    connect(mivoEditOldVal, &QLineEdit::textChanged, this, &TInputValue::mySelectAll);
+
+    m_store = mivoEditOldVal->dataStore();
+
+    for (QPushButton* key : findChildren<QPushButton*>())
+        key->setFocusPolicy(Qt::NoFocus);
+
+    m_closeTimer = new QTimer(this);
+    m_closeTimer->stop();
+}
+
+TInputValue::~TInputValue()
+{
+    delete ui;
+}
+
+void TInputValue::enableMoveKeyPad()
+{
+}
+
+double TInputValue::limitOf(const QLabel* label)
+{
+    return label->text().mid(4).toDouble();   // no number reads as 0
+}
+
+void TInputValue::enableAllKeys()
+{
+    const QList<QPushButton*> keys { ui->pb0, ui->pb1, ui->pb2, ui->pb3, ui->pb4, ui->pb5,
+                                     ui->pb6, ui->pb7, ui->pb8, ui->pb9, ui->pbDot };
+    for (QPushButton* key : keys)
+        key->setEnabled(true);
+    ui->pbMinus->setEnabled(limitOf(labelMin) < 0);
+}
+
+void TInputValue::updateKeyEnabling()
+{
+    const QString t = lineEditSet->text();
+    const double max = limitOf(labelMax);
+    ui->pbDot->setEnabled(!t.contains(QLatin1Char('.')));
+    ui->pbMinus->setEnabled(t.isEmpty() && limitOf(labelMin) < 0);
+    const QPushButton* digits[10] = { ui->pb0, ui->pb1, ui->pb2, ui->pb3, ui->pb4,
+                                      ui->pb5, ui->pb6, ui->pb7, ui->pb8, ui->pb9 };
+    for (int d = 0; d < 10; ++d) {
+        const double candidate = (t + QString::number(d)).toDouble();
+        const_cast<QPushButton*>(digits[d])->setEnabled(!(candidate > max));
+    }
+}
+
+void TInputValue::mySelectAll()
+{
+    ui->progressBar->setMaximum(static_cast<int>(maximum));
+    ui->progressBar->setMinimum(static_cast<int>(minimum));
+    ui->progressBar->setValue(static_cast<int>(currentValue));
+    lineEditSet->setText(mivoEditOldVal->text());
+    lineEditSet->selectAll();
+    m_editingStarted = false;
+    clearNotice();
+    enableAllKeys();
+}
+
+void TInputValue::numKeyPressed()
+{
+    auto* key = qobject_cast<QPushButton*>(sender());
+    if (!key)
+        return;
+    m_closeTimer->stop();
+    clearNotice();
+    const QString k = key->text();
+
+    if (lineEditSet->hasSelectedText())
+        lineEditSet->del();
+    else if (lineEditSet->text() == mivoEditOldVal->text() && !m_editingStarted)
+        lineEditSet->clear();
+    m_editingStarted = true;
+
+    QString s = lineEditSet->text();
+    int p = lineEditSet->cursorPosition();
+    if (p == 1 && s == QLatin1String("0") && k != QLatin1String(".")) {
+        lineEditSet->clear();
+        lineEditSet->setCursorPosition(0);
+        s.clear();
+    }
+    if (p == 2 && s == QLatin1String("-0") && k != QLatin1String(".")) {
+        lineEditSet->setText(QStringLiteral("-"));
+        lineEditSet->setCursorPosition(1);
+        s = QStringLiteral("-");
+    }
+    p = lineEditSet->cursorPosition();
+    if (s == QLatin1String("-") && k == QLatin1String("-")) {
+        lineEditSet->clear();
+    } else {
+        s.insert(p, k);
+        lineEditSet->setText(s);
+        lineEditSet->setCursorPosition(p + 1);
+    }
+    updateKeyEnabling();
+    m_closeTimer->start(m_closeInterval);
+}
+
+void TInputValue::specialKeyPressed()
+{
+    specialKey(qobject_cast<QPushButton*>(sender()));
+}
+
+void TInputValue::specialKey(QPushButton* key)
+{
+    m_closeTimer->stop();
+    if (!key) {
+        qDebug() << "Closed by keyboard lock! ";
+        accept();
+        return;
+    }
+    clearNotice();
+    bool close = (key == ui->pbClose);
+
+    if (key == ui->pbEnter || key == ui->pbAccept) {
+        const QString text = lineEditSet->text();
+        if (!text.isEmpty()) {
+            if (writeText(text)) {
+                bool ok = false;
+                currentValue = text.toFloat(&ok);
+                if (!ok)
+                    currentValue = 0.0f;
+                ui->progressBar->setValue(static_cast<int>(currentValue));
+                lineEditSet->selectAll();
+                ui->lineEditMem->setText(text);
+                close = (key == ui->pbEnter);
+            }
+        } else {
+            close = (key == ui->pbEnter);
+        }
+    } else if (key == ui->pbMem) {
+        const QString copy = ui->lineEditMem->text();
+        if (!copy.isEmpty())
+            writeText(copy);
+    } else if (key == ui->pbEsc) {
+        ui->pb0->setFocus();
+        lineEditSet->setText(labelAct->text());
+        lineEditSet->selectAll();
+        updateKeyEnabling();
+    } else if (key == ui->pbDelete) {
+        if (!ui->pbMode->isChecked()) {
+            lineEditSet->clear();
+            updateKeyEnabling();
+        }
+    } else if (key == ui->pbBackspace) {
+        lineEditSet->backspace();
+        updateKeyEnabling();
+    } else if (key == ui->pbKeyLeft || key == ui->pbKeyUp || key == ui->pbKeyRight
+               || key == ui->pbKeyDown) {
+        if (!ui->pbMode->isChecked()) {
+            int code = Qt::Key_Left;
+            QString name = QStringLiteral("Key Left");
+            if (key == ui->pbKeyUp) {
+                code = Qt::Key_Up;
+                name = QStringLiteral("Key Up");
+            } else if (key == ui->pbKeyRight) {
+                code = Qt::Key_Right;
+                name = QStringLiteral("Key Right");
+            } else if (key == ui->pbKeyDown) {
+                code = Qt::Key_Down;
+                name = QStringLiteral("Key Down");
+            }
+            m_lastKeyEvent.reset(new QKeyEvent(QEvent::KeyPress, code, Qt::NoModifier, name, false, 1));
+            emit myTabPressed(m_lastKeyEvent.get());
+        }
+    }
+
+    if (close)
+        accept();
+    m_closeTimer->start(m_closeInterval);
+}
+
+bool TInputValue::valueAllowed(const QString& text, QString* why) const
+{
+    if (!isPlainNumber(text)) {
+        *why = tr("\"%1\" is not a number!").arg(text);
+        return false;
+    }
+    const double value = text.toDouble();
+    const double min = limitOf(labelMin);
+    const double max = limitOf(labelMax);
+    if (value < min || value > max) {
+        *why = tr("%1 is out of range (%2 ... %3)!").arg(text, labelMin->text().mid(4),
+                                                           labelMax->text().mid(4));
+        return false;
+    }
+    return true;
+}
+
+bool TInputValue::writeText(const QString& text)
+{
+    QString why;
+    if (!valueAllowed(text, &why)) {
+        showNotice(why);
+        return false;
+    }
+    const int index = mivoEditOldVal->variableIndex();
+    if (!m_store || index < 0) {
+        showNotice(tr("No variable to write!"));
+        return false;
+    }
+    ModHistoryLog::Entry entry;
+    entry.time = QDateTime::currentDateTime();
+    entry.user = PanelState::currentUser;
+    entry.variable = mivoEditOldVal->variableName();
+    entry.description = QString::fromStdString(mivoEditOldVal->variableDescr().description);
+    entry.oldValue = mivoEditOldVal->text();
+    entry.newValue = text;
+    const std::string repr = text.toLocal8Bit().toStdString();
+    if (!m_store->setValueFromRepr(index, repr, mivoEditOldVal->displayUnitPtr())) {
+        showNotice(tr("Value not accepted!"));
+        return false;
+    }
+    m_pending.enqueue(entry);
+    QTimer::singleShot(200, this, &TInputValue::addModify);
+    return true;
+}
+
+void TInputValue::addModify()
+{
+    if (m_pending.isEmpty())
+        return;
+    const ModHistoryLog::Entry entry = m_pending.dequeue();
+    QString line;
+    if (ModHistoryLog::append(entry, &line))
+        emit fieldModified(line);
+}
+
+void TInputValue::showNotice(const QString& text)
+{
+    qWarning() << "TInputValue: write refused:" << text;
+    ui->labelTitolo_2->setStyleSheet(
+        QStringLiteral("color: rgb(200, 30, 30);\nbackground-color: transparent;"));
+    ui->labelTitolo_2->setText(text);
+    labelTitolo->hide();
+}
+
+void TInputValue::clearNotice()
+{
+    if (ui->labelTitolo_2->text().isEmpty())
+        return;
+    ui->labelTitolo_2->clear();
+    labelTitolo->show();
+}
+
+QString TInputValue::notice() const
+{
+    return ui->labelTitolo_2->text();
+}
+
+void TInputValue::mousePressEvent(QMouseEvent* event)
+{
+    QDialog::mousePressEvent(event);
+}
+
+void TInputValue::mouseReleaseEvent(QMouseEvent* event)
+{
+    // Keys take their touches, disabled or not, and so do the two line fields; a touch
+    // released anywhere else closes the keypad.
+    QWidget* target = childAt(event->pos());
+    if (qobject_cast<QPushButton*>(target) || target == lineEditSet || target == ui->lineEditMem)
+        return;
+    specialKey(nullptr);
+}
+
+void TInputValue::keyPressEvent(QKeyEvent* event)
+{
+    accept();
+    QDialog::keyPressEvent(event);
+}
+
+void TInputValue::showEvent(QShowEvent* event)
+{
+    connect(m_closeTimer, &QTimer::timeout, this, &QDialog::accept, Qt::UniqueConnection);
+    QDialog::showEvent(event);
+    ui->pbMode->setChecked(false);
+    if (m_firstShow)
+        m_firstShow = false;
+    else
+        m_closeTimer->start(m_closeInterval);
+}
+
+void TInputValue::hideEvent(QHideEvent* event)
+{
+    m_closeTimer->disconnect();
+    m_closeTimer->stop();
+    clearNotice();
+    QDialog::hideEvent(event);
+}

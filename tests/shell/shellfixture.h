@@ -1,0 +1,126 @@
+#pragma once
+// Shared pieces of the shell tests: the variable database of the main window (the shipped
+// fragment behind a connection to the test's controller), settings kept in a temporary
+// folder, recorded message boxes and a log that can be searched.
+#include "modalbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <mutex>
+
+namespace ShellTest {
+
+// The shipped variables (every fragment after the connection's), behind a connection to
+// the test's controller (@PLC_HOST@/@PLC_PORT@ for the page harness), plus `extra`.
+inline QString dbFixture(const QString& extra = QString())
+{
+    QString text = QStringLiteral("connection plc host=@PLC_HOST@ port=@PLC_PORT@ unit=1\n"
+                                  "var Dummy int descr=\"Reserved\"\n");
+    const QDir fragments(QStringLiteral(PRESSCON_SOURCE_DIR "/resources/dbcfg"));
+    for (const QString& name : fragments.entryList({QStringLiteral("*.cfg")}, QDir::Files, QDir::Name)) {
+        if (name.startsWith(QLatin1String("00-")))
+            continue;
+        QFile fragment(fragments.filePath(name));
+        if (!fragment.open(QIODevice::ReadOnly))
+            return QString();
+        text += QString::fromUtf8(fragment.readAll()) + QLatin1Char('\n');
+    }
+    return text + extra;
+}
+
+// Keeps the settings store of this process in a temporary folder.
+class IsolatedSettings {
+public:
+    IsolatedSettings()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
+    }
+    bool isValid() const { return m_dir.isValid(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Records every message box and answers it.
+class BoxRecorder {
+public:
+    struct Box {
+        QString text;
+        QString informativeText;
+        QMessageBox::Icon icon;
+    };
+    BoxRecorder()
+    {
+        ModalBox::setHandler([this](QMessageBox& box) {
+            boxes.append({box.text(), box.informativeText(), box.icon()});
+            return answer;
+        });
+    }
+    ~BoxRecorder() { ModalBox::setHandler({}); }
+    QList<Box> boxes;
+    int answer = QMessageBox::Ok;
+};
+
+// Collects the Qt log of the process (debug, warnings and all).
+class LogCapture {
+public:
+    LogCapture()
+    {
+        instance() = this;
+        m_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        instance() = nullptr;
+    }
+    QString text() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_lines.join(QLatin1Char('\n'));
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lines.clear();
+    }
+
+private:
+    static LogCapture*& instance()
+    {
+        static LogCapture* current = nullptr;
+        return current;
+    }
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& text)
+    {
+        if (LogCapture* c = instance()) {
+            std::lock_guard<std::mutex> lock(c->m_mutex);
+            c->m_lines.append(text);
+        }
+    }
+    QtMessageHandler m_previous = nullptr;
+    mutable std::mutex m_mutex;
+    QStringList m_lines;
+};
+
+// A translation file that loads (the magic number of an empty .qm file).
+inline bool writeEmptyTranslation(const QString& path)
+{
+    static const unsigned char magic[16] = {0x3C, 0xB8, 0x64, 0x18, 0xCA, 0xEF, 0x9C, 0x95,
+                                            0xCD, 0x21, 0x1C, 0xBF, 0x60, 0xA1, 0xBD, 0xDD};
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    return f.write(reinterpret_cast<const char*>(magic), 16) == 16;
+}
+
+} // namespace ShellTest

@@ -1,0 +1,782 @@
+// The main window with placeholder pages, driven as an operator drives it: sign-in with a
+// wrong password and at level 3, page switching with the history, the side menu, the
+// sub-page bar, every home-menu key, log-out and the level rules, the change log of its
+// own fields, the alarm check and the recipe hand-over. Pictures go to screens/.
+#include "formgeneral.h"
+#include "recordingprocesslauncher.h"
+#include "shellfixture.h"
+
+#include "formhome.h"
+#include "formuserlogin.h"
+#include "mancom.h"
+#include "myqlineedit.h"
+#include "pageharness.h"
+#include "placeholderpages.h"
+
+#include <mivo/widgets/checkbox.h>
+#include <mivo/widgets/combobox.h>
+
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QStackedWidget>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace PanelState;
+using PressconTest::PageHarness;
+
+namespace {
+
+// The main window's widgets by object name.
+QStackedWidget* stk(QWidget* w, const char* name) { return w->findChild<QStackedWidget*>(name); }
+QPushButton* btn(QWidget* w, const char* name) { return w->findChild<QPushButton*>(name); }
+QLabel* lbl(QWidget* w, const char* name) { return w->findChild<QLabel*>(name); }
+QWidget* wid(QWidget* w, const char* name) { return w->findChild<QWidget*>(name); }
+
+const char* const kExtraVariables = R"(
+var TestMode int default=0 descr="Test mode" choices="Alpha|Beta|Gamma"
+var TestDoorGuard bool default=0 descr="Door\tguard switch"
+)";
+
+struct Triple {
+    int top, middle, bottom;
+    bool operator==(const Triple& o) const { return top == o.top && middle == o.middle && bottom == o.bottom; }
+};
+
+char* toString(const Triple& t)
+{
+    return qstrdup(QByteArray("(" + QByteArray::number(t.top) + ", " + QByteArray::number(t.middle)
+                              + ", " + QByteArray::number(t.bottom) + ")").constData());
+}
+
+QString weekFile()
+{
+    const QDate today = QDate::currentDate();
+    return QStringLiteral("history/") + today.toString("yyyy-") + QString::number(today.weekNumber())
+        + QStringLiteral(".txt");
+}
+
+QStringList fileLines(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromLocal8Bit(f.readAll()).split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+    formGeneral* w = nullptr;
+
+    Triple shown() const
+    {
+        return {stk(w, "stkwTop")->currentIndex(), stk(w, "stkwMiddle")->currentIndex(),
+                stk(w, "stkwBottom")->currentIndex()};
+    }
+
+    void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
+
+    void waitOverlayGone()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(w->loginOverlay->isHidden(), 5000);
+    }
+
+    // Signs in through the overlay's fields and button.
+    void signIn(const QString& name, const QString& password)
+    {
+        if (w->loginOverlay->isHidden() || w->loginOverlay->pbLogin->text() == "Logout ?")
+            logOut();
+        QVERIFY(w->loginOverlay->userField->isEnabled());
+        w->loginOverlay->userField->setText(name);
+        w->loginOverlay->passwordField->setText(password);
+        click(w->loginOverlay->pbLogin);
+    }
+
+    // Opens the log-out form with the log-out side button and confirms.
+    void logOut()
+    {
+        click(btn(w, "comButton13"));
+        QCOMPARE(w->loginOverlay->pbLogin->text(), QString("Logout ?"));
+        click(w->loginOverlay->pbLogin);
+        QCOMPARE(w->loginOverlay->pbLogin->text(), QString("Sign in"));
+    }
+
+    QTabWidget* tabPage(const QString& name) const
+    {
+        if (name == "clamp") return w->tabClamp;
+        if (name == "injector") return w->tabInjector;
+        if (name == "dosing") return w->tabDosing;
+        if (name == "ejector") return w->tabEjector;
+        if (name == "maintenance") return w->tabMaintenance;
+        if (name == "weekly") return w->tabWeekly;
+        if (name == "airunscrew") return w->tabAirUnscrew;
+        if (name == "diaginout") return w->tabDiagInOut;
+        if (name == "production") return w->tabProducounter;
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_settings.isValid());
+        m_harness.reset(new PageHarness(ShellTest::dbFixture(kExtraVariables), PageHarness::WithController));
+        QVERIFY2(m_harness->isReady(), qPrintable(m_harness->error()));
+        m_boxes.reset(new ShellTest::BoxRecorder);
+        m_launcher.reset(new RecordingProcessLauncher);
+        applicationDir = m_harness->dir();
+        currentLanguage = 0;
+
+        w = new formGeneral;
+        w->keyboardConnectionName = QStringLiteral("no-keyboard-bus");
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTRY_VERIFY_WITH_TIMEOUT(w->pagesLoaded, 20000);
+
+        Mivo::UserManager& users = w->dataStore->userManager();
+        QVERIFY(users.addUser(Mivo::User("tech", "tech-pw", 3)));
+        QVERIFY(users.addUser(Mivo::User("oper", "oper-pw", 1)));
+        QVERIFY(users.addUser(Mivo::User("chief", "chief-pw", 4)));
+    }
+
+    void cleanupTestCase()
+    {
+        delete w;
+        w = nullptr;
+        m_launcher.reset();
+        m_boxes.reset();
+        m_harness.reset();
+    }
+
+    void cleanup()
+    {
+        statusFlags = 0;
+        newAlarmPending = false;
+        if (w && w->alarmDialog)
+            w->alarmDialog->hide();
+    }
+
+    // After the staged creation: every stack filled in order, the first pages shown, the
+    // overlay in front asking for a sign-in.
+    void startState()
+    {
+        QCOMPARE(stk(w, "stkwTop")->count(), 43);
+        QCOMPARE(stk(w, "stkwMiddle")->count(), 20);
+        QCOMPARE(stk(w, "stkwBottom")->count(), 23);
+        QCOMPARE(stk(w, "stkwTop")->widget(19)->objectName(), QString("FormAlarms"));
+        QCOMPARE(stk(w, "stkwTop")->widget(7), static_cast<QWidget*>(w->homePage));
+        QCOMPARE(shown(), (Triple {0, 0, 0}));
+        QCOMPARE(w->sectionKey(), QString("mold"));
+        QCOMPARE(lbl(w, "pageTitle")->text(), QString("Mold Profiles"));
+        QCOMPARE(w->historyIndex, -1);
+        QCOMPARE(lbl(w, "labelVersion")->text(), QString("TAVISK 2.0.63-OpcUA-2025-11-19"));
+        QCOMPARE(stk(w, "stkwTop")->geometry(), QRect(0, 100, 696, 300));
+        QCOMPARE(stk(w, "stkwBottom")->geometry(), QRect(0, 700, 696, 300));
+        QCOMPARE(wid(w, "frameSubButton")->pos(), QPoint(696, 515));
+        QCOMPARE(w->manualPanel->y(), 1367);
+        QVERIFY(w->loginOverlay->isVisible());
+        QVERIFY(w->loginOverlay->userField->isEnabled());
+        QVERIFY(!btn(w, "comShutdown")->isEnabled());
+        PageHarness::saveScreen(w, "formGeneral_loaded");
+    }
+
+    void wrongPassword()
+    {
+        m_boxes->boxes.clear();
+        w->dataStore->accessLevel(2); // whatever the engine held, a refusal leaves 0
+        signIn("tech", "not-the-password");
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QCOMPARE(m_boxes->boxes[0].text, QString("Sorry! Wrong password."));
+        QCOMPARE(m_boxes->boxes[0].informativeText, QString("Type Ok to proceed."));
+        QCOMPARE(currentAccessLevel, -1);
+        QCOMPARE(w->dataStore->accessLevel(), 0);
+        QCOMPARE(lbl(w, "labelLevel")->text(), QString("-1"));
+        QCOMPARE(lbl(w, "labelLoggedIn")->text(), QString("????"));
+        QVERIFY(!btn(w, "comShutdown")->isEnabled());
+        QVERIFY(!w->loginOverlay->isHidden());
+        QVERIFY(w->loginOverlay->userField->text().isEmpty());
+        QVERIFY(w->loginOverlay->passwordField->text().isEmpty());
+        PageHarness::saveScreen(w, "formGeneral_wrongPassword");
+    }
+
+    // Level 3: the engineer side menu and the engineer main page; the screen-capture
+    // mode is limited to 1.
+    void signInLevel3()
+    {
+        signIn("tech", "tech-pw");
+        QCOMPARE(currentAccessLevel, 3);
+        QCOMPARE(w->dataStore->accessLevel(), 3);
+        QCOMPARE(currentUser, QString("tech"));
+        QCOMPARE(lbl(w, "labelLoggedIn")->text(), QString("tech"));
+        QCOMPARE(lbl(w, "labelLevel")->text(), QString("3"));
+        QVERIFY(w->engineerMode);
+        QCOMPARE(shown(), (Triple {40, 18, 11}));
+        QCOMPARE(lbl(w, "pageTitle")->text(), QString("Engineer Setting"));
+        QVERIFY(btn(w, "comShutdown")->isEnabled());
+        QCOMPARE(btn(w, "comButton20_2")->iconSize(), QSize(30, 30));
+        QCOMPARE(w->dataStore->getDescription("ScrCaptMode").maxValue.asInt(), 1);
+        waitOverlayGone();
+        PageHarness::saveScreen(w, "formGeneral_engineerMain");
+    }
+
+    // Side menu, back and forward; the history keeps at most 11 triples.
+    void switchingAndHistory()
+    {
+        click(btn(w, "comButton12")); // engineer -> operator set and home page
+        QVERIFY(!w->engineerMode);
+        QCOMPARE(shown(), (Triple {7, 2, 4}));
+        QCOMPARE(stk(w, "stkwTop")->height(), 900);
+        QVERIFY(stk(w, "stkwMiddle")->isHidden());
+        QVERIFY(stk(w, "stkwBottom")->isHidden());
+        QCOMPARE(w->sectionKey(), QString("home"));
+        QCOMPARE(lbl(w, "pageTitle")->text(), QString("User Home"));
+        PageHarness::saveScreen(w, "formGeneral_home");
+
+        click(btn(w, "comButton04"));
+        QCOMPARE(shown(), (Triple {0, 9, 0}));
+        QCOMPARE(stk(w, "stkwTop")->height(), 300);
+        QVERIFY(!stk(w, "stkwMiddle")->isHidden());
+        QCOMPARE(lbl(w, "pageTitle")->text(), QString("Mold Closing Profiles"));
+        QCOMPARE(w->graphPage->profileMode, 2);
+        PageHarness::saveScreen(w, "formGeneral_mold");
+
+        click(btn(w, "comButton05"));
+        QCOMPARE(shown(), (Triple {3, 10, 3}));
+        QCOMPARE(stk(w, "stkwTop")->height(), 600);
+        QVERIFY(stk(w, "stkwMiddle")->isHidden());
+        QVERIFY(!stk(w, "stkwBottom")->isHidden());
+        const int entries = w->historyTop.size();
+
+        click(btn(w, "comButton02")); // back
+        QCOMPARE(shown(), (Triple {0, 9, 0}));
+        QCOMPARE(stk(w, "stkwTop")->height(), 300);
+        QVERIFY(!stk(w, "stkwMiddle")->isHidden());
+        QCOMPARE(lbl(w, "pageTitle")->text(), QString("Mold Closing Profiles"));
+        click(btn(w, "comButton02"));
+        QCOMPARE(shown(), (Triple {7, 2, 4}));
+        QCOMPARE(stk(w, "stkwTop")->height(), 900);
+        QVERIFY(stk(w, "stkwMiddle")->isHidden());
+        QCOMPARE(lbl(w, "pageTitle")->text(), QString("User Home"));
+        click(btn(w, "comButton03")); // forward
+        QCOMPARE(shown(), (Triple {0, 9, 0}));
+        QCOMPARE(w->historyTop.size(), entries);
+
+        // A switch after going back drops the entries ahead.
+        click(btn(w, "comButton07"));
+        QCOMPARE(shown(), (Triple {1, 11, 1}));
+        QCOMPARE(w->historyIndex, w->historyTop.size() - 1);
+        click(btn(w, "comButton03"));
+        QCOMPARE(shown(), (Triple {1, 11, 1}));
+
+        // The same triple again adds nothing.
+        const int before = w->historyTop.size();
+        w->switchPage(1, 11, 1);
+        QCOMPARE(w->historyTop.size(), before);
+
+        // Twelve more switches leave 11 entries; back reaches 10 steps.
+        for (int i = 0; i < 12; ++i)
+            w->switchPage(i % 2 ? 2 : 4, i, i);
+        QCOMPARE(w->historyTop.size(), 11);
+        QCOMPARE(w->historyIndex, 10);
+        for (int i = 0; i < 12; ++i)
+            click(btn(w, "comButton02"));
+        QCOMPARE(w->historyIndex, 0);
+    }
+
+    // The engineer main page (bottom page 11) comes back with its own 300 px layout.
+    void engineerMainPageKeepsItsLayout()
+    {
+        click(btn(w, "comButton12")); // operator -> engineer (level 3)
+        QVERIFY(w->engineerMode);
+        QCOMPARE(shown(), (Triple {40, 18, 11}));
+        click(btn(w, "comButton07")); // change history at 900
+        QCOMPARE(shown(), (Triple {29, 5, 4}));
+        QCOMPARE(stk(w, "stkwTop")->height(), 900);
+        click(btn(w, "comButton02"));
+        QCOMPARE(shown(), (Triple {40, 18, 11}));
+        QCOMPARE(stk(w, "stkwTop")->height(), 300);
+        QVERIFY(!stk(w, "stkwMiddle")->isHidden());
+        QVERIFY(!stk(w, "stkwBottom")->isHidden());
+        QVERIFY(w->engineerMode);
+    }
+
+    // The drive set-up steps belong to the sub-page buttons only.
+    void subPageButtons()
+    {
+        QVERIFY(w->engineerMode);
+        click(btn(w, "comButton07")); // (29, 5, 4) at 900
+        const formGeneral::PageLayout history = w->currentLayout();
+        click(btn(w, "comButton04")); // drive set-up: bar of 400 px
+        QCOMPARE(shown(), (Triple {8, 5, 4}));
+        QCOMPARE(w->sectionKey(), QString("setup-drives"));
+        QTRY_COMPARE(wid(w, "frameSubButton")->x(), 696 - 400);
+        PageHarness::saveScreen(w, "formGeneral_subPageBar");
+
+        click(btn(w, "comButton02")); // back while the bar is open
+        QCOMPARE(shown(), (Triple {29, 5, 4}));
+        QVERIFY(w->currentLayout() == history);
+        QTRY_COMPARE(wid(w, "frameSubButton")->x(), 696);
+
+        click(btn(w, "comButton04"));
+        QTRY_COMPARE(wid(w, "frameSubButton")->x(), 696 - 400);
+        click(btn(w, "comButton20"));
+        QCOMPARE(shown(), (Triple {35, 5, 15}));
+        QCOMPARE(stk(w, "stkwTop")->height(), 600);
+        QVERIFY(stk(w, "stkwMiddle")->isHidden());
+        QVERIFY(!stk(w, "stkwBottom")->isHidden());
+        QCOMPARE(lbl(w, "pageTitle")->text(), QString("Ejector Drive Setup"));
+        for (int i = 1; i < kDriveExplorerCount; ++i)
+            QCOMPARE(driveExplorers[i]->size(), QSize(696, 600));
+        QTRY_COMPARE(wid(w, "frameSubButton")->x(), 696);
+
+        // The touch calibration starts on its own, without a shell and without a page.
+        m_launcher->clear();
+        click(btn(w, "comButton10"));
+        QCOMPARE(shown(), (Triple {20, 4, 6}));
+        QTRY_COMPARE(wid(w, "frameSubButton")->x(), 696 - 240);
+        click(btn(w, "comButton21"));
+        QCOMPARE(shown(), (Triple {20, 4, 6}));
+        const auto calls = m_launcher->callsOf("eGTouchU");
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls[0].mode, RecordingProcessLauncher::Mode::Detached);
+        QVERIFY(calls[0].arguments.isEmpty());
+        QTRY_COMPARE(wid(w, "frameSubButton")->x(), 696);
+
+        // In the injection section a sub-page press only closes the bar.
+        click(btn(w, "comButton12")); // back to the operator set
+        w->setSectionKey("injection");
+        const Triple before = shown();
+        emit btn(w, "comButton20")->pressed();
+        QCOMPARE(shown(), before);
+    }
+
+    void homeMenuKeys_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("top");
+        QTest::addColumn<int>("middle");
+        QTest::addColumn<int>("bottom");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("middleShown");
+        QTest::addColumn<bool>("bottomShown");
+        QTest::addColumn<QString>("tabs");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("section");
+        const QString same = "=";
+        auto row = [&](const char* key, int t, int m, int b, int h, bool ms, bool bs, const char* tabs,
+                       int tab, const char* title, const QString& section) {
+            QTest::newRow(key) << QString(key) << t << m << b << h << ms << bs << QString(tabs) << tab
+                               << QString(title) << section;
+        };
+        row("menuMold0", 0, 0, 0, 300, true, true, "clamp", 0, "Mold Closing Profiles", "mold");
+        row("menuMold1", 0, 9, 0, 300, true, true, "clamp", 0, "Mold Closing Profiles", "mold");
+        row("menuMold2", 0, 9, 0, 300, true, true, "clamp", 1, "Mold Closing Profiles", "mold");
+        row("menuMold3", 0, 9, 0, 300, true, true, "clamp", 2, "Mold Closing Profiles", "mold");
+        row("menuMold4", 0, 9, 0, 300, true, true, "clamp", 3, "Mold Closing Profiles", "mold");
+        row("menuInjection0", 1, 0, 1, 300, true, true, "injector", 0, "Injection Profiles", "injection");
+        row("menuInjection1", 1, 11, 1, 300, true, true, "injector", 0, "Injection Profiles", "injection");
+        row("menuInjection2", 1, 11, 1, 300, true, true, "injector", 1, "Injection Profiles", "injection");
+        row("menuInjection3", 1, 11, 1, 300, true, true, "injector", 2, "Injection Profiles", "injection");
+        row("menuInjection4", 1, 19, 4, 300, true, false, "", 0, "Injection Profiles", "injection");
+        for (int d = 0; d <= 4; ++d)
+            row(qPrintable(QString("menuSetting%1").arg(d)), 14, 14, 8, 300, true, true, "maintenance", d,
+                "Settings", "setting");
+        row("menuMonitoring0", 18, 16, 20, 300, true, true, "", 0, "Monitoring", "monitoring");
+        row("menuMonitoring1", 18, 16, 20, 300, true, true, "", 0, "Monitoring", "monitoring");
+        row("menuEjector0", 3, 10, 3, 600, false, true, "ejector", 0, "Ejection Profiles", "ejector");
+        row("menuEjector1", 3, 10, 3, 600, false, true, "ejector", 1, "Ejection Profiles", "ejector");
+        row("menuEjector2", 3, 10, 3, 600, false, true, "ejector", 0, "Ejection Profiles", "ejector");
+        row("menuEjector3", 3, 10, 3, 600, false, true, "ejector", 2, "Ejection Profiles", "ejector");
+        row("menuDosing0", 2, 0, 2, 300, true, true, "dosing", 0, "Dosing Profiles", same);
+        row("menuDosing1", 2, 11, 2, 300, true, true, "dosing", 0, "Dosing Profiles", same);
+        row("menuDosing2", 2, 11, 2, 300, true, true, "dosing", 2, "Dosing Profiles", same);
+        row("menuDosing3", 2, 11, 2, 300, true, true, "dosing", 1, "Dosing Profiles", same);
+        row("menuProduction0", 17, 15, 19, 300, true, true, "production", 0, "Production Management", same);
+        row("menuProduction1", 17, 15, 19, 300, true, true, "production", 0, "Production Management", same);
+        row("menuProduction2", 17, 15, 19, 300, true, true, "production", 1, "Production Management", same);
+        row("menuProduction3", 17, 15, 19, 300, true, true, "production", 2, "Production Management", same);
+        row("menuInputOutput0", 5, 5, 13, 900, false, false, "diaginout", 0, "INPUT OUTPUT", same);
+        row("menuInputOutput_0", 5, 5, 13, 900, false, false, "diaginout", 0, "INPUT OUTPUT", same);
+        row("menuInputOutput1", 5, 5, 13, 900, false, false, "diaginout", 1, "INPUT OUTPUT", same);
+        row("menuInputOutput2", 5, 5, 13, 900, false, false, "diaginout", 2, "INPUT OUTPUT", same);
+        row("menuCore0", 9, 7, 10, 300, true, true, "airunscrew", 2, "Core-Puller", "corepull");
+        row("menuCore1", 10, 8, 10, 300, true, true, "airunscrew", 0, "Core-Puller", "corepull2");
+        row("menuCore2", 9, 7, 10, 300, true, true, "airunscrew", 1, "Core-Puller", same);
+        row("menuCore3", 9, 7, 10, 300, true, true, "airunscrew", 2, "Core-Puller", same);
+        row("menuCore4", 9, 7, 10, 300, true, true, "airunscrew", 3, "Core-Puller", same);
+        row("menuHeating0", 4, 1, 9, 300, true, true, "weekly", 0, "Thermoregulation", "thermo");
+        row("menuHeating1", 4, 1, 9, 300, true, true, "weekly", 0, "Thermoregulation", "thermo");
+        row("menuHeating2", 4, 1, 9, 300, true, true, "weekly", 1, "Thermoregulation", "thermo");
+        row("menuRecipes0", 16, 14, 4, 900, false, false, "", 0, "Mold Data", same);
+        row("menuRecipes1", 16, 14, 4, 900, false, false, "", 0, "Mold Data", same);
+        for (int d = 0; d <= 3; ++d)
+            row(qPrintable(QString("menuGraphSetting%1").arg(d)), 12, 2, 4, 900, false, false, "", 0,
+                "User Graphics", same);
+        row("menuProcessControl0", 11, 14, 4, 900, false, false, "", 0, "SPC Data", same);
+        row("menuProcessControl1", 11, 14, 4, 900, false, false, "", 0, "SPC Data", same);
+        row("menuAlarm0", 19, 5, 13, 600, false, true, "", 0, "Alarm", same);
+        row("menuAlarm1", 19, 5, 13, 600, false, true, "", 0, "Alarm", same);
+        row("menuAlarm2", 19, 5, 13, 600, false, true, "", 0, "Alarm", same);
+        row("menuMoldHeating0", 13, 13, 9, 300, true, true, "weekly", 0, "Mold Thermoregulation", "thermo");
+        row("menuMoldHeating1", 13, 13, 9, 300, true, true, "weekly", 0, "Mold Thermoregulation", "thermo");
+        row("menuMoldHeating2", 13, 13, 9, 300, true, true, "weekly", 1, "Mold Thermoregulation", "thermo");
+        row("menuElectricity0", 15, 14, 4, 900, false, false, "", 0, "Energy Consumption", same);
+        row("menuElectricity1", 15, 14, 4, 900, false, false, "", 0, "Energy Consumption", same);
+        row("menuProcessTime0", 6, 5, 4, 600, false, true, "", 0, "Process Time", same);
+        row("menuProcessTime1", 6, 5, 4, 600, false, true, "", 0, "Process Time", same);
+    }
+
+    // Every key of the home menu leads to its page triple, tab, title and section.
+    void homeMenuKeys()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, top);
+        QFETCH(int, middle);
+        QFETCH(int, bottom);
+        QFETCH(int, height);
+        QFETCH(bool, middleShown);
+        QFETCH(bool, bottomShown);
+        QFETCH(QString, tabs);
+        QFETCH(int, tab);
+        QFETCH(QString, title);
+        QFETCH(QString, section);
+        w->switchPage(7, 2, 4);
+        w->setSectionKey("before");
+        for (QTabWidget* t : {w->tabClamp, w->tabInjector, w->tabDosing, w->tabEjector,
+                              static_cast<QTabWidget*>(w->tabMaintenance), w->tabWeekly,
+                              w->tabAirUnscrew, w->tabDiagInOut,
+                              static_cast<QTabWidget*>(w->tabProducounter)})
+            t->setCurrentIndex(t->count() - 1);
+
+        emit w->homePage->chooseFromMenu(key);
+
+        QCOMPARE(shown(), (Triple {top, middle, bottom}));
+        QCOMPARE(stk(w, "stkwTop")->height(), height);
+        QCOMPARE(!stk(w, "stkwMiddle")->isHidden(), middleShown);
+        QCOMPARE(!stk(w, "stkwBottom")->isHidden(), bottomShown);
+        if (!tabs.isEmpty())
+            QCOMPARE(tabPage(tabs)->currentIndex(), tab);
+        QCOMPARE(lbl(w, "pageTitle")->text(), title);
+        QCOMPARE(w->sectionKey(), section == "=" ? QString("before") : section);
+        QVERIFY(!w->engineerMode);
+        if (key == "menuInjection4")
+            QCOMPARE(stk(w, "stkwMiddle")->height(), 600);
+        if (key.startsWith("menuAlarm"))
+            QCOMPARE(w->alarmsPage->labelTitle->text(),
+                     QString(key == "menuAlarm1" ? "Alarms History" : "Active Alarms"));
+        if (key.startsWith("menuRecipes")) {
+            auto* type = w->recipesPage->findChild<QComboBox*>("recipeType");
+            QCOMPARE(type->currentIndex(), key == "menuRecipes1" && currentAccessLevel >= 2 ? 1 : 0);
+        }
+        // The layout the key gave is what the history keeps for this page.
+        QVERIFY(w->historyLayout.at(w->historyIndex) == w->currentLayout());
+    }
+
+    // Keys that start programs or open the job report; a press on the home page itself.
+    void homeMenuSpecialKeys()
+    {
+        w->switchPage(7, 2, 4);
+        const Triple home = shown();
+        const QString title = lbl(w, "pageTitle")->text();
+
+        emit w->homePage->chooseFromMenu("menuMonitoring4");
+        QCOMPARE(shown(), home);
+        QVERIFY(w->jobReportDialog->isVisible());
+        QCOMPARE(w->jobReportDialog->windowTitle(), QString("JOB REPORT"));
+        QCOMPARE(w->jobReportDialog->geometry(), QRect(0, 140, 767, 1084));
+        QVERIFY(!w->jobReportDialog->findChild<QWidget*>("frameJobReport")->isHidden());
+        w->jobReportDialog->hide();
+
+        // Remote assistance: one process, not a new one for every press.
+        m_launcher->clear();
+        m_launcher->setSubstitute("teamviewer", "/bin/cat");
+        emit w->homePage->chooseFromMenu("menuMonitoring2");
+        QVERIFY(w->teamviewerProcess);
+        QVERIFY(w->teamviewerProcess->waitForStarted(5000));
+        emit w->homePage->chooseFromMenu("menuMonitoring3");
+        emit w->homePage->chooseFromMenu("menuMonitoring7");
+        QCOMPARE(m_launcher->callsOf("teamviewer").size(), 1);
+        QCOMPARE(shown(), home);
+        w->teamviewerProcess->kill();
+        QVERIFY(w->teamviewerProcess->waitForFinished(5000));
+        emit w->homePage->chooseFromMenu("menuMonitoring3");
+        QCOMPARE(m_launcher->callsOf("teamviewer").size(), 2);
+        QVERIFY(w->teamviewerProcess->waitForStarted(5000));
+        w->teamviewerProcess->kill();
+        QVERIFY(w->teamviewerProcess->waitForFinished(5000));
+
+        // The browser: started once, brought to the front with wmctrl, no shell.
+        emit w->homePage->chooseFromMenu("menuProcessControl2");
+        QCOMPARE(m_launcher->callsOf("firefox").size(), 1);
+        const auto wm = m_launcher->callsOf("wmctrl");
+        QCOMPARE(wm.size(), 1);
+        QCOMPARE(wm[0].arguments, QStringList({"-a", "firefox"}));
+        QCOMPARE(shown(), home);
+
+        // Keys without a section change nothing.
+        emit w->homePage->chooseFromMenu("menuNothing5");
+        emit w->homePage->chooseFromMenu(QString());
+        QCOMPARE(shown(), home);
+        QCOMPARE(lbl(w, "pageTitle")->text(), title);
+
+        // A press on the home page's own button.
+        auto* button = w->homePage->findChild<QPushButton*>("menuMold2");
+        QVERIFY(button);
+        click(button);
+        QCOMPARE(shown(), (Triple {0, 9, 0}));
+        QCOMPARE(w->tabClamp->currentIndex(), 1);
+        PageHarness::saveScreen(w, "formGeneral_menuMold2");
+    }
+
+    // Changes in the main window's combo boxes and check boxes go to the week's file and to
+    // the modification-history page; the missing folder is created, a TAB in a field
+    // becomes a blank.
+    void modificationHistory()
+    {
+        QDir("history").removeRecursively();
+        auto* combo = new Mivo::Widgets::ComboBox(stk(w, "stkwBottom")->widget(4));
+        combo->setVariableName(QStringLiteral("TestMode"));
+        connect(combo, &Mivo::Widgets::ComboBox::ui2LoggerMsg, w, &formGeneral::addHistoryCombo);
+        PageHarness::choose(combo, 2);
+        QCOMPARE(w->dataStore->getValueAsInt("TestMode"), 2);
+
+        QStringList lines = fileLines(weekFile());
+        QCOMPARE(lines.size(), 1);
+        QStringList fields = lines[0].split('\t');
+        QCOMPARE(fields.size(), 6);
+        QVERIFY(QDateTime::fromString(fields[0], "dd.MM.yyyy hh:mm:ss").isValid());
+        QCOMPARE(fields[1], currentUser);
+        QCOMPARE(fields[2], QString("TestMode"));
+        QCOMPARE(fields[3], QString("Test mode"));
+        QCOMPARE(fields[4], QString("Alpha"));
+        QCOMPARE(fields[5], QString("Gamma"));
+        QCOMPARE(w->modHistoryPage->rows().value(0), lines[0]);
+
+        auto* box = new Mivo::Widgets::CheckBox(stk(w, "stkwBottom")->widget(4));
+        box->setVariableName(QStringLiteral("TestDoorGuard"));
+        connect(box, &Mivo::Widgets::CheckBox::ui2LoggerMsg, w, &formGeneral::addHistoryCheck);
+        box->show();
+        box->click();
+        QVERIFY(w->dataStore->getValueAsBool("TestDoorGuard"));
+        lines = fileLines(weekFile());
+        QCOMPARE(lines.size(), 2);
+        fields = lines[1].split('\t');
+        QCOMPARE(fields.size(), 6);
+        QCOMPARE(fields[2], QString("TestDoorGuard"));
+        QCOMPARE(fields[3], QString("Door guard switch"));
+        QCOMPARE(w->modHistoryPage->rows().value(0), lines[1]);
+
+        // A line that cannot be written is logged and the page is not told.
+        QDir("history").removeRecursively();
+        QFile blocker("history");
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        ShellTest::LogCapture log;
+        const int rows = w->modHistoryPage->rows().size();
+        PageHarness::choose(combo, 1);
+        QCOMPARE(w->modHistoryPage->rows().size(), rows);
+        QVERIFY(log.text().contains("history"));
+        QFile::remove("history");
+        delete combo;
+        delete box;
+
+        w->switchPage(29, 5, 4);
+        PageHarness::saveScreen(w, "formGeneral_modHistory");
+    }
+
+    // Log-out ends the user's rights; the next sign-in applies its level.
+    void logoutAndLevels()
+    {
+        ShellTest::LogCapture log;
+        // Cancel keeps the user.
+        click(btn(w, "comButton13"));
+        QVERIFY(w->loginOverlay->pbCancel->isVisible());
+        QVERIFY(!w->loginOverlay->userField->isEnabled());
+        PageHarness::saveScreen(w, "formGeneral_logoutForm");
+        click(w->loginOverlay->pbCancel);
+        waitOverlayGone();
+        QCOMPARE(currentAccessLevel, 3);
+
+        const QList<int> historyAtLogout = w->historyTop;
+        logOut();
+        QCOMPARE(currentAccessLevel, 0);
+        QCOMPARE(w->dataStore->accessLevel(), 0);
+        QCOMPARE(currentUser, QString("????"));
+        QVERIFY(!w->dataStore->userManager().loggedIn());
+        QVERIFY(!btn(w, "comShutdown")->isEnabled());
+        QCOMPARE(w->savedHistoryTop, historyAtLogout);
+        QCOMPARE(w->historyIndex, -1);
+        QCOMPARE(levelBeforeLogout, 3);
+
+        // Level 1: operator set, home page, only operator pages kept in the history.
+        signIn("oper", "oper-pw");
+        QCOMPARE(currentAccessLevel, 1);
+        QVERIFY(!w->engineerMode);
+        QCOMPARE(shown(), (Triple {7, 2, 4}));
+        QCOMPARE(lbl(w, "pageTitle")->text(), QString("User Home"));
+        for (int top : w->historyTop)
+            QVERIFY2(formGeneral::isOperatorPage(top), qPrintable(QString::number(top)));
+        QCOMPARE(w->historyIndex, w->historyTop.size() - 1);
+        QCOMPARE(w->dataStore->getDescription("ScrCaptMode").maxValue.asInt(), 1);
+        waitOverlayGone();
+
+        // Level 4 gets the full screen-capture range back.
+        signIn("chief", "chief-pw");
+        QCOMPARE(currentAccessLevel, 4);
+        QVERIFY(w->engineerMode);
+        QCOMPARE(w->dataStore->getDescription("ScrCaptMode").maxValue.asInt(), 2);
+        waitOverlayGone();
+
+        // The automatic guest sign-in takes EnAutoLogin, at most 4.
+        QVERIFY(w->dataStore->setValue("EnAutoLogin", 7));
+        signIn(QString(), QString());
+        QCOMPARE(currentUser, QString("guest"));
+        QCOMPARE(currentAccessLevel, 4);
+        QCOMPARE(w->dataStore->accessLevel(), 4);
+        waitOverlayGone();
+        QVERIFY(w->dataStore->setValue("EnAutoLogin", 0));
+        signIn(QString(), QString());
+        QCOMPARE(currentAccessLevel, 0);
+        QVERIFY(!btn(w, "comShutdown")->isEnabled());
+        QVERIFY(!w->engineerMode);
+        QCOMPARE(shown(), (Triple {7, 2, 4}));
+        waitOverlayGone();
+
+        // A built-in account shows "root" in the badge.
+        signIn("root", "mivo-root");
+        QCOMPARE(currentAccessLevel, 100);
+        QCOMPARE(btn(w, "comButton20_2")->text(), QString("root"));
+        QCOMPARE(btn(w, "comButton20_2")->iconSize(), QSize(0, 0));
+        waitOverlayGone();
+        PageHarness::saveScreen(w, "formGeneral_root");
+        signIn("tech", "tech-pw");
+        waitOverlayGone();
+        // No password reaches the log.
+        for (const char* secret : {"tech-pw", "oper-pw", "chief-pw", "mivo-root"})
+            QVERIFY2(!log.text().contains(secret), secret);
+    }
+
+    void alarmCheck_data()
+    {
+        QTest::addColumn<QStringList>("alarms");
+        QTest::addColumn<bool>("alarmBit");
+        QTest::addColumn<bool>("pending");
+        QTest::addColumn<bool>("shownBefore");
+        QTest::addColumn<int>("newAlarms");
+        QTest::addColumn<bool>("onAlarmPage");
+        QTest::addColumn<bool>("expectShown");
+        const QStringList four {"Pump4_pressure low"};
+        QTest::newRow("digit 4 is serious") << four << true << false << false << 0 << false << true;
+        QTest::newRow("digit 5 is not") << QStringList {"Motor5_warning"} << true << false << false << 0 << false << false;
+        QTest::newRow("digit 9 is not") << QStringList {"Zone9_note"} << true << false << false << 0 << false << false;
+        QTest::newRow("letter is serious") << QStringList {"Door_open"} << true << false << false << 0 << false << true;
+        QTest::newRow("one serious of two") << QStringList {"Motor5_w", "Gate0_open"} << true << false << false << 0 << false << true;
+        QTest::newRow("no alarm bit") << four << false << false << false << 0 << false << false;
+        QTest::newRow("pending without bit") << four << false << true << false << 0 << false << true;
+        QTest::newRow("shown before, tick") << four << true << false << true << 0 << false << false;
+        QTest::newRow("shown before, new alarm") << four << true << false << true << 2 << false << true;
+        QTest::newRow("alarms page shown") << four << true << false << false << 1 << true << false;
+    }
+
+    void alarmCheck()
+    {
+        QFETCH(QStringList, alarms);
+        QFETCH(bool, alarmBit);
+        QFETCH(bool, pending);
+        QFETCH(bool, shownBefore);
+        QFETCH(int, newAlarms);
+        QFETCH(bool, onAlarmPage);
+        QFETCH(bool, expectShown);
+        w->switchPage(onAlarmPage ? 19 : 0, onAlarmPage ? 5 : 9, onAlarmPage ? 13 : 0);
+        w->alarmDialog->hide();
+        w->alarmDialog->setAlarmList({});
+        w->alarmsPage->setActiveAlarms(alarms);
+        w->alarmDialogShown = shownBefore;
+        newAlarmPending = pending;
+        statusFlags = alarmBit ? StatusAlarm : 0;
+        QVERIFY(w->loginOverlay->isHidden());
+
+        if (newAlarms > 0)
+            emit w->alarmsPage->newAlarmActive(newAlarms);
+        else
+            w->alarmCheck();
+
+        QCOMPARE(w->alarmDialog->isVisible(), expectShown);
+        if (expectShown) {
+            QCOMPARE(w->alarmDialog->alarmList(), alarms);
+            QVERIFY(w->alarmDialogShown);
+            QVERIFY(!newAlarmPending);
+        }
+    }
+
+    // The overlay in front keeps the alarm list dialog away.
+    void noAlarmDialogOverTheOverlay()
+    {
+        click(btn(w, "comButton13"));
+        w->alarmsPage->setActiveAlarms({"Pump4_pressure low"});
+        w->alarmDialogShown = false;
+        statusFlags = StatusAlarm;
+        w->alarmCheck(1);
+        QVERIFY(!w->alarmDialog->isVisible());
+        click(w->loginOverlay->pbCancel);
+        waitOverlayGone();
+    }
+
+    // The production page hands over to the recipe page and back.
+    void recipeHandOver()
+    {
+        w->switchPage(17, 15, 19);
+        emit w->tabProducounter->loadingRecipe(0);
+        QCOMPARE(shown(), (Triple {16, 14, 19}));
+        QCOMPARE(stk(w, "stkwTop")->height(), 636);
+        QVERIFY(stk(w, "stkwMiddle")->isHidden());
+        QCOMPARE(lbl(w, "pageTitle")->text(), QString("Mold Data"));
+        emit w->tabProducounter->loadingRecipe(1);
+        QCOMPARE(shown(), (Triple {17, 15, 19}));
+        QCOMPARE(stk(w, "stkwTop")->height(), 300);
+        QVERIFY(!stk(w, "stkwMiddle")->isHidden());
+        QCOMPARE(w->tabProducounter->currentIndex(), 3);
+        QCOMPARE(lbl(w, "pageTitle")->text(), QString("Production Management"));
+        emit w->tabProducounter->loadingRecipe(2);
+        QCOMPARE(shown(), (Triple {17, 15, 19}));
+    }
+
+    // A move near the bottom edge slides the manual-command panel in; a press on the
+    // window closes an open sub-page bar.
+    void windowEvents()
+    {
+        QMouseEvent move(QEvent::MouseMove, QPointF(300, 1200), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+        QTRY_COMPARE(w->manualPanel->y(), 1080);
+        QVERIFY(wid(w, "processMonitoringframe")->isHidden());
+        PageHarness::saveScreen(w, "formGeneral_manualPanel");
+        w->hideManualPanel();
+        QTRY_COMPARE(w->manualPanel->y(), 1367);
+        QVERIFY(!wid(w, "processMonitoringframe")->isHidden());
+
+        click(btn(w, "comButton12")); // operator set
+        click(btn(w, "comButton11")); // monitoring, bar of 320 px
+        QTRY_COMPARE(wid(w, "frameSubButton")->x(), 696 - 320);
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(300, 1030));
+        QTRY_COMPARE(wid(w, "frameSubButton")->x(), 696);
+    }
+
+private:
+    ShellTest::IsolatedSettings m_settings;
+    std::unique_ptr<PageHarness> m_harness;
+    std::unique_ptr<ShellTest::BoxRecorder> m_boxes;
+    std::unique_ptr<RecordingProcessLauncher> m_launcher;
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

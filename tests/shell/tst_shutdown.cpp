@@ -1,0 +1,191 @@
+// Shut-down of the panel through the process launcher (the recording fake: nothing halts):
+// the question, the choice between halt, desktop log-out and quit by installation kind and
+// access level, the key X, and a failed alarm-history save.
+#include "formgeneral.h"
+#include "recordingprocesslauncher.h"
+#include "shellfixture.h"
+#include "shellsettings.h"
+
+#include "pageharness.h"
+#include "placeholderpages.h"
+
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace PanelState;
+using PressconTest::PageHarness;
+
+class TestShutdown : public QObject {
+    Q_OBJECT
+
+    formGeneral* w = nullptr;
+    QList<int> m_exits;
+
+    int stopCount() const { return static_cast<formCtrlSOptions*>(w->optionsPage)->stopCount; }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_settings.isValid());
+        QSettings settings(QStringLiteral("Solvane Soft"), QStringLiteral("presscon"));
+        settings.setValue(ShellSettings::kSudoPassword, "sudo-S3cret");
+        settings.sync();
+        m_harness.reset(new PageHarness(ShellTest::dbFixture(), PageHarness::WithController));
+        QVERIFY2(m_harness->isReady(), qPrintable(m_harness->error()));
+        m_boxes.reset(new ShellTest::BoxRecorder);
+        m_launcher.reset(new RecordingProcessLauncher);
+        applicationDir = m_harness->dir();
+        w = new formGeneral;
+        w->keyboardConnectionName = QStringLiteral("no-keyboard-bus");
+        w->shutdownSettleMs = 10;
+        w->haltGraceMs = 10;
+        w->exitProgram = [this](int code) { m_exits.append(code); };
+        w->show();
+        QTRY_VERIFY_WITH_TIMEOUT(w->pagesLoaded, 20000);
+    }
+
+    void cleanupTestCase()
+    {
+        delete w;
+        m_launcher.reset();
+        m_boxes.reset();
+        m_harness.reset();
+    }
+
+    void init()
+    {
+        m_exits.clear();
+        m_launcher->clear();
+        m_boxes->boxes.clear();
+        QFile::remove("shutdown");
+    }
+
+    void shutdown_data()
+    {
+        QTest::addColumn<bool>("production");
+        QTest::addColumn<bool>("gnome");
+        QTest::addColumn<int>("level");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("program"); // what is started ("" none)
+        QTest::addColumn<bool>("ends");
+        const int yes = QMessageBox::Yes;
+        const int no = QMessageBox::No;
+        QTest::newRow("development, level 0 halts") << false << false << 0 << no << "sudo" << true;
+        QTest::newRow("development, level 98 halts") << false << false << 98 << no << "sudo" << true;
+        QTest::newRow("development, level 99 quits") << false << false << 99 << no << "" << true;
+        QTest::newRow("development, level -1 quits") << false << false << -1 << no << "" << true;
+        QTest::newRow("production, answer no") << true << false << 3 << no << "" << false;
+        QTest::newRow("production, level 3 halts") << true << false << 3 << yes << "sudo" << true;
+        QTest::newRow("production, level 5 GNOME") << true << true << 5 << yes << "gnome-session-quit" << true;
+        QTest::newRow("production, level 100 LXDE") << true << false << 100 << yes << "lxsession-logout" << true;
+        QTest::newRow("production, level -1 quits") << true << false << -1 << yes << "" << true;
+    }
+
+    void shutdown()
+    {
+        QFETCH(bool, production);
+        QFETCH(bool, gnome);
+        QFETCH(int, level);
+        QFETCH(int, answer);
+        QFETCH(QString, program);
+        QFETCH(bool, ends);
+        developmentInstall = !production;
+        isUbuntu = gnome;
+        currentAccessLevel = level;
+        m_boxes->answer = answer;
+        const int stops = stopCount();
+        ShellTest::LogCapture log;
+
+        w->comShutdownPressed();
+
+        QCOMPARE(m_boxes->boxes.size(), production ? 1 : 0);
+        if (production) {
+            QCOMPARE(m_boxes->boxes[0].text, QString("Do you really want system shutdown?"));
+            QCOMPARE(m_boxes->boxes[0].informativeText, QString("Type Yes to confirm.\nType No to discard."));
+            QCOMPARE(m_boxes->boxes[0].icon, QMessageBox::Question);
+        }
+        QCOMPARE(m_exits, ends ? QList<int>({0}) : QList<int>());
+        QCOMPARE(QFile::exists("shutdown"), ends);
+        QCOMPARE(stopCount(), stops + (ends ? 1 : 0));
+        QStringList programs;
+        for (const auto& call : m_launcher->calls())
+            programs << call.program;
+        QCOMPARE(programs, program.isEmpty() ? QStringList() : QStringList({program}));
+        if (program == "sudo") {
+            const auto call = m_launcher->calls().first();
+            QCOMPARE(call.arguments, QStringList({"-S", "halt"}));
+            QCOMPARE(call.input, QByteArray("sudo-S3cret\n"));
+        } else if (program == "gnome-session-quit") {
+            QCOMPARE(m_launcher->calls().first().arguments, QStringList({"--power-off"}));
+        } else if (program == "lxsession-logout") {
+            QCOMPARE(m_launcher->calls().first().mode, RecordingProcessLauncher::Mode::Detached);
+            QVERIFY(m_launcher->calls().first().arguments.isEmpty());
+        }
+        QVERIFY(!log.text().contains("S3cret"));
+    }
+
+    // The key X follows the shut-down button's rule: nothing below level 1.
+    void keyX()
+    {
+        developmentInstall = true;
+        currentAccessLevel = 0;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
+        QApplication::sendEvent(w, &press);
+        QVERIFY(m_exits.isEmpty());
+        QVERIFY(m_launcher->calls().isEmpty());
+
+        currentAccessLevel = 1;
+        QApplication::sendEvent(w, &press);
+        QCOMPARE(m_exits, QList<int>({0}));
+        QCOMPARE(m_launcher->callsOf("sudo").size(), 1);
+
+        // In the production kind the key asks first.
+        init();
+        developmentInstall = false;
+        m_boxes->answer = QMessageBox::No;
+        QApplication::sendEvent(w, &press);
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QVERIFY(m_exits.isEmpty());
+    }
+
+    // An alarm history that cannot be saved stops the shut-down before anything is
+    // stopped, and the operator is told.
+    void failedAlarmHistory()
+    {
+        developmentInstall = true;
+        currentAccessLevel = 3;
+        w->alarmsPage->setHistoryLines({"01.01.2025 10:00:00\tPump4_pressure low"});
+        QFile::remove("AlarmsHistory.txt");
+        QVERIFY(QDir().mkdir("AlarmsHistory.txt"));
+        const int stops = stopCount();
+
+        w->comShutdownPressed();
+
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QVERIFY(m_boxes->boxes[0].text.startsWith("The alarm history could not be saved!"));
+        QCOMPARE(stopCount(), stops);
+        QVERIFY(m_exits.isEmpty());
+        QVERIFY(!QFile::exists("shutdown"));
+        QVERIFY(m_launcher->calls().isEmpty());
+        QVERIFY(QDir().rmdir("AlarmsHistory.txt"));
+
+        // Saved: the lines are in the file.
+        w->comShutdownPressed();
+        QCOMPARE(m_exits, QList<int>({0}));
+        QFile history("AlarmsHistory.txt");
+        QVERIFY(history.open(QIODevice::ReadOnly));
+        QCOMPARE(history.readAll(), QByteArray("01.01.2025 10:00:00\tPump4_pressure low"));
+    }
+
+private:
+    ShellTest::IsolatedSettings m_settings;
+    std::unique_ptr<PageHarness> m_harness;
+    std::unique_ptr<ShellTest::BoxRecorder> m_boxes;
+    std::unique_ptr<RecordingProcessLauncher> m_launcher;
+};
+
+QTEST_MAIN(TestShutdown)
+#include "tst_shutdown.moc"

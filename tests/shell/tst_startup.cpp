@@ -1,0 +1,287 @@
+// Program start: the one-line files of the working folder, the translation box, the
+// marker files, secrets kept out of the log, and the main window built in an empty
+// working folder.
+#include "formgeneral.h"
+#include "programstart.h"
+#include "recordingprocesslauncher.h"
+#include "shellfixture.h"
+
+#include "formuserlogin.h"
+#include "pageharness.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QtTest>
+
+using namespace PanelState;
+
+namespace {
+
+// The main window's widgets by object name.
+QStackedWidget* stk(QWidget* w, const char* name) { return w->findChild<QStackedWidget*>(name); }
+QPushButton* btn(QWidget* w, const char* name) { return w->findChild<QPushButton*>(name); }
+QLabel* lbl(QWidget* w, const char* name) { return w->findChild<QLabel*>(name); }
+QWidget* wid(QWidget* w, const char* name) { return w->findChild<QWidget*>(name); }
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray("<missing>");
+    return f.readAll();
+}
+
+// Resets the values main() sets, as before a start.
+void resetValues()
+{
+    dumpRequested = false;
+    currentLanguage = 0;
+    cloudAddress.clear();
+    uniqueJsonCode.clear();
+    uniqueJsonCodeTime.clear();
+    currentMould = QString();
+    currentSetup = QString();
+    botToken.clear();
+    chatId.clear();
+}
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_settings.isValid());
+        m_home = QDir::currentPath();
+    }
+
+    void cleanup()
+    {
+        QDir::setCurrent(m_home);
+        resetValues();
+    }
+
+    // An empty working folder: "curr_language" holding "0", "./production", an empty
+    // "reboot_plc"; the missing translation gives its box and start-up goes on.
+    void emptyWorkingFolder()
+    {
+        QTemporaryDir work;
+        QVERIFY(QDir::setCurrent(work.path()));
+        ShellTest::BoxRecorder boxes;
+
+        ProgramStart::readWorkingFolder({"presscon"});
+
+        QCOMPARE(readFile("curr_language"), QByteArray("0"));
+        QVERIFY(QFileInfo("production").isDir());
+        QCOMPARE(readFile("reboot_plc"), QByteArray());
+        QCOMPARE(currentLanguage, 0);
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].text, QString("No Translations founded!"));
+        QCOMPARE(boxes.boxes[0].informativeText, QString("Type Ok to proceed."));
+        QCOMPARE(boxes.boxes[0].icon, QMessageBox::Information);
+        QVERIFY(!dumpRequested);
+        QVERIFY(currentMould.isNull());
+        QVERIFY(cloudAddress.endsWith("/api/upload/"));
+    }
+
+    // The language file chooses the translation; an index outside 0..4 loads English and
+    // stays as read; a line that is no number gives 0.
+    void language_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("present");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<int>("boxes");
+        QTest::newRow("german") << QByteArray("3\n") << "ger.qm" << 3 << 0;
+        QTest::newRow("german file missing") << QByteArray("3") << "eng.qm" << 3 << 1;
+        QTest::newRow("nine loads english") << QByteArray("9") << "eng.qm" << 9 << 0;
+        QTest::newRow("no number") << QByteArray("abc") << "eng.qm" << 0 << 0;
+        QTest::newRow("italian") << QByteArray("4") << "ita.qm" << 4 << 0;
+    }
+
+    void language()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, present);
+        QFETCH(int, language);
+        QFETCH(int, boxes);
+        QTemporaryDir work;
+        QVERIFY(QDir::setCurrent(work.path()));
+        QVERIFY(QDir().mkpath("translations"));
+        QVERIFY(ShellTest::writeEmptyTranslation("translations/" + present));
+        writeFile("curr_language", content);
+        ShellTest::BoxRecorder recorder;
+
+        ProgramStart::readWorkingFolder({"presscon"});
+        QCOMPARE(currentLanguage, language);
+        QCOMPARE(recorder.boxes.size(), boxes);
+        QCOMPARE(readFile("curr_language"), content);
+    }
+
+    void oneLineFiles_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("mould") << "curr_mould" << QByteArray("MOULD-A\n") << "MOULD-A";
+        QTest::newRow("empty mould") << "curr_mould" << QByteArray("") << "???????????????";
+        QTest::newRow("setup") << "curr_setup" << QByteArray("SET 7\r\nrest") << "SET 7";
+        QTest::newRow("empty setup") << "curr_setup" << QByteArray("\n") << "???????????????";
+        QTest::newRow("cloud") << "cloud_addr" << QByteArray("https://x.example/api/upload/\n")
+                               << "https://x.example/api/upload/";
+        QTest::newRow("unique code") << "unique_json_code" << QByteArray("1700000000_A7") << "1700000000_A7";
+        QTest::newRow("empty unique code") << "unique_json_code" << QByteArray("") << "????";
+    }
+
+    void oneLineFiles()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, expected);
+        QTemporaryDir work;
+        QVERIFY(QDir::setCurrent(work.path()));
+        writeFile(file, content);
+        ShellTest::BoxRecorder boxes;
+        ProgramStart::readWorkingFolder({"presscon"});
+        const QString value = file == "curr_mould" ? currentMould
+            : file == "curr_setup"                  ? currentSetup
+            : file == "cloud_addr"                  ? cloudAddress
+                                                    : uniqueJsonCode;
+        QCOMPARE(value, expected);
+    }
+
+    void uniqueCodeTime()
+    {
+        const QString expected = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC)
+                                     .toLocalTime()
+                                     .toString("[yyyy/MM/dd-hh:mm:ss]");
+        QCOMPARE(ProgramStart::uniqueCodeTime("1700000000_A7"), expected);
+        QCOMPARE(ProgramStart::uniqueCodeTime("1700000000"), expected);
+        QCOMPARE(ProgramStart::uniqueCodeTime("code_1700000000"),
+                 QDateTime::fromSecsSinceEpoch(0, Qt::UTC).toLocalTime().toString("[yyyy/MM/dd-hh:mm:ss]"));
+    }
+
+    // Only the first argument asks for the dump; "reboot_plc" is emptied.
+    void dumpArgumentAndMarker()
+    {
+        QTemporaryDir work;
+        QVERIFY(QDir::setCurrent(work.path()));
+        writeFile("reboot_plc", "pending");
+        ShellTest::BoxRecorder boxes;
+        ProgramStart::readWorkingFolder({"presscon", "-x", "dump_req"});
+        QVERIFY(!dumpRequested);
+        QCOMPARE(readFile("reboot_plc"), QByteArray());
+        ProgramStart::readWorkingFolder({"presscon", "dump_req"});
+        QVERIFY(dumpRequested);
+    }
+
+    // The bot token and the chat id are read, never logged, and their files are narrowed
+    // to the owner.
+    void secretsStayOutOfTheLog()
+    {
+        QTemporaryDir work;
+        QVERIFY(QDir::setCurrent(work.path()));
+        writeFile("bot_token", "123456:SECRET-TOKEN-XYZ\n");
+        writeFile("chat_id", "-100987654321\n");
+        QFile::setPermissions("bot_token", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                               | QFile::ReadOther);
+        ShellTest::BoxRecorder boxes;
+        ShellTest::LogCapture log;
+        ProgramStart::readWorkingFolder({"presscon"});
+        QCOMPARE(botToken, QString("123456:SECRET-TOKEN-XYZ"));
+        QCOMPARE(chatId, QString("-100987654321"));
+        QVERIFY(!log.text().contains("SECRET-TOKEN"));
+        QVERIFY(!log.text().contains("987654321"));
+        QCOMPARE(QFile::permissions("bot_token") & (QFile::ReadGroup | QFile::ReadOther),
+                 QFile::Permissions());
+    }
+
+    // The main window built in an empty working folder (the database lies in the program
+    // folder): the marker files go, "AlarmsHistory.txt" appears, the window shows the
+    // header, the side menu and the version line.
+    void mainWindowInEmptyFolder()
+    {
+        PressconTest::PageHarness program(ShellTest::dbFixture(),
+                                          PressconTest::PageHarness::WithController
+                                              | PressconTest::PageHarness::KeepDirectory);
+        QVERIFY2(program.isReady(), qPrintable(program.error()));
+        QTemporaryDir work;
+        QVERIFY(QDir::setCurrent(work.path()));
+        writeFile("shutdown", "");
+        writeFile("language", "1");
+        ShellTest::BoxRecorder boxes;
+        RecordingProcessLauncher launcher;
+        ProgramStart::readWorkingFolder({"presscon"});
+        applicationDir = program.dir();
+        currentLanguage = 2;
+
+        auto* window = new formGeneral;
+        window->keyboardConnectionName = QStringLiteral("no-keyboard-bus");
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY_WITH_TIMEOUT(window->pagesLoaded, 15000);
+
+        QVERIFY(!QFile::exists("shutdown"));
+        QVERIFY(!QFile::exists("language"));
+        QCOMPARE(readFile("AlarmsHistory.txt"), QByteArray());
+        QVERIFY(QFile::exists(".mb_bzds"));
+        QCOMPARE(lbl(window, "labelVersion")->text(), QString("TAVISK 2.0.63-OpcUA-2025-11-19"));
+        QVERIFY(wid(window, "topFrame")->isVisible());
+        QVERIFY(wid(window, "frameButtonPages")->isVisible());
+        QVERIFY(btn(window, "comButton01")->isVisible());
+        QVERIFY(window->loginOverlay->isVisible());
+        QCOMPARE(window->dataStore->getValueAsInt("Language"), 2);
+        QCOMPARE(shownLanguage, 2);
+        QVERIFY(developmentInstall);
+
+        // Header values come from the controller.
+        QVERIFY(program.waitOnline());
+        QVERIFY(program.setControllerInt("RActPosCl", 12345));
+        QTRY_COMPARE(lbl(window, "actClamp")->text(), QString("123.45"));
+        PressconTest::PageHarness::saveScreen(window, "formGeneral_start");
+        window->loginOverlay->hide();
+        PressconTest::PageHarness::saveScreen(window, "formGeneral_startWithoutOverlay");
+        delete window;
+    }
+
+    // Only the panel's five languages reach the controller's Language variable.
+    void languageOutsideRangeIsNotWritten()
+    {
+        PressconTest::PageHarness program(ShellTest::dbFixture(),
+                                          PressconTest::PageHarness::WithController
+                                              | PressconTest::PageHarness::KeepDirectory);
+        QVERIFY2(program.isReady(), qPrintable(program.error()));
+        QTemporaryDir work;
+        QVERIFY(QDir::setCurrent(work.path()));
+        ShellTest::BoxRecorder boxes;
+        RecordingProcessLauncher launcher;
+        applicationDir = program.dir();
+        currentLanguage = 5;
+        shownLanguage = 0;
+        auto* window = new formGeneral;
+        QCOMPARE(window->dataStore->getValueAsInt("Language"), 0);
+        QCOMPARE(shownLanguage, 0);
+        delete window;
+    }
+
+private:
+    ShellTest::IsolatedSettings m_settings;
+    QString m_home;
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
