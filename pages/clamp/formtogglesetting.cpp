@@ -129,7 +129,7 @@ void formToggleSetting::updateLabels(int)
 
 void formToggleSetting::m2chFormula(int)
 {
-    if (!formulaReady)
+    if (!formulaReady || !dataStore)
         return;
     const double mould = dataStore->getValueAsFloat(ui->D10_to_D20->variableIndex()) * 0.01;
     ui->lbConvM2CH1->setText(QString::number(toggleGeometry().mouldToCrossHead(mould), 'g', 6));
@@ -137,7 +137,7 @@ void formToggleSetting::m2chFormula(int)
 
 void formToggleSetting::ch2mFormula(int)
 {
-    if (!formulaReady)
+    if (!formulaReady || !dataStore)
         return;
     // The stored value, not the shown text: the text is in the display unit.
     const double crossHead = dataStore->getValueAsFloat(ui->D20_to_D10->variableIndex()) * 0.01;
@@ -147,7 +147,7 @@ void formToggleSetting::ch2mFormula(int)
 void formToggleSetting::machineModelChosen(int comboIndex)
 {
     const auto& choices = ui->mivoCBMachModel->variableDescr().choices;
-    if (comboIndex < 0 || comboIndex >= int(choices.size()))
+    if (!dataStore || comboIndex < 0 || comboIndex >= int(choices.size()))
         return;
     const int model = choices[size_t(comboIndex)].value.asInt();
     // The selector's own write may have been refused (edit level): then nothing is written.
@@ -159,6 +159,8 @@ void formToggleSetting::machineModelChosen(int comboIndex)
 void formToggleSetting::reloadToggleDatas(int val)
 {
     std::shared_ptr<Mivo::DataStore> store = ui->Member_Z1Max->dataStore();
+    if (!store || !dataStore)
+        return;
     if (store->modbusErrorCount() != 0 && PanelState::currentUser != QLatin1String("root")) {
         toast->setMessage(tr("Check the connection.!"));
         toast->show();

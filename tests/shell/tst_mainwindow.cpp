@@ -589,7 +589,11 @@ private slots:
         delete combo;
         delete box;
 
-        w->switchPage(29, 5, 4);
+        // The alarm option page's button leads to the change history at 900 px.
+        click(w->bottomPages[13]->findChild<QPushButton*>("historyModification"));
+        QCOMPARE(shown().top, 29);
+        QCOMPARE(stk(w, "stkwTop")->height(), 900);
+        QCOMPARE(lbl(w, "pageTitle")->text(), QString("Modification Data History"));
         PageHarness::saveScreen(w, "formGeneral_modHistory");
     }
 

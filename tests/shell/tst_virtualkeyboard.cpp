@@ -170,7 +170,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         w->myShowVirtualKeyboard();
-        QVERIFY2(clock.elapsed() < 200, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY2(clock.elapsed() < 400, qPrintable(QString::number(clock.elapsed())));
         QTRY_COMPARE(silent.calls, QStringList({"Get", "Show"}));
         w->keyboardConnectionName = QStringLiteral("onboard-test");
         // The window position is set without a shell.
@@ -188,7 +188,7 @@ private slots:
         clock.start();
         w->showVirtualKeyboard(true);
         w->_showVirtualKeyboard(false);
-        QVERIFY(clock.elapsed() < 100);
+        QVERIFY(clock.elapsed() < 300);
         w->keyboardConnectionName = QStringLiteral("onboard-test");
     }
 

@@ -15,7 +15,9 @@
 #include <mivo/widgets/checkbox.h>
 #include <mivo/widgets/combobox.h>
 #include <mivo/widgets/editinteger.h>
+#include <mivo/widgets/led.h>
 
+#include <QDir>
 #include <QFile>
 #include <QtTest>
 
@@ -59,6 +61,7 @@ private slots:
     void mouldProtectRules();
     void multiToggleRules();
     void rulesFollowLogInAndLogOut();
+    void dieHeightLamps();
     void closingProfileRefresh();
     void pictures();
 
@@ -81,6 +84,11 @@ void TestFormTabClamp::init()
     h = std::make_unique<PageHarness>(fixture(), PageHarness::WithController, registerToggleTransforms);
     QVERIFY2(h->isReady(), qPrintable(h->error()));
     QVERIFY(h->waitOnline());
+    // The lamps' pictures live in the working folder's image folder.
+    QDir(h->dir()).mkpath(QStringLiteral("image"));
+    for (const char* n : {"led_circle_black.svg", "led_circle_lime.svg", "led_circle_blue.svg"})
+        QVERIFY(QFile::copy(QStringLiteral(PRESSCON_SOURCE_DIR "/resources/image/") + QLatin1String(n),
+                            h->filePath(QStringLiteral("image/")) + QLatin1String(n)));
     page = h->build<formTabClamp>();
 }
 
@@ -126,7 +134,8 @@ void TestFormTabClamp::torqueSteps_data()
     QTest::newRow("logged in, 1 step") << 2 << 0 << "Force0";
     QTest::newRow("logged in, 2 steps") << 2 << 1 << "Force0 Force1";
     QTest::newRow("logged in, 3 steps") << 2 << 2 << "Force0 Force1 Force2";
-    QTest::newRow("logged in, no item") << 2 << 7 << "";
+    // A value without a choice: the change signal carries the value, the selector has no item.
+    QTest::newRow("logged in, no item") << 2 << 7 << "Force0 Force1 Force2";
     QTest::newRow("nobody, 3 steps") << 0 << 2 << "";
 }
 
@@ -143,7 +152,7 @@ void TestFormTabClamp::torqueSteps()
         if (w(n)->isEnabled())
             on << QLatin1String(n);
     QCOMPARE(on.join(QLatin1Char(' ')), enabled);
-    // Showing the page applies the rule again with the selector's index.
+    // Showing the page applies the rule again with the selector's index (-1 without an item).
     page->hide();
     page->show();
     QCOMPARE(w("Force0")->isEnabled(), level > 0 && count <= 2);
@@ -239,6 +248,21 @@ void TestFormTabClamp::rulesFollowLogInAndLogOut()
     page->show();
     QVERIFY(w("Force2")->isEnabled());
     QVERIFY(retry->isEnabled());
+}
+
+void TestFormTabClamp::dieHeightLamps()
+{
+    using Mivo::Widgets::LED;
+    // Inputs light lime, outputs blue; off is black.
+    QCOMPARE(w<LED>("mivoLED2")->currentPicture(), QStringLiteral("./image/led_circle_black.svg"));
+    setController("IDDieHFwSw", 1);
+    QCOMPARE(w<LED>("mivoLED2")->currentPicture(), QStringLiteral("./image/led_circle_lime.svg"));
+    setController("ODDieHgtFw", 1);
+    QCOMPARE(w<LED>("mivoLED2_6")->currentPicture(), QStringLiteral("./image/led_circle_blue.svg"));
+    // The panel title can be neither toggled nor focused; the dry-cycle option stays enabled.
+    auto* title = w<QAbstractButton>("mivoCheckBox");
+    QVERIFY(!title->isEnabled() && !title->isCheckable() && title->focusPolicy() == Qt::NoFocus);
+    QVERIFY(w("mivoCheckBox_12")->isEnabled());
 }
 
 void TestFormTabClamp::closingProfileRefresh()

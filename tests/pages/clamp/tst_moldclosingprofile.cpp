@@ -318,6 +318,8 @@ void TestMoldClosingProfile::picture()
     QVERIFY(h->setControllerInt("RActPosCl", 12000));
     QVERIFY(h->waitForStoreInt("RActPosCl", 12000));
     QTRY_COMPARE(page->findChild<Edit*>("PosS2_2")->styleSheet(), QString::fromLatin1(MoldClosingProfile::kActiveStyle));
+    if (QWidget* focused = page->focusWidget())
+        focused->clearFocus(); // no field is being edited on the picture
     QVERIFY(!PageHarness::saveScreen(page, QStringLiteral("MoldClosingProfile")).isEmpty());
 }
 

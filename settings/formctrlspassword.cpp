@@ -1,0 +1,235 @@
+#include "formctrlspassword.h"
+#include "ui_formctrlspassword.h"
+
+#include "settingspictures.h"
+
+#include "datastore.h"
+#include "modalbox.h"
+#include "panelstate.h"
+#include "shellsettings.h"
+#include "user.h"
+#include "usermanager.h"
+
+#include <mivo/widgets/label.h>
+
+#include <QListWidgetItem>
+#include <QPushButton>
+#include <QShowEvent>
+
+#include <iostream>
+
+namespace {
+
+std::string utf8(const QString& text)
+{
+    return text.toUtf8().toStdString();
+}
+
+// The level an entry stands for (kept in its tool tip); -1 when it holds none.
+int entryLevel(const QListWidgetItem* item)
+{
+    bool ok = false;
+    const int level = item ? item->toolTip().toInt(&ok, 10) : -1;
+    return ok ? level : -1;
+}
+
+} // namespace
+
+formCtrlsPassword::formCtrlsPassword(QWidget* parent)
+    : QFrame(parent)
+    , ui(new Ui::formCtrlsPassword)
+{
+    initSettingsPictures();
+    ui->setupUi(this);
+
+    connect(ui->buttonBoxNewUser, &QDialogButtonBox::accepted, this, &formCtrlsPassword::addNewUser);
+    connect(ui->buttonBoxNewUser, &QDialogButtonBox::rejected, ui->leNewPassword, &QLineEdit::clear);
+    connect(ui->buttonBoxNewUser, &QDialogButtonBox::rejected, ui->leNewUserName, &QLineEdit::clear);
+    connect(ui->listUsers, &QListWidget::itemClicked, this, &formCtrlsPassword::itemChoosed);
+    connect(ui->listUsers, &QListWidget::itemChanged, this, &formCtrlsPassword::itemChoosed);
+    connect(ui->listUsers, &QListWidget::itemActivated, this, &formCtrlsPassword::itemChoosed);
+    QPushButton* deleteButton = ui->buttonBoxDelete->addButton(tr("&Delete"), QDialogButtonBox::AcceptRole);
+    deleteButton->setObjectName(QStringLiteral("pbDelete"));
+    QPushButton* changeButton = ui->buttonBoxChannge->addButton(tr("&Change"), QDialogButtonBox::AcceptRole);
+    changeButton->setObjectName(QStringLiteral("pbChange"));
+    connect(ui->buttonBoxDelete, &QDialogButtonBox::accepted, this, &formCtrlsPassword::userDeleted);
+    connect(ui->buttonBoxChannge, &QDialogButtonBox::accepted, this, &formCtrlsPassword::userPswChanged);
+
+    chosenItem = nullptr;
+    chosenRow = -1;
+
+    store = ui->mivoLabel->dataStore();
+    if (store) {
+        Mivo::UserManager& users = store->userManager();
+        users.load(utf8(usersFile()));
+        for (const Mivo::User& user : users.users()) {
+            std::cout << user << std::endl;
+            appendUserEntry(QString::fromStdString(user.username()), user.accessLevel());
+        }
+    }
+
+    levelCombo = ui->cbNewLevel;
+    ui->mivoLabel->hide();
+    messageBox.setWindowFlags(messageBox.windowFlags() | Qt::WindowStaysOnTopHint
+                              | Qt::X11BypassWindowManagerHint);
+    messageBox.setStyleSheet(QStringLiteral(
+        "QMessageBox { background-color: rgb(192, 192, 192); border: 1px solid black; }"));
+    messageBox.hide();
+}
+
+formCtrlsPassword::~formCtrlsPassword()
+{
+    delete ui;
+}
+
+void formCtrlsPassword::showEvent(QShowEvent* event)
+{
+    ui->cbNewLevel->setMaxVisibleItems(qMax(0, PanelState::currentAccessLevel));
+    QFrame::showEvent(event);
+}
+
+void formCtrlsPassword::appendUserEntry(const QString& name, int level)
+{
+    // Made complete before it joins the list, so that no itemChanged reaches itemChoosed.
+    auto* item = new QListWidgetItem(name);
+    if (level >= 0 && level < ui->cbNewLevel->count())
+        item->setIcon(ui->cbNewLevel->itemIcon(level));
+    item->setToolTip(QString::number(level));
+    ui->listUsers->addItem(item);
+}
+
+bool formCtrlsPassword::isProtectedAccount(const QString& name) const
+{
+    return name == ShellSettings::rootAccount().name || name == ShellSettings::builderAccount().name;
+}
+
+void formCtrlsPassword::showMessage(const QString& text)
+{
+    messageBox.setWindowFlags(messageBox.windowFlags() | Qt::WindowStaysOnTopHint
+                              | Qt::X11BypassWindowManagerHint);
+    messageBox.setText(tr("KAVIM-HMI USER MANAGER"));
+    messageBox.setInformativeText(text);
+    messageBox.setIcon(QMessageBox::Information);
+    messageBox.setStandardButtons(QMessageBox::Ok);
+    ModalBox::exec(messageBox);
+}
+
+bool formCtrlsPassword::saveUsers()
+{
+    if (store && store->userManager().save(utf8(usersFile())))
+        return true;
+    showMessage(QStringLiteral("Sorry! The users file could not be written! Type OK to proceed."));
+    return false;
+}
+
+void formCtrlsPassword::addNewUser()
+{
+    const QString name = ui->leNewUserName->text();
+    const QString password = ui->leNewPassword->text();
+    const int level = ui->cbNewLevel->currentIndex();
+    if (name.isEmpty() || password.isEmpty() || level <= 0 || !store)
+        return;
+
+    if (level > PanelState::currentAccessLevel) {
+        showMessage(QStringLiteral("Sorry! You cannot create a user above your own level! Type OK to proceed."));
+        return;
+    }
+
+    Mivo::UserManager& users = store->userManager();
+    if (users.findUser(utf8(name))) {
+        ui->leNewUserName->clear();
+        ui->leNewPassword->clear();
+        ui->cbNewLevel->setCurrentIndex(0);
+        showMessage(QStringLiteral("Sorry! This user already exists! Type OK to proceed."));
+        return;
+    }
+
+    if (users.addUser(Mivo::User(utf8(name), utf8(password), level))) {
+        saveUsers();
+        appendUserEntry(name, level);
+    }
+    ui->leNewUserName->clear();
+    ui->leNewPassword->clear();
+    ui->cbNewLevel->setCurrentIndex(0);
+}
+
+void formCtrlsPassword::itemChoosed(QListWidgetItem* item)
+{
+    if (!item)
+        return;
+    ui->leUserNameDel->setText(item->text());
+    chosenItem = item;
+    chosenRow = ui->listUsers->row(item);
+    const int level = entryLevel(item);
+    ui->buttonBoxDelete->setEnabled(level >= 0 && PanelState::currentAccessLevel > level);
+}
+
+void formCtrlsPassword::clearChoice()
+{
+    chosenItem = nullptr;
+    chosenRow = -1;
+    ui->leUserNameDel->clear();
+    ui->listUsers->clearSelection();
+}
+
+void formCtrlsPassword::userDeleted()
+{
+    const QString name = ui->leUserNameDel->text();
+    if (isProtectedAccount(name)) {
+        showMessage(QStringLiteral("Sorry! You cannot delete this user! Type OK to proceed."));
+        return;
+    }
+
+    // Only the chosen entry is deleted, and only when the field still names it.
+    const bool chosen = chosenItem && chosenRow >= 0 && ui->listUsers->item(chosenRow) == chosenItem
+        && !name.isEmpty() && chosenItem->text() == name;
+    // The four level entries stand for no user: they stay.
+    if (chosen && chosenRow >= kFixedEntries && store) {
+        const int level = entryLevel(chosenItem);
+        if (level < 0 || PanelState::currentAccessLevel <= level) {
+            showMessage(QStringLiteral("Sorry! You cannot delete this user! Type OK to proceed."));
+        } else {
+            Mivo::UserManager& users = store->userManager();
+            bool gone = users.delUser(utf8(name));
+            if (gone)
+                saveUsers();
+            else
+                gone = !users.findUser(utf8(name)); // an entry left without its user
+            if (gone)
+                delete ui->listUsers->takeItem(chosenRow);
+        }
+    }
+    clearChoice();
+}
+
+void formCtrlsPassword::userPswChanged()
+{
+    const QString name = ui->leUserNameDel->text();
+    const bool chosen = chosenItem && chosenRow >= 0 && !name.isEmpty();
+    if (chosen && store) {
+        Mivo::UserManager& users = store->userManager();
+        const boost::optional<Mivo::User> user = users.findUser(utf8(name));
+        if (isProtectedAccount(name)) {
+            showMessage(QStringLiteral("Sorry! You cannot change this user! Type OK to proceed."));
+        } else if (!user) {
+            showMessage(QStringLiteral("Sorry! User name does not match! Type OK to proceed."));
+        } else if (!user->checkPassword(utf8(ui->leOldPassword->text()))) {
+            showMessage(QStringLiteral("Sorry! Wrong previously password! Type OK to proceed."));
+        } else if (ui->leChgPassword->text() != ui->lePConfPassword->text()) {
+            showMessage(QStringLiteral("Sorry! New passwords does not match! Type OK to proceed."));
+        } else if (ui->leChgPassword->text().isEmpty()) {
+            showMessage(QStringLiteral("Sorry! The new password must not be empty! Type OK to proceed."));
+        } else {
+            const int level = user->accessLevel();
+            if (users.delUser(utf8(name))) {
+                if (!users.addUser(Mivo::User(utf8(name), utf8(ui->leChgPassword->text()), level)))
+                    users.addUser(*user); // keep the old record rather than lose the user
+                else if (saveUsers())
+                    showMessage(QStringLiteral("Password updated! Type Ok to proceed."));
+            }
+        }
+    }
+    ui->leChgPassword->clear();
+    ui->leOldPassword->clear();
+    ui->lePConfPassword->clear();
+}
