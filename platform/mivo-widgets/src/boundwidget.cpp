@@ -1,5 +1,7 @@
 #include "mivo/widgets/boundwidget.h"
 
+#include <QLineEdit>
+
 #include "widgetregistry.h"
 
 #include "datastore.h"
@@ -325,6 +327,40 @@ bool BoundWidget::operatorMayWrite() const
                                 .arg(edit)
                                 .arg(m_name);
     return false;
+}
+
+QString BoundWidget::showText(QLineEdit* edit) const
+{
+    const QString text = stringText();
+    edit->setText(text);
+    return text;
+}
+
+bool BoundWidget::commitText(QLineEdit* edit, QString& logLine)
+{
+    if (!isBound() || edit->isReadOnly() || !edit->isEnabled())
+        return false;
+    const QString before = stringText();
+    const QString typed = edit->text();
+    if (typed == before)
+        return false;
+    if (!operatorMayWrite()) {
+        edit->setText(before);
+        return false;
+    }
+    const std::string utf8 = typed.toStdString();
+    if (variableDescr().isCString())
+        store()->setCString(variableIndex(), utf8);
+    else
+        store()->setValue(variableIndex(), utf8);
+    const QString after = stringText();
+    // A refused or shortened write shows what the store holds.
+    if (edit->text() != after)
+        edit->setText(after);
+    if (after == before)
+        return false;
+    logLine = loggerLine(before, after);
+    return true;
 }
 
 QString BoundWidget::loggerLine(const QString& oldText, const QString& newText) const

@@ -1,8 +1,5 @@
 #include "mivo/widgets/editcstring.h"
 
-#include "datastore.h"
-#include "variabledescr.h"
-
 namespace Mivo {
 namespace Widgets {
 
@@ -17,8 +14,7 @@ void EditCString::display(Refresh, bool changed)
 {
     if (!isBound())
         return;
-    const QString text = stringText();
-    setText(text);
+    const QString text = showText(this);
     if (changed) {
         traceValue(text);
         emit stringVariableValueChanged(text);
@@ -27,23 +23,9 @@ void EditCString::display(Refresh, bool changed)
 
 void EditCString::commit()
 {
-    if (!isBound() || isReadOnly() || !isEnabled())
-        return;
-    const QString before = stringText();
-    const QString typed = text();
-    if (typed == before)
-        return;
-    if (!operatorMayWrite()) {
-        setText(before);
-        return;
-    }
-    store()->setCString(variableIndex(), typed.toStdString());
-    const QString after = stringText();
-    if (after != before)
-        emit ui2LoggerMsg(loggerLine(before, after));
-    // A refused or shortened write shows what the store holds.
-    if (text() != after)
-        setText(after);
+    QString line;
+    if (commitText(this, line))
+        emit ui2LoggerMsg(line);
 }
 
 } // namespace Widgets

@@ -39,6 +39,8 @@
 
 class QWidget;
 
+class QLineEdit;
+
 namespace Mivo {
 class DataStore;
 class DisplayUnit;
@@ -152,6 +154,13 @@ protected:
     // "name \t description \t old \t new", tabs in the texts turned into blanks.
     QString loggerLine(const QString& oldText, const QString& newText) const;
     void traceValue(const QString& shown) const;
+
+    // Text fields (EditString, EditCString): show the variable's text and return it.
+    QString showText(QLineEdit* edit) const;
+    // The operator finished editing a text field: write a changed text through the store
+    // (setCString for a C string) and show what the store holds. True when the stored text
+    // changed; `logLine` then holds the change-log line.
+    bool commitText(QLineEdit* edit, QString& logLine);
 
 private:
     friend class WidgetRegistry;
