@@ -61,7 +61,7 @@ formCtrlsPassword::formCtrlsPassword(QWidget* parent)
     store = ui->mivoLabel->dataStore();
     if (store) {
         Mivo::UserManager& users = store->userManager();
-        users.load(utf8(usersFile()));
+        loadUsers(users);
         for (const Mivo::User& user : users.users()) {
             std::cout << user << std::endl;
             appendUserEntry(QString::fromStdString(user.username()), user.accessLevel());
@@ -96,6 +96,25 @@ void formCtrlsPassword::appendUserEntry(const QString& name, int level)
         item->setIcon(ui->cbNewLevel->itemIcon(level));
     item->setToolTip(QString::number(level));
     ui->listUsers->addItem(item);
+}
+
+void formCtrlsPassword::loadUsers(Mivo::UserManager& users)
+{
+    // The stored users join the manager; users it already holds stay, such as the built-in
+    // accounts the main window may still be adding while the pages are built.
+    const std::string path = utf8(usersFile());
+    Mivo::UserManager stored;
+    if (!stored.load(path)) {
+        // A file that exists but cannot be read: the manager's own load fails too, keeps
+        // its users and refuses to overwrite the file from now on.
+        if (stored.isProtected(path))
+            users.load(path);
+        return;
+    }
+    for (const Mivo::User& user : stored.users()) {
+        if (!users.findUser(user.username()))
+            users.addUser(user);
+    }
 }
 
 bool formCtrlsPassword::isProtectedAccount(const QString& name) const
@@ -205,10 +224,13 @@ void formCtrlsPassword::userDeleted()
 void formCtrlsPassword::userPswChanged()
 {
     const QString name = ui->leUserNameDel->text();
-    const bool chosen = chosenItem && chosenRow >= 0 && !name.isEmpty();
+    const bool chosen = chosenItem && chosenRow >= 0 && ui->listUsers->item(chosenRow) == chosenItem
+        && !name.isEmpty() && chosenItem->text() == name;
     if (chosen && store) {
         Mivo::UserManager& users = store->userManager();
-        const boost::optional<Mivo::User> user = users.findUser(utf8(name));
+        // The four level entries stand for no user.
+        const boost::optional<Mivo::User> user =
+            chosenRow >= kFixedEntries ? users.findUser(utf8(name)) : boost::none;
         if (isProtectedAccount(name)) {
             showMessage(QStringLiteral("Sorry! You cannot change this user! Type OK to proceed."));
         } else if (!user) {

@@ -13,6 +13,7 @@ class QShowEvent;
 
 namespace Mivo {
 class DataStore;
+class UserManager;
 }
 
 namespace Ui {
@@ -44,6 +45,7 @@ private slots:
     void userPswChanged();
 
 private:
+    void loadUsers(Mivo::UserManager& users);
     void showMessage(const QString& text);
     bool saveUsers();
     void appendUserEntry(const QString& name, int level);

@@ -3,6 +3,8 @@
 // message boxes recorded and answered, and week files of the modification history.
 #include "modalbox.h"
 
+#include <mivo/widgets/boundwidget.h>
+
 #include <QDir>
 #include <QFile>
 #include <QList>
@@ -12,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QWidget>
 
 namespace SettingsTest {
 
@@ -62,6 +65,40 @@ public:
 private:
     QList<Box> m_boxes;
 };
+
+// The shipped variable database: every fragment after the connection's, behind a connection
+// to the test's controller (for PageHarness::WithController).
+inline QString shippedDb()
+{
+    QString text = QStringLiteral("connection plc host=@PLC_HOST@ port=@PLC_PORT@ unit=1\n"
+                                  "var Dummy int descr=\"Reserved\"\n");
+    const QDir fragments(QStringLiteral(PRESSCON_SOURCE_DIR "/resources/dbcfg"));
+    for (const QString& name : fragments.entryList({QStringLiteral("*.cfg")}, QDir::Files, QDir::Name)) {
+        if (name.startsWith(QLatin1String("00-")))
+            continue;
+        QFile fragment(fragments.filePath(name));
+        if (!fragment.open(QIODevice::ReadOnly))
+            return QString();
+        text += QString::fromUtf8(fragment.readAll()) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+// True when every bound widget of the page found its variable; `unbound` names the others.
+inline bool allBound(QWidget* page, QStringList* unbound)
+{
+    int bound = 0;
+    for (QWidget* child : page->findChildren<QWidget*>()) {
+        auto* b = dynamic_cast<Mivo::Widgets::BoundWidget*>(child);
+        if (!b)
+            continue;
+        if (b->isBound())
+            ++bound;
+        else
+            unbound->append(child->objectName() + QLatin1Char(' ') + b->variableName());
+    }
+    return bound > 0 && unbound->isEmpty();
+}
 
 // Writes lines (LF-terminated) to "<dir>/history/<name>", creating the folder.
 inline bool writeWeekFile(const QString& dir, const QString& name, const QStringList& lines)

@@ -60,6 +60,8 @@ private slots:
     void deleteLevelEntryKeepsIt();
     void deleteOnlyTheChosenEntry();
     void protectedAccounts();
+    void keepsUsersTheManagerHolds();
+    void unreadableUsersFileIsKept();
     void picture();
 
 private:
@@ -338,6 +340,9 @@ void TestFormCtrlsPassword::changePasswordRefusals_data()
                                         << "Sorry! The new password must not be empty! Type OK to proceed.";
     QTest::newRow("level entry") << "User Level 3" << "x" << "n" << "n"
                                  << "Sorry! User name does not match! Type OK to proceed.";
+    // A user who happens to carry a level entry's name is not reached through that entry.
+    QTest::newRow("level entry, user of that name") << "User Level 2" << "x-pw" << "n" << "n"
+                                                    << "Sorry! User name does not match! Type OK to proceed.";
     QTest::newRow("root") << "root" << "root-pw" << "n" << "n"
                           << "Sorry! You cannot change this user! Type OK to proceed.";
 }
@@ -466,6 +471,48 @@ void TestFormCtrlsPassword::protectedAccounts()
         // The choice stays after the refusal.
         QCOMPARE(m_page->findChild<QLineEdit*>("leUserNameDel")->text(), name);
     }
+}
+
+void TestFormCtrlsPassword::keepsUsersTheManagerHolds()
+{
+    // A user the manager holds but the file does not yet (a built-in account being added
+    // while the pages are built) survives the page's load.
+    m_h->destroy(m_page);
+    Mivo::UserManager& users = m_h->store()->userManager();
+    QVERIFY(users.addUser(Mivo::User("service", "svc-pw", 100)));
+    m_page = build();
+    QVERIFY(users.findUser("service"));
+    QVERIFY(users.findUser("service")->checkPassword("svc-pw"));
+    QStringList names;
+    for (const Mivo::User& u : users.users())
+        names << QString::fromStdString(u.username());
+    QCOMPARE(names.count("alice"), 1);
+    QCOMPARE(names.count("root"), 1);
+    QVERIFY(entry("service"));
+    QCOMPARE(listTexts().count("alice"), 1);
+}
+
+void TestFormCtrlsPassword::unreadableUsersFileIsKept()
+{
+    m_h->destroy(m_page);
+    const QByteArray broken("this is not a users file\n\x01\x02");
+    {
+        QFile file(m_h->filePath(".mb_bzds"));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(broken);
+    }
+    m_page = build();
+    m_page->findChild<QLineEdit*>("leNewUserName")->setText("erin");
+    m_page->findChild<QLineEdit*>("leNewPassword")->setText("erin-pw");
+    m_page->findChild<QComboBox*>("cbNewLevel")->setCurrentIndex(1);
+    PageHarness::click(button("buttonBoxNewUser", QDialogButtonBox::Ok));
+
+    // The failure is said, and the file stays as it was.
+    QCOMPARE(m_boxes->lastInformativeText(),
+             QString("Sorry! The users file could not be written! Type OK to proceed."));
+    QFile file(m_h->filePath(".mb_bzds"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), broken);
 }
 
 void TestFormCtrlsPassword::picture()

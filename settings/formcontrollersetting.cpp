@@ -1,0 +1,114 @@
+#include "formcontrollersetting.h"
+#include "ui_formcontrollersetting.h"
+
+#include "settingspictures.h"
+
+#include "processlauncher.h"
+#include "processvalues.h"
+#include "shellsettings.h"
+#include "systempaths.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QProcess>
+#include <QShowEvent>
+
+namespace {
+
+QString twoDigits(int value)
+{
+    return value <= 9 ? QLatin1Char('0') + QString::number(value) : QString::number(value);
+}
+
+// Written to sudo's standard input; never logged or put on a command line.
+QByteArray sudoInput()
+{
+    return ShellSettings::sudoPassword().toUtf8() + '\n';
+}
+
+} // namespace
+
+formControllerSetting::formControllerSetting(QWidget* parent)
+    : QFrame(parent)
+    , ui(new Ui::formControllerSetting)
+{
+    initSettingsPictures();
+    ui->setupUi(this);
+
+    connect(ui->mivoCbLanguage, &Mivo::Widgets::ComboBox::integerVariableValueChanged, this,
+            &formControllerSetting::languageChanged);
+    connect(ui->pbSet, &QPushButton::clicked, this, &formControllerSetting::setDateTime);
+    connect(ui->pbTeamviewer, &QPushButton::clicked, this, &formControllerSetting::teamviewerLauncher);
+
+    static const char* const flags[] = {":/Usa.png", ":/Korea.png", ":/Chian.png", ":/Ger.png",
+                                        ":/Ita.png"};
+    for (int i = 0; i < 5 && i < ui->mivoCbLanguage->count(); ++i)
+        ui->mivoCbLanguage->setItemIcon(i, QIcon(QString::fromLatin1(flags[i])));
+
+    PanelState::shownLanguage = ui->mivoCbLanguage->currentIndex();
+}
+
+formControllerSetting::~formControllerSetting()
+{
+    delete ui;
+}
+
+void formControllerSetting::languageChanged(int index)
+{
+    const bool pending = index != PanelState::shownLanguage;
+    PanelState::currentLanguage = index;
+    emit languageChangePendingChanged(pending);
+}
+
+QString formControllerSetting::dateArgument(int year, int month, int day, int hour12, bool pm,
+                                            int minute)
+{
+    const QString hour = pm ? QString::number(hour12 + 12) : twoDigits(hour12);
+    return twoDigits(month) + twoDigits(day) + hour + twoDigits(minute) + QString::number(year);
+}
+
+void formControllerSetting::setDateTime()
+{
+    const QString when = dateArgument(ui->sbYear->text().toInt(), ui->sbMonth->text().toInt(),
+                                      ui->sbDay->text().toInt(), ui->sbHour->text().toInt(),
+                                      ui->cbAmPm->currentIndex() == 1, ui->sbMinute->text().toInt());
+
+    ProcessLauncher& launcher = ProcessLauncher::instance();
+    const ProcessLauncher::Result date =
+        launcher.run(QStringLiteral("sudo"), {QStringLiteral("-S"), QStringLiteral("date"), when},
+                     sudoInput());
+    if (!date.ok())
+        qWarning() << "date: the system clock was not set to" << when << "exit code" << date.exitCode;
+
+    QProcess* hwclock = launcher.start(QStringLiteral("sudo"),
+                                       {QStringLiteral("-S"), QStringLiteral("--"),
+                                        SystemPaths::get(SystemPaths::HwClock),
+                                        QStringLiteral("--systohc")},
+                                       this, sudoInput());
+    if (hwclock) {
+        connect(hwclock, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), hwclock,
+                &QObject::deleteLater);
+        connect(hwclock, &QProcess::errorOccurred, hwclock, [hwclock](QProcess::ProcessError e) {
+            if (e == QProcess::FailedToStart)
+                hwclock->deleteLater();
+        });
+    }
+}
+
+void formControllerSetting::teamviewerLauncher()
+{
+    ProcessLauncher::instance().start(QStringLiteral("teamviewer"), QStringList(), this);
+}
+
+void formControllerSetting::showEvent(QShowEvent* event)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    ui->sbYear->setValue(now.date().year());
+    ui->sbMonth->setValue(now.date().month());
+    ui->sbDay->setValue(now.date().day());
+    ui->sbHour->setValue(now.time().hour() % 12);
+    ui->sbMinute->setValue(now.time().minute());
+    ui->cbAmPm->setCurrentIndex(now.time().hour() / 12);
+    PanelState::shownLanguage = ui->mivoCbLanguage->currentIndex();
+    QFrame::showEvent(event);
+}

@@ -1,0 +1,325 @@
+// The controller settings page: the clock set through sudo (argument lists, the password only
+// on standard input), the fields filled from the clock, the step buttons, the language
+// choice and the remote-assistance program.
+#include "formcontrollersetting.h"
+#include "processvalues.h"
+#include "recordingprocesslauncher.h"
+#include "settingsfixture.h"
+#include "shellsettings.h"
+#include "systempaths.h"
+
+#include <pageharness.h>
+
+#include "datastore.h"
+
+#include <mivo/widgets/combobox.h>
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+
+#include <memory>
+#include <mutex>
+
+using PressconTest::PageHarness;
+
+namespace {
+
+const char* const kDb = R"(
+var Dummy int
+var Language int default=0 choices="English|Korean|Chinese|German|Italian" descr="Language"
+)";
+
+const char* const kSecret = "s3cret-sudo";
+
+QStringList g_log;
+std::mutex g_logMutex;
+void collectLog(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    g_log << text;
+}
+
+} // namespace
+
+class TestFormControllerSetting : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void dateArgument_data();
+    void dateArgument();
+    void setClock_data();
+    void setClock();
+    void failedClockSetKeepsPasswordOutOfLog();
+    void showFillsFieldsFromClock();
+    void stepButtons_data();
+    void stepButtons();
+    void languageChoice();
+    void flagsOnEntries();
+    void teamviewer();
+    void picture();
+
+private:
+    template <class T>
+    T* child(const char* name) const
+    {
+        return m_page->findChild<T*>(QString::fromLatin1(name));
+    }
+
+    std::unique_ptr<SettingsTest::IsolatedSettings> m_settings;
+    std::unique_ptr<PageHarness> m_h;
+    std::unique_ptr<RecordingProcessLauncher> m_launcher;
+    formControllerSetting* m_page = nullptr;
+};
+
+void TestFormControllerSetting::initTestCase()
+{
+    m_settings = std::make_unique<SettingsTest::IsolatedSettings>();
+    QVERIFY(m_settings->isValid());
+    SettingsTest::IsolatedSettings::set(QString::fromLatin1(ShellSettings::kSudoPassword),
+                                        QString::fromLatin1(kSecret));
+}
+
+void TestFormControllerSetting::init()
+{
+    m_launcher = std::make_unique<RecordingProcessLauncher>();
+    m_h = std::make_unique<PageHarness>(QString::fromUtf8(kDb));
+    QVERIFY2(m_h->isReady(), qPrintable(m_h->error()));
+    PanelState::currentLanguage = 0;
+    PanelState::shownLanguage = 0;
+    m_page = m_h->build<formControllerSetting>(nullptr);
+}
+
+void TestFormControllerSetting::cleanup()
+{
+    m_h.reset();
+    m_launcher.reset();
+    m_page = nullptr;
+}
+
+void TestFormControllerSetting::dateArgument_data()
+{
+    QTest::addColumn<int>("hour12");
+    QTest::addColumn<bool>("pm");
+    QTest::addColumn<int>("minute");
+    QTest::addColumn<QString>("argument");
+    QTest::newRow("9:05 AM") << 9 << false << 5 << "070709052024";
+    QTest::newRow("9:05 PM") << 9 << true << 5 << "070721052024";
+    QTest::newRow("00:30") << 0 << false << 30 << "070700302024";
+    QTest::newRow("12:30") << 0 << true << 30 << "070712302024";
+    QTest::newRow("23:05") << 11 << true << 5 << "070723052024";
+    QTest::newRow("11:59 AM") << 11 << false << 59 << "070711592024";
+}
+
+void TestFormControllerSetting::dateArgument()
+{
+    QFETCH(int, hour12);
+    QFETCH(bool, pm);
+    QFETCH(int, minute);
+    QFETCH(QString, argument);
+    QCOMPARE(formControllerSetting::dateArgument(2024, 7, 7, hour12, pm, minute), argument);
+}
+
+void TestFormControllerSetting::setClock_data()
+{
+    QTest::addColumn<QList<int>>("fields"); // year, month, day, hour, minute, am/pm index
+    QTest::addColumn<QString>("argument");
+    QTest::newRow("7 July 2024 9:05 AM") << QList<int>{2024, 7, 7, 9, 5, 0} << "070709052024";
+    QTest::newRow("7 July 2024 9:05 PM") << QList<int>{2024, 7, 7, 9, 5, 1} << "070721052024";
+    QTest::newRow("00:30") << QList<int>{2025, 12, 31, 0, 30, 0} << "123100302025";
+    QTest::newRow("12:30") << QList<int>{2025, 1, 2, 0, 30, 1} << "010212302025";
+    QTest::newRow("23:05") << QList<int>{2099, 10, 15, 11, 5, 1} << "101523052099";
+    QTest::newRow("31 February unchanged") << QList<int>{2026, 2, 31, 10, 0, 0} << "023110002026";
+}
+
+void TestFormControllerSetting::setClock()
+{
+    QFETCH(QList<int>, fields);
+    QFETCH(QString, argument);
+    child<QSpinBox>("sbYear")->setValue(fields[0]);
+    child<QSpinBox>("sbMonth")->setValue(fields[1]);
+    child<QSpinBox>("sbDay")->setValue(fields[2]);
+    child<QSpinBox>("sbHour")->setValue(fields[3]);
+    child<QSpinBox>("sbMinute")->setValue(fields[4]);
+    child<QComboBox>("cbAmPm")->setCurrentIndex(fields[5]);
+
+    PageHarness::click(child<QPushButton>("pbSet"));
+
+    const QList<RecordingProcessLauncher::Call> calls = m_launcher->calls();
+    QCOMPARE(calls.size(), 2);
+    const QByteArray input = QByteArray(kSecret) + '\n';
+
+    QCOMPARE(int(calls[0].mode), int(RecordingProcessLauncher::Mode::Run)); // waits for date
+    QCOMPARE(calls[0].program, QString("sudo"));
+    QCOMPARE(calls[0].arguments, QStringList({"-S", "date", argument}));
+    QCOMPARE(calls[0].input, input);
+
+    QCOMPARE(int(calls[1].mode), int(RecordingProcessLauncher::Mode::Start)); // does not wait
+    QCOMPARE(calls[1].program, QString("sudo"));
+    QCOMPARE(calls[1].arguments, QStringList({"-S", "--", "/sbin/hwclock", "--systohc"}));
+    QCOMPARE(calls[1].input, input);
+    QCOMPARE(SystemPaths::get(SystemPaths::HwClock), QString("/sbin/hwclock"));
+
+    for (const RecordingProcessLauncher::Call& c : calls)
+        QVERIFY(!c.arguments.join(' ').contains(QLatin1String(kSecret)));
+}
+
+void TestFormControllerSetting::failedClockSetKeepsPasswordOutOfLog()
+{
+    ProcessLauncher::Result failed;
+    failed.started = true;
+    failed.finished = true;
+    failed.exitCode = 1;
+    failed.exitStatus = QProcess::NormalExit;
+    failed.standardError = "sudo: 1 incorrect password attempt";
+    m_launcher->setResult(QStringLiteral("sudo"), failed);
+    SystemPaths::set(SystemPaths::HwClock, QStringLiteral("/opt/test/hwclock"));
+
+    g_log.clear();
+    QtMessageHandler previous = qInstallMessageHandler(collectLog);
+    PageHarness::click(child<QPushButton>("pbSet"));
+    qInstallMessageHandler(previous);
+    SystemPaths::set(SystemPaths::HwClock, SystemPaths::defaultPath(SystemPaths::HwClock));
+
+    // The hardware clock is still written, from the configured program path.
+    QCOMPARE(m_launcher->calls().size(), 2);
+    QCOMPARE(m_launcher->calls()[1].arguments, QStringList({"-S", "--", "/opt/test/hwclock", "--systohc"}));
+    QVERIFY(!g_log.isEmpty()); // the failure is logged
+    for (const QString& line : g_log)
+        QVERIFY2(!line.contains(QLatin1String(kSecret)), qPrintable(line));
+}
+
+void TestFormControllerSetting::showFillsFieldsFromClock()
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        child<QSpinBox>("sbYear")->setValue(2014);
+        child<QSpinBox>("sbMonth")->setValue(1);
+        child<QSpinBox>("sbHour")->setValue(3);
+        m_page->hide();
+        const QDateTime before = QDateTime::currentDateTime();
+        m_page->show();
+        const QDateTime after = QDateTime::currentDateTime();
+        if (before.time().minute() != after.time().minute())
+            continue; // the minute turned while showing: try again
+        QCOMPARE(child<QSpinBox>("sbYear")->value(), before.date().year());
+        QCOMPARE(child<QSpinBox>("sbMonth")->value(), before.date().month());
+        QCOMPARE(child<QSpinBox>("sbDay")->value(), before.date().day());
+        QCOMPARE(child<QSpinBox>("sbHour")->value(), before.time().hour() % 12);
+        QCOMPARE(child<QSpinBox>("sbMinute")->value(), before.time().minute());
+        QCOMPARE(child<QComboBox>("cbAmPm")->currentIndex(), before.time().hour() / 12);
+        QCOMPARE(child<QComboBox>("cbAmPm")->currentText(), before.time().hour() < 12 ? QString("AM") : QString("PM"));
+        return;
+    }
+    QFAIL("the clock kept turning the minute");
+}
+
+void TestFormControllerSetting::stepButtons_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("spin");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("afterPress");   // value while the button is held
+    QTest::addColumn<int>("afterRelease");
+    QTest::newRow("year + on click") << "pushButton" << "sbYear" << 2020 << 2020 << 2021;
+    QTest::newRow("year + stops at 2099") << "pushButton" << "sbYear" << 2099 << 2099 << 2099;
+    QTest::newRow("year - on press") << "pushButton_2" << "sbYear" << 2020 << 2019 << 2019;
+    QTest::newRow("year - stops at 2014") << "pushButton_2" << "sbYear" << 2014 << 2014 << 2014;
+    QTest::newRow("month + on click") << "pushButton_3" << "sbMonth" << 5 << 5 << 6;
+    QTest::newRow("month - on click") << "pushButton_4" << "sbMonth" << 5 << 5 << 4;
+    QTest::newRow("month + stops at 12") << "pushButton_3" << "sbMonth" << 12 << 12 << 12;
+    QTest::newRow("day + on press") << "pushButton_5" << "sbDay" << 30 << 31 << 31;
+    QTest::newRow("day - on press") << "pushButton_6" << "sbDay" << 1 << 1 << 1;
+    QTest::newRow("hour + on press") << "pushButton_7" << "sbHour" << 10 << 11 << 11;
+    QTest::newRow("hour + does not wrap") << "pushButton_7" << "sbHour" << 11 << 11 << 11;
+    QTest::newRow("hour - on press") << "pushButton_8" << "sbHour" << 0 << 0 << 0;
+    QTest::newRow("minute + on click") << "pushButton_9" << "sbMinute" << 59 << 59 << 59;
+    QTest::newRow("minute - on click") << "pushButton_10" << "sbMinute" << 1 << 1 << 0;
+}
+
+void TestFormControllerSetting::stepButtons()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, spin);
+    QFETCH(int, start);
+    QFETCH(int, afterPress);
+    QFETCH(int, afterRelease);
+    auto* b = m_page->findChild<QPushButton*>(button);
+    auto* s = m_page->findChild<QSpinBox*>(spin);
+    QVERIFY(b && s);
+    s->setValue(start);
+    QTest::mousePress(b, Qt::LeftButton);
+    QCOMPARE(s->value(), afterPress);
+    QTest::mouseRelease(b, Qt::LeftButton);
+    QCOMPARE(s->value(), afterRelease);
+}
+
+void TestFormControllerSetting::languageChoice()
+{
+    auto* combo = child<Mivo::Widgets::ComboBox>("mivoCbLanguage");
+    QCOMPARE(combo->count(), 5);
+    QCOMPARE(PanelState::shownLanguage, 0);
+    QSignalSpy pending(m_page, &formControllerSetting::languageChangePendingChanged);
+
+    PageHarness::choose(combo, 4);
+    QCOMPARE(m_h->store()->getValueAsInt("Language"), 4);
+    QCOMPARE(PanelState::currentLanguage, 4);
+    QCOMPARE(pending.size(), 1);
+    QCOMPARE(pending.last().at(0).toBool(), true);
+
+    PageHarness::choose(combo, 1);
+    QCOMPARE(PanelState::currentLanguage, 1);
+    QCOMPARE(pending.size(), 2);
+    QCOMPARE(pending.last().at(0).toBool(), true);
+
+    // Choosing the shown language again clears the pending change.
+    PageHarness::choose(combo, 0);
+    QCOMPARE(PanelState::currentLanguage, 0);
+    QCOMPARE(pending.size(), 3);
+    QCOMPARE(pending.last().at(0).toBool(), false);
+
+    // A change that comes from the controller counts the same way.
+    m_h->store()->setValue("Language", 2);
+    QCOMPARE(PanelState::currentLanguage, 2);
+    QCOMPARE(pending.size(), 4);
+    QCOMPARE(pending.last().at(0).toBool(), true);
+
+    // Showing the page notes the language it shows.
+    m_h->store()->setValue("Language", 3);
+    m_page->hide();
+    m_page->show();
+    QCOMPARE(PanelState::shownLanguage, 3);
+}
+
+void TestFormControllerSetting::flagsOnEntries()
+{
+    auto* combo = child<Mivo::Widgets::ComboBox>("mivoCbLanguage");
+    for (int i = 0; i < 5; ++i)
+        QVERIFY2(!combo->itemIcon(i).isNull(), qPrintable(combo->itemText(i)));
+}
+
+void TestFormControllerSetting::teamviewer()
+{
+    PageHarness::click(child<QPushButton>("pbTeamviewer"));
+    PageHarness::click(child<QPushButton>("pbTeamviewer"));
+    const QList<RecordingProcessLauncher::Call> calls = m_launcher->callsOf(QStringLiteral("teamviewer"));
+    QCOMPARE(calls.size(), 2);
+    for (const RecordingProcessLauncher::Call& c : calls) {
+        QCOMPARE(int(c.mode), int(RecordingProcessLauncher::Mode::Start));
+        QVERIFY(c.arguments.isEmpty());
+    }
+}
+
+void TestFormControllerSetting::picture()
+{
+    QVERIFY(!PageHarness::saveScreen(m_page, "formControllerSetting").isEmpty());
+}
+
+QTEST_MAIN(TestFormControllerSetting)
+#include "tst_formcontrollersetting.moc"
