@@ -7,6 +7,7 @@
 #include "modalbox.h"
 #include "modhistorylog.h"
 #include "myqlineedit.h"
+#include "formmodhistory.h"
 #include "placeholderpages.h"
 #include "processlauncher.h"
 #include "shellsettings.h"
@@ -252,7 +253,7 @@ formGeneral::formGeneral(QWidget* parent)
         "border-bottom-right-radius: 1px; border: 1px solid rgb(0, 0, 0);}"));
     messageBox.hide();
 
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < kDriveExplorerCount; ++i)
         driveExplorers[i] = nullptr;
 
     machineSerialNumber = QString::fromUtf8(
@@ -274,6 +275,7 @@ formGeneral::formGeneral(QWidget* parent)
         m_haveScrCaptMax = true;
     }
 
+    createServices();
     prepareCreationSteps();
 }
 
@@ -281,6 +283,7 @@ formGeneral::~formGeneral()
 {
     finishAccountsCheck();
     writeSettings();
+    destroyServices();
     delete graphPage;
     delete ui;
     ui = nullptr;
@@ -474,15 +477,6 @@ bool formGeneral::askShutdown()
     return ModalBox::exec(messageBox) == QMessageBox::Yes;
 }
 
-int formGeneral::saveAlarmsHistory()
-{
-    const QStringList lines = alarmsPage ? alarmsPage->historyLines() : QStringList();
-    QSaveFile file(QStringLiteral("./AlarmsHistory.txt"));
-    if (!file.open(QIODevice::WriteOnly))
-        return -1;
-    file.write(lines.join(QLatin1Char('\n')).toUtf8());
-    return file.commit() ? 0 : -1;
-}
 
 void formGeneral::comShutdownPressed()
 {
@@ -490,6 +484,7 @@ void formGeneral::comShutdownPressed()
         return;
     finishAccountsCheck();
     writeSettings();
+    destroyServices();
     // The alarm history is saved while everything still runs: a failure stops the
     // shut-down with the OPC UA server untouched, and the operator is told.
     if (saveAlarmsHistory() < 0) {

@@ -38,13 +38,35 @@ class ManCom;
 class PageGraph;
 class TGraphConn;
 class TInputValue;
+class EjectorProfile;
+class Thermoreg;
+class formGage;
 class formHome;
+class AlarmStatusReport;
+class CloudUploader;
+class FormGeneralCaptureHost;
+class FormGeneralUpdateHost;
+class PageCapture;
+class RemoteTunnel;
+class UpdateArchives;
+class UsbMedia;
+class formMonitoring;
+class formPieceHistory;
+class formProcessData;
+class formProdCounter;
+class formSwVersion;
 class formModHistory;
 class formScreenSaver;
 class formTabMaintenance;
 class formTabProducounter;
 class formUserLogin;
 class toastwidget;
+
+namespace Mivo {
+namespace Widgets {
+class EditInteger;
+}
+}
 
 namespace Ui {
 class formGeneral;
@@ -167,6 +189,21 @@ public:
     bool alarmDialogDismissed = false;
     int manualKeyIdleTicks = 0;
     bool pagesLoaded = false;
+    // Services of the refresh cycle and the housekeeping timer.
+    AlarmStatusReport* report = nullptr;
+    CloudUploader* cloud = nullptr;
+    PageCapture* capture = nullptr;
+    UpdateArchives* updates = nullptr;
+    UsbMedia* usb = nullptr;
+    RemoteTunnel* tunnel = nullptr;
+    // Refresh cycle: 1, 2, ..., 10, 0; clock values set on ticks 0, 5 and 10.
+    int tickCounter = 0;
+    quint64 currentUnixTime = 0;
+    QString clockText; // "ddMMyyyy;hh:mm:ss;"
+    QPointer<QWidget> lastFocusWidget; // the focus widget seen by the previous tick
+    int heaterSampleCount = 0;  // samples in the heater trend
+    bool heatingTrendOn = false; // heating went on, the heater trend is sampled
+    QString assoDebugText;       // the heater-board scan line of the association page
     QPointer<QProcess> firefoxProcess;
     QPointer<QProcess> teamviewerProcess;
 
@@ -246,16 +283,65 @@ private:
     // Shut-down helpers.
     void waitMs(int ms);
     bool askShutdown();
-    // Staged page creation.
+    // Services and the pieces of the refresh tick and the housekeeping run.
+    void createServices();
+    void destroyServices();
+    void clockStep();
+    void reportStep();
+    void slowGroup();
+    void linkSupervision();
+    void bringLoginOverlayUp();
+    void standbyNotice();
+    void cleanUploadLeftovers();
+    void manualPanelStep();
+    void alarmReminderStep();
+    void wakeUpStep();
+    bool m_previousStartButton = false;
+    bool m_previousResetButton = false;
+    int m_previousStatus = 0;
+    int m_alarmDialogTicks = 0;
+    int m_alarmOffTicks = 0;
+    // Status mirroring.
+    void mirrorStatus();
+    bool storeFlag(const char* name) const;
+    void setPicture(const char* label, bool on, const char* pictureOn, const char* pictureOff);
+    void associationScan(bool heating);
+    int m_assoCounter = 0;
+    int m_assoTotal = 0;
+    bool m_assoLastRequest = false;
+    FormGeneralCaptureHost* m_captureHost = nullptr;
+    FormGeneralUpdateHost* m_updateHost = nullptr;
+    int m_lastLinkErrors = 0;
+    bool m_linkOnline = false;
+    bool m_standbyNoticeShown = false;
+    int m_idleSeconds = 0;
+    // Focus tracking of the refresh tick and the keypad for an integer field.
+    void trackFocus();
+    void openKeypadFor(Mivo::Widgets::EditInteger* field, QWidget* previous);
+    // Staged page creation: one step per loading tick; false when every page exists.
     void prepareCreationSteps();
-    void createNextPage();
+    bool createNextPage();
     void fillPageStacks();
+    void endOfLoading();
     QStackedWidget* stack(int which) const;
 
+    struct CreationStep {
+        std::function<QWidget*()> make; // creates the page(s) and makes the connections
+        QWidget* page = nullptr;         // set once the step ran
+        bool quiet = false;              // leaves the overlay's load line alone
+    };
     std::future<bool> m_accountsCheck;
-    QVector<std::function<void()>> m_creationSteps;
+    QVector<CreationStep> m_creationSteps;
     int m_creationStep = 0;
-    int m_tick = 0;
+    // Pages the later steps connect to.
+    Thermoreg* m_thermoreg = nullptr;
+    EjectorProfile* m_ejectorProfile = nullptr;
+    formProcessData* m_processData = nullptr;
+    formPieceHistory* m_pieceHistory = nullptr;
+    formProdCounter* m_prodCounter = nullptr;
+    formMonitoring* m_monitoring = nullptr;
+    formGage* m_gage = nullptr;
+    formSwVersion* m_pendingVersionLabel = nullptr;
     bool m_haveScrCaptMax = false;
     Mivo::VariableValue m_scrCaptMax;
 };

@@ -1,4 +1,4 @@
-// Staged creation of the pages, the refresh tick and the housekeeping slots.
+// Staged creation of the pages, the end of loading and the refresh tick.
 #include "formgeneral.h"
 #include "ui_formgeneral.h"
 
@@ -7,9 +7,36 @@
 #include "formtabwidget.h"
 #include "formuserlogin.h"
 #include "myqlineedit.h"
+#include "formmodhistory.h"
 #include "placeholderpages.h"
 #include "tinputvalue.h"
 #include "toastwidget.h"
+#include "systempaths.h"
+#include "processvalues.h"
+
+#include "formejectanimation.h"
+#include "formmoldanimation.h"
+#include "formtabclamp.h"
+#include "formtogglesetting.h"
+#include "moldclosingprofile.h"
+#include "profilegraphlink.h"
+#include "remotetunnel.h"
+
+#include "formctrlspassword.h"
+#include "formswversion.h"
+#include "formusersetting.h"
+#if __has_include("formcontrollersetting.h")
+#include "formcontrollersetting.h"
+#define PRESSCON_HAVE_CONTROLLER_SETTING 1
+#else
+#define PRESSCON_HAVE_CONTROLLER_SETTING 0
+#endif
+
+#include <mivo/widgets/label.h>
+
+#include <QDebug>
+#include <QFileInfo>
+#include <QLabel>
 
 #include <QDialog>
 #include <QLineEdit>
@@ -27,6 +54,12 @@ QWidget* page(const QString& className, QWidget* parent, const QStringList& butt
     return new PlaceholderPage(className, parent, buttons);
 }
 
+QString widgetLibraryDate()
+{
+    const QFileInfo info(SystemPaths::get(SystemPaths::WidgetLibrary));
+    return info.exists() ? info.lastModified().toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
 } // namespace
 
 void formGeneral::prepareCreationSteps()
@@ -34,146 +67,312 @@ void formGeneral::prepareCreationSteps()
     topPages.fill(nullptr, 43);
     middlePages.fill(nullptr, 20);
     bottomPages.fill(nullptr, 23);
-    auto top = [this](int i, std::function<QWidget*()> make) {
-        m_creationSteps.append([this, i, make] { topPages[i] = make(); });
+    m_creationSteps.clear();
+    auto step = [this](std::function<QWidget*()> make, bool quiet = false) {
+        m_creationSteps.append({std::move(make), nullptr, quiet});
     };
-    auto middle = [this](int i, std::function<QWidget*()> make) {
-        m_creationSteps.append([this, i, make] { middlePages[i] = make(); });
+    auto top = [this](int i, QWidget* w) { topPages[i] = w; return w; };
+    auto middle = [this](int i, QWidget* w) { middlePages[i] = w; return w; };
+    auto bottom = [this](int i, QWidget* w) { bottomPages[i] = w; return w; };
+    auto clearFocusOnTab = [this](QTabWidget* t) {
+        connect(t, &QTabWidget::currentChanged, this, &formGeneral::myClearFocus);
     };
-    auto bottom = [this](int i, std::function<QWidget*()> make) {
-        m_creationSteps.append([this, i, make] { bottomPages[i] = make(); });
+    auto pressOn = [this](QWidget* p, const char* button) {
+        if (auto* b = p->findChild<QPushButton*>(QLatin1String(button)))
+            connect(b, &QPushButton::clicked, this, &formGeneral::comButtonPressed);
     };
-    auto plain = [this](const char* name, QStringList buttons = {}) {
-        return [this, name, buttons] { return page(QString::fromLatin1(name), this, buttons); };
+    auto releaseOn = [this](QWidget* p, const char* button) {
+        if (auto* b = p->findChild<QPushButton*>(QLatin1String(button)))
+            connect(b, &QPushButton::released, this, &formGeneral::comButtonReleased);
     };
-    auto drive = [this](int slot, int number) {
-        return [this, slot, number] {
+    auto plainTabs = [this](const char* name, int count) {
+        return new PlaceholderTabPage(QString::fromLatin1(name), count, this);
+    };
+    auto drive = [this, step, top](int slot, int number, int index) {
+        step([this, top, slot, number, index] {
             auto* p = new formKevraExp(number, this);
             driveExplorers[slot] = p;
-            return static_cast<QWidget*>(p);
-        };
+            return top(index, p);
+        });
     };
-    auto tabs = [this](QTabWidget** member, const char* name, int count) {
-        return [this, member, name, count] {
-            auto* p = new PlaceholderTabPage(QString::fromLatin1(name), count, this);
-            *member = p;
-            return static_cast<QWidget*>(p);
-        };
-    };
-    auto empty = [this] { return static_cast<QWidget*>(new formEmpty(this)); };
 
-    top(19, [this] { alarmsPage = new FormAlarms(this); return alarmsPage; });
-    m_creationSteps.append([this] {
-        alarmDialog = new FormAlarmDialog(this);
-        alarmDialog->setObjectName(QStringLiteral("FormAlarmDialog"));
-        alarmDialog->hide();
+    // 1-10
+    step([this, top] {
+        alarmsPage = new FormAlarms(nullptr);
+        connect(alarmsPage, &FormAlarms::newAlarmActive, this,
+                static_cast<void (formGeneral::*)(int)>(&formGeneral::alarmCheck));
+        return top(19, alarmsPage);
     });
-    m_creationSteps.append([this] {
+    step([top] { return top(0, new MoldClosingProfile(nullptr)); });
+    step([this, top] { return top(12, page(QStringLiteral("formUserGraphics"), this)); });
+    step([this, bottom] {
+        auto* p = new formTabEjector(this);
+        tabEjector = p;
+        return bottom(3, p);
+    });
+    step([this, top] { return top(28, page(QStringLiteral("SetupThermo"), this)); });
+    step([this, top] {
+        m_thermoreg = new Thermoreg(this);
+        return top(4, m_thermoreg);
+    });
+    step([this, middle] {
+        auto* p = new formThermoSet(this);
+        connect(p, &formThermoSet::tZoneChanged, m_thermoreg, &Thermoreg::changeLabelTZone);
+        return middle(1, p);
+    });
+    step([this, top] { return top(13, page(QStringLiteral("formMoldHeating"), this)); });
+    step([this, middle] { return middle(13, page(QStringLiteral("formMoldHeatSet"), this)); });
+    step([this, top] {
+        auto* p = new Recipes(this);
+        recipesPage = p;
+        if (auto* name = p->findChild<QLineEdit*>(QStringLiteral("recipeName")))
+            connect(name, &QLineEdit::editingFinished, this, &formGeneral::hideVirtualKeyboard);
+        return top(16, p);
+    });
+    // 11-20
+    step([top] { return top(1, page(QStringLiteral("injectorProfile"), nullptr)); });
+    step([top] { return top(2, page(QStringLiteral("DosingProfile"), nullptr)); });
+    step([this, top] {
+        m_ejectorProfile = new EjectorProfile(nullptr);
+        return top(3, m_ejectorProfile);
+    });
+    step([this, bottom] { return bottom(22, page(QStringLiteral("formSetupADC"), this)); });
+    step([this, top] { return top(22, page(QStringLiteral("formSetupDAC"), this)); });
+    step([this, bottom, clearFocusOnTab] {
+        tabMaintenance = new formTabMaintenance(this);
+        clearFocusOnTab(tabMaintenance);
+        return bottom(8, tabMaintenance);
+    });
+    drive(0, 0, 8);
+    drive(1, 1, 32);
+    drive(2, 2, 33);
+    drive(3, 3, 34);
+    // 21-30
+    drive(4, 4, 35);
+    drive(5, 10, 41);
+    step([this, bottom] { return bottom(14, new formTabWidget(this)); });
+    step([this, bottom, plainTabs, clearFocusOnTab] {
+        tabWeekly = plainTabs("formTabWeekly", 2);
+        clearFocusOnTab(tabWeekly);
+        return bottom(9, tabWeekly);
+    });
+    step([this, top, middle] {
+        QWidget* first = top(9, page(QStringLiteral("formCorePull"), this));
+        middle(7, page(QStringLiteral("formCorePull"), this));
+        top(10, page(QStringLiteral("formCorePull"), this));
+        middle(8, page(QStringLiteral("formCorePull"), this));
+        return first;
+    });
+    step([this, bottom, plainTabs, clearFocusOnTab] {
+        tabAirUnscrew = plainTabs("formTabAirUnscrew", 4);
+        clearFocusOnTab(tabAirUnscrew);
+        return bottom(10, tabAirUnscrew);
+    });
+    step([this, middle] { return middle(14, page(QStringLiteral("formTimers"), this)); });
+    step([this, bottom, clearFocusOnTab] {
+        tabClamp = new formTabClamp(this);
+        // The base form names the page first; the stacks and the capture cycle know it by
+        // its own name.
+        tabClamp->setObjectName(QStringLiteral("formTabClamp"));
+        clearFocusOnTab(tabClamp);
+        return bottom(0, tabClamp);
+    });
+    step([this, bottom, plainTabs, clearFocusOnTab] {
+        tabInjector = plainTabs("formTabInjector", 5);
+        clearFocusOnTab(tabInjector);
+        return bottom(1, tabInjector);
+    });
+    step([this, bottom, plainTabs, clearFocusOnTab] {
+        tabDosing = plainTabs("formTabDosing", 3);
+        clearFocusOnTab(tabDosing);
+        return bottom(2, tabDosing);
+    });
+    // 31-40
+    step([this, top] {
+        m_processData = new formProcessData(this);
+        return top(27, m_processData);
+    });
+    step([this, top] {
+        m_pieceHistory = new formPieceHistory(this);
+        connect(m_processData, &formProcessData::fileQueueResize, m_pieceHistory,
+                &formPieceHistory::fileResizeReq);
+        return top(11, m_pieceHistory);
+    });
+    step([this, middle] {
+        auto* p = new formMoldAnimation(this);
+        connect(p->pbGraphMold, &QPushButton::clicked, this, &formGeneral::comButtonPressed);
+        return middle(9, p);
+    });
+    step([this] {
         keypad = new TInputValue(this);
+        qDebug().noquote() << "Please wait! The application is loading all data...... Page "
+                               + keypad->objectName() + tr(" loaded!");
         keypad->accept();
-    });
-    top(7, [this] { homePage = new formHome(this); return homePage; });
-    m_creationSteps.append([this] {
-        toast = new toastwidget(this);
-        toast->hide();
-    });
-
-    top(0, plain("MoldClosingProfile"));
-    top(1, plain("injectorProfile"));
-    top(2, plain("DosingProfile"));
-    top(3, plain("EjectorProfile"));
-    top(4, plain("Thermoreg"));
-    top(5, tabs(&tabDiagInOut, "formTabDiagInOut", 3));
-    top(6, plain("formProcessTimer"));
-    top(8, drive(0, 0));
-    top(9, plain("formCorePull"));
-    top(10, plain("formCorePull"));
-    top(11, plain("formPieceHistory"));
-    top(12, plain("formUserGraphics"));
-    top(13, plain("formMoldHeating"));
-    top(14, plain("formFunctionSet"));
-    top(15, plain("formEnergy"));
-    top(16, [this] { recipesPage = page(QStringLiteral("Recipes"), this); return recipesPage; });
-    top(17, plain("formProdCounter"));
-    top(18, plain("formMonitoring"));
-    top(20, plain("formControllerSetting"));
-    top(21, plain("formCRMonitor"));
-    top(22, plain("formSetupDAC"));
-    top(23, plain("formTabRamps"));
-    top(24, plain("formEngSetting"));
-    top(25, plain("formEMonitor"));
-    top(26, plain("formEngSensor"));
-    top(27, plain("formProcessData"));
-    top(28, plain("SetupThermo"));
-    top(29, [this] { modHistoryPage = new formModHistory(this); return modHistoryPage; });
-    top(30, [this] { userSettingPage = page(QStringLiteral("formUserSetting"), this); return userSettingPage; });
-    top(31, plain("formSwVersion"));
-    top(32, drive(1, 1));
-    top(33, drive(2, 2));
-    top(34, drive(3, 3));
-    top(35, drive(4, 4));
-    top(36, plain("engineerAllDelayTimer"));
-    top(37, plain("formToggleSetting"));
-    top(38, plain("formAllTimer"));
-    top(39, plain("formAllFunction"));
-    top(40, plain("engineerSettingMain"));
-    top(41, drive(5, 10));
-    top(42, plain("TFormMHAsso"));
-
-    middle(1, plain("formThermoSet"));
-    middle(2, empty);
-    middle(3, empty);
-    middle(4, [this] { userManagerPage = page(QStringLiteral("formCtrlsPassword"), this); return userManagerPage; });
-    middle(5, empty);
-    middle(6, empty);
-    middle(7, plain("formCorePull"));
-    middle(8, plain("formCorePull"));
-    middle(9, plain("formMoldAnimation", {QStringLiteral("pbGraphMold")}));
-    middle(10, plain("formEjectAnimation"));
-    middle(11, plain("formInjAnimation", {QStringLiteral("pbGraphInj"), QStringLiteral("pbGraphFullInj")}));
-    middle(12, plain("formDosingAnimation", {QStringLiteral("pbGraphDos")}));
-    middle(13, plain("formMoldHeatSet"));
-    middle(14, plain("formTimers"));
-    middle(15, plain("formBadProduct"));
-    middle(16, plain("formMonitoringTimer"));
-    middle(17, plain("formCheckCR"));
-    middle(18, plain("engineerMachineInfo"));
-    middle(19, plain("TFormGraphIni", {QStringLiteral("pbGraphInj")}));
-
-    bottom(0, tabs(&tabClamp, "formTabClamp", 5));
-    bottom(1, tabs(&tabInjector, "formTabInjector", 5));
-    bottom(2, tabs(&tabDosing, "formTabDosing", 3));
-    bottom(3, tabs(&tabEjector, "formTabEjector", 3));
-    bottom(4, empty);
-    bottom(5, plain("formCRInOut"));
-    bottom(6, [this] { optionsPage = new formCtrlSOptions(this); return optionsPage; });
-    bottom(7, empty);
-    bottom(8, [this] { tabMaintenance = new formTabMaintenance(this); return tabMaintenance; });
-    bottom(9, tabs(&tabWeekly, "formTabWeekly", 2));
-    bottom(10, tabs(&tabAirUnscrew, "formTabAirUnscrew", 4));
-    bottom(11, plain("formCfgHwDrv"));
-    bottom(12, plain("formStopMachine"));
-    bottom(13, plain("formAlarmSettings", {QStringLiteral("historyModification")}));
-    bottom(14, [this] { return static_cast<QWidget*>(new formTabWidget(this)); });
-    bottom(15, plain("engineerEjectorSetup"));
-    bottom(16, plain("engineerClampSetup"));
-    bottom(17, plain("engineerDosingSetup"));
-    bottom(18, plain("engineerInjectionSetup"));
-    bottom(19, [this] { tabProducounter = new formTabProducounter(this); return tabProducounter; });
-    bottom(20, plain("formGage"));
-    bottom(21, plain("engineerInjUnitSetup"));
-    bottom(22, plain("formSetupADC"));
-
-    m_creationSteps.append([this] {
+        connect(keypad, &QDialog::accepted, this, &formGeneral::myClearFocus);
+        return static_cast<QWidget*>(keypad);
+    }, true);
+    step([this] {
         auto* dialog = new QDialog(this);
         dialog->setObjectName(QStringLiteral("dialogMaintenance"));
         auto* frame = new QFrame(dialog);
         frame->setObjectName(QStringLiteral("frameJobReport"));
-        frame->hide();
+        frame->setGeometry(0, 0, 767, 1000);
+        auto* date = new QLabel(frame);
+        date->setObjectName(QStringLiteral("labelData"));
+        date->setGeometry(20, 20, 300, 30);
+        auto* print = new QPushButton(QStringLiteral("Print"), dialog);
+        print->setObjectName(QStringLiteral("pbPrint"));
+        print->setGeometry(20, 1020, 160, 50);
         dialog->hide();
+        connect(print, &QPushButton::released, this, &formGeneral::printScreenReq);
         jobReportDialog = dialog;
+        return static_cast<QWidget*>(dialog);
     });
-    m_creationSteps.append([this] { graphClient = new TGraphConn(this); });
+    step([this, middle] { return middle(10, new formEjectAnimation(this)); });
+    step([this, middle, pressOn] {
+        QWidget* p = page(QStringLiteral("formInjAnimation"), this,
+                          {QStringLiteral("pbGraphInj"), QStringLiteral("pbGraphFullInj")});
+        pressOn(p, "pbGraphInj");
+        pressOn(p, "pbGraphFullInj");
+        return middle(11, p);
+    });
+    step([this, middle, pressOn] {
+        QWidget* p = page(QStringLiteral("formDosingAnimation"), this, {QStringLiteral("pbGraphDos")});
+        pressOn(p, "pbGraphDos");
+        return middle(12, p);
+    });
+    step([this, top] { return top(14, page(QStringLiteral("formFunctionSet"), this)); });
+    step([this, top] { return top(15, page(QStringLiteral("formEnergy"), this)); });
+    // 41-50
+    step([this, top] {
+        m_prodCounter = new formProdCounter(this);
+        connect(m_prodCounter, &formProdCounter::resetCounterPressed, m_pieceHistory,
+                &formPieceHistory::pbClearPressed);
+        return top(17, m_prodCounter);
+    });
+    step([this, middle] { return middle(15, page(QStringLiteral("formBadProduct"), this)); });
+    step([this, bottom] { return bottom(12, page(QStringLiteral("formStopMachine"), this)); });
+    step([this, top] {
+        m_monitoring = new formMonitoring(this);
+        return top(18, m_monitoring);
+    });
+    step([this, middle] { return middle(16, page(QStringLiteral("formMonitoringTimer"), this)); });
+    step([this, top] { return top(6, page(QStringLiteral("formProcessTimer"), this)); });
+    step([this, bottom, releaseOn] {
+        QWidget* p = page(QStringLiteral("formAlarmSettings"), this, {QStringLiteral("historyModification")});
+        releaseOn(p, "historyModification");
+        return bottom(13, p);
+    });
+    step([this, top, plainTabs] {
+        tabDiagInOut = plainTabs("formTabDiagInOut", 3);
+        return top(5, tabDiagInOut);
+    });
+    step([this, top] {
+#if PRESSCON_HAVE_CONTROLLER_SETTING
+        return top(20, new formControllerSetting(this));
+#else
+        return top(20, page(QStringLiteral("formControllerSetting"), this));
+#endif
+    });
+    step([this, middle] {
+        userManagerPage = new formCtrlsPassword(this);
+        return middle(4, userManagerPage);
+    });
+    // 51-60
+    step([this, bottom] {
+        auto* options = new formCtrlSOptions(this);
+        optionsPage = options;
+        connect(static_cast<Recipes*>(recipesPage), &Recipes::currentRecipeChanged, options,
+                static_cast<void (formCtrlSOptions::*)(QString)>(&formCtrlSOptions::update_UA_var));
+        return bottom(6, options);
+    });
+    step([this, top] { return top(21, page(QStringLiteral("formCRMonitor"), this)); });
+    step([this, middle] { return middle(17, page(QStringLiteral("formCheckCR"), this)); });
+    step([this, bottom] { return bottom(5, page(QStringLiteral("formCRInOut"), this)); });
+    step([this, top] { return top(23, page(QStringLiteral("formTabRamps"), this)); });
+    step([this, top] { return top(24, page(QStringLiteral("formEngSetting"), this)); });
+    step([this, top] { return top(25, page(QStringLiteral("formEMonitor"), this)); });
+    step([this, top] { return top(26, page(QStringLiteral("formEngSensor"), this)); });
+    step([this, top] {
+        modHistoryPage = new formModHistory(this);
+        connect(modHistoryPage->jumpAlarm, &QPushButton::released, this, &formGeneral::comButtonReleased);
+        return top(29, modHistoryPage);
+    });
+    step([this, top] {
+        auto* p = new formUserSetting(this);
+        userSettingPage = p;
+        connect(p->minimizeButton, &QPushButton::clicked, this, &QWidget::showMinimized);
+        connect(p->fullScreenButton, &QPushButton::clicked, this, &QWidget::showFullScreen);
+        connect(p->shutDownButton, &QPushButton::clicked, this, &formGeneral::comShutdownPressed);
+        return top(30, p);
+    });
+    // 61-70
+    step([this, top] {
+        auto* p = new formSwVersion(this);
+        p->labelVer0->setText(ui->labelVersion->text());
+        m_pendingVersionLabel = p;
+        return top(31, p);
+    });
+    step([this, bottom] { return bottom(16, page(QStringLiteral("engineerClampSetup"), this)); });
+    step([this, bottom] { return bottom(17, page(QStringLiteral("engineerDosingSetup"), this)); });
+    step([this, bottom] { return bottom(15, page(QStringLiteral("engineerEjectorSetup"), this)); });
+    step([this, bottom] { return bottom(18, page(QStringLiteral("engineerInjectionSetup"), this)); });
+    step([this, bottom] {
+        tabProducounter = new formTabProducounter(this);
+        connect(tabProducounter, &formTabProducounter::loadingRecipe, this, &formGeneral::recipefromProduction);
+        auto* options = static_cast<formCtrlSOptions*>(optionsPage);
+        connect(tabProducounter, &formTabProducounter::joblist_request_event, options,
+                &formCtrlSOptions::joblist_request_event);
+        return bottom(19, tabProducounter);
+    });
+    step([this, top] { return top(36, page(QStringLiteral("engineerAllDelayTimer"), this)); });
+    step([this, top] { return top(38, page(QStringLiteral("formAllTimer"), this)); });
+    step([this, top] { return top(39, page(QStringLiteral("formAllFunction"), this)); });
+    step([this, top] { return top(37, new formToggleSetting(this)); });
+    // 71-80
+    step([this, bottom] {
+        m_gage = new formGage(this);
+        connect(ui->actForce, &Mivo::Widgets::Label::integerVariableValueChanged, m_gage,
+                &formGage::setGage1Value);
+        if (QWidget* inj = middlePages[11])
+            if (auto* speed = inj->findChild<Mivo::Widgets::Label*>(QStringLiteral("injPos_2")))
+                connect(speed, &Mivo::Widgets::Label::integerVariableValueChanged, m_gage,
+                        &formGage::setGage2Value);
+        return bottom(20, m_gage);
+    });
+    step([this, top] { return top(40, page(QStringLiteral("engineerSettingMain"), this)); });
+    step([this, middle] {
+        auto* p = new engineerMachineInfo(this);
+        connect(p, &engineerMachineInfo::changeMachinTonScrew, m_gage, &formGage::setGageInit);
+        connect(p, &engineerMachineInfo::changeMachinTonScrew, m_monitoring,
+                &formMonitoring::changeMachineImage);
+        p->emitMachineSize();
+        return middle(18, p);
+    });
+    step([this, bottom] { return bottom(11, page(QStringLiteral("formCfgHwDrv"), this)); });
+    step([this] {
+        alarmDialog = new FormAlarmDialog(this);
+        alarmDialog->setObjectName(QStringLiteral("FormAlarmDialog"));
+        alarmDialog->hide();
+        return static_cast<QWidget*>(alarmDialog);
+    });
+    step([this] {
+        toast = new toastwidget(this);
+        toast->hide();
+        return static_cast<QWidget*>(toast);
+    });
+    step([this, top] {
+        homePage = new formHome(this);
+        connect(homePage, &formHome::chooseFromMenu, this, &formGeneral::menuChoosedPage);
+        return top(7, homePage);
+    });
+    step([this, bottom] { return bottom(21, page(QStringLiteral("engineerInjUnitSetup"), this)); });
+    step([this, middle, pressOn] {
+        QWidget* p = page(QStringLiteral("TFormGraphIni"), this, {QStringLiteral("pbGraphInj")});
+        pressOn(p, "pbGraphInj");
+        return middle(19, p);
+    });
+    step([this, top] { return top(42, page(QStringLiteral("TFormMHAsso"), this)); });
 }
 
 QStackedWidget* formGeneral::stack(int which) const
@@ -181,23 +380,36 @@ QStackedWidget* formGeneral::stack(int which) const
     return which == 0 ? ui->stkwTop : (which == 1 ? ui->stkwMiddle : ui->stkwBottom);
 }
 
-void formGeneral::createNextPage()
+bool formGeneral::createNextPage()
 {
-    const int before = children().size();
-    m_creationSteps.at(m_creationStep++)();
-    QString name;
-    const QObjectList kids = children();
-    if (kids.size() > before)
-        name = kids.last()->objectName();
     if (loginOverlay->progressBar)
         loginOverlay->progressBar->setValue(loginOverlay->progressBar->value() + 1);
-    if (loginOverlay->labelBoot)
-        loginOverlay->labelBoot->setText(
-            tr("Please wait! The application is loading all data...... Page ") + name + tr(" loaded!"));
+    for (CreationStep& s : m_creationSteps) {
+        if (s.page)
+            continue;
+        s.page = s.make();
+        ++m_creationStep;
+        if (!s.quiet && loginOverlay->labelBoot)
+            loginOverlay->labelBoot->setText(
+                tr("Please wait! The application is loading all data...... Page ")
+                + s.page->objectName() + tr(" loaded!"));
+        if (m_pendingVersionLabel) {
+            m_pendingVersionLabel->labelVer12->setText(QStringLiteral(" Ver.Plugin 1.0.0 ")
+                                                       + widgetLibraryDate());
+            m_pendingVersionLabel = nullptr;
+        }
+        return true;
+    }
+    return false;
 }
 
 void formGeneral::fillPageStacks()
 {
+    // The blank pages fill the positions no other page takes.
+    for (int i : {2, 3, 5, 6})
+        middlePages[i] = new formEmpty(this);
+    for (int i : {4, 7})
+        bottomPages[i] = new formEmpty(this);
     middlePages[0] = graphPage;
     const QVector<QWidget*>* lists[3] = {&topPages, &middlePages, &bottomPages};
     for (int s = 0; s < 3; ++s)
@@ -211,58 +423,14 @@ void formGeneral::fillPageStacks()
 void formGeneral::showTime()
 {
     if (!pagesLoaded) {
-        if (m_creationStep < m_creationSteps.size()) {
-            createNextPage();
+        if (createNextPage())
             return;
-        }
-        fillPageStacks();
-        historyTop.clear();
-        historyMiddle.clear();
-        historyBottom.clear();
-        historyLayout.clear();
-        historyIndex = -1;
-        setSectionKey(QStringLiteral("mold"));
-        pageTitle->setText(tr("Mold Profiles"));
-
-        connect(homePage, &formHome::chooseFromMenu, this, &formGeneral::menuChoosedPage);
-        connect(alarmsPage, &FormAlarms::newAlarmActive, this,
-                static_cast<void (formGeneral::*)(int)>(&formGeneral::alarmCheck));
-        connect(tabProducounter, &formTabProducounter::loadingRecipe, this,
-                &formGeneral::recipefromProduction);
-        for (QTabWidget* t : {tabClamp, tabInjector, tabDosing, tabEjector, tabAirUnscrew,
-                              static_cast<QTabWidget*>(tabMaintenance)})
-            connect(t, &QTabWidget::currentChanged, this, &formGeneral::myClearFocus);
-        connect(keypad, &QDialog::accepted, this, &formGeneral::myClearFocus);
-        connect(keypad, &TInputValue::fieldModified, modHistoryPage, &formModHistory::addNewField);
-        if (auto* name = recipesPage->findChild<QLineEdit*>(QStringLiteral("recipeName")))
-            connect(name, &QLineEdit::editingFinished, this, &formGeneral::hideVirtualKeyboard);
-        for (QWidget* p : middlePages)
-            for (QPushButton* b : p->findChildren<QPushButton*>())
-                if (b->objectName().startsWith(QLatin1String("pbGraph")))
-                    connect(b, &QPushButton::clicked, this, &formGeneral::comButtonPressed);
-        for (QWidget* p : {bottomPages[13], static_cast<QWidget*>(modHistoryPage)})
-            for (QPushButton* b : p->findChildren<QPushButton*>())
-                if (b->objectName() == QLatin1String("historyModification")
-                    || b->objectName() == QLatin1String("jumpAlarm"))
-                    connect(b, &QPushButton::released, this, &formGeneral::comButtonReleased);
-
-        onAllPagesCreated(dataStore.get());
-        finishAccountsCheck();
-        loginOverlay->progressBar->hide();
-        loginOverlay->labelBoot->hide();
-        loginOverlay->userField->setEnabled(true);
-        loginOverlay->passwordField->setEnabled(true);
-        loginOverlay->userField->setFocus();
-        pagesLoaded = true;
-        if (dataStore->getValueAsBool("EnAutoLogin"))
-            loginAccessReq();
-        readSettings();
-        refreshTimer->start(100);
-        housekeepingTimer->start(5000);
+        endOfLoading();
         return;
     }
 
-    ++m_tick;
+    if (PanelState::refreshTickCount < 50)
+        ++PanelState::refreshTickCount;
     if (subButtonIdleTicks >= 0) {
         --subButtonIdleTicks;
         if (subButtonIdleTicks == 0)
@@ -270,44 +438,68 @@ void formGeneral::showTime()
     }
     if (subButtonIdleTicks < 0)
         subButtonIdleTicks = -1;
-    if (m_tick % 5 == 0)
-        ui->dateTime->setText(QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
+    tickCounter = tickCounter == 10 ? 0 : tickCounter + 1;
+    if (tickCounter % 5 == 0)
+        clockStep();
+    manualPanelStep();
     if (loginOverlay->isHidden())
         alarmCheck(0);
+    alarmReminderStep();
+    trackFocus();
+    if (ui->moldName->text() != currentMould)
+        ui->moldName->setText(currentMould);
+    mirrorStatus();
+    wakeUpStep();
+    reportStep();
+    if (tickCounter == 1)
+        slowGroup();
+}
+
+void formGeneral::endOfLoading()
+{
+    fillPageStacks();
+    connect(static_cast<formTabEjector*>(tabEjector), &formTabEjector::emitStayInFront,
+            m_ejectorProfile, &EjectorProfile::ChangeFrameVisible);
+    connect(keypad, &TInputValue::fieldModified, modHistoryPage, &formModHistory::addNewField);
+
+    graphPage->profileMode = 2;
+    graphPage->buttonAddClicked();
+    PanelState::refreshTickCount = 0;
+    pageTitle->setText(tr("Mold Profiles"));
+    setSectionKey(QStringLiteral("mold"));
+    graphPage->profileMode = 1;
+
+    historyTop.clear();
+    historyMiddle.clear();
+    historyBottom.clear();
+    historyLayout.clear();
+    historyIndex = -1;
+    heaterSampleCount = 0;
+    statusFlags = 0;
+
+    onAllPagesCreated(dataStore.get());
+    finishAccountsCheck();
+    loginOverlay->progressBar->hide();
+    loginOverlay->labelBoot->hide();
+    loginOverlay->userField->setEnabled(true);
+    loginOverlay->passwordField->setEnabled(true);
+    loginOverlay->userField->setFocus();
+    pagesLoaded = true;
+    refreshTimer->start(100);
+    housekeepingTimer->start(5000);
+    ui->actClamp->ds2ui();
+    if (dataStore->getValueAsBool("EnAutoLogin"))
+        loginAccessReq();
+    readSettings();
+    if (tunnel)
+        tunnel->startAtEndOfLoading();
 }
 
 void formGeneral::onAllPagesCreated(Mivo::DataStore*)
 {
 }
 
-// The housekeeping cycle, the page capture, the USB release, the settings of the
-// production page and the remote-support watchdog run here once their pages exist.
-void formGeneral::timer1min()
-{
-    uptimeSeconds += 5;
-}
-
-void formGeneral::comPrintScreenReq()
-{
-}
-
-void formGeneral::printScreenReq()
-{
-}
-
-void formGeneral::umountUSB()
-{
-}
-
 void formGeneral::printOutput()
-{
-}
-
-void formGeneral::writeSettings()
-{
-}
-
-void formGeneral::readSettings()
 {
 }
 
@@ -323,6 +515,4 @@ void formGeneral::speechFinished(int, QProcess::ExitStatus)
 {
 }
 
-void formGeneral::jsonUniqueCodeGenerate()
-{
-}
+

@@ -71,6 +71,10 @@ PlaceholderPage::PlaceholderPage(const QString& className, QWidget* parent,
         levels->addItem(face, QStringLiteral("Level 2 Administrator "));
         levels->addItem(face, QStringLiteral("Level 3 Power User"));
         levels->addItem(face, QStringLiteral("Level 4"));
+    } else if (className == QLatin1String("TFormMHAsso")) {
+        auto* scan = new QLabel(this);
+        scan->setObjectName(QStringLiteral("dbgAsso"));
+        scan->setGeometry(10, 110, 676, 30);
     } else if (className == QLatin1String("Recipes")) {
         auto* type = new QComboBox(this);
         type->setObjectName(QStringLiteral("recipeType"));
@@ -109,6 +113,18 @@ formTabProducounter::formTabProducounter(QWidget* parent)
     fillTabs(this, QStringLiteral("formTabProducounter"), 4);
     pbProduzione = namedButton(widget(0), QStringLiteral("pbProduzione"), 0);
     pbProduzione->setCheckable(true);
+    // The job texts and the tunnel ports kept by the settings store.
+    int row = 0;
+    for (const char* name : {"productionDatasetDescription", "material", "lotIDCode", "customerName"}) {
+        auto* label = new QLabel(widget(1));
+        label->setObjectName(QLatin1String(name));
+        label->setGeometry(10, 60 + 36 * row++, 400, 30);
+    }
+    for (const char* name : {"ed_I_VNCsPort", "ed_I_TUNNPORT"}) {
+        auto* edit = new QLineEdit(widget(1));
+        edit->setObjectName(QLatin1String(name));
+        edit->setGeometry(420, 60 + 36 * (row++ - 4), 120, 30);
+    }
 }
 
 formTabMaintenance::formTabMaintenance(QWidget* parent)
@@ -156,29 +172,6 @@ void FormAlarmDialog::setAlarmList(const QStringList& texts)
     m_label->setText(texts.join(QLatin1Char('\n')));
 }
 
-formModHistory::formModHistory(QWidget* parent)
-    : QFrame(parent)
-{
-    setObjectName(QStringLiteral("formModHistory"));
-    resize(696, 900);
-    m_label = nameLabel(this, QStringLiteral("formModHistory"));
-    m_label->setGeometry(10, 10, 676, 400);
-    m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    jumpAlarm = namedButton(this, QStringLiteral("jumpAlarm"), 0);
-    jumpAlarm->move(10, 420);
-}
-
-void formModHistory::addNewField(const QString& line)
-{
-    if (line.split(QLatin1Char('\t')).size() != 6)
-        return;
-    m_rows.prepend(line);
-    QString text = QStringLiteral("formModHistory\n");
-    for (const QString& row : m_rows.mid(0, 10))
-        text += row.split(QLatin1Char('\t')).join(QStringLiteral("  |  ")) + QLatin1Char('\n');
-    m_label->setText(text);
-}
-
 formCtrlSOptions::formCtrlSOptions(QWidget* parent)
     : QFrame(parent)
 {
@@ -210,4 +203,122 @@ formKevraExp::formKevraExp(int drive, QWidget* parent)
     setObjectName(QStringLiteral("formKevraExp"));
     resize(696, 600);
     nameLabel(this, QStringLiteral("formKevraExp - drive %1").arg(drive));
+}
+
+void formCtrlSOptions::update_UA_var(int)
+{
+    ++valueUpdates;
+}
+
+void formCtrlSOptions::update_UA_var(QString)
+{
+    ++valueUpdates;
+}
+
+void formCtrlSOptions::joblist_request_event()
+{
+    ++jobListRequests;
+}
+
+Thermoreg::Thermoreg(QWidget* parent)
+    : PlaceholderPage(QStringLiteral("Thermoreg"), parent)
+{
+}
+
+void Thermoreg::changeLabelTZone(int zone, int mode)
+{
+    lastZone = zone;
+    lastMode = mode;
+}
+
+formThermoSet::formThermoSet(QWidget* parent)
+    : PlaceholderPage(QStringLiteral("formThermoSet"), parent)
+{
+}
+
+Recipes::Recipes(QWidget* parent)
+    : PlaceholderPage(QStringLiteral("Recipes"), parent)
+{
+}
+
+formProcessData::formProcessData(QWidget* parent)
+    : PlaceholderPage(QStringLiteral("formProcessData"), parent)
+{
+}
+
+formPieceHistory::formPieceHistory(QWidget* parent)
+    : PlaceholderPage(QStringLiteral("formPieceHistory"), parent)
+{
+}
+
+void formPieceHistory::fileResizeReq(int newCapacity)
+{
+    capacity = newCapacity;
+}
+
+void formPieceHistory::pbClearPressed()
+{
+    ++clearCount;
+}
+
+formProdCounter::formProdCounter(QWidget* parent)
+    : PlaceholderPage(QStringLiteral("formProdCounter"), parent)
+{
+}
+
+formMonitoring::formMonitoring(QWidget* parent)
+    : PlaceholderPage(QStringLiteral("formMonitoring"), parent)
+{
+}
+
+void formMonitoring::changeMachineImage(QString t, QString s)
+{
+    tonnage = t;
+    screw = s;
+}
+
+formGage::formGage(QWidget* parent)
+    : PlaceholderPage(QStringLiteral("formGage"), parent)
+{
+}
+
+void formGage::setGage1Value(int value)
+{
+    gage1 = value;
+}
+
+void formGage::setGage2Value(int value)
+{
+    gage2 = value;
+}
+
+void formGage::setGageInit(QString t, QString s)
+{
+    tonnage = t;
+    screw = s;
+}
+
+engineerMachineInfo::engineerMachineInfo(QWidget* parent)
+    : PlaceholderPage(QStringLiteral("engineerMachineInfo"), parent)
+{
+}
+
+void engineerMachineInfo::emitMachineSize()
+{
+    emit changeMachinTonScrew(tonnage, screw);
+}
+
+formTabEjector::formTabEjector(QWidget* parent)
+    : PlaceholderTabPage(QStringLiteral("formTabEjector"), 3, parent)
+{
+}
+
+EjectorProfile::EjectorProfile(QWidget* parent)
+    : PlaceholderPage(QStringLiteral("EjectorProfile"), parent)
+{
+}
+
+void EjectorProfile::ChangeFrameVisible()
+{
+    ++frameChanges;
 }

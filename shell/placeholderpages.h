@@ -58,9 +58,12 @@ public:
     // 1 mould change, 2 start-up, 3 production, 4 alarm, 5 inactivity.
     int machineState = 0;
     QPushButton* pbProduzione = nullptr;
+    // Date of the job loaded from its job file (Unix seconds), 0 when none.
+    qint64 jobTime = 0;
 
 signals:
     void loadingRecipe(int phase);
+    void joblist_request_event();
 };
 
 // The maintenance tab page; keeps the store index of ScrCaptMode.
@@ -108,21 +111,6 @@ private:
     QLabel* m_label = nullptr;
 };
 
-// The modification-history page: newest line on top.
-class formModHistory : public QFrame {
-    Q_OBJECT
-public:
-    explicit formModHistory(QWidget* parent = nullptr);
-    QStringList rows() const { return m_rows; }
-    QPushButton* jumpAlarm = nullptr;
-
-public slots:
-    void addNewField(const QString& line);
-
-private:
-    QStringList m_rows;
-    QLabel* m_label = nullptr;
-};
 
 // The OPC UA options page.
 class formCtrlSOptions : public QFrame {
@@ -130,10 +118,15 @@ class formCtrlSOptions : public QFrame {
 public:
     explicit formCtrlSOptions(QWidget* parent = nullptr);
     int stopCount = 0; // how many times the server was asked to stop
+    int valueUpdates = 0;
+    int jobListRequests = 0;
 
 public slots:
     void on_pbStopOPC_released();
     void changeUnit(int unitSystem);
+    void update_UA_var(int value);
+    void update_UA_var(QString value);
+    void joblist_request_event();
 };
 
 // Client of the controller's graph server.
@@ -157,4 +150,119 @@ public:
 
 private:
     int m_drive;
+};
+
+// ---- pages the main window connects during loading ----------------------------------
+
+// Barrel temperature page.
+class Thermoreg : public PlaceholderPage {
+    Q_OBJECT
+public:
+    explicit Thermoreg(QWidget* parent = nullptr);
+    int lastZone = -1;
+    int lastMode = -1;
+public slots:
+    void changeLabelTZone(int zone, int mode);
+};
+
+// Barrel zone set-up page.
+class formThermoSet : public PlaceholderPage {
+    Q_OBJECT
+public:
+    explicit formThermoSet(QWidget* parent = nullptr);
+signals:
+    void tZoneChanged(int zone, int mode);
+};
+
+// Recipes page: combo box "recipeType", field "recipeName".
+class Recipes : public PlaceholderPage {
+    Q_OBJECT
+public:
+    explicit Recipes(QWidget* parent = nullptr);
+signals:
+    void currentRecipeChanged(QString name);
+};
+
+// Cycle data set-up page.
+class formProcessData : public PlaceholderPage {
+    Q_OBJECT
+public:
+    explicit formProcessData(QWidget* parent = nullptr);
+signals:
+    void fileQueueResize(int capacity);
+};
+
+// Cycle history page.
+class formPieceHistory : public PlaceholderPage {
+    Q_OBJECT
+public:
+    explicit formPieceHistory(QWidget* parent = nullptr);
+    int capacity = 0;
+    int clearCount = 0;
+public slots:
+    void fileResizeReq(int newCapacity);
+    void pbClearPressed();
+};
+
+// Production counters page.
+class formProdCounter : public PlaceholderPage {
+    Q_OBJECT
+public:
+    explicit formProdCounter(QWidget* parent = nullptr);
+signals:
+    void resetCounterPressed();
+};
+
+// Machine monitoring page.
+class formMonitoring : public PlaceholderPage {
+    Q_OBJECT
+public:
+    explicit formMonitoring(QWidget* parent = nullptr);
+    QString tonnage, screw;
+public slots:
+    void changeMachineImage(QString tonnage, QString screw);
+};
+
+// Gauges page.
+class formGage : public PlaceholderPage {
+    Q_OBJECT
+public:
+    explicit formGage(QWidget* parent = nullptr);
+    int gage1 = 0, gage2 = 0;
+    QString tonnage, screw;
+public slots:
+    void setGage1Value(int value);
+    void setGage2Value(int value);
+    void setGageInit(QString tonnage, QString screw);
+};
+
+// Machine information page (engineer).
+class engineerMachineInfo : public PlaceholderPage {
+    Q_OBJECT
+public:
+    explicit engineerMachineInfo(QWidget* parent = nullptr);
+    QString tonnage, screw;
+    // Sends the current tonnage and screw once.
+    void emitMachineSize();
+signals:
+    void changeMachinTonScrew(QString tonnage, QString screw);
+};
+
+// Ejector tab page.
+class formTabEjector : public PlaceholderTabPage {
+    Q_OBJECT
+public:
+    explicit formTabEjector(QWidget* parent = nullptr);
+signals:
+    void emitStayInFront();
+};
+
+// Ejector profile page.
+class EjectorProfile : public PlaceholderPage {
+    Q_OBJECT
+public:
+    explicit EjectorProfile(QWidget* parent = nullptr);
+    int frameChanges = 0;
+public slots:
+    void ChangeFrameVisible();
 };

@@ -17,6 +17,13 @@
 #include <QStyle>
 #include <QTextStream>
 
+// The pictures of the main window and the shared dialogs live in a static library; this
+// registers them and keeps them linked in.
+static void initPanelPictures()
+{
+    Q_INIT_RESOURCE(PressconPictures);
+}
+
 namespace {
 
 const QString kQuestionMarks = QStringLiteral("???????????????");
@@ -56,6 +63,7 @@ void ProgramStart::prepareApplication()
 
 void ProgramStart::setupApplication()
 {
+    initPanelPictures();
     qDebug().nospace() << "style=" << QApplication::style() << " font=" << QApplication::font();
     QApplication::setFont(QFont(QStringLiteral("Ubuntu"), 9));
     QApplication::setStyle(QStringLiteral("gtk+"));

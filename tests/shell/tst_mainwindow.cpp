@@ -11,6 +11,7 @@
 #include "mancom.h"
 #include "myqlineedit.h"
 #include "pageharness.h"
+#include "formmodhistory.h"
 #include "placeholderpages.h"
 
 #include <mivo/widgets/checkbox.h>

@@ -167,6 +167,9 @@ private slots:
         Peer peer(QStringLiteral("onboard-silent"), &silent, true);
         QTRY_VERIFY(peer.ready());
         w->keyboardConnectionName = QStringLiteral("onboard-silent");
+        // Only this call's window placement counts (the refresh tick places the keyboard
+        // for a focused text field too).
+        m_launcher->clear();
         QElapsedTimer clock;
         clock.start();
         w->myShowVirtualKeyboard();

@@ -18,6 +18,7 @@ private slots:
     void seriesAreAdjacent_data();
     void seriesAreAdjacent();
     void profilePositionsAreConverted();
+    void openPositionFollowsLastSwitchPosition();
     void countChoicesFollowTheirIndex();
 
 private:
@@ -103,12 +104,18 @@ void TestClampDatabase::profilePositionsAreConverted()
     for (const char* n : formToggleSetting::kClampSequence) {
         const std::string name(n);
         const auto& d = store->getDescription(name);
-        if (name == "PosClOp" || name == "PosClLimOp")
-            continue; // the open position is declared with the keypad's variables; the limit is raw
+        if (name == "PosClLimOp")
+            continue; // the limit is raw
         QVERIFY2(d.transformName == "mold-cross-head", n);
         QVERIFY2(d.isRemote(), n);
     }
     QCOMPARE(store->getDescription("RActPosCH").transformName, std::string("no_conversion"));
+}
+
+void TestClampDatabase::openPositionFollowsLastSwitchPosition()
+{
+    QCOMPARE(store->indexOf("PosClOp"), store->indexOf("PosSClOp8") + 1);
+    QCOMPARE(store->getDescription("PosClOp").transformName, std::string("mold-cross-head"));
 }
 
 void TestClampDatabase::countChoicesFollowTheirIndex()

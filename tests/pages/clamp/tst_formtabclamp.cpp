@@ -35,7 +35,6 @@ QString fixture()
     return QStringLiteral("connection plc host=@PLC_HOST@ port=@PLC_PORT@\n"
                           "var Dummy int\n"
                           "var RActPosCl int dec=2 unit=mm remote=plc addr=100\n"
-                          "var PosClOp int dec=2 unit=mm default=300 remote=plc addr=102\n"
                           "var ODDieHgtFw bool regs=1 remote=plc addr=104\n"
                           "var ODDieHgtBw bool regs=1 remote=plc addr=105\n")
         + QString::fromUtf8(f.readAll());

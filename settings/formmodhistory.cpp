@@ -1,0 +1,301 @@
+#include "formmodhistory.h"
+#include "ui_formmodhistory.h"
+
+#include "modalbox.h"
+#include "modhistorylog.h"
+
+#include <QDate>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QSaveFile>
+#include <QShowEvent>
+#include <QStandardItemModel>
+#include <QTextStream>
+#include <QVector>
+
+namespace {
+
+QString weekFile(int year, int week)
+{
+    return ModHistoryLog::defaultFolder() + QString::number(year) + QLatin1Char('-')
+        + QString::number(week) + QStringLiteral(".txt");
+}
+
+bool readInt(const QString& text, int* value)
+{
+    bool ok = false;
+    *value = text.toInt(&ok, 10);
+    return ok;
+}
+
+// Weeks numbered on one line, 53 to a year, so that week 53 is followed by week 1 of the
+// next year.
+qint64 weekIndex(int year, int week)
+{
+    return qint64(year) * 53 + (week - 1);
+}
+
+void splitWeekIndex(qint64 n, int* year, int* week)
+{
+    *year = int(n / 53);
+    *week = int(n % 53) + 1;
+}
+
+} // namespace
+
+formModHistory::formModHistory(QWidget* parent)
+    : QFrame(parent)
+    , ui(new Ui::formModHistory)
+{
+    ui->setupUi(this);
+    tableView = ui->tableView;
+    ui->labelRangeNote->hide();
+
+    connect(ui->pbSearch, &QPushButton::clicked, this, &formModHistory::searchHistory);
+    connect(ui->mivoCheckBox, &QCheckBox::toggled, this, &formModHistory::loadCurrHistory);
+    connect(ui->historyAlarms, &QPushButton::clicked, this, &formModHistory::export2CSV);
+
+    model = new QStandardItemModel(this);
+    model->setColumnCount(columnCount);
+
+    loadCurrHistory(ui->mivoCheckBox->isChecked());
+
+    tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tableView->horizontalHeader()->setTextElideMode(Qt::ElideRight);
+
+    messageBox.setWindowFlags(messageBox.windowFlags() | Qt::WindowStaysOnTopHint
+                              | Qt::X11BypassWindowManagerHint);
+    messageBox.setStyleSheet(QStringLiteral(
+        "QMessageBox { background-color: rgb(192, 192, 192); border: 1px solid black; }"));
+    messageBox.hide();
+
+    jumpAlarm = ui->jumpAlarm;
+}
+
+formModHistory::~formModHistory()
+{
+    delete ui;
+}
+
+void formModHistory::resetTable()
+{
+    model->clear();
+    model->setRowCount(0);
+    tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Rows are fitted to their content when they arrive (all of them after a load, the new
+    // one on an insert): an insert stays cheap on a table of many weeks.
+    tableView->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    model->setColumnCount(columnCount);
+    model->setHorizontalHeaderLabels({tr("Date-Time"), tr("User"), tr("Var.name"),
+                                      tr("Variable Description"), tr("Old value"),
+                                      tr("New value")});
+}
+
+void formModHistory::attachModel()
+{
+    tableView->setModel(model);
+    // The columns share the width; rows take the height of their (wrapped) content. The
+    // widths are final only on screen: rows that arrive while the page is hidden are
+    // fitted when it is shown.
+    tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    if (isVisible()) {
+        tableView->resizeRowsToContents();
+        rowsToFit = false;
+    } else {
+        rowsToFit = true;
+    }
+}
+
+void formModHistory::readWeekFile(const QString& path, QVector<QStringList>& rows) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qDebug() << "Error opening file" << path;
+        return;
+    }
+    QTextStream in(&file);
+    QString line;
+    while (in.readLineInto(&line)) {
+        const QStringList fields = line.split(QLatin1Char('\t'), Qt::KeepEmptyParts);
+        if (fields.size() == columnCount)
+            rows.append(fields);
+    }
+}
+
+void formModHistory::fillTable(const QVector<QStringList>& rows)
+{
+    // Each line read goes on top of the ones before it: the last line read is row 0.
+    tableView->setModel(nullptr);
+    for (int i = rows.size() - 1; i >= 0; --i) {
+        QList<QStandardItem*> row;
+        for (const QString& field : rows.at(i))
+            row.append(new QStandardItem(field));
+        model->appendRow(row);
+    }
+}
+
+void formModHistory::loadCurrHistory(bool rangeMode)
+{
+    if (rangeMode)
+        return;
+    resetTable();
+    ui->labelRangeNote->hide();
+    if (!QDir(ModHistoryLog::defaultFolder()).exists())
+        QDir().mkpath(ModHistoryLog::defaultFolder());
+    QVector<QStringList> rows;
+    readWeekFile(ModHistoryLog::defaultFolder() + ModHistoryLog::fileName(QDate::currentDate()), rows);
+    fillTable(rows);
+    attachModel();
+    tableView->show();
+}
+
+void formModHistory::addNewField(QString line)
+{
+    const QStringList fields = line.split(QLatin1Char('\t'), Qt::KeepEmptyParts);
+    if (fields.size() == columnCount) {
+        QList<QStandardItem*> row;
+        for (const QString& field : fields)
+            row.append(new QStandardItem(field));
+        model->insertRow(0, row);
+    }
+    tableView->setModel(model);
+    tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    if (!isVisible())
+        rowsToFit = true;
+    else if (fields.size() == columnCount)
+        tableView->resizeRowToContents(0);
+}
+
+QStringList formModHistory::searchFiles(int fromYear, int fromWeek, int toYear, int toWeek,
+                                        bool* bounded)
+{
+    if (bounded)
+        *bounded = false;
+    if (fromYear < 0 || toYear < 0 || fromWeek < 1 || fromWeek > 53 || toWeek < 1 || toWeek > 53)
+        return {};
+    if (toYear < fromYear || (toYear == fromYear && toWeek < fromWeek))
+        return {};
+
+    const qint64 last = weekIndex(toYear, toWeek);
+    qint64 first = weekIndex(fromYear, fromWeek);
+    if (last - first + 1 > kMaxSearchWeeks) {
+        first = last - kMaxSearchWeeks + 1;
+        if (bounded)
+            *bounded = true;
+    }
+    QStringList files;
+    files.reserve(int(last - first + 1));
+    for (qint64 n = first; n <= last; ++n) {
+        int year = 0;
+        int week = 0;
+        splitWeekIndex(n, &year, &week);
+        files.append(weekFile(year, week));
+    }
+    return files;
+}
+
+void formModHistory::searchHistory()
+{
+    const QString texts[] = {ui->fromYear->text(), ui->fromWeek->text(), ui->toYear->text(),
+                             ui->toWeek->text()};
+    int v[4];
+    for (int i = 0; i < 4; ++i) {
+        if (texts[i].isEmpty() || !readInt(texts[i], &v[i]))
+            return;
+    }
+    bool bounded = false;
+    const QStringList files = searchFiles(v[0], v[1], v[2], v[3], &bounded);
+    if (files.isEmpty())
+        return;
+
+    resetTable();
+    QVector<QStringList> rows;
+    for (const QString& path : files)
+        readWeekFile(path, rows);
+    fillTable(rows);
+    if (bounded) {
+        int year = 0;
+        int week = 0;
+        splitWeekIndex(weekIndex(v[2], v[3]) - kMaxSearchWeeks + 1, &year, &week);
+        ui->labelRangeNote->setText(
+            tr("Range longer than ten years: searched from %1 week %2 on.")
+                .arg(year)
+                .arg(week));
+        ui->labelRangeNote->show();
+    } else {
+        ui->labelRangeNote->hide();
+    }
+    attachModel();
+}
+
+QStringList formModHistory::rows() const
+{
+    QStringList out;
+    out.reserve(model->rowCount());
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < model->columnCount(); ++c)
+            cells.append(model->index(r, c).data().toString());
+        out.append(cells.join(QLatin1Char('\t')));
+    }
+    return out;
+}
+
+QString formModHistory::csvLine(const QStringList& cells)
+{
+    QStringList out;
+    out.reserve(cells.size());
+    for (QString cell : cells) {
+        cell.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        out.append(QStringLiteral("\" ") + cell + QStringLiteral("\" "));
+    }
+    return out.join(QLatin1Char(';')) + QLatin1Char('\n');
+}
+
+void formModHistory::export2CSV()
+{
+    QSaveFile file(exportFile());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qWarning() << "export: cannot open" << exportFile() << file.errorString();
+        return;
+    }
+    QTextStream out(&file);
+    out.setCodec("UTF-8");
+    QStringList cells;
+    for (int c = 0; c < model->columnCount(); ++c)
+        cells.append(model->headerData(c, Qt::Horizontal).toString());
+    out << csvLine(cells);
+    for (int r = 0; r < model->rowCount(); ++r) {
+        cells.clear();
+        for (int c = 0; c < model->columnCount(); ++c)
+            cells.append(model->index(r, c).data().toString());
+        out << csvLine(cells);
+    }
+    out.flush();
+    if (out.status() != QTextStream::Ok || !file.commit()) {
+        qWarning() << "export: cannot write" << exportFile() << file.errorString();
+        return;
+    }
+
+    messageBox.setWindowFlags(messageBox.windowFlags() | Qt::WindowStaysOnTopHint
+                              | Qt::X11BypassWindowManagerHint);
+    messageBox.setText(tr("Modification History"));
+    messageBox.setInformativeText(QStringLiteral("modificationHistory.csv File Saved!\nType OK to proceed."));
+    messageBox.setIcon(QMessageBox::Information);
+    messageBox.setStandardButtons(QMessageBox::Ok);
+    ModalBox::exec(messageBox);
+}
+
+void formModHistory::showEvent(QShowEvent* event)
+{
+    tableView->setModel(model);
+    tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    tableView->show();
+    QFrame::showEvent(event);
+    if (rowsToFit) {
+        tableView->resizeRowsToContents();
+        rowsToFit = false;
+    }
+}

@@ -1,0 +1,151 @@
+// Focus tracking of the refresh tick: the field the operator touched decides what the
+// main window shows - the numeric keypad for a bound integer field, the value range for
+// spin boxes, combo boxes and check boxes, the on-screen keyboard for text fields.
+#include "formgeneral.h"
+#include "ui_formgeneral.h"
+
+#include "processvalues.h"
+#include "panelstate.h"
+#include "tinputvalue.h"
+
+#include <mivo/widgets/checkbox.h>
+#include <mivo/widgets/combobox.h>
+#include <mivo/widgets/editcstring.h>
+#include <mivo/widgets/editstring.h>
+#include <mivo/widgets/spinbox.h>
+#include <mivo/widgets/editinteger.h>
+
+#include <QDebug>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <cmath>
+
+namespace {
+
+bool isOneOf(const QObject* w, std::initializer_list<const char*> classes)
+{
+    if (!w)
+        return false;
+    for (const char* c : classes)
+        if (w->inherits(c))
+            return true;
+    return false;
+}
+
+const char* const kEditInteger = "Mivo::Widgets::EditInteger";
+
+void deselectIfInteger(QWidget* w)
+{
+    if (isOneOf(w, {kEditInteger}))
+        static_cast<QLineEdit*>(w)->deselect();
+}
+
+} // namespace
+
+void formGeneral::trackFocus()
+{
+    QWidget* focus = focusWidget();
+    if (focus && focus != lastFocusWidget.data()) {
+        QWidget* previous = lastFocusWidget.data();
+        if (ui->frameSubButton->x() <= 695)
+            comSubBtnPressed();
+        if (isOneOf(previous, {"Mivo::Widgets::ComboBox", "Mivo::Widgets::CheckBox",
+                               "Mivo::Widgets::EditString", "Mivo::Widgets::EditCString"}))
+            disconnect(previous, SIGNAL(ui2LoggerMsg(QString)), nullptr, nullptr);
+
+        const bool keypadAllowed = !previous
+            || (!previous->objectName().isEmpty() && previous->objectName() != QLatin1String("pbCancel"));
+        if (focus->inherits(kEditInteger) && keypadAllowed) {
+            openKeypadFor(static_cast<Mivo::Widgets::EditInteger*>(focus), previous);
+        } else if (focus->inherits("Mivo::Widgets::SpinBox")) {
+            deselectIfInteger(previous);
+            runGsettings(768);
+            const auto& d = static_cast<Mivo::Widgets::BoundWidget*>(
+                                static_cast<Mivo::Widgets::SpinBox*>(focus))->variableDescr();
+            ui->labelMinMax->setText(tr("min= ") + QString::number(d.minValue.asInt()) + tr(" max= ")
+                                     + QString::number(d.maxValue.asInt()));
+        } else if (focus->inherits("Mivo::Widgets::ComboBox")) {
+            deselectIfInteger(previous);
+            connect(focus, SIGNAL(ui2LoggerMsg(QString)), this, SLOT(addHistoryCombo(QString)));
+            runGsettings(768);
+            auto* box = static_cast<QComboBox*>(static_cast<Mivo::Widgets::ComboBox*>(focus));
+            if (box->count() > 0)
+                ui->labelMinMax->setText(box->itemText(0) + QStringLiteral(" - ") + box->itemText(1));
+        } else if (focus->inherits("Mivo::Widgets::CheckBox")) {
+            connect(focus, SIGNAL(ui2LoggerMsg(QString)), this, SLOT(addHistoryCheck(QString)));
+            runGsettings(768);
+            ui->labelMinMax->setText(QStringLiteral("min=") + QChar(0x2610) + QStringLiteral("  max=")
+                                     + QChar(0x2611));
+        } else if (focus->inherits("Mivo::Widgets::EditString") || focus->inherits("Mivo::Widgets::EditCString")) {
+            connect(focus, SIGNAL(ui2LoggerMsg(QString)), this, SLOT(addHistoryCombo(QString)));
+            showVirtualKeyboard(true);
+            runGsettings(0);
+            Mivo::Widgets::BoundWidget* bound = focus->inherits("Mivo::Widgets::EditString")
+                ? static_cast<Mivo::Widgets::BoundWidget*>(static_cast<Mivo::Widgets::EditString*>(focus))
+                : static_cast<Mivo::Widgets::BoundWidget*>(static_cast<Mivo::Widgets::EditCString*>(focus));
+            qDebug().noquote() << bound->variableName() + QStringLiteral(" CIM=")
+                    + QString::number(bound->variableIndex() * 2);
+        } else if (isOneOf(focus, {"QLineEdit", "QPlainTextEdit", "QTextEdit"})) {
+            showVirtualKeyboard(true);
+            runGsettings(0);
+        }
+    }
+    lastFocusWidget = focus;
+}
+
+void formGeneral::openKeypadFor(Mivo::Widgets::EditInteger* field, QWidget* previous)
+{
+    deselectIfInteger(previous);
+    field->selectAll();
+    std::shared_ptr<Mivo::DataStore> store = field->dataStore();
+    if (!store)
+        return;
+    const Mivo::VariableDescr& d = field->variableDescr();
+    const int decimals = d.decimals;
+    const bool withUnit = !field->displayUnit().isEmpty();
+    auto limitText = [&](bool fromVariable, int index, const Mivo::VariableValue& own) {
+        if (withUnit) {
+            return QString::fromStdString(
+                fromVariable ? store->getValueDecimalRepr(index, field->displayUnitPtr())
+                             : own.reprDecimal(d, field->nativeUnitPtr(), field->displayUnitPtr()));
+        }
+        if (decimals > 0) {
+            const double raw = fromVariable ? store->getValueAsFloat(index) : own.asFloat();
+            return QString::number(raw / std::pow(10.0, decimals), 'f', decimals);
+        }
+        return QString::number(fromVariable ? store->getValueAsInt(index) : own.asI32());
+    };
+    const QString minText = limitText(d.minRef >= 0, d.minRef, d.minValue);
+    const QString maxText = limitText(d.maxRef >= 0 && !d.maxRefName.empty(), d.maxRef, d.maxValue);
+
+    runGsettings(768);
+    ui->labelMinMax->setText(tr("min= ") + minText);
+    ui->labelMinMax->setText(ui->labelMinMax->text() + tr(" max= ") + maxText);
+    if (field->focusPolicy() == Qt::NoFocus || !keypad)
+        return;
+
+    keypad->minimum = minText.toFloat();
+    keypad->maximum = maxText.toFloat();
+    keypad->currentValue = field->text().toFloat();
+    keypad->labelMin->setText(tr("min=") + minText);
+    keypad->labelMax->setText(tr("max=") + maxText);
+    keypad->labelAct->setText(field->text());
+    keypad->mivoEditOldVal->setDisplayUnit(field->displayUnit());
+    keypad->mivoEditOldVal->setVariableName(field->variableName());
+
+    QString info;
+    if (PanelState::currentAccessLevel > 3 && d.isRemote())
+        info = QString::number(static_cast<quint32>(d.remoteInfo.address())) + QLatin1Char(' ');
+    info += QString::fromStdString(d.name) + QLatin1Char(' ');
+    info += QObject::tr(d.description.c_str(), d.name.c_str());
+    info += QStringLiteral(" CIM=") + QString::number(d.index * 2);
+    keypad->labelTitolo->setText(info);
+
+    if (keypad->isHidden()) {
+        keypad->mySelectAll();
+        keypad->show();
+    } else {
+        keypad->mySelectAll();
+    }
+}

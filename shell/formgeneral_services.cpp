@@ -1,0 +1,556 @@
+// The services the refresh cycle and the housekeeping timer drive: alarm and status
+// report, cloud upload, page capture, update archives, USB media and the remote-support
+// tunnel; plus the link watch, the time-outs and the housekeeping run itself.
+#include "formgeneral.h"
+#include "ui_formgeneral.h"
+
+#include "alarmhistoryfile.h"
+#include "alarmstatusreport.h"
+#include "clouduploader.h"
+#include "formscreensaver.h"
+#include "formuserlogin.h"
+#include "mancom.h"
+#include "myqlineedit.h"
+#include "pagecapture.h"
+#include "panelstate.h"
+#include "placeholderpages.h"
+#include "processvalues.h"
+#include "remotetunnel.h"
+#include "servicevalues.h"
+#include "tinputvalue.h"
+#include "toastwidget.h"
+#include "updatearchives.h"
+#include "usbmedia.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdlib>
+
+using namespace PanelState;
+
+// What the page capture needs of the main window.
+class FormGeneralCaptureHost : public PageCapture::Host {
+public:
+    explicit FormGeneralCaptureHost(formGeneral* w)
+        : m_w(w)
+    {
+    }
+    QWidget* captureWindow() override { return m_w; }
+    QString pageTitle() override { return m_w->pageTitle ? m_w->pageTitle->text() : QString(); }
+    QWidget* jobReportSheet() override { return m_w->jobReportDialog; }
+    QString usbFolder() override { return m_w->usb ? m_w->usb->usbFolder() : m_w->noUsbMarker; }
+    QMessageBox* messageBox() override { return &m_w->messageBox; }
+    void setCameraIcon(const QString& resource) override
+    {
+        if (m_w->manualPanel && m_w->manualPanel->ComPrintScreen)
+            m_w->manualPanel->ComPrintScreen->setIcon(QIcon(resource));
+    }
+    void showToast(const QString& text, int closeAfterMs) override
+    {
+        if (!m_w->toast)
+            return;
+        if (auto* label = m_w->toast->findChild<QLabel*>())
+            label->setText(text);
+        m_w->toast->show();
+        m_w->toast->raise();
+        if (closeAfterMs > 0)
+            QTimer::singleShot(closeAfterMs, m_w, &formGeneral::closeToast);
+    }
+    void hideToast() override { m_w->closeToast(); }
+    void switchPage(int top, int middle, int bottom) override { m_w->switchPage(top, middle, bottom); }
+    void selectTab(const QString& pageClass, int tab) override
+    {
+        for (QTabWidget* t : m_w->findChildren<QTabWidget*>(pageClass))
+            t->setCurrentIndex(tab);
+    }
+    void setPageTitle(const QString& translatedTitle) override
+    {
+        if (m_w->pageTitle)
+            m_w->pageTitle->setText(translatedTitle);
+    }
+    void setTitleStyleSheets(const QString& topFrame, const QString& labelLogo) override
+    {
+        if (auto* f = m_w->findChild<QWidget*>(QStringLiteral("topFrame")))
+            f->setStyleSheet(topFrame);
+        if (auto* l = m_w->findChild<QWidget*>(QStringLiteral("labelLogo")))
+            l->setStyleSheet(labelLogo);
+    }
+    void applyLayout(PageCapture::Layout layout) override
+    {
+        PageCapture::applyLayout(layout, m_w->ui->stkwTop, m_w->ui->stkwMiddle, m_w->ui->stkwBottom);
+    }
+    void showEngineerSideMenu() override { m_w->showEngineerSideMenu(); }
+
+private:
+    formGeneral* m_w;
+};
+
+// What the update archives need of the main window.
+class FormGeneralUpdateHost : public UpdateArchives::Host {
+public:
+    explicit FormGeneralUpdateHost(formGeneral* w)
+        : m_w(w)
+    {
+    }
+    QMessageBox* messageBox() override { return &m_w->messageBox; }
+    bool saveAlarmsHistory() override { return m_w->saveAlarmsHistory() == 0; }
+    void closeGraphConnection() override
+    {
+        if (m_w->graphClient)
+            m_w->graphClient->disconnectFromHost();
+    }
+    void endProgram(int sleepMs) override
+    {
+        m_w->dataStore->shutdown();
+        QThread::msleep(static_cast<unsigned long>(qMax(0, sleepMs)));
+        m_w->exitProgram(0);
+    }
+
+private:
+    formGeneral* m_w;
+};
+
+void formGeneral::createServices()
+{
+    m_captureHost = new FormGeneralCaptureHost(this);
+    m_updateHost = new FormGeneralUpdateHost(this);
+    report = new AlarmStatusReport(dataStore, QStringLiteral("."), this);
+    cloud = new CloudUploader(dataStore, QStringLiteral("."), this);
+    cloud->setWarningLabel(labelWarning);
+    capture = new PageCapture(dataStore, m_captureHost, QStringLiteral("."), this);
+    updates = new UpdateArchives(m_updateHost, plcHost, QStringLiteral("."), this);
+    updates->setInstalledSizes(archiveSizes);
+    usb = new UsbMedia(usbMediaDir, updates, this);
+    usb->setMessageBox(&messageBox);
+    connect(usb, &UsbMedia::stickIconChanged, this,
+            [this](const QString& resource) { ui->pbusbStick->setIcon(QIcon(resource)); });
+    connect(usb, &UsbMedia::stickReleased, this, [this] { usbDevice.clear(); });
+    tunnel = new RemoteTunnel(this);
+}
+
+void formGeneral::destroyServices()
+{
+    if (tunnel)
+        tunnel->stop();
+    // The services call their hosts; they go before the hosts do.
+    delete usb;
+    usb = nullptr;
+    delete capture;
+    capture = nullptr;
+    delete updates;
+    updates = nullptr;
+    delete cloud;
+    cloud = nullptr;
+    delete report;
+    report = nullptr;
+    delete tunnel;
+    tunnel = nullptr;
+    delete m_captureHost;
+    m_captureHost = nullptr;
+    delete m_updateHost;
+    m_updateHost = nullptr;
+}
+
+// ---- refresh tick pieces -----------------------------------------------------------------
+
+void formGeneral::clockStep()
+{
+    startTime = QDateTime::currentDateTime();
+    currentUnixTime = static_cast<quint64>(startTime.toSecsSinceEpoch());
+    ui->dateTime->setText(startTime.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
+    clockText = AlarmStatusReport::clockText(startTime);
+    if (jobReportDialog && jobReportDialog->isVisible())
+        if (auto* date = jobReportDialog->findChild<QLabel*>(QStringLiteral("labelData")))
+            date->setText(QStringLiteral("Data: ") + startTime.toString(QStringLiteral("dd-MM-yyyy hh:mm:ss")));
+}
+
+void formGeneral::reportStep()
+{
+    if (!report)
+        return;
+    AlarmStatusReport::Snapshot s;
+    if (alarmsPage)
+        s.activeAlarms = alarmsPage->activeAlarms();
+    s.pieceCounterText = ui->actCycleNum->text();
+    s.unixTime = currentUnixTime;
+    s.clockText = clockText;
+    s.jobStartText = uniqueJsonCodeTime;
+    s.statusFlags = statusFlags;
+    report->step(tickCounter, s);
+}
+
+void formGeneral::bringLoginOverlayUp()
+{
+    if (alarmDialog)
+        alarmDialog->hide();
+    loginOverlay->raise();
+    loginOverlay->userField->setEnabled(true);
+    loginOverlay->passwordField->setEnabled(true);
+    loginOverlay->myShow();
+    loginOverlay->show();
+    loginOverlay->userField->clear();
+    loginOverlay->passwordField->clear();
+    loginOverlay->userField->setFocus();
+    if (screenSaver && screenSaver->isVisible())
+        screenSaver->raise();
+}
+
+void formGeneral::manualPanelStep()
+{
+    bool held = false;
+    for (QAbstractButton* b : manualPanel->findChildren<QAbstractButton*>())
+        if (b->isDown()) {
+            held = true;
+            break;
+        }
+    if (held || (statusFlags & (StatusManual | StatusSetup))) {
+        // Manual work keeps the panel in.
+        manualKeyIdleTicks = 0;
+        return;
+    }
+    if (manualPanel->y() <= 1299 && (statusFlags & (StatusAutomatic | StatusSemiAutomatic)))
+        ++manualKeyIdleTicks;
+    const int limit = manualKeyDownTimeout * 10;
+    if (manualKeyIdleTicks >= limit) {
+        manualKeyIdleTicks = limit;
+        hideManualPanel();
+    }
+}
+
+void formGeneral::alarmReminderStep()
+{
+    if (alarmDialog && alarmDialog->isHidden() && alarmDialogShown && (statusFlags & StatusAlarm)
+        && ui->stkwTop->currentIndex() != 19) {
+        ++m_alarmDialogTicks;
+        if (m_alarmDialogTicks >= alarmDialogTime * 10 && (!screenSaver || screenSaver->isHidden())
+            && loginOverlay->isHidden()) {
+            alarmDialogShown = false;
+            alarmCheck(0);
+        }
+    } else {
+        m_alarmDialogTicks = 0;
+    }
+    // The alarm button wants its first press again once the alarm has been gone five ticks.
+    if (alarmDialogDismissed && !(statusFlags & StatusAlarm)) {
+        if (++m_alarmOffTicks > 4)
+            alarmDialogDismissed = false;
+    } else {
+        m_alarmOffTicks = 0;
+    }
+}
+
+void formGeneral::wakeUpStep()
+{
+    const bool start = storeFlag("IDStrCycBt");
+    const bool reset = storeFlag("IDResAlrBt");
+    const bool alarmRise = (statusFlags & StatusAlarm) && !(m_previousStatus & StatusAlarm);
+    if ((start && !m_previousStartButton) || (reset && !m_previousResetButton) || alarmRise) {
+        const int y = static_cast<int>(random() % 1366);
+        const int x = static_cast<int>(random() % 768);
+        QCursor::setPos(x, y);
+        if (screenSaver && screenSaver->isVisible())
+            screenSaver->hide();
+        else
+            screenSaverCountdown = screenSaverTimeout;
+    }
+    m_previousStartButton = start;
+    m_previousResetButton = reset;
+    m_previousStatus = statusFlags;
+}
+
+void formGeneral::slowGroup()
+{
+    if (cloud)
+        cloud->step();
+
+    if (!developmentInstall && (windowState() & Qt::WindowMaximized) && !(windowState() & Qt::WindowMinimized)) {
+        setWindowState(windowState() & ~Qt::WindowFullScreen);
+        setWindowState(Qt::WindowFullScreen);
+    }
+
+    if (capture)
+        capture->cycleStep();
+
+    // Screensaver.
+    if (screenSaverCountdown > screenSaverTimeout)
+        screenSaverCountdown = screenSaverTimeout;
+    if (screenSaver && screenSaver->isHidden() && !printScreenCycleActive && screenSaverMode != 0) {
+        if (--screenSaverCountdown <= 0) {
+            if (keypad)
+                keypad->accept();
+            screenSaverCountdown = screenSaverTimeout;
+            screenSaver->raise();
+            screenSaver->show();
+        }
+    }
+
+    // Automatic log-out of the service levels.
+    if (currentAccessLevel <= 99) {
+        idleCountdown = 300;
+    } else if (--idleCountdown <= 0) {
+        dataStore->userManager().logout();
+        dataStore->accessLevel(0);
+        currentUser = noUser();
+        currentAccessLevel = 0;
+        if (keypad)
+            keypad->accept();
+        idleCountdown = 300;
+        bringLoginOverlayUp();
+        if (dataStore->getValueAsBool("EnAutoLogin"))
+            loginAccessReq();
+    }
+
+    // Login time-out: the overlay comes back, the user stays signed in.
+    if (loginCountdown > loginTimeout)
+        loginCountdown = loginTimeout;
+    if (loginOverlay->isHidden() && !printScreenCycleActive && loginTimeout > 0) {
+        if (--loginCountdown <= 0) {
+            if (keypad)
+                keypad->accept();
+            loginCountdown = loginTimeout;
+            bringLoginOverlayUp();
+        }
+    }
+
+    ui->dateTime->setText(startTime.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
+    linkSupervision();
+}
+
+void formGeneral::linkSupervision()
+{
+    const int errors = dataStore->modbusErrorCount();
+    if (errors != m_lastLinkErrors) {
+        if (errors == 0 || (errors <= 10 && dataStore->hasVariable("EnGavazzi")
+                            && dataStore->getValueAsBool("EnGavazzi"))) {
+            labelWarning->clear();
+            labelWarning->setStyleSheet(QStringLiteral("color: white;"));
+        } else {
+            labelWarning->setText(tr("!!! Connection Error Num ") + QString::number(errors));
+            labelWarning->setStyleSheet(QStringLiteral("color: red;"));
+        }
+        m_lastLinkErrors = errors;
+    }
+
+    const bool online = linkConnection && linkConnection->online();
+    if (currentAccessLevel > 99)
+        qDebug() << "b_online: " << online << " mdbstatus:" << m_linkOnline << " mdb_con->online():" << online;
+    if (online && !m_linkOnline) {
+        ui->connectionStatus->setPixmap(QPixmap(QStringLiteral(":/DataOn.png")));
+        ui->connectionStatus->show();
+        // Back after a controller update: the program ends and its environment restarts it.
+        if (updates && updates->controllerUpdatePending()) {
+            if (saveAlarmsHistory() == 0) {
+                updates->clearControllerUpdatePending();
+                dataStore->shutdown();
+                qDebug() << "Closing Application by zephra.tar.gz end update!";
+                exitProgram(0);
+                return;
+            }
+        }
+        ui->labelVersionPLC->setText(QStringLiteral("PLC Ver. ") + ui->plcVer1->text() + QLatin1Char('.')
+                                     + ui->plcVer2->text() + QLatin1Char('.') + ui->plcVer3->text());
+    } else if (!online && m_linkOnline) {
+        ui->connectionStatus->setPixmap(QPixmap(QStringLiteral(":/DataOff.png")));
+        statusFlags = 0;
+    }
+    m_linkOnline = online;
+    if (online && !graphClient)
+        graphClient = new TGraphConn(this);
+}
+
+// ---- housekeeping ------------------------------------------------------------------------
+
+void formGeneral::standbyNotice()
+{
+    const bool heaterPage = m_thermoreg != nullptr;
+    const bool condition = heaterPage && dataStore->hasVariable("SModHeat") && dataStore->hasVariable("AlrPr4_X19")
+        && dataStore->getValueAsInt("SModHeat") != 1 && dataStore->getValueAsBool("AlrPr4_X19");
+    // Shown once per rise of the condition.
+    if (condition && !m_standbyNoticeShown) {
+        const int index = dataStore->indexOf("SModHeat");
+        dataStore->fetchRemoteVariable(index);
+        dataStore->setDirty(index, true);
+        messageBox.setText(QStringLiteral("Themperatures heating switched on stand-by mode!"));
+        messageBox.setInformativeText(QStringLiteral("Type Ok to proceed."));
+        messageBox.setIcon(QMessageBox::Information);
+        messageBox.setStandardButtons(QMessageBox::Ok);
+        messageBox.show();
+    }
+    m_standbyNoticeShown = condition;
+}
+
+void formGeneral::cleanUploadLeftovers()
+{
+    QDir dir(QStringLiteral("./SPCdata"));
+    if (!dir.exists())
+        return;
+    const QFileInfoList files = dir.entryInfoList({QStringLiteral("*.err"), QStringLiteral("*.rep"),
+                                                   QStringLiteral("*.xml")},
+                                                  QDir::Files, QDir::Time | QDir::Reversed);
+    const int n = files.size();
+    int removed = 0;
+    for (const QFileInfo& f : files) {
+        const qint64 modified = f.lastModified().toSecsSinceEpoch();
+        const quint64 age = currentUnixTime - static_cast<quint64>(modified);
+        if (!(age > 86400 || n > 1000))
+            break;
+        QFile::remove(f.filePath());
+        if (++removed >= 20)
+            break;
+    }
+}
+
+void formGeneral::timer1min()
+{
+    const int period = 5;
+    if (tunnel)
+        tunnel->housekeepingRun();
+
+    // Idle restart after a day of uptime.
+    uptimeSeconds += period;
+    const int busy = StatusAutomatic | StatusSemiAutomatic | StatusHeating | StatusDrivesPowered;
+    if ((statusFlags & busy) || uptimeSeconds < 86400) {
+        m_idleSeconds = 0;
+    } else if (!dataStore->hasVariable("SetUpEj_02") || dataStore->getValueAsInt("SetUpEj_02") == 0) {
+        m_idleSeconds = 0;
+    } else {
+        m_idleSeconds += period;
+        if (m_idleSeconds > 599 && updates) {
+            updates->runExitProcedure(QStringLiteral("Closing Application by clean memory function!"), true);
+            return;
+        }
+    }
+
+    standbyNotice();
+
+    if (updates) {
+        if (updates->checkUpdateFiles())
+            return;
+        updates->askUsbUpdate(usb ? usb->usbFolder() : noUsbMarker);
+    }
+    cleanUploadLeftovers();
+    if (usb && !usb->step())
+        return;
+}
+
+void formGeneral::comPrintScreenReq()
+{
+    if (capture)
+        capture->cameraButton();
+}
+
+void formGeneral::printScreenReq()
+{
+    if (!capture)
+        return;
+    const QString name = sender() ? sender()->objectName() : QString();
+    PageCapture::Origin origin = PageCapture::Origin::Cycle;
+    if (qobject_cast<QPushButton*>(sender()))
+        origin = name.contains(QLatin1String("pbPrint")) ? PageCapture::Origin::PrintButton
+                                                         : PageCapture::Origin::Button;
+    capture->printScreen(origin);
+}
+
+void formGeneral::umountUSB()
+{
+    if (usb)
+        usb->release(usb->stickKnown());
+}
+
+int formGeneral::saveAlarmsHistory()
+{
+    const QStringList lines = alarmsPage ? alarmsPage->historyLines() : QStringList();
+    return AlarmHistoryFile::save(lines);
+}
+
+// ---- settings store and unique job code --------------------------------------------------
+
+namespace {
+
+const char* const kJobLabels[4][2] = {
+    {"productionDatasetDescription", "productionDatasetDescription: "},
+    {"material", "Material: "},
+    {"lotIDCode", "JobDescription: "},
+    {"customerName", "CustomerName: "},
+};
+
+} // namespace
+
+void formGeneral::readSettings()
+{
+    QSettings settings(QStringLiteral("Solvane Soft"), QStringLiteral("presscon"));
+    settings.beginGroup(QStringLiteral("tabProducounter"));
+    for (const auto& key : kJobLabels) {
+        const QString text = settings.value(QLatin1String(key[0]), QLatin1String(key[1])).toString();
+        if (tabProducounter)
+            if (auto* label = tabProducounter->findChild<QLabel*>(QLatin1String(key[0])))
+                label->setText(text);
+    }
+    settings.endGroup();
+
+    settings.beginGroup(QStringLiteral("tunnels"));
+    vncTunnelPort = settings.value(QStringLiteral("VNC port"), 0).toInt();
+    const int clavoraBase = settings.value(QStringLiteral("Clavora port"), 0).toInt();
+    settings.endGroup();
+    if (tabProducounter) {
+        if (auto* edit = tabProducounter->findChild<QLineEdit*>(QStringLiteral("ed_I_TUNNPORT")))
+            edit->setText(QString::number(clavoraBase));
+        if (auto* edit = tabProducounter->findChild<QLineEdit*>(QStringLiteral("ed_I_VNCsPort")))
+            edit->setText(QString::number(vncTunnelPort));
+    }
+    const int machine = dataStore->hasVariable("IDJsonApp") ? dataStore->getValueAsInt("IDJsonApp") : 0;
+    clavoraTunnelPort = clavoraBase + machine;
+}
+
+void formGeneral::writeSettings()
+{
+    // The tunnel ends with the panel's own process, by its pid.
+    if (tunnel)
+        tunnel->stop();
+    if (!tabProducounter)
+        return; // nothing was read yet: the stored values stay
+    QSettings settings(QStringLiteral("Solvane Soft"), QStringLiteral("presscon"));
+    settings.beginGroup(QStringLiteral("tabProducounter"));
+    for (const auto& key : kJobLabels)
+        if (auto* label = tabProducounter->findChild<QLabel*>(QLatin1String(key[0])))
+            settings.setValue(QLatin1String(key[0]), label->text());
+    settings.endGroup();
+    settings.beginGroup(QStringLiteral("tunnels"));
+    settings.setValue(QStringLiteral("VNC port"), vncTunnelPort);
+    if (auto* edit = tabProducounter->findChild<QLineEdit*>(QStringLiteral("ed_I_TUNNPORT")))
+        settings.setValue(QStringLiteral("Clavora port"), edit->text().toInt());
+    settings.endGroup();
+}
+
+void formGeneral::jsonUniqueCodeGenerate()
+{
+    QByteArray order = dataStore->hasVariable("OrderIDCode")
+        ? QByteArray::fromStdString(dataStore->getCString("OrderIDCode"))
+        : QByteArray();
+    order.replace('\0', QByteArray());
+    const QString orderCode = QString::fromUtf8(order);
+    if (uniqueJsonCode == QLatin1String("json")) {
+        const qint64 t = tabProducounter ? tabProducounter->jobTime : 0;
+        uniqueJsonCode = QString::number(t) + QLatin1Char('_') + currentMould + QLatin1Char('_') + orderCode;
+        uniqueJsonCodeTime = QDateTime::fromSecsSinceEpoch(t).toString(QStringLiteral("[yyyy/MM/dd hh:mm:ss]"));
+    } else {
+        const quint64 t = currentUnixTime;
+        uniqueJsonCode = QString::number(t) + QLatin1Char('_') + currentMould + QLatin1Char('_') + orderCode;
+        uniqueJsonCodeTime = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(t))
+                                 .toString(QStringLiteral("[yyyy/MM/dd-hh:mm:ss]"));
+    }
+}

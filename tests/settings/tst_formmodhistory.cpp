@@ -1,0 +1,418 @@
+// The modification-history viewer: the current week newest first, new lines on top, the
+// range search over the week files (week 53 followed by week 1, bounded to ten years), and
+// the CSV export.
+#include "formmodhistory.h"
+#include "modhistorylog.h"
+#include "settingsfixture.h"
+
+#include <pageharness.h>
+
+#include "datastore.h"
+
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QDate>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+
+#include <memory>
+
+using PressconTest::PageHarness;
+using SettingsTest::BoxRecorder;
+using SettingsTest::writeWeekFile;
+
+namespace {
+
+const char* const kDb = R"(
+var Dummy int
+var SModHistoryS bool default=0 descr="Modification history range mode"
+var ModHistFromYear int default=2014 min=2000 max=2099 descr="History search first year"
+var ModHistFromWeek int default=28 min=1 max=53 descr="History search first week"
+var ModHistToYear int default=2014 min=2000 max=2099 descr="History search last year"
+var ModHistToWeek int default=30 min=1 max=53 descr="History search last week"
+)";
+
+QString line(const QString& tag, const QString& oldValue = QStringLiteral("1"))
+{
+    return QStringLiteral("01.02.2024 10:00:00\toperator\t%1\tdescription of %1\t%2\t2").arg(tag, oldValue);
+}
+
+} // namespace
+
+class TestFormModHistory : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void currentWeekNewestFirst();
+    void createsHistoryFolder();
+    void newLineGoesOnTop();
+    void searchFiles_data();
+    void searchFiles();
+    void searchReadsWeeksInOrder();
+    void searchRefusesBadInput_data();
+    void searchRefusesBadInput();
+    void searchBoundedToTenYears();
+    void searchButtonFollowsOperatorClicks();
+    void untickingReloadsCurrentWeek();
+    void exportWritesTable();
+    void exportOfEmptyTable();
+    void shippedVariables();
+    void picture();
+
+private:
+    formModHistory* build();
+    QAbstractItemModel* model(formModHistory* page) const;
+    QStringList column(formModHistory* page, int col) const;
+    void setRange(int fromYear, int fromWeek, int toYear, int toWeek);
+    void search(formModHistory* page);
+
+    std::unique_ptr<SettingsTest::IsolatedSettings> m_settings;
+    std::unique_ptr<PageHarness> m_h;
+    std::unique_ptr<BoxRecorder> m_boxes;
+};
+
+void TestFormModHistory::initTestCase()
+{
+    m_settings = std::make_unique<SettingsTest::IsolatedSettings>();
+    QVERIFY(m_settings->isValid());
+}
+
+void TestFormModHistory::init()
+{
+    m_h = std::make_unique<PageHarness>(QString::fromUtf8(kDb));
+    QVERIFY2(m_h->isReady(), qPrintable(m_h->error()));
+    m_boxes = std::make_unique<BoxRecorder>();
+}
+
+void TestFormModHistory::cleanup()
+{
+    m_h.reset();
+    m_boxes.reset();
+}
+
+formModHistory* TestFormModHistory::build()
+{
+    return m_h->build<formModHistory>(nullptr);
+}
+
+QAbstractItemModel* TestFormModHistory::model(formModHistory* page) const
+{
+    return page->findChild<QTableView*>(QStringLiteral("tableView"))->model();
+}
+
+QStringList TestFormModHistory::column(formModHistory* page, int col) const
+{
+    QStringList out;
+    QAbstractItemModel* m = model(page);
+    if (!m)
+        return out;
+    for (int r = 0; r < m->rowCount(); ++r)
+        out << m->index(r, col).data().toString();
+    return out;
+}
+
+void TestFormModHistory::setRange(int fromYear, int fromWeek, int toYear, int toWeek)
+{
+    auto s = m_h->store();
+    s->setValue("ModHistFromYear", fromYear);
+    s->setValue("ModHistFromWeek", fromWeek);
+    s->setValue("ModHistToYear", toYear);
+    s->setValue("ModHistToWeek", toWeek);
+}
+
+void TestFormModHistory::search(formModHistory* page)
+{
+    auto* box = page->findChild<QCheckBox*>(QStringLiteral("mivoCheckBox"));
+    if (!box->isChecked())
+        PageHarness::click(box);
+    PageHarness::click(page->findChild<QPushButton*>(QStringLiteral("pbSearch")));
+}
+
+void TestFormModHistory::currentWeekNewestFirst()
+{
+    const QString name = ModHistoryLog::fileName(QDate::currentDate());
+    QVERIFY(writeWeekFile(m_h->dir(), name,
+                          {line("A"),
+                           line("B") + QStringLiteral("\textra"),                  // seven fields
+                           QStringLiteral("01.02.2024 10:00:00\toperator\tC\tno values"), // four
+                           line("D", QString()),                                  // empty old value
+                           line("E")}));
+    formModHistory* page = build();
+
+    QAbstractItemModel* m = model(page);
+    QVERIFY(m);
+    QCOMPARE(m->columnCount(), 6);
+    QStringList headers;
+    for (int c = 0; c < 6; ++c)
+        headers << m->headerData(c, Qt::Horizontal).toString();
+    QCOMPARE(headers, QStringList({"Date-Time", "User", "Var.name", "Variable Description",
+                                   "Old value", "New value"}));
+    QCOMPARE(column(page, 2), QStringList({"E", "D", "A"}));
+    QCOMPARE(m->index(1, 4).data().toString(), QString());
+    QCOMPARE(m->index(0, 3).data().toString(), QString("description of E"));
+    QCOMPARE(page->findChild<QTableView*>("tableView")->editTriggers(),
+             QAbstractItemView::EditTriggers(QAbstractItemView::NoEditTriggers));
+}
+
+void TestFormModHistory::createsHistoryFolder()
+{
+    QVERIFY(!QDir(m_h->filePath("history")).exists());
+    formModHistory* page = build();
+    QVERIFY(QDir(m_h->filePath("history")).exists());
+    QCOMPARE(model(page)->rowCount(), 0);
+    QCOMPARE(model(page)->columnCount(), 6);
+}
+
+void TestFormModHistory::newLineGoesOnTop()
+{
+    QVERIFY(writeWeekFile(m_h->dir(), ModHistoryLog::fileName(QDate::currentDate()), {line("A")}));
+    formModHistory* page = build();
+
+    page->addNewField(line("N1"));
+    page->addNewField(line("bad") + QStringLiteral("\tseventh"));
+    page->addNewField(QStringLiteral("only\ttwo"));
+    QCOMPARE(page->rows(), QStringList({line("N1"), line("A")}));
+
+    // A line that arrives while a searched range is shown still becomes the top row.
+    QVERIFY(writeWeekFile(m_h->dir(), "2014-29.txt", {line("W29")}));
+    setRange(2014, 28, 2014, 30);
+    search(page);
+    QCOMPARE(column(page, 2), QStringList({"W29"}));
+    page->addNewField(line("N2"));
+    QCOMPARE(column(page, 2), QStringList({"N2", "W29"}));
+}
+
+void TestFormModHistory::searchFiles_data()
+{
+    QTest::addColumn<QList<int>>("range");
+    QTest::addColumn<QStringList>("files");
+    QTest::newRow("three weeks") << QList<int>{2014, 28, 2014, 30}
+                                 << QStringList{"2014-28", "2014-29", "2014-30"};
+    QTest::newRow("over the new year") << QList<int>{2020, 50, 2021, 2}
+                                       << QStringList{"2020-50", "2020-51", "2020-52", "2020-53",
+                                                      "2021-1", "2021-2"};
+    QTest::newRow("one week") << QList<int>{2024, 1, 2024, 1} << QStringList{"2024-1"};
+    QTest::newRow("week 53 to week 1") << QList<int>{2015, 53, 2016, 1}
+                                       << QStringList{"2015-53", "2016-1"};
+    QTest::newRow("backwards in a year") << QList<int>{2015, 10, 2015, 9} << QStringList{};
+    QTest::newRow("backwards over years") << QList<int>{2016, 40, 2015, 45} << QStringList{};
+    QTest::newRow("week 0") << QList<int>{2015, 0, 2015, 3} << QStringList{};
+    QTest::newRow("week 54") << QList<int>{2015, 1, 2015, 54} << QStringList{};
+}
+
+void TestFormModHistory::searchFiles()
+{
+    QFETCH(QList<int>, range);
+    QFETCH(QStringList, files);
+    QStringList expected;
+    for (const QString& f : files)
+        expected << QStringLiteral("./history/") + f + QStringLiteral(".txt");
+    bool bounded = true;
+    QCOMPARE(formModHistory::searchFiles(range[0], range[1], range[2], range[3], &bounded), expected);
+    QVERIFY(!bounded);
+}
+
+void TestFormModHistory::searchReadsWeeksInOrder()
+{
+    QVERIFY(writeWeekFile(m_h->dir(), "2020-49.txt", {line("w49")}));
+    QVERIFY(writeWeekFile(m_h->dir(), "2020-50.txt", {line("w50a"), line("w50b")}));
+    QVERIFY(writeWeekFile(m_h->dir(), "2020-52.txt", {line("w52")}));
+    QVERIFY(writeWeekFile(m_h->dir(), "2020-53.txt", {line("w53a"), line("w53b")}));
+    QVERIFY(writeWeekFile(m_h->dir(), "2021-1.txt", {line("w1")}));
+    QVERIFY(writeWeekFile(m_h->dir(), "2021-2.txt", {line("w2a"), line("w2b")}));
+    QVERIFY(writeWeekFile(m_h->dir(), "2021-3.txt", {line("w3")}));
+    formModHistory* page = build();
+
+    setRange(2020, 50, 2021, 2);
+    search(page);
+    // Weeks 50, 51 (missing), 52, 53 of 2020, then 1 and 2 of 2021: the last line read on top.
+    QCOMPARE(column(page, 2), QStringList({"w2b", "w2a", "w1", "w53b", "w53a", "w52", "w50b", "w50a"}));
+    QVERIFY(page->findChild<QLabel*>("labelRangeNote")->isHidden());
+}
+
+void TestFormModHistory::searchRefusesBadInput_data()
+{
+    QTest::addColumn<QList<int>>("range");
+    QTest::addColumn<QString>("emptyField");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("backwards in a year") << QList<int>{2015, 10, 2015, 9} << QString() << QString();
+    QTest::newRow("backwards over years") << QList<int>{2016, 40, 2015, 45} << QString() << QString();
+    QTest::newRow("empty field") << QList<int>{2014, 28, 2014, 30} << QString("toWeek") << QString("");
+    QTest::newRow("not a number") << QList<int>{2014, 28, 2014, 30} << QString("fromYear") << QString("20x4");
+}
+
+void TestFormModHistory::searchRefusesBadInput()
+{
+    QFETCH(QList<int>, range);
+    QFETCH(QString, emptyField);
+    QFETCH(QString, text);
+    QVERIFY(writeWeekFile(m_h->dir(), ModHistoryLog::fileName(QDate::currentDate()), {line("now")}));
+    QVERIFY(writeWeekFile(m_h->dir(), "2014-29.txt", {line("W29")}));
+    QVERIFY(writeWeekFile(m_h->dir(), "2015-45.txt", {line("W45")}));
+    formModHistory* page = build();
+
+    setRange(range[0], range[1], range[2], range[3]);
+    if (!emptyField.isEmpty())
+        page->findChild<QLineEdit*>(emptyField)->setText(text);
+    search(page);
+    QCOMPARE(column(page, 2), QStringList({"now"}));
+}
+
+void TestFormModHistory::searchBoundedToTenYears()
+{
+    bool bounded = false;
+    QStringList files = formModHistory::searchFiles(2000, 1, 2020, 10, &bounded);
+    QVERIFY(bounded);
+    QCOMPARE(files.size(), formModHistory::kMaxSearchWeeks);
+    QCOMPARE(files.last(), QString("./history/2020-10.txt"));
+    QCOMPARE(files.first(), QString("./history/2010-11.txt"));
+
+    // Exactly ten years of weeks is not cut.
+    files = formModHistory::searchFiles(2010, 11, 2020, 10, &bounded);
+    QVERIFY(!bounded);
+    QCOMPARE(files.size(), formModHistory::kMaxSearchWeeks);
+
+    QVERIFY(writeWeekFile(m_h->dir(), "2005-20.txt", {line("old")}));
+    QVERIFY(writeWeekFile(m_h->dir(), "2010-11.txt", {line("first")}));
+    QVERIFY(writeWeekFile(m_h->dir(), "2020-10.txt", {line("last")}));
+    formModHistory* page = build();
+    auto* note = page->findChild<QLabel*>("labelRangeNote");
+    QVERIFY(note->isHidden());
+
+    setRange(2000, 1, 2020, 10);
+    search(page);
+    QCOMPARE(column(page, 2), QStringList({"last", "first"}));
+    QVERIFY(note->isVisible());
+    QCOMPARE(note->text(), QString("Range longer than ten years: searched from 2010 week 11 on."));
+    PageHarness::saveScreen(page, "formModHistory-bounded");
+
+    // A range within the bound takes the note away.
+    setRange(2020, 1, 2020, 10);
+    search(page);
+    QVERIFY(note->isHidden());
+    QCOMPARE(column(page, 2), QStringList({"last"}));
+}
+
+void TestFormModHistory::searchButtonFollowsOperatorClicks()
+{
+    m_h->store()->setValue("SModHistoryS", true);
+    formModHistory* page = build();
+    auto* box = page->findChild<QCheckBox*>("mivoCheckBox");
+    auto* searchButton = page->findChild<QPushButton*>("pbSearch");
+    QVERIFY(box->isChecked());
+    QVERIFY(!searchButton->isEnabled());
+
+    PageHarness::click(box); // off
+    QVERIFY(!searchButton->isEnabled());
+    QVERIFY(!m_h->store()->getValueAsBool("SModHistoryS"));
+    PageHarness::click(box); // on
+    QVERIFY(searchButton->isEnabled());
+    QVERIFY(m_h->store()->getValueAsBool("SModHistoryS"));
+
+    // A change that comes from the store alone moves the box, not the button.
+    m_h->store()->setValue("SModHistoryS", false);
+    QVERIFY(!box->isChecked());
+    QVERIFY(searchButton->isEnabled());
+}
+
+void TestFormModHistory::untickingReloadsCurrentWeek()
+{
+    QVERIFY(writeWeekFile(m_h->dir(), ModHistoryLog::fileName(QDate::currentDate()), {line("now")}));
+    QVERIFY(writeWeekFile(m_h->dir(), "2014-28.txt", {line("W28")}));
+    formModHistory* page = build();
+    auto* box = page->findChild<QCheckBox*>("mivoCheckBox");
+
+    PageHarness::click(box); // ticking changes nothing
+    QCOMPARE(column(page, 2), QStringList({"now"}));
+    setRange(2014, 28, 2014, 30);
+    search(page);
+    QCOMPARE(column(page, 2), QStringList({"W28"}));
+    PageHarness::click(box); // unticking: the current week again
+    QCOMPARE(column(page, 2), QStringList({"now"}));
+    PageHarness::click(box); // ticking again: unchanged until Search
+    QCOMPARE(column(page, 2), QStringList({"now"}));
+}
+
+void TestFormModHistory::exportWritesTable()
+{
+    QVERIFY(writeWeekFile(m_h->dir(), ModHistoryLog::fileName(QDate::currentDate()),
+                          {QStringLiteral("01.02.2024 10:00:00\toperator\tPosClOp\tClamp \"open\"; position\t10.00\t12.50"),
+                           QStringLiteral("01.02.2024 10:05:00\tguest\tLanguage\tLanguage\tEnglish\t")}));
+    formModHistory* page = build();
+
+    PageHarness::click(page->findChild<QPushButton*>("historyAlarms"));
+
+    QFile f(m_h->filePath("modificationHistory.csv"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray expected =
+        "\" Date-Time\" ;\" User\" ;\" Var.name\" ;\" Variable Description\" ;\" Old value\" ;\" New value\" \n"
+        "\" 01.02.2024 10:05:00\" ;\" guest\" ;\" Language\" ;\" Language\" ;\" English\" ;\" \" \n"
+        "\" 01.02.2024 10:00:00\" ;\" operator\" ;\" PosClOp\" ;\" Clamp \"\"open\"\"; position\" ;\" 10.00\" ;\" 12.50\" \n";
+    QCOMPARE(f.readAll(), expected);
+
+    QCOMPARE(m_boxes->boxes().size(), 1);
+    const BoxRecorder::Box box = m_boxes->boxes().first();
+    QCOMPARE(box.text, QString("Modification History"));
+    QCOMPARE(box.informativeText, QString("modificationHistory.csv File Saved!\nType OK to proceed."));
+    QCOMPARE(box.icon, QMessageBox::Information);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY(box.flags & Qt::WindowStaysOnTopHint);
+    QVERIFY(box.flags & Qt::X11BypassWindowManagerHint);
+}
+
+void TestFormModHistory::exportOfEmptyTable()
+{
+    // A previous export is replaced.
+    QFile old(m_h->filePath("modificationHistory.csv"));
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("old content\nmore\nlines\n");
+    old.close();
+
+    formModHistory* page = build();
+    page->export2CSV();
+    QFile f(m_h->filePath("modificationHistory.csv"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("\" Date-Time\" ;\" User\" ;\" Var.name\" ;\" Variable Description\" ;"
+                                     "\" Old value\" ;\" New value\" \n"));
+}
+
+void TestFormModHistory::shippedVariables()
+{
+    m_h.reset(); // one harness at a time
+    m_h = std::make_unique<PageHarness>(SettingsTest::shippedDb(), PageHarness::WithController);
+    QVERIFY2(m_h->isReady(), qPrintable(m_h->error()));
+    formModHistory* page = build();
+    QStringList unbound;
+    QVERIFY2(SettingsTest::allBound(page, &unbound), qPrintable(unbound.join(", ")));
+}
+
+void TestFormModHistory::picture()
+{
+    QStringList lines;
+    const QDateTime t0(QDate::currentDate(), QTime(8, 0));
+    const char* vars[][4] = {{"PosClOp", "Clamp open position", "450.00", "455.00"},
+                             {"SpdInj1", "Injection speed 1", "80.0", "85.0"},
+                             {"PVTeZ3", "Temperature zone 3", "230.0", "235.0"},
+                             {"Language", "Language", "English", "Italian"},
+                             {"SModInj_Cl", "Injection with clamp", "Off", "On"}};
+    for (int i = 0; i < 5; ++i)
+        lines << QStringLiteral("%1\toperator\t%2\t%3\t%4\t%5")
+                     .arg(t0.addSecs(i * 300).toString("dd.MM.yyyy hh:mm:ss"), vars[i][0], vars[i][1],
+                          vars[i][2], vars[i][3]);
+    QVERIFY(writeWeekFile(m_h->dir(), ModHistoryLog::fileName(QDate::currentDate()), lines));
+    formModHistory* page = build();
+    QVERIFY(!PageHarness::saveScreen(page, "formModHistory").isEmpty());
+}
+
+QTEST_MAIN(TestFormModHistory)
+#include "tst_formmodhistory.moc"

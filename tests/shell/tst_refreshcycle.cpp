@@ -1,0 +1,387 @@
+// The main window's refresh cycle and housekeeping run against a controller stand-in on
+// loopback: status bits mirrored with their icons and pictures, the link error text and
+// the offline edge, the automatic log-out of service levels, the stand-by notice once per
+// rise, the tick counter and the clock. Pictures go to screens/.
+#include "formgeneral.h"
+#include "recordingprocesslauncher.h"
+#include "shellfixture.h"
+
+#include "formscreensaver.h"
+#include "formuserlogin.h"
+#include "mancom.h"
+#include "myqlineedit.h"
+#include "pageharness.h"
+#include "plcsimserver.h"
+#include "pagecapture.h"
+#include "placeholderpages.h"
+#include "servicevalues.h"
+#include "tinputvalue.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+using namespace PanelState;
+using PressconTest::PageHarness;
+
+namespace {
+
+const char* const kStatusVariables = R"(
+var AlrPr4_X19 bool remote=plc regs=1 addr=30008 descr="Heating stand-by"
+var SModHeat int default=0 descr="Heating mode"
+var I_ASSO{05000..05031} int default=0 descr="Heater board association {n}"
+)";
+
+bool savePicture(QWidget* w, const QString& name)
+{
+    QDir().mkpath(QStringLiteral(PRESSCON_SCREENS_DIR));
+    return w->grab().save(QStringLiteral(PRESSCON_SCREENS_DIR "/") + name + QStringLiteral(".png"));
+}
+
+// The cache key of the icon a button shows, compared with the icon of a resource.
+bool showsIcon(QAbstractButton* b, const QString& resource)
+{
+    const QImage shown = b->icon().pixmap(32, 32).toImage();
+    const QImage wanted = QIcon(resource).pixmap(32, 32).toImage();
+    return !wanted.isNull() && shown == wanted;
+}
+
+} // namespace
+
+class TestRefreshCycle : public QObject {
+    Q_OBJECT
+
+    formGeneral* w = nullptr;
+
+    // One refresh cycle: eleven ticks, the slow group on the tick whose counter is 1.
+    void cycle()
+    {
+        for (int i = 0; i < 11; ++i)
+            w->showTime();
+    }
+
+    // Ticks until `done` holds, with the event loop running between (the link polls).
+    bool tickUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+    {
+        return PageHarness::waitUntil([&] {
+            w->showTime();
+            return done();
+        }, timeoutMs);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_settings.isValid());
+        m_harness.reset(new PageHarness(ShellTest::dbFixture(kStatusVariables), PageHarness::WithController));
+        QVERIFY2(m_harness->isReady(), qPrintable(m_harness->error()));
+        m_boxes.reset(new ShellTest::BoxRecorder);
+        m_launcher.reset(new RecordingProcessLauncher);
+        applicationDir = m_harness->dir();
+        currentLanguage = 0;
+
+        w = new formGeneral;
+        w->keyboardConnectionName = QStringLiteral("no-keyboard-bus");
+        w->exitProgram = [this](int code) { m_exitCodes << code; };
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTRY_VERIFY_WITH_TIMEOUT(w->pagesLoaded, 20000);
+        // The ticks are driven by hand from here on.
+        w->refreshTimer->stop();
+        w->housekeepingTimer->stop();
+        QVERIFY(m_harness->waitOnline());
+        // The pictures show the panel, not the sign-in overlay.
+        w->loginOverlay->hide();
+    }
+
+    void cleanupTestCase()
+    {
+        delete w;
+        w = nullptr;
+        m_launcher.reset();
+        m_boxes.reset();
+        m_harness.reset();
+    }
+
+    void tickCounterAndClock()
+    {
+        const int start = w->tickCounter;
+        QList<int> seen;
+        for (int i = 0; i < 11; ++i) {
+            w->showTime();
+            seen << w->tickCounter;
+        }
+        std::sort(seen.begin(), seen.end());
+        QCOMPARE(seen, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+        QCOMPARE(w->tickCounter, start);
+        QVERIFY(QDateTime::fromString(w->clockText, "ddMMyyyy;hh:mm:ss;").isValid());
+        QVERIFY(w->currentUnixTime > 0);
+    }
+
+    void statusBitsMirrored_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("bit");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("iconOn");
+        QTest::addColumn<QString>("iconOff");
+        QTest::newRow("manual") << "HMI_StsMan" << 1 << "comManual" << ":/ManualMiddleBtnOn.png" << ":/ManualMiddleBtnOff.png";
+        QTest::newRow("automatic") << "HMI_StsAut" << 3 << "comAutomatic" << ":/AutoMiddleBtnOn.png" << ":/AutoMiddleBtnOff.png";
+        QTest::newRow("heating") << "HMI_StsHeat" << 5 << "comHeaters" << ":/HeatingMiddleBtnOn.png" << ":/HeatingMiddleBtnOff.png";
+        QTest::newRow("drives") << "HMI_StsPwDrv" << 6 << "comPump" << ":/MotorMiddleBtnON.png" << ":/MotorMiddleBtnOff.png";
+    }
+
+    void statusBitsMirrored()
+    {
+        QFETCH(QString, source);
+        QFETCH(int, bit);
+        QFETCH(QString, button);
+        QFETCH(QString, iconOn);
+        QFETCH(QString, iconOff);
+        auto* b = w->findChild<QAbstractButton*>(button);
+        QVERIFY(b);
+        QVERIFY(m_harness->setControllerBool(source.toStdString(), true));
+        QVERIFY(tickUntil([&] { return statusFlags & (1 << bit); }));
+        QVERIFY(b->autoFillBackground());
+        QVERIFY(showsIcon(b, iconOn));
+        if (bit == 3)
+            QVERIFY(savePicture(w, "refresh_automatic_on"));
+        QVERIFY(m_harness->setControllerBool(source.toStdString(), false));
+        QVERIFY(tickUntil([&] { return !(statusFlags & (1 << bit)); }));
+        QVERIFY(!b->autoFillBackground());
+        QVERIFY(showsIcon(b, iconOff));
+    }
+
+    // A manual-panel movement lights its key and its picture; in automatic mode the
+    // movement's description shows on the warning line.
+    void movementHighlighted()
+    {
+        QVERIFY(m_harness->setControllerBool("HMI_StsAut", true));
+        QVERIFY(tickUntil([&] { return statusFlags & StatusAutomatic; }));
+        QVERIFY(m_harness->setControllerBool("HMI_StsCmdClOp", true));
+        QAbstractButton* key = w->manualPanel->findChild<QAbstractButton*>("ComMoldOpen");
+        QVERIFY(key);
+        QVERIFY(tickUntil([&] { return key->autoFillBackground(); }));
+        QVERIFY(statusFlags & (1 << 17));
+        const auto& d = w->dataStore->getDescription("HMI_StsCmdClOp");
+        QCOMPARE(w->labelWarning->text(), QString::fromStdString(d.description));
+        QCOMPARE(key->styleSheet(), QString("* { background-color: rgb(247, 181, 55); }"));
+        QVERIFY(savePicture(w, "refresh_mould_opening"));
+        QVERIFY(m_harness->setControllerBool("HMI_StsCmdClOp", false));
+        QVERIFY(tickUntil([&] { return !key->autoFillBackground(); }));
+        QVERIFY(!(statusFlags & (1 << 17)));
+        QVERIFY(key->styleSheet().isEmpty());
+        QVERIFY(m_harness->setControllerBool("HMI_StsAut", false));
+        QVERIFY(tickUntil([&] { return !(statusFlags & StatusAutomatic); }));
+    }
+
+    // Pressing the cycle-start button hides a running screensaver; holding it does nothing more.
+    void cycleStartWakesThePanel()
+    {
+        w->screenSaver->show();
+        QVERIFY(m_harness->setControllerBool("IDStrCycBt", true));
+        QVERIFY(tickUntil([&] { return w->screenSaver->isHidden(); }));
+        w->screenSaver->show();
+        cycle();
+        QVERIFY(w->screenSaver->isVisible());
+        w->screenSaver->hide();
+        QVERIFY(m_harness->setControllerBool("IDStrCycBt", false));
+        QVERIFY(tickUntil([&] { return !w->dataStore->getValueAsBool("IDStrCycBt"); }));
+    }
+
+    // With heating on the scan walks the board entries; a board count above 8 is taken as
+    // 8, and an entry in association mode raises the scan request.
+    void heaterBoardScan()
+    {
+        QVERIFY(m_harness->setControllerInt("I_RSCCASSO", 20));
+        QVERIFY(m_harness->waitForStoreInt("I_RSCCASSO", 20));
+        QVERIFY(m_harness->setControllerBool("HMI_StsHeat", true));
+        QVERIFY(tickUntil([&] { return statusFlags & StatusHeating; }));
+        QVERIFY(w->assoDebugText.contains("en=8"));
+        w->dataStore->setValue("I_ASSO05004", 1);
+        w->dataStore->setValue("I_ASSO05005", 1);
+        QVERIFY(tickUntil([&] { return w->dataStore->getValueAsBool("HMI_Req34"); }));
+        QVERIFY(PageHarness::waitUntil([&] { return m_harness->controllerInt("HMI_Req34") != 0; }));
+        w->dataStore->setValue("I_ASSO05004", 0);
+        w->dataStore->setValue("I_ASSO05005", 0);
+        // A pass without association writes the request back to false.
+        QVERIFY(tickUntil([&] { return !w->dataStore->getValueAsBool("HMI_Req34"); }));
+        QVERIFY(m_harness->setControllerBool("HMI_StsHeat", false));
+        QVERIFY(m_harness->setControllerInt("I_RSCCASSO", 0));
+        QVERIFY(tickUntil([&] { return !(statusFlags & StatusHeating); }));
+    }
+
+    // The stand-by notice is shown once when its condition rises, not at every run.
+    void standbyNoticeOncePerRise()
+    {
+        m_boxes->boxes.clear();
+        w->messageBox.hide();
+        QVERIFY(m_harness->setControllerBool("AlrPr4_X19", true));
+        QVERIFY(PageHarness::waitUntil([&] { return w->dataStore->getValueAsBool("AlrPr4_X19"); }));
+        w->timer1min();
+        QCOMPARE(w->messageBox.text(), QString("Themperatures heating switched on stand-by mode!"));
+        QVERIFY(w->messageBox.isVisible());
+        w->messageBox.hide();
+        w->timer1min();
+        w->timer1min();
+        QVERIFY(!w->messageBox.isVisible());
+        // The condition falls and rises again: one more notice.
+        QVERIFY(m_harness->setControllerBool("AlrPr4_X19", false));
+        QVERIFY(PageHarness::waitUntil([&] { return !w->dataStore->getValueAsBool("AlrPr4_X19"); }));
+        w->timer1min();
+        QVERIFY(m_harness->setControllerBool("AlrPr4_X19", true));
+        QVERIFY(PageHarness::waitUntil([&] { return w->dataStore->getValueAsBool("AlrPr4_X19"); }));
+        w->timer1min();
+        QVERIFY(w->messageBox.isVisible());
+        w->messageBox.hide();
+        QVERIFY(m_harness->setControllerBool("AlrPr4_X19", false));
+    }
+
+    // A service level is logged out after 300 refresh cycles without activity: the engine's
+    // level goes to 0 with the panel's, and the login overlay comes up.
+    void automaticLogout()
+    {
+        // A service sign-in as the built-in service account leaves it.
+        currentUser = QStringLiteral("service");
+        currentAccessLevel = 100;
+        w->dataStore->accessLevel(100);
+        QCOMPARE(w->dataStore->accessLevel(), 100);
+        w->loginOverlay->hide();
+        const int saved = loginTimeout;
+        loginTimeout = 0; // the login time-out stays out of this
+        idleCountdown = 2;
+        cycle();
+        QCOMPARE(currentAccessLevel, 100);
+        cycle();
+        QCOMPARE(currentAccessLevel, 0);
+        QCOMPARE(w->dataStore->accessLevel(), 0);
+        QCOMPARE(currentUser, noUser());
+        QVERIFY(w->loginOverlay->isVisible());
+        QVERIFY(w->keypad->isHidden());
+        QCOMPARE(idleCountdown, 300);
+        loginTimeout = saved;
+    }
+
+    // The job texts and the tunnel ports go to the settings store and come back; the
+    // cloud tunnel's port is the stored base plus the machine number.
+    void settingsRoundTrip()
+    {
+        QWidget* production = w->tabProducounter;
+        auto* material = production->findChild<QLabel*>("material");
+        auto* tunnelPort = production->findChild<QLineEdit*>("ed_I_TUNNPORT");
+        QVERIFY(material && tunnelPort);
+        material->setText("Material: PA66 GF30");
+        tunnelPort->setText("4000");
+        vncTunnelPort = 5901;
+        w->writeSettings();
+        material->clear();
+        tunnelPort->clear();
+        vncTunnelPort = 0;
+        w->dataStore->setValue("IDJsonApp", 7);
+        w->readSettings();
+        QCOMPARE(material->text(), QString("Material: PA66 GF30"));
+        QCOMPARE(tunnelPort->text(), QString("4000"));
+        QCOMPARE(vncTunnelPort, 5901);
+        QCOMPARE(production->findChild<QLineEdit*>("ed_I_VNCsPort")->text(), QString("5901"));
+        QCOMPARE(clavoraTunnelPort, 4007);
+        QCOMPARE(production->findChild<QLabel*>("customerName")->text(), QString("CustomerName: "));
+    }
+
+    void uniqueJobCode_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("time");
+        const QString clock = QDateTime::fromSecsSinceEpoch(1700000000).toString("[yyyy/MM/dd-hh:mm:ss]");
+        const QString job = QDateTime::fromSecsSinceEpoch(1600000000).toString("[yyyy/MM/dd hh:mm:ss]");
+        QTest::newRow("from the clock") << "1699999999_M1_X" << "1700000000_M1_JOB-42" << clock;
+        QTest::newRow("from the loaded job") << "json" << "1600000000_M1_JOB-42" << job;
+    }
+
+    void uniqueJobCode()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, code);
+        QFETCH(QString, time);
+        currentMould = "M1";
+        QVERIFY(w->dataStore->setCString(w->dataStore->indexOf("OrderIDCode"), std::string("JOB-42")));
+        w->currentUnixTime = 1700000000;
+        w->tabProducounter->jobTime = 1600000000;
+        uniqueJsonCode = before;
+        w->jsonUniqueCodeGenerate();
+        QCOMPARE(uniqueJsonCode, code);
+        QCOMPARE(uniqueJsonCodeTime, time);
+    }
+
+    // The alarm history goes through the atomic history file, lines joined by "\n".
+    void alarmHistorySaved()
+    {
+        w->alarmsPage->setHistoryLines({"12.05.2026 10:00:01 Alarm 1", "12.05.2026 10:02:00 Alarm 2"});
+        QCOMPARE(w->saveAlarmsHistory(), 0);
+        QFile f("AlarmsHistory.txt");
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(f.readAll()),
+                 QString("12.05.2026 10:00:01 Alarm 1\n12.05.2026 10:02:00 Alarm 2"));
+    }
+
+    // The job report's print button writes the sheet as a PDF through the page capture.
+    void printButtonWritesTheJobReport()
+    {
+        currentMould = "M1";
+        w->jobReportDialog->show();
+        QSignalSpy written(w->capture, &PageCapture::pictureWritten);
+        auto* print = w->jobReportDialog->findChild<QPushButton*>("pbPrint");
+        QVERIFY(print);
+        QTest::mouseClick(print, Qt::LeftButton);
+        QTRY_COMPARE(written.count(), 1);
+        const QString path = written.at(0).at(0).toString();
+        QVERIFY2(path.contains("screen_capture/") && path.endsWith("Scheda_lavoro-M1.pdf"), qPrintable(path));
+        QFile pdf(path);
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.read(5) == "%PDF-");
+        w->jobReportDialog->hide();
+    }
+
+    // The controller goes away: the error count shows on the warning line in red, the
+    // offline edge clears every status bit and shows the offline picture.
+    void linkErrorsAndOfflineEdge()
+    {
+        QVERIFY(m_harness->setControllerBool("HMI_StsHeat", true));
+        QVERIFY(tickUntil([&] { return statusFlags & StatusHeating; }));
+        const QImage offline = QPixmap(":/DataOff.png").toImage();
+        QVERIFY(!offline.isNull());
+        auto* status = w->findChild<QLabel*>("connectionStatus");
+        auto isOffline = [&] { return status->pixmap() && status->pixmap()->toImage() == offline; };
+        QVERIFY(!isOffline());
+        m_harness->controller()->stop();
+        // Tick by tick: the offline edge (in the slow group, the tick's last step) clears
+        // every bit; the following ticks mirror the store's last values again.
+        int flagsAtEdge = -1;
+        QVERIFY(PageHarness::waitUntil([&] {
+            w->showTime();
+            if (flagsAtEdge < 0 && isOffline())
+                flagsAtEdge = statusFlags;
+            return flagsAtEdge >= 0 && w->labelWarning->text().startsWith("!!! Connection Error Num ");
+        }, 20000));
+        QCOMPARE(flagsAtEdge, 0);
+        const int shown = w->labelWarning->text().mid(QString("!!! Connection Error Num ").size()).toInt();
+        QVERIFY(shown > 0);
+        QCOMPARE(w->labelWarning->styleSheet(), QString("color: red;"));
+        QVERIFY(savePicture(w, "refresh_link_error"));
+    }
+
+private:
+    ShellTest::IsolatedSettings m_settings;
+    std::unique_ptr<PageHarness> m_harness;
+    std::unique_ptr<ShellTest::BoxRecorder> m_boxes;
+    std::unique_ptr<RecordingProcessLauncher> m_launcher;
+    QList<int> m_exitCodes;
+};
+
+QTEST_MAIN(TestRefreshCycle)
+#include "tst_refreshcycle.moc"
