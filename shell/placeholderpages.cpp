@@ -1,5 +1,7 @@
 #include "placeholderpages.h"
 
+#include "profilegraphlink.h"
+
 #include "processvalues.h"
 
 #include <mivo.h>
@@ -101,10 +103,32 @@ PageGraph::PageGraph(QWidget* parent)
     pbAnimation = namedButton(this, QStringLiteral("pbAnimation"), 0);
 }
 
+void PageGraph::buildOpeningVector()
+{
+    title = tr("Opening");
+}
+
+void PageGraph::buildClosingVector()
+{
+    title = tr("Closing");
+}
+
 void PageGraph::buttonAddClicked()
 {
     ++redrawCount;
-    m_label->setText(QStringLiteral("PageGraph - profile %1").arg(profileMode));
+    if (profileMode == 1)
+        buildOpeningVector();
+    else if (profileMode == 2)
+        buildClosingVector();
+    if (PanelState::refreshTickCount <= 49 || !isVisible())
+        return;
+    PanelState::graphBuiltMode = profileMode;
+    m_label->setText(QStringLiteral("PageGraph - profile %1 %2").arg(profileMode).arg(title));
+}
+
+void PageGraph::setMarkerPosition(double x)
+{
+    markerPosition = x;
 }
 
 formTabProducounter::formTabProducounter(QWidget* parent)

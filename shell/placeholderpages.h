@@ -42,9 +42,16 @@ public:
     QPushButton* pbAnimation = nullptr;
     int profileMode = 0;
     int redrawCount = 0; // how many times the profile was asked for
+    QString title;       // "Opening" or "Closing" after a builder ran
+    double markerPosition = 0.0;
 
 public slots:
+    void buildOpeningVector();
+    void buildClosingVector();
+    // Rebuilds the profile of profileMode; plots it (graphBuiltMode := mode) only once the
+    // panel has run 50 refresh ticks and while the page is visible.
     void buttonAddClicked();
+    void setMarkerPosition(double x);
 
 private:
     QLabel* m_label = nullptr;
