@@ -282,65 +282,73 @@ void formGeneral::restoreHistoryEntry()
 
 // ---- side-menu sets and the manual panel -------------------------------------------------
 
-void formGeneral::showEngineerSideMenu()
+namespace {
+// Pictures and style sheets of one side-menu set.
+struct SideMenuSet {
+    const char* homeOn;
+    const char* homeOff;
+    const char* icons[9]; // comButton02, 03, 12, 13, 20..24
+    const char* rightBar;
+    const char* topFrame;
+    const char* valueColour;
+    const char* logo;
+};
+
+const SideMenuSet engineerSet = {
+    ":/EHomeSideBtnOn.png", ":/EHomeSideBtnOff.png",
+    {":/ELeftSideBtnOff.png", ":/ERightSideBtnOff.png", ":/UserSideBtn.png", ":/LogoutSideBtnOff.png",
+     ":/OperatingModeSettingSideBtnOff.png", ":/EjectorMotorSideBtnOff.png", ":/MoldMotorSideBtnOff.png",
+     ":/DosingMotorSideBtnOff.png", ":/InjectionMotorSideBtnOff.png"},
+    "QFrame#frameButtonPages{background-image: url(:/ERightBar.png);}",
+    "QFrame#topFrame{background-image: url(:/EControlPage.png);}color: rgb(255, 255, 255);",
+    "color: white;",
+    "QLabel#labelLogo{background-image: url(:/EMessgeBar.png);color: rgb(255, 255, 255);}",
+};
+
+const SideMenuSet operatorSet = {
+    ":/HomeSideBtnOn.png", ":/HomeSideBtnOff.png",
+    {":/LeftSideBtnOff.png", ":/RightSideBtnOff.png", ":/EngineerSideBtn.png", ":/LogoutUserSideBtnOff.png",
+     ":/ProcessTimeSideBtnOff.png", ":/AlarmSideBtnOff.png", ":/GraphSettingSideBtnOff.png",
+     ":/OutputSideBtnOff.png", ":/InputSideBtnOff.png"},
+    "QFrame#frameButtonPages{background-image: url(:/RightBar.png);}",
+    "QFrame#topFrame{background-image: url(:/InjectionTitle.png);}",
+    "color: rgb(255, 255, 255);",
+    "QLabel#labelLogo{background-image: url(:/InjectionBar.png);color: rgb(255, 255, 255);}",
+};
+
+void applySideMenuSet(Ui::formGeneral* ui, bool home, const SideMenuSet& set)
 {
-    engineerMode = true;
-    pageTitle->setText(tr("Engineer Setting"));
-    const bool home = sectionKey() == QLatin1String("home");
-    ui->comButton01->setIcon(picture(home ? ":/EHomeSideBtnOn.png" : ":/EHomeSideBtnOff.png"));
-    ui->comButton02->setIcon(picture(":/ELeftSideBtnOff.png"));
-    ui->comButton03->setIcon(picture(":/ERightSideBtnOff.png"));
-    ui->comButton12->setIcon(picture(":/UserSideBtn.png"));
-    ui->comButton13->setIcon(picture(":/LogoutSideBtnOff.png"));
-    ui->comButton20->setIcon(picture(":/OperatingModeSettingSideBtnOff.png"));
-    ui->comButton21->setIcon(picture(":/EjectorMotorSideBtnOff.png"));
-    ui->comButton22->setIcon(picture(":/MoldMotorSideBtnOff.png"));
-    ui->comButton23->setIcon(picture(":/DosingMotorSideBtnOff.png"));
-    ui->comButton24->setIcon(picture(":/InjectionMotorSideBtnOff.png"));
-    ui->frameButtonPages->setStyleSheet(
-        QStringLiteral("QFrame#frameButtonPages{background-image: url(:/ERightBar.png);}"));
+    ui->comButton01->setIcon(picture(home ? set.homeOn : set.homeOff));
+    QPushButton* const buttons[9] = {ui->comButton02, ui->comButton03, ui->comButton12,
+                                     ui->comButton13, ui->comButton20, ui->comButton21,
+                                     ui->comButton22, ui->comButton23, ui->comButton24};
+    for (int i = 0; i < 9; ++i)
+        buttons[i]->setIcon(picture(set.icons[i]));
+    ui->frameButtonPages->setStyleSheet(QString::fromLatin1(set.rightBar));
     ui->frameSubButton->setStyleSheet(QStringLiteral(
         "QFrame#frameSubButton{background-image: url(:/SlideBar.png); "
         "background-color:rgba(255, 255, 255, 0);}"));
-    ui->topFrame->setStyleSheet(QStringLiteral(
-        "QFrame#topFrame{background-image: url(:/EControlPage.png);}color: rgb(255, 255, 255);"));
+    ui->topFrame->setStyleSheet(QString::fromLatin1(set.topFrame));
     for (QWidget* value : {static_cast<QWidget*>(ui->actCoolingTime), static_cast<QWidget*>(ui->actForce),
                            static_cast<QWidget*>(ui->actInjector), static_cast<QWidget*>(ui->actEjector),
                            static_cast<QWidget*>(ui->actEjectorADC), static_cast<QWidget*>(ui->actClamp),
                            static_cast<QWidget*>(ui->actCycleTime)})
-        value->setStyleSheet(QStringLiteral("color: white;"));
-    ui->labelLogo->setStyleSheet(QStringLiteral(
-        "QLabel#labelLogo{background-image: url(:/EMessgeBar.png);color: rgb(255, 255, 255);}"));
+        value->setStyleSheet(QString::fromLatin1(set.valueColour));
+    ui->labelLogo->setStyleSheet(QString::fromLatin1(set.logo));
+}
+} // namespace
+
+void formGeneral::showEngineerSideMenu()
+{
+    engineerMode = true;
+    pageTitle->setText(tr("Engineer Setting"));
+    applySideMenuSet(ui, sectionKey() == QLatin1String("home"), engineerSet);
 }
 
 void formGeneral::showOperatorSideMenu()
 {
     engineerMode = false;
-    const bool home = sectionKey() == QLatin1String("home");
-    ui->comButton01->setIcon(picture(home ? ":/HomeSideBtnOn.png" : ":/HomeSideBtnOff.png"));
-    ui->comButton02->setIcon(picture(":/LeftSideBtnOff.png"));
-    ui->comButton03->setIcon(picture(":/RightSideBtnOff.png"));
-    ui->comButton12->setIcon(picture(":/EngineerSideBtn.png"));
-    ui->comButton13->setIcon(picture(":/LogoutUserSideBtnOff.png"));
-    ui->comButton20->setIcon(picture(":/ProcessTimeSideBtnOff.png"));
-    ui->comButton21->setIcon(picture(":/AlarmSideBtnOff.png"));
-    ui->comButton22->setIcon(picture(":/GraphSettingSideBtnOff.png"));
-    ui->comButton23->setIcon(picture(":/OutputSideBtnOff.png"));
-    ui->comButton24->setIcon(picture(":/InputSideBtnOff.png"));
-    ui->frameButtonPages->setStyleSheet(
-        QStringLiteral("QFrame#frameButtonPages{background-image: url(:/RightBar.png);}"));
-    ui->frameSubButton->setStyleSheet(QStringLiteral(
-        "QFrame#frameSubButton{background-image: url(:/SlideBar.png); "
-        "background-color:rgba(255, 255, 255, 0);}"));
-    ui->topFrame->setStyleSheet(
-        QStringLiteral("QFrame#topFrame{background-image: url(:/InjectionTitle.png);}"));
-    for (QWidget* value : {static_cast<QWidget*>(ui->actCoolingTime), static_cast<QWidget*>(ui->actForce),
-                           static_cast<QWidget*>(ui->actInjector), static_cast<QWidget*>(ui->actEjector),
-                           static_cast<QWidget*>(ui->actEjectorADC), static_cast<QWidget*>(ui->actClamp),
-                           static_cast<QWidget*>(ui->actCycleTime)})
-        value->setStyleSheet(QStringLiteral("color: rgb(255, 255, 255);"));
-    ui->labelLogo->setStyleSheet(QStringLiteral(
-        "QLabel#labelLogo{background-image: url(:/InjectionBar.png);color: rgb(255, 255, 255);}"));
+    applySideMenuSet(ui, sectionKey() == QLatin1String("home"), operatorSet);
     ui->frameButtonStates->setStyleSheet(
         QStringLiteral("QFrame{background-image: url(:/MiddleBar.png);}"));
 }
