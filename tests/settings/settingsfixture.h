@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of the settings page tests: the settings store kept in a temporary folder,
 // message boxes recorded and answered, and week files of the modification history.
+#include "boxrecorder.h"
 #include "modalbox.h"
 
 #include <mivo/widgets/boundwidget.h>
@@ -36,35 +37,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-// Records every message box the pages run and answers it with its first button.
-class BoxRecorder {
-public:
-    struct Box {
-        QString text;
-        QString informativeText;
-        QMessageBox::Icon icon;
-        QMessageBox::StandardButtons buttons;
-        Qt::WindowFlags flags;
-    };
-    BoxRecorder()
-    {
-        ModalBox::setHandler([this](QMessageBox& box) {
-            m_boxes.append({box.text(), box.informativeText(), box.icon(), box.standardButtons(),
-                            box.windowFlags()});
-            return int(QMessageBox::Ok);
-        });
-    }
-    ~BoxRecorder() { ModalBox::setHandler({}); }
-    const QList<Box>& boxes() const { return m_boxes; }
-    QString lastInformativeText() const
-    {
-        return m_boxes.isEmpty() ? QString() : m_boxes.last().informativeText;
-    }
-    void clear() { m_boxes.clear(); }
-
-private:
-    QList<Box> m_boxes;
-};
+using BoxRecorder = PressconTest::BoxRecorder;
 
 // The shipped variable database: every fragment after the connection's, behind a connection
 // to the test's controller (for PageHarness::WithController).

@@ -218,7 +218,7 @@ void TestFormCtrlsPassword::addUser()
     PageHarness::choose(m_page->findChild<QComboBox*>("cbNewLevel"), 2);
     PageHarness::click(button("buttonBoxNewUser", QDialogButtonBox::Ok));
 
-    QVERIFY(m_boxes->boxes().isEmpty());
+    QVERIFY(m_boxes->boxes.isEmpty());
     const auto inStore = m_h->store()->userManager().findUser("dave");
     QVERIFY(inStore);
     QCOMPARE(inStore->accessLevel(), 2);
@@ -259,7 +259,7 @@ void TestFormCtrlsPassword::addUserIgnoresMissingInput()
     PageHarness::click(button("buttonBoxNewUser", QDialogButtonBox::Ok));
     QCOMPARE(listTexts(), before);
     QVERIFY(!m_h->store()->userManager().findUser("erin"));
-    QVERIFY(m_boxes->boxes().isEmpty());
+    QVERIFY(m_boxes->boxes.isEmpty());
     // The fields keep what was typed.
     QCOMPARE(m_page->findChild<QLineEdit*>("leNewUserName")->text(), name);
     QCOMPARE(m_page->findChild<QComboBox*>("cbNewLevel")->currentIndex(), level);
@@ -276,10 +276,10 @@ void TestFormCtrlsPassword::addUserRefusals()
     password->setText("other");
     level->setCurrentIndex(3);
     PageHarness::click(button("buttonBoxNewUser", QDialogButtonBox::Ok));
-    QCOMPARE(m_boxes->boxes().size(), 1);
-    QCOMPARE(m_boxes->boxes().last().text, kHeader);
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.last().text, kHeader);
     QCOMPARE(m_boxes->lastInformativeText(), QString("Sorry! This user already exists! Type OK to proceed."));
-    QCOMPARE(m_boxes->boxes().last().icon, QMessageBox::Information);
+    QCOMPARE(m_boxes->boxes.last().icon, QMessageBox::Information);
     QVERIFY(name->text().isEmpty() && password->text().isEmpty());
     QCOMPARE(level->currentIndex(), 0);
     QVERIFY(m_h->store()->userManager().findUser("alice")->checkPassword("alice-pw"));
@@ -402,7 +402,7 @@ void TestFormCtrlsPassword::deleteChosenUser()
 {
     choose("bob");
     PageHarness::click(named("pbDelete"));
-    QVERIFY(m_boxes->boxes().isEmpty());
+    QVERIFY(m_boxes->boxes.isEmpty());
     QVERIFY(!m_h->store()->userManager().findUser("bob"));
     QVERIFY(!fromFile("bob"));
     QVERIFY(fromFile("alice"));

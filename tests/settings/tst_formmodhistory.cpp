@@ -360,8 +360,8 @@ void TestFormModHistory::exportWritesTable()
         "\" 01.02.2024 10:00:00\" ;\" operator\" ;\" PosClOp\" ;\" Clamp \"\"open\"\"; position\" ;\" 10.00\" ;\" 12.50\" \n";
     QCOMPARE(f.readAll(), expected);
 
-    QCOMPARE(m_boxes->boxes().size(), 1);
-    const BoxRecorder::Box box = m_boxes->boxes().first();
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    const BoxRecorder::Box box = m_boxes->boxes.first();
     QCOMPARE(box.text, QString("Modification History"));
     QCOMPARE(box.informativeText, QString("modificationHistory.csv File Saved!\nType OK to proceed."));
     QCOMPARE(box.icon, QMessageBox::Information);

@@ -2,6 +2,7 @@
 // Shared pieces of the shell tests: the variable database of the main window (the shipped
 // fragment behind a connection to the test's controller), settings kept in a temporary
 // folder, recorded message boxes and a log that can be searched.
+#include "boxrecorder.h"
 #include "modalbox.h"
 
 #include <QDir>
@@ -50,25 +51,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-// Records every message box and answers it.
-class BoxRecorder {
-public:
-    struct Box {
-        QString text;
-        QString informativeText;
-        QMessageBox::Icon icon;
-    };
-    BoxRecorder()
-    {
-        ModalBox::setHandler([this](QMessageBox& box) {
-            boxes.append({box.text(), box.informativeText(), box.icon()});
-            return answer;
-        });
-    }
-    ~BoxRecorder() { ModalBox::setHandler({}); }
-    QList<Box> boxes;
-    int answer = QMessageBox::Ok;
-};
+using BoxRecorder = PressconTest::BoxRecorder;
 
 // Collects the Qt log of the process (debug, warnings and all).
 class LogCapture {
