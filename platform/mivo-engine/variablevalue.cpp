@@ -279,23 +279,14 @@ std::string VariableValue::asString() const
 
 void VariableValue::set(int v)
 {
-    switch (kind) {
-    case PLC_BOOL:
-        b = v != 0;
-        break;
-    case PLC_UINT32:
-        u32 = static_cast<uint32_t>(v);
-        break;
-    case PLC_REAL:
-        f = static_cast<float>(v);
-        break;
-    case PLC_STRING:
+    // Integer and bool kinds take the same 32 bits as an unsigned write; text and float
+    // need the sign.
+    if (kind == PLC_STRING)
         setText(std::to_string(v));
-        break;
-    default:
-        i32 = v;
-        break;
-    }
+    else if (kind == PLC_REAL)
+        f = static_cast<float>(v);
+    else
+        setUnsigned(static_cast<uint32_t>(v));
 }
 
 void VariableValue::setUnsigned(uint32_t v)
