@@ -5,6 +5,7 @@
 #include "processvalues.h"
 
 #include <mivo.h>
+#include <mivo/widgets/plot/dataset.h>
 
 #include <QComboBox>
 #include <QIcon>
@@ -101,6 +102,23 @@ PageGraph::PageGraph(QWidget* parent)
     resize(696, 300);
     m_label = nameLabel(this, QStringLiteral("PageGraph"));
     pbAnimation = namedButton(this, QStringLiteral("pbAnimation"), 0);
+    using Mivo::Widgets::Plot::DataSet;
+    auto heater = [](const char* name, QColor colour) {
+        return std::make_shared<DataSet>(name, colour, DataSet::Polyline,
+                                         Mivo::Widgets::Plot::InterpolatorParameters());
+    };
+    nozzle = heater("nozzle", Qt::yellow);
+    zone1 = heater("zone1", Qt::red);
+    zone2 = heater("zone2", Qt::cyan);
+    zone3 = heater("zone3", Qt::magenta);
+    zone4 = heater("zone4", Qt::green);
+    heaterTemperatures.assign(5, std::vector<double>(60, 0.0));
+    heaterSampleNumbers.assign(60, 0.0);
+}
+
+void PageGraph::buttonReadClicked()
+{
+    ++camReads;
 }
 
 void PageGraph::buildOpeningVector()

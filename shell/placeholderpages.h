@@ -9,6 +9,11 @@
 #include <QStringList>
 #include <QTabWidget>
 
+#include <memory>
+#include <vector>
+
+namespace Mivo { namespace Widgets { namespace Plot { class DataSet; } } }
+
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -44,10 +49,19 @@ public:
     int redrawCount = 0; // how many times the profile was asked for
     QString title;       // "Opening" or "Closing" after a builder ran
     double markerPosition = 0.0;
+    int camReads = 0;    // how many times the cam table was read
+
+    // Heater trend recorded by the main window while heating is on: the five heater curves
+    // (nozzle, zones 1-4), their samples and the shared sample numbers.
+    std::shared_ptr<Mivo::Widgets::Plot::DataSet> nozzle, zone1, zone2, zone3, zone4;
+    std::vector<std::vector<double>> heaterTemperatures;
+    std::vector<double> heaterSampleNumbers;
 
 public slots:
     void buildOpeningVector();
     void buildClosingVector();
+    // Reads the cam table from the injection drive and plots it.
+    void buttonReadClicked();
     // Rebuilds the profile of profileMode; plots it (graphBuiltMode := mode) only once the
     // panel has run 50 refresh ticks and while the page is visible.
     void buttonAddClicked();
