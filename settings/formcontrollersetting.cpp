@@ -57,6 +57,7 @@ void formControllerSetting::languageChanged(int index)
 {
     const bool pending = index != PanelState::shownLanguage;
     PanelState::currentLanguage = index;
+    PanelState::languageChangePending = pending;
     emit languageChangePendingChanged(pending);
 }
 

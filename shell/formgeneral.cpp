@@ -184,7 +184,7 @@ formGeneral::formGeneral(QWidget* parent)
 
     graphPage = new PageGraph(nullptr);
     pageGraph = graphPage;
-    connect(graphPage->pbAnimation, &QPushButton::clicked, this, &formGeneral::comButtonPressed);
+    connect(graphPage->animationButton, &QPushButton::clicked, this, &formGeneral::comButtonPressed);
 
     manualPanel = new ManCom(this);
     manualPanel->setGeometry(0, 1367, 768, 72);
@@ -268,6 +268,7 @@ formGeneral::formGeneral(QWidget* parent)
 
     uptimeSeconds = 0;
     hmiReq34Index = dataStore->getDescription("HMI_Req34").index;
+    heaterTempIndex = dataStore->indexOf("PVTeZ0");
 
     // The original upper limit of the screen-capture mode, given back to levels above 3.
     if (auto d = dataStore->getDescriptionPtr("ScrCaptMode")) {

@@ -58,6 +58,9 @@ class formSwVersion;
 class formModHistory;
 class formScreenSaver;
 class formTabMaintenance;
+class formInjAnimation;
+class dialogMaintenance;
+class formAlarmSettings;
 class formTabProducounter;
 class formUserLogin;
 class toastwidget;
@@ -167,7 +170,9 @@ public:
     QTabWidget* tabWeekly = nullptr;
     QTabWidget* tabDiagInOut = nullptr;
     QWidget* recipesPage = nullptr;       // combo box "recipeType", field "recipeName"
-    QDialog* jobReportDialog = nullptr;   // frame "frameJobReport"
+    dialogMaintenance* jobReportDialog = nullptr;
+    formAlarmSettings* alarmSettingsPage = nullptr;
+    formInjAnimation* injAnimation = nullptr; // its screw movie follows the dosing command
     QWidget* optionsPage = nullptr;       // slot on_pbStopOPC_released()
     QWidget* userManagerPage = nullptr;   // combo box "cbNewLevel"
     QWidget* userSettingPage = nullptr;
@@ -201,6 +206,8 @@ public:
     quint64 currentUnixTime = 0;
     QString clockText; // "ddMMyyyy;hh:mm:ss;"
     QPointer<QWidget> lastFocusWidget; // the focus widget seen by the previous tick
+    int heaterTempIndex = -1;   // store index of PVTeZ0; zones 1-4 follow it
+    bool opcUaAutoStarted = false; // the OPC UA server was started once by the housekeeping
     int heaterSampleCount = 0;  // samples in the heater trend
     bool heatingTrendOn = false; // heating went on, the heater trend is sampled
     QString assoDebugText;       // the heater-board scan line of the association page
@@ -211,6 +218,9 @@ public:
     int shutdownSettleMs = 1000;
     int haltGraceMs = 5000;
     std::function<void(int exitCode)> exitProgram;
+
+    // The housekeeping's maintenance reminders for the given day (runs use the clock's day).
+    void maintenanceReminders(const QDate& today);
     // D-Bus connection name of the on-screen keyboard; empty means the session bus.
     QString keyboardConnectionName;
 
@@ -292,6 +302,16 @@ private:
     void linkSupervision();
     void bringLoginOverlayUp();
     void standbyNotice();
+    void heaterTrendSample();
+    void languageChangeStep();
+    // Machine state of the production page for the cloud report.
+    void moveMachineState(int to);
+    void automaticMachineState();
+    void setAutoPurgeEnabled(bool enabled);
+    // Housekeeping duties.
+    void opcUaAutoStart();
+    void ejectorPositionLabel();
+    void startupCyclePrompt();
     void cleanUploadLeftovers();
     void manualPanelStep();
     void alarmReminderStep();
@@ -304,6 +324,7 @@ private:
     // Status mirroring.
     void mirrorStatus();
     bool storeFlag(const char* name) const;
+    int storeInt(const char* name) const; // 0 for an undeclared variable
     void setPicture(const char* label, bool on, const char* pictureOn, const char* pictureOff);
     void associationScan(bool heating);
     int m_assoCounter = 0;

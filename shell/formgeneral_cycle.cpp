@@ -14,6 +14,14 @@
 #include "systempaths.h"
 #include "processvalues.h"
 
+#include "dosingprofile.h"
+#include "formdosinganimation.h"
+#include "forminjanimation.h"
+#include "formtabdosing.h"
+#include "formtabinjector.h"
+#include "formtimers.h"
+#include "injectorprofile.h"
+
 #include "formejectanimation.h"
 #include "formmoldanimation.h"
 #include "formtabclamp.h"
@@ -130,8 +138,8 @@ void formGeneral::prepareCreationSteps()
         return top(16, p);
     });
     // 11-20
-    step([top] { return top(1, page(QStringLiteral("injectorProfile"), nullptr)); });
-    step([top] { return top(2, page(QStringLiteral("DosingProfile"), nullptr)); });
+    step([top] { return top(1, new injectorProfile(nullptr)); });
+    step([top] { return top(2, new DosingProfile(nullptr)); });
     step([this, top] {
         m_ejectorProfile = new EjectorProfile(nullptr);
         return top(3, m_ejectorProfile);
@@ -168,7 +176,7 @@ void formGeneral::prepareCreationSteps()
         clearFocusOnTab(tabAirUnscrew);
         return bottom(10, tabAirUnscrew);
     });
-    step([this, middle] { return middle(14, page(QStringLiteral("formTimers"), this)); });
+    step([this, middle] { return middle(14, new formTimers(this)); });
     step([this, bottom, clearFocusOnTab] {
         tabClamp = new formTabClamp(this);
         // The base form names the page first; the stacks and the capture cycle know it by
@@ -178,12 +186,12 @@ void formGeneral::prepareCreationSteps()
         return bottom(0, tabClamp);
     });
     step([this, bottom, plainTabs, clearFocusOnTab] {
-        tabInjector = plainTabs("formTabInjector", 5);
+        tabInjector = new formTabInjector(this);
         clearFocusOnTab(tabInjector);
         return bottom(1, tabInjector);
     });
     step([this, bottom, plainTabs, clearFocusOnTab] {
-        tabDosing = plainTabs("formTabDosing", 3);
+        tabDosing = new formTabDosing(this);
         clearFocusOnTab(tabDosing);
         return bottom(2, tabDosing);
     });
@@ -212,33 +220,23 @@ void formGeneral::prepareCreationSteps()
         return static_cast<QWidget*>(keypad);
     }, true);
     step([this] {
-        auto* dialog = new QDialog(this);
-        dialog->setObjectName(QStringLiteral("dialogMaintenance"));
-        auto* frame = new QFrame(dialog);
-        frame->setObjectName(QStringLiteral("frameJobReport"));
-        frame->setGeometry(0, 0, 767, 1000);
-        auto* date = new QLabel(frame);
-        date->setObjectName(QStringLiteral("labelData"));
-        date->setGeometry(20, 20, 300, 30);
-        auto* print = new QPushButton(QStringLiteral("Print"), dialog);
-        print->setObjectName(QStringLiteral("pbPrint"));
-        print->setGeometry(20, 1020, 160, 50);
+        auto* dialog = new dialogMaintenance(this);
         dialog->hide();
-        connect(print, &QPushButton::released, this, &formGeneral::printScreenReq);
+        connect(dialog->pbPrint, &QPushButton::released, this, &formGeneral::printScreenReq);
         jobReportDialog = dialog;
         return static_cast<QWidget*>(dialog);
     });
     step([this, middle] { return middle(10, new formEjectAnimation(this)); });
-    step([this, middle, pressOn] {
-        QWidget* p = page(QStringLiteral("formInjAnimation"), this,
-                          {QStringLiteral("pbGraphInj"), QStringLiteral("pbGraphFullInj")});
-        pressOn(p, "pbGraphInj");
-        pressOn(p, "pbGraphFullInj");
+    step([this, middle] {
+        auto* p = new formInjAnimation(this);
+        injAnimation = p;
+        connect(p->pbGraphInj, &QPushButton::clicked, this, &formGeneral::comButtonPressed);
+        connect(p->pbGraphFullInj, &QPushButton::clicked, this, &formGeneral::comButtonPressed);
         return middle(11, p);
     });
-    step([this, middle, pressOn] {
-        QWidget* p = page(QStringLiteral("formDosingAnimation"), this, {QStringLiteral("pbGraphDos")});
-        pressOn(p, "pbGraphDos");
+    step([this, middle] {
+        auto* p = new formDosingAnimation(this);
+        connect(p->pbGraphDos, &QPushButton::clicked, this, &formGeneral::comButtonPressed);
         return middle(12, p);
     });
     step([this, top] { return top(14, page(QStringLiteral("formFunctionSet"), this)); });
@@ -259,7 +257,8 @@ void formGeneral::prepareCreationSteps()
     step([this, middle] { return middle(16, page(QStringLiteral("formMonitoringTimer"), this)); });
     step([this, top] { return top(6, page(QStringLiteral("formProcessTimer"), this)); });
     step([this, bottom, releaseOn] {
-        QWidget* p = page(QStringLiteral("formAlarmSettings"), this, {QStringLiteral("historyModification")});
+        auto* p = new formAlarmSettings(this);
+        alarmSettingsPage = p;
         releaseOn(p, "historyModification");
         return bottom(13, p);
     });
@@ -462,12 +461,12 @@ void formGeneral::endOfLoading()
             m_ejectorProfile, &EjectorProfile::ChangeFrameVisible);
     connect(keypad, &TInputValue::fieldModified, modHistoryPage, &formModHistory::addNewField);
 
-    graphPage->profileMode = 2;
+    graphPage->mode = 2;
     graphPage->buttonAddClicked();
     PanelState::refreshTickCount = 0;
     pageTitle->setText(tr("Mold Profiles"));
     setSectionKey(QStringLiteral("mold"));
-    graphPage->profileMode = 1;
+    graphPage->mode = 1;
 
     historyTop.clear();
     historyMiddle.clear();

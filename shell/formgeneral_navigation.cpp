@@ -441,7 +441,7 @@ void formGeneral::graphProfile(int mode)
 {
     if (!graphPage)
         return;
-    graphPage->profileMode = mode;
+    graphPage->mode = mode;
     graphPage->buttonAddClicked();
 }
 

@@ -10,6 +10,7 @@
 #include "formscreensaver.h"
 #include "formuserlogin.h"
 #include "mancom.h"
+#include "modalbox.h"
 #include "myqlineedit.h"
 #include "pagecapture.h"
 #include "panelstate.h"
@@ -31,6 +32,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSaveFile>
 #include <QSettings>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -328,6 +330,54 @@ void formGeneral::slowGroup()
 
     ui->dateTime->setText(startTime.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
     linkSupervision();
+    if (heatingTrendOn)
+        heaterTrendSample();
+    if (languageChangePending)
+        languageChangeStep();
+}
+
+// One sample of the nozzle and zones 1-4 per refresh cycle while heating is on.
+void formGeneral::heaterTrendSample()
+{
+    if (!pageGraph || heaterTempIndex < 0)
+        return;
+    const int n = heaterSampleCount;
+    if (pageGraph->heaterTemperatures.size() < 5)
+        pageGraph->heaterTemperatures.resize(5);
+    for (int k = 0; k < 5; ++k) {
+        const float value = dataStore->getValueAsFloat(heaterTempIndex + k) * 0.1f;
+        std::vector<double>& list = pageGraph->heaterTemperatures[k];
+        list.resize(n + 1);
+        list[n] = value;
+    }
+    pageGraph->heaterSampleNumbers.resize(n + 1);
+    pageGraph->heaterSampleNumbers[n] = n;
+    heaterSampleCount = n + 1;
+}
+
+// A new language needs a restart: asked once per change.
+void formGeneral::languageChangeStep()
+{
+    languageChangePending = false;
+    messageBox.setWindowFlags(messageBox.windowFlags() | Qt::WindowStaysOnTopHint
+                              | Qt::X11BypassWindowManagerHint);
+    messageBox.setText(tr("Language selections changed! HMI must be reboot!"));
+    messageBox.setInformativeText(QStringLiteral("Type Yes to confirm and reboot.\nType No to discard."));
+    messageBox.setIcon(QMessageBox::Question);
+    messageBox.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    messageBox.setDefaultButton(QMessageBox::Yes);
+    if (ModalBox::exec(messageBox) == QMessageBox::Yes) {
+        QSaveFile file(QStringLiteral("curr_language"));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+            file.write(QByteArray::number(dataStore->getValueAsInt("Language")));
+            if (!file.commit())
+                qWarning() << "curr_language: the language choice was not stored";
+        }
+        if (saveAlarmsHistory() == 0)
+            exitProgram(0);
+    } else {
+        dataStore->setValue("Language", shownLanguage);
+    }
 }
 
 void formGeneral::linkSupervision()
@@ -414,9 +464,128 @@ void formGeneral::cleanUploadLeftovers()
     }
 }
 
+void formGeneral::opcUaAutoStart()
+{
+    if (m_linkOnline && !opcUaAutoStarted && storeFlag("MAuEnOpcUa")) {
+        if (auto* options = qobject_cast<formCtrlSOptions*>(optionsPage))
+            options->on_pushButton_released();
+        opcUaAutoStarted = true;
+    }
+}
+
+void formGeneral::ejectorPositionLabel()
+{
+    // 2: the ejector position comes from the analog input, otherwise from the encoder.
+    const bool analog = storeInt("HwCfgEj") == 2;
+    ui->actEjector->setVisible(!analog);
+    ui->actEjectorADC->setVisible(analog);
+}
+
+void formGeneral::startupCyclePrompt()
+{
+    if ((statusFlags & (StatusAutomatic | StatusSemiAutomatic)) && tabProducounter
+        && tabProducounter->machineState == 2) {
+        const int done = storeInt("RvStartupCC");
+        const int wanted = storeInt("SStartupCC");
+        if (done != 0 && wanted != 0 && wanted - done <= 1 && !ui->frameComandi->isVisible()) {
+            ui->label_7->setText(tr("Sei in ciclo da 10 cicli. Vuoi passare in produzione?"));
+            ui->frameComandi->show();
+            ui->frameComandi->raise();
+            ui->labelTimeout->hide();
+        } else if (done == 0 && wanted == 0 && ui->frameComandi->isVisible() && storeInt("RvPrdPcsG") != 0) {
+            tabProducounter->machineState = 3;
+            ui->frameComandi->hide();
+            if (tabProducounter->pbProduzione)
+                tabProducounter->pbProduzione->setChecked(true);
+            if (dataStore->hasVariable("RStatRCl"))
+                dataStore->setValue("RStatRCl", 3);
+        }
+    }
+    // A start-up count already passed its set-point: the set-point is cleared.
+    const int wanted = storeInt("SStartupCC");
+    if (wanted > 0 && storeInt("RvStartupCC") > wanted)
+        dataStore->setValue("SStartupCC", 0);
+}
+
+namespace {
+
+struct Reminder {
+    const char* enable;
+    const char* last;
+    const char* picture;
+    const char* title;
+};
+
+const Reminder kReminders[] = {
+    {"SDailyCheck", "LastDailyCheck", ":/daily.png", QT_TRANSLATE_NOOP("formGeneral", "Daily Maintenance")},
+    {"SWeeklyCheck", "LastWeeklyCheck", ":/weekly.png", QT_TRANSLATE_NOOP("formGeneral", "Weekly Maintenance")},
+    {"SMontlyCheck", "LastMontlyCheck", ":/montly.png", QT_TRANSLATE_NOOP("formGeneral", "Montly Maintenance")},
+    {"S6MonthCheck", "Last6MonthCheck", ":/6montly.png", QT_TRANSLATE_NOOP("formGeneral", "6 Montly Maintenance")},
+    {"SYearlyCheck", "LastYearlyCheck", ":/yearly.png", QT_TRANSLATE_NOOP("formGeneral", "Yearly Maintenance")},
+};
+
+} // namespace
+
+void formGeneral::maintenanceReminders(const QDate& today)
+{
+    const int day = today.day();
+    const int week = today.weekNumber();
+    const int weekday = today.dayOfWeek();
+    const int month = today.month();
+    const int year = today.year();
+    for (int k = 0; k < 5; ++k) {
+        const Reminder& r = kReminders[k];
+        if (!dataStore->hasVariable(r.enable) || !dataStore->hasVariable(r.last))
+            continue;
+        const int last = storeInt(r.last);
+        if (storeInt(r.enable) == 0) {
+            if (last != 0)
+                dataStore->setValue(r.last, 0);
+            continue;
+        }
+        bool due = false;
+        int stored = 0;
+        switch (k) {
+        case 0:
+            due = day != last;
+            stored = day;
+            break;
+        case 1:
+            due = week != last && weekday == storeInt("WeeklyDayCheck");
+            stored = week;
+            break;
+        case 2:
+            due = month != last && day == storeInt("MontlyDayCheck");
+            stored = month;
+            break;
+        case 3:
+            due = month != last && day == storeInt("6MonthDayCheck") && month == storeInt("6MonthMonthCheck");
+            stored = month;
+            break;
+        default:
+            due = year != last && day == storeInt("YearlyDayCheck") && month == storeInt("YearlyMonthCheck");
+            stored = year;
+            break;
+        }
+        if (!due)
+            continue;
+        dataStore->setValue(r.last, stored);
+        if (!jobReportDialog)
+            continue;
+        jobReportDialog->frameJobReport->hide();
+        jobReportDialog->setGeometry(0, 0, 600, 840);
+        jobReportDialog->setStyleSheet(QStringLiteral("background-image: url(") + QLatin1String(r.picture)
+                                       + QStringLiteral(");"));
+        jobReportDialog->setWindowTitle(tr(r.title));
+        jobReportDialog->show();
+    }
+}
+
 void formGeneral::timer1min()
 {
     const int period = 5;
+    opcUaAutoStart();
+    ejectorPositionLabel();
     if (tunnel)
         tunnel->housekeepingRun();
 
@@ -435,7 +604,16 @@ void formGeneral::timer1min()
         }
     }
 
+    startupCyclePrompt();
+
+    // The cycle-start button of the alarm options is for the service levels.
+    if (alarmSettingsPage) {
+        alarmSettingsPage->comStartCycle->setVisible(currentAccessLevel > 98);
+        alarmSettingsPage->labelStartCycle->setVisible(currentAccessLevel > 98);
+    }
+
     standbyNotice();
+    maintenanceReminders(startTime.date());
 
     if (updates) {
         if (updates->checkUpdateFiles())

@@ -4,14 +4,19 @@
 #include "formgeneral.h"
 #include "ui_formgeneral.h"
 
+#include "forminjanimation.h"
 #include "mancom.h"
 #include "placeholderpages.h"
 #include "processvalues.h"
+#include "servicevalues.h"
+
+#include <mivo/widgets/plot/dataset.h>
 
 #include <QAbstractButton>
 #include <QDebug>
 #include <QIcon>
 #include <QLabel>
+#include <QMovie>
 #include <QPixmap>
 
 using namespace PanelState;
@@ -93,8 +98,10 @@ void formGeneral::mirrorStatus()
     for (int bit = 0; bit < 7; ++bit) {
         const ModeRow& row = kModeRows[bit];
         const bool source = storeFlag(row.source);
-        if (bit == 5)
+        if (bit == 5) {
+            automaticMachineState();
             associationScan(source);
+        }
         const bool set = statusFlags & (1 << bit);
         if (source == set)
             continue;
@@ -109,31 +116,58 @@ void formGeneral::mirrorStatus()
             statusFlags |= (1 << bit);
         else
             statusFlags &= ~(1 << bit);
+        const int state = tabProducounter ? tabProducounter->machineState : 0;
         switch (bit) {
         case 0:
+            if (source && state == 3)
+                moveMachineState(4);
             if (!source && alarmDialog)
                 alarmDialog->hide();
             break;
         case 1:
-        case 2:
-            if (source)
+            if (source) {
                 showManualPanel();
+                const int level = dataStore->hasVariable("MSEnbAutPrg")
+                    ? dataStore->getDescription("MSEnbAutPrg").editLevel()
+                    : 0;
+                setAutoPurgeEnabled(currentAccessLevel >= level);
+                if (state == 3)
+                    moveMachineState(6);
+            }
+            break;
+        case 2:
+            if (source) {
+                showManualPanel();
+                if (state == 5 && storeInt("RvPrdPcsG") == 0)
+                    moveMachineState(1);
+            }
             break;
         case 3:
+            if (source) {
+                if (tabProducounter && !tabProducounter->isAutomaticRunning())
+                    tabProducounter->setAutomaticRunning(true);
+            } else if (tabProducounter && tabProducounter->isAutomaticRunning()) {
+                tabProducounter->setAutomaticRunning(false);
+            }
+            Q_FALLTHROUGH();
         case 4:
-            if (source)
+            if (source) {
+                setAutoPurgeEnabled(false);
                 for (const char* name : kStepRequests)
                     if (dataStore->hasVariable(name))
                         dataStore->setValue(name, false);
+            }
             break;
         case 5:
-            if (source) {
-                heatingTrendOn = true;
-                heaterSampleCount = 0;
-            } else {
-                heatingTrendOn = false;
-                heaterSampleCount = 0;
+            if (source && pageGraph) {
+                // The trend starts again: the five curves are emptied.
+                for (const auto& set : {pageGraph->nozzle, pageGraph->zone1, pageGraph->zone2,
+                                        pageGraph->zone3, pageGraph->zone4})
+                    if (set)
+                        set->setPoints(std::vector<Mivo::Widgets::Plot::Point>(), true);
             }
+            heatingTrendOn = source;
+            heaterSampleCount = 0;
             break;
         default:
             break;
@@ -156,6 +190,8 @@ void formGeneral::mirrorStatus()
             if (row.picture)
                 setPicture(row.picture, true, row.pictureOn, row.pictureOff);
             statusFlags |= (1 << bit);
+            if (i == 16 && injAnimation && injAnimation->screwMovie)
+                injAnimation->screwMovie->start();
             if (row.text && automatic) {
                 const auto& d = dataStore->getDescription(row.source);
                 labelWarning->setText(QObject::tr(d.description.c_str(), d.name.c_str()));
@@ -172,7 +208,14 @@ void formGeneral::mirrorStatus()
             if (row.picture)
                 setPicture(row.picture, false, row.pictureOn, row.pictureOff);
             statusFlags &= ~(1 << bit);
+            if (i == 16 && injAnimation && injAnimation->screwMovie)
+                injAnimation->screwMovie->stop();
             if (i == 14 && dataStore->hasVariable(row.source)) {
+                // End of injection in an automatic mode: the profile graph re-reads the cam
+                // table the drive ran.
+                if ((statusFlags & (StatusAutomatic | StatusSemiAutomatic)) && ui->stkwMiddle->currentIndex() == 0
+                    && pageGraph)
+                    pageGraph->buttonReadClicked();
                 const auto& d = dataStore->getDescription(row.source);
                 labelWarning->setText(QObject::tr(d.description.c_str(), d.name.c_str()));
                 labelWarning->setStyleSheet(QStringLiteral("color: white;"));
@@ -187,6 +230,60 @@ void formGeneral::mirrorStatus()
         else if (i == 21)
             setPicture("pEjector", statusFlags & (0x3 << 19), ":/PEjectorOn.png", ":/PEjectorOff.png");
     }
+}
+
+// ---- machine state of the production page -----------------------------------------------
+
+int formGeneral::storeInt(const char* name) const
+{
+    return dataStore->hasVariable(name) ? dataStore->getValueAsInt(name) : 0;
+}
+
+void formGeneral::setAutoPurgeEnabled(bool enabled)
+{
+    if (QWidget* injector = bottomPages.value(1))
+        if (auto* box = injector->findChild<QWidget*>(QStringLiteral("enableAutoPurge")))
+            box->setEnabled(enabled);
+}
+
+// Moves the production page's machine state for the cloud report (only while the cloud
+// upload is on): the state's button is checked, the controller told.
+void formGeneral::moveMachineState(int to)
+{
+    if (!clavoraEnabled || !tabProducounter)
+        return;
+    if (to == 1 || to == 2 || to == 3)
+        jsonUniqueCodeGenerate();
+    QPushButton* buttons[] = {nullptr, tabProducounter->pbCambioStampo, tabProducounter->pbAvviamento,
+                              tabProducounter->pbProduzione, tabProducounter->pbAllarme,
+                              tabProducounter->pbInattivita, tabProducounter->pbAllarme};
+    if (to >= 1 && to <= 6 && buttons[to])
+        buttons[to]->setChecked(true);
+    if (tabProducounter->pbAllarme) {
+        if (to == 4)
+            tabProducounter->pbAllarme->setText(tr("ALARM"));
+        else if (to == 6)
+            tabProducounter->pbAllarme->setText(tr("MANUAL"));
+    }
+    tabProducounter->machineState = to;
+    if (dataStore->hasVariable("RStatRCl"))
+        dataStore->setValue("RStatRCl", to);
+    if ((to == 1 || to == 2) && dataStore->hasVariable("SStartupCC"))
+        dataStore->setValue("SStartupCC", 10);
+}
+
+// Every tick in automatic operation: start-up while no good piece is counted, production
+// once there is one.
+void formGeneral::automaticMachineState()
+{
+    if (!clavoraEnabled || !tabProducounter || !(statusFlags & (StatusAutomatic | StatusSemiAutomatic)))
+        return;
+    const int state = tabProducounter->machineState;
+    const int good = storeInt("RvPrdPcsG");
+    if (good == 0 && (state == 1 || state == 5))
+        moveMachineState(2);
+    else if (good != 0 && (state == 4 || state == 6))
+        moveMachineState(3);
 }
 
 // ---- heater-board association scan -------------------------------------------------------

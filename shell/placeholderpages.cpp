@@ -6,8 +6,11 @@
 
 #include <mivo.h>
 #include <mivo/widgets/plot/dataset.h>
+#include <mivo/widgets/pushbutton.h>
 
+#include <QButtonGroup>
 #include <QComboBox>
+#include <QDateTime>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -95,66 +98,21 @@ PlaceholderTabPage::PlaceholderTabPage(const QString& className, int tabs, QWidg
     fillTabs(this, className, tabs);
 }
 
-PageGraph::PageGraph(QWidget* parent)
-    : QFrame(parent)
-{
-    setObjectName(QStringLiteral("PageGraph"));
-    resize(696, 300);
-    m_label = nameLabel(this, QStringLiteral("PageGraph"));
-    pbAnimation = namedButton(this, QStringLiteral("pbAnimation"), 0);
-    using Mivo::Widgets::Plot::DataSet;
-    auto heater = [](const char* name, QColor colour) {
-        return std::make_shared<DataSet>(name, colour, DataSet::Polyline,
-                                         Mivo::Widgets::Plot::InterpolatorParameters());
-    };
-    nozzle = heater("nozzle", Qt::yellow);
-    zone1 = heater("zone1", Qt::red);
-    zone2 = heater("zone2", Qt::cyan);
-    zone3 = heater("zone3", Qt::magenta);
-    zone4 = heater("zone4", Qt::green);
-    heaterTemperatures.assign(5, std::vector<double>(60, 0.0));
-    heaterSampleNumbers.assign(60, 0.0);
-}
-
-void PageGraph::buttonReadClicked()
-{
-    ++camReads;
-}
-
-void PageGraph::buildOpeningVector()
-{
-    title = tr("Opening");
-}
-
-void PageGraph::buildClosingVector()
-{
-    title = tr("Closing");
-}
-
-void PageGraph::buttonAddClicked()
-{
-    ++redrawCount;
-    if (profileMode == 1)
-        buildOpeningVector();
-    else if (profileMode == 2)
-        buildClosingVector();
-    if (PanelState::refreshTickCount <= 49 || !isVisible())
-        return;
-    PanelState::graphBuiltMode = profileMode;
-    m_label->setText(QStringLiteral("PageGraph - profile %1 %2").arg(profileMode).arg(title));
-}
-
-void PageGraph::setMarkerPosition(double x)
-{
-    markerPosition = x;
-}
-
 formTabProducounter::formTabProducounter(QWidget* parent)
     : QTabWidget(parent)
 {
     fillTabs(this, QStringLiteral("formTabProducounter"), 4);
-    pbProduzione = namedButton(widget(0), QStringLiteral("pbProduzione"), 0);
-    pbProduzione->setCheckable(true);
+    // The five machine-state buttons, one checked at a time.
+    auto* states = new QButtonGroup(this);
+    QPushButton** buttons[] = {&pbCambioStampo, &pbAvviamento, &pbProduzione, &pbAllarme, &pbInattivita};
+    const char* names[] = {"pbCambioStampo", "pbAvviamento", "pbProduzione", "pbAllarme", "pbInattivita"};
+    for (int i = 0; i < 5; ++i) {
+        QPushButton* b = namedButton(widget(0), QLatin1String(names[i]), i % 4);
+        b->move(b->x(), 60 + 50 * (i / 4));
+        b->setCheckable(true);
+        states->addButton(b);
+        *buttons[i] = b;
+    }
     // The job texts and the tunnel ports kept by the settings store.
     int row = 0;
     for (const char* name : {"productionDatasetDescription", "material", "lotIDCode", "customerName"}) {
@@ -167,6 +125,23 @@ formTabProducounter::formTabProducounter(QWidget* parent)
         edit->setObjectName(QLatin1String(name));
         edit->setGeometry(420, 60 + 36 * (row++ - 4), 120, 30);
     }
+}
+
+void formTabProducounter::setAutomaticRunning(bool on)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (on) {
+        m_automaticSinceMs = now;
+    } else if (m_automaticRunning) {
+        m_automaticTotalMs += now - m_automaticSinceMs;
+    }
+    m_automaticRunning = on;
+}
+
+qint64 formTabProducounter::automaticRunningMs() const
+{
+    return m_automaticTotalMs
+        + (m_automaticRunning ? QDateTime::currentMSecsSinceEpoch() - m_automaticSinceMs : 0);
 }
 
 formTabMaintenance::formTabMaintenance(QWidget* parent)
@@ -222,6 +197,11 @@ formCtrlSOptions::formCtrlSOptions(QWidget* parent)
     nameLabel(this, QStringLiteral("formCtrlSOptions"));
 }
 
+void formCtrlSOptions::on_pushButton_released()
+{
+    ++startCount;
+}
+
 void formCtrlSOptions::on_pbStopOPC_released()
 {
     ++stopCount;
@@ -260,22 +240,6 @@ void formCtrlSOptions::update_UA_var(QString)
 void formCtrlSOptions::joblist_request_event()
 {
     ++jobListRequests;
-}
-
-Thermoreg::Thermoreg(QWidget* parent)
-    : PlaceholderPage(QStringLiteral("Thermoreg"), parent)
-{
-}
-
-void Thermoreg::changeLabelTZone(int zone, int mode)
-{
-    lastZone = zone;
-    lastMode = mode;
-}
-
-formThermoSet::formThermoSet(QWidget* parent)
-    : PlaceholderPage(QStringLiteral("formThermoSet"), parent)
-{
 }
 
 Recipes::Recipes(QWidget* parent)
@@ -350,17 +314,31 @@ void engineerMachineInfo::emitMachineSize()
     emit changeMachinTonScrew(tonnage, screw);
 }
 
-formTabEjector::formTabEjector(QWidget* parent)
-    : PlaceholderTabPage(QStringLiteral("formTabEjector"), 3, parent)
+formAlarmSettings::formAlarmSettings(QWidget* parent)
+    : PlaceholderPage(QStringLiteral("formAlarmSettings"), parent, {QStringLiteral("historyModification")})
 {
+    auto* start = new Mivo::Widgets::PushButton(this);
+    start->setObjectName(QStringLiteral("comStartCycle"));
+    start->setText(tr("Start"));
+    start->setGeometry(10, 110, 160, 40);
+    start->setVariableName(QStringLiteral("HMI_ReqStrCyc"));
+    comStartCycle = start;
+    labelStartCycle = new QLabel(tr("Cycle start"), this);
+    labelStartCycle->setObjectName(QStringLiteral("labelStartCycle"));
+    labelStartCycle->setGeometry(180, 110, 300, 40);
 }
 
-EjectorProfile::EjectorProfile(QWidget* parent)
-    : PlaceholderPage(QStringLiteral("EjectorProfile"), parent)
+dialogMaintenance::dialogMaintenance(QWidget* parent)
+    : QDialog(parent)
 {
-}
-
-void EjectorProfile::ChangeFrameVisible()
-{
-    ++frameChanges;
+    setObjectName(QStringLiteral("dialogMaintenance"));
+    frameJobReport = new QFrame(this);
+    frameJobReport->setObjectName(QStringLiteral("frameJobReport"));
+    frameJobReport->setGeometry(0, 0, 767, 1000);
+    labelData = new QLabel(frameJobReport);
+    labelData->setObjectName(QStringLiteral("labelData"));
+    labelData->setGeometry(20, 20, 300, 30);
+    pbPrint = new QPushButton(QStringLiteral("Print"), this);
+    pbPrint->setObjectName(QStringLiteral("pbPrint"));
+    pbPrint->setGeometry(20, 1020, 160, 50);
 }

@@ -9,6 +9,12 @@
 #include <QStringList>
 #include <QTabWidget>
 
+#include "pagegraph.h"
+#include "ejectorprofile.h"
+#include "formtabejector.h"
+#include "formthermoset.h"
+#include "thermoreg.h"
+
 #include <memory>
 #include <vector>
 
@@ -38,53 +44,33 @@ public:
     PlaceholderTabPage(const QString& className, int tabs, QWidget* parent = nullptr);
 };
 
-// The profile graph page: draws the profile of its mode (0 holding, 1 opening, 2 closing,
-// 3 filling, 4 dosing).
-class PageGraph : public QFrame {
-    Q_OBJECT
-public:
-    explicit PageGraph(QWidget* parent = nullptr);
-    QPushButton* pbAnimation = nullptr;
-    int profileMode = 0;
-    int redrawCount = 0; // how many times the profile was asked for
-    QString title;       // "Opening" or "Closing" after a builder ran
-    double markerPosition = 0.0;
-    int camReads = 0;    // how many times the cam table was read
-
-    // Heater trend recorded by the main window while heating is on: the five heater curves
-    // (nozzle, zones 1-4), their samples and the shared sample numbers.
-    std::shared_ptr<Mivo::Widgets::Plot::DataSet> nozzle, zone1, zone2, zone3, zone4;
-    std::vector<std::vector<double>> heaterTemperatures;
-    std::vector<double> heaterSampleNumbers;
-
-public slots:
-    void buildOpeningVector();
-    void buildClosingVector();
-    // Reads the cam table from the injection drive and plots it.
-    void buttonReadClicked();
-    // Rebuilds the profile of profileMode; plots it (graphBuiltMode := mode) only once the
-    // panel has run 50 refresh ticks and while the page is visible.
-    void buttonAddClicked();
-    void setMarkerPosition(double x);
-
-private:
-    QLabel* m_label = nullptr;
-};
-
 // The production tab page.
 class formTabProducounter : public QTabWidget {
     Q_OBJECT
 public:
     explicit formTabProducounter(QWidget* parent = nullptr);
-    // 1 mould change, 2 start-up, 3 production, 4 alarm, 5 inactivity.
+    // 1 mould change, 2 start-up, 3 production, 4 alarm, 5 inactivity, 6 manual.
     int machineState = 0;
+    QPushButton* pbCambioStampo = nullptr;
+    QPushButton* pbAvviamento = nullptr;
     QPushButton* pbProduzione = nullptr;
+    QPushButton* pbAllarme = nullptr;
+    QPushButton* pbInattivita = nullptr;
+    // Automatic running time: counted from the current total while the flag is set.
+    void setAutomaticRunning(bool on);
+    bool isAutomaticRunning() const { return m_automaticRunning; }
+    qint64 automaticRunningMs() const;
     // Date of the job loaded from its job file (Unix seconds), 0 when none.
     qint64 jobTime = 0;
 
 signals:
     void loadingRecipe(int phase);
     void joblist_request_event();
+
+private:
+    bool m_automaticRunning = false;
+    qint64 m_automaticTotalMs = 0;
+    qint64 m_automaticSinceMs = 0;
 };
 
 // The maintenance tab page; keeps the store index of ScrCaptMode.
@@ -139,10 +125,12 @@ class formCtrlSOptions : public QFrame {
 public:
     explicit formCtrlSOptions(QWidget* parent = nullptr);
     int stopCount = 0; // how many times the server was asked to stop
+    int startCount = 0; // how many times the server was started
     int valueUpdates = 0;
     int jobListRequests = 0;
 
 public slots:
+    void on_pushButton_released();
     void on_pbStopOPC_released();
     void changeUnit(int unitSystem);
     void update_UA_var(int value);
@@ -174,26 +162,6 @@ private:
 };
 
 // ---- pages the main window connects during loading ----------------------------------
-
-// Barrel temperature page.
-class Thermoreg : public PlaceholderPage {
-    Q_OBJECT
-public:
-    explicit Thermoreg(QWidget* parent = nullptr);
-    int lastZone = -1;
-    int lastMode = -1;
-public slots:
-    void changeLabelTZone(int zone, int mode);
-};
-
-// Barrel zone set-up page.
-class formThermoSet : public PlaceholderPage {
-    Q_OBJECT
-public:
-    explicit formThermoSet(QWidget* parent = nullptr);
-signals:
-    void tZoneChanged(int zone, int mode);
-};
 
 // Recipes page: combo box "recipeType", field "recipeName".
 class Recipes : public PlaceholderPage {
@@ -269,21 +237,21 @@ signals:
     void changeMachinTonScrew(QString tonnage, QString screw);
 };
 
-// Ejector tab page.
-class formTabEjector : public PlaceholderTabPage {
+// Alarm options page: the cycle-start button for the service levels.
+class formAlarmSettings : public PlaceholderPage {
     Q_OBJECT
 public:
-    explicit formTabEjector(QWidget* parent = nullptr);
-signals:
-    void emitStayInFront();
+    explicit formAlarmSettings(QWidget* parent = nullptr);
+    QPushButton* comStartCycle = nullptr; // bound to HMI_ReqStrCyc
+    QLabel* labelStartCycle = nullptr;
 };
 
-// Ejector profile page.
-class EjectorProfile : public PlaceholderPage {
+// Job report sheet, also the maintenance reminder.
+class dialogMaintenance : public QDialog {
     Q_OBJECT
 public:
-    explicit EjectorProfile(QWidget* parent = nullptr);
-    int frameChanges = 0;
-public slots:
-    void ChangeFrameVisible();
+    explicit dialogMaintenance(QWidget* parent = nullptr);
+    QFrame* frameJobReport = nullptr;
+    QLabel* labelData = nullptr;
+    QPushButton* pbPrint = nullptr;
 };

@@ -28,6 +28,7 @@ int appliedMenuLevel = -1;
 bool developmentInstall = true;
 int unitSystem = 0;
 int shownLanguage = 0;
+bool languageChangePending = false;
 PageGraph* pageGraph = nullptr;
 formKevraExp* driveExplorers[kDriveExplorerCount] = {};
 qint64 uptimeSeconds = 0;

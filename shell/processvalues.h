@@ -49,6 +49,7 @@ extern int appliedMenuLevel;   // level for which the side-menu set was last app
 extern bool developmentInstall;
 extern int unitSystem;         // value of ConvUnitSel
 extern int shownLanguage;      // language index the language page compares with
+extern bool languageChangePending; // set by the language page, asked by the refresh cycle
 extern PageGraph* pageGraph;   // the profile graph page
 constexpr int kDriveExplorerCount = 6; // drives 0, 1, 2, 3, 4 and 10
 extern formKevraExp* driveExplorers[kDriveExplorerCount];

@@ -3,6 +3,7 @@
 namespace PanelState {
 
 bool jsonReportBlocked = false;
+bool clavoraEnabled = false;
 int vncTunnelPort = 0;
 int clavoraTunnelPort = 0;
 int tunnelPid = -1;

@@ -9,6 +9,10 @@ namespace PanelState {
 // waiting; while it is set no alarm document and no production document is written.
 extern bool jsonReportBlocked;
 
+// The production page's cloud upload switch; the refresh cycle moves the page's machine
+// state only while it is set.
+extern bool clavoraEnabled;
+
 // Remote-support tunnel: the two forwarded remote ports (usable in 1025..60000; the
 // production page edits them), the process id of the running tunnel (-1 at start, 0 while
 // none runs) and the housekeeping runs since the last tunnel check.

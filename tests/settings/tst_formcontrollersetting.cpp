@@ -272,6 +272,7 @@ void TestFormControllerSetting::languageChoice()
     QCOMPARE(PanelState::currentLanguage, 4);
     QCOMPARE(pending.size(), 1);
     QCOMPARE(pending.last().at(0).toBool(), true);
+    QVERIFY(PanelState::languageChangePending);
 
     PageHarness::choose(combo, 1);
     QCOMPARE(PanelState::currentLanguage, 1);
@@ -283,6 +284,7 @@ void TestFormControllerSetting::languageChoice()
     QCOMPARE(PanelState::currentLanguage, 0);
     QCOMPARE(pending.size(), 3);
     QCOMPARE(pending.last().at(0).toBool(), false);
+    QVERIFY(!PanelState::languageChangePending);
 
     // A change that comes from the controller counts the same way.
     m_h->store()->setValue("Language", 2);

@@ -246,7 +246,7 @@ private slots:
         QCOMPARE(stk(w, "stkwTop")->height(), 300);
         QVERIFY(!stk(w, "stkwMiddle")->isHidden());
         QCOMPARE(lbl(w, "pageTitle")->text(), QString("Mold Closing Profiles"));
-        QCOMPARE(w->graphPage->profileMode, 2);
+        QCOMPARE(w->graphPage->mode, 2);
         PageHarness::saveScreen(w, "formGeneral_mold");
 
         click(btn(w, "comButton05"));

@@ -2,9 +2,7 @@
 // loopback: status bits mirrored with their icons and pictures, the link error text and
 // the offline edge, the automatic log-out of service levels, the stand-by notice once per
 // rise, the tick counter and the clock. Pictures go to screens/.
-#include "formgeneral.h"
-#include "recordingprocesslauncher.h"
-#include "shellfixture.h"
+#include "mainwindowfixture.h"
 
 #include "formscreensaver.h"
 #include "formuserlogin.h"
@@ -33,7 +31,6 @@ namespace {
 
 const char* const kStatusVariables = R"(
 var AlrPr4_X19 bool remote=plc regs=1 addr=30008 descr="Heating stand-by"
-var SModHeat int default=0 descr="Heating mode"
 var I_ASSO{05000..05031} int default=0 descr="Heater board association {n}"
 )";
 
@@ -56,57 +53,20 @@ bool showsIcon(QAbstractButton* b, const QString& resource)
 class TestRefreshCycle : public QObject {
     Q_OBJECT
 
+    ShellTest::MainWindowFixture f;
     formGeneral* w = nullptr;
 
-    // One refresh cycle: eleven ticks, the slow group on the tick whose counter is 1.
-    void cycle()
-    {
-        for (int i = 0; i < 11; ++i)
-            w->showTime();
-    }
-
-    // Ticks until `done` holds, with the event loop running between (the link polls).
-    bool tickUntil(const std::function<bool()>& done, int timeoutMs = 5000)
-    {
-        return PageHarness::waitUntil([&] {
-            w->showTime();
-            return done();
-        }, timeoutMs);
-    }
+    void cycle() { f.cycle(); }
+    bool tickUntil(const std::function<bool()>& done, int timeoutMs = 5000) { return f.tickUntil(done, timeoutMs); }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_settings.isValid());
-        m_harness.reset(new PageHarness(ShellTest::dbFixture(kStatusVariables), PageHarness::WithController));
-        QVERIFY2(m_harness->isReady(), qPrintable(m_harness->error()));
-        m_boxes.reset(new ShellTest::BoxRecorder);
-        m_launcher.reset(new RecordingProcessLauncher);
-        applicationDir = m_harness->dir();
-        currentLanguage = 0;
-
-        w = new formGeneral;
-        w->keyboardConnectionName = QStringLiteral("no-keyboard-bus");
-        w->exitProgram = [this](int code) { m_exitCodes << code; };
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w));
-        QTRY_VERIFY_WITH_TIMEOUT(w->pagesLoaded, 20000);
-        // The ticks are driven by hand from here on.
-        w->refreshTimer->stop();
-        w->housekeepingTimer->stop();
-        QVERIFY(m_harness->waitOnline());
-        // The pictures show the panel, not the sign-in overlay.
-        w->loginOverlay->hide();
+        QVERIFY2(f.setUp(kStatusVariables), qPrintable(f.error));
+        w = f.w;
     }
 
-    void cleanupTestCase()
-    {
-        delete w;
-        w = nullptr;
-        m_launcher.reset();
-        m_boxes.reset();
-        m_harness.reset();
-    }
+    void cleanupTestCase() { f.tearDown(); }
 
     void tickCounterAndClock()
     {
@@ -145,13 +105,13 @@ private slots:
         QFETCH(QString, iconOff);
         auto* b = w->findChild<QAbstractButton*>(button);
         QVERIFY(b);
-        QVERIFY(m_harness->setControllerBool(source.toStdString(), true));
+        QVERIFY(f.harness->setControllerBool(source.toStdString(), true));
         QVERIFY(tickUntil([&] { return statusFlags & (1 << bit); }));
         QVERIFY(b->autoFillBackground());
         QVERIFY(showsIcon(b, iconOn));
         if (bit == 3)
             QVERIFY(savePicture(w, "refresh_automatic_on"));
-        QVERIFY(m_harness->setControllerBool(source.toStdString(), false));
+        QVERIFY(f.harness->setControllerBool(source.toStdString(), false));
         QVERIFY(tickUntil([&] { return !(statusFlags & (1 << bit)); }));
         QVERIFY(!b->autoFillBackground());
         QVERIFY(showsIcon(b, iconOff));
@@ -161,9 +121,9 @@ private slots:
     // movement's description shows on the warning line.
     void movementHighlighted()
     {
-        QVERIFY(m_harness->setControllerBool("HMI_StsAut", true));
+        QVERIFY(f.harness->setControllerBool("HMI_StsAut", true));
         QVERIFY(tickUntil([&] { return statusFlags & StatusAutomatic; }));
-        QVERIFY(m_harness->setControllerBool("HMI_StsCmdClOp", true));
+        QVERIFY(f.harness->setControllerBool("HMI_StsCmdClOp", true));
         QAbstractButton* key = w->manualPanel->findChild<QAbstractButton*>("ComMoldOpen");
         QVERIFY(key);
         QVERIFY(tickUntil([&] { return key->autoFillBackground(); }));
@@ -172,11 +132,11 @@ private slots:
         QCOMPARE(w->labelWarning->text(), QString::fromStdString(d.description));
         QCOMPARE(key->styleSheet(), QString("* { background-color: rgb(247, 181, 55); }"));
         QVERIFY(savePicture(w, "refresh_mould_opening"));
-        QVERIFY(m_harness->setControllerBool("HMI_StsCmdClOp", false));
+        QVERIFY(f.harness->setControllerBool("HMI_StsCmdClOp", false));
         QVERIFY(tickUntil([&] { return !key->autoFillBackground(); }));
         QVERIFY(!(statusFlags & (1 << 17)));
         QVERIFY(key->styleSheet().isEmpty());
-        QVERIFY(m_harness->setControllerBool("HMI_StsAut", false));
+        QVERIFY(f.harness->setControllerBool("HMI_StsAut", false));
         QVERIFY(tickUntil([&] { return !(statusFlags & StatusAutomatic); }));
     }
 
@@ -184,13 +144,13 @@ private slots:
     void cycleStartWakesThePanel()
     {
         w->screenSaver->show();
-        QVERIFY(m_harness->setControllerBool("IDStrCycBt", true));
+        QVERIFY(f.harness->setControllerBool("IDStrCycBt", true));
         QVERIFY(tickUntil([&] { return w->screenSaver->isHidden(); }));
         w->screenSaver->show();
         cycle();
         QVERIFY(w->screenSaver->isVisible());
         w->screenSaver->hide();
-        QVERIFY(m_harness->setControllerBool("IDStrCycBt", false));
+        QVERIFY(f.harness->setControllerBool("IDStrCycBt", false));
         QVERIFY(tickUntil([&] { return !w->dataStore->getValueAsBool("IDStrCycBt"); }));
     }
 
@@ -198,30 +158,30 @@ private slots:
     // 8, and an entry in association mode raises the scan request.
     void heaterBoardScan()
     {
-        QVERIFY(m_harness->setControllerInt("I_RSCCASSO", 20));
-        QVERIFY(m_harness->waitForStoreInt("I_RSCCASSO", 20));
-        QVERIFY(m_harness->setControllerBool("HMI_StsHeat", true));
+        QVERIFY(f.harness->setControllerInt("I_RSCCASSO", 20));
+        QVERIFY(PageHarness::waitUntil([&] { return w->dataStore->getValueAsInt("I_RSCCASSO") == 20; }));
+        QVERIFY(f.harness->setControllerBool("HMI_StsHeat", true));
         QVERIFY(tickUntil([&] { return statusFlags & StatusHeating; }));
         QVERIFY(w->assoDebugText.contains("en=8"));
         w->dataStore->setValue("I_ASSO05004", 1);
         w->dataStore->setValue("I_ASSO05005", 1);
         QVERIFY(tickUntil([&] { return w->dataStore->getValueAsBool("HMI_Req34"); }));
-        QVERIFY(PageHarness::waitUntil([&] { return m_harness->controllerInt("HMI_Req34") != 0; }));
+        QVERIFY(PageHarness::waitUntil([&] { return f.harness->controllerInt("HMI_Req34") != 0; }));
         w->dataStore->setValue("I_ASSO05004", 0);
         w->dataStore->setValue("I_ASSO05005", 0);
         // A pass without association writes the request back to false.
         QVERIFY(tickUntil([&] { return !w->dataStore->getValueAsBool("HMI_Req34"); }));
-        QVERIFY(m_harness->setControllerBool("HMI_StsHeat", false));
-        QVERIFY(m_harness->setControllerInt("I_RSCCASSO", 0));
+        QVERIFY(f.harness->setControllerBool("HMI_StsHeat", false));
+        QVERIFY(f.harness->setControllerInt("I_RSCCASSO", 0));
         QVERIFY(tickUntil([&] { return !(statusFlags & StatusHeating); }));
     }
 
     // The stand-by notice is shown once when its condition rises, not at every run.
     void standbyNoticeOncePerRise()
     {
-        m_boxes->boxes.clear();
+        f.boxes->boxes.clear();
         w->messageBox.hide();
-        QVERIFY(m_harness->setControllerBool("AlrPr4_X19", true));
+        QVERIFY(f.harness->setControllerBool("AlrPr4_X19", true));
         QVERIFY(PageHarness::waitUntil([&] { return w->dataStore->getValueAsBool("AlrPr4_X19"); }));
         w->timer1min();
         QCOMPARE(w->messageBox.text(), QString("Themperatures heating switched on stand-by mode!"));
@@ -231,15 +191,15 @@ private slots:
         w->timer1min();
         QVERIFY(!w->messageBox.isVisible());
         // The condition falls and rises again: one more notice.
-        QVERIFY(m_harness->setControllerBool("AlrPr4_X19", false));
+        QVERIFY(f.harness->setControllerBool("AlrPr4_X19", false));
         QVERIFY(PageHarness::waitUntil([&] { return !w->dataStore->getValueAsBool("AlrPr4_X19"); }));
         w->timer1min();
-        QVERIFY(m_harness->setControllerBool("AlrPr4_X19", true));
+        QVERIFY(f.harness->setControllerBool("AlrPr4_X19", true));
         QVERIFY(PageHarness::waitUntil([&] { return w->dataStore->getValueAsBool("AlrPr4_X19"); }));
         w->timer1min();
         QVERIFY(w->messageBox.isVisible());
         w->messageBox.hide();
-        QVERIFY(m_harness->setControllerBool("AlrPr4_X19", false));
+        QVERIFY(f.harness->setControllerBool("AlrPr4_X19", false));
     }
 
     // A service level is logged out after 300 refresh cycles without activity: the engine's
@@ -351,14 +311,14 @@ private slots:
     // offline edge clears every status bit and shows the offline picture.
     void linkErrorsAndOfflineEdge()
     {
-        QVERIFY(m_harness->setControllerBool("HMI_StsHeat", true));
+        QVERIFY(f.harness->setControllerBool("HMI_StsHeat", true));
         QVERIFY(tickUntil([&] { return statusFlags & StatusHeating; }));
         const QImage offline = QPixmap(":/DataOff.png").toImage();
         QVERIFY(!offline.isNull());
         auto* status = w->findChild<QLabel*>("connectionStatus");
         auto isOffline = [&] { return status->pixmap() && status->pixmap()->toImage() == offline; };
         QVERIFY(!isOffline());
-        m_harness->controller()->stop();
+        f.harness->controller()->stop();
         // Tick by tick: the offline edge (in the slow group, the tick's last step) clears
         // every bit; the following ticks mirror the store's last values again.
         int flagsAtEdge = -1;
@@ -375,12 +335,6 @@ private slots:
         QVERIFY(savePicture(w, "refresh_link_error"));
     }
 
-private:
-    ShellTest::IsolatedSettings m_settings;
-    std::unique_ptr<PageHarness> m_harness;
-    std::unique_ptr<ShellTest::BoxRecorder> m_boxes;
-    std::unique_ptr<RecordingProcessLauncher> m_launcher;
-    QList<int> m_exitCodes;
 };
 
 QTEST_MAIN(TestRefreshCycle)

@@ -208,7 +208,7 @@ private slots:
         QCOMPARE(stk(w, "stkwBottom")->currentIndex(), 0);
         QCOMPARE(w->pageTitle->text(), QString("Mold Profiles"));
         QCOMPARE(w->sectionKey(), QString("mold"));
-        QCOMPARE(w->graphPage->profileMode, 1);
+        QCOMPARE(w->graphPage->mode, 1);
         QCOMPARE(w->historyIndex, -1);
         QVERIFY(w->loginOverlay->userField->isEnabled());
         QVERIFY(w->loginOverlay->passwordField->isEnabled());

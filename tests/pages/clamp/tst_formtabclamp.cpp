@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QtTest>
 
 using PressconTest::PageHarness;
@@ -268,15 +269,19 @@ void TestFormTabClamp::closingProfileRefresh()
 {
     PageGraph graph;
     PanelState::pageGraph = &graph;
+    // The graph rewrites its title whenever it rebuilds a profile.
+    const QString untouched = QStringLiteral("untouched");
+    graph.titleLabel->setText(untouched);
     h->store()->setValue("TrqClCl7", 5000);
-    QCOMPARE(graph.redrawCount, 0); // still loading
+    QCOMPARE(graph.titleLabel->text(), untouched); // still loading
     PanelState::refreshTickCount = 50;
     h->store()->setValue("PosTClCl8", 4000);
-    QCOMPARE(graph.redrawCount, 1);
-    QCOMPARE(graph.profileMode, int(ProfileGraphLink::Closing));
+    QCOMPARE(graph.titleLabel->text(), QStringLiteral("Closing"));
+    QCOMPARE(graph.mode, int(ProfileGraphLink::Closing));
     page->hide();
+    graph.titleLabel->setText(untouched);
     h->store()->setValue("TrqClCl7", 5100);
-    QCOMPARE(graph.redrawCount, 1);
+    QCOMPARE(graph.titleLabel->text(), untouched);
 }
 
 void TestFormTabClamp::pictures()

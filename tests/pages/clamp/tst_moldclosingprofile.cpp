@@ -281,32 +281,48 @@ void TestMoldClosingProfile::graphFollowsTheEditedDirection()
     graph.show();
     PanelState::pageGraph = &graph;
     auto s = h->store();
+    // The graph rewrites its title whenever it rebuilds a profile.
+    const QString untouched = QStringLiteral("untouched");
+    graph.titleLabel->setText(untouched);
 
     // Within the first five seconds after loading an edit does not redraw the graph.
     s->setValue("SpdClCl6", 1234);
-    QCOMPARE(graph.redrawCount, 0);
+    QCOMPARE(graph.titleLabel->text(), untouched);
+    QCOMPARE(PanelState::graphBuiltMode, -1);
 
     PanelState::refreshTickCount = 50;
     s->setValue("SpdClCl6", 1235);
-    QCOMPARE(graph.redrawCount, 1);
-    QCOMPARE(graph.profileMode, int(ProfileGraphLink::Closing));
+    QCOMPARE(graph.mode, int(ProfileGraphLink::Closing));
+    QCOMPARE(PanelState::graphBuiltMode, int(ProfileGraphLink::Closing));
+    QCOMPARE(graph.titleLabel->text(), QStringLiteral("Closing"));
+    QVERIFY(graph.dataset1);
+    QCOMPARE(graph.dataset1->points().size(), size_t(6)); // five closing steps and the open position
     s->setValue("TrqClOp9", 5000);
-    QCOMPARE(graph.redrawCount, 2);
-    QCOMPARE(graph.profileMode, int(ProfileGraphLink::Opening));
+    QCOMPARE(graph.mode, int(ProfileGraphLink::Opening));
+    QCOMPARE(graph.titleLabel->text(), QStringLiteral("Opening"));
+
+    // While the graph shows a mould profile the marker follows the clamp (negated position).
+    QVERIFY(h->setControllerInt("RActPosCl", 12000));
+    QTRY_COMPARE(graph.slideBarX.at(1), -120.0);
+    QVERIFY(qFuzzyCompare(graph.slideBarX.at(0), -120.001) && qFuzzyCompare(graph.slideBarX.at(2), -120.001));
+    QCOMPARE(graph.slideBar->points().size(), size_t(4));
+    QCOMPARE(graph.slideBar->points()[1].x(), -120.0);
 
     // A press in the upper half switches the graph to the closing profile, once.
     QTest::mousePress(page, Qt::LeftButton, Qt::NoModifier, QPoint(3, 60));
-    QCOMPARE(graph.profileMode, int(ProfileGraphLink::Closing));
-    QCOMPARE(graph.redrawCount, 3);
+    QCOMPARE(graph.mode, int(ProfileGraphLink::Closing));
+    QCOMPARE(PanelState::graphBuiltMode, int(ProfileGraphLink::Closing));
+    graph.titleLabel->setText(untouched);
     QTest::mousePress(page, Qt::LeftButton, Qt::NoModifier, QPoint(3, 80));
-    QCOMPARE(graph.redrawCount, 3);
+    QCOMPARE(graph.titleLabel->text(), untouched);
     QTest::mousePress(page, Qt::LeftButton, Qt::NoModifier, QPoint(3, 200));
-    QCOMPARE(graph.profileMode, int(ProfileGraphLink::Opening));
+    QCOMPARE(graph.mode, int(ProfileGraphLink::Opening));
 
     // A hidden page leaves the graph alone.
     page->hide();
+    graph.titleLabel->setText(untouched);
     s->setValue("SpdClCl6", 1236);
-    QCOMPARE(graph.redrawCount, 4);
+    QCOMPARE(graph.titleLabel->text(), untouched);
     PanelState::pageGraph = nullptr;
     s->setValue("SpdClCl6", 1237);
 }

@@ -1,0 +1,47 @@
+#pragma once
+// The shared Modbus TCP link to the servo drives: the link of the first drive parameter
+// page, which the profile graph page's cam read uses too. It connects to the host and port
+// of the remote PLC variable RActSpdInj with unit identifier 2 and reads holding registers;
+// it writes nothing. Used from the GUI thread only; calls block while they connect and read
+// (libmodbus's default time-outs).
+#include <cstdint>
+#include <memory>
+#include <string>
+
+typedef struct _modbus modbus_t;
+
+namespace Mivo {
+class DataStore;
+}
+
+class DriveRegisterLink {
+public:
+    // The one link of the process.
+    static DriveRegisterLink& shared();
+
+    DriveRegisterLink();
+    ~DriveRegisterLink();
+    DriveRegisterLink(const DriveRegisterLink&) = delete;
+    DriveRegisterLink& operator=(const DriveRegisterLink&) = delete;
+
+    // Reads count holding registers from address into dest, connecting first when the link
+    // is down. count when all arrived, -1 on an error or a short answer, -2 without a
+    // destination, -3 when the link cannot be connected. The unit identifier is the one the
+    // link holds (2 after connecting).
+    int readDriveRegisters(int address, int count, uint16_t* dest);
+    // The connect button: ends a connection, or connects to RActSpdInj's host and port with
+    // unit identifier 2. True when the link is connected afterwards.
+    bool btnConnectReleased();
+    bool isConnected() const { return m_ctx != nullptr && m_connected; }
+    // Selects the drive that later reads address.
+    void setUnit(int unit);
+    // Ends the connection (no-op when down).
+    void disconnect();
+    // The store whose RActSpdInj gives host and port; the widgets' default store when unset.
+    void setDataStore(std::shared_ptr<Mivo::DataStore> store) { m_store = std::move(store); }
+
+private:
+    modbus_t* m_ctx = nullptr;
+    bool m_connected = false;
+    std::shared_ptr<Mivo::DataStore> m_store;
+};

@@ -1,0 +1,160 @@
+#include "formtabinjector.h"
+#include "ui_formtabinjector.h"
+
+#include "injectionpictures.h"
+#include "processvalues.h"
+
+#include "datastore.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace {
+
+// Drive alarm texts by code, as the drive explorer shows them.
+const char* const kDriveAlarmTexts[16] = {
+    QT_TRANSLATE_NOOP("formKevraExp", "A00 MOTOR ANYSOTROPY"),
+    QT_TRANSLATE_NOOP("formKevraExp", "A01 EPROM ALARM"),
+    QT_TRANSLATE_NOOP("formKevraExp", "A02 ABSOLUTE SENSOR ALARM"),
+    QT_TRANSLATE_NOOP("formKevraExp", "A03 POWER FAULT"),
+    QT_TRANSLATE_NOOP("formKevraExp", "A04 APPLICATION ALARM"),
+    QT_TRANSLATE_NOOP("formKevraExp", "A05 THERMAL ALARM"),
+    QT_TRANSLATE_NOOP("formKevraExp", "A06 MOTOR I^2 T THERMAL ALARM"),
+    QT_TRANSLATE_NOOP("formKevraExp", "A07 AUTO-TUNING TEST UNFINISHED"),
+    QT_TRANSLATE_NOOP("formKevraExp", "A08 EXTERNAL ALARM"),
+    QT_TRANSLATE_NOOP("formKevraExp", "A09 SPEED SENSOR"),
+    QT_TRANSLATE_NOOP("formKevraExp", "A10 MINIMUM POWER CIRCUIT VOLTAGE"),
+    QT_TRANSLATE_NOOP("formKevraExp", "A11 POWER CIRCUIT OVERVOLTAGE"),
+    QT_TRANSLATE_NOOP("formKevraExp", "A12 INTERNAL ALARM"),
+    QT_TRANSLATE_NOOP("formKevraExp", "A13 POWER SOFT START PROBLEM"),
+    QT_TRANSLATE_NOOP("formKevraExp", "A14 CONNECTION U,V,W ERROR ALARM"),
+    QT_TRANSLATE_NOOP("formKevraExp", "A15 PARAMETER SETTING ERROR ALARM"),
+};
+
+const char* const kAlarmOkStyle = " background-color: rgb(249, 251, 252, a); color: rgb(88, 212, 99);";
+const char* const kAlarmStyle = " background-color: rgb(249, 251, 252, a); color: rgb(229, 84, 84);";
+
+constexpr int kItalian = 4; // language index of "ita.qm"
+
+} // namespace
+
+formTabInjector::formTabInjector(QWidget* parent)
+    : QTabWidget(parent)
+    , ui(new Ui::formTabInjector)
+{
+    initInjectionPictures();
+    ui->setupUi(this);
+
+    store = ui->enableAutoPurge->dataStore();
+    enableAutoPurge = ui->enableAutoPurge;
+
+    alarmTimer = new QTimer(this);
+    alarmTimer->setObjectName(QStringLiteral("alarmTimer"));
+    connect(alarmTimer, &QTimer::timeout, this, &formTabInjector::refreshDriveAlarms);
+    alarmTimer->setInterval(1000);
+
+    connect(ui->mivoEdHoldPrs, &Mivo::Widgets::EditInteger::integerVariableValueChanged, this,
+            &formTabInjector::holdPrsChanged);
+    connect(ui->mivoCbModeInjClp, &Mivo::Widgets::ComboBox::integerVariableValueChanged, this,
+            &formTabInjector::enableInjAtModPosView);
+    connect(ui->mivoLbHoldingMode, &Mivo::Widgets::Label::integerVariableValueChanged, this,
+            &formTabInjector::hide_show_holding);
+    connect(ui->mivoCbModeVGate1, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &formTabInjector::vgateStartChanged);
+    connect(ui->mivoCbModeVGate2, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &formTabInjector::vgateStartChanged);
+
+    ui->mivoCheckBox_5->setEnabled(false);
+}
+
+formTabInjector::~formTabInjector()
+{
+    delete ui;
+}
+
+QString formTabInjector::driveAlarmText(int code)
+{
+    if (code < 0 || code > 15)
+        return QString();
+    return QCoreApplication::translate("formKevraExp", kDriveAlarmTexts[code]);
+}
+
+void formTabInjector::showEvent(QShowEvent* event)
+{
+    alarmTimer->start(1000);
+    QTabWidget::showEvent(event);
+    ui->mivoCheckBox_5->setEnabled(false);
+    enableInjAtModPosView(ui->mivoCbModeInjClp->currentIndex());
+    if (store) {
+        hide_show_holding(store->getValueAsInt("SModHlInj"));
+        vgateStartChanged(store->getValueAsInt("MSVGatInjCl"));
+    } else {
+        hide_show_holding(0);
+        vgateStartChanged(0);
+    }
+}
+
+void formTabInjector::hideEvent(QHideEvent* event)
+{
+    alarmTimer->stop();
+    QTabWidget::hideEvent(event);
+}
+
+void formTabInjector::holdPrsChanged(int value)
+{
+    if (PanelState::currentLanguage == kItalian || !store)
+        return;
+    store->setValue("TrqInjHFrs", value);
+}
+
+void formTabInjector::enableInjAtModPosView(int value)
+{
+    ui->mivoEdInjEnClp->setEnabled(value == 1);
+    ui->mivoEdInjAdvance->setEnabled(value == 2);
+}
+
+void formTabInjector::hide_show_holding(int)
+{
+    // The switch-over set values are not offered on this page, whatever the holding mode.
+    for (QWidget* w : {static_cast<QWidget*>(ui->label2_16), static_cast<QWidget*>(ui->label2_21),
+                       static_cast<QWidget*>(ui->mivoUnitLabel_20), static_cast<QWidget*>(ui->mivoEdHoldPrs),
+                       static_cast<QWidget*>(ui->label2_22), static_cast<QWidget*>(ui->mivoUnitLabel_19),
+                       static_cast<QWidget*>(ui->mivoEdHoldTime), static_cast<QWidget*>(ui->label2_23),
+                       static_cast<QWidget*>(ui->mivoUnitLabel_18), static_cast<QWidget*>(ui->mivoEdHoldPos),
+                       static_cast<QWidget*>(ui->label2_24), static_cast<QWidget*>(ui->mivoUnitLabel_21),
+                       static_cast<QWidget*>(ui->mivoEdHoldPos_2)})
+        w->hide();
+}
+
+void formTabInjector::vgateStartChanged(int value)
+{
+    const bool injection = value == 0;
+    for (QWidget* w : {static_cast<QWidget*>(ui->mivoLabelInj1), static_cast<QWidget*>(ui->mivoLabelInj2),
+                       static_cast<QWidget*>(ui->mivoEditIntegerInj1), static_cast<QWidget*>(ui->mivoEditIntegerInj2)})
+        w->setVisible(injection);
+    for (QWidget* w : {static_cast<QWidget*>(ui->mivoLabelCl1), static_cast<QWidget*>(ui->mivoLabelCl2),
+                       static_cast<QWidget*>(ui->mivoEditIntegerCl1), static_cast<QWidget*>(ui->mivoEditIntegerCl2)})
+        w->setVisible(!injection);
+}
+
+void formTabInjector::refreshDriveAlarms()
+{
+    const int word = store ? store->getValueAsInt(ui->actAlarm->variableIndex()) : 0;
+    if (word == 0) {
+        ui->alarmDetail->setText(tr("Drive OK"));
+        ui->alarmDetail->setStyleSheet(QLatin1String(kAlarmOkStyle));
+        shownAlarmMask = 0;
+        return;
+    }
+    ui->alarmDetail->setStyleSheet(QLatin1String(kAlarmStyle));
+    for (int i = 0; i < 16; ++i) {
+        const int bit = 1 << i;
+        if ((word & bit) && !(shownAlarmMask & bit)) {
+            ui->alarmDetail->setText(driveAlarmText(i));
+            shownAlarmMask |= bit;
+            return;
+        }
+        if (i == 15)
+            shownAlarmMask = 0;
+    }
+}

@@ -1,0 +1,110 @@
+// The shipped variable database holds every variable the injection pages name, with the
+// gate series adjacent and the choices the pages' combo boxes rely on.
+#include "datastore.h"
+#include "variabledescr.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QtTest>
+
+class TestInjectionDatabase : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void everyNamedVariableIsDeclared();
+    void gateSeriesAreAdjacent_data();
+    void gateSeriesAreAdjacent();
+    void modeChoices_data();
+    void modeChoices();
+
+private:
+    std::shared_ptr<Mivo::DataStore> store;
+};
+
+void TestInjectionDatabase::initTestCase()
+{
+    // The fragments in file-name order, as the build assembles them.
+    QDir dir(QStringLiteral(PRESSCON_SOURCE_DIR "/resources/dbcfg"));
+    QString text;
+    for (const QString& name : dir.entryList({QStringLiteral("*.cfg")}, QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        text += QString::fromUtf8(f.readAll()) + QLatin1Char('\n');
+    }
+    try {
+        store = Mivo::DataStore::fromText(text.toStdString(), "db.cfg");
+    } catch (const std::exception& e) {
+        QFAIL(e.what());
+    }
+}
+
+void TestInjectionDatabase::everyNamedVariableIsDeclared()
+{
+    QStringList names;
+    QDir forms(QStringLiteral(PRESSCON_SOURCE_DIR "/pages/injection"));
+    static const QRegularExpression binding(
+        QStringLiteral("<property name=\"variableName\"><string notr=\"true\">([^<]+)</string>"));
+    for (const char* form : {"formtabinjector.ui", "forminjanimation.ui", "formdosinganimation.ui"}) {
+        QFile f(forms.filePath(QLatin1String(form)));
+        QVERIFY2(f.open(QIODevice::ReadOnly), form);
+        auto it = binding.globalMatch(QString::fromUtf8(f.readAll()));
+        while (it.hasNext())
+            names << it.next().captured(1);
+    }
+    QVERIFY(names.size() > 200);
+    // What the pages read and write by name.
+    names << QStringLiteral("TrqInjHFrs") << QStringLiteral("SModHlInj") << QStringLiteral("MSVGatInjCl")
+          << QStringLiteral("RActPosInj") << QStringLiteral("PosInjLim") << QStringLiteral("PosSbkLim");
+    QStringList missing;
+    for (const QString& n : names)
+        if (!store->hasVariable(n.toStdString()))
+            missing << n;
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char(' '))));
+}
+
+void TestInjectionDatabase::gateSeriesAreAdjacent_data()
+{
+    QTest::addColumn<QString>("prefix");
+    for (const char* p : {"MSEnbVGat", "ODOpVGat", "STDlyVGat", "ETDlyVGat", "STRunVGat", "ETRunVGat", "STDOffVGat",
+                          "ETDOffVGat", "STOVGat", "ETOVGat", "HMI_MCmdOpVGat"})
+        QTest::newRow(p) << QString::fromLatin1(p);
+    QTest::newRow("holding pressures") << QStringLiteral("TrqInjH");
+}
+
+void TestInjectionDatabase::gateSeriesAreAdjacent()
+{
+    QFETCH(QString, prefix);
+    const int first = prefix == QLatin1String("TrqInjH") ? 0 : 1;
+    const int last = prefix == QLatin1String("TrqInjH") ? 9 : 12;
+    const int base = store->indexOf((prefix + QString::number(first)).toStdString());
+    QVERIFY(base >= 0);
+    for (int k = first + 1; k <= last; ++k)
+        QCOMPARE(store->indexOf((prefix + QString::number(k)).toStdString()), base + k - first);
+}
+
+void TestInjectionDatabase::modeChoices_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("choices");
+    // The page goes by the entry's position; position and value must agree.
+    QTest::newRow("interlock mode") << "SModInj_Cl"
+                                    << QStringList{"NOT ENABLED", "ENABLE CLAMPING", "INJECTION ADVANCE"};
+    QTest::newRow("valve gate start") << "MSVGatInjCl" << QStringList{"Injection position", "Clamp position"};
+}
+
+void TestInjectionDatabase::modeChoices()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, choices);
+    const auto& d = store->getDescription(name.toStdString());
+    QCOMPARE(int(d.choices.size()), choices.size());
+    for (int i = 0; i < choices.size(); ++i) {
+        QCOMPARE(d.choices[i].value.asInt(), i);
+        QCOMPARE(QString::fromStdString(d.choices[i].text), choices.at(i));
+    }
+}
+
+QTEST_MAIN(TestInjectionDatabase)
+#include "tst_injectiondatabase.moc"

@@ -1,0 +1,95 @@
+#pragma once
+// The whole main window against a controller stand-in on loopback, all pages created, the
+// timers stopped so that a test drives the ticks and housekeeping runs by hand. Message
+// boxes are recorded and answered, outside programs recorded, the program's end noted.
+#include "formgeneral.h"
+#include "formuserlogin.h"
+#include "pageharness.h"
+#include "processvalues.h"
+#include "recordingprocesslauncher.h"
+#include "shellfixture.h"
+
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace ShellTest {
+
+class MainWindowFixture {
+public:
+    // Builds the window on the shipped variables plus `extraVariables`; false (with a
+    // reason in error) when something is missing.
+    bool setUp(const QString& extraVariables = QString())
+    {
+        if (!m_settings.isValid())
+            return fail(QStringLiteral("no settings folder"));
+        harness.reset(new PressconTest::PageHarness(dbFixture(extraVariables),
+                                                    PressconTest::PageHarness::WithController));
+        if (!harness->isReady())
+            return fail(harness->error());
+        boxes.reset(new BoxRecorder);
+        launcher.reset(new RecordingProcessLauncher);
+        PanelState::applicationDir = harness->dir();
+        PanelState::currentLanguage = 0;
+
+        w = new formGeneral;
+        w->keyboardConnectionName = QStringLiteral("no-keyboard-bus");
+        w->exitProgram = [this](int code) { exitCodes << code; };
+        w->show();
+        if (!QTest::qWaitForWindowExposed(w))
+            return fail(QStringLiteral("main window not exposed"));
+        if (!PressconTest::PageHarness::waitUntil([this] { return w->pagesLoaded; }, 20000))
+            return fail(QStringLiteral("pages not loaded"));
+        w->refreshTimer->stop();
+        w->housekeepingTimer->stop();
+        if (!harness->waitOnline())
+            return fail(QStringLiteral("controller link not online"));
+        // Pictures show the panel, not the sign-in overlay.
+        w->loginOverlay->hide();
+        return true;
+    }
+
+    void tearDown()
+    {
+        delete w;
+        w = nullptr;
+        launcher.reset();
+        boxes.reset();
+        harness.reset();
+    }
+
+    // One refresh cycle: eleven ticks, one of them with the slow group.
+    void cycle()
+    {
+        for (int i = 0; i < 11; ++i)
+            w->showTime();
+    }
+
+    // Ticks until `done` holds, with the event loop running between (the link polls).
+    bool tickUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+    {
+        return PressconTest::PageHarness::waitUntil([&] {
+            w->showTime();
+            return done();
+        }, timeoutMs);
+    }
+
+    formGeneral* w = nullptr;
+    std::unique_ptr<PressconTest::PageHarness> harness;
+    std::unique_ptr<BoxRecorder> boxes;
+    std::unique_ptr<RecordingProcessLauncher> launcher;
+    QList<int> exitCodes;
+    QString error;
+
+private:
+    bool fail(const QString& why)
+    {
+        error = why;
+        return false;
+    }
+    IsolatedSettings m_settings;
+};
+
+} // namespace ShellTest
