@@ -16,9 +16,27 @@
 
 #include "dosingprofile.h"
 #include "formdosinganimation.h"
+#include "engineeralldelaytimer.h"
+#include "formallfunction.h"
+#include "formalltimer.h"
+#include "formcorepull.h"
+#include "formcrinout.h"
+#include "formemonitor.h"
+#include "formengsensor.h"
+#include "formmoldheating.h"
+#include "formmoldheatset.h"
+#include "formengsetting.h"
+#include "formsetupadc.h"
+#include "formsetupdac.h"
+#include "setupthermo.h"
+#include "tformmhasso.h"
 #include "forminjanimation.h"
 #include "formtabdosing.h"
+#include "formtabdiaginout.h"
+#include "formtabairunscrew.h"
 #include "formtabinjector.h"
+#include "formtabramps.h"
+#include "formtabweekly.h"
 #include "formtimers.h"
 #include "injectorprofile.h"
 
@@ -93,9 +111,6 @@ void formGeneral::prepareCreationSteps()
         if (auto* b = p->findChild<QPushButton*>(QLatin1String(button)))
             connect(b, &QPushButton::released, this, &formGeneral::comButtonReleased);
     };
-    auto plainTabs = [this](const char* name, int count) {
-        return new PlaceholderTabPage(QString::fromLatin1(name), count, this);
-    };
     auto drive = [this, step, top](int slot, int number, int index) {
         step([this, top, slot, number, index] {
             auto* p = new formKevraExp(number, this);
@@ -118,7 +133,7 @@ void formGeneral::prepareCreationSteps()
         tabEjector = p;
         return bottom(3, p);
     });
-    step([this, top] { return top(28, page(QStringLiteral("SetupThermo"), this)); });
+    step([this, top] { return top(28, new SetupThermo(this)); });
     step([this, top] {
         m_thermoreg = new Thermoreg(this);
         return top(4, m_thermoreg);
@@ -128,8 +143,8 @@ void formGeneral::prepareCreationSteps()
         connect(p, &formThermoSet::tZoneChanged, m_thermoreg, &Thermoreg::changeLabelTZone);
         return middle(1, p);
     });
-    step([this, top] { return top(13, page(QStringLiteral("formMoldHeating"), this)); });
-    step([this, middle] { return middle(13, page(QStringLiteral("formMoldHeatSet"), this)); });
+    step([this, top] { return top(13, new formMoldHeating(this)); });
+    step([this, middle] { return middle(13, new formMoldHeatSet(this)); });
     step([this, top] {
         auto* p = new Recipes(this);
         recipesPage = p;
@@ -144,8 +159,8 @@ void formGeneral::prepareCreationSteps()
         m_ejectorProfile = new EjectorProfile(nullptr);
         return top(3, m_ejectorProfile);
     });
-    step([this, bottom] { return bottom(22, page(QStringLiteral("formSetupADC"), this)); });
-    step([this, top] { return top(22, page(QStringLiteral("formSetupDAC"), this)); });
+    step([this, bottom] { return bottom(22, new formSetupADC(this, 1)); });
+    step([this, top] { return top(22, new formSetupDAC(this)); });
     step([this, bottom, clearFocusOnTab] {
         tabMaintenance = new formTabMaintenance(this);
         clearFocusOnTab(tabMaintenance);
@@ -159,20 +174,20 @@ void formGeneral::prepareCreationSteps()
     drive(4, 4, 35);
     drive(5, 10, 41);
     step([this, bottom] { return bottom(14, new formTabWidget(this)); });
-    step([this, bottom, plainTabs, clearFocusOnTab] {
-        tabWeekly = plainTabs("formTabWeekly", 2);
+    step([this, bottom, clearFocusOnTab] {
+        tabWeekly = new formTabWeekly(this);
         clearFocusOnTab(tabWeekly);
         return bottom(9, tabWeekly);
     });
     step([this, top, middle] {
-        QWidget* first = top(9, page(QStringLiteral("formCorePull"), this));
-        middle(7, page(QStringLiteral("formCorePull"), this));
-        top(10, page(QStringLiteral("formCorePull"), this));
-        middle(8, page(QStringLiteral("formCorePull"), this));
+        QWidget* first = top(9, new formCorePull(this, 0));
+        middle(7, new formCorePull(this, 1));
+        top(10, new formCorePull(this, 2));
+        middle(8, new formCorePull(this, 3));
         return first;
     });
-    step([this, bottom, plainTabs, clearFocusOnTab] {
-        tabAirUnscrew = plainTabs("formTabAirUnscrew", 4);
+    step([this, bottom, clearFocusOnTab] {
+        tabAirUnscrew = new formTabAirUnscrew(this);
         clearFocusOnTab(tabAirUnscrew);
         return bottom(10, tabAirUnscrew);
     });
@@ -185,12 +200,12 @@ void formGeneral::prepareCreationSteps()
         clearFocusOnTab(tabClamp);
         return bottom(0, tabClamp);
     });
-    step([this, bottom, plainTabs, clearFocusOnTab] {
+    step([this, bottom, clearFocusOnTab] {
         tabInjector = new formTabInjector(this);
         clearFocusOnTab(tabInjector);
         return bottom(1, tabInjector);
     });
-    step([this, bottom, plainTabs, clearFocusOnTab] {
+    step([this, bottom, clearFocusOnTab] {
         tabDosing = new formTabDosing(this);
         clearFocusOnTab(tabDosing);
         return bottom(2, tabDosing);
@@ -262,8 +277,8 @@ void formGeneral::prepareCreationSteps()
         releaseOn(p, "historyModification");
         return bottom(13, p);
     });
-    step([this, top, plainTabs] {
-        tabDiagInOut = plainTabs("formTabDiagInOut", 3);
+    step([this, top] {
+        tabDiagInOut = new formTabDiagInOut(this);
         return top(5, tabDiagInOut);
     });
     step([this, top] {
@@ -287,11 +302,11 @@ void formGeneral::prepareCreationSteps()
     });
     step([this, top] { return top(21, page(QStringLiteral("formCRMonitor"), this)); });
     step([this, middle] { return middle(17, page(QStringLiteral("formCheckCR"), this)); });
-    step([this, bottom] { return bottom(5, page(QStringLiteral("formCRInOut"), this)); });
-    step([this, top] { return top(23, page(QStringLiteral("formTabRamps"), this)); });
-    step([this, top] { return top(24, page(QStringLiteral("formEngSetting"), this)); });
-    step([this, top] { return top(25, page(QStringLiteral("formEMonitor"), this)); });
-    step([this, top] { return top(26, page(QStringLiteral("formEngSensor"), this)); });
+    step([this, bottom] { return bottom(5, new formCRInOut(this)); });
+    step([this, top] { return top(23, new formTabRamps(this)); });
+    step([this, top] { return top(24, new formEngSetting(this)); });
+    step([this, top] { return top(25, new formEMonitor(this)); });
+    step([this, top] { return top(26, new formEngSensor(this)); });
     step([this, top] {
         modHistoryPage = new formModHistory(this);
         connect(modHistoryPage->jumpAlarm, &QPushButton::released, this, &formGeneral::comButtonReleased);
@@ -324,9 +339,9 @@ void formGeneral::prepareCreationSteps()
                 &formCtrlSOptions::joblist_request_event);
         return bottom(19, tabProducounter);
     });
-    step([this, top] { return top(36, page(QStringLiteral("engineerAllDelayTimer"), this)); });
-    step([this, top] { return top(38, page(QStringLiteral("formAllTimer"), this)); });
-    step([this, top] { return top(39, page(QStringLiteral("formAllFunction"), this)); });
+    step([this, top] { return top(36, new engineerAllDelayTimer(this)); });
+    step([this, top] { return top(38, new formAllTimer(this)); });
+    step([this, top] { return top(39, new formAllFunction(this)); });
     step([this, top] { return top(37, new formToggleSetting(this)); });
     // 71-80
     step([this, bottom] {
@@ -371,7 +386,7 @@ void formGeneral::prepareCreationSteps()
         pressOn(p, "pbGraphInj");
         return middle(19, p);
     });
-    step([this, top] { return top(42, page(QStringLiteral("TFormMHAsso"), this)); });
+    step([this, top] { return top(42, new TFormMHAsso(this)); });
 }
 
 QStackedWidget* formGeneral::stack(int which) const

@@ -76,8 +76,14 @@ public:
     void switchPage(int top, int middle, int bottom) override { m_w->switchPage(top, middle, bottom); }
     void selectTab(const QString& pageClass, int tab) override
     {
-        for (QTabWidget* t : m_w->findChildren<QTabWidget*>(pageClass))
-            t->setCurrentIndex(tab);
+        // The page is a tab widget, or a frame holding one (the all-timers page).
+        for (QWidget* page : m_w->findChildren<QWidget*>(pageClass)) {
+            auto* tabs = qobject_cast<QTabWidget*>(page);
+            if (!tabs)
+                tabs = page->findChild<QTabWidget*>();
+            if (tabs)
+                tabs->setCurrentIndex(tab);
+        }
     }
     void setPageTitle(const QString& translatedTitle) override
     {

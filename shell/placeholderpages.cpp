@@ -77,10 +77,6 @@ PlaceholderPage::PlaceholderPage(const QString& className, QWidget* parent,
         levels->addItem(face, QStringLiteral("Level 2 Administrator "));
         levels->addItem(face, QStringLiteral("Level 3 Power User"));
         levels->addItem(face, QStringLiteral("Level 4"));
-    } else if (className == QLatin1String("TFormMHAsso")) {
-        auto* scan = new QLabel(this);
-        scan->setObjectName(QStringLiteral("dbgAsso"));
-        scan->setGeometry(10, 110, 676, 30);
     } else if (className == QLatin1String("Recipes")) {
         auto* type = new QComboBox(this);
         type->setObjectName(QStringLiteral("recipeType"));
@@ -90,12 +86,6 @@ PlaceholderPage::PlaceholderPage(const QString& className, QWidget* parent,
         name->setObjectName(QStringLiteral("recipeName"));
         name->setGeometry(220, 110, 300, 34);
     }
-}
-
-PlaceholderTabPage::PlaceholderTabPage(const QString& className, int tabs, QWidget* parent)
-    : QTabWidget(parent)
-{
-    fillTabs(this, className, tabs);
 }
 
 formTabProducounter::formTabProducounter(QWidget* parent)
@@ -142,12 +132,6 @@ qint64 formTabProducounter::automaticRunningMs() const
 {
     return m_automaticTotalMs
         + (m_automaticRunning ? QDateTime::currentMSecsSinceEpoch() - m_automaticSinceMs : 0);
-}
-
-formTabMaintenance::formTabMaintenance(QWidget* parent)
-    : QTabWidget(parent)
-{
-    fillTabs(this, QStringLiteral("formTabMaintenance"), 5);
 }
 
 FormAlarms::FormAlarms(QWidget* parent)

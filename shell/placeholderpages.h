@@ -13,6 +13,7 @@
 #include "ejectorprofile.h"
 #include "formtabejector.h"
 #include "formthermoset.h"
+#include "formtabmaintenance.h"
 #include "thermoreg.h"
 
 #include <memory>
@@ -35,13 +36,6 @@ public:
 
 private:
     QString m_className;
-};
-
-// A tab page with `tabs` empty tabs.
-class PlaceholderTabPage : public QTabWidget {
-    Q_OBJECT
-public:
-    PlaceholderTabPage(const QString& className, int tabs, QWidget* parent = nullptr);
 };
 
 // The production tab page.
@@ -71,14 +65,6 @@ private:
     bool m_automaticRunning = false;
     qint64 m_automaticTotalMs = 0;
     qint64 m_automaticSinceMs = 0;
-};
-
-// The maintenance tab page; keeps the store index of ScrCaptMode.
-class formTabMaintenance : public QTabWidget {
-    Q_OBJECT
-public:
-    explicit formTabMaintenance(QWidget* parent = nullptr);
-    int scrCaptModeIndex = -1;
 };
 
 // The alarms page: the active alarm texts and the alarm history.

@@ -30,8 +30,7 @@ using PressconTest::PageHarness;
 namespace {
 
 const char* const kStatusVariables = R"(
-var AlrPr4_X19 bool remote=plc regs=1 addr=30008 descr="Heating stand-by"
-var I_ASSO{05000..05031} int default=0 descr="Heater board association {n}"
+var AlrPr4_X19 bool remote=plc regs=1 addr=65000 descr="Heating stand-by"
 )";
 
 bool savePicture(QWidget* w, const QString& name)

@@ -167,8 +167,10 @@ private slots:
         Peer peer(QStringLiteral("onboard-silent"), &silent, true);
         QTRY_VERIFY(peer.ready());
         w->keyboardConnectionName = QStringLiteral("onboard-silent");
-        // Only this call's window placement counts (the refresh tick places the keyboard
-        // for a focused text field too).
+        // Only this call counts: the refresh tick would ask the keyboard again for a
+        // focused text field.
+        const bool ticking = w->refreshTimer->isActive();
+        w->refreshTimer->stop();
         m_launcher->clear();
         QElapsedTimer clock;
         clock.start();
@@ -181,6 +183,8 @@ private slots:
         QCOMPARE(gsettings.size(), 1);
         QCOMPARE(gsettings[0].arguments,
                  QStringList({"set", "org.onboard.window.portrait", "x", "0"}));
+        if (ticking)
+            w->refreshTimer->start();
     }
 
     // No bus at all: nothing is reported and nothing waits.

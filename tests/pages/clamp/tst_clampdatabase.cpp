@@ -3,6 +3,7 @@
 #include "formtogglesetting.h"
 
 #include "datastore.h"
+#include "shippeddb.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,35 +28,18 @@ private:
 
 void TestClampDatabase::initTestCase()
 {
-    // The fragments in file-name order, as the build assembles them.
-    QDir dir(QStringLiteral(PRESSCON_SOURCE_DIR "/resources/dbcfg"));
-    QString text;
-    for (const QString& name : dir.entryList({QStringLiteral("*.cfg")}, QDir::Files, QDir::Name)) {
-        QFile f(dir.filePath(name));
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        text += QString::fromUtf8(f.readAll()) + QLatin1Char('\n');
-    }
-    try {
-        store = Mivo::DataStore::fromText(text.toStdString(), "db.cfg");
-    } catch (const std::exception& e) {
-        QFAIL(e.what());
-    }
+    QString error;
+    store = PressconTest::shippedStore(&error);
+    QVERIFY2(store, qPrintable(error));
 }
 
 void TestClampDatabase::everyNamedVariableIsDeclared()
 {
     QStringList names;
     // Every binding of the clamp forms.
-    QDir forms(QStringLiteral(PRESSCON_SOURCE_DIR "/pages/clamp"));
-    static const QRegularExpression binding(
-        QStringLiteral("<property name=\"variableName\"><string notr=\"true\">([^<]+)</string>"));
-    for (const QString& name : forms.entryList({QStringLiteral("*.ui")}, QDir::Files)) {
-        QFile f(forms.filePath(name));
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        auto it = binding.globalMatch(QString::fromUtf8(f.readAll()));
-        while (it.hasNext())
-            names << it.next().captured(1);
-    }
+    const QDir forms(QStringLiteral(PRESSCON_SOURCE_DIR "/pages/clamp"));
+    for (const QString& name : forms.entryList({QStringLiteral("*.ui")}, QDir::Files))
+        names << PressconTest::formBindings(QStringLiteral("pages/clamp/") + name);
     QVERIFY(names.size() > 100);
     // What the pages read and write by name.
     for (const char* n : formToggleSetting::kPresetNames)

@@ -1,6 +1,7 @@
 // The shipped variable database holds every variable the ejector tab and heating pages
 // name, with the families they reach by store index adjacent and in order.
 #include "datastore.h"
+#include "shippeddb.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,19 +25,9 @@ private:
 
 void TestHeatingDatabase::initTestCase()
 {
-    // The fragments in file-name order, as the build assembles them.
-    QDir dir(QStringLiteral(PRESSCON_SOURCE_DIR "/resources/dbcfg"));
-    QString text;
-    for (const QString& name : dir.entryList({QStringLiteral("*.cfg")}, QDir::Files, QDir::Name)) {
-        QFile f(dir.filePath(name));
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        text += QString::fromUtf8(f.readAll()) + QLatin1Char('\n');
-    }
-    try {
-        store = Mivo::DataStore::fromText(text.toStdString(), "db.cfg");
-    } catch (const std::exception& e) {
-        QFAIL(e.what());
-    }
+    QString error;
+    store = PressconTest::shippedStore(&error);
+    QVERIFY2(store, qPrintable(error));
 }
 
 void TestHeatingDatabase::everyBoundVariableIsDeclared_data()

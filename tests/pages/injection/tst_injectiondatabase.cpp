@@ -1,6 +1,7 @@
 // The shipped variable database holds every variable the injection pages name, with the
 // gate series adjacent and the choices the pages' combo boxes rely on.
 #include "datastore.h"
+#include "shippeddb.h"
 #include "variabledescr.h"
 
 #include <QDir>
@@ -25,33 +26,18 @@ private:
 
 void TestInjectionDatabase::initTestCase()
 {
-    // The fragments in file-name order, as the build assembles them.
-    QDir dir(QStringLiteral(PRESSCON_SOURCE_DIR "/resources/dbcfg"));
-    QString text;
-    for (const QString& name : dir.entryList({QStringLiteral("*.cfg")}, QDir::Files, QDir::Name)) {
-        QFile f(dir.filePath(name));
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        text += QString::fromUtf8(f.readAll()) + QLatin1Char('\n');
-    }
-    try {
-        store = Mivo::DataStore::fromText(text.toStdString(), "db.cfg");
-    } catch (const std::exception& e) {
-        QFAIL(e.what());
-    }
+    QString error;
+    store = PressconTest::shippedStore(&error);
+    QVERIFY2(store, qPrintable(error));
 }
 
 void TestInjectionDatabase::everyNamedVariableIsDeclared()
 {
     QStringList names;
-    QDir forms(QStringLiteral(PRESSCON_SOURCE_DIR "/pages/injection"));
-    static const QRegularExpression binding(
-        QStringLiteral("<property name=\"variableName\"><string notr=\"true\">([^<]+)</string>"));
     for (const char* form : {"formtabinjector.ui", "forminjanimation.ui", "formdosinganimation.ui"}) {
-        QFile f(forms.filePath(QLatin1String(form)));
-        QVERIFY2(f.open(QIODevice::ReadOnly), form);
-        auto it = binding.globalMatch(QString::fromUtf8(f.readAll()));
-        while (it.hasNext())
-            names << it.next().captured(1);
+        const QStringList bound = PressconTest::formBindings(QStringLiteral("pages/injection/") + QLatin1String(form));
+        QVERIFY2(!bound.isEmpty(), form);
+        names << bound;
     }
     QVERIFY(names.size() > 200);
     // What the pages read and write by name.

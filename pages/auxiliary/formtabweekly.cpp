@@ -1,0 +1,149 @@
+#include "formtabweekly.h"
+#include "ui_formtabweekly.h"
+
+#include "clamppictures.h"
+#include "processvalues.h"
+
+#include "datastore.h"
+
+#include <QTimer>
+
+formTabWeekly::formTabWeekly(QWidget* parent)
+    : QTabWidget(parent)
+    , ui(new Ui::formTabWeekly)
+{
+    initClampPictures();
+    ui->setupUi(this);
+
+    connect(ui->mivoLbCnt, &Mivo::Widgets::Label::integerVariableValueChanged, this,
+            &formTabWeekly::changeCounterColor);
+
+    auto* timer = new QTimer(this);
+    timer->setObjectName(QStringLiteral("weeklyClockTimer"));
+    connect(timer, &QTimer::timeout, this, &formTabWeekly::timer1min);
+    timer->start(1000);
+
+    dataStore = ui->mivoCheckBox->dataStore();
+    clockEvaluated = false;
+
+    for (int n = 0; n < 56; ++n) {
+        editIndex[n] = -1;
+        if (auto* edit = findChild<Mivo::Widgets::EditInteger*>(QStringLiteral("mivoEd%1").arg(n))) {
+            editIndex[n] = edit->variableIndex();
+            connect(edit, &Mivo::Widgets::EditInteger::integerVariableValueChanged, this, &formTabWeekly::recalcWeek);
+        }
+        if (n < 28) {
+            checkIndex[n] = -1;
+            if (auto* check = findChild<Mivo::Widgets::CheckBox*>(QStringLiteral("mivoCB%1").arg(n))) {
+                checkIndex[n] = check->variableIndex();
+                connect(check, &QCheckBox::stateChanged, this, &formTabWeekly::recalcWeek);
+            }
+        }
+    }
+
+    ledChoices << QStringLiteral("0:") + PanelState::applicationDir + QStringLiteral("/image/led_circle_black.svg")
+               << QStringLiteral("1:") + PanelState::applicationDir + QStringLiteral("/image/led_circle_lime.svg");
+    ui->mivoLED1->setChoices(ledChoices);
+    ui->mivoLED2->setChoices(ledChoices);
+}
+
+formTabWeekly::~formTabWeekly()
+{
+    delete ui;
+}
+
+QDateTime formTabWeekly::currentDateTime() const
+{
+    return QDateTime::currentDateTime();
+}
+
+void formTabWeekly::showEvent(QShowEvent* event)
+{
+    timer1min();
+    QTabWidget::showEvent(event);
+}
+
+void formTabWeekly::recalcWeek(int)
+{
+    clockEvaluated = false;
+    lastMinute = -1;
+}
+
+int formTabWeekly::editValue(int n) const
+{
+    return dataStore->getValueAsInt(editIndex[n]);
+}
+
+bool formTabWeekly::checkValue(int n) const
+{
+    return dataStore->getValueAsBool(checkIndex[n]);
+}
+
+void formTabWeekly::evaluateClock(const ClockRow& row, int now, const char* request)
+{
+    const std::string name(request);
+    if (row.startSelected && ((now >= row.start && !clockEvaluated) || now == row.start)
+        && !dataStore->getValueAsBool(name))
+        dataStore->setValue(name, 1);
+
+    bool stopWrote = false;
+    if (row.stopSelected && ((now >= row.stop && !clockEvaluated) || now == row.stop)
+        && dataStore->getValueAsBool(name)) {
+        dataStore->setValue(name, 0);
+        stopWrote = true;
+    }
+
+    if (!stopWrote && !row.startSelected)
+        dataStore->setValue(name, 0);
+}
+
+void formTabWeekly::timer1min()
+{
+    if (!dataStore)
+        return;
+    const QDateTime now = currentDateTime();
+    currentDay = now.date().dayOfWeek() - 1;
+    currentHour = now.time().hour();
+    currentMinute = now.time().minute();
+
+    ui->mivoPushButton->setText(dataStore->getValueAsBool(std::string("HMI_StsAux")) ? QStringLiteral("ON")
+                                                                                     : QStringLiteral("OFF"));
+
+    if (currentMinute == lastMinute)
+        return;
+    lastMinute = currentMinute;
+
+    QLabel* const days[7] = {ui->labelMON, ui->labelTUE, ui->labelWED, ui->labelTHU,
+                             ui->labelFRI, ui->labelSAT, ui->labelSUN};
+    const QString plain = ui->label->styleSheet();
+    for (QLabel* day : days)
+        day->setStyleSheet(plain);
+
+    const int d = currentDay;
+    if (d < 0 || d > 6)
+        return; // no valid date: nothing to compare with
+    const int minutes = d * 1440 + currentHour * 60 + currentMinute;
+    const int e = 8 * d;
+    const int c = 4 * d;
+    const ClockRow heater{d * 1440 + editValue(e) * 60 + editValue(e + 1), d * 1440 + editValue(e + 2) * 60 + editValue(e + 3),
+                          checkValue(c), checkValue(c + 1)};
+    evaluateClock(heater, minutes, "HMI_ReqClockHeat");
+    const ClockRow aux{d * 1440 + editValue(e + 4) * 60 + editValue(e + 5), d * 1440 + editValue(e + 6) * 60 + editValue(e + 7),
+                       checkValue(c + 2), checkValue(c + 3)};
+    evaluateClock(aux, minutes, "HMI_ReqClockAux");
+    clockEvaluated = true;
+
+    days[d]->setStyleSheet(QStringLiteral(" * { background-color: rgb(241, 147, 147); }"));
+}
+
+void formTabWeekly::changeCounterColor(int value)
+{
+    QLabel* counter = ui->mivoLbCnt;
+    if (value > 0 && !counter->autoFillBackground()) {
+        counter->setStyleSheet(QStringLiteral("color: rgb(35, 200, 110);"));
+        counter->setAutoFillBackground(true);
+    } else if (value <= 0 && counter->autoFillBackground()) {
+        counter->setStyleSheet(QStringLiteral("color: rgb(75, 75, 75);"));
+        counter->setAutoFillBackground(false);
+    }
+}

@@ -1,0 +1,14 @@
+#include "engineeralldelaytimer.h"
+#include "ui_engineeralldelaytimer.h"
+
+engineerAllDelayTimer::engineerAllDelayTimer(QWidget* parent)
+    : QTabWidget(parent)
+    , ui(new Ui::engineerAllDelayTimer)
+{
+    ui->setupUi(this);
+}
+
+engineerAllDelayTimer::~engineerAllDelayTimer()
+{
+    delete ui;
+}

@@ -1,0 +1,195 @@
+#include "tformmhasso.h"
+#include "ui_tformmhasso.h"
+
+#include "clamppictures.h"
+#include "heaterboardpictures.h"
+
+#include "datastore.h"
+
+#include <QDebug>
+#include <QLabel>
+
+#include <algorithm>
+#include <iterator>
+
+namespace PanelState {
+int heaterBoardAssociation = 0;
+}
+
+namespace {
+
+constexpr int kBlockOn = 20;
+constexpr int kBlockOff = -1;
+constexpr int kFirstReadoutAddress = 5000;
+constexpr int kReadoutsPerBoard = 16;
+constexpr int kMaxBoards = 8;
+
+} // namespace
+
+TFormMHAsso::TFormMHAsso(QWidget* parent)
+    : QFrame(parent)
+    , ui(new Ui::TFormMHAsso)
+{
+    std::fill(std::begin(stateReadoutIndex), std::end(stateReadoutIndex), -1);
+    std::fill(std::begin(alarmReadoutIndex), std::end(alarmReadoutIndex), -1);
+
+    initHeaterBoardPictures();
+    initClampPictures(); // the combo boxes' arrow
+    cardPage = 0;
+    ui->setupUi(this);
+
+    debugLabel = ui->dbgAsso;
+    connect(ui->selAsso, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &TFormMHAsso::assoSelChanged);
+    dataStore = ui->mivoLabel->dataStore();
+
+    readBoardCount();
+
+    if (dataStore) {
+        if (auto descr = dataStore->getDescriptionPtr("I_ASSO05000"))
+            firstReadoutBlock = descr->getVariableBlock();
+        if (auto descr = dataStore->getDescriptionPtr("I_ASSO05125"))
+            secondReadoutBlock = descr->getVariableBlock();
+    }
+    readReadoutTables();
+    updateReadoutCount();
+    switchBlocks(Occasion::Construction);
+
+    connect(ui->pbAsso638, &QAbstractButton::released, this, &TFormMHAsso::browseAssoCards);
+
+    // Boards 5 to 8 take the places of boards 1 to 4: one group of four is seen at a time.
+    for (int board = 5; board <= kMaxBoards; ++board)
+        boardFrame(board)->move(boardFrame(board - 4)->pos());
+    cardPage = 0;
+    applyFrameVisibility();
+}
+
+TFormMHAsso::~TFormMHAsso()
+{
+    delete ui;
+}
+
+QFrame* TFormMHAsso::boardFrame(int board) const
+{
+    QFrame* frames[kMaxBoards] = {ui->frameAssoSc1, ui->frameAssoSc2, ui->frameAssoSc3, ui->frameAssoSc4,
+                                  ui->frameAssoSc5, ui->frameAssoSc6, ui->frameAssoSc7, ui->frameAssoSc8};
+    return frames[board - 1];
+}
+
+void TFormMHAsso::readBoardCount()
+{
+    boardCount = dataStore ? dataStore->getValueAsInt("I_RSCCASSO") : 0;
+    moldSwitchOn = dataStore && ui->selAsso->variableIndex() >= 0
+        && dataStore->getValueAsBool(ui->selAsso->variableIndex());
+    PanelState::heaterBoardAssociation = boardCount;
+}
+
+void TFormMHAsso::readReadoutTables()
+{
+    // Zone and read-out follow from the controller address: 5000 + 4 * zone + read-out.
+    // Both blocks are walked, so that zone 32's alarm read-out (second block) is known too.
+    for (const auto& block : {firstReadoutBlock, secondReadoutBlock}) {
+        if (!block)
+            continue;
+        for (const auto& descr : block->getVariableDescriptions()) {
+            if (!descr)
+                continue;
+            const int d = descr->remoteInfo.address() - kFirstReadoutAddress;
+            if (d < 0 || d >= 4 * kZones)
+                continue; // not a zone read-out
+            const int zone = d / 4;
+            if (d % 4 == 0)
+                stateReadoutIndex[zone] = descr->index;
+            else if (d % 4 == 1)
+                alarmReadoutIndex[zone] = descr->index;
+        }
+    }
+}
+
+void TFormMHAsso::updateReadoutCount()
+{
+    // 16 read-outs per fitted board; -1 refreshes the whole block.
+    if (firstReadoutBlock)
+        firstReadoutBlock->setCount(boardCount < kMaxBoards ? kReadoutsPerBoard * boardCount : -1);
+}
+
+int TFormMHAsso::firstPeriod() const
+{
+    return firstReadoutBlock ? firstReadoutBlock->refresh() : kBlockOff;
+}
+
+void TFormMHAsso::setBlocks(int first, int second)
+{
+    if (firstReadoutBlock)
+        firstReadoutBlock->setRefresh(first);
+    if (secondReadoutBlock)
+        secondReadoutBlock->setRefresh(second);
+}
+
+void TFormMHAsso::resetMouldZoneModes()
+{
+    for (int zone = 6; zone <= 13; ++zone)
+        dataStore->setValue(QStringLiteral("RSMTEZ%1").arg(zone).toStdString(), 0);
+}
+
+void TFormMHAsso::switchBlocks(Occasion occasion)
+{
+    if (!firstReadoutBlock || !dataStore)
+        return;
+    const int first = firstPeriod();
+    if (boardCount > 0 && first != kBlockOn && moldSwitchOn) {
+        setBlocks(kBlockOn, boardCount >= kMaxBoards ? kBlockOn : kBlockOff);
+        if (occasion == Occasion::Construction)
+            resetMouldZoneModes();
+        qDebug() << "ASSO Blocks abilitati!";
+    } else if ((boardCount == 0 || !moldSwitchOn) && first != kBlockOff) {
+        setBlocks(kBlockOff, kBlockOff);
+        qDebug() << "ASSO Blocks disabilitati!";
+    }
+}
+
+void TFormMHAsso::assoSelChanged(int index)
+{
+    if (!firstReadoutBlock || !dataStore)
+        return;
+    if (boardCount > 0 && index != 0) {
+        // Already refreshing: the switch turned on again keeps it so.
+        if (firstPeriod() == kBlockOn)
+            return;
+        setBlocks(kBlockOn, kBlockOn);
+        qDebug() << "ASSO Blocks abilitati!";
+        resetMouldZoneModes();
+    } else {
+        setBlocks(kBlockOff, kBlockOff);
+        qDebug() << "ASSO Blocks disabilitati!";
+    }
+}
+
+void TFormMHAsso::showEvent(QShowEvent* event)
+{
+    readBoardCount();
+    updateReadoutCount();
+    switchBlocks(Occasion::Show);
+    QFrame::showEvent(event);
+}
+
+void TFormMHAsso::hideEvent(QHideEvent* event)
+{
+    disconnect(ui->pbOrolRisc631, nullptr, nullptr, nullptr);
+    QFrame::hideEvent(event);
+}
+
+void TFormMHAsso::browseAssoCards()
+{
+    ++cardPage;
+    if (cardPage > (boardCount - 1) / 4)
+        cardPage = 0;
+    applyFrameVisibility();
+}
+
+void TFormMHAsso::applyFrameVisibility()
+{
+    for (int board = 1; board <= kMaxBoards; ++board) {
+        const int group = board <= 4 ? 0 : 1;
+        boardFrame(board)->setVisible(boardCount >= board && cardPage == group);
+    }
+}
