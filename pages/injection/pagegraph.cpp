@@ -48,6 +48,8 @@ PageGraph::PageGraph(QWidget* parent)
     , ui(new Ui::PageGraph)
 {
     ui->setupUi(this);
+    // A new page has made no data sets yet, whatever an earlier page drew.
+    PanelState::graphBuiltMode = -1;
 
     connect(ui->buttonAdd, &QPushButton::clicked, this, &PageGraph::buttonAddClicked);
     connect(ui->buttonRead, &QPushButton::clicked, this, &PageGraph::buttonReadClicked);
@@ -364,7 +366,7 @@ void PageGraph::buttonAddClicked()
         return;
     for (QCheckBox* box : {ui->cBNz, ui->cBZ1, ui->cBZ2, ui->cBZ3, ui->cBZ4})
         box->hide();
-    if (mode != PanelState::graphBuiltMode)
+    if (mode != PanelState::graphBuiltMode || !dataset1)
         makeDataSets();
     PanelState::graphBuiltMode = mode;
 

@@ -119,6 +119,7 @@ private slots:
     void fillingMaximaSignal();
     void drawingWaitsForLoadingAndVisibility();
     void viewsMakeTheirDataSets();
+    void aNewPageDrawsAfterAnEarlierOne();
     void holdingKinds_data();
     void holdingKinds();
     void rangesOfTheViews();
@@ -364,6 +365,20 @@ void TestPageGraph::viewsMakeTheirDataSets()
     QCOMPARE(PanelState::graphBuiltMode, 5);
     QCOMPARE(int(page->dataset1->kind()), 6);
     QVERIFY(page->dataset1->points().empty());
+}
+
+// A page made after another page drew (a restarted main window in one process) makes its
+// own data sets for the same view.
+void TestPageGraph::aNewPageDrawsAfterAnEarlierOne()
+{
+    draw(2);
+    QVERIFY(page->dataset1);
+    h->destroy(page);
+    page = h->build<PageGraph>();
+    QVERIFY(!page->dataset1);
+    draw(2);
+    QVERIFY(page->dataset1);
+    QCOMPARE(PanelState::graphBuiltMode, 2);
 }
 
 void TestPageGraph::holdingKinds_data()
