@@ -9,6 +9,7 @@
 #include "placeholderpages.h"
 #include "processvalues.h"
 #include "servicevalues.h"
+#include "tformmhasso.h"
 
 #include <mivo/widgets/plot/dataset.h>
 
@@ -304,14 +305,14 @@ void formGeneral::associationScan(bool heating)
             m_assoCounter = 0;
         if (m_assoCounter == 0)
             m_assoTotal = 0;
-        auto entryIndex = [this](int address) {
-            return dataStore->indexOf(QStringLiteral("I_ASSO%1").arg(address, 5, 10, QLatin1Char('0')).toStdString());
-        };
-        const int modeIndex = entryIndex(5000 + 4 * m_assoCounter);
+        // The association page found the entries' store indices: mode at 5000 + 4i, state at
+        // 5001 + 4i.
+        auto* page = qobject_cast<TFormMHAsso*>(topPages.value(42));
+        const int modeIndex = page ? page->stateReadoutIndex[m_assoCounter] : -1;
         const int mode = modeIndex >= 0 ? dataStore->getValueAsInt(modeIndex) : 0;
         assoDebugText += QStringLiteral(" modo=%1").arg(mode);
         if (mode & 9) {
-            const int stateIndex = entryIndex(5001 + 4 * m_assoCounter);
+            const int stateIndex = page ? page->alarmReadoutIndex[m_assoCounter] : -1;
             const int state = stateIndex >= 0 ? dataStore->getValueAsInt(stateIndex) : 0;
             assoDebugText += QStringLiteral(" stato=%1").arg(state);
             m_assoTotal += (mode & 8) ? 1 : state;
@@ -335,8 +336,8 @@ void formGeneral::associationScan(bool heating)
                 m_assoTotal = 0;
         }
     }
-    if (QWidget* page = topPages.value(42))
-        if (auto* label = page->findChild<QLabel*>(QStringLiteral("dbgAsso"))) {
+    if (auto* page = qobject_cast<TFormMHAsso*>(topPages.value(42)))
+        if (QLabel* label = page->debugLabel) {
             label->setVisible(currentAccessLevel >= 98);
             if (currentAccessLevel >= 98)
                 label->setText(assoDebugText);
