@@ -51,12 +51,7 @@
 #include "formctrlspassword.h"
 #include "formswversion.h"
 #include "formusersetting.h"
-#if __has_include("formcontrollersetting.h")
 #include "formcontrollersetting.h"
-#define PRESSCON_HAVE_CONTROLLER_SETTING 1
-#else
-#define PRESSCON_HAVE_CONTROLLER_SETTING 0
-#endif
 
 #include <mivo/widgets/label.h>
 
@@ -281,13 +276,7 @@ void formGeneral::prepareCreationSteps()
         tabDiagInOut = new formTabDiagInOut(this);
         return top(5, tabDiagInOut);
     });
-    step([this, top] {
-#if PRESSCON_HAVE_CONTROLLER_SETTING
-        return top(20, new formControllerSetting(this));
-#else
-        return top(20, page(QStringLiteral("formControllerSetting"), this));
-#endif
-    });
+    step([this, top] { return top(20, new formControllerSetting(this)); });
     step([this, middle] {
         userManagerPage = new formCtrlsPassword(this);
         return middle(4, userManagerPage);
