@@ -256,38 +256,6 @@ formProdCounter::formProdCounter(QWidget* parent)
 {
 }
 
-formMonitoring::formMonitoring(QWidget* parent)
-    : PlaceholderPage(QStringLiteral("formMonitoring"), parent)
-{
-}
-
-void formMonitoring::changeMachineImage(QString t, QString s)
-{
-    tonnage = t;
-    screw = s;
-}
-
-formGage::formGage(QWidget* parent)
-    : PlaceholderPage(QStringLiteral("formGage"), parent)
-{
-}
-
-void formGage::setGage1Value(int value)
-{
-    gage1 = value;
-}
-
-void formGage::setGage2Value(int value)
-{
-    gage2 = value;
-}
-
-void formGage::setGageInit(QString t, QString s)
-{
-    tonnage = t;
-    screw = s;
-}
-
 engineerMachineInfo::engineerMachineInfo(QWidget* parent)
     : PlaceholderPage(QStringLiteral("engineerMachineInfo"), parent)
 {

@@ -15,6 +15,8 @@
 #include "formthermoset.h"
 #include "formtabmaintenance.h"
 #include "thermoreg.h"
+#include "formmonitoring.h"
+#include "formgage.h"
 
 #include <memory>
 #include <vector>
@@ -186,29 +188,6 @@ public:
     explicit formProdCounter(QWidget* parent = nullptr);
 signals:
     void resetCounterPressed();
-};
-
-// Machine monitoring page.
-class formMonitoring : public PlaceholderPage {
-    Q_OBJECT
-public:
-    explicit formMonitoring(QWidget* parent = nullptr);
-    QString tonnage, screw;
-public slots:
-    void changeMachineImage(QString tonnage, QString screw);
-};
-
-// Gauges page.
-class formGage : public PlaceholderPage {
-    Q_OBJECT
-public:
-    explicit formGage(QWidget* parent = nullptr);
-    int gage1 = 0, gage2 = 0;
-    QString tonnage, screw;
-public slots:
-    void setGage1Value(int value);
-    void setGage2Value(int value);
-    void setGageInit(QString tonnage, QString screw);
 };
 
 // Machine information page (engineer).

@@ -1,0 +1,56 @@
+#pragma once
+// Dial gauges of injection (or dosing back-) pressure, dosing speed, clamp force and, on
+// machines with injection unit configuration 3, pump pressure.
+#include <QFrame>
+#include <QString>
+
+#include <memory>
+
+class ManoMeter;
+class QLabel;
+namespace Mivo {
+class DataStore;
+namespace Widgets {
+class Label;
+class UnitLabel;
+}
+}
+
+class formGage : public QFrame {
+    Q_OBJECT
+public:
+    explicit formGage(QWidget* parent = nullptr);
+    ~formGage() override;
+
+    // Gauges 1 to 4 (index 0 to 3), for the main window's tests and pictures.
+    ManoMeter* gauge(int i) const { return (i >= 0 && i < 4) ? m_gauges[i] : nullptr; }
+
+    void initSetDefault();
+
+public slots:
+    void setGage1Value(int val);
+    void setGage2Value(int val);
+    void setGage3Value(int val);
+    void setGage4Value(int val);
+    void setGageInit(QString tons, QString screwSize);
+    void setValueBar1(int value);
+    void setValueBar2(int value);
+    void setValueBar3(int value);
+    void setValueBar4(int value);
+    void initSetValue(QString tons, QString screwSize);
+
+private:
+    struct Range {
+        double nominal = 0, critical = 0, maximum = 0;
+    };
+    struct Form;
+
+    void buildForm();
+    static void applyRange(ManoMeter* g, double nominal, double critical, double maximum);
+
+    std::shared_ptr<Mivo::DataStore> m_store;
+    ManoMeter* m_gauges[4] = {nullptr, nullptr, nullptr, nullptr};
+    std::unique_ptr<Form> m_form;
+    Range m_injection;
+    Range m_backPressure;
+};
