@@ -2,6 +2,7 @@
 // Shared pieces of the settings page tests: the settings store kept in a temporary folder,
 // message boxes recorded and answered, and week files of the modification history.
 #include "boxrecorder.h"
+#include "shippeddb.h"
 #include "modalbox.h"
 
 #include <mivo/widgets/boundwidget.h>
@@ -43,18 +44,7 @@ using BoxRecorder = PressconTest::BoxRecorder;
 // to the test's controller (for PageHarness::WithController).
 inline QString shippedDb()
 {
-    QString text = QStringLiteral("connection plc host=@PLC_HOST@ port=@PLC_PORT@ unit=1\n"
-                                  "var Dummy int descr=\"Reserved\"\n");
-    const QDir fragments(QStringLiteral(PRESSCON_SOURCE_DIR "/resources/dbcfg"));
-    for (const QString& name : fragments.entryList({QStringLiteral("*.cfg")}, QDir::Files, QDir::Name)) {
-        if (name.startsWith(QLatin1String("00-")))
-            continue;
-        QFile fragment(fragments.filePath(name));
-        if (!fragment.open(QIODevice::ReadOnly))
-            return QString();
-        text += QString::fromUtf8(fragment.readAll()) + QLatin1Char('\n');
-    }
-    return text;
+    return PressconTest::shippedDbForTestController();
 }
 
 // True when every bound widget of the page found its variable; `unbound` names the others.

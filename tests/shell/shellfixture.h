@@ -3,6 +3,7 @@
 // fragment behind a connection to the test's controller), settings kept in a temporary
 // folder, recorded message boxes and a log that can be searched.
 #include "boxrecorder.h"
+#include "shippeddb.h"
 #include "modalbox.h"
 
 #include <QDir>
@@ -23,18 +24,8 @@ namespace ShellTest {
 // the test's controller (@PLC_HOST@/@PLC_PORT@ for the page harness), plus `extra`.
 inline QString dbFixture(const QString& extra = QString())
 {
-    QString text = QStringLiteral("connection plc host=@PLC_HOST@ port=@PLC_PORT@ unit=1\n"
-                                  "var Dummy int descr=\"Reserved\"\n");
-    const QDir fragments(QStringLiteral(PRESSCON_SOURCE_DIR "/resources/dbcfg"));
-    for (const QString& name : fragments.entryList({QStringLiteral("*.cfg")}, QDir::Files, QDir::Name)) {
-        if (name.startsWith(QLatin1String("00-")))
-            continue;
-        QFile fragment(fragments.filePath(name));
-        if (!fragment.open(QIODevice::ReadOnly))
-            return QString();
-        text += QString::fromUtf8(fragment.readAll()) + QLatin1Char('\n');
-    }
-    return text + extra;
+    const QString text = PressconTest::shippedDbForTestController();
+    return text.isEmpty() ? text : text + extra;
 }
 
 // Keeps the settings store of this process in a temporary folder.

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace PressconTest {
 
 QString shippedDbText()
@@ -13,6 +15,37 @@ QString shippedDbText()
     const QDir dir(QStringLiteral(PRESSCON_SOURCE_DIR "/resources/dbcfg"));
     QString text;
     for (const QString& name : dir.entryList({QStringLiteral("*.cfg")}, QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::ReadOnly))
+            return QString();
+        text += QString::fromUtf8(f.readAll()) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+QString shippedDbForTestController()
+{
+    const QDir dir(QStringLiteral(PRESSCON_SOURCE_DIR "/resources/dbcfg"));
+    QStringList fragments = dir.entryList({QStringLiteral("*.cfg")}, QDir::Files, QDir::Name);
+    fragments.erase(std::remove_if(fragments.begin(), fragments.end(),
+                                   [](const QString& n) { return n.startsWith(QLatin1String("00-")); }),
+                    fragments.end());
+    QString text = QStringLiteral("connection plc host=@PLC_HOST@ port=@PLC_PORT@ unit=1\n"
+                                  "var Dummy int descr=\"Reserved\"\n");
+    for (const QString& name : fragments) {
+        QFile f(dir.filePath(name));
+        if (!f.open(QIODevice::ReadOnly))
+            return QString();
+        text += QString::fromUtf8(f.readAll()) + QLatin1Char('\n');
+    }
+    return text;
+}
+
+QString fragmentFixture(const QStringList& fragments, const QString& head)
+{
+    QString text = QStringLiteral("connection plc host=@PLC_HOST@ port=@PLC_PORT@\nvar Dummy int\n") + head;
+    const QDir dir(QStringLiteral(PRESSCON_SOURCE_DIR "/resources/dbcfg"));
+    for (const QString& name : fragments) {
         QFile f(dir.filePath(name));
         if (!f.open(QIODevice::ReadOnly))
             return QString();

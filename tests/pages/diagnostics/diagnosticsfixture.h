@@ -1,6 +1,8 @@
 #pragma once
 // The I/O pages' test databases: the shipped diagnostics fragment, or the whole shipped
 // database, behind the controller stand-in of the test.
+#include "shippeddb.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -12,44 +14,19 @@ namespace DiagnosticsFixture {
 // The diagnostics fragment on its own behind a connection to the test's controller.
 inline QString fragment()
 {
-    QFile f(QStringLiteral(PRESSCON_SOURCE_DIR "/resources/dbcfg/90-diagnostics.cfg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
-    const QString text = QString::fromUtf8(f.readAll());
-    return QStringLiteral("connection plc host=@PLC_HOST@ port=@PLC_PORT@\nvar Dummy int\n") + text;
+    return PressconTest::fragmentFixture({QStringLiteral("90-diagnostics.cfg")});
 }
 
 // The whole shipped database, its controller connection moved to the test's own.
 inline QString shipped()
 {
-    // The fragments in file-name order, as the build assembles them.
-    const QDir dir(QStringLiteral(PRESSCON_SOURCE_DIR "/resources/dbcfg"));
-    QString text;
-    for (const QString& name : dir.entryList({QStringLiteral("*.cfg")}, QDir::Files, QDir::Name)) {
-        QFile f(dir.filePath(name));
-        if (!f.open(QIODevice::ReadOnly))
-            return QString();
-        text += QString::fromUtf8(f.readAll()) + QLatin1Char('\n');
-    }
+    QString text = PressconTest::shippedDbText();
     text.replace(QRegularExpression(QStringLiteral("(?m)^connection plc .*$")),
                  QStringLiteral("connection plc host=@PLC_HOST@ port=@PLC_PORT@"));
     return text;
 }
 
-// The variables a designer form binds (path relative to the source tree), in form order.
-inline QStringList formBindings(const QString& uiPath)
-{
-    static const QRegularExpression binding(QStringLiteral(
-        "<property name=\"variableName\">\\s*<string(?: notr=\"true\")?>([^<]+)</string>"));
-    QFile f(QStringLiteral(PRESSCON_SOURCE_DIR "/") + uiPath);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList names;
-    auto it = binding.globalMatch(QString::fromUtf8(f.readAll()));
-    while (it.hasNext())
-        names << it.next().captured(1);
-    return names;
-}
+using PressconTest::formBindings;
 
 // The LED page's lamps as bits of the test's controller, one register each.
 inline QString lampPage()

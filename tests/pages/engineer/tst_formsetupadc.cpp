@@ -7,6 +7,8 @@
 
 #include "datastore.h"
 
+#include "shippeddb.h"
+
 #include <mivo/widgets/editinteger.h>
 #include <mivo/widgets/label.h>
 
@@ -21,18 +23,13 @@ namespace {
 
 QString fixture()
 {
-    QFile f(QStringLiteral(PRESSCON_SOURCE_DIR "/resources/dbcfg/80-calibration.cfg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QString();
     // The calibrated readings that other fragments declare.
-    return QStringLiteral("connection plc host=@PLC_HOST@ port=@PLC_PORT@\n"
-                          "var Dummy int\n"
-                          "var LAI_Tab5 int dec=1 access=r remote=plc addr=100\n"
-                          "var LAI_Tab7 int dec=1 access=r remote=plc addr=102\n"
-                          "var LAI_Tab8 int dec=1 access=r remote=plc addr=104\n"
-                          "var LAI_Tab9 int dec=2 access=r remote=plc addr=106\n"
-                          "var PVStG{1..4} int dec=1 access=r remote=plc addr=110\n")
-        + QString::fromUtf8(f.readAll());
+    return PressconTest::fragmentFixture({QStringLiteral("80-calibration.cfg")},
+                                         QStringLiteral("var LAI_Tab5 int dec=1 access=r remote=plc addr=100\n"
+                                                        "var LAI_Tab7 int dec=1 access=r remote=plc addr=102\n"
+                                                        "var LAI_Tab8 int dec=1 access=r remote=plc addr=104\n"
+                                                        "var LAI_Tab9 int dec=2 access=r remote=plc addr=106\n"
+                                                        "var PVStG{1..4} int dec=1 access=r remote=plc addr=110\n"));
 }
 
 const char* const kFamilies[] = {"MinLADC_Tab", "MaxLADC_Tab", "MinLAI_Tab", "MaxLAI_Tab"};
