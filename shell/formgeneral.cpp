@@ -8,7 +8,7 @@
 #include "modhistorylog.h"
 #include "myqlineedit.h"
 #include "formmodhistory.h"
-#include "placeholderpages.h"
+#include "mainwindowpages.h"
 #include "processlauncher.h"
 #include "shellsettings.h"
 #include "startupchecks.h"

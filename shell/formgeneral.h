@@ -54,6 +54,7 @@ class formMonitoring;
 class formPieceHistory;
 class formProcessData;
 class formProdCounter;
+class formEnergy;
 class formSwVersion;
 class formModHistory;
 class formScreenSaver;
@@ -360,6 +361,7 @@ private:
     formProcessData* m_processData = nullptr;
     formPieceHistory* m_pieceHistory = nullptr;
     formProdCounter* m_prodCounter = nullptr;
+    formEnergy* m_energy = nullptr;
     formMonitoring* m_monitoring = nullptr;
     formGage* m_gage = nullptr;
     formSwVersion* m_pendingVersionLabel = nullptr;

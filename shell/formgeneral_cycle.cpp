@@ -8,7 +8,7 @@
 #include "formuserlogin.h"
 #include "myqlineedit.h"
 #include "formmodhistory.h"
-#include "placeholderpages.h"
+#include "mainwindowpages.h"
 #include "tinputvalue.h"
 #include "toastwidget.h"
 #include "systempaths.h"
@@ -38,6 +38,31 @@
 #include "formtabramps.h"
 #include "formtabweekly.h"
 #include "formtimers.h"
+#include "formusergraphics.h"
+#include <mivo/widgets/editcstring.h>
+#include <mivo/widgets/combobox.h>
+#include <mivo/widgets/editinteger.h>
+#include <mivo/widgets/label.h>
+#include <QComboBox>
+#include "tracedriveconstants.h"
+#include "axistracescales.h"
+#include "tformgraphini.h"
+#include "formfunctionset.h"
+#include "formenergy.h"
+#include "energyvalues.h"
+#include "formbadproduct.h"
+#include "formstopmachine.h"
+#include "formmonitoringtimer.h"
+#include "formprocesstimer.h"
+#include "formcrmonitor.h"
+#include "formcheckcr.h"
+#include "engineerclampsetup.h"
+#include "engineerdosingsetup.h"
+#include "engineerejectorsetup.h"
+#include "engineerinjectionsetup.h"
+#include "engineersettingmain.h"
+#include "formcfghwdrv.h"
+#include "engineerinjunitsetup.h"
 #include "injectorprofile.h"
 
 #include "formejectanimation.h"
@@ -69,11 +94,6 @@
 using namespace PanelState;
 
 namespace {
-
-QWidget* page(const QString& className, QWidget* parent, const QStringList& buttons = {})
-{
-    return new PlaceholderPage(className, parent, buttons);
-}
 
 QString widgetLibraryDate()
 {
@@ -122,7 +142,11 @@ void formGeneral::prepareCreationSteps()
         return top(19, alarmsPage);
     });
     step([top] { return top(0, new MoldClosingProfile(nullptr)); });
-    step([this, top] { return top(12, page(QStringLiteral("formUserGraphics"), this)); });
+    step([this, top] {
+        // The traces scale the drive channels with the axis set-up pages' values.
+        useTraceDriveRecord(axisTraceScales);
+        return top(12, new formUserGraphics(this));
+    });
     step([this, bottom] {
         auto* p = new formTabEjector(this);
         tabEjector = p;
@@ -249,8 +273,20 @@ void formGeneral::prepareCreationSteps()
         connect(p->pbGraphDos, &QPushButton::clicked, this, &formGeneral::comButtonPressed);
         return middle(12, p);
     });
-    step([this, top] { return top(14, page(QStringLiteral("formFunctionSet"), this)); });
-    step([this, top] { return top(15, page(QStringLiteral("formEnergy"), this)); });
+    step([this, top] { return top(14, new formFunctionSet(this)); });
+    step([this, top] {
+        m_energy = new formEnergy(this);
+        // The cycle history's reports carry the figures of the cycle the energy page just
+        // worked out (its own slot runs first).
+        if (auto* counter = m_energy->findChild<Mivo::Widgets::Label*>(QStringLiteral("mivoLbCounterpieces")))
+            connect(counter, &Mivo::Widgets::Label::integerVariableValueChanged, this, [this] {
+                const auto* perGram = m_energy->findChild<QLabel*>(QStringLiteral("watt4g"));
+                m_pieceHistory->setEnergyFigures(energyAvg5Cycles, energyPerGram, energyOrderTotal,
+                                                 m_energy->prevCycleTotalText,
+                                                 perGram ? perGram->text() : QString());
+            });
+        return top(15, m_energy);
+    });
     // 41-50
     step([this, top] {
         m_prodCounter = new formProdCounter(this);
@@ -258,14 +294,14 @@ void formGeneral::prepareCreationSteps()
                 &formPieceHistory::pbClearPressed);
         return top(17, m_prodCounter);
     });
-    step([this, middle] { return middle(15, page(QStringLiteral("formBadProduct"), this)); });
-    step([this, bottom] { return bottom(12, page(QStringLiteral("formStopMachine"), this)); });
+    step([this, middle] { return middle(15, new formBadProduct(this)); });
+    step([this, bottom] { return bottom(12, new formStopMachine(this)); });
     step([this, top] {
         m_monitoring = new formMonitoring(this);
         return top(18, m_monitoring);
     });
-    step([this, middle] { return middle(16, page(QStringLiteral("formMonitoringTimer"), this)); });
-    step([this, top] { return top(6, page(QStringLiteral("formProcessTimer"), this)); });
+    step([this, middle] { return middle(16, new formMonitoringTimer(this)); });
+    step([this, top] { return top(6, new formProcessTimer(this)); });
     step([this, bottom, releaseOn] {
         auto* p = new formAlarmSettings(this);
         alarmSettingsPage = p;
@@ -285,12 +321,20 @@ void formGeneral::prepareCreationSteps()
     step([this, bottom] {
         auto* options = new formCtrlSOptions(this);
         optionsPage = options;
+        const auto uaInt = static_cast<void (formCtrlSOptions::*)(int)>(&formCtrlSOptions::update_UA_var);
+        for (Mivo::Widgets::EditInteger* e : {m_prodCounter->cavitiesEdit, m_prodCounter->orderTargetEdit,
+                                              m_prodCounter->lotTargetEdit})
+            connect(e, &Mivo::Widgets::EditInteger::integerVariableValueChanged, options, uaInt);
+        connect(m_prodCounter->goodPiecesLabel, &Mivo::Widgets::Label::integerVariableValueChanged, options, uaInt);
         connect(static_cast<Recipes*>(recipesPage), &Recipes::currentRecipeChanged, options,
                 static_cast<void (formCtrlSOptions::*)(QString)>(&formCtrlSOptions::update_UA_var));
+        if (auto* limits = findChild<formProcessTimer*>())
+            for (Mivo::Widgets::EditInteger* e : {limits->cycleTimeHighField, limits->cycleTimeLowField})
+                connect(e, &Mivo::Widgets::EditInteger::integerVariableValueChanged, options, uaInt);
         return bottom(6, options);
     });
-    step([this, top] { return top(21, page(QStringLiteral("formCRMonitor"), this)); });
-    step([this, middle] { return middle(17, page(QStringLiteral("formCheckCR"), this)); });
+    step([this, top] { return top(21, new formCRMonitor(this)); });
+    step([this, middle] { return middle(17, new formCheckCR(this)); });
     step([this, bottom] { return bottom(5, new formCRInOut(this)); });
     step([this, top] { return top(23, new formTabRamps(this)); });
     step([this, top] { return top(24, new formEngSetting(this)); });
@@ -316,16 +360,28 @@ void formGeneral::prepareCreationSteps()
         m_pendingVersionLabel = p;
         return top(31, p);
     });
-    step([this, bottom] { return bottom(16, page(QStringLiteral("engineerClampSetup"), this)); });
-    step([this, bottom] { return bottom(17, page(QStringLiteral("engineerDosingSetup"), this)); });
-    step([this, bottom] { return bottom(15, page(QStringLiteral("engineerEjectorSetup"), this)); });
-    step([this, bottom] { return bottom(18, page(QStringLiteral("engineerInjectionSetup"), this)); });
+    step([this, bottom] { return bottom(16, new engineerClampSetup(this)); });
+    step([this, bottom] { return bottom(17, new engineerDosingSetup(this)); });
+    step([this, bottom] { return bottom(15, new engineerEjectorSetup(this)); });
+    step([this, bottom] { return bottom(18, new engineerInjectionSetup(this)); });
     step([this, bottom] {
         tabProducounter = new formTabProducounter(this);
         connect(tabProducounter, &formTabProducounter::loadingRecipe, this, &formGeneral::recipefromProduction);
         auto* options = static_cast<formCtrlSOptions*>(optionsPage);
+        const auto uaText = static_cast<void (formCtrlSOptions::*)(QString)>(&formCtrlSOptions::update_UA_var);
+        for (Mivo::Widgets::EditCString* e : {tabProducounter->orderIdEdit, tabProducounter->wareNameEdit,
+                                              tabProducounter->wareIdEdit, tabProducounter->mouldIdEdit})
+            connect(e, &Mivo::Widgets::EditCString::stringVariableValueChanged, options, uaText);
+        connect(tabProducounter->resinTypeCombo, &QComboBox::currentTextChanged, options, uaText);
         connect(tabProducounter, &formTabProducounter::joblist_request_event, options,
                 &formCtrlSOptions::joblist_request_event);
+        // A job's load: its mould recipe, the cleared cycle history, the resin type.
+        connect(tabProducounter, &formTabProducounter::loadMouldRecipe, static_cast<Recipes*>(recipesPage),
+                &Recipes::loadRecipeByName, Qt::DirectConnection);
+        connect(tabProducounter, &formTabProducounter::clearCycleHistory, m_pieceHistory,
+                &formPieceHistory::pbClearPressed);
+        connect(tabProducounter->resinTypeCombo, &QComboBox::currentTextChanged, m_pieceHistory,
+                &formPieceHistory::setResinType);
         return bottom(19, tabProducounter);
     });
     step([this, top] { return top(36, new engineerAllDelayTimer(this)); });
@@ -343,7 +399,7 @@ void formGeneral::prepareCreationSteps()
                         &formGage::setGage2Value);
         return bottom(20, m_gage);
     });
-    step([this, top] { return top(40, page(QStringLiteral("engineerSettingMain"), this)); });
+    step([this, top] { return top(40, new engineerSettingMain(this)); });
     step([this, middle] {
         auto* p = new engineerMachineInfo(this);
         connect(p, &engineerMachineInfo::changeMachinTonScrew, m_gage, &formGage::setGageInit);
@@ -352,7 +408,7 @@ void formGeneral::prepareCreationSteps()
         p->emitMachineSize();
         return middle(18, p);
     });
-    step([this, bottom] { return bottom(11, page(QStringLiteral("formCfgHwDrv"), this)); });
+    step([this, bottom] { return bottom(11, new formCfgHwDrv(this)); });
     step([this] {
         alarmDialog = new FormAlarmDialog(this);
         alarmDialog->setObjectName(QStringLiteral("FormAlarmDialog"));
@@ -369,9 +425,9 @@ void formGeneral::prepareCreationSteps()
         connect(homePage, &formHome::chooseFromMenu, this, &formGeneral::menuChoosedPage);
         return top(7, homePage);
     });
-    step([this, bottom] { return bottom(21, page(QStringLiteral("engineerInjUnitSetup"), this)); });
+    step([this, bottom] { return bottom(21, new engineerInjUnitSetup(this)); });
     step([this, middle, pressOn] {
-        QWidget* p = page(QStringLiteral("TFormGraphIni"), this, {QStringLiteral("pbGraphInj")});
+        auto* p = new TFormGraphIni(this);
         pressOn(p, "pbGraphInj");
         return middle(19, p);
     });

@@ -5,7 +5,7 @@
 #include "formuserlogin.h"
 #include "modalbox.h"
 #include "myqlineedit.h"
-#include "placeholderpages.h"
+#include "mainwindowpages.h"
 
 #include <QComboBox>
 #include <QDebug>

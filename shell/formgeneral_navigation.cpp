@@ -5,7 +5,7 @@
 #include "formuserlogin.h"
 #include "mancom.h"
 #include "myqlineedit.h"
-#include "placeholderpages.h"
+#include "mainwindowpages.h"
 #include "processlauncher.h"
 #include "tinputvalue.h"
 

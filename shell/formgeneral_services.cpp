@@ -14,7 +14,9 @@
 #include "myqlineedit.h"
 #include "pagecapture.h"
 #include "panelstate.h"
-#include "placeholderpages.h"
+#include "mainwindowpages.h"
+#include "energyvalues.h"
+#include "formenergy.h"
 #include "processvalues.h"
 #include "remotetunnel.h"
 #include "servicevalues.h"
@@ -198,6 +200,10 @@ void formGeneral::reportStep()
     s.clockText = clockText;
     s.jobStartText = uniqueJsonCodeTime;
     s.statusFlags = statusFlags;
+    s.energyLastCycle = energyOrderTotal;
+    if (m_energy)
+        if (const auto* perGram = m_energy->findChild<QLabel*>(QStringLiteral("watt4g")))
+            s.energyPerGramText = perGram->text();
     report->step(tickCounter, s);
 }
 

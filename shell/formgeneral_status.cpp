@@ -6,7 +6,7 @@
 
 #include "forminjanimation.h"
 #include "mancom.h"
-#include "placeholderpages.h"
+#include "mainwindowpages.h"
 #include "processvalues.h"
 #include "servicevalues.h"
 #include "tformmhasso.h"

@@ -25,12 +25,15 @@ DriveRegisterLink::~DriveRegisterLink()
 
 void DriveRegisterLink::disconnect()
 {
+    const bool was = isConnected();
     if (m_ctx) {
         modbus_close(m_ctx);
         modbus_free(m_ctx);
         m_ctx = nullptr;
     }
     m_connected = false;
+    if (was && m_observer)
+        m_observer(false);
 }
 
 void DriveRegisterLink::setUnit(int unit)
@@ -45,6 +48,13 @@ bool DriveRegisterLink::btnConnectReleased()
         disconnect();
         return false;
     }
+    return connectLink();
+}
+
+bool DriveRegisterLink::connectLink()
+{
+    if (isConnected())
+        return true;
     disconnect();
     std::shared_ptr<Mivo::DataStore> store = m_store ? m_store : Mivo::Widgets::defaultDataStore();
     const auto descr = store ? store->getDescriptionPtr("RActSpdInj") : nullptr;
@@ -65,6 +75,8 @@ bool DriveRegisterLink::btnConnectReleased()
         return false;
     }
     m_connected = true;
+    if (m_observer)
+        m_observer(true);
     return true;
 }
 
@@ -72,10 +84,33 @@ int DriveRegisterLink::readDriveRegisters(int address, int count, uint16_t* dest
 {
     if (!dest)
         return -2;
-    if (!isConnected())
-        btnConnectReleased();
-    if (!isConnected())
+    if (!connectLink())
         return -3;
-    const int n = modbus_read_registers(m_ctx, address, count, dest);
+    const int n = readRegisters(address, count, dest);
     return n == count ? count : -1;
+}
+
+int DriveRegisterLink::readDriveRegistersFromSlave(int address, int unit, int count, uint16_t* dest)
+{
+    if (!dest)
+        return -2;
+    if (!connectLink())
+        return -3;
+    setUnit(unit);
+    const int n = readRegisters(address, count, dest);
+    return n == count ? count : -1;
+}
+
+int DriveRegisterLink::readRegisters(int address, int count, uint16_t* dest)
+{
+    if (!isConnected() || !dest || count < 1 || count > MODBUS_MAX_READ_REGISTERS)
+        return -1;
+    return modbus_read_registers(m_ctx, address, count, dest);
+}
+
+int DriveRegisterLink::readCoils(int address, int count, uint8_t* dest)
+{
+    if (!isConnected() || !dest || count < 1 || count > MODBUS_MAX_READ_BITS)
+        return -1;
+    return modbus_read_bits(m_ctx, address, count, dest);
 }

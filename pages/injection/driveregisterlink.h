@@ -5,6 +5,7 @@
 // it writes nothing. Used from the GUI thread only; calls block while they connect and read
 // (libmodbus's default time-outs).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,9 +30,25 @@ public:
     // destination, -3 when the link cannot be connected. The unit identifier is the one the
     // link holds (2 after connecting).
     int readDriveRegisters(int address, int count, uint16_t* dest);
+    // The same after selecting unit on the link (the unit stays selected).
+    int readDriveRegistersFromSlave(int address, int unit, int count, uint16_t* dest);
     // The connect button: ends a connection, or connects to RActSpdInj's host and port with
     // unit identifier 2. True when the link is connected afterwards.
     bool btnConnectReleased();
+    // Connects when the link is down (a new context, unit identifier 2); a connected link
+    // stays as it is. True when the link is connected afterwards.
+    bool connectLink();
+    // Reads on the connected link only, without connecting: the library's result (the
+    // number read, or -1), -1 when the link is down or count is outside 1 .. the
+    // library's maximum per read (125 registers, 2000 coils). Coils land one per byte (0/1).
+    int readRegisters(int address, int count, uint16_t* dest);
+    int readCoils(int address, int count, uint8_t* dest);
+    // Called with the new state whenever the link connects or is released (one observer;
+    // an empty function removes it).
+    void setConnectionObserver(std::function<void(bool connected)> observer)
+    {
+        m_observer = std::move(observer);
+    }
     bool isConnected() const { return m_ctx != nullptr && m_connected; }
     // Selects the drive that later reads address.
     void setUnit(int unit);
@@ -44,4 +61,5 @@ private:
     modbus_t* m_ctx = nullptr;
     bool m_connected = false;
     std::shared_ptr<Mivo::DataStore> m_store;
+    std::function<void(bool)> m_observer;
 };

@@ -6,30 +6,12 @@
 
 #include "datastore.h"
 
+#include "drivealarmtexts.h"
+
 #include <QCoreApplication>
 #include <QTimer>
 
 namespace {
-
-// Drive alarm texts by code, as the drive explorer shows them.
-const char* const kDriveAlarmTexts[16] = {
-    QT_TRANSLATE_NOOP("formKevraExp", "A00 MOTOR ANYSOTROPY"),
-    QT_TRANSLATE_NOOP("formKevraExp", "A01 EPROM ALARM"),
-    QT_TRANSLATE_NOOP("formKevraExp", "A02 ABSOLUTE SENSOR ALARM"),
-    QT_TRANSLATE_NOOP("formKevraExp", "A03 POWER FAULT"),
-    QT_TRANSLATE_NOOP("formKevraExp", "A04 APPLICATION ALARM"),
-    QT_TRANSLATE_NOOP("formKevraExp", "A05 THERMAL ALARM"),
-    QT_TRANSLATE_NOOP("formKevraExp", "A06 MOTOR I^2 T THERMAL ALARM"),
-    QT_TRANSLATE_NOOP("formKevraExp", "A07 AUTO-TUNING TEST UNFINISHED"),
-    QT_TRANSLATE_NOOP("formKevraExp", "A08 EXTERNAL ALARM"),
-    QT_TRANSLATE_NOOP("formKevraExp", "A09 SPEED SENSOR"),
-    QT_TRANSLATE_NOOP("formKevraExp", "A10 MINIMUM POWER CIRCUIT VOLTAGE"),
-    QT_TRANSLATE_NOOP("formKevraExp", "A11 POWER CIRCUIT OVERVOLTAGE"),
-    QT_TRANSLATE_NOOP("formKevraExp", "A12 INTERNAL ALARM"),
-    QT_TRANSLATE_NOOP("formKevraExp", "A13 POWER SOFT START PROBLEM"),
-    QT_TRANSLATE_NOOP("formKevraExp", "A14 CONNECTION U,V,W ERROR ALARM"),
-    QT_TRANSLATE_NOOP("formKevraExp", "A15 PARAMETER SETTING ERROR ALARM"),
-};
 
 const char* const kAlarmOkStyle = " background-color: rgb(249, 251, 252, a); color: rgb(88, 212, 99);";
 const char* const kAlarmStyle = " background-color: rgb(249, 251, 252, a); color: rgb(229, 84, 84);";
@@ -74,9 +56,7 @@ formTabInjector::~formTabInjector()
 
 QString formTabInjector::driveAlarmText(int code)
 {
-    if (code < 0 || code > 15)
-        return QString();
-    return QCoreApplication::translate("formKevraExp", kDriveAlarmTexts[code]);
+    return DriveAlarmTexts::text(code);
 }
 
 void formTabInjector::showEvent(QShowEvent* event)

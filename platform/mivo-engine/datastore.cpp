@@ -1191,7 +1191,9 @@ std::set<std::string> DataStore::recipes() const
 
 bool DataStore::saveRecipe(const std::string& path, const std::string& type)
 {
-    QByteArray data = "# presscon recipe\ntype=" + QByteArray::fromStdString(type) + "\n";
+    // Version 2 files end with "# end <lines>": a file cut short or damaged is refused.
+    QByteArray data = "# presscon recipe 2\ntype=" + QByteArray::fromStdString(type) + "\n";
+    int lines = 0;
     {
         std::lock_guard<std::recursive_mutex> lk(m_mutex);
         for (std::size_t i = 0; i < m_descrs.size(); ++i) {
@@ -1208,8 +1210,10 @@ bool DataStore::saveRecipe(const std::string& path, const std::string& type)
             else
                 value = m_values[i].asString();
             data += QByteArray::fromStdString(d.name + "=" + value + "\n");
+            ++lines;
         }
     }
+    data += "# end " + QByteArray::number(lines) + "\n";
     QSaveFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
         logLine("recipe " + path + " cannot be written: " + file.errorString().toStdString());
@@ -1238,17 +1242,38 @@ bool DataStore::loadRecipe(const std::string& path, const std::string& type, Rec
     std::vector<Entry> entries;
     bool typeSeen = false;
     int lineNo = 0;
+    // A version 2 file must be whole: every line readable and the end line counting them.
+    const bool strict = data.startsWith("# presscon recipe 2\n") || data.startsWith("# presscon recipe 2\r\n");
+    int valueLines = 0;
+    int endCount = -1;
+    auto damaged = [&](const std::string& why) {
+        logLine("recipe " + path + ":" + std::to_string(lineNo) + ": " + why + ": damaged, not loaded");
+        return false;
+    };
     for (QByteArray line : data.split('\n')) {
         ++lineNo;
         if (line.endsWith('\r'))
             line.chop(1);
+        if (strict && endCount >= 0 && !line.isEmpty())
+            return damaged("text after the end line");
+        if (strict && line.startsWith("# end ")) {
+            bool ok = false;
+            endCount = line.mid(6).toInt(&ok);
+            if (!ok || endCount < 0)
+                return damaged("bad end line");
+            continue;
+        }
         if (line.isEmpty() || line.startsWith('#'))
             continue;
         const int eq = line.indexOf('=');
         if (eq <= 0) {
+            if (strict)
+                return damaged("not name=value");
             logLine("recipe " + path + ":" + std::to_string(lineNo) + ": not name=value, skipped");
             continue;
         }
+        if (typeSeen)
+            ++valueLines;
         const std::string name = line.left(eq).toStdString();
         const std::string value = line.mid(eq + 1).toStdString();
         if (!typeSeen) {
@@ -1276,8 +1301,8 @@ bool DataStore::loadRecipe(const std::string& path, const std::string& type, Rec
         if (d.isCString() || d.kind == PLC_STRING) {
             ok = unescapeText(value, e.text);
         } else if (d.kind == PLC_REAL) {
+            // "nan" and "inf" as written for such values.
             const double n = QString::fromStdString(value).toDouble(&ok);
-            ok = ok && std::isfinite(n);
             e.value.f = static_cast<float>(n);
         } else if (d.kind == PLC_BOOL) {
             ok = value == "0" || value == "1";
@@ -1292,6 +1317,8 @@ bool DataStore::loadRecipe(const std::string& path, const std::string& type, Rec
             e.value.i32 = static_cast<int32_t>(n);
         }
         if (!ok) {
+            if (strict)
+                return damaged("bad value for " + name);
             logLine("recipe " + path + ":" + std::to_string(lineNo) + ": bad value for " + name
                     + ", skipped");
             continue;
@@ -1302,6 +1329,8 @@ bool DataStore::loadRecipe(const std::string& path, const std::string& type, Rec
         logLine("recipe " + path + " has no type line: not loaded");
         return false;
     }
+    if (strict && endCount != valueLines)
+        return damaged(endCount < 0 ? "no end line" : "end line counts " + std::to_string(endCount) + " lines");
     if (progress)
         progress(*this, std::string(), type, 0.0);
     for (std::size_t k = 0; k < entries.size(); ++k) {

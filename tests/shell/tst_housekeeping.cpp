@@ -5,7 +5,7 @@
 // restart once the controller is back after an update.
 #include "mainwindowfixture.h"
 
-#include "placeholderpages.h"
+#include "mainwindowpages.h"
 #include "plcsimserver.h"
 #include "servicevalues.h"
 #include "updatearchives.h"

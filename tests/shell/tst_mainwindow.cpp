@@ -12,7 +12,7 @@
 #include "myqlineedit.h"
 #include "pageharness.h"
 #include "formmodhistory.h"
-#include "placeholderpages.h"
+#include "mainwindowpages.h"
 
 #include <mivo/widgets/checkbox.h>
 #include <mivo/widgets/combobox.h>

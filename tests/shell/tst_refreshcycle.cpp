@@ -11,7 +11,7 @@
 #include "pageharness.h"
 #include "plcsimserver.h"
 #include "pagecapture.h"
-#include "placeholderpages.h"
+#include "mainwindowpages.h"
 #include "servicevalues.h"
 #include "tinputvalue.h"
 
@@ -29,9 +29,8 @@ using PressconTest::PageHarness;
 
 namespace {
 
-const char* const kStatusVariables = R"(
-var AlrPr4_X19 bool remote=plc regs=1 addr=65000 descr="Heating stand-by"
-)";
+// AlrPr4_X19 (heating stand-by) comes with the shipped alarm bits.
+const char* const kStatusVariables = "";
 
 bool savePicture(QWidget* w, const QString& name)
 {

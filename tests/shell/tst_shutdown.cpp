@@ -7,7 +7,7 @@
 #include "shellsettings.h"
 
 #include "pageharness.h"
-#include "placeholderpages.h"
+#include "mainwindowpages.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,7 +9,7 @@
 #include "formuserlogin.h"
 #include "myqlineedit.h"
 #include "pageharness.h"
-#include "placeholderpages.h"
+#include "mainwindowpages.h"
 #include "profilegraphlink.h"
 #include "tinputvalue.h"
 #include "toastwidget.h"

@@ -247,6 +247,10 @@ bool PageHarness::setControllerValue(const std::string& name, const Mivo::Variab
     if (!m_server || !m_store)
         return false;
     const int index = m_store->indexOf(name);
+    // A write of the store still on its way would overwrite the new value: let the store and
+    // the controller agree first (a short wait; a variable kept apart on purpose goes on).
+    if (index >= 0 && !m_store->getDescriptionCopy(index).isCString())
+        waitUntil([&] { return controllerInt(name) == m_store->getValueAsInt(index); }, 1500);
     for (const auto& p : m_store->remotePoints()) {
         if (p.index != index)
             continue;

@@ -7,7 +7,7 @@
 
 #include "pageharness.h"
 #include "panelstate.h"
-#include "placeholderpages.h"
+#include "mainwindowpages.h"
 #include "processvalues.h"
 
 #include "datastore.h"

@@ -5,7 +5,7 @@
 #include "profilegraphlink.h"
 
 #include "pageharness.h"
-#include "placeholderpages.h"
+#include "mainwindowpages.h"
 #include "processvalues.h"
 
 #include "datastore.h"

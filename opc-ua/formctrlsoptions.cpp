@@ -1,0 +1,457 @@
+#include "formctrlsoptions.h"
+#include "ui_formctrlsoptions.h"
+
+#include "opcuacallbacks.h"
+#include "opcuavalues.h"
+
+#include "datastore.h"
+#include "displayunitmanager.h"
+#include "machineidentity.h"
+#include "processlauncher.h"
+#include "processvalues.h"
+#include "shellsettings.h"
+
+#include "mivo/widgets/combobox.h"
+#include "mivo/widgets/editcstring.h"
+#include "mivo/widgets/editinteger.h"
+
+#include <open62541/plugin/log_stdout.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDebug>
+#include <QLabel>
+#include <QNetworkInterface>
+#include <QRegularExpression>
+#include <QThread>
+
+namespace {
+
+// A widget of a page of the given class, found by object name among all widgets.
+template <class T>
+T* pageWidget(const char* pageClass, const QString& objectName)
+{
+    const auto widgets = QApplication::allWidgets();
+    for (QWidget* w : widgets) {
+        auto* typed = qobject_cast<T*>(w);
+        if (!typed || w->objectName() != objectName)
+            continue;
+        for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+            if (qstrcmp(p->metaObject()->className(), pageClass) == 0 || p->objectName() == QLatin1String(pageClass))
+                return typed;
+    }
+    return nullptr;
+}
+
+QString labelText(const char* pageClass, const char* name)
+{
+    const QLabel* l = pageWidget<QLabel>(pageClass, QLatin1String(name));
+    return l ? l->text() : QString();
+}
+
+QString comboText(const char* pageClass, const char* name)
+{
+    const QComboBox* c = pageWidget<QComboBox>(pageClass, QLatin1String(name));
+    return c ? c->currentText() : QString();
+}
+
+UA_StatusCode writeNode(UA_Server* server, UA_UInt32 id, UA_Variant& v)
+{
+    return UA_Server_writeValue(server, UA_NODEID_NUMERIC(5, id), v);
+}
+
+} // namespace
+
+formCtrlSOptions::formCtrlSOptions(QWidget* parent)
+    : QFrame(parent)
+    , ui(new Ui::formCtrlSOptions)
+{
+    ui->setupUi(this);
+    qRegisterMetaType<UA_StatusCode>("UA_StatusCode");
+    PanelState::opcUaDataStore = ui->cbDosUnitSel->dataStore();
+
+    connect(ui->cbUnitSel, &Mivo::Widgets::ComboBox::integerVariableValueChanged, this, &formCtrlSOptions::changeUnit);
+    connect(ui->pbSetAddr, &QPushButton::clicked, this, &formCtrlSOptions::psSetAddrClicked);
+    connect(ui->mivoEditString, &Mivo::Widgets::EditString::stringVariableValueChanged, this,
+            &formCtrlSOptions::urlAddressChanged);
+
+    QString text = tr("Current network interfaces") + QLatin1Char('\n');
+    QList<Interface> interfaces;
+    const auto all = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface& ni : all) {
+        Interface i;
+        const auto flags = ni.flags();
+        i.running = flags.testFlag(QNetworkInterface::IsRunning);
+        i.valid = ni.isValid();
+        i.loopBack = flags.testFlag(QNetworkInterface::IsLoopBack);
+        i.pointToPoint = flags.testFlag(QNetworkInterface::IsPointToPoint);
+        i.entries = ni.addressEntries();
+        interfaces << i;
+    }
+    m_entry = scanInterfaces(interfaces, composedAddress("ipCIM"), text);
+    ui->currentIP->setText(text);
+    if (!m_entry)
+        handleAliasAddress();
+    opcStatusChanged();
+}
+
+formCtrlSOptions::~formCtrlSOptions()
+{
+    emit stopServer();
+    // A running server thread must not outlive the page and the store it reads.
+    if (m_slot)
+        m_slot->running = false;
+    if (m_thread) {
+        // The worker's queued quit cannot reach the thread while this thread waits.
+        m_thread->quit();
+        m_thread->wait();
+    }
+    delete ui;
+}
+
+QString formCtrlSOptions::composedAddress(const char* prefix) const
+{
+    QString text = QStringLiteral("%0.%1.%2.%3");
+    for (int i = 1; i <= 4; ++i) {
+        const auto* field = findChild<QLineEdit*>(QLatin1String(prefix) + QString::number(i));
+        text = text.arg(field ? field->text() : QString());
+    }
+    return text;
+}
+
+std::optional<QNetworkAddressEntry> formCtrlSOptions::scanInterfaces(const QList<Interface>& interfaces,
+                                                                     const QString& configured, QString& text)
+{
+    std::optional<QNetworkAddressEntry> remembered;
+    for (const Interface& ni : interfaces) {
+        if (!ni.running || !ni.valid || ni.loopBack || ni.pointToPoint)
+            continue;
+        for (const QNetworkAddressEntry& entry : ni.entries) {
+            const QString address = entry.ip().toString();
+            if (address.contains(QLatin1String("eth")))
+                text += address.right(4) + QLatin1Char('\n');
+            else
+                text += address + QLatin1Char(' ');
+            if (address.contains(configured)) {
+                remembered = entry;
+                break;
+            }
+            text += QLatin1Char('\n');
+        }
+    }
+    return remembered;
+}
+
+bool formCtrlSOptions::isDottedIPv4(const QString& text)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^(25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)(\\.(25[0-5]|2[0-4]\\d|1\\d\\d|[1-9]?\\d)){3}$"));
+    return form.match(text).hasMatch();
+}
+
+void formCtrlSOptions::handleAliasAddress()
+{
+    const QString address = composedAddress("ipCIM");
+    const QString mask = composedAddress("nmCIM");
+    const QStringList args = {QStringLiteral("-S"), QStringLiteral("ifconfig"), QStringLiteral("eth0:5"), address,
+                              QStringLiteral("netmask"), mask, QStringLiteral("up")};
+    if (ui->mivoCheckBoxCIM->isChecked() && isDottedIPv4(address) && isDottedIPv4(mask)) {
+        QProcess* p = ProcessLauncher::instance().start(QStringLiteral("sudo"), args, this,
+                                                        ShellSettings::sudoPassword().toUtf8() + '\n');
+        if (p)
+            connect(p, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), p, &QObject::deleteLater);
+    }
+    qDebug().noquote() << QStringLiteral("sudo ") + args.join(QLatin1Char(' '));
+}
+
+void formCtrlSOptions::changeUnit(int unitSystem)
+{
+    PanelState::unitSystem = unitSystem;
+    const bool metric = unitSystem == 0 || unitSystem == 2;
+    using M = Mivo::DisplayUnitManager;
+    M::SetDefaultDisplayUnit(1, metric ? "mm" : "in");
+    M::SetDefaultDisplayUnit(8, metric ? "\xC2\xB0" "C" : "\xC2\xB0" "F");
+    M::SetDefaultDisplayUnit(5, metric ? "mm/s" : "in/s");
+    M::SetDefaultDisplayUnit(7, unitSystem == 0 ? "MPa" : unitSystem == 2 ? "Kg/cm2" : "psi");
+    M::SetDefaultDisplayUnit(9, metric ? "mm/s2" : "in/s2");
+}
+
+void formCtrlSOptions::urlAddressChanged(QString text)
+{
+    PanelState::industryServerUrl = text;
+}
+
+void formCtrlSOptions::psSetAddrClicked()
+{
+    if (!m_entry)
+        return;
+    m_entry->setIp(QHostAddress(composedAddress("ipCIM")));
+    m_entry->setNetmask(QHostAddress(composedAddress("nmCIM")));
+}
+
+// ---- server start, stop and status ----------------------------------------------------
+
+void formCtrlSOptions::on_pushButton_released()
+{
+    ++startCount;
+    if (m_worker) {
+        qDebug() << "Start OPC ignored: a server is already started";
+        return;
+    }
+    OpcUaStartTexts texts;
+    texts.materialName = comboText("formTabProducounter", "mivoComboBox");
+    texts.jobDescription = labelText("formTabProducounter", "lotIDCode");
+    texts.datasetDescription = labelText("formTabProducounter", "productionDatasetDescription");
+    texts.datasetName = PanelState::currentMould;
+    texts.machineType = comboText("engineerMachineInfo", "mivoComboBox_2");
+    texts.controllerVersion = labelText("formSwVersion", "labelVer3");
+    texts.panelVersion = labelText("formSwVersion", "labelVer0");
+
+    const OpcUa::ServerSettings settings = OpcUa::ServerSettings::load();
+    OpcUaServerOptions options;
+    options.port = settings.port;
+    options.listenHost = settings.listenHost;
+    options.instanceUri = settings.instanceUri();
+    options.machineId = QString::fromUtf8(PanelState::mesMachineId);
+
+    QThread* thread = nullptr;
+    m_worker = startOpcUaWorker(thread, texts, options);
+    m_thread = thread;
+    m_slot = m_worker->slot();
+    // The queued signals may arrive after the worker has deleted itself: they carry the
+    // worker's address so that a late one from an earlier worker is recognised.
+    topc_ua_eu77* w = m_worker;
+    connect(m_worker, &topc_ua_eu77::finished, this, [this, w] { workerFinished(w); });
+    connect(m_worker, &topc_ua_eu77::resultReady, this, [this, w](UA_StatusCode status) { workerResult(w, status); });
+    ui->pushButton->hide();
+    ui->pbStopOPC->show();
+}
+
+void formCtrlSOptions::on_pbStopOPC_released()
+{
+    ++stopCount;
+    if (m_slot)
+        m_slot->running = false;
+    m_worker = nullptr;
+    m_slot.reset();
+    ui->pushButton->show();
+    ui->pbStopOPC->hide();
+    ui->eu77_log->setText(QStringLiteral("Server OPC UA Stopped"));
+}
+
+void formCtrlSOptions::on_OPC_Stop()
+{
+    workerFinished(qobject_cast<topc_ua_eu77*>(sender()));
+}
+
+void formCtrlSOptions::workerFinished(topc_ua_eu77* worker)
+{
+    if (!m_worker || worker != m_worker)
+        return;
+    m_worker = nullptr;
+    m_slot.reset();
+    ui->pushButton->show();
+    ui->pbStopOPC->hide();
+    ui->eu77_log->setText(QStringLiteral("Server OPC UA Stopped"));
+}
+
+void formCtrlSOptions::opcStatusChanged()
+{
+    ui->pushButton->setVisible(!m_worker);
+    ui->pbStopOPC->setVisible(m_worker != nullptr);
+}
+
+void formCtrlSOptions::handleResults(UA_StatusCode status)
+{
+    workerResult(qobject_cast<topc_ua_eu77*>(sender()), status);
+}
+
+void formCtrlSOptions::workerResult(topc_ua_eu77* worker, UA_StatusCode status)
+{
+    if (!m_worker || worker != m_worker)
+        return;
+    ui->eu77_log->setText(QStringLiteral("Server OPC UA Status %1\n").arg(QString::fromLatin1(UA_StatusCode_name(status))));
+    if (status == UA_STATUSCODE_GOOD)
+        addValueCallbackToCurrentTimeVariable();
+}
+
+void formCtrlSOptions::addValueCallbackToCurrentTimeVariable()
+{
+    if (!m_worker || !m_slot)
+        return;
+    OpcUaServerLock lock(m_slot);
+    UA_Server* server = lock.server();
+    if (!server)
+        return;
+    const char* kValue = "UA_Server_setVariableNode_valueCallback %1";
+    struct Row {
+        UA_UInt32 id;
+        char kind; // 'r' read, 'w' write, 'm' reset/stop/time method, 'j' job method
+        const char* log;
+    };
+    const Row rows[] = {
+        {6049, 'r', kValue}, {6099, 'r', kValue}, {6027, 'r', kValue}, {6045, 'r', kValue},
+        {6102, 'r', kValue}, {6043, 'r', kValue}, {6107, 'r', kValue},
+        {6033, 'w', kValue}, {6034, 'w', kValue}, {6035, 'w', kValue}, {6039, 'w', kValue},
+        {6096, 'w', kValue}, {6040, 'w', kValue}, {6037, 'w', kValue}, {6038, 'w', kValue},
+        {6036, 'w', kValue}, {6097, 'w', kValue}, {6098, 'w', kValue}, {6095, 'w', kValue},
+        {6031, 'w', "UA_Server_setVariableNode_valueCallback ContinueAtJobEnd %1"},
+        {6032, 'w', "UA_Server_setVariableNode_valueCallback CUstomerName %1"},
+        {7009, 'm', kValue},
+        {7022, 'j', "onMethodCaling1 callback %1"},
+        {7006, 'j', "onMethodCalling2 callback %1"},
+        {7015, 'j', "JobInPreparation.setCyclicJobData callback %1"},
+        {7016, 'j', "JobInPreparation.sendCyclicJobData callback %1"},
+        {7011, 'm', "UA_Server_StopAtCycleEnd %1"},
+        {7001, 'm', "SetMachineTime %1"},
+    };
+    for (const Row& row : rows) {
+        const UA_NodeId node = UA_NODEID_NUMERIC(5, row.id);
+        UA_StatusCode rc;
+        if (row.kind == 'r' || row.kind == 'w') {
+            UA_ValueCallback callback;
+            callback.onRead = row.kind == 'r' ? beforeReadTime : nullptr;
+            callback.onWrite = row.kind == 'w' ? afterWriteTime : nullptr;
+            rc = UA_Server_setVariableNode_valueCallback(server, node, callback);
+        } else {
+            rc = UA_Server_setMethodNodeCallback(server, node, row.kind == 'm' ? onResetJobCounters : onMethodCalling);
+        }
+        qDebug().noquote() << QString::fromLatin1(row.log).arg(QString::fromLatin1(UA_StatusCode_name(rc)));
+    }
+    UA_NodeId eventType;
+    const UA_StatusCode rc = UA_Server_readNodeId(server, UA_NODEID_NUMERIC(3, 1028), &eventType);
+    if (rc == UA_STATUSCODE_GOOD) {
+        UA_NodeId_clear(&PanelState::jobListEventType);
+        PanelState::jobListEventType = eventType;
+    }
+    qDebug().noquote() << QStringLiteral("UA_Server_readNodeId StatusCode %1").arg(QString::fromLatin1(UA_StatusCode_name(rc)));
+}
+
+// ---- values pushed from the panel and the job-list event ------------------------------
+
+void formCtrlSOptions::update_UA_var(int value)
+{
+    if (!m_worker || !m_slot)
+        return;
+    OpcUaServerLock lock(m_slot);
+    UA_Server* server = lock.server();
+    if (!server)
+        return;
+    UA_StatusCode rc = UA_STATUSCODE_GOOD;
+    UA_Variant v;
+    UA_Variant_init(&v);
+    auto* field = qobject_cast<Mivo::Widgets::EditInteger*>(sender());
+    if (field && field->variableIndex() != 0) {
+        const QString name = field->variableName();
+        if (name.contains(QLatin1String("SCntGodPrd")) || name.contains(QLatin1String("SCntGodLot"))) {
+            UA_UInt64 u = UA_UInt64(qint64(value));
+            UA_Variant_setScalar(&v, &u, &UA_TYPES[UA_TYPES_UINT64]);
+            rc = writeNode(server, name.contains(QLatin1String("SCntGodPrd")) ? 6036 : 6097, v);
+        } else if (name.contains(QLatin1String("RSMldCav"))) {
+            UA_UInt32 u = UA_UInt32(value);
+            UA_Variant_setScalar(&v, &u, &UA_TYPES[UA_TYPES_UINT32]);
+            rc = writeNode(server, 6098, v);
+        } else if (name.contains(QLatin1String("SLLCycT")) || name.contains(QLatin1String("SHLCycT"))) {
+            auto store = PanelState::opcUaDataStore;
+            const int sum = store ? store->getValueAsInt("SHLCycT") + store->getValueAsInt("SLLCycT") : 0;
+            UA_Double d = sum * 0.0005;
+            UA_Variant_setScalar(&v, &d, &UA_TYPES[UA_TYPES_DOUBLE]);
+            rc = writeNode(server, 6095, v);
+        }
+    } else {
+        UA_Int32 mode = OpcUa::machineModeFromStatus(OpcUa::currentStatusFlags());
+        UA_Variant_setScalar(&v, &mode, &UA_TYPES[UA_TYPES_INT32]);
+        rc = writeNode(server, 6027, v);
+    }
+    if (rc != UA_STATUSCODE_GOOD)
+        qDebug().noquote() << QStringLiteral("[update_UA_var] Writing value to OPCUA server error=%1")
+                                  .arg(QString::fromLatin1(UA_StatusCode_name(rc)));
+}
+
+void formCtrlSOptions::update_UA_var(QString value)
+{
+    if (!m_worker || !m_slot)
+        return;
+    OpcUaServerLock lock(m_slot);
+    UA_Server* server = lock.server();
+    if (!server)
+        return;
+    QByteArray bytes = OpcUa::utf8Limited(value, 99);
+    UA_String s;
+    s.length = size_t(bytes.size());
+    s.data = reinterpret_cast<UA_Byte*>(bytes.data());
+    UA_Variant v;
+    UA_Variant_init(&v);
+    UA_Variant_setArray(&v, &s, 1, &UA_TYPES[UA_TYPES_STRING]);
+
+    UA_UInt32 node = 0;
+    QObject* from = sender();
+    if (auto* edit = qobject_cast<Mivo::Widgets::EditCString*>(from)) {
+        const QString name = edit->variableName();
+        if (name.contains(QLatin1String("OrderIDCode")))
+            node = 6034;
+        else if (name.contains(QLatin1String("WhareName")))
+            node = 6040;
+        else if (name.contains(QLatin1String("WhareIDCode")))
+            node = 6037;
+        else if (name.contains(QLatin1String("MoldIDCode")))
+            node = 6096;
+    } else if (auto* combo = qobject_cast<Mivo::Widgets::ComboBox*>(from)) {
+        if (combo->variableName().contains(QLatin1String("SelResinType")))
+            node = 6035;
+    } else if (!value.isNull()) {
+        node = 6039;
+    }
+    UA_StatusCode rc = UA_STATUSCODE_GOOD;
+    if (node)
+        rc = writeNode(server, node, v);
+    if (rc != UA_STATUSCODE_GOOD)
+        qDebug().noquote() << QStringLiteral("[ns=5] Writing value to OPCUA result=%1")
+                                  .arg(QString::fromLatin1(UA_StatusCode_name(rc)));
+}
+
+void formCtrlSOptions::joblist_request_event()
+{
+    if (!m_worker || !m_slot)
+        return;
+    OpcUaServerLock lock(m_slot);
+    UA_Server* server = lock.server();
+    if (!server)
+        return;
+    UA_NodeId eventId;
+    UA_StatusCode rc = UA_Server_createEvent(server, PanelState::jobListEventType, &eventId);
+    if (rc != UA_STATUSCODE_GOOD) {
+        UA_LOG_WARNING(UA_Log_Stdout, UA_LOGCATEGORY_SERVER, "createEvent failed. StatusCode %s", UA_StatusCode_name(rc));
+        return;
+    }
+    UA_DateTime now = UA_DateTime_now();
+    rc = UA_Server_writeObjectProperty_scalar(server, eventId, UA_QUALIFIEDNAME(0, const_cast<char*>("Time")), &now,
+                                              &UA_TYPES[UA_TYPES_DATETIME]);
+    if (rc != UA_STATUSCODE_GOOD)
+        UA_LOG_WARNING(UA_Log_Stdout, UA_LOGCATEGORY_USERLAND, "UA_Server_writeObjectProperty_scalar Time failed. StatusCode %s",
+                       UA_StatusCode_name(rc));
+    UA_UInt16 severity = 100;
+    rc = UA_Server_writeObjectProperty_scalar(server, eventId, UA_QUALIFIEDNAME(0, const_cast<char*>("Severity")),
+                                              &severity, &UA_TYPES[UA_TYPES_UINT16]);
+    if (rc != UA_STATUSCODE_GOOD)
+        UA_LOG_WARNING(UA_Log_Stdout, UA_LOGCATEGORY_USERLAND,
+                       "UA_Server_writeObjectProperty_scalar Severity failed. StatusCode %s", UA_StatusCode_name(rc));
+    UA_LocalizedText message = UA_LOCALIZEDTEXT(const_cast<char*>("en-US"),
+                                                const_cast<char*>("The operator has requested a call of SendCyclicJobList"));
+    rc = UA_Server_writeObjectProperty_scalar(server, eventId, UA_QUALIFIEDNAME(0, const_cast<char*>("Message")),
+                                              &message, &UA_TYPES[UA_TYPES_LOCALIZEDTEXT]);
+    if (rc != UA_STATUSCODE_GOOD)
+        UA_LOG_WARNING(UA_Log_Stdout, UA_LOGCATEGORY_USERLAND,
+                       "UA_Server_writeObjectProperty_scalar Message failed. StatusCode %s", UA_StatusCode_name(rc));
+    UA_String source = UA_STRING(const_cast<char*>("Jobs"));
+    rc = UA_Server_writeObjectProperty_scalar(server, eventId, UA_QUALIFIEDNAME(0, const_cast<char*>("SourceName")),
+                                              &source, &UA_TYPES[UA_TYPES_STRING]);
+    if (rc != UA_STATUSCODE_GOOD)
+        UA_LOG_WARNING(UA_Log_Stdout, UA_LOGCATEGORY_USERLAND,
+                       "UA_Server_writeObjectProperty_scalar SourceNAme failed. StatusCode %s", UA_StatusCode_name(rc));
+    rc = UA_Server_triggerEvent(server, eventId, UA_NODEID_NUMERIC(0, UA_NS0ID_SERVER), nullptr, true);
+    if (rc != UA_STATUSCODE_GOOD)
+        UA_LOG_WARNING(UA_Log_Stdout, UA_LOGCATEGORY_USERLAND, "Triggering event failed. StatusCode %s",
+                       UA_StatusCode_name(rc));
+    qDebug().noquote() << QStringLiteral("TriggerEvent statuscode %1").arg(QString::fromLatin1(UA_StatusCode_name(rc)));
+}

@@ -1,0 +1,695 @@
+#include "opcuacallbacks.h"
+
+#include "jobfile.h"
+#include "opcuavalues.h"
+
+#include "datastore.h"
+#include "panelstate.h"
+#include "processlauncher.h"
+#include "processvalues.h"
+#include "shellsettings.h"
+#include "systempaths.h"
+
+#include <open62541/plugin/log_stdout.h>
+#include <open62541/types_plastics_generated.h>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QLabel>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <cfenv>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+std::shared_ptr<Mivo::DataStore> store()
+{
+    return PanelState::opcUaDataStore;
+}
+
+QString uaText(const UA_String& s)
+{
+    if (!s.data || s.length == 0)
+        return QString();
+    return QString::fromUtf8(reinterpret_cast<const char*>(s.data), int(s.length));
+}
+
+QStringList uaTexts(const UA_Variant& v)
+{
+    QStringList out;
+    if (v.type != &UA_TYPES[UA_TYPES_STRING])
+        return out;
+    const auto* s = static_cast<const UA_String*>(v.data);
+    if (UA_Variant_isScalar(&v))
+        return {uaText(*s)};
+    for (size_t i = 0; i < v.arrayLength; ++i)
+        out << uaText(s[i]);
+    return out;
+}
+
+template <class T>
+UA_StatusCode writeScalar(UA_Server* server, const UA_NodeId& id, T value, int type)
+{
+    UA_Variant v;
+    UA_Variant_init(&v);
+    UA_Variant_setScalar(&v, &value, &UA_TYPES[type]);
+    return UA_Server_writeValue(server, id, v);
+}
+
+int accessLevel()
+{
+    return __atomic_load_n(&PanelState::currentAccessLevel, __ATOMIC_RELAXED);
+}
+
+quint64 unixTimeNow()
+{
+    return quint64(QDateTime::currentSecsSinceEpoch());
+}
+
+// Start of the server code's use in this run, written before the good-parts line.
+const QDateTime kStartTime = QDateTime::currentDateTime();
+
+// Every PLC access of the callbacks goes through the shared store, which guards itself.
+int plcInt(const char* name)
+{
+    auto s = store();
+    return s ? s->getValueAsInt(name) : 0;
+}
+
+void logPrevGoodParts(quint64 now, quint64 before)
+{
+    const QString start = kStartTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    qDebug().noquote() << start + QStringLiteral("Contapezzi OPCUA= %1 valore precedente= %2").arg(now).arg(before);
+}
+
+quint64 previousGoodParts = 0; // touched by the server thread only
+
+// The active data set rule: index and decimals from the node's description.
+UA_StatusCode readDataSetProperty(UA_Server* server, const UA_NodeId& node)
+{
+    UA_LocalizedText description;
+    UA_LocalizedText_init(&description);
+    UA_StatusCode status = UA_Server_readDescription(server, node, &description);
+    if (status != UA_STATUSCODE_GOOD) {
+        UA_LocalizedText_clear(&description);
+        return status;
+    }
+    const QString text = uaText(description.text);
+    UA_LocalizedText_clear(&description);
+    bool ok = false;
+    const int index = text.left(5).toInt(&ok, 10);
+    auto s = store();
+    if (!ok || index <= 0 || !s || unsigned(index) >= s->getNVariables())
+        return status;
+    const std::shared_ptr<Mivo::VariableDescr> ptr = s->getDescriptionPtr(index);
+    if (!ptr)
+        return status;
+    const Mivo::VariableDescr descr = s->getDescriptionCopy(index);
+    if (descr.kind == Mivo::PLC_BOOL)
+        return writeScalar<UA_Boolean>(server, node, s->getValueAsBool(index), UA_TYPES_BOOLEAN);
+    bool decOk = false;
+    const int d = text.mid(7, 1).toInt(&decOk, 10);
+    double v = s->getValueAsFloat(index);
+    if (d != 0 && decOk && descr.kind != 8)
+        v /= std::pow(10.0, d);
+    return writeScalar<UA_Double>(server, node, v, UA_TYPES_DOUBLE);
+}
+
+struct CycleLimits {
+    bool highChanged = false;
+    bool lowChanged = false;
+    int high = 0;
+    int low = 0;
+};
+
+// high/low := v x factor rounded; changed when more than 2 away from the PLC's limits.
+CycleLimits cycleLimits(double v, double highFactor, double lowFactor, const char* logTail)
+{
+    CycleLimits r;
+    r.high = OpcUa::roundHalfEven(v * highFactor);
+    const int oldHigh = plcInt("SHLCycT");
+    if (std::abs(qint64(r.high) - oldHigh) > 2) {
+        r.highChanged = true;
+        qDebug() << "afterWriteTime:" << v << " iperc=" << r.high << " oldv=" << oldHigh << logTail;
+    }
+    r.low = OpcUa::roundHalfEven(v * lowFactor);
+    const int oldLow = plcInt("SLLCycT");
+    if (std::abs(qint64(r.low) - oldLow) > 2) {
+        r.lowChanged = true;
+        qDebug() << "afterWriteTime:" << v << " iperc=" << r.low << " oldv=" << oldLow << logTail;
+    }
+    return r;
+}
+
+QString joinKeepingEmpty(const QStringList& items)
+{
+    return items.join(QLatin1Char(','));
+}
+
+QString joinSkippingEmpty(const QStringList& items)
+{
+    QString out;
+    for (int i = 0; i < items.size(); ++i) {
+        if (items.at(i).isEmpty())
+            continue;
+        if (i > 0)
+            out += QLatin1Char(',');
+        out += items.at(i);
+    }
+    return out;
+}
+
+void logArrayLine(const UA_Variant& v)
+{
+    const auto* s = static_cast<const UA_String*>(v.data);
+    for (size_t i = 0; i < v.arrayLength; ++i) {
+        const void* first = v.arrayLength > 0 ? s[0].data : nullptr;
+        const void* second = v.arrayLength > 1 ? s[1].data : nullptr;
+        qDebug().noquote() << QString::asprintf("mstr[0]=%p mstr[1]=%p arrayDim=%d arrayDimS=%d arrayLen=%d", first,
+                                                second, int(reinterpret_cast<quintptr>(v.arrayDimensions) & 0x7fffffff),
+                                                int(v.arrayDimensionsSize), int(v.arrayLength));
+    }
+}
+
+QString machineModel()
+{
+    auto s = store();
+    QByteArray bytes = s ? QByteArray::fromStdString(s->getCString("MIMachModel")) : QByteArray();
+    bytes.replace('\0', QByteArray());
+    return QString::fromUtf8(bytes);
+}
+
+QString jobFolder()
+{
+    return SystemPaths::get(SystemPaths::WebJsonFolder);
+}
+
+void setCyclicJobData(UA_Server* server, bool active, const UA_Variant* input)
+{
+    auto s = store();
+    const QString jobName = uaText(*static_cast<const UA_String*>(input[0].data));
+    const QString jobDescription = uaText(*static_cast<const UA_String*>(input[1].data));
+    const QString customerName = uaText(*static_cast<const UA_String*>(input[2].data));
+    const QString datasetName = uaText(*static_cast<const UA_String*>(input[3].data));
+    const QString datasetDescription = uaText(*static_cast<const UA_String*>(input[4].data));
+    const QStringList material = uaTexts(input[5]);
+    const QStringList productName = uaTexts(input[6]);
+    const QStringList productDescription = uaTexts(input[7]);
+    const bool continueAtJobEnd = *static_cast<const UA_Boolean*>(input[8].data);
+    const quint32 nominalParts = quint32(*static_cast<const UA_UInt64*>(input[9].data));
+    const quint32 nominalBoxParts = quint32(*static_cast<const UA_UInt64*>(input[10].data));
+    const double expectedCycleTime = *static_cast<const UA_Double*>(input[11].data);
+    const QString mouldId = uaText(*static_cast<const UA_String*>(input[12].data));
+    const quint32 cavities = *static_cast<const UA_UInt32*>(input[13].data);
+    auto node = [](UA_UInt32 id) { return UA_NODEID_NUMERIC(5, id); };
+    auto logText = [](const char* prefix, const QString& t) {
+        qDebug() << prefix << t << " len=" << t.toUtf8().size();
+    };
+    logArrayLine(input[5]);
+
+    if (!active) {
+        JobFileData job;
+        job.jobName = jobName;
+        job.customer = customerName;
+        job.machineModel = machineModel();
+        job.machineId = s ? s->getValueAsInt("IDJsonApp") : 0;
+        job.date = QString::number(unixTimeNow());
+        job.recipesName = datasetName;
+        job.stop = !continueAtJobEnd;
+        job.orderPieces = nominalParts;
+        job.lotPieces = nominalBoxParts;
+        job.lotIdCode = jobDescription;
+        job.datasetDescription = datasetDescription;
+        job.material = joinKeepingEmpty(material);
+        if (expectedCycleTime > 0) {
+            const CycleLimits limits = cycleLimits(expectedCycleTime, 1.05, 0.95, "");
+            job.withHigh = limits.highChanged;
+            job.high = expectedCycleTime * 1.05;
+            job.withLow = limits.lowChanged;
+            job.low = expectedCycleTime * 0.95;
+        }
+        job.mouldId = mouldId;
+        job.cavities = cavities;
+        JobFile::write(jobFolder(), job);
+        return;
+    }
+
+    if (!jobName.isEmpty()) {
+        if (s)
+            s->setCString("OrderIDCode", jobName.toStdString());
+        UA_Server_writeValue(server, node(6034), input[0]);
+        logText("onMethodCalling JobName value=", jobName);
+    }
+    if (!jobDescription.isEmpty()) {
+        UA_Server_writeValue(server, node(6033), input[1]);
+        OpcUa::setProductionLabel(QStringLiteral("lotIDCode"), QStringLiteral("JobDescription: ") + jobDescription);
+        logText("onMethodCalling JobDescription value=", jobDescription);
+    }
+    if (!customerName.isEmpty()) {
+        UA_Server_writeValue(server, node(6032), input[2]);
+        OpcUa::setProductionLabel(QStringLiteral("customerName"), customerName);
+    }
+    logText("onMethodCalling CustomerNAme value=", customerName);
+    OpcUa::setCurrentMould(datasetName);
+    if (!datasetName.isEmpty())
+        UA_Server_writeValue(server, node(6039), input[3]);
+    logText("onMethodCalling ProductionDatasetName value=", datasetName);
+    if (!datasetDescription.isEmpty())
+        UA_Server_writeValue(server, node(6038), input[4]);
+    OpcUa::setProductionLabel(QStringLiteral("productionDatasetDescription"),
+                              QStringLiteral("ProductionDatasetDescription: ") + datasetDescription);
+    logText("onMethodCalling ProductionDatasetDescription value=", datasetDescription);
+
+    if (!material.isEmpty()) {
+        if (s && s->getDescriptionPtr("SelResinType")) {
+            const Mivo::VariableDescr resin = s->getDescriptionCopy("SelResinType");
+            for (const auto& choice : resin.choices) {
+                const QString text = QString::fromStdString(choice.text);
+                if (text.contains(material.first())) {
+                    qDebug() << " founded " << text;
+                    s->setValue(resin.index, int(choice.number));
+                    break;
+                }
+            }
+        }
+        if (!material.first().isEmpty())
+            UA_Server_writeValue(server, node(6035), input[5]);
+        OpcUa::setProductionLabel(QStringLiteral("material"), QStringLiteral("Material: ") + joinKeepingEmpty(material));
+    }
+    if (!productName.isEmpty()) {
+        if (s)
+            s->setCString("WhareName", joinKeepingEmpty(productName).toStdString());
+        if (!productName.first().isEmpty())
+            UA_Server_writeValue(server, node(6040), input[6]);
+    }
+    if (!productDescription.isEmpty()) {
+        if (s)
+            s->setCString("WhareIDCode", joinKeepingEmpty(productDescription).toStdString());
+        if (!productDescription.first().isEmpty())
+            UA_Server_writeValue(server, node(6037), input[7]);
+    }
+    if (s) {
+        s->setValue("MSAlrPrdRch", !continueAtJobEnd);
+        s->setValue("SCntGodPrd", unsigned(nominalParts));
+        s->setValue("SCntGodLot", unsigned(nominalBoxParts));
+    }
+    UA_Server_writeValue(server, node(6036), input[9]);
+    UA_Server_writeValue(server, node(6097), input[10]);
+    if (expectedCycleTime > 0) {
+        const CycleLimits limits = cycleLimits(expectedCycleTime, 1.05, 0.95, "");
+        if (s && limits.highChanged)
+            s->setValue("SHLCycT", limits.high);
+        if (s && limits.lowChanged)
+            s->setValue("SLLCycT", limits.low);
+        UA_Server_writeValue(server, node(6095), input[11]);
+    }
+    if (s)
+        s->setCString("MoldIDCode", mouldId.toStdString());
+    if (!mouldId.isEmpty())
+        UA_Server_writeValue(server, node(6096), input[12]);
+    if (s)
+        s->setValue("RSMldCav", unsigned(cavities));
+    UA_Server_writeValue(server, node(6098), input[13]);
+}
+
+bool isCyclicJobElement(const UA_DataType* type)
+{
+    const UA_DataType* element = &UA_TYPES_PLASTICS[UA_TYPES_PLASTICS_CYCLICJOBLISTELEMENTTYPE];
+    return type && UA_NodeId_equal(&type->typeId, &element->typeId);
+}
+
+void sendCyclicJobList(const UA_Variant& list)
+{
+    const UA_CyclicJobListElementType* e = nullptr;
+    if (isCyclicJobElement(list.type) && list.data && list.data != UA_EMPTY_ARRAY_SENTINEL
+        && (UA_Variant_isScalar(&list) || list.arrayLength > 0)) {
+        e = static_cast<const UA_CyclicJobListElementType*>(list.data);
+    } else if (list.type == &UA_TYPES[UA_TYPES_EXTENSIONOBJECT] && list.arrayLength > 0) {
+        const auto* eo = static_cast<const UA_ExtensionObject*>(list.data);
+        if (eo->encoding >= UA_EXTENSIONOBJECT_DECODED && isCyclicJobElement(eo->content.decoded.type))
+            e = static_cast<const UA_CyclicJobListElementType*>(eo->content.decoded.data);
+    }
+    if (!e) {
+        qDebug() << "SendCyclicJobList: empty job list";
+        return;
+    }
+    auto s = store();
+    auto texts = [](const UA_String* items, size_t n) {
+        QStringList out;
+        for (size_t i = 0; i < n; ++i)
+            out << uaText(items[i]);
+        return out;
+    };
+    JobFileData job;
+    job.jobName = uaText(e->jobName);
+    job.customer = QString::number(s ? s->getValueAsInt("CustomerID") : 0);
+    job.machineModel = machineModel();
+    job.machineId = s ? s->getValueAsInt("IDJsonApp") : 0;
+    job.date = QString::number(qint64(UA_DateTime_toUnixTime(e->plannedStart)));
+    job.recipesName = uaText(e->productionDatasetName);
+    job.withRecipe = !job.recipesName.isEmpty();
+    job.stop = s ? s->getValueAsBool("MSAlrPrdRch") : false;
+    job.orderPieces = quint32(e->nominalParts);
+    job.lotPieces = quint32(e->nominalBoxParts);
+    job.lotIdCode = uaText(e->jobDescription);
+    job.datasetDescription = uaText(e->productionDatasetDescription);
+    job.material = joinSkippingEmpty(texts(e->material, e->materialSize));
+    job.customerName = uaText(e->customerName);
+    job.withCustomerName = !job.customerName.isEmpty();
+    job.withHigh = job.withLow = e->expectedCycleTime > 0;
+    job.high = e->expectedCycleTime * 1.05;
+    job.low = e->expectedCycleTime * 0.95;
+    job.mouldId = uaText(e->mouldId);
+    job.withMouldId = !job.mouldId.isEmpty();
+    job.cavities = e->numCavities;
+    JobFile::write(jobFolder(), job);
+    qDebug() << job.jobName << job.lotIdCode << job.recipesName << job.datasetDescription << job.material
+             << joinSkippingEmpty(texts(e->productName, e->productNameSize))
+             << joinSkippingEmpty(texts(e->productDescription, e->productDescriptionSize)) << job.orderPieces;
+}
+
+UA_StatusCode productionDatasetList(UA_Variant* output, size_t outputSize)
+{
+    QDir folder(QDir::current().filePath(QStringLiteral("recipes")));
+    QStringList names;
+    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QFileInfo& fi : entries)
+        if (fi.fileName().endsWith(QLatin1String(".MOULD"), Qt::CaseInsensitive))
+            names << fi.fileName();
+    if (names.isEmpty() || outputSize < 1)
+        return UA_STATUSCODE_GOOD;
+    std::vector<QByteArray> bytes;
+    for (const QString& n : names)
+        bytes.push_back(n.toUtf8());
+    std::vector<UA_String> strings(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        strings[i].length = size_t(bytes[i].size());
+        strings[i].data = reinterpret_cast<UA_Byte*>(bytes[i].data());
+    }
+    return UA_Variant_setArrayCopy(&output[0], strings.data(), strings.size(), &UA_TYPES[UA_TYPES_STRING]);
+}
+
+} // namespace
+
+namespace OpcUa {
+
+int roundHalfEven(double v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    const int saved = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    double r = std::nearbyint(v);
+    std::fesetround(saved);
+    if (r > double(std::numeric_limits<int>::max()))
+        r = double(std::numeric_limits<int>::max());
+    if (r < double(std::numeric_limits<int>::min()))
+        r = double(std::numeric_limits<int>::min());
+    return int(r);
+}
+
+QString dateArgument(UA_DateTime t)
+{
+    const UA_DateTimeStruct d = UA_DateTime_toStruct(t);
+    if (d.year < 0 || d.year > 9999)
+        return QString();
+    const QString text = QString::asprintf("%02d%02d%02d%02d%04d.%02d", int(d.month), int(d.day), int(d.hour),
+                                           int(d.min), int(d.year), int(d.sec));
+    static const QRegularExpression form(QStringLiteral("^\\d{12}\\.\\d{2}$"));
+    return form.match(text).hasMatch() ? text : QString();
+}
+
+void setProductionLabel(const QString& objectName, const QString& text)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(app, [objectName, text] {
+        const auto labels = QApplication::allWidgets();
+        for (QWidget* w : labels) {
+            auto* label = qobject_cast<QLabel*>(w);
+            if (!label || label->objectName() != objectName)
+                continue;
+            for (QWidget* p = label->parentWidget(); p; p = p->parentWidget()) {
+                if (qstrcmp(p->metaObject()->className(), "formTabProducounter") == 0
+                    || p->objectName() == QLatin1String("formTabProducounter")) {
+                    label->setText(text);
+                    return;
+                }
+            }
+        }
+    }, Qt::QueuedConnection);
+}
+
+void setCurrentMould(const QString& name)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(app, [name] { PanelState::currentMould = name; }, Qt::QueuedConnection);
+}
+
+} // namespace OpcUa
+
+void beforeReadTime(UA_Server* server, const UA_NodeId*, void*, const UA_NodeId* nodeId, void*,
+                    const UA_NumericRange*, const UA_DataValue*)
+{
+    if (!nodeId || !server)
+        qDebug() << "beforeReadTime nodeId =" << static_cast<const void*>(nodeId) << " server=" << server;
+    if (!nodeId || nodeId->namespaceIndex == 0 || !server || nodeId->identifierType != UA_NODEIDTYPE_NUMERIC)
+        return;
+    const UA_UInt32 id = nodeId->identifier.numeric;
+    const UA_NodeId target = UA_NODEID_NUMERIC(5, id);
+    auto s = store();
+    auto counter = [&s](const char* name) { return UA_UInt64(qint64(s ? s->getValueAsInt(name) : 0)); };
+    UA_StatusCode status = UA_STATUSCODE_GOOD;
+    switch (id) {
+    case 6049:
+        status = writeScalar<UA_Double>(server, target, double(s ? s->getValueAsFloat("RvPrdTCycT") : 0.0f) * 0.001,
+                                        UA_TYPES_DOUBLE);
+        break;
+    case 6099:
+        status = writeScalar<UA_Double>(server, target, double(PanelState::spcCycleAverage.load()), UA_TYPES_DOUBLE);
+        break;
+    case 6102:
+        status = writeScalar<UA_UInt64>(server, target, counter("RvPrdLotPcs"), UA_TYPES_UINT64);
+        break;
+    case 6043:
+        status = writeScalar<UA_UInt64>(server, target, counter("RvPrdPcsW"), UA_TYPES_UINT64);
+        break;
+    case 6107:
+        status = writeScalar<UA_UInt64>(server, target, counter("RvPrdMCyCnt"), UA_TYPES_UINT64);
+        break;
+    case 6027:
+        status = writeScalar<UA_Int32>(server, target, OpcUa::machineModeFromStatus(OpcUa::currentStatusFlags()),
+                                       UA_TYPES_INT32);
+        break;
+    case 6045: {
+        const UA_UInt64 now = counter("RvPrdPcsG");
+        if (now != previousGoodParts)
+            logPrevGoodParts(now, previousGoodParts);
+        previousGoodParts = now;
+        status = writeScalar<UA_UInt64>(server, target, now, UA_TYPES_UINT64);
+        break;
+    }
+    default:
+        if (id > 10000)
+            status = readDataSetProperty(server, *nodeId);
+        break;
+    }
+    if (status != UA_STATUSCODE_GOOD || accessLevel() > 98)
+        qDebug().noquote() << QStringLiteral("Writing NodeId %3, %2 value to OPCUA server %1 server*=")
+                                  .arg(QString::fromLatin1(UA_StatusCode_name(status)))
+                                  .arg(id)
+                                  .arg(nodeId->namespaceIndex)
+                           << server;
+}
+
+void afterWriteTime(UA_Server*, const UA_NodeId*, void*, const UA_NodeId* nodeId, void*, const UA_NumericRange*,
+                    const UA_DataValue* data)
+{
+    if (!nodeId || nodeId->namespaceIndex != 5 || !data || !data->hasValue
+        || nodeId->identifierType != UA_NODEIDTYPE_NUMERIC)
+        return;
+    if (PanelState::method_active.load())
+        return;
+    const UA_Variant& v = data->value;
+    if (!v.type || !v.data)
+        return;
+    if (!UA_Variant_isScalar(&v) && (v.arrayLength == 0 || v.data == UA_EMPTY_ARRAY_SENTINEL))
+        return;
+    const UA_UInt32 id = nodeId->identifier.numeric;
+    auto s = store();
+    if (!s)
+        return;
+
+    if (v.type->typeKind == UA_DATATYPEKIND_UINT64) {
+        const UA_UInt64 value = *static_cast<const UA_UInt64*>(v.data);
+        if (id == 6036)
+            s->setValue("SCntGodPrd", unsigned(quint32(value)));
+        else if (id == 6097)
+            s->setValue("SCntGodLot", unsigned(quint32(value)));
+        else
+            return;
+        qDebug() << "afterWriteTime:" << value << " nodeid=" << id;
+    } else if (v.type->typeKind == UA_DATATYPEKIND_UINT32) {
+        if (id != 6098)
+            return;
+        const UA_UInt32 value = *static_cast<const UA_UInt32*>(v.data);
+        s->setValue("RSMldCav", unsigned(value));
+        qDebug() << "afterWriteTime:" << value << " nodeid=" << id;
+    } else if (v.type->typeKind == UA_DATATYPEKIND_BOOLEAN) {
+        if (id != 6031)
+            return;
+        const bool value = *static_cast<const UA_Boolean*>(v.data);
+        s->setValue("MSAlrPrdRch", !value);
+        qDebug() << "afterWriteTime:" << value << " nodeid=" << id;
+    } else if (v.type->typeKind == UA_DATATYPEKIND_DOUBLE) {
+        if (id != 6095)
+            return;
+        const double value = *static_cast<const UA_Double*>(v.data);
+        const QString tail = QStringLiteral(" nodeid= %1").arg(id);
+        const CycleLimits limits = cycleLimits(value, 1050.0, 950.0, qPrintable(tail));
+        if (limits.highChanged)
+            s->setValue("SHLCycT", limits.high);
+        if (limits.lowChanged)
+            s->setValue("SLLCycT", limits.low);
+    } else if (v.type->typeKind == UA_DATATYPEKIND_STRING) {
+        const auto* str = static_cast<const UA_String*>(v.data);
+        if (!str->data || str->length == 0)
+            return;
+        const QString text = uaText(*str);
+        switch (id) {
+        case 6032:
+            OpcUa::setProductionLabel(QStringLiteral("customerName"), text);
+            break;
+        case 6033:
+            OpcUa::setProductionLabel(QStringLiteral("lotIDCode"), text);
+            break;
+        case 6034:
+            s->setCString("OrderIDCode", text.toStdString());
+            break;
+        case 6035:
+            OpcUa::setProductionLabel(QStringLiteral("material"), QStringLiteral("Material: ") + text);
+            break;
+        case 6037:
+            s->setCString("WhareIDCode", text.toStdString());
+            break;
+        case 6038:
+            OpcUa::setProductionLabel(QStringLiteral("productionDatasetDescription"),
+                                      QStringLiteral("ProductionDatasetDescription: ") + text);
+            break;
+        case 6039:
+            OpcUa::setCurrentMould(text);
+            break;
+        case 6040:
+            s->setCString("WhareName", text.toStdString());
+            break;
+        case 6096:
+            s->setCString("MoldIDCode", text.toStdString());
+            break;
+        default:
+            break;
+        }
+        qDebug() << "afterWriteTime:" << text << " nodeid=" << id << " data=" << text
+                 << " method_active=" << PanelState::method_active.load();
+    }
+}
+
+UA_StatusCode onResetJobCounters(UA_Server*, const UA_NodeId*, void*, const UA_NodeId* methodId, void*,
+                                 const UA_NodeId*, void*, size_t inputSize, const UA_Variant* input, size_t,
+                                 UA_Variant*)
+{
+    if (!methodId || methodId->identifierType != UA_NODEIDTYPE_NUMERIC)
+        return UA_STATUSCODE_BADINTERNALERROR;
+    auto s = store();
+    switch (methodId->identifier.numeric) {
+    case 7009:
+        if (s)
+            s->setValue("HMI_ReqPrdRes", 1);
+        qDebug() << "ResetJobCounter request";
+        return UA_STATUSCODE_GOOD;
+    case 7011:
+        if (s)
+            s->setValue("AlrPr2_X0F", true);
+        qDebug() << "StopAtEndCycle request setting semiautomatic state";
+        return UA_STATUSCODE_GOOD;
+    case 7001: {
+        if (inputSize != 2 || input[0].type != &UA_TYPES[UA_TYPES_DATETIME])
+            return UA_STATUSCODE_BADUNEXPECTEDERROR;
+        const UA_DateTime when = *static_cast<const UA_DateTime*>(input[0].data);
+        const UA_DateTimeStruct d = UA_DateTime_toStruct(when);
+        UA_Int16 offset = 0;
+        UA_Boolean daylight = false;
+        if (input[1].type == &UA_TYPES[UA_TYPES_TIMEZONEDATATYPE] && input[1].data) {
+            const auto* tz = static_cast<const UA_TimeZoneDataType*>(input[1].data);
+            offset = tz->offset;
+            daylight = tz->daylightSavingInOffset;
+        }
+        UA_LOG_INFO(UA_Log_Stdout, UA_LOGCATEGORY_USERLAND,
+                    "The server date requested: %02u-%02u-%04u %02u:%02u:%02u.%03u dayl=%02u offs=%02u",
+                    unsigned(d.day), unsigned(d.month), unsigned(d.year), unsigned(d.hour), unsigned(d.min),
+                    unsigned(d.sec), unsigned(d.milliSec), unsigned(daylight ? 1 : 0), unsigned(qint32(offset)));
+        const QString argument = OpcUa::dateArgument(when);
+        if (argument.isEmpty())
+            return UA_STATUSCODE_BADINVALIDARGUMENT;
+        const QByteArray password = ShellSettings::sudoPassword().toUtf8() + '\n';
+        qDebug() << "SetMachineTime: sudo -S date" << argument;
+        ProcessLauncher::instance().run(QStringLiteral("sudo"), {QStringLiteral("-S"), QStringLiteral("date"), argument},
+                                        password);
+        // hwclock is not waited for: started from the GUI thread, whose event loop feeds it.
+        const QString hwclock = SystemPaths::get(SystemPaths::HwClock);
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(app, [hwclock, password] {
+                QProcess* p = ProcessLauncher::instance().start(
+                    QStringLiteral("sudo"), {QStringLiteral("-S"), QStringLiteral("--"), hwclock, QStringLiteral("--systohc")},
+                    QCoreApplication::instance(), password);
+                if (p)
+                    QObject::connect(p, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), p,
+                                     &QObject::deleteLater);
+            }, Qt::QueuedConnection);
+        }
+        return UA_STATUSCODE_GOOD;
+    }
+    default:
+        return UA_STATUSCODE_GOOD;
+    }
+}
+
+UA_StatusCode onMethodCalling(UA_Server* server, const UA_NodeId*, void*, const UA_NodeId* methodId, void*,
+                              const UA_NodeId*, void*, size_t inputSize, const UA_Variant* input, size_t outputSize,
+                              UA_Variant* output)
+{
+    if (!methodId || methodId->identifierType != UA_NODEIDTYPE_NUMERIC)
+        return UA_STATUSCODE_BADINTERNALERROR;
+    const UA_UInt32 id = methodId->identifier.numeric;
+    switch (id) {
+    case 7006:
+    case 7015: {
+        if (inputSize != 14)
+            return UA_STATUSCODE_BADUNEXPECTEDERROR;
+        const bool active = id == 7006;
+        PanelState::method_active = active;
+        qDebug() << "onMethodCalling begin methodID=" << id << " method_active=" << active;
+        setCyclicJobData(server, active, input);
+        PanelState::method_active = false;
+        qDebug() << "onMethodCalling end methodID=" << id << " argnum=" << 13 << " method_active=" << false;
+        return UA_STATUSCODE_GOOD;
+    }
+    case 7022:
+        return productionDatasetList(output, outputSize) == UA_STATUSCODE_GOOD ? UA_STATUSCODE_GOOD
+                                                                              : UA_STATUSCODE_BADOUTOFMEMORY;
+    case 7016:
+        if (inputSize > 0)
+            sendCyclicJobList(input[0]);
+        return UA_STATUSCODE_GOOD;
+    default:
+        return UA_STATUSCODE_GOOD;
+    }
+}

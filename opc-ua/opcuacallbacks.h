@@ -1,0 +1,42 @@
+#pragma once
+// The server's value and method callbacks. open62541 calls them in the server thread
+// (inside a serving step) or, for the panel's own node writes, in the GUI thread; they
+// reach the PLC variables through PanelState::opcUaDataStore and hand anything that
+// belongs to the GUI (production page labels, the current mould name) to the GUI thread.
+#include <open62541/server.h>
+
+#include <QString>
+
+// Before-read: writes the live value into the node before it is served.
+void beforeReadTime(UA_Server* server, const UA_NodeId* sessionId, void* sessionContext,
+                    const UA_NodeId* nodeId, void* nodeContext, const UA_NumericRange* range,
+                    const UA_DataValue* value);
+
+// After-write of the ActiveJob properties: carries the value on to the PLC and the panel.
+void afterWriteTime(UA_Server* server, const UA_NodeId* sessionId, void* sessionContext,
+                    const UA_NodeId* nodeId, void* nodeContext, const UA_NumericRange* range,
+                    const UA_DataValue* data);
+
+// ResetJobCounters (7009), StopAtCycleEnd (7011) and SetMachineTime (7001).
+UA_StatusCode onResetJobCounters(UA_Server* server, const UA_NodeId* sessionId, void* sessionContext,
+                                 const UA_NodeId* methodId, void* methodContext, const UA_NodeId* objectId,
+                                 void* objectContext, size_t inputSize, const UA_Variant* input,
+                                 size_t outputSize, UA_Variant* output);
+
+// SetCyclicJobData (7006, 7015), SendCyclicJobList (7016), GetProductionDatasetList (7022).
+UA_StatusCode onMethodCalling(UA_Server* server, const UA_NodeId* sessionId, void* sessionContext,
+                              const UA_NodeId* methodId, void* methodContext, const UA_NodeId* objectId,
+                              void* objectContext, size_t inputSize, const UA_Variant* input,
+                              size_t outputSize, UA_Variant* output);
+
+namespace OpcUa {
+// Date argument of the date program: MMDDhhmmYYYY.ss from the DateTime's UTC fields;
+// empty when the year does not fit four digits.
+QString dateArgument(UA_DateTime t);
+// Rounds half to even, as a signed 32-bit integer.
+int roundHalfEven(double v);
+// Sets a label of the production page (by object name) in the GUI thread.
+void setProductionLabel(const QString& objectName, const QString& text);
+// Sets the current mould name in the GUI thread.
+void setCurrentMould(const QString& name);
+}

@@ -1,0 +1,74 @@
+#include "alarmchatnotifier.h"
+
+#include "systempaths.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QUrl>
+
+AlarmChatNotifier::AlarmChatNotifier(QObject* parent)
+    : QObject(parent)
+    , m_network(new QNetworkAccessManager(this))
+{
+    connect(m_network, &QNetworkAccessManager::finished, this, &AlarmChatNotifier::replyFinished);
+}
+
+QString AlarmChatNotifier::apiBase()
+{
+    QSettings settings(QStringLiteral("Solvane Soft"), QStringLiteral("presscon"));
+    QString base = settings.value(QStringLiteral("alarms/chatApiBase"), defaultApiBase()).toString();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base;
+}
+
+bool AlarmChatNotifier::isUsableToken(const QString& token)
+{
+    static const QRegularExpression allowed(QStringLiteral("^[A-Za-z0-9:_-]+$"));
+    return allowed.match(token).hasMatch();
+}
+
+QByteArray AlarmChatNotifier::formBody(const QString& chatId, const QString& text)
+{
+    return QByteArrayLiteral("chat_id=") + QUrl::toPercentEncoding(chatId) + QByteArrayLiteral("&text=")
+        + QUrl::toPercentEncoding(text);
+}
+
+bool AlarmChatNotifier::send(const QString& token, const QString& chatId, const QString& text)
+{
+    if (!isUsableToken(token)) {
+        qDebug() << "Alarm chat message not sent: the bot token is not usable";
+        return false;
+    }
+    QNetworkRequest request(QUrl(apiBase() + QStringLiteral("/bot") + token + QStringLiteral("/sendMessage")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(30000);
+    m_network->post(request, formBody(chatId, text));
+    ++m_pending;
+    qDebug() << "Alarm chat message request started";
+    return true;
+}
+
+void AlarmChatNotifier::replyFinished(QNetworkReply* reply)
+{
+    const QByteArray body = reply->readAll();
+    reply->deleteLater();
+    if (m_pending > 0)
+        --m_pending;
+    QFile log(SystemPaths::get(SystemPaths::TelegramLog));
+    const bool created = !log.exists();
+    if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        if (created)
+            log.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        log.write(body);
+        log.write("\n");
+        log.close();
+    }
+    emit finished();
+}

@@ -1,0 +1,265 @@
+#include "formkevraexp.h"
+#include "ui_formkevraexp.h"
+
+#include "driveregisterlink.h"
+
+#include "datastore.h"
+
+#include <QLabel>
+#include <QTimer>
+
+namespace {
+
+// Holds the shared link's observer: the last page of drive index 0 made.
+formKevraExp* sharedLinkPage = nullptr;
+
+} // namespace
+
+// group: objects, base, largest offset, attribute base, block size, 500 ms refresh.
+const formKevraExp::GroupInfo formKevraExp::kGroups[GroupCount] = {
+    {false, 0, 150, 1324, 4, false},  // P
+    {false, 200, 50, -1, 0, false},   // C
+    {false, 300, 50, 3328, 5, false}, // E00
+    {false, 8192, 851, -1, 0, false}, // E100
+    {false, 896, 78, -1, 0, true},    // D
+    {true, 768, 13, -1, 0, false},    // I
+    {true, 800, 13, -1, 0, false},    // O00
+    {true, 832, 13, -1, 0, false},    // O32
+};
+
+formKevraExp::formKevraExp(QWidget* parent, int index)
+    : QFrame(parent)
+    , ui(new Ui::formKevraExp)
+{
+    ui->setupUi(this);
+    store = ui->mivoLabel->dataStore();
+    ui->mivoLabel->hide();
+
+    refreshTimer = new QTimer(this);
+    connect(ui->btnConnect, &QPushButton::released, this, &formKevraExp::btnConnectReleased);
+    connect(ui->btnRead, &QPushButton::released, this, &formKevraExp::btnReadReleased);
+    connect(ui->sbPar1, &QSpinBox::editingFinished, this, &formKevraExp::btnReadReleased);
+    connect(ui->cbPar1, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &formKevraExp::reReadParameters);
+    connect(refreshTimer, &QTimer::timeout, this, &formKevraExp::btnReadReleased);
+    connect(ui->cbDrives, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &formKevraExp::btnReadReleased);
+
+    ui->TitleLabel->hide();
+    driveIndex = index;
+    fixedDrive = index != 0;
+    if (fixedDrive) {
+        ui->TitleLabel->show();
+        ui->cbDrives->hide();
+    }
+    const char* title = nullptr;
+    switch (index) {
+    case 1: title = QT_TR_NOOP("Mold Drive"); break;
+    case 2: title = QT_TR_NOOP("Injection Drive"); break;
+    case 3: title = QT_TR_NOOP("Dosing Drive"); break;
+    case 4: title = QT_TR_NOOP("Ejector Drive"); break;
+    case 7: title = QT_TR_NOOP("Pump Injector Unit Drive"); break;
+    case 10: title = QT_TR_NOOP("Injector Unit Drive"); break;
+    default: break;
+    }
+    if (title) {
+        ui->TitleLabel->setText(tr(title));
+    } else {
+        ui->TitleLabel->hide();
+        ui->cbDrives->show();
+    }
+
+    if (index == 0) {
+        m_link = &DriveRegisterLink::shared();
+        sharedLinkPage = this;
+    } else {
+        ownLink = std::make_unique<DriveRegisterLink>();
+        m_link = ownLink.get();
+    }
+    m_link->setDataStore(store);
+    m_link->setConnectionObserver([this](bool up) { linkChanged(up); });
+    linkChanged(m_link->isConnected());
+}
+
+formKevraExp::~formKevraExp()
+{
+    if (m_link == &DriveRegisterLink::shared()) {
+        if (sharedLinkPage == this) {
+            m_link->setConnectionObserver({});
+            m_link->setDataStore(nullptr);
+            sharedLinkPage = nullptr;
+        }
+    } else {
+        m_link->setConnectionObserver({});
+    }
+    delete ui;
+}
+
+bool formKevraExp::isConnected() const
+{
+    return connected && m_link->isConnected();
+}
+
+void formKevraExp::linkChanged(bool up)
+{
+    connected = up;
+    ui->btnConnect->setText(up ? tr("Disconnect") : tr("Connect"));
+    ui->btnRead->setEnabled(up);
+}
+
+bool formKevraExp::connectStep()
+{
+    m_link->setDataStore(store);
+    const bool up = m_link->connectLink();
+    linkChanged(up);
+    return up;
+}
+
+void formKevraExp::releaseLink()
+{
+    m_link->disconnect();
+    linkChanged(false);
+}
+
+void formKevraExp::btnConnectReleased()
+{
+    if (isConnected())
+        releaseLink();
+    else
+        connectStep();
+}
+
+int formKevraExp::readDriveRegisters(int address, int count, uint16_t* dest)
+{
+    if (!dest)
+        return -2;
+    if (!isConnected() && !connectStep())
+        return -3;
+    return m_link->readDriveRegisters(address, count, dest);
+}
+
+int formKevraExp::readDriveRegistersFromSlave(int address, int unit, int count, uint16_t* dest)
+{
+    if (!dest)
+        return -2;
+    if (!isConnected() && !connectStep())
+        return -3;
+    return m_link->readDriveRegistersFromSlave(address, unit, count, dest);
+}
+
+void formKevraExp::reReadParameters(int index)
+{
+    if (index < 0)
+        return;
+    if (isConnected())
+        btnReadReleased();
+    else
+        connectStep();
+}
+
+QString formKevraExp::registerText(uint16_t v, bool haveAttributes, uint16_t format, uint16_t divisor)
+{
+    if (!haveAttributes)
+        return QString::number(int16_t(v));
+    const int decimals = format & 0x3;
+    switch ((format >> 8) & 0x3) {
+    case 1:
+        return QString::number(float(double(v) * 100.0 / double(divisor)), 'f', decimals);
+    case 2:
+        return QString::number(float(double(v) / double(divisor)), 'f', decimals);
+    case 3:
+        return QString::number(v);
+    default:
+        return QString::number(int16_t(v));
+    }
+}
+
+QString formKevraExp::rowDescription(int group, int offset, int row) const
+{
+    const int entry = offset + row - 1;
+    switch (group) {
+    case GroupP: return describeParameterP(entry);
+    case GroupC: return describeConnectionC(entry);
+    case GroupE00: return describeApplicationParameterE(entry);
+    case GroupE100: return describeExtendedParameterE(entry);
+    case GroupD: return describeInternalValueD(entry);
+    case GroupI: return describeLogicalInput(entry);
+    case GroupO00: return describeLogicalOutput(entry);
+    case GroupO32: return describeLogicalOutput(entry + 32);
+    default: return QString();
+    }
+}
+
+void formKevraExp::showFailure()
+{
+    if (auto* l = findChild<QLabel*>(QStringLiteral("lbVal1")))
+        l->setText(tr("!Err!"));
+    if (auto* l = findChild<QLabel*>(QStringLiteral("lbVal2")))
+        l->setText(tr("!Err!"));
+    refreshTimer->stop();
+    releaseLink();
+}
+
+void formKevraExp::btnReadReleased()
+{
+    const int unit = fixedDrive ? driveIndex : ui->cbDrives->currentIndex();
+    if (!isConnected() || unit <= 0)
+        return;
+    m_link->setUnit(unit);
+
+    const int group = ui->cbPar1->currentIndex();
+    if (group < 0 || group >= GroupCount)
+        return;
+    const GroupInfo& g = kGroups[group];
+    if (ui->sbPar1->value() > g.largestOffset)
+        ui->sbPar1->setValue(0);
+    ui->sbPar1->setMaximum(g.largestOffset);
+    if (g.refresh)
+        refreshTimer->start(kRefreshMs);
+    else
+        refreshTimer->stop();
+    const int offset = ui->sbPar1->value();
+
+    bool haveAttributes = false;
+    if (g.coils) {
+        // The offset moves the coil window with the descriptions, so that a row's value and
+        // description name the same coil.
+        if (m_link->readCoils(g.base + offset, kCoilRows, windowCoils) != kCoilRows) {
+            showFailure();
+            return;
+        }
+    } else {
+        if (m_link->readRegisters(g.base + offset, kRows, windowRegisters) != kRows) {
+            showFailure();
+            return;
+        }
+        if (g.attributeBase >= 0) {
+            const int a = g.attributeBase + g.blockSize * offset;
+            const int first = m_link->readRegisters(a, 100, attributeRegisters);
+            const int second = m_link->readRegisters(a + 100, 100, attributeRegisters + 100);
+            haveAttributes = first == 100 && second == 100;
+        }
+    }
+
+    for (int r = 1; r <= kRows; ++r) {
+        if (auto* value = findChild<QLabel*>(QStringLiteral("lbVal%1").arg(r))) {
+            QString text;
+            if (g.coils) {
+                text = r <= kCoilRows ? (windowCoils[r - 1] ? QStringLiteral("1") : QStringLiteral("0"))
+                                      : QStringLiteral("???");
+            } else {
+                const int block = (r - 1) * g.blockSize;
+                const bool inside = haveAttributes && block + g.blockSize <= 200;
+                text = registerText(windowRegisters[r - 1], inside, inside ? attributeRegisters[block] : 0,
+                                    inside ? attributeRegisters[block + 3] : 0);
+            }
+            value->setText(text);
+        }
+        if (auto* descr = findChild<QLabel*>(QStringLiteral("lbDescr%1").arg(r))) {
+            if (g.coils && r > kCoilRows)
+                descr->setText(tr(" DOES NOT EXIST "));
+            else
+                descr->setText(rowDescription(group, offset, r));
+        }
+    }
+}

@@ -1,0 +1,108 @@
+#pragma once
+// Drive parameter explorer: one window of 50 holding registers (or 32 coils) of one
+// parameter group of one servo drive, read over Modbus TCP from the drives' Modbus server
+// (host and port of the remote variable RActSpdInj), each row with its value and its
+// translated description. Nothing is ever written to a drive.
+//
+// The page of drive index 0 has a drive chooser (item index = unit identifier, 0 "OFF")
+// and uses the process's shared drive link (DriveRegisterLink::shared()), which other pages
+// read through too; a page of another index owns a link of its own and reads the unit
+// identifier equal to its index.
+#include "drivealarmtexts.h"
+#include "driveparametertexts.h"
+
+#include <QFrame>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class DriveRegisterLink;
+class QTimer;
+
+namespace Mivo {
+class DataStore;
+}
+namespace Ui {
+class formKevraExp;
+}
+
+class formKevraExp : public QFrame {
+    Q_OBJECT
+
+public:
+    // Parameter groups, the index of cbPar1.
+    enum Group { GroupP, GroupC, GroupE00, GroupE100, GroupD, GroupI, GroupO00, GroupO32, GroupCount };
+    static constexpr int kRows = 50;
+    static constexpr int kCoilRows = 32;
+    static constexpr int kRefreshMs = 500;
+
+    formKevraExp(QWidget* parent, int driveIndex);
+    // The main window's argument order.
+    formKevraExp(int driveIndex, QWidget* parent) : formKevraExp(parent, driveIndex) {}
+    ~formKevraExp() override;
+
+    int drive() const { return driveIndex; }
+    bool isConnected() const;
+    // The link the page reads through.
+    DriveRegisterLink& link() const { return *m_link; }
+
+    // Shared reads (GUI thread). count holding registers from address into dest:
+    // count on success, -1 when the read failed or returned another count (count must be
+    // 1 .. 125), -2 without a destination, -3 when the link cannot be connected. A read on
+    // a released link connects it first (unit identifier 2). readDriveRegisters reads from
+    // the unit the link selected last; readDriveRegistersFromSlave selects `unit` first.
+    int readDriveRegisters(int address, int count, uint16_t* dest);
+    int readDriveRegistersFromSlave(int address, int unit, int count, uint16_t* dest);
+
+    // Descriptions of the rows (any instance serves).
+    static QString describeParameterP(int index) { return DriveParameterTexts::parameterP(index); }
+    static QString describeConnectionC(int index) { return DriveParameterTexts::connectionC(index); }
+    static QString describeApplicationParameterE(int index)
+    {
+        return DriveParameterTexts::applicationParameterE(index);
+    }
+    static QString describeExtendedParameterE(int index) { return DriveParameterTexts::extendedParameterE(index); }
+    static QString describeInternalValueD(int index) { return DriveParameterTexts::internalValueD(index); }
+    static QString describeLogicalInput(int index) { return DriveParameterTexts::logicalInput(index); }
+    static QString describeLogicalOutput(int index) { return DriveParameterTexts::logicalOutput(index); }
+    static QString driveAlarmText(int bit) { return DriveAlarmTexts::text(bit); }
+
+    // The value text of a register row: v as read, with the row's format word and divisor
+    // when the group has attribute blocks that were read.
+    static QString registerText(uint16_t v, bool haveAttributes, uint16_t format, uint16_t divisor);
+
+public slots:
+    void btnConnectReleased();
+    void btnReadReleased();
+    void reReadParameters(int index);
+
+private:
+    struct GroupInfo {
+        bool coils;
+        int base;
+        int largestOffset;
+        int attributeBase; // -1 without attribute blocks
+        int blockSize;
+        bool refresh;
+    };
+    static const GroupInfo kGroups[GroupCount];
+
+    bool connectStep();
+    void releaseLink();
+    void linkChanged(bool connected);
+    void showFailure();
+    QString rowDescription(int group, int offset, int row) const;
+
+    Ui::formKevraExp* ui;
+    std::shared_ptr<Mivo::DataStore> store;
+    std::unique_ptr<DriveRegisterLink> ownLink;
+    DriveRegisterLink* m_link = nullptr;
+    bool connected = false;
+    uint16_t windowRegisters[125] = {};
+    uint16_t attributeRegisters[200] = {};
+    uint8_t windowCoils[2000] = {};
+    QTimer* refreshTimer = nullptr;
+    bool fixedDrive = false;
+    int driveIndex = 0;
+};

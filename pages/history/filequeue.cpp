@@ -1,0 +1,240 @@
+#include "filequeue.h"
+
+#include <QtEndian>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace {
+
+void encodeHeader(const FileQueue::Header& h, unsigned char* out)
+{
+    const int32_t fields[5] = {h.itemSize, h.capacity, h.last, h.read, h.count};
+    for (int i = 0; i < 5; ++i)
+        qToLittleEndian<qint32>(fields[i], out + 4 * i);
+}
+
+// Decodes the bytes read; fields beyond `got` stay zero.
+FileQueue::Header decodeHeader(const unsigned char* in, size_t got)
+{
+    unsigned char buf[FileQueue::kHeaderSize] = {};
+    std::memcpy(buf, in, got < sizeof buf ? got : sizeof buf);
+    FileQueue::Header h;
+    h.itemSize = qFromLittleEndian<qint32>(buf);
+    h.capacity = qFromLittleEndian<qint32>(buf + 4);
+    h.last = qFromLittleEndian<qint32>(buf + 8);
+    h.read = qFromLittleEndian<qint32>(buf + 12);
+    h.count = qFromLittleEndian<qint32>(buf + 16);
+    return h;
+}
+
+bool seekTo(FILE* fp, qint64 offset)
+{
+    return fseeko(fp, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+} // namespace
+
+FileQueue::FileQueue(const QString& fileName, int itemSize, int capacity)
+    : fileName(fileName)
+{
+    _open(itemSize, capacity);
+}
+
+FileQueue::~FileQueue()
+{
+    close();
+}
+
+bool FileQueue::headerUsable(int expected) const
+{
+    if (head.itemSize <= 0 || head.capacity <= 0)
+        return false;
+    if (expected > 0 && head.itemSize != expected)
+        return false;
+    if (head.count < 0 || head.count > head.capacity)
+        return false;
+    if (head.count == 0)
+        return head.last == -1;
+    if (head.last < 0 || head.last >= head.capacity)
+        return false;
+    // Until the ring wraps the records fill slots 0 .. count - 1.
+    return head.count == head.capacity || head.last == head.count - 1;
+}
+
+bool FileQueue::startNew(int itemSize, int capacity)
+{
+    const QByteArray name = fileName.toLatin1();
+    fp = std::fopen(name.constData(), "w+b");
+    if (!fp) {
+        head = Header();
+        head.last = head.read = 0;
+        return false;
+    }
+    head.itemSize = itemSize;
+    head.capacity = capacity < 1 ? 1 : capacity;
+    head.last = -1;
+    head.read = -1;
+    head.count = 0;
+    return writeHeader();
+}
+
+bool FileQueue::_open(int itemSize, int capacity)
+{
+    if (fp)
+        return false;
+    head = Header();
+    head.last = head.read = 0;
+    if (itemSize > 0)
+        expectedItemSize = itemSize;
+    const QByteArray name = fileName.toLatin1();
+    fp = std::fopen(name.constData(), "r+b");
+    if (fp) {
+        unsigned char buf[kHeaderSize];
+        const size_t got = std::fread(buf, 1, sizeof buf, fp);
+        head = decodeHeader(buf, got);
+        if (got == sizeof buf && headerUsable(expectedItemSize))
+            return true;
+        // A ring we cannot trust: keep its bytes for inspection and start over.
+        const QByteArray bad = name + ".bad";
+        std::fprintf(stderr, "ERROR: unusable header in '%s', moved to '%s'\n", name.constData(),
+                     bad.constData());
+        std::fclose(fp);
+        fp = nullptr;
+        std::rename(name.constData(), bad.constData());
+    }
+    if (itemSize <= 0) {
+        head = Header();
+        return false;
+    }
+    return startNew(itemSize, capacity);
+}
+
+bool FileQueue::close()
+{
+    if (fp)
+        std::fclose(fp);
+    fp = nullptr;
+    head = Header();
+    head.last = head.read = 0;
+    return true;
+}
+
+bool FileQueue::writeHeader()
+{
+    if (!fp || !seekTo(fp, 0))
+        return false;
+    unsigned char buf[kHeaderSize];
+    encodeHeader(head, buf);
+    if (std::fwrite(buf, 1, sizeof buf, fp) != sizeof buf)
+        return false;
+    return std::fflush(fp) == 0;
+}
+
+bool FileQueue::push(const void* record)
+{
+    if (!fp || head.itemSize <= 0 || head.capacity <= 0)
+        return false;
+    head.last += 1;
+    if (head.last >= head.capacity)
+        head.last = 0;
+    if (head.count < head.capacity)
+        head.count += 1;
+    bool ok = seekTo(fp, kHeaderSize + qint64(head.last) * head.itemSize);
+    ok = ok && std::fwrite(record, 1, size_t(head.itemSize), fp) == size_t(head.itemSize);
+    const bool headerOk = writeHeader();
+    return ok && headerOk;
+}
+
+bool FileQueue::readSlot(int slot, void* buffer)
+{
+    if (!fp || head.itemSize <= 0)
+        return false;
+    if (!seekTo(fp, kHeaderSize + qint64(slot) * head.itemSize))
+        return false;
+    return std::fread(buffer, 1, size_t(head.itemSize), fp) == size_t(head.itemSize);
+}
+
+bool FileQueue::readFirst(void* buffer)
+{
+    if (!fp || head.count <= 0)
+        return false;
+    int slot = 0;
+    if (head.count >= head.capacity) {
+        slot = head.last + 1;
+        if (slot >= head.capacity)
+            slot = 0;
+    }
+    head.read = slot;
+    return readSlot(slot, buffer);
+}
+
+bool FileQueue::readNext(void* buffer)
+{
+    if (!fp || head.count <= 0 || head.read == head.last)
+        return false;
+    if (head.read < -1 || head.read >= head.count)
+        return false;
+    head.read += 1;
+    if (head.read >= head.count)
+        head.read = 0;
+    return readSlot(head.read, buffer);
+}
+
+bool FileQueue::clear()
+{
+    head.count = 0;
+    head.last = -1;
+    head.read = -1;
+    return writeHeader();
+}
+
+bool FileQueue::fileResize(int newCapacity, bool reopen, bool keepBackup)
+{
+    if (!fp || head.itemSize <= 0 || newCapacity < 1)
+        return false;
+    const int itemSize = head.itemSize;
+    const QByteArray name = fileName.toLatin1();
+    const QByteArray tmpName = name + ".tmp";
+    const QByteArray bkpName = name + ".bkp";
+
+    // A temporary file left by an earlier failed resize must not seed the new ring.
+    std::remove(tmpName.constData());
+    bool copied = true;
+    {
+        FileQueue tmp(fileName + QStringLiteral(".tmp"), itemSize, newCapacity);
+        if (!tmp.isOpen())
+            return false;
+        std::vector<char> buffer(size_t(itemSize) + 1);
+        bool more = readFirst(buffer.data());
+        while (more && copied) {
+            copied = tmp.push(buffer.data());
+            more = readNext(buffer.data());
+        }
+    }
+    if (!copied) {
+        std::remove(tmpName.constData());
+        return false;
+    }
+    if (std::rename(name.constData(), bkpName.constData()) != 0) {
+        std::fprintf(stderr, "ERROR: can't rename '%s' to '%s': %s\n", name.constData(), bkpName.constData(),
+                     std::strerror(errno));
+        return false;
+    }
+    if (std::rename(tmpName.constData(), name.constData()) != 0) {
+        std::fprintf(stderr, "ERROR: can't rename '%s' to '%s': %s\n", tmpName.constData(), name.constData(),
+                     std::strerror(errno));
+        std::rename(bkpName.constData(), name.constData());
+        return false;
+    }
+    if (!keepBackup)
+        std::remove(bkpName.constData());
+    if (!reopen)
+        return true;
+    const int capacity = head.capacity;
+    close();
+    return _open(itemSize, capacity);
+}

@@ -1,0 +1,56 @@
+#pragma once
+// An on-disk ring of equal-size records: a 20-byte header of five signed 32-bit
+// little-endian fields (itemSize, capacity, last, read, count) followed by the slots, slot i
+// at byte 20 + i * itemSize. The newest record replaces the oldest once the ring is full.
+#include <QString>
+
+#include <cstdint>
+#include <cstdio>
+
+class FileQueue {
+public:
+    struct Header {
+        int32_t itemSize = 0;
+        int32_t capacity = 0;
+        int32_t last = -1;
+        int32_t read = -1;
+        int32_t count = 0;
+    };
+    static constexpr int kHeaderSize = 20;
+
+    // Opens `fileName` (created with the given item size and capacity when missing; an
+    // existing ring keeps its own). A file whose header cannot be used (short, not positive,
+    // cursors outside the ring, or an item size other than `itemSize`) is moved aside to
+    // fileName + ".bad" and a new ring is started.
+    FileQueue(const QString& fileName, int itemSize, int capacity);
+    ~FileQueue();
+    FileQueue(const FileQueue&) = delete;
+    FileQueue& operator=(const FileQueue&) = delete;
+
+    bool _open(int itemSize, int capacity);
+    bool close();
+    bool writeHeader();
+    // Appends one record of itemSize bytes; false when the queue is not open or the
+    // record or header could not be written.
+    bool push(const void* record);
+    // Oldest record / the one after the record last read; false when there is none.
+    bool readFirst(void* buffer);
+    bool readNext(void* buffer);
+    bool clear();
+    // Rewrites the ring with a new capacity, keeping the newest records in their order.
+    bool fileResize(int newCapacity, bool reopen, bool keepBackup);
+
+    bool isOpen() const { return fp != nullptr; }
+    const Header& header() const { return head; }
+    QString name() const { return fileName; }
+
+private:
+    bool readSlot(int slot, void* buffer);
+    bool headerUsable(int expectedItemSize) const;
+    bool startNew(int itemSize, int capacity);
+
+    QString fileName;
+    FILE* fp = nullptr;
+    Header head;
+    int expectedItemSize = 0; // the caller's record size: reads never write more
+};

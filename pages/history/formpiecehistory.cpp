@@ -1,0 +1,464 @@
+#include "formpiecehistory.h"
+#include "ui_formpiecehistory.h"
+
+#include "alarmstatusreport.h"
+#include "filequeue.h"
+#include "formgeneral.h"
+#include "modalbox.h"
+#include "processvalues.h"
+#include "shellsettings.h"
+
+#include <datastore.h>
+#include <displayunitmanager.h>
+#include <mivo/widgets/label.h>
+
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QRandomGenerator>
+#include <QTableWidget>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cmath>
+
+using PanelState::spcColumnTitles;
+
+namespace {
+
+const char* const kBoxStyle =
+    "QMessageBox{background-color: rgb(192, 192, 192); border-top-left-radius: 1px; "
+    "border-top-right-radius: 1px;border-bottom-left-radius: 1px; border-bottom-right-radius: 1px; "
+    "border: 1px solid rgb(0, 0, 0);}";
+
+const QString kOk = QStringLiteral("OK");
+const QString kRebuild = QStringLiteral("Rebuild-Table");
+
+bool shown(int n)
+{
+    return !spcColumnTitles[n].isEmpty();
+}
+
+} // namespace
+
+formPieceHistory::formPieceHistory(QWidget* parent)
+    : QFrame(parent)
+    , msgBox(new QMessageBox)
+    , ui(new Ui::formPieceHistory)
+{
+    ui->setupUi(this);
+
+    refreshTimer = new QTimer(this);
+    refreshTimer->setObjectName(QStringLiteral("refreshTimer"));
+    connect(refreshTimer, &QTimer::timeout, this, &formPieceHistory::refreshHistory);
+    refreshTimer->start(0);
+
+    ui->pbTest->hide();
+    connect(ui->pbTest, &QPushButton::clicked, this, &formPieceHistory::pbTestPressed);
+    connect(ui->pbClear, &QPushButton::clicked, this, &formPieceHistory::pbClearPressed);
+    connect(ui->pbExport, &QPushButton::clicked, this, &formPieceHistory::export2CSV);
+    connect(ui->pbSetting, &QPushButton::clicked, this, &formPieceHistory::viewSetting);
+    connect(ui->pbOK, &QPushButton::clicked, this, &formPieceHistory::hideSetting);
+    connect(ui->pbCancel, &QPushButton::clicked, this, &formPieceHistory::cancelSetting);
+
+    dataStore = ui->firstCnt->dataStore();
+    initColumnDecimals();
+    ui->firstCnt->hide();
+    ui->cyclesCnt->hide();
+
+    rowCounter = 0;
+    rebuildTable();
+
+    const int capacity = dataStore && dataStore->hasVariable("NPieceHistory") ? dataStore->getValueAsInt("NPieceHistory") : 1000;
+    fileQueue = std::make_unique<FileQueue>(QStringLiteral("QHISTORY"), CycleRecord::kSize, capacity);
+    lastCycleText = ui->cyclesCnt->text();
+    pbClearPressed();
+    historyLoaded = firstRecordRead = moreRecords = false;
+
+    for (QTableWidget* table : {ui->tableWidget, ui->tWStat}) {
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    }
+
+    msgBox->setWindowFlags(Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint);
+    msgBox->setStyleSheet(QLatin1String(kBoxStyle));
+    msgBox->hide();
+
+    networkManager = new QNetworkAccessManager(this);
+    connect(networkManager, &QNetworkAccessManager::finished, this, &formPieceHistory::serviceRequestFinished);
+
+    if (dataStore && dataStore->hasVariable("SUrlI40Addr")) {
+        QString url = QString::fromUtf8(QByteArray::fromStdString(dataStore->getCString("SUrlI40Addr")));
+        url.remove(QChar(0));
+        PanelState::industryServerUrl = url;
+    }
+
+    clockSource = [] {
+        Clock clock;
+        if (formGeneral* main = PanelState::mainWindowForm()) {
+            clock.startTime = main->startTime;
+            clock.unixTime = main->currentUnixTime;
+            clock.csvTimeStamp = main->clockText;
+        } else {
+            clock.startTime = QDateTime::currentDateTime();
+            clock.unixTime = quint64(clock.startTime.toSecsSinceEpoch());
+            clock.csvTimeStamp = AlarmStatusReport::clockText(clock.startTime);
+        }
+        return clock;
+    };
+    uniqueCodeGenerator = [] {
+        if (formGeneral* main = PanelState::mainWindowForm())
+            main->jsonUniqueCodeGenerate();
+    };
+}
+
+formPieceHistory::~formPieceHistory()
+{
+    delete ui;
+    delete msgBox;
+}
+
+formPieceHistory::Clock formPieceHistory::readClock() const
+{
+    return clockSource ? clockSource() : Clock();
+}
+
+void formPieceHistory::initColumnDecimals()
+{
+    for (int n = 1; n <= SpcColumns::kCount; ++n)
+        columnDecimals[n - 1] = SpcColumns::decimals(n);
+}
+
+QString formPieceHistory::formatColumnValue(int k, float v) const
+{
+    if (k < 0 || k >= SpcColumns::kCount)
+        return QString::number(double(v));
+    return SpcColumns::formatValue(k, v, columnDecimals[k]);
+}
+
+// ---- capture -------------------------------------------------------------------------------
+
+void formPieceHistory::refreshHistory()
+{
+    ui->pbSetting->setEnabled(historyLoaded);
+    if (!historyLoaded) {
+        bool got = false;
+        if (!firstRecordRead) {
+            got = firstRecordRead = fileQueue->readFirst(storedRecordBuffer);
+            if (got) {
+                refreshTimer->start(0);
+                appendStoredRow(CycleRecord::fromBytes(storedRecordBuffer));
+            }
+        } else {
+            got = moreRecords = fileQueue->readNext(storedRecordBuffer);
+            if (got)
+                appendStoredRow(CycleRecord::fromBytes(storedRecordBuffer));
+        }
+        if (!got) {
+            historyLoaded = true;
+            refreshTimer->start(1000);
+            if (spcColumnTitles[0] != kRebuild)
+                spcColumnTitles[0] = kOk;
+        }
+        ui->pbSetting->setEnabled(historyLoaded);
+        return;
+    }
+
+    const QString counterText = ui->cyclesCnt->text();
+    if (!dataStore || counterText == lastCycleText || counterText == QLatin1String("0"))
+        return;
+
+    const int wasteCount = dataStore->getValueAsInt("RvPrdPcsW");
+    const bool waste = wasteCount != 0 && wasteCount != lastWasteCount;
+    lastWasteCount = wasteCount;
+
+    CycleRecord record;
+    const bool addCells = spcColumnTitles[0] == kOk;
+    const bool addStatistics = spcColumnTitles[0] != kRebuild;
+    int c = 0;
+    for (int n = 1; n <= SpcColumns::kCount; ++n) {
+        float source = 0.0f;
+        const int i = dataStore->indexOf(SpcColumns::sourceVariable(n));
+        if (i >= 0) {
+            const Mivo::VariableDescr& d = dataStore->getDescription(i);
+            const std::string text = d.unit().empty()
+                ? dataStore->getValueDecimalRepr(i)
+                : dataStore->getValueDecimalRepr(i, Mivo::DisplayUnitManager::GetDefaultDisplayUnit(d.unitKind()));
+            source = QString::fromStdString(text).toFloat();
+        }
+        const QString cell = formatColumnValue(n - 1, source);
+        const float v = (n == SpcColumns::kDateColumn || n == SpcColumns::kTimeColumn) ? source : cell.toFloat();
+        if (shown(n) && addCells)
+            placeCell(c, cell, waste, true);
+        record.values[n - 1] = v;
+        if (addStatistics)
+            updateColumnStatistics(n - 1, c, v);
+        if (shown(n))
+            ++c;
+    }
+
+    productionReportStep(waste, wasteCount);
+
+    unsigned char bytes[CycleRecord::kSize];
+    record.toBytes(bytes);
+    fileQueue->push(bytes);
+    ++rowCounter;
+    lastCycleText = ui->cyclesCnt->text();
+
+    if (industryEventsOn())
+        createXmlProdData();
+}
+
+void formPieceHistory::pbTestPressed()
+{
+    auto* random = QRandomGenerator::global();
+    const bool waste = random->bounded(2) == 1;
+    CycleRecord record;
+    int c = 0;
+    for (int n = 1; n <= SpcColumns::kCount; ++n) {
+        const float v = n == 1 ? float(rowCounter) : float(random->bounded(100000)) * 0.001f;
+        record.values[n - 1] = v;
+        if (shown(n)) {
+            placeCell(c, formatColumnValue(n - 1, v), waste, false);
+            ++c;
+        }
+    }
+    unsigned char bytes[CycleRecord::kSize];
+    record.toBytes(bytes);
+    fileQueue->push(bytes);
+    ++rowCounter;
+    if (industryEventsOn())
+        createXmlProdData();
+}
+
+bool formPieceHistory::industryEventsOn() const
+{
+    const QString& url = PanelState::industryServerUrl;
+    return !url.isEmpty() && url != QLatin1String("no");
+}
+
+// ---- table and statistics -------------------------------------------------------------------
+
+void formPieceHistory::placeCell(int c, const QString& text, bool waste, bool scroll)
+{
+    QTableWidget* table = ui->tableWidget;
+    table->setRowCount(rowCounter + 1);
+    if (c >= table->columnCount())
+        return; // the column awaits a rebuild of the table
+    auto* item = new QTableWidgetItem(text);
+    if (waste) {
+        item->setBackground(Qt::red);
+        item->setForeground(Qt::black);
+        QFont f = item->font();
+        f.setBold(true);
+        item->setFont(f);
+    }
+    table->setItem(rowCounter, c, item);
+    item->setTextAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    if (scroll)
+        table->scrollToBottom();
+}
+
+void formPieceHistory::appendStoredRow(const CycleRecord& record)
+{
+    const float wasteValue = record.values[1];
+    const bool waste = wasteValue > 0.0f && wasteValue > lastStoredWaste;
+    lastStoredWaste = wasteValue;
+    int c = 0;
+    for (int n = 1; n <= SpcColumns::kCount; ++n) {
+        if (!shown(n))
+            continue;
+        const float v = record.values[n - 1];
+        placeCell(c, formatColumnValue(n - 1, v), waste, true);
+        updateColumnStatistics(n - 1, c, v);
+        ++c;
+    }
+    ++rowCounter;
+}
+
+void formPieceHistory::updateColumnStatistics(int k, int c, float x)
+{
+    auto& s = PanelState::spcStatistics;
+    s.samples = rowCounter + 1;
+    s.minimum[k] = std::min(s.minimum[k], x);
+    s.maximum[k] = std::max(s.maximum[k], x);
+    s.range[k] = s.maximum[k] - s.minimum[k];
+    s.sum[k] = s.sum[k] + x;
+    s.mean[k] = s.sum[k] / float(s.samples);
+    s.sumSquares[k] = s.sumSquares[k] + x * x;
+    const float deviations = s.sumSquares[k] + float(s.samples) * s.mean[k] * s.mean[k] - 2.0f * s.mean[k] * s.sum[k];
+    s.stdDev[k] = deviations;
+    if (deviations > 0.0f)
+        s.stdDev[k] = std::sqrt(deviations) / float(s.samples);
+
+    if (!shown(k + 1))
+        return;
+    if (k == 2) {
+        s.meanCycleTime = s.mean[2];
+        PanelState::spcCycleAverage = s.mean[2];
+        emit meanCycleTimeChanged(s.mean[2]);
+    }
+    QTableWidget* stat = ui->tWStat;
+    if (c >= stat->columnCount())
+        return;
+    const float values[5] = {s.minimum[k], s.maximum[k], s.mean[k], s.range[k], s.stdDev[k]};
+    for (int row = 0; row < 5; ++row) {
+        const QString text = formatColumnValue(k, values[row]);
+        if (QTableWidgetItem* item = stat->item(row, c))
+            item->setText(text);
+        else
+            stat->setItem(row, c, new QTableWidgetItem(text));
+        stat->item(row, c)->setTextAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    }
+}
+
+void formPieceHistory::rebuildTable()
+{
+    QTableWidget* table = ui->tableWidget;
+    QTableWidget* stat = ui->tWStat;
+    table->clear();
+    table->setRowCount(0);
+    stat->clear();
+    table->horizontalHeader()->setFixedHeight(33);
+    stat->horizontalHeader()->setFixedHeight(33);
+    int c = 0;
+    for (int n = 1; n <= SpcColumns::kCount; ++n) {
+        if (!shown(n))
+            continue;
+        table->setColumnCount(c + 1);
+        stat->setColumnCount(c + 1);
+        table->setHorizontalHeaderItem(c, new QTableWidgetItem(spcColumnTitles[n]));
+        stat->setHorizontalHeaderItem(c, new QTableWidgetItem(spcColumnTitles[n]));
+        ++c;
+    }
+    const QString rowNames[5] = {tr("Min Val."), tr("Max Val."), tr("Average"), tr("Max Dev."), tr("Std Dev.")};
+    for (int row = 0; row < 5; ++row)
+        stat->setVerticalHeaderItem(row, new QTableWidgetItem(rowNames[row]));
+}
+
+void formPieceHistory::pbClearPressed()
+{
+    ui->tWStat->clearContents();
+    ui->tableWidget->clearContents();
+    ui->tableWidget->setRowCount(0);
+    rowCounter = 0;
+    PanelState::spcStatistics.reset();
+}
+
+void formPieceHistory::restartTable()
+{
+    spcColumnTitles[0] = kOk;
+    rowCounter = 0;
+    PanelState::spcStatistics.reset();
+    rebuildTable();
+    historyLoaded = firstRecordRead = moreRecords = false;
+}
+
+void formPieceHistory::export2CSV()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString path = QStringLiteral("./SPCdata/") + now.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('_')
+        + now.toString(QStringLiteral("hhmmss")) + QStringLiteral("_production.csv");
+    QDir folder(QStringLiteral("./SPCdata"));
+    if (!folder.exists())
+        QDir().mkpath(QStringLiteral("./SPCdata"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    const auto field = [](const QString& text) { return QStringLiteral("\" ") + text + QStringLiteral("\" "); };
+    QTextStream out(&file);
+    const QTableWidget* table = ui->tableWidget;
+    QStringList fields;
+    for (int c = 0; c < table->columnCount(); ++c) {
+        const QTableWidgetItem* h = table->horizontalHeaderItem(c);
+        fields << field(h ? h->text() : QString());
+    }
+    out << fields.join(QLatin1Char(',')) << "\n";
+    for (int r = 0; r < table->rowCount(); ++r) {
+        fields.clear();
+        for (int c = 0; c < table->columnCount(); ++c) {
+            const QTableWidgetItem* item = table->item(r, c);
+            fields << field(item ? item->text() : QString());
+        }
+        out << fields.join(QLatin1Char(',')) << "\n";
+    }
+    out.flush();
+    file.close();
+
+    msgBox->setWindowFlags(Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint);
+    msgBox->setText(tr("Production Datas History"));
+    msgBox->setInformativeText(QStringLiteral("SPCData File Saved : ") + path);
+    msgBox->setIcon(QMessageBox::Information);
+    msgBox->setStandardButtons(QMessageBox::Ok);
+    ModalBox::exec(*msgBox);
+}
+
+void formPieceHistory::showEvent(QShowEvent* event)
+{
+    if (spcColumnTitles[0] == kRebuild)
+        restartTable();
+    const QString& user = PanelState::currentUser;
+    ui->pbTest->setVisible(user == ShellSettings::rootAccount().name || user == ShellSettings::serviceAccount().name);
+    QFrame::showEvent(event);
+}
+
+void formPieceHistory::fileResizeReq(int newCapacity)
+{
+    if (fileQueue->fileResize(newCapacity, true, true))
+        restartTable();
+}
+
+// ---- column settings panel -----------------------------------------------------------------
+
+void formPieceHistory::moveSetting(int x, int y)
+{
+    ui->scrollArea->move(x, y);
+    ui->scrollArea->raise();
+    ui->scrollArea->show();
+    ui->scrollArea->repaint();
+}
+
+void formPieceHistory::viewSetting()
+{
+    for (int n = 1; n <= SpcColumns::kCount; ++n)
+        settingSnapshot[n - 1] = dataStore->getValueAsBool(SpcColumns::selectionVariable(n).toStdString());
+    moveSetting(30, 50);
+}
+
+void formPieceHistory::hideSetting()
+{
+    if (spcColumnTitles[0] == kRebuild)
+        restartTable();
+    moveSetting(760, 20);
+}
+
+void formPieceHistory::cancelSetting()
+{
+    for (int n = 1; n <= SpcColumns::kCount; ++n)
+        dataStore->setValue(SpcColumns::selectionVariable(n).toStdString(), settingSnapshot[n - 1]);
+    ui->scrollArea->move(760, 20);
+}
+
+// ---- inputs from other pages ---------------------------------------------------------------
+
+void formPieceHistory::setIndustryServerUrl(const QString& url)
+{
+    PanelState::industryServerUrl = url;
+}
+
+void formPieceHistory::setResinType(const QString& text)
+{
+    resinType = text;
+}
+
+void formPieceHistory::setEnergyFigures(float avg5Cycles, float perGram, float lastCycle,
+                                        const QString& prevCycleTotalText, const QString& watt4gText)
+{
+    energy.avg5Cycles = avg5Cycles;
+    energy.perGram = perGram;
+    energy.lastCycle = lastCycle;
+    energy.prevCycleTotalText = prevCycleTotalText;
+    energy.watt4gText = watt4gText;
+}

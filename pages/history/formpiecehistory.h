@@ -1,0 +1,135 @@
+#pragma once
+// Cycle history page: records the 50 SPC values of every machine cycle in the ring file
+// "QHISTORY", shows them as rows of the cycle table with running statistics per column,
+// writes each cycle's production report, production log line and XML production event
+// (posted to the Industry 4.0 server), exports the table as CSV and offers a panel that
+// chooses the shown columns.
+#include "spccolumns.h"
+
+#include <QDateTime>
+#include <QFrame>
+#include <QNetworkReply>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class FileQueue;
+class QMessageBox;
+class QNetworkAccessManager;
+class QTimer;
+
+namespace Mivo {
+class DataStore;
+}
+namespace Ui {
+class formPieceHistory;
+}
+
+class formPieceHistory : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit formPieceHistory(QWidget* parent = nullptr);
+    ~formPieceHistory() override;
+
+    // The main window's clock as the cycle history reads it: its date-time, the same in
+    // Unix seconds (0 until the clock first ran) and "ddMMyyyy;hh:mm:ss;".
+    struct Clock {
+        QDateTime startTime;
+        quint64 unixTime = 0;
+        QString csvTimeStamp;
+    };
+    // Reads the main window's clock (tests replace it).
+    std::function<Clock()> clockSource;
+    // Renews the unique job code (the main window's jsonUniqueCodeGenerate; tests replace it).
+    std::function<void()> uniqueCodeGenerator;
+
+    // Energy figures of the energy page's latest per-cycle refresh.
+    struct Energy {
+        float avg5Cycles = 0.0f;          // mean of the last five cycle totals
+        float perGram = 0.0f;             // energy per gram
+        float lastCycle = 0.0f;           // the order's accumulated energy
+        QString prevCycleTotalText = QStringLiteral("0.0");
+        QString watt4gText;               // text the energy page's field watt4g shows
+    };
+    Energy energy;
+    QString resinType; // the production page's resin type
+
+    // Number of rows appended since the last clear or rebuild.
+    int rows() const { return rowCounter; }
+    bool isHistoryLoaded() const { return historyLoaded; }
+    FileQueue* queue() const { return fileQueue.get(); }
+    // Cell text of value v of column index k (0 to 49).
+    QString formatColumnValue(int k, float v) const;
+
+    // The production report text and log line of one cycle (without the log line's LF).
+    struct ReportStep {
+        bool logEnabled = false;
+        bool reportEnabled = false;
+        QString reportPath;
+        QString report;
+        QString logLine;
+    };
+    ReportStep buildProductionReport(bool waste, int wasteCount);
+    // The XML production event's document for the given clock reading.
+    QByteArray buildXmlProdData(const Clock& clock) const;
+
+public slots:
+    void pbClearPressed();
+    void export2CSV();
+    void rebuildTable();
+    void fileResizeReq(int newCapacity);
+    void restartTable();
+    void viewSetting();
+    void hideSetting();
+    void cancelSetting();
+    void createXmlProdData();
+    void serviceRequestFinished(QNetworkReply* reply);
+    // Inputs from other pages (connected by the main window).
+    void setIndustryServerUrl(const QString& url);
+    void setResinType(const QString& text);
+    void setEnergyFigures(float avg5Cycles, float perGram, float lastCycle, const QString& prevCycleTotalText,
+                          const QString& watt4gText);
+
+signals:
+    // A new cycle-time mean (column 3) was computed while the column is shown.
+    void meanCycleTimeChanged(float seconds);
+    // An event file was answered: true when the post succeeded.
+    void xmlEventAnswered(const QString& number, bool ok);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private slots:
+    void refreshHistory();
+    void pbTestPressed();
+
+private:
+    void initColumnDecimals();
+    void appendStoredRow(const CycleRecord& record);
+    void updateColumnStatistics(int k, int c, float x);
+    void placeCell(int c, const QString& text, bool waste, bool scroll);
+    void productionReportStep(bool waste, int wasteCount);
+    bool industryEventsOn() const;
+    Clock readClock() const;
+    void moveSetting(int x, int y);
+
+    std::unique_ptr<FileQueue> fileQueue;
+    QMessageBox* msgBox = nullptr;
+    QString lastCycleText;
+    bool settingSnapshot[SpcColumns::kCount] = {};
+    int rowCounter = 0;
+    Ui::formPieceHistory* ui;
+    std::shared_ptr<Mivo::DataStore> dataStore;
+    bool historyLoaded = false;
+    bool firstRecordRead = false;
+    bool moreRecords = false;
+    QTimer* refreshTimer = nullptr;
+    int columnDecimals[SpcColumns::kCount] = {};
+    QNetworkAccessManager* networkManager = nullptr;
+
+    int lastWasteCount = 0;       // RvPrdPcsW at the previous recorded cycle
+    float lastStoredWaste = 0.0f; // waste value of the last stored record appended
+    unsigned char storedRecordBuffer[CycleRecord::kSize + 1] = {};
+};

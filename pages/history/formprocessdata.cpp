@@ -1,0 +1,85 @@
+#include "formprocessdata.h"
+#include "ui_formprocessdata.h"
+
+#include "modalbox.h"
+#include "processvalues.h"
+#include "spccolumns.h"
+
+#include <mivo/widgets/checkbox.h>
+#include <mivo/widgets/editinteger.h>
+
+namespace {
+
+const char* const kBoxStyle =
+    "QMessageBox{background-color: rgb(192, 192, 192); border-top-left-radius: 1px; "
+    "border-top-right-radius: 1px;border-bottom-left-radius: 1px; border-bottom-right-radius: 1px; "
+    "border: 1px solid rgb(0, 0, 0);}";
+
+// The column of a bound column box, 0 when it has none in 1..50.
+int boxColumn(const Mivo::Widgets::CheckBox* box)
+{
+    const int n = SpcColumns::columnOfVariable(box->variableName());
+    return n >= 1 && n <= SpcColumns::kCount ? n : 0;
+}
+
+} // namespace
+
+formProcessData::formProcessData(QWidget* parent)
+    : QFrame(parent)
+    , ui(new Ui::formProcessData)
+{
+    confirmBox.hide();
+    ui->setupUi(this);
+    connect(ui->mivoEdPieceNum, &Mivo::Widgets::EditInteger::integerVariableValueChanged, this,
+            &formProcessData::numPiecesChanged);
+    styleBox();
+    confirmBox.hide();
+
+    for (QObject* child : ui->scrollAreaWidgetContents->children()) {
+        if (!child->objectName().contains(QLatin1String("mivoCheckBox")))
+            continue;
+        auto* box = qobject_cast<Mivo::Widgets::CheckBox*>(child);
+        if (!box)
+            continue;
+        const int n = boxColumn(box);
+        if (n == 0)
+            continue;
+        connect(box, &QCheckBox::stateChanged, this, &formProcessData::processCfgChanged);
+        PanelState::spcColumnTitles[n] = box->isChecked() ? box->text() : QString();
+    }
+}
+
+formProcessData::~formProcessData()
+{
+    delete ui;
+}
+
+void formProcessData::styleBox()
+{
+    confirmBox.setWindowFlags(Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint);
+    confirmBox.setStyleSheet(QLatin1String(kBoxStyle));
+}
+
+void formProcessData::processCfgChanged(int state)
+{
+    auto* box = qobject_cast<Mivo::Widgets::CheckBox*>(sender());
+    if (!box)
+        return;
+    const int n = boxColumn(box);
+    if (n == 0)
+        return;
+    PanelState::spcColumnTitles[n] = state != Qt::Unchecked ? box->text() : QString();
+    PanelState::spcColumnTitles[0] = QStringLiteral("Rebuild-Table");
+}
+
+void formProcessData::numPiecesChanged(int value)
+{
+    styleBox();
+    confirmBox.setText(tr("You are modifing the SPC file size!\n") + tr("Do you confirm the resize operation?\n\n"));
+    confirmBox.setInformativeText(tr("[Yes] to confirm.\n") + tr("[No] to abort.\n"));
+    confirmBox.setIcon(QMessageBox::Question);
+    confirmBox.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    confirmBox.setDefaultButton(QMessageBox::No);
+    if (ModalBox::exec(confirmBox) == QMessageBox::Yes)
+        emit fileQueueResize(value);
+}

@@ -1,0 +1,112 @@
+#include "formbadproduct.h"
+#include "ui_formbadproduct.h"
+
+#include "textedit.h"
+
+#include "datastore.h"
+#include <mivo/widgets/editinteger.h>
+
+#include <QFile>
+#include <QPushButton>
+#include <QTextStream>
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+const char* const kMemoFile = "badProductMemo.txt";
+const char* const kHint = "Memo";
+}
+
+formBadProduct::formBadProduct(QWidget* parent)
+    : QFrame(parent)
+    , ui(new Ui::formBadProduct)
+{
+    ui->setupUi(this);
+    Mivo::Widgets::EditInteger* const all[10] = {
+        ui->mivoEditInteger, ui->mivoEditInteger_2, ui->mivoEditInteger_3, ui->mivoEditInteger_4,
+        ui->mivoEditInteger_5, ui->mivoEditInteger_6, ui->mivoEditInteger_7, ui->mivoEditInteger_8,
+        ui->mivoEditInteger_9, ui->mivoEditInteger_10};
+    std::copy(std::begin(all), std::end(all), std::begin(counters));
+
+    connect(ui->pbReset, &QPushButton::clicked, this, &formBadProduct::resetBadProduct);
+
+    QFile file{QString::fromLatin1(kMemoFile)};
+    const bool readable = file.open(QIODevice::ReadOnly | QIODevice::Text);
+
+    saveTimer = new QTimer(this);
+    connect(saveTimer, &QTimer::timeout, this, &formBadProduct::saveTextEdit);
+    saveTimer->setInterval(5000);
+
+    store = ui->mivoEditInteger->dataStore();
+
+    memoEdit = new TextEdit(ui->Product);
+    memoEdit->setGeometry(10, 161, 280, 81);
+
+    QString content;
+    if (readable) {
+        QTextStream in(&file);
+        content = in.readAll();
+    }
+    if (content != QLatin1String(kHint))
+        memoEdit->insertPlainText(content);
+
+    connect(memoEdit, &QTextEdit::textChanged, this, &formBadProduct::myRestart);
+    memoEdit->setHintText(QLatin1String(kHint));
+
+    for (Mivo::Widgets::EditInteger* c : counters)
+        connect(c, &Mivo::Widgets::EditInteger::integerVariableValueChanged, this, &formBadProduct::totalBadProduct);
+}
+
+formBadProduct::~formBadProduct()
+{
+    delete ui;
+}
+
+void formBadProduct::myRestart()
+{
+    saveTimer->start(5000);
+}
+
+void formBadProduct::saveTextEdit()
+{
+    saveTimer->stop();
+    QFile file{QString::fromLatin1(kMemoFile)};
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return;
+    QTextStream out(&file);
+    out << memoEdit->toPlainText();
+    out.flush();
+    file.close();
+}
+
+void formBadProduct::resetBadProduct()
+{
+    if (!store)
+        return;
+    for (Mivo::Widgets::EditInteger* c : counters)
+        store->setValue(c->variableIndex(), 0);
+}
+
+void formBadProduct::totalBadProduct()
+{
+    qint64 sum = 0;
+    for (Mivo::Widgets::EditInteger* c : counters) {
+        bool ok = false;
+        const int v = c->text().toInt(&ok, 10);
+        if (ok)
+            sum += v;
+    }
+    if (sum > INT_MAX)
+        sum = INT_MAX;
+    else if (sum < INT_MIN)
+        sum = INT_MIN;
+    ui->mivoLabel_11->setText(QString::number(sum));
+}
+
+void formBadProduct::showEvent(QShowEvent* event)
+{
+    totalBadProduct();
+    QFrame::showEvent(event);
+}

@@ -1,0 +1,148 @@
+#include "formprodcounter.h"
+#include "ui_formprodcounter.h"
+
+#include "modalbox.h"
+#include "processvalues.h"
+
+#include "datastore.h"
+#include <mivo/widgets/editinteger.h>
+#include <mivo/widgets/label.h>
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace PanelState;
+
+namespace {
+
+// Minutes shown by a label as hours and minutes; a text that is not a plain integer is 0.
+void splitMinutes(const QLabel* source, QLabel* hours, QLabel* minutes)
+{
+    bool ok = false;
+    int m = source->text().toInt(&ok, 10);
+    if (!ok)
+        m = 0;
+    hours->setText(QString::number(m / 60));
+    minutes->setText(QString::number(m % 60));
+}
+
+} // namespace
+
+formProdCounter::formProdCounter(QWidget* parent)
+    : QFrame(parent)
+    , ui(new Ui::formProdCounter)
+{
+    ui->setupUi(this);
+    for (QPushButton* b : {ui->pbTotal, ui->pbGood, ui->pbResLot, ui->pbWaste, ui->pbCycles})
+        connect(b, &QPushButton::clicked, this, &formProdCounter::resetCounters);
+    store = ui->mivoLbLot->dataStore();
+    refreshTimer = new QTimer(this);
+    connect(refreshTimer, &QTimer::timeout, this, &formProdCounter::refreshCounters);
+    connect(refreshTimer, &QTimer::timeout, this, &formProdCounter::targetComplete);
+    refreshTimer->setInterval(10000);
+    cavitiesEdit = ui->mivoEd0;
+    orderTargetEdit = ui->mivoEd0_2;
+    goodPiecesLabel = ui->mivoLbGood;
+    lotTargetEdit = ui->mivoEd0_3;
+}
+
+formProdCounter::~formProdCounter()
+{
+    delete ui;
+}
+
+void formProdCounter::enableCavities()
+{
+    ui->mivoEd0->setEnabled(!(statusFlags & (StatusAutomatic | StatusSemiAutomatic)));
+}
+
+void formProdCounter::showEvent(QShowEvent* event)
+{
+    enableCavities();
+    refreshTimer->start(10000);
+    refreshCounters();
+    QWidget::showEvent(event);
+}
+
+void formProdCounter::hideEvent(QHideEvent* event)
+{
+    refreshTimer->stop();
+    QWidget::hideEvent(event);
+}
+
+void formProdCounter::prepareBox()
+{
+    messageBox.setWindowFlags(Qt::WindowStaysOnTopHint | Qt::BypassWindowManagerHint);
+}
+
+void formProdCounter::resetCounters()
+{
+    auto* button = qobject_cast<QPushButton*>(sender());
+    if (!button)
+        return;
+    // One box at a time: a tick's target message must not stack a second one.
+    if (boxOpen)
+        return;
+    prepareBox();
+    messageBox.setText(tr("You are trying to reset the production counters!\nAre you sure?"));
+    messageBox.setInformativeText(tr("Type Yes to reset.\n Type No to abort."));
+    messageBox.setIcon(QMessageBox::Question);
+    messageBox.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    messageBox.setDefaultButton(QMessageBox::Yes);
+    boxOpen = true;
+    const int answer = ModalBox::exec(messageBox);
+    boxOpen = false;
+    if (answer != QMessageBox::Yes || !store)
+        return;
+
+    const QString name = button->objectName();
+    if (name == QLatin1String("pbTotal")) {
+        uniqueJsonCode.clear();
+        const QFileInfoList files = QDir(QStringLiteral("./production"))
+                                        .entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
+        int removed = 0;
+        for (const QFileInfo& fi : files)
+            if (QFile::remove(fi.filePath()))
+                ++removed;
+        qDebug() << "general reset: reports removed" << removed << "of" << files.size();
+        store->setValue("HMI_ReqPrdRes", 1);
+        emit resetCounterPressed();
+    } else if (name == QLatin1String("pbGood")) {
+        store->setValue("HMI_ReqPrdPcsG", 1);
+    } else if (name == QLatin1String("pbResLot")) {
+        store->setValue("HMI_ReqLotRes", 1);
+    } else if (name == QLatin1String("pbWaste")) {
+        store->setValue("HMI_ReqPrdPcsW", 1);
+    } else if (name == QLatin1String("pbCycles")) {
+        store->setValue("HMI_Req33", 1);
+    }
+}
+
+void formProdCounter::refreshCounters()
+{
+    enableCavities();
+    splitMinutes(ui->mivoLbMP, ui->lbProdH, ui->lbProdM);
+    splitMinutes(ui->lbMinEndProd, ui->lhHourEndPrd, ui->lhMinEndPrd);
+}
+
+void formProdCounter::targetComplete()
+{
+    if (!store || boxOpen)
+        return;
+    const int target = store->getValueAsInt("SCntTrgSht");
+    const int good = store->getValueAsInt("RvPrdPcsG");
+    if (target <= 0 || target != good)
+        return;
+    prepareBox();
+    messageBox.setText(tr("Target Complete"));
+    messageBox.setInformativeText(QStringLiteral("Machin produce Target number "));
+    messageBox.setIcon(QMessageBox::Question);
+    messageBox.setStandardButtons(QMessageBox::Ok);
+    messageBox.setDefaultButton(QMessageBox::Ok);
+    boxOpen = true;
+    ModalBox::exec(messageBox);
+    boxOpen = false;
+}

@@ -1,0 +1,1077 @@
+#include "formtabproducounter.h"
+#include "ui_formtabproducounter.h"
+
+#include "formgeneral.h"
+#include "modalbox.h"
+#include "processlauncher.h"
+#include "processvalues.h"
+#include "productionvalues.h"
+#include "servicevalues.h"
+#include "systempaths.h"
+
+#include "datastore.h"
+#include <mivo/widgets/checkbox.h>
+#include <mivo/widgets/combobox.h>
+#include <mivo/widgets/editcstring.h>
+#include <mivo/widgets/editinteger.h>
+#include <mivo/widgets/editstring.h>
+#include <mivo/widgets/label.h>
+
+#include <QComboBox>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QPropertyAnimation>
+#include <QStandardItemModel>
+#include <QTextStream>
+#include <QTimer>
+#include <QTreeView>
+
+#include <climits>
+#include <cmath>
+
+using namespace PanelState;
+
+namespace {
+
+const char* const kStateVariable = "RStatVexo";
+
+// The key-file check and the job folder go through the configurable system paths.
+QString jobFolder()
+{
+    QString folder = SystemPaths::get(SystemPaths::WebJsonFolder);
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder;
+}
+
+QString jsonText(const QJsonValue& v) { return v.isString() ? v.toString() : QString(); }
+
+// The whole-number value of a JSON number that is a whole 32-bit integer, else 0.
+int jsonWhole(const QJsonValue& v)
+{
+    if (!v.isDouble())
+        return 0;
+    const double d = v.toDouble();
+    if (std::floor(d) != d || d < INT_MIN || d > INT_MAX)
+        return 0;
+    return static_cast<int>(d);
+}
+
+// A JSON string unchanged, otherwise the decimal text of its whole-number value.
+QString jsonTextOrNumber(const QJsonValue& v)
+{
+    return v.isString() ? v.toString() : QString::number(jsonWhole(v));
+}
+
+int decimalValue(const QString& text)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok, 10);
+    return ok ? v : 0;
+}
+
+int intOfText(const QString& text)
+{
+    bool ok = false;
+    const int v = text.trimmed().isEmpty() ? 0 : text.toInt(&ok, 10);
+    return ok ? v : 0;
+}
+
+// Rounds to the nearest integer, halves to the even neighbour, saturating at the int range.
+int roundHalfEven(double v)
+{
+    if (!(v == v))
+        return 0;
+    const double r = std::nearbyint(v);
+    if (r >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (r <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(r);
+}
+
+int truncToInt(double v)
+{
+    if (!(v == v))
+        return 0;
+    const double t = std::trunc(v);
+    if (t >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (t <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(t);
+}
+
+qint64 nowUnixSeconds()
+{
+    if (formGeneral* w = mainWindowForm())
+        if (w->currentUnixTime > 0)
+            return static_cast<qint64>(w->currentUnixTime);
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+bool writeLatin1File(const QString& path, const QString& text, bool secret)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    if (secret)
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    f.write(text.toLatin1());
+    f.close();
+    return true;
+}
+
+// Replaces the value that follows "key": (a number, or the characters between the quotes
+// of a string) in a JSON text; a missing key leaves the text as it is.
+void replaceMember(QString& text, const QString& key, const QString& value, bool quoted)
+{
+    const QString pattern = QLatin1Char('"') + key + QLatin1Char('"');
+    const int at = text.indexOf(pattern);
+    if (at < 0)
+        return;
+    int i = at + pattern.size();
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    if (i >= text.size() || text.at(i) != QLatin1Char(':'))
+        return;
+    ++i;
+    while (i < text.size() && text.at(i).isSpace())
+        ++i;
+    if (quoted) {
+        if (i >= text.size() || text.at(i) != QLatin1Char('"'))
+            return;
+        const int end = text.indexOf(QLatin1Char('"'), i + 1);
+        if (end < 0)
+            return;
+        text.replace(i + 1, end - i - 1, value);
+    } else {
+        int end = i;
+        while (end < text.size()
+               && (text.at(end).isDigit() || text.at(end) == QLatin1Char('-') || text.at(end) == QLatin1Char('+')
+                   || text.at(end) == QLatin1Char('.') || text.at(end) == QLatin1Char('e')
+                   || text.at(end) == QLatin1Char('E')))
+            ++end;
+        if (end == i)
+            return;
+        text.replace(i, end - i, value);
+    }
+}
+
+// Removes every plain file directly inside the folder (names beginning with a dot and
+// subfolders stay).
+void removeWaitingReports(const QString& folder)
+{
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
+    int removed = 0;
+    for (const QFileInfo& fi : files)
+        if (QFile::remove(fi.filePath()))
+            ++removed;
+    qDebug() << "production reports removed:" << removed << "of" << files.size();
+}
+
+} // namespace
+
+formTabProducounter::formTabProducounter(QWidget* parent)
+    : QTabWidget(parent)
+    , formUi(new Ui::formTabProducounter)
+{
+    static const bool pictures = [] {
+        Q_INIT_RESOURCE(production);
+        return true;
+    }();
+    Q_UNUSED(pictures);
+    formUi->setupUi(this);
+
+    orderIdEdit = formUi->mivoESOrdID;
+    wareNameEdit = formUi->mivoESWhareName;
+    wareIdEdit = formUi->mivoESWhareID;
+    mouldIdEdit = formUi->mivoESMoldID;
+    resinTypeCombo = formUi->mivoComboBox;
+    datasetDescriptionLabel = formUi->productionDatasetDescription;
+    materialLabel = formUi->material;
+    lotIdLabel = formUi->lotIDCode;
+    customerNameLabel = formUi->customerName;
+    vncPortEdit = formUi->ed_I_VNCsPort;
+    tunnelPortEdit = formUi->ed_I_TUNNPORT;
+
+    connect(formUi->listUsers, &QListWidget::currentRowChanged, this, &formTabProducounter::stopTimersChoosed);
+    connect(formUi->startButton, &QPushButton::clicked, this, &formTabProducounter::startStopPressed);
+    connect(formUi->stopButton, &QPushButton::clicked, this, &formTabProducounter::stopStopPressed);
+    connect(formUi->mivoComboBox, &QComboBox::currentTextChanged, this, &formTabProducounter::resinTypeChanged);
+    connect(formUi->chat_id, &QLineEdit::editingFinished, this, &formTabProducounter::contentsEditingFinished);
+    connect(formUi->bot_token, &QLineEdit::editingFinished, this, &formTabProducounter::contentsEditingFinished);
+    connect(formUi->mivoESIDNum, &Mivo::Widgets::EditString::stringVariableValueChanged, this,
+            &formTabProducounter::machine_ser_num_changed);
+    connect(this, &QTabWidget::currentChanged, this, &formTabProducounter::on_event_joblist);
+    connect(formUi->mivoCBRAbCloud, &QAbstractButton::toggled, this, &formTabProducounter::abClavoraChnaged);
+    connect(formUi->mivoCBJsonAl, &QAbstractButton::toggled, this, &formTabProducounter::abClavoraChnaged);
+
+    sharedStore = formUi->p_TotStopTimer01->dataStore();
+    stopTimerBase = formUi->p_TotStopTimer01->variableIndex();
+
+    stopTimer = new QTimer(this);
+    connect(stopTimer, &QTimer::timeout, this, &formTabProducounter::refreshStopTimers);
+    stopStartTime = 0;
+    stopNowTime = 0;
+
+    formUi->listUsers->setCurrentRow(0);
+    stopTimersChoosed(0);
+
+    const qint64 lastPress = (sharedStore && stopTimerBase >= 0)
+        ? static_cast<qint64>(sharedStore->getValueAsUInt(stopTimerBase + 11)) : 0;
+    formUi->labelDateStart->setText(dateText(QDateTime::fromSecsSinceEpoch(lastPress)));
+    formUi->labelDateStop->setText(formUi->labelDateStart->text());
+
+    operatingTimer = new QTimer(this);
+    connect(operatingTimer, &QTimer::timeout, this, &formTabProducounter::updateOperatingTime);
+    operatingTimer->start(1000);
+
+    automaticRunning = false;
+    formUi->mivoLbMA->hide();
+
+    resinType = formUi->mivoComboBox->currentText();
+
+    const QString folder = jobFolder();
+    jobFolderModel = new QFileSystemModel(this);
+    jobFolderModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Files);
+    jobFolderModel->setRootPath(folder);
+    jobFolderModel->setNameFilters({QStringLiteral("*_*.json")});
+    jobFolderModel->setNameFilterDisables(false);
+
+    QTreeView* view = formUi->lwDisk;
+    view->setModel(jobFolderModel);
+    view->setAnimated(true);
+    view->setIndentation(20);
+    view->setSortingEnabled(true);
+    view->sortByColumn(1, view->header()->sortIndicatorOrder());
+    view->setRootIndex(jobFolderModel->index(folder));
+    view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    view->show();
+    view->hideColumn(1);
+    view->hideColumn(2);
+    view->setColumnWidth(0, 225);
+    connect(view, &QTreeView::clicked, this, &formTabProducounter::recipeSelected);
+
+    connect(formUi->mivoCBJsonAl, &QAbstractButton::toggled, formUi->frameJsonProd, &QWidget::setVisible);
+    connect(formUi->pbRecipeJSON, &QPushButton::pressed, this, &formTabProducounter::loadJsonRecipe);
+    connect(formUi->pbDeleteJSON, &QPushButton::pressed, this, &formTabProducounter::deleteJsonRecipe);
+
+    messageBox.setWindowFlags(Qt::WindowStaysOnTopHint | Qt::BypassWindowManagerHint);
+    messageBox.setStyleSheet(QStringLiteral(
+        "QMessageBox{background-color: rgb(192, 192, 192); border-top-left-radius: 1px; "
+        "border-top-right-radius: 1px;border-bottom-left-radius: 1px; border-bottom-right-radius: 1px; "
+        "border: 1px solid rgb(0, 0, 0);}"));
+    messageBox.hide();
+
+    formUi->lbJsonCode->setText(tr("Json unique code = ") + uniqueJsonCode);
+
+    jobInfoLines = new QStringList;
+    jobInfoModel = new QStandardItemModel(this);
+    formUi->lvJson->hide();
+
+    stateButtons[0] = pbInattivita = formUi->pbInattivita;
+    stateButtons[1] = pbCambioStampo = formUi->pbCambioStampo;
+    stateButtons[2] = pbAvviamento = formUi->pbAvviamento;
+    stateButtons[3] = pbProduzione = formUi->pbProduzione;
+    stateButtons[4] = pbAllarme = formUi->pbAllarme;
+    formUi->frameClavora->move(670, 30);
+    clavoraPanel = formUi->frameClavora;
+
+    pageTimer = new QTimer(this);
+    connect(pageTimer, &QTimer::timeout, this, &formTabProducounter::pageTimerRefresh);
+
+    connect(pbInattivita, &QAbstractButton::toggled, this, &formTabProducounter::changedInattivita);
+    connect(pbCambioStampo, &QAbstractButton::toggled, this, &formTabProducounter::changedCambioStampo);
+    connect(pbAvviamento, &QAbstractButton::toggled, this, &formTabProducounter::changedAvviamento);
+    connect(pbProduzione, &QAbstractButton::toggled, this, &formTabProducounter::changedProduzione);
+    connect(pbAllarme, &QAbstractButton::toggled, this, &formTabProducounter::changedAllarme);
+    connect(formUi->pbConfirmReal, &QAbstractButton::clicked, this, &formTabProducounter::pressedConfirm);
+    connect(formUi->pbAnnulla, &QAbstractButton::clicked, this, &formTabProducounter::pressedAnnulla);
+    connect(formUi->pbShowPanel, &QAbstractButton::clicked, this, &formTabProducounter::startAnimatePanel);
+
+    pageTimer->start(500);
+
+    if (sharedStore) {
+        clavoraEnabled = sharedStore->getValueAsBool(formUi->mivoCBRAbCloud->variableIndex())
+            && sharedStore->getValueAsBool(formUi->mivoCBJsonAl->variableIndex());
+    }
+}
+
+formTabProducounter::~formTabProducounter()
+{
+    delete formUi;
+    delete jobInfoLines;
+}
+
+// ---- job-list request ---------------------------------------------------------------------
+
+void formTabProducounter::on_event_joblist(int tab)
+{
+    if (tab == 3)
+        emit joblist_request_event();
+}
+
+int formTabProducounter::getJsonProdData()
+{
+    return static_cast<int>(jobTime);
+}
+
+// ---- job list -----------------------------------------------------------------------------
+
+bool formTabProducounter::isCycleRunning() const
+{
+    return (statusFlags & (StatusAutomatic | StatusSemiAutomatic)) != 0;
+}
+
+void formTabProducounter::setLoadButton(bool enabled, const QString& text)
+{
+    formUi->pbRecipeJSON->setEnabled(enabled);
+    formUi->pbRecipeJSON->setText(text);
+}
+
+void formTabProducounter::recordJobError(const QString& text)
+{
+    setLoadButton(false, text);
+    jobInfoLines->append(text);
+}
+
+void formTabProducounter::setRecipePage(const QString& name) const
+{
+    formGeneral* w = mainWindowForm();
+    if (!w || !w->recipesPage)
+        return;
+    if (auto* type = w->recipesPage->findChild<QComboBox*>(QStringLiteral("recipeType")))
+        type->setCurrentIndex(0);
+    if (auto* field = w->recipesPage->findChild<QLineEdit*>(QStringLiteral("recipeName")))
+        field->setText(name);
+}
+
+void formTabProducounter::recipeSelected(const QModelIndex& index)
+{
+    jobFilePath.clear();
+    formUi->pbDeleteJSON->hide();
+    jobInfoLines->clear();
+    jobInfoModel->clear();
+
+    auto* view = qobject_cast<QTreeView*>(sender());
+    if (!view || view->objectName() != QLatin1String("lwDisk"))
+        return;
+
+    const QString fileName = jobFolderModel->fileName(index.sibling(index.row(), 0));
+    jobFilePath = jobFolderModel->filePath(index.sibling(index.row(), 0));
+
+    QFile file(jobFilePath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    const QByteArray content = file.readAll();
+    if (content.isEmpty())
+        return;
+
+    if (clavoraEnabled && machineState != 5) {
+        if (formGeneral* w = mainWindowForm()) {
+            if (w->frameMsg) {
+                w->frameMsg->show();
+                w->frameMsg->raise();
+            }
+        }
+    }
+
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(content, &error);
+    const QJsonObject job = doc.object();
+    const QJsonObject variables = job.value(QStringLiteral("Variables")).toObject();
+    QJsonObject extra = job.value(QStringLiteral("ExtraDataSet")).toObject();
+    jobCheckMask = 0;
+
+    if (error.error != QJsonParseError::NoError) {
+        file.close();
+        setLoadButton(false, error.errorString());
+        formUi->pbDeleteJSON->show();
+        return;
+    }
+
+    if (!extra.isEmpty()) {
+        checkVarsAndSend(&extra, false);
+        if (jobCheckMask != 0x40) {
+            file.close();
+            formUi->pbRecipeJSON->setEnabled(false);
+            formUi->pbDeleteJSON->show();
+            formUi->lvJson->hide();
+            return;
+        }
+    }
+
+    QStringList summary;
+    auto setSummary = [&summary](QLabel* label, const QString& text) {
+        label->setText(text);
+        summary.append(text);
+    };
+
+    // Customer.
+    const QString customer = jsonTextOrNumber(job.value(QStringLiteral("Customer")));
+    const QString plantCustomer = QString::number(sharedStore ? sharedStore->getValueAsInt("CustomerID") : 0);
+    if (customer != plantCustomer)
+        recordJobError(tr("Cust.Err.") + customer + QStringLiteral("<>") + plantCustomer);
+    else
+        jobCheckMask |= 0x01;
+
+    jobMessage.clear();
+    if (job.value(QStringLiteral("Msg2machine")).isString())
+        jobMessage = job.value(QStringLiteral("Msg2machine")).toString();
+
+    setSummary(formUi->lbIdCliente, tr("Customer ID = ") + customer);
+
+    // Machine: "Machine Id", or the writer's "Machine ID" when that is all the file has.
+    QJsonValue machineValue = job.value(QStringLiteral("Machine Id"));
+    if (machineValue.isUndefined())
+        machineValue = job.value(QStringLiteral("Machine ID"));
+    const QString machine = jsonTextOrNumber(machineValue);
+    setSummary(formUi->lbIdMacchina, tr("Machine ID = ") + machine);
+    jobMachineZero = machine == QLatin1String("0");
+    const QString plantMachine = QString::number(sharedStore ? sharedStore->getValueAsInt("IDJsonApp") : 0);
+    if (machine != plantMachine)
+        recordJobError(tr("Cod.Mac.Err.") + machine + QStringLiteral("<>") + plantMachine);
+    else
+        jobCheckMask |= 0x02;
+
+    // Order date.
+    const int date = jsonWhole(job.value(QStringLiteral("Date")));
+    if (!fileName.contains(QString::number(date))) {
+        recordJobError(tr("Order Date Err."));
+    } else {
+        jobCheckMask |= 0x10;
+        jobTime = date;
+    }
+    setSummary(formUi->ldDataOrdine,
+               tr("Order Date = ") + QDateTime::fromSecsSinceEpoch(date).toString(Qt::TextDate));
+
+    // Mould recipe. A name that would leave the recipe folder counts as missing.
+    const QString recipe = jsonText(variables.value(QStringLiteral("RecipesName")));
+    setSummary(formUi->lbNomeRicetta, tr("Recipe Name = ") + recipe);
+    QString recipePath = QDir::currentPath() + QStringLiteral("/recipes/") + recipe;
+    if (!recipe.contains(QLatin1String(".MOULD")))
+        recipePath += QStringLiteral(".MOULD");
+    qDebug() << "job recipe:" << recipePath;
+    const bool safeName = !recipe.contains(QLatin1Char('/')) && !recipe.contains(QLatin1Char('\\'))
+        && recipe != QLatin1String("..");
+    const bool present = safeName
+        && (QFileInfo(recipePath).isFile() || recipePath.contains(tr("current"), Qt::CaseInsensitive)
+            || recipePath.contains(tr("ignore"), Qt::CaseInsensitive));
+    if (!present) {
+        recordJobError(tr("Recipe Missing"));
+        jobRecipeName.clear();
+    } else {
+        jobCheckMask |= 0x04;
+        jobRecipeName = recipe;
+        if (jobRecipeName.contains(QLatin1String(".MOULD")))
+            jobRecipeName.remove(QStringLiteral(".MOULD"), Qt::CaseInsensitive);
+        setRecipePage(jobRecipeName);
+    }
+
+    // Order code.
+    const QString order = jsonText(variables.value(QStringLiteral("OrderCode")));
+    jobOrderCode = order;
+    if (!fileName.contains(order))
+        recordJobError(tr("Order Code Err."));
+    else
+        jobCheckMask |= 0x08;
+    setSummary(formUi->lbCodiceCommessa, tr("Order Code = ") + order);
+
+    // Pieces: a decimal string or a number.
+    auto pieces = [](const QJsonValue& v, int& into) {
+        if (v.isString()) {
+            into = decimalValue(v.toString());
+            return v.toString();
+        }
+        into = jsonWhole(v);
+        return QString::number(into);
+    };
+    setSummary(formUi->lbPezziCommessa,
+               tr("Order Pcs = ") + pieces(variables.value(QStringLiteral("OrderPiecesNum")), jobOrderPieces));
+    setSummary(formUi->lbPezziLotto,
+               tr("BoxParts= ") + pieces(variables.value(QStringLiteral("LotPieceNum")), jobLotPieces));
+    formUi->lbPezziLotto->setVisible(!jobMachineZero);
+    const QString waste = jsonText(variables.value(QStringLiteral("ConsWasteNum")));
+    jobMaxWaste = decimalValue(waste);
+    setSummary(formUi->lbPezziScarti, tr("Waste Pcs = ") + waste);
+
+    if (jobMachineZero && extra.isEmpty()) {
+        const QJsonValue descr = variables.value(QStringLiteral("WhareDescr"));
+        jobDescription.clear();
+        if (descr.isString()) {
+            jobDescription = descr.toString();
+            jobCheckMask |= 0x20;
+        }
+        jobCheckMask |= 0x01;
+        setSummary(formUi->lbIdCliente, tr("Job Descr. = ") + jobDescription);
+        jobPriority = jsonText(variables.value(QStringLiteral("Priority")));
+        setSummary(formUi->lbIdMacchina, tr("Priority = ") + jobPriority);
+    } else {
+        jobCheckMask |= 0x20;
+    }
+
+    const QString stopWaste = jsonText(variables.value(QStringLiteral("StopWaste")));
+    jobStopWaste = stopWaste == QLatin1String("true");
+    setSummary(formUi->lbStopScarti, tr("Stop by waste = ") + stopWaste);
+    const QString stopLot = jsonText(variables.value(QStringLiteral("StopLot")));
+    jobStopLot = stopLot == QLatin1String("true");
+    setSummary(formUi->lbStopLotto, tr("Stop by lot = ") + stopLot);
+    const QString stopOrder = jsonText(variables.value(QStringLiteral("StopOrder")));
+    jobStopOrder = stopOrder == QLatin1String("true");
+    setSummary(formUi->lbStopCommessa, tr("Stop by order = ") + stopOrder);
+
+    *jobInfoLines = summary + *jobInfoLines;
+
+    if (isCycleRunning()) {
+        setLoadButton(false, tr("Cycle running!"));
+    } else {
+        const bool loadable = (jobCheckMask == 0x3F && extra.isEmpty())
+            || (!extra.isEmpty() && (jobCheckMask & 0x7B) == 0x7B);
+        if (loadable) {
+            setLoadButton(true, tr("Load Production"));
+        } else {
+            formUi->pbRecipeJSON->setEnabled(false);
+            formUi->pbDeleteJSON->show();
+        }
+    }
+
+    if (jobCheckMask & 0x40) {
+        for (const QString& line : *jobInfoLines)
+            jobInfoModel->appendRow(new QStandardItem(line));
+        formUi->lvJson->setModel(jobInfoModel);
+        formUi->lvJson->show();
+        formUi->lvJson->raise();
+    } else {
+        formUi->lvJson->hide();
+    }
+}
+
+void formTabProducounter::loadJsonRecipe()
+{
+    if (isCycleRunning())
+        return;
+
+    bool ok = true;
+    if (!jobRecipeName.contains(tr("current"), Qt::CaseInsensitive)
+        && !jobRecipeName.contains(tr("ignore"), Qt::CaseInsensitive)) {
+        setRecipePage(jobRecipeName);
+        emit loadingRecipe(0);
+        ok = !jobRecipeName.isEmpty() && emit loadMouldRecipe(jobRecipeName);
+        if (currentWidget())
+            currentWidget()->setFocus();
+        emit loadingRecipe(1);
+    }
+    formUi->pbRecipeJSON->setEnabled(false);
+    if (!ok)
+        return;
+
+    if (sharedStore) {
+        Mivo::DataStore& s = *sharedStore;
+        s.setCString("OrderIDCode", jobOrderCode.toUtf8().toStdString());
+        s.setValue("SCntGodLot", jobLotPieces);
+        s.setValue("SCntGodPrd", jobOrderPieces);
+        s.setValue("SMaxCnsWst", jobMaxWaste);
+        s.setValue("MSStpCWstP", jobStopWaste);
+        s.setValue("MSAlrLotRch", jobStopLot);
+        s.setValue("MSAlrPrdRch", jobStopOrder);
+        if (!jobMessage.contains(QLatin1String("NO RESET"))) {
+            s.setValue("HMI_ReqPrdRes", 1);
+            s.setValue("HMI_ReqPrdPcsG", 1);
+            s.setValue("HMI_ReqLotRes", 1);
+            s.setValue("HMI_ReqPrdPcsW", 1);
+            s.setValue("OrderKWhCons", 0);
+        }
+    }
+
+    if (jobCheckMask & 0x40) {
+        QFile file(jobFilePath);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            return;
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
+        file.close();
+        if (error.error != QJsonParseError::NoError) {
+            setLoadButton(false, error.errorString());
+            formUi->pbDeleteJSON->show();
+            return;
+        }
+        QJsonObject extra = doc.object().value(QStringLiteral("ExtraDataSet")).toObject();
+        checkVarsAndSend(&extra, true);
+    }
+
+    if (!jobMessage.contains(QLatin1String("NO RESET")))
+        emit clearCycleHistory();
+
+    uniqueJsonCode = QStringLiteral("json");
+
+    removeWaitingReports(QStringLiteral("./production"));
+
+    const QString loaded = jobFilePath + QStringLiteral(".loaded");
+    if (QFile::exists(loaded))
+        QFile::remove(loaded);
+    qDebug() << "job file renamed:" << QFile::rename(jobFilePath, loaded);
+
+    messageBox.setWindowFlags(Qt::WindowStaysOnTopHint | Qt::BypassWindowManagerHint);
+    messageBox.setText(tr("Clavora Recipe loaded!"));
+    messageBox.setInformativeText(tr("Type Ok to Proceed."));
+    messageBox.setIcon(QMessageBox::Information);
+    messageBox.setStandardButtons(QMessageBox::Ok);
+    ModalBox::exec(messageBox);
+
+    formUi->lvJson->hide();
+    update();
+}
+
+void formTabProducounter::deleteJsonRecipe()
+{
+    formUi->pbDeleteJSON->hide();
+    if (jobFilePath.isEmpty())
+        return;
+    qDebug() << "job file removed:" << QFile::remove(jobFilePath);
+    formUi->lvJson->hide();
+}
+
+// ---- job data check and transfer ----------------------------------------------------------
+
+void formTabProducounter::checkVarsAndSend(QJsonObject* jobj, bool write)
+{
+    if (!jobj || jobj->isEmpty())
+        return;
+    struct JobLabel {
+        QLabel* label;
+        const char* prefix;
+    };
+    const JobLabel labels[] = {
+        {formUi->productionDatasetDescription, QT_TR_NOOP("ProductionDatasetDescription:")},
+        {formUi->material, QT_TR_NOOP("Material:")},
+        {formUi->lotIDCode, QT_TR_NOOP("JobDescription:")},
+        {formUi->customerName, QT_TR_NOOP("CustomerName:")},
+    };
+
+    for (auto it = jobj->constBegin(); it != jobj->constEnd(); ++it) {
+        const QString key = it.key();
+        const QJsonValue value = it.value();
+        const QString text = jsonText(value);
+        const bool flag = value.isBool() && value.toBool();
+        const double number = value.isDouble() ? value.toDouble() : 0.0;
+        const int whole = roundHalfEven(number);
+        const QString numberText = QString::number(number, 'f', 2);
+        const std::string name = key.toUtf8().toStdString();
+
+        auto fail = [&](const char* why) {
+            const QString msg = tr(why) + key + QLatin1Char('=') + numberText;
+            setLoadButton(false, msg);
+            jobInfoLines->append(msg);
+        };
+        auto preview = [&](const QString& shown) { jobInfoLines->append(key + QLatin1Char('=') + shown); };
+
+        if (sharedStore && sharedStore->hasVariable(name)) {
+            const Mivo::VariableDescr descr = sharedStore->getDescriptionCopy(name);
+            const int index = descr.index;
+            if (descr.kind == Mivo::PLC_BOOL) {
+                if (write)
+                    sharedStore->setValue(index, flag);
+                else
+                    preview(numberText);
+            } else if (descr.kind == Mivo::PLC_STRING) {
+                if (write)
+                    sharedStore->setValue(index, text.toUtf8().toStdString());
+                else
+                    preview(text);
+            } else if (descr.strKindStr() != "0") {
+                if (descr.strKindStr() != "2") {
+                    fail(QT_TR_NOOP("Err.Var."));
+                    return;
+                }
+                if (write)
+                    sharedStore->setCString(index, text.toUtf8().toStdString());
+                else
+                    preview(text);
+            } else if (descr.decimals <= 0) {
+                const bool hasMax = sharedStore->hasUpperLimit(index);
+                const bool hasMin = sharedStore->hasLowerLimit(index);
+                if (hasMax && whole > sharedStore->upperLimit(index).asInt()) {
+                    fail(QT_TR_NOOP("Err.IMax "));
+                    return;
+                }
+                if (hasMin && whole < sharedStore->lowerLimit(index).asInt()) {
+                    fail(QT_TR_NOOP("Err.Imin "));
+                    return;
+                }
+                if (write)
+                    sharedStore->setValue(index, whole);
+                else
+                    preview(numberText);
+            } else {
+                const double scale = std::pow(10.0, descr.decimals);
+                const bool hasMax = sharedStore->hasUpperLimit(index);
+                const bool hasMin = sharedStore->hasLowerLimit(index);
+                if (hasMax && number > sharedStore->upperLimit(index).asInt() / scale) {
+                    fail(QT_TR_NOOP("dMax Err."));
+                    return;
+                }
+                if (hasMin && number < sharedStore->lowerLimit(index).asInt() / scale) {
+                    fail(QT_TR_NOOP("dmin Err."));
+                    return;
+                }
+                if (write)
+                    sharedStore->setValue(index, truncToInt(number * scale));
+                else
+                    preview(numberText);
+            }
+            continue;
+        }
+
+        const JobLabel* match = nullptr;
+        for (const JobLabel& l : labels) {
+            if (key.contains(l.label->objectName(), Qt::CaseInsensitive)) {
+                match = &l;
+                break;
+            }
+        }
+        if (!match) {
+            fail(QT_TR_NOOP("Kind Err."));
+            return;
+        }
+        if (write)
+            match->label->setText(tr(match->prefix) + text);
+        else
+            preview(text);
+    }
+    jobCheckMask |= 0x40;
+}
+
+// ---- stop timers and operating time -------------------------------------------------------
+
+QString formTabProducounter::durationText(int seconds)
+{
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+        .arg((seconds % 3600) / 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString formTabProducounter::dateText(const QDateTime& when)
+{
+    return when.toLocalTime().toString(QStringLiteral("yyyy.MM.dd \t hh::mm:ss"));
+}
+
+void formTabProducounter::stopTimersChoosed(int index)
+{
+    if (index < 0 || !sharedStore || stopTimerBase < 0)
+        return;
+    totalStopSeconds = 0;
+    for (int k = 0; k <= 10; ++k) {
+        const int v = sharedStore->getValueAsInt(stopTimerBase + k);
+        if (k == index)
+            chosenStopSeconds = v;
+        totalStopSeconds += v;
+    }
+    formUi->labelSubTotal->setText(durationText(chosenStopSeconds));
+    formUi->labelTotal->setText(durationText(totalStopSeconds));
+}
+
+void formTabProducounter::startStopPressed()
+{
+    formUi->startButton->setEnabled(false);
+    formUi->stopButton->setEnabled(true);
+    formUi->listUsers->setEnabled(false);
+    const QDateTime now = QDateTime::currentDateTime();
+    stopStartTime = static_cast<int>(now.toSecsSinceEpoch());
+    stopNowTime = stopStartTime;
+    formUi->labelDateStart->setText(dateText(now));
+    if (sharedStore && stopTimerBase >= 0)
+        sharedStore->setValue(stopTimerBase + 11, static_cast<unsigned>(stopStartTime));
+    stopTimer->start(1000);
+}
+
+void formTabProducounter::refreshStopTimers()
+{
+    if (!formUi->stopButton->isEnabled())
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    formUi->labelDateStop->setText(dateText(now));
+    stopNowTime = static_cast<int>(now.toSecsSinceEpoch());
+    const int elapsed = stopNowTime - stopStartTime;
+    formUi->labelSubTotal->setText(durationText(elapsed + chosenStopSeconds));
+    formUi->labelTotal->setText(durationText(elapsed + totalStopSeconds));
+}
+
+void formTabProducounter::stopStopPressed()
+{
+    formUi->startButton->setEnabled(true);
+    formUi->stopButton->setEnabled(false);
+    formUi->listUsers->setEnabled(true);
+    const QDateTime now = QDateTime::currentDateTime();
+    stopNowTime = static_cast<int>(now.toSecsSinceEpoch());
+    const int elapsed = stopNowTime - stopStartTime;
+    const int reasonSeconds = elapsed + chosenStopSeconds;
+    const int row = formUi->listUsers->currentRow();
+    if (sharedStore && stopTimerBase >= 0) {
+        sharedStore->setValue(stopTimerBase + 11, static_cast<unsigned>(stopNowTime));
+        if (row >= 0 && row <= 10)
+            sharedStore->setValue(stopTimerBase + row, reasonSeconds);
+    }
+    formUi->labelDateStop->setText(dateText(now));
+    formUi->labelSubTotal->setText(durationText(reasonSeconds));
+    formUi->labelTotal->setText(durationText(elapsed + totalStopSeconds));
+    stopTimer->stop();
+    chosenStopSeconds = reasonSeconds;
+    totalStopSeconds = elapsed + totalStopSeconds;
+}
+
+void formTabProducounter::updateOperatingTime()
+{
+    formUi->lbAutoH->setText(QString::number(intOfText(formUi->mivoLbMA->text()) / 60));
+    if (!sharedStore)
+        return;
+    const int remaining = sharedStore->getValueAsInt("SCntGodPrd") - sharedStore->getValueAsInt("RvPrdPcsG");
+    formUi->mivoLabel_4->setText(remaining < 0 ? QStringLiteral("0") : QString::number(remaining));
+    const int waste = sharedStore->getValueAsInt("RvPrdPcsW");
+    const int pieces = sharedStore->getValueAsInt("RvPrdPcs");
+    if (pieces != 0) {
+        const float rate = static_cast<float>(100.0 - (waste * 100.0) / pieces);
+        formUi->mivoLabel_5->setText(QStringLiteral("%1 %").arg(static_cast<double>(rate), 0, 'f', 1));
+    } else {
+        formUi->mivoLabel_5->setText(QStringLiteral("0 %"));
+    }
+}
+
+void formTabProducounter::resinTypeChanged(QString str)
+{
+    resinType = str;
+}
+
+// ---- machine state and count correction ---------------------------------------------------
+
+void formTabProducounter::changedCambioStampo(bool checked)
+{
+    if (!checked)
+        return;
+    machineState = 1;
+    if (sharedStore)
+        sharedStore->setValue(kStateVariable, 1);
+}
+
+void formTabProducounter::changedAvviamento(bool checked)
+{
+    if (!checked)
+        return;
+    machineState = 2;
+    if (sharedStore) {
+        sharedStore->setValue(kStateVariable, 2);
+        sharedStore->setValue("SStartupCC", 10);
+    }
+}
+
+void formTabProducounter::changedProduzione(bool checked)
+{
+    if (!checked)
+        return;
+    if (sharedStore && machineState != 4 && machineState != 6) {
+        sharedStore->setValue("SStartupCC", 0);
+        sharedStore->setValue("RvStartupCC", 0);
+    }
+    machineState = 3;
+    if (sharedStore)
+        sharedStore->setValue(kStateVariable, 3);
+}
+
+void formTabProducounter::changedAllarme(bool checked)
+{
+    if (!checked)
+        return;
+    machineState = 4;
+    if (sharedStore)
+        sharedStore->setValue(kStateVariable, 4);
+}
+
+void formTabProducounter::changedInattivita(bool checked)
+{
+    if (!checked) {
+        formUi->frameConferma->hide();
+        return;
+    }
+    formUi->frameConferma->show();
+    if (sharedStore) {
+        sharedStore->setValue("RvPrdPcsG", sharedStore->getValueAsInt("RealGood"));
+        sharedStore->setValue("RvPrdPcsW", sharedStore->getValueAsInt("RealTrash"));
+        sharedStore->setValue(kStateVariable, 5);
+    }
+    machineState = 5;
+}
+
+void formTabProducounter::pressedAnnulla(bool)
+{
+    if (sharedStore) {
+        sharedStore->setValue("RealGood", sharedStore->getValueAsInt("RvPrdPcsG"));
+        sharedStore->setValue("RealTrash", sharedStore->getValueAsInt("RvPrdPcsW"));
+    }
+    formUi->frameConferma->hide();
+}
+
+void formTabProducounter::pressedConfirm(bool)
+{
+    bool changed = false;
+    int good = 0;
+    int trash = 0;
+    if (sharedStore) {
+        good = sharedStore->getValueAsInt("RealGood");
+        if (good != sharedStore->getValueAsInt("RvPrdPcsG")) {
+            sharedStore->setValue("RvPrdPcsG", good);
+            changed = true;
+        }
+        trash = sharedStore->getValueAsInt("RealTrash");
+        if (trash != sharedStore->getValueAsInt("RvPrdPcsW")) {
+            sharedStore->setValue("RvPrdPcsW", trash);
+            changed = true;
+        }
+    }
+    if (changed) {
+        QFile last(applicationDir + QStringLiteral("/production/last_sent_ok.sent"));
+        if (last.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            QString text = QString::fromLatin1(last.readAll());
+            last.close();
+            const QString t = QString::number(nowUnixSeconds());
+            replaceMember(text, QStringLiteral("TotCounter"), QString::number(good), false);
+            replaceMember(text, QStringLiteral("WasteCounter"), QString::number(trash), false);
+            replaceMember(text, QStringLiteral("Date"), t, true);
+            // The machine id is a number; anything else in the field would change the path.
+            QString id = formUi->jsonID->text().trimmed();
+            bool numeric = false;
+            id.toLongLong(&numeric);
+            if (!numeric)
+                id = QString::number(sharedStore ? sharedStore->getValueAsInt("IDJsonApp") : 0);
+            writeLatin1File(QStringLiteral("./production/") + id + t + QStringLiteral(".json"), text, false);
+        }
+    }
+    formUi->frameConferma->hide();
+}
+
+void formTabProducounter::startAnimatePanel(bool)
+{
+    if (!panelAnimation) {
+        panelAnimation = new QPropertyAnimation(formUi->frameClavora, "pos", this);
+        panelAnimation->setDuration(500);
+    }
+    panelAnimation->stop();
+    if (formUi->frameClavora->x() == 1) {
+        panelAnimation->setStartValue(QPoint(1, 30));
+        panelAnimation->setEndValue(QPoint(670, 30));
+        formUi->pbShowPanel->setText(QStringLiteral("◀\n\n\n\n\n\n\n"));
+    } else {
+        panelAnimation->setStartValue(QPoint(670, 30));
+        panelAnimation->setEndValue(QPoint(1, 30));
+        formUi->pbShowPanel->setText(QStringLiteral("▶\n\n\n\n\n\n\n"));
+    }
+    panelAnimation->start();
+}
+
+void formTabProducounter::pageTimerRefresh()
+{
+    if (!formUi->lbJsonCode->text().contains(uniqueJsonCode))
+        formUi->lbJsonCode->setText(tr("Codice univoco Json = ") + uniqueJsonCode);
+
+    if (!formUi->frameClavora->isVisible() || !sharedStore)
+        return;
+    const bool manual = statusFlags & StatusManual;
+    const bool running = isCycleRunning();
+    pbCambioStampo->setEnabled(manual && machineState == 5 && sharedStore->getValueAsInt("RvPrdPcsG") == 0);
+    pbAvviamento->setEnabled(true);
+    pbProduzione->setEnabled(running);
+    pbInattivita->setEnabled(!running);
+}
+
+void formTabProducounter::showEvent(QShowEvent* event)
+{
+    formUi->chat_id->setText(chatId);
+    formUi->bot_token->setText(botToken);
+    formUi->frameJsonProd->setVisible(formUi->mivoCBJsonAl->isChecked());
+    formUi->lbJsonCode->setText(tr("Json unique code = ") + uniqueJsonCode);
+    if (sharedStore)
+        machineState = sharedStore->getValueAsInt(kStateVariable);
+    pbInattivita->setChecked(machineState == 5);
+    pbCambioStampo->setChecked(machineState == 1);
+    pbAvviamento->setChecked(machineState == 2);
+    pbProduzione->setChecked(machineState == 3);
+    pbAllarme->setChecked(machineState == 4 || machineState == 6);
+    clavoraEnabled = sharedStore && sharedStore->getValueAsBool(formUi->mivoCBRAbCloud->variableIndex())
+        && sharedStore->getValueAsBool(formUi->mivoCBJsonAl->variableIndex());
+    formUi->frameClavora->setVisible(clavoraEnabled);
+    formUi->lvJson->hide();
+    const bool engineer = currentAccessLevel > 8;
+    formUi->ed_I_TUNNPORT->setEnabled(engineer);
+    formUi->ed_I_VNCsPort->setEnabled(engineer);
+    formUi->pbVinoPref->setEnabled(engineer);
+    formUi->label_67->setStyleSheet(tunnelPid > 0 ? QStringLiteral("background-color: black;\ncolor: lime;")
+                                                  : QStringLiteral("background-color: black;\ncolor: red;"));
+    formUi->label_67->repaint();
+    QTabWidget::showEvent(event);
+}
+
+// ---- cloud and remote-support settings ----------------------------------------------------
+
+void formTabProducounter::contentsEditingFinished()
+{
+    const QString token = formUi->bot_token->text();
+    if (token != botToken) {
+        botToken = token;
+        writeLatin1File(QStringLiteral("./bot_token"), token, true);
+    }
+    const QString chat = formUi->chat_id->text();
+    if (chat != chatId) {
+        chatId = chat;
+        writeLatin1File(QStringLiteral("./chat_id"), chat, true);
+    }
+}
+
+void formTabProducounter::machine_ser_num_changed(QString strValue)
+{
+    machineSerialNumber = strValue;
+}
+
+void formTabProducounter::abClavoraChnaged(bool)
+{
+    clavoraEnabled = formUi->mivoCBRAbCloud->isChecked() && formUi->mivoCBJsonAl->isChecked();
+    formUi->frameClavora->setVisible(clavoraEnabled);
+}
+
+void formTabProducounter::on_pbVinoPref_released()
+{
+    ProcessLauncher::instance().startDetached(QStringLiteral("vino-preferences"), QStringList());
+}
+
+void formTabProducounter::hideEvent(QHideEvent* event)
+{
+    int c = intOfText(formUi->ed_I_TUNNPORT->text());
+    const int v = intOfText(formUi->ed_I_VNCsPort->text());
+    if (c > 0 && sharedStore)
+        c += sharedStore->getValueAsInt("IDJsonApp");
+    if (c != clavoraTunnelPort || v != vncTunnelPort) {
+        messageBox.setWindowFlags(Qt::WindowStaysOnTopHint | Qt::BypassWindowManagerHint);
+        messageBox.setIcon(QMessageBox::Information);
+        messageBox.setStandardButtons(QMessageBox::Ok);
+        messageBox.setInformativeText(tr("Type Ok to Proceed."));
+        if (!QFileInfo::exists(SystemPaths::get(SystemPaths::TunnelKeyFile))) {
+            messageBox.setText(tr("La funzione di tunnel tra Clavora e Server Pellora non e' attivabile per "
+                                  "mancanza credenziali!\nContattare Pellora!"));
+            ModalBox::exec(messageBox);
+        } else {
+            clavoraTunnelPort = c;
+            vncTunnelPort = v;
+            if (c != 0 || v != 0) {
+                messageBox.setText(
+                    tr("La funzione di tunnel tra Clavora e Server Pellora verra attivata alla prossima accensione!"));
+                ModalBox::exec(messageBox);
+            }
+        }
+    }
+    QTabWidget::hideEvent(event);
+}

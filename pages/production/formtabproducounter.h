@@ -1,0 +1,151 @@
+#pragma once
+// Production tab page: production counters and options, machine stops timed by reason,
+// article identification, the job files of the web folder with the cloud machine-state
+// panel, and the message-service and remote-support settings.
+#include <QDateTime>
+#include <QJsonObject>
+#include <QMessageBox>
+#include <QModelIndex>
+#include <QString>
+#include <QStringList>
+#include <QTabWidget>
+
+#include <memory>
+
+namespace Ui {
+class formTabProducounter;
+}
+namespace Mivo {
+class DataStore;
+namespace Widgets {
+class ComboBox;
+class EditCString;
+}
+}
+class QFileSystemModel;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPropertyAnimation;
+class QPushButton;
+class QStandardItemModel;
+class QTimer;
+
+class formTabProducounter : public QTabWidget {
+    Q_OBJECT
+
+public:
+    explicit formTabProducounter(QWidget* parent = nullptr);
+    ~formTabProducounter() override;
+
+    // Automatic-operation flag, set by the main window on the edges of the automatic status.
+    void setAutomaticRunning(bool on) { automaticRunning = on; }
+    bool isAutomaticRunning() const { return automaticRunning; }
+
+    QTimer* stopTimer = nullptr;
+    QTimer* operatingTimer = nullptr;
+    QTimer* pageTimer = nullptr;
+    int stopTimerBase = -1;
+    int stopStartTime = 0;
+    int stopNowTime = 0;
+    int chosenStopSeconds = 0;
+    int totalStopSeconds = 0;
+    bool automaticRunning = false;
+    QFileSystemModel* jobFolderModel = nullptr;
+    QStandardItemModel* jobInfoModel = nullptr;
+    QStringList* jobInfoLines = nullptr;
+
+    Mivo::Widgets::EditCString* orderIdEdit = nullptr;
+    Mivo::Widgets::EditCString* wareNameEdit = nullptr;
+    Mivo::Widgets::EditCString* wareIdEdit = nullptr;
+    Mivo::Widgets::EditCString* mouldIdEdit = nullptr;
+    Mivo::Widgets::ComboBox* resinTypeCombo = nullptr;
+    QLabel* datasetDescriptionLabel = nullptr;
+    QLabel* materialLabel = nullptr;
+    QLabel* lotIdLabel = nullptr;
+    QLabel* customerNameLabel = nullptr;
+
+    // Machine state for the cloud service: 1 mould change, 2 start-up, 3 production,
+    // 4 alarm, 5 order closed / inactivity, 6 manual; 0 before the first show.
+    int machineState = 0;
+    // pbInattivita, pbCambioStampo, pbAvviamento, pbProduzione, pbAllarme.
+    QPushButton* stateButtons[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+    QPushButton* pbCambioStampo = nullptr;
+    QPushButton* pbAvviamento = nullptr;
+    QPushButton* pbProduzione = nullptr;
+    QPushButton* pbAllarme = nullptr;
+    QPushButton* pbInattivita = nullptr;
+    QFrame* clavoraPanel = nullptr;
+    QLineEdit* vncPortEdit = nullptr;
+    QLineEdit* tunnelPortEdit = nullptr;
+
+    // The selected job.
+    QString jobFilePath, jobRecipeName, jobOrderCode, jobDescription, jobPriority, jobMessage;
+    int jobOrderPieces = 0;
+    int jobLotPieces = 0;
+    int jobMaxWaste = 0;
+    // Order date (Unix seconds) of the last selected job whose date check passed.
+    qint64 jobTime = 0;
+    quint32 jobCheckMask = 0;
+    bool jobStopOrder = false;
+    bool jobStopLot = false;
+    bool jobStopWaste = false;
+    bool jobMachineZero = false;
+
+signals:
+    void loadingRecipe(int phase);
+    void joblist_request_event();
+    // Loads the mould recipe of a job (the recipe page's loadRecipeByName); the answer of
+    // the connected slot is whether it was loaded, false when nothing is connected.
+    bool loadMouldRecipe(const QString& name);
+    // A job load clears the cycle history (the history page's pbClearPressed).
+    void clearCycleHistory();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+protected slots:
+    void loadJsonRecipe();
+    void recipeSelected(const QModelIndex& index);
+    void deleteJsonRecipe();
+    void pageTimerRefresh();
+
+public slots:
+    void startAnimatePanel(bool clicked);
+    void stopTimersChoosed(int index);
+    void startStopPressed();
+    void stopStopPressed();
+    void refreshStopTimers();
+    int getJsonProdData();
+    void on_event_joblist(int tab);
+
+private slots:
+    void changedCambioStampo(bool checked);
+    void changedInattivita(bool checked);
+    void changedAvviamento(bool checked);
+    void changedProduzione(bool checked);
+    void changedAllarme(bool checked);
+    void pressedConfirm(bool clicked);
+    void pressedAnnulla(bool clicked);
+    void updateOperatingTime();
+    void resinTypeChanged(QString str);
+    void machine_ser_num_changed(QString strValue);
+    void contentsEditingFinished();
+    void abClavoraChnaged(bool state);
+    void checkVarsAndSend(QJsonObject* jobj, bool write = false);
+    void on_pbVinoPref_released();
+
+private:
+    void recordJobError(const QString& text);
+    void setLoadButton(bool enabled, const QString& text);
+    bool isCycleRunning() const;
+    void setRecipePage(const QString& name) const;
+    static QString durationText(int seconds);
+    static QString dateText(const QDateTime& when);
+
+    Ui::formTabProducounter* formUi = nullptr;
+    std::shared_ptr<Mivo::DataStore> sharedStore;
+    QMessageBox messageBox;
+    QPropertyAnimation* panelAnimation = nullptr;
+};

@@ -1,0 +1,7 @@
+#include "productionvalues.h"
+
+namespace PanelState {
+
+QString resinType;
+
+} // namespace PanelState

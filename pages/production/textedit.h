@@ -1,0 +1,20 @@
+#pragma once
+// A text editor that shows a grey hint text as its content while it is empty.
+#include <QString>
+#include <QTextEdit>
+
+class TextEdit : public QTextEdit {
+public:
+    explicit TextEdit(QWidget* parent = nullptr);
+
+    void setHintText(const QString& hint);
+    // true: the hint colour, false: the normal colour, for the text written from now on.
+    void setHintColor(bool hint);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    QString hintText;
+};

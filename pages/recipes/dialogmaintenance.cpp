@@ -1,0 +1,96 @@
+#include "dialogmaintenance.h"
+#include "ui_dialogmaintenance.h"
+
+#include "processvalues.h"
+#include "recipespictures.h"
+#include "tformmhasso.h"
+
+#include "datastore.h"
+
+#include <QFile>
+#include <QPixmap>
+
+dialogMaintenance::dialogMaintenance(QWidget* parent)
+    : QDialog(parent)
+    , ui(new Ui::dialogMaintenance)
+{
+    initRecipesPictures();
+    ui->setupUi(this);
+    dataStore = ui->TimeH0->dataStore();
+    frameJobReport = ui->frameJobReport;
+    pbPrint = ui->pbPrint;
+    setMouseTracking(true);
+    connect(ui->BitBtnCloseDialog, &QPushButton::released, this, &QDialog::close);
+    applyHotRunnerRule(PanelState::heaterBoardAssociation);
+    labelData = ui->labelData;
+}
+
+dialogMaintenance::~dialogMaintenance()
+{
+    delete ui;
+}
+
+void dialogMaintenance::applyHotRunnerRule(int c)
+{
+    QWidget* const assoS[] = {ui->assoS1, ui->assoS2, ui->assoS3, ui->assoS4,
+                              ui->assoS5, ui->assoS6, ui->assoS7, ui->assoS8};
+    QWidget* const assoR[] = {ui->assoR1, ui->assoR2, ui->assoR3, ui->assoR4,
+                              ui->assoR5, ui->assoR6, ui->assoR7, ui->assoR8};
+    QWidget* const ccIntS[] = {ui->ccIntS1, ui->ccIntS2, ui->ccIntS3, ui->ccIntS4,
+                               ui->ccIntS5, ui->ccIntS6, ui->ccIntS7, ui->ccIntS8};
+    QWidget* const ccIntR[] = {ui->ccIntR1, ui->ccIntR2, ui->ccIntR3, ui->ccIntR4,
+                               ui->ccIntR5, ui->ccIntR6, ui->ccIntR7, ui->ccIntR8};
+    for (int k = 0; k < 8; ++k) {
+        const bool board = k < 4 ? c > 0 : c > 1;
+        assoS[k]->setVisible(board);
+        assoR[k]->setVisible(board);
+        ccIntS[k]->setVisible(!board);
+        ccIntR[k]->setVisible(!board);
+    }
+}
+
+void dialogMaintenance::mousePressEvent(QMouseEvent* event)
+{
+    QDialog::mousePressEvent(event);
+    close();
+}
+
+void dialogMaintenance::showEvent(QShowEvent* event)
+{
+    // The heater-board page counts the boards after the sheet is built: follow it.
+    applyHotRunnerRule(PanelState::heaterBoardAssociation);
+    QString logo;
+    for (const char* candidate : {"./logo_cliente.jpg", "./logo_cliente.png", "./logo_costruttore.png"}) {
+        if (QFile::exists(QLatin1String(candidate))) {
+            logo = QLatin1String(candidate);
+            break;
+        }
+    }
+    if (logo.isEmpty())
+        logo = QStringLiteral("./logo_costruttore.jpg");
+    ui->logoCliente->setPixmap(QPixmap(logo));
+
+    ui->labelArticolo->setText(tr("Articolo: ") + ui->NomeArticolo->text());
+    QByteArray model = QByteArray::fromStdString(dataStore->getCString("MIMachModel"));
+    model.replace('\0', QByteArray());
+    ui->labelModello->setText(tr("Modello: ") + QString::fromUtf8(model));
+
+    const QString base = QStringLiteral("./recipes/") + PanelState::currentMould;
+    QString picture;
+    for (const char* ext : {".jpg", ".png", ".jpeg", ".bmp"}) {
+        if (QFile::exists(base + QLatin1String(ext))) {
+            picture = base + QLatin1String(ext);
+            break;
+        }
+    }
+    if (picture.isEmpty())
+        ui->imageStampo->setText(QStringLiteral("N.N."));
+    else
+        ui->imageStampo->setPixmap(QPixmap(picture));
+    QDialog::showEvent(event);
+}
+
+void dialogMaintenance::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+}

@@ -1,0 +1,874 @@
+#include "recipes.h"
+#include "ui_recipes.h"
+
+#include "formgeneral.h"
+#include "modalbox.h"
+#include "panelstate.h"
+#include "processlauncher.h"
+#include "processvalues.h"
+#include "recipespictures.h"
+#include "servicevalues.h"
+#include "shellsettings.h"
+#include "systempaths.h"
+
+#include "datastore.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QTextStream>
+#include <QTimer>
+
+namespace {
+
+const char* const kTypes[] = {"MOULD", "SETUP", "DRIVES"};
+
+Recipes::PictureChooser& pictureChooser()
+{
+    static Recipes::PictureChooser chooser;
+    return chooser;
+}
+
+// JSON string escaping: quote, backslash and control characters.
+QString jsonEscape(const QString& s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (const QChar c : s) {
+        if (c == QLatin1Char('"'))
+            out += QLatin1String("\\\"");
+        else if (c == QLatin1Char('\\'))
+            out += QLatin1String("\\\\");
+        else if (c.unicode() < 0x20)
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString withoutNul(const std::string& bytes)
+{
+    QByteArray b = QByteArray::fromStdString(bytes);
+    b.replace('\0', QByteArray());
+    return QString::fromUtf8(b);
+}
+
+std::string utf8(const QString& s)
+{
+    return s.toUtf8().toStdString();
+}
+
+} // namespace
+
+Recipes::Recipes(QWidget* parent)
+    : QFrame(parent)
+    , messageBox(new QMessageBox)
+    , ui(new Ui::Recipes)
+{
+    initRecipesPictures();
+    ui->setupUi(this);
+    dataStore = ui->mivoLabel->dataStore();
+    selectedSource.clear();
+    pickedPath.clear();
+
+    connect(ui->buttonLoad, &QPushButton::clicked, this, &Recipes::recipeLoading);
+    connect(ui->buttonSave, &QPushButton::clicked, this, &Recipes::recipeSaving);
+    connect(ui->buttonSave_2, &QPushButton::clicked, this, &Recipes::recipeAllSaving);
+
+    // The selector offers the first two recipe types of the engine.
+    const std::set<std::string> types = dataStore->recipes();
+    auto it = types.begin();
+    if (it != types.end()) {
+        const QString first = QString::fromStdString(*it);
+        ui->recipeType->addItem(first);
+        nameFilters = QStringList{QStringLiteral("*.") + first};
+        ui->recipeType->setCurrentIndex(0);
+        if (++it != types.end())
+            ui->recipeType->addItem(QString::fromStdString(*it));
+    }
+
+    ui->labelMsg->hide();
+    ui->progressBar->hide();
+
+    const QString appDir = PanelState::applicationDir;
+    QString media;
+    if (appDir.contains(QLatin1String("mivo")))
+        media = SystemPaths::get(SystemPaths::MediaDevelopment);
+    else if (appDir.contains(QLatin1String("/home/zp400/presscon")))
+        media = SystemPaths::get(SystemPaths::MediaSmallModel);
+    else
+        media = SystemPaths::get(SystemPaths::MediaLargeModel);
+    if (!media.endsWith(QLatin1Char('/')))
+        media += QLatin1Char('/');
+    usbRecipesPath = media + QStringLiteral("ZP4000/recipes");
+    localRecipesPath = appDir + QStringLiteral("/recipes");
+
+    usbPresent = QDir(usbRecipesPath).exists();
+    if (!usbPresent)
+        selectedSource = QStringLiteral("CF");
+
+    localModel = new QFileSystemModel(this);
+    localModel->setRootPath(localRecipesPath);
+    localModel->setNameFilterDisables(false);
+    localModel->setNameFilters(nameFilters);
+    usbModel = new QFileSystemModel(this);
+    usbModel->setRootPath(usbRecipesPath);
+    usbModel->setNameFilterDisables(false);
+    usbModel->setNameFilters(nameFilters);
+    setupList(ui->treeViewCF, localModel, localRecipesPath);
+    setupList(ui->treeViewUSB, usbModel, usbRecipesPath);
+
+    connect(ui->treeViewCF, &QTreeView::doubleClicked, this, &Recipes::recipeSelected);
+    connect(ui->treeViewUSB, &QTreeView::doubleClicked, this, &Recipes::recipeSelected);
+    connect(ui->treeViewCF, &QTreeView::clicked, this, &Recipes::recipeChoosed);
+    connect(ui->treeViewUSB, &QTreeView::clicked, this, &Recipes::recipeChoosed);
+    connect(ui->treeViewCF->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &Recipes::newItemSelected);
+    connect(ui->treeViewUSB->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &Recipes::newItemSelected);
+    connect(ui->recipeType, static_cast<void (QComboBox::*)(int)>(&QComboBox::currentIndexChanged), this,
+            [this](int index) { filterChanged(ui->recipeType->itemText(index)); });
+    connect(ui->pushCopy, &QPushButton::clicked, this, &Recipes::copyRecipe);
+    connect(ui->recipeFilter, &QLineEdit::textChanged, this, &Recipes::filterChanged);
+    connect(ui->buttonDelete, &QPushButton::clicked, this, &Recipes::deleteRecipe);
+
+    copyToUsb = false;
+    recipeNameEdit = ui->recipeName;
+    recipeTypeCombo = ui->recipeType;
+
+    messageBox->setWindowFlags(Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint);
+    messageBox->setStyleSheet(QStringLiteral(
+        "QMessageBox{background-color: rgb(192, 192, 192); border-top-left-radius: 1px; "
+        "border-top-right-radius: 1px;border-bottom-left-radius: 1px; border-bottom-right-radius: 1px; "
+        "border: 1px solid rgb(0, 0, 0);}"));
+    messageBox->hide();
+
+    // Receiving end of a backup copy to the stick; nothing starts it.
+    pCp = new QProcess(this);
+    pCp->setObjectName(QStringLiteral("pCp"));
+    pCp->setReadChannel(QProcess::StandardOutput);
+    cpOptions = QStringList{QStringLiteral("-fpvR")};
+    connect(pCp, &QProcess::readyReadStandardOutput, this, &Recipes::outputReceived);
+    connect(pCp, &QProcess::readyReadStandardError, this, &Recipes::recognitionError);
+    connect(pCp, static_cast<void (QProcess::*)(int, QProcess::ExitStatus)>(&QProcess::finished), this,
+            &Recipes::cpFinished);
+
+    doJsonRecipeList();
+    ui->lbStdOut->hide();
+}
+
+Recipes::~Recipes()
+{
+    delete ui;
+}
+
+void Recipes::setPictureChooser(PictureChooser chooser)
+{
+    pictureChooser() = std::move(chooser);
+}
+
+bool Recipes::isSafeRecipeName(const QString& name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1String("..")))
+        return false;
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+// ---- helpers ----------------------------------------------------------------------------
+
+int Recipes::ask(const QString& text, const QString& informative, bool question)
+{
+    messageBox->setWindowFlags(Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint);
+    messageBox->setText(text);
+    messageBox->setInformativeText(informative);
+    if (question) {
+        messageBox->setIcon(QMessageBox::Question);
+        messageBox->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        messageBox->setDefaultButton(QMessageBox::Yes);
+    } else {
+        messageBox->setIcon(QMessageBox::Information);
+        messageBox->setStandardButtons(QMessageBox::Ok);
+        messageBox->setDefaultButton(QMessageBox::Ok);
+    }
+    return ModalBox::exec(*messageBox);
+}
+
+void Recipes::setupList(QTreeView* view, QFileSystemModel* model, const QString& root)
+{
+    view->setModel(model);
+    view->setAnimated(true);
+    view->setIndentation(20);
+    view->setSortingEnabled(true);
+    view->sortByColumn(1, view->header()->sortIndicatorOrder());
+    view->setRootIndex(model->index(root));
+    view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    view->show();
+    view->hideColumn(1);
+    view->hideColumn(2);
+    view->setColumnWidth(0, 225);
+}
+
+QString Recipes::typeText() const
+{
+    return ui->recipeType->currentText();
+}
+
+QString Recipes::nameWithoutType(const QString& displayed) const
+{
+    QString name = displayed;
+    return name.remove(QLatin1Char('.') + typeText(), Qt::CaseSensitive);
+}
+
+void Recipes::applyButtonRule()
+{
+    const int level = PanelState::currentAccessLevel;
+    const bool on = level > 1 || (level > 0 && typeText().contains(QLatin1String("MOULD")));
+    ui->buttonDelete->setEnabled(on);
+    ui->buttonLoad->setEnabled(on);
+    ui->buttonSave->setEnabled(on);
+    ui->buttonSave_2->setEnabled(on);
+}
+
+void Recipes::showCurrentLine()
+{
+    if (typeText().contains(QLatin1String("MOULD")))
+        ui->recipeCurrent->setText(tr("Current mold: ") + PanelState::currentMould);
+    else
+        ui->recipeCurrent->setText(tr("Current setup: ") + PanelState::currentSetup);
+}
+
+void Recipes::writeCurrentFile(const QString& file, const QString& name)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return;
+    f.write(name.toLatin1());
+    f.close();
+}
+
+void Recipes::makeMouldCurrent(const QString& name)
+{
+    PanelState::currentMould = name;
+    ui->recipeCurrent->setText(tr("Current mold: ") + PanelState::currentMould);
+    writeCurrentFile(QStringLiteral("curr_mould"), PanelState::currentMould);
+    dataStore->setCString("MoldIDCode", utf8(PanelState::currentMould));
+}
+
+QWidget* Recipes::mainWindowChild(const char* name) const
+{
+    QWidget* main = PanelState::mainWindow;
+    return main ? main->findChild<QWidget*>(QLatin1String(name)) : nullptr;
+}
+
+// ---- showing and hiding ----------------------------------------------------------------
+
+void Recipes::showEvent(QShowEvent* event)
+{
+    ui->recipeType->setEnabled(PanelState::currentAccessLevel > 2);
+    applyButtonRule();
+    showCurrentLine();
+    refreshUsbDisk();
+    QFrame::showEvent(event);
+}
+
+void Recipes::hideEvent(QHideEvent* event)
+{
+    if (QWidget* preview = mainWindowChild("lbImagePreview")) {
+        preview->setVisible(false);
+        preview->hide();
+        preview->lower();
+    }
+    QFrame::hideEvent(event);
+}
+
+// ---- loading ---------------------------------------------------------------------------
+
+void Recipes::recipeLoading()
+{
+    const int flags = PanelState::statusFlags;
+    if ((flags & (PanelState::StatusAutomatic | PanelState::StatusSemiAutomatic))
+        && PanelState::currentAccessLevel <= 99) {
+        ask(tr("Recipe loading not permitted in Automatic State."), tr("Type Ok to Proceed."), false);
+        return;
+    }
+    if (PanelState::clavoraEnabled && typeText().contains(QLatin1String("MOULD"), Qt::CaseInsensitive)
+        && productionActivityState() != 5) {
+        if (QWidget* frame = mainWindowChild("frameMsg")) {
+            frame->show();
+            frame->raise();
+        }
+        return;
+    }
+    QString folder;
+    if (selectedSource == QLatin1String("CF"))
+        folder = localRecipesPath;
+    else if (selectedSource == QLatin1String("USB"))
+        folder = usbRecipesPath;
+    else
+        return;
+    const QString name = ui->recipeName->text();
+    if (name.isEmpty())
+        return;
+    const QString type = typeText();
+    const QString path = folder + QLatin1Char('/') + name + QLatin1Char('.') + type;
+    // A name that leaves the folder names no recipe.
+    if (!isSafeRecipeName(name) || !QFileInfo(path).isFile()) {
+        ask(tr("Recipe does not exist!\n Please select the file to load.\n Name : ") + path,
+            tr("Type Ok to Proceed."), false);
+        ui->recipeName->clear();
+        return;
+    }
+    if (ask(tr("You are going to load the recipe ") + path + QStringLiteral("\n") + tr("Are you sure?"),
+            tr("Type Yes to confirm.\n Type No to discard."), true)
+        != QMessageBox::Yes)
+        return;
+    ui->labelMsg->show();
+    ui->labelMsg->raise();
+    ui->labelMsg->show();
+    ui->labelMsg->repaint();
+
+    dataStore->loadRecipe(utf8(path), utf8(type),
+                          [this](const Mivo::DataStore& s, const std::string& n, const std::string& t, double p) {
+                              loadProgress(s, n, t, p);
+                          });
+
+    if (type.contains(QLatin1String("MOULD"), Qt::CaseInsensitive)) {
+        makeMouldCurrent(name);
+        emit currentRecipeChanged(PanelState::currentMould);
+    } else if (type.contains(tr("SETUP"), Qt::CaseInsensitive)) {
+        writeCurrentFile(QStringLiteral("curr_setup"), name);
+        PanelState::currentSetup = name;
+        ui->recipeCurrent->setText(tr("Current setup: ") + PanelState::currentSetup);
+    }
+    ui->labelMsg->hide();
+    ui->progressBar->hide();
+    repaint();
+}
+
+bool Recipes::loadRecipeByName(const QString& name)
+{
+    QString path = localRecipesPath + QLatin1Char('/');
+    bool result = false;
+    if (name.isEmpty())
+        return result;
+    const QString recipe = ui->recipeName->text();
+    // The name comes from a job file: it must not leave the recipe folder.
+    if (!isSafeRecipeName(recipe)) {
+        qDebug().noquote() << "Recipe name refused:" << recipe;
+        return false;
+    }
+    const QString type = typeText();
+    path += recipe + QLatin1Char('.') + type;
+    ui->labelMsg->raise();
+    ui->labelMsg->show();
+    ui->labelMsg->repaint();
+    result = dataStore->loadRecipe(utf8(path), utf8(type),
+                                   [this](const Mivo::DataStore& s, const std::string& n,
+                                          const std::string& t, double p) { loadProgress(s, n, t, p); });
+    if (type.contains(QLatin1String("MOULD"), Qt::CaseInsensitive)) {
+        makeMouldCurrent(recipe);
+        emit currentRecipeChanged(PanelState::currentMould);
+    }
+    ui->labelMsg->hide();
+    ui->progressBar->hide();
+    repaint();
+    return result;
+}
+
+void Recipes::loadProgress(const Mivo::DataStore&, const std::string&, const std::string&, double percent)
+{
+    ui->progressBar->show();
+    ui->progressBar->raise();
+    ui->labelMsg->show();
+    ui->labelMsg->raise();
+    ui->progressBar->setValue(static_cast<int>(percent));
+    ui->progressBar->show();
+}
+
+int Recipes::productionActivityState() const
+{
+    if (activityStateSource)
+        return activityStateSource();
+    // Without the production page: the state it mirrors to the controller.
+    if (dataStore->hasVariable("RStatRCl"))
+        return dataStore->getValueAsInt("RStatRCl");
+    return 5;
+}
+
+// ---- saving ----------------------------------------------------------------------------
+
+void Recipes::recipeSaving()
+{
+    QString folder;
+    if (selectedSource == QLatin1String("CF"))
+        folder = localRecipesPath;
+    else if (selectedSource == QLatin1String("USB"))
+        folder = usbRecipesPath;
+    else
+        return;
+    folder += QLatin1Char('/');
+
+    const QString code = QString::fromStdString(dataStore->getValueAsString("WhareIDCode"));
+    const bool articleOn = dataStore->getValueAsBool("RSRicArt");
+    const bool mouldType = ui->recipeType->currentIndex() == 0;
+    const bool withCode = articleOn && mouldType;
+    const QString name = ui->recipeName->text();
+    const QString type = typeText();
+    const bool badCode = withCode && (code.contains(QLatin1Char('/')) || code.contains(QLatin1String(".."))
+                                      || !isSafeRecipeName(code + QLatin1Char('x')));
+    if (!isSafeRecipeName(name) || badCode) {
+        ask(tr("Recipe name empty or with / character not allowed!\n Please check properly.\n File Name : ")
+                + name + QStringLiteral("\nArticle code:") + code,
+            tr("Type Ok to Proceed."), false);
+        return;
+    }
+
+    QString fileName = name + QLatin1Char('.') + type;
+    if (withCode) {
+        const int open = fileName.indexOf(QLatin1Char('{'));
+        const int close = fileName.indexOf(QLatin1Char('}'));
+        if (open >= 0 && close > open) {
+            const int at = fileName.indexOf(code);
+            if (at < open || at > close)
+                ask(tr("Recipe file already contains a different whare code into the brackets!\n Please check "
+                       "properly.\n File Name : ")
+                        + name,
+                    tr("Type Ok to Proceed."), false);
+            fileName.remove(open, close - open + 1);
+        }
+        const QString plain = folder + fileName;
+        if (QFile::exists(plain)) {
+            const QString aside = plain + QStringLiteral("_tmp");
+            const bool moved = QFile::rename(plain, aside);
+            if (ask(tr("Recipe file already exist! Overwrite it?\n File Name : ") + plain,
+                    tr("Type Yes to confirm.\n Type No to discard."), true)
+                == QMessageBox::Yes) {
+                QFile::remove(moved ? aside : plain);
+            } else {
+                if (moved)
+                    QFile::rename(aside, plain);
+                return;
+            }
+        }
+        fileName.remove(QStringLiteral(".MOULD"), Qt::CaseSensitive);
+        fileName += QLatin1Char('{') + code + QStringLiteral("}.MOULD");
+    }
+    const QString path = folder + fileName;
+    if (QFile::exists(path)) {
+        if (ask(tr("Recipe file already exist! Overwrite it?\n File Name : ") + path,
+                tr("Type Yes to confirm.\n Type No to discard."), true)
+            != QMessageBox::Yes)
+            return;
+        QFile::remove(path);
+    }
+
+    QFile description(path + QStringLiteral(".txt"));
+    if (description.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        QTextStream out(&description);
+        out << ui->plainTextEdit->toPlainText();
+        out.flush();
+        description.close();
+    }
+
+    ask(tr("Saved File Name : ") + name + QLatin1Char('.') + type, tr("Type Ok to Proceed."), false);
+    repaint();
+
+    if (mouldType)
+        dataStore->setValue("RSMlTck", dataStore->getValueAsInt("RActPosDieH"));
+    dataStore->saveRecipe(utf8(path), utf8(type));
+
+    if (type.contains(QLatin1String("MOULD"), Qt::CaseInsensitive)) {
+        makeMouldCurrent(name);
+        doJsonRecipeList();
+        emit currentRecipeChanged(PanelState::currentMould);
+        if (pickedIndex.isValid() && !pickedPath.isEmpty())
+            ui->treeViewCF->setCurrentIndex(localModel->index(pickedPath, 0));
+    } else if (type.contains(QLatin1String("SETUP"), Qt::CaseInsensitive)) {
+        writeCurrentFile(QStringLiteral("curr_setup"), name);
+        PanelState::currentSetup = name;
+        ui->recipeCurrent->setText(tr("Current setup: ") + PanelState::currentSetup);
+    }
+}
+
+void Recipes::recipeAllSaving()
+{
+    QString folder;
+    if (selectedSource == QLatin1String("CF"))
+        folder = localRecipesPath;
+    else if (selectedSource == QLatin1String("USB"))
+        folder = usbRecipesPath;
+    else
+        return;
+    const QString name = ui->recipeName->text();
+    if (name.isEmpty())
+        return;
+    if (!isSafeRecipeName(name)) {
+        const QString code = QString::fromStdString(dataStore->getValueAsString("WhareIDCode"));
+        ask(tr("Recipe name empty or with / character not allowed!\n Please check properly.\n File Name : ")
+                + name + QStringLiteral("\nArticle code:") + code,
+            tr("Type Ok to Proceed."), false);
+        return;
+    }
+    for (const char* t : kTypes) {
+        const QString type = QLatin1String(t);
+        const QString path = folder + QStringLiteral("//") + name + QLatin1Char('.') + type;
+        if (QFile::exists(path)) {
+            if (ask(tr("Recipe file already exist! Overwrite it?\n File Name : ") + path,
+                    tr("Type Yes to confirm.\n Type No to discard."), true)
+                != QMessageBox::Yes)
+                return;
+            QFile::remove(path);
+        }
+        ask(tr("Saved File Name : ") + name + QLatin1Char('.') + type, tr("Type Ok to Proceed."), false);
+        dataStore->saveRecipe(utf8(path), utf8(type));
+        if (type == QLatin1String("MOULD"))
+            doJsonRecipeList();
+    }
+}
+
+// ---- recipe list for the web server ----------------------------------------------------
+
+void Recipes::doJsonRecipeList()
+{
+    if (!typeText().contains(QLatin1String("MOULD")) || !dataStore->getValueAsBool("EnJsonApp"))
+        return;
+    const int machineId = dataStore->getValueAsInt("IDJsonApp");
+    quint64 now = 0;
+    if (formGeneral* main = PanelState::mainWindowForm())
+        now = main->currentUnixTime;
+    if (now == 0)
+        now = static_cast<quint64>(QDateTime::currentSecsSinceEpoch());
+
+    const QString path = QDir(SystemPaths::get(SystemPaths::WebJsonFolder))
+                             .filePath(QStringLiteral("Recipes-list-0.0.1.json"));
+    QSaveFile file(path);
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+
+    QString text;
+    text += QStringLiteral("{  \"Name\": \"") + jsonEscape(tr("Recipe List")) + QStringLiteral("\", ");
+    text += QStringLiteral(" \"Version\": \"0.0.1\", ");
+    text += QStringLiteral(" \"Customer\": \"") + jsonEscape(withoutNul(dataStore->getCString("MICustName")))
+        + QStringLiteral("\", ");
+    text += QStringLiteral(" \"Machine Model\": \"")
+        + jsonEscape(withoutNul(dataStore->getCString("MIMachModel"))) + QStringLiteral("\", ");
+    text += QStringLiteral(" \"Machine ID\": ") + QString::number(machineId) + QStringLiteral(", ");
+    text += QStringLiteral(" \"Date\": \"") + QString::number(now) + QStringLiteral("\", ");
+
+    QString entries;
+    int counter = 1;
+    QDirIterator walk(localRecipesPath, QStringList{QStringLiteral("*.MOULD")}, QDir::Files,
+                      QDirIterator::Subdirectories);
+    bool first = true;
+    while (walk.hasNext()) {
+        walk.next();
+        if (!first) {
+            ++counter;
+            entries += QStringLiteral(", ");
+        }
+        first = false;
+        entries += QStringLiteral(" \"RecipeDescr") + QString::number(counter) + QStringLiteral("\": \"")
+            + jsonEscape(walk.fileName()) + QLatin1Char('"');
+    }
+    text += QStringLiteral(" \"RecipesNum\": \"") + QString::number(counter) + QStringLiteral("\", ");
+    text += QStringLiteral(" \"Recipes\": { ") + entries + QStringLiteral(" } ") + QStringLiteral(" } ");
+
+    QTextStream out(&file);
+    out << text;
+    out.flush();
+    if (!file.commit())
+        return;
+
+    const ProcessLauncher::Result r = ProcessLauncher::instance().run(
+        QStringLiteral("sudo"),
+        {QStringLiteral("-S"), QStringLiteral("chown"), QStringLiteral("-f"), QStringLiteral("zp4000:www-data"), path},
+        ShellSettings::sudoPassword().toUtf8() + '\n');
+    qDebug().noquote() << r.exitCode;
+}
+
+// ---- browser ---------------------------------------------------------------------------
+
+void Recipes::filterChanged(QString)
+{
+    const bool exists = QDir(usbRecipesPath).exists();
+    if (exists != usbPresent)
+        ui->treeViewUSB->setRootIndex(usbModel->index(usbRecipesPath));
+    usbPresent = exists;
+
+    const QString type = typeText();
+    const QString search = ui->recipeFilter->text();
+    const bool noType = type.isEmpty() || type == QLatin1String("*.*");
+    nameFilters.clear();
+    if (search.isEmpty())
+        nameFilters << (noType ? QStringLiteral("*.*") : QStringLiteral("*.") + type);
+    else if (!type.isEmpty())
+        nameFilters << QStringLiteral("*") + search + QStringLiteral("*.") + type;
+    else
+        nameFilters << QStringLiteral("*") + search + QStringLiteral("*.*");
+    localModel->setNameFilters(nameFilters);
+    usbModel->setNameFilters(nameFilters);
+
+    applyButtonRule();
+    showCurrentLine();
+}
+
+void Recipes::newItemSelected(QModelIndex current, QModelIndex)
+{
+    auto* model = qobject_cast<QItemSelectionModel*>(sender());
+    if (!model)
+        return;
+    QString shown;
+    if (model == ui->treeViewUSB->selectionModel()) {
+        selectedPath = usbModel->filePath(current);
+        selectedFileName = QLatin1Char('/') + usbModel->fileName(current);
+        ui->pushCopy->setText(QStringLiteral("⇧ Copy ⇧"));
+        copyToUsb = false;
+        shown = nameWithoutType(usbModel->fileName(current));
+    } else if (model == ui->treeViewCF->selectionModel()) {
+        selectedPath = localModel->filePath(current);
+        selectedFileName = QLatin1Char('/') + localModel->fileName(current);
+        ui->pushCopy->setText(QStringLiteral("⇩ Copy ⇩"));
+        copyToUsb = true;
+        shown = nameWithoutType(localModel->fileName(current));
+    }
+    ui->recipeName->setText(shown);
+    ui->plainTextEdit->clear();
+    QFile description(selectedPath + QStringLiteral(".txt"));
+    if (!selectedPath.isEmpty() && description.exists()
+        && description.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QTextStream in(&description);
+        ui->plainTextEdit->insertPlainText(in.readAll());
+    }
+}
+
+void Recipes::recipeChoosed(QModelIndex index)
+{
+    auto* view = qobject_cast<QTreeView*>(sender());
+    if (view == ui->treeViewCF) {
+        selectedPath = localModel->filePath(index);
+        selectedFileName = QLatin1Char('/') + localModel->fileName(index);
+        ui->pushCopy->setText(QStringLiteral("⇩ Copy ⇩"));
+        copyToUsb = true;
+    } else if (view == ui->treeViewUSB) {
+        selectedPath = usbModel->filePath(index);
+        selectedFileName = QLatin1Char('/') + usbModel->fileName(index);
+        ui->pushCopy->setText(QStringLiteral("⇧ Copy ⇧"));
+        copyToUsb = false;
+    } else {
+        selectedPath.clear();
+    }
+    recipeSelected(index);
+}
+
+void Recipes::recipeSelected(QModelIndex index)
+{
+    pickedPath.clear();
+    auto* view = qobject_cast<QTreeView*>(sender());
+    if (!view)
+        return;
+    const QString type = typeText();
+    if (view == ui->treeViewCF) {
+        selectedSource = QStringLiteral("CF");
+        const QString shown = localModel->fileName(index);
+        if (shown.contains(type)) {
+            ui->recipeName->setText(nameWithoutType(shown));
+            pickedIndex = index;
+            pickedPath = localModel->filePath(index);
+        } else {
+            ui->recipeName->clear();
+        }
+    } else if (view == ui->treeViewUSB) {
+        selectedSource = QStringLiteral("USB");
+        const QString shown = usbModel->fileName(index);
+        if (shown.contains(type))
+            ui->recipeName->setText(nameWithoutType(shown));
+        else
+            ui->recipeName->clear();
+    } else {
+        selectedSource.clear();
+    }
+    ui->recipeFilter->clear();
+
+    if (selectedPath.isEmpty() || !type.contains(QLatin1String("MOULD"), Qt::CaseInsensitive)
+        || view != ui->treeViewCF)
+        return;
+    auto* preview = qobject_cast<QLabel*>(mainWindowChild("lbImagePreview"));
+    if (!preview)
+        return;
+    preview->setVisible(true);
+    preview->show();
+    preview->raise();
+    QString base = selectedPath;
+    base.remove(QStringLiteral(".MOULD"), Qt::CaseSensitive);
+    QString picture;
+    for (const char* ext : {".jpg", ".jpeg", ".png", ".bmp"}) {
+        if (QFile::exists(base + QLatin1String(ext))) {
+            picture = base + QLatin1String(ext);
+            break;
+        }
+    }
+    if (picture.isEmpty()) {
+        preview->hide();
+        preview->lower();
+        return;
+    }
+    previewPixmap = QPixmap(picture);
+    preview->setPixmap(previewPixmap);
+    preview->setScaledContents(previewPixmap.width() > preview->width()
+                               || previewPixmap.height() > preview->height());
+}
+
+// ---- copy, delete, pictures, USB -------------------------------------------------------
+
+void Recipes::copyRecipe()
+{
+    if (selectedPath.isEmpty() || !QFile::exists(selectedPath))
+        return;
+    const QString folder = copyToUsb ? usbModel->rootPath() : localModel->rootPath();
+    const QString destination = folder + selectedFileName;
+    if (QFile::exists(destination)) {
+        if (ask(tr("Recipe file already exist! Overwrite it?\nFile Name : ") + selectedPath,
+                QStringLiteral("Type Yes to confirm.\n Type No to discard."), true)
+            != QMessageBox::Yes)
+            return;
+        QFile::remove(destination);
+    }
+    if (!QFile::copy(selectedPath, destination))
+        qDebug().noquote() << "Error copying file " + selectedPath + " in " + folder;
+    if (!copyToUsb)
+        doJsonRecipeList();
+    const QString descrFrom = selectedPath + QStringLiteral(".txt");
+    const QString descrTo = destination + QStringLiteral(".txt");
+    if (!QFile::copy(descrFrom, descrTo))
+        qDebug().noquote() << "Error copying file " + selectedPath + ".txt in " + descrTo;
+    const ProcessLauncher::Result r = ProcessLauncher::instance().run(QStringLiteral("sync"), {});
+    qDebug().noquote() << "sync" << r.exitCode;
+    ui->treeViewUSB->repaint();
+    ui->treeViewCF->repaint();
+}
+
+void Recipes::deleteRecipe()
+{
+    if (selectedPath.isEmpty() || !QFile::exists(selectedPath)) {
+        ask(tr("Recipe does not exist!\n Please select the file to delete."), tr("Type Ok to Proceed."), false);
+        return;
+    }
+    if (ask(tr("Do you really want delete recipe?\nFile name : ") + selectedPath,
+            tr("Type Yes to confirm.\n Type No to discard."), true)
+        != QMessageBox::Yes)
+        return;
+    QFile::remove(selectedPath);
+    if (selectedPath.contains(QLatin1String("/media/"))) {
+        ui->recipeName->setText(nameWithoutType(usbModel->fileName(ui->treeViewUSB->currentIndex())));
+    } else {
+        ui->recipeName->setText(nameWithoutType(localModel->fileName(ui->treeViewCF->currentIndex())));
+        doJsonRecipeList();
+    }
+}
+
+void Recipes::on_pbLoadImmagini_released()
+{
+    auto notice = [](const QString& text) {
+        QMessageBox box;
+        box.setWindowTitle(QStringLiteral("TERMINAL"));
+        box.setIcon(QMessageBox::Information);
+        box.setText(text);
+        box.setStandardButtons(QMessageBox::Ok);
+        ModalBox::exec(box);
+    };
+    const QString name = ui->recipeName->text();
+    // A name that would leave the recipe folder names no recipe either.
+    if (!isSafeRecipeName(name)) {
+        notice(tr("Selezionare una ricetta a cui associare l'immagine!"));
+        return;
+    }
+    if (!typeText().contains(QLatin1String("MOULD"), Qt::CaseInsensitive)) {
+        notice(tr("Immagini associabili solo a ricette stampo!"));
+        return;
+    }
+    const QString title = tr("Carica immagine");
+    const QString filter = tr("File immagini (*.png *.jpg *.bmp *.jpeg)");
+    const QString chosen = pictureChooser() ? pictureChooser()(this, title, usbRecipesPath, filter)
+                                            : QFileDialog::getOpenFileName(this, title, usbRecipesPath, filter);
+    if (chosen.isEmpty())
+        return;
+    const QString ext = chosen.contains(QLatin1String(".jpeg")) ? chosen.right(5) : chosen.right(4);
+    const QString destination = PanelState::applicationDir + QStringLiteral("/recipes/") + name + ext;
+    if (QFile::exists(destination))
+        QFile::remove(destination);
+    QFile::copy(chosen, destination);
+}
+
+void Recipes::refreshUsbDisk()
+{
+    const bool exists = QDir(usbRecipesPath).exists();
+    if (exists != usbPresent) {
+        ui->labelUSB->setText(exists ? tr("- USB DISK") : tr("- NO USB DISK FOUND !"));
+        QItemSelectionModel* oldSelection = ui->treeViewUSB->selectionModel();
+        delete usbModel;
+        usbModel = new QFileSystemModel(this);
+        usbModel->setRootPath(usbRecipesPath);
+        usbModel->setNameFilterDisables(false);
+        usbModel->setNameFilters(nameFilters);
+        ui->treeViewUSB->setModel(usbModel);
+        if (oldSelection && oldSelection != ui->treeViewUSB->selectionModel())
+            oldSelection->deleteLater();
+        connect(ui->treeViewUSB->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                &Recipes::newItemSelected);
+        setupList(ui->treeViewUSB, usbModel, usbRecipesPath);
+    }
+    usbPresent = exists;
+}
+
+// ---- backup console --------------------------------------------------------------------
+
+void Recipes::outputReceived()
+{
+    auto* process = qobject_cast<QProcess*>(sender());
+    if (!process)
+        return;
+    ui->lbStdOut->append(QString::fromUtf8(process->readAllStandardOutput()));
+}
+
+void Recipes::recognitionError()
+{
+    auto* process = qobject_cast<QProcess*>(sender());
+    if (!process)
+        return;
+    ui->lbStdOut->append(QString::fromUtf8(process->readAllStandardError()));
+    QTimer::singleShot(12000, ui->lbStdOut, &QWidget::hide);
+}
+
+void Recipes::cpFinished(int exitCode, QProcess::ExitStatus)
+{
+    if (!qobject_cast<QProcess*>(sender()))
+        return;
+    QMessageBox box;
+    box.setWindowTitle(QStringLiteral("TERMINAL"));
+    box.setStandardButtons(QMessageBox::Ok);
+    if (exitCode != 0) {
+        box.setIcon(QMessageBox::Warning);
+        box.setText(tr("Backup su USB non riuscito!"));
+    } else {
+        box.setIcon(QMessageBox::Information);
+        box.setText(tr("Backup su USB completato!"));
+    }
+    ModalBox::exec(box);
+    QTimer::singleShot(2000, ui->lbStdOut, &QWidget::hide);
+}

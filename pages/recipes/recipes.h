@@ -1,0 +1,114 @@
+#pragma once
+// Recipe manager page: the local and the USB recipe folder as two lists, loading a mould or
+// set-up recipe into the store, saving the store as recipes with a description, copying and
+// deleting between the folders, mould pictures, and the web server's list of mould recipes.
+#include <QFrame>
+#include <QModelIndex>
+#include <QPixmap>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QComboBox;
+class QFileSystemModel;
+class QLineEdit;
+class QMessageBox;
+class QTreeView;
+
+namespace Mivo {
+class DataStore;
+}
+namespace Ui {
+class Recipes;
+}
+
+class Recipes : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit Recipes(QWidget* parent = nullptr);
+    ~Recipes() override;
+
+    // Loads `recipeName` + "." + type from the local folder for the production-jobs page
+    // (no questions); false for an empty argument, an unsafe name or a failed load.
+    bool loadRecipeByName(const QString& name);
+    // Progress of the engine's load: the bar shows `percent` truncated.
+    void loadProgress(const Mivo::DataStore& store, const std::string& name,
+                      const std::string& type, double percent);
+    // Rewrites the web server's list of the local mould recipes (when enabled).
+    void doJsonRecipeList();
+    // Follows the USB folder after the main window changed `usbRecipesPath`.
+    void refreshUsbDisk();
+
+    // A recipe name that stays inside its folder: not empty, no "/" or "\", no "..", no
+    // control character.
+    static bool isSafeRecipeName(const QString& name);
+
+    // The picture chooser of the picture button (a file dialog); tests replace it.
+    using PictureChooser = std::function<QString(QWidget* parent, const QString& title,
+                                                 const QString& folder, const QString& filter)>;
+    static void setPictureChooser(PictureChooser chooser);
+
+    QFileSystemModel* localModel = nullptr;
+    QFileSystemModel* usbModel = nullptr;
+    QStringList nameFilters;
+    QString selectedSource;
+    QString selectedPath;
+    QString selectedFileName;
+    QModelIndex pickedIndex;
+    QString pickedPath;
+    QPixmap previewPixmap;
+    QLineEdit* recipeNameEdit = nullptr;
+    QString usbRecipesPath;
+    bool usbPresent = false;
+    QComboBox* recipeTypeCombo = nullptr;
+    QString localRecipesPath;
+    bool copyToUsb = false;
+    // The production page's activity state (1 mould change ... 5 inactivity), set by the
+    // main window; unset, the state mirrored to the controller (RStatRCl) is read.
+    std::function<int()> activityStateSource;
+
+signals:
+    void currentRecipeChanged(QString name);
+
+public slots:
+    void recipeLoading();
+    void recipeSaving();
+    void recipeAllSaving();
+    void recipeSelected(QModelIndex index);
+    void recipeChoosed(QModelIndex index);
+    void filterChanged(QString text);
+    void copyRecipe();
+    void deleteRecipe();
+    void newItemSelected(QModelIndex current, QModelIndex previous);
+    void on_pbLoadImmagini_released();
+    void outputReceived();
+    void cpFinished(int exitCode, QProcess::ExitStatus status);
+    void recognitionError();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    int ask(const QString& text, const QString& informative, bool question);
+    void setupList(QTreeView* view, QFileSystemModel* model, const QString& root);
+    void applyButtonRule();
+    void showCurrentLine();
+    QString typeText() const;
+    int productionActivityState() const;
+    QString nameWithoutType(const QString& displayed) const;
+    void makeMouldCurrent(const QString& name);
+    static void writeCurrentFile(const QString& file, const QString& name);
+    QWidget* mainWindowChild(const char* name) const;
+
+    std::unique_ptr<QMessageBox> messageBox;
+    Ui::Recipes* ui;
+    std::shared_ptr<Mivo::DataStore> dataStore;
+    QProcess* pCp = nullptr;
+    QStringList cpOptions;
+};

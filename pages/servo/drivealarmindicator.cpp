@@ -1,0 +1,43 @@
+#include "drivealarmindicator.h"
+
+#include "datastore.h"
+#include "drivealarmtexts.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+
+namespace DriveAlarmIndicator {
+
+const char* const kAlarmStyle = " background-color: rgb(249, 251, 252, a); color: rgb(229, 84, 84);";
+const char* const kOkStyle = " background-color: rgb(249, 251, 252, a); color: rgb(88, 212, 99);";
+
+QString alarmText(int bit)
+{
+    return DriveAlarmTexts::text(bit);
+}
+
+void tick(const Mivo::DataStore* store, int wordIndex, QLabel* line, int& shownMask,
+          const QString& okText)
+{
+    if (!store || !line || wordIndex < 0)
+        return;
+    const int32_t word = store->getValueAsInt(wordIndex);
+    if (word == 0) {
+        line->setText(okText);
+        line->setStyleSheet(QString::fromLatin1(kOkStyle));
+        shownMask = 0;
+        return;
+    }
+    line->setStyleSheet(QString::fromLatin1(kAlarmStyle));
+    for (int bit = 0; bit < 16; ++bit) {
+        const int32_t b = int32_t(1) << bit;
+        if ((word & b) && !(shownMask & b)) {
+            line->setText(alarmText(bit));
+            shownMask |= b;
+            return;
+        }
+    }
+    shownMask = 0;
+}
+
+} // namespace DriveAlarmIndicator

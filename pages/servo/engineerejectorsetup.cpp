@@ -1,0 +1,79 @@
+#include "engineerejectorsetup.h"
+#include "ui_engineerejectorsetup.h"
+
+#include "axistracescales.h"
+#include "datastore.h"
+#include "drivealarmindicator.h"
+#include "servovalues.h"
+
+#include <QTimer>
+
+engineerEjectorSetup::engineerEjectorSetup(QWidget* parent)
+    : QTabWidget(parent)
+    , ui(new Ui::engineerEjectorSetup)
+{
+    ui->setupUi(this);
+    store = ui->actAlarm->dataStore();
+    connect(ui->mivoED15, &Mivo::Widgets::EditInteger::integerVariableValueChanged, this,
+            &engineerEjectorSetup::EjStrokeChange);
+    alarmTimer = new QTimer(this);
+    connect(alarmTimer, &QTimer::timeout, this, &engineerEjectorSetup::refreshDriveAlarms);
+    connect(ui->motorShaft, &Mivo::Widgets::EditInteger::integerVariableValueChanged, this,
+            &engineerEjectorSetup::reductionChange);
+    connect(ui->driveShaft, &Mivo::Widgets::EditInteger::integerVariableValueChanged, this,
+            &engineerEjectorSetup::reductionChange);
+    connect(ui->mivoEDMaxMSpeed, &Mivo::Widgets::EditInteger::integerVariableValueChanged, this,
+            &engineerEjectorSetup::reductionChange);
+    connect(ui->maxTorque, &Mivo::Widgets::Label::integerVariableValueChanged, this,
+            &engineerEjectorSetup::reductionChange);
+    alarmTimer->setInterval(1000);
+    alarmTimer->stop();
+    reductionChange();
+}
+
+engineerEjectorSetup::~engineerEjectorSetup()
+{
+    delete ui;
+}
+
+void engineerEjectorSetup::EjStrokeChange()
+{
+    if (!store)
+        return;
+    const float limit = float(ServoValues::value(*store, "PosEjLimFw"));
+    ServoValues::write(*store, "EjMachineStroke", float(limit - 200.0f));
+}
+
+void engineerEjectorSetup::reductionChange()
+{
+    if (!store)
+        return;
+    axisTraceScales.drv_shf_rev_ej = float(ServoValues::value(*store, ui->driveShaft->variableIndex()));
+    axisTraceScales.mot_shf_rev_ej = float(ServoValues::value(*store, ui->motorShaft->variableIndex()));
+    axisTraceScales.mot_max_spd_ej = ServoValues::wholeValue(*store, ui->mivoEDMaxMSpeed->variableIndex());
+    const int torque = ServoValues::wholeValue(*store, ui->maxTorque->variableIndex());
+    axisTraceScales.nom_trq_ej = torque > 0 ? torque : 22;
+}
+
+void engineerEjectorSetup::refreshDriveAlarms()
+{
+    DriveAlarmIndicator::tick(store.get(), ui->actAlarm->variableIndex(), ui->alarmDetail,
+                              shownAlarmMask, tr("Drive OK"));
+}
+
+void engineerEjectorSetup::showEvent(QShowEvent* event)
+{
+    alarmTimer->setInterval(1000);
+    alarmTimer->start();
+    // HwCfgEj 2: the ejector position comes from the analog input, not the drive.
+    const bool analog = store && store->getValueAsInt("HwCfgEj") == 2;
+    ui->actPos->setVisible(!analog);
+    ui->actEjectorADC->setVisible(analog);
+    QTabWidget::showEvent(event);
+}
+
+void engineerEjectorSetup::hideEvent(QHideEvent* event)
+{
+    alarmTimer->stop();
+    QTabWidget::hideEvent(event);
+}

@@ -1,0 +1,102 @@
+#include "engineerinjectionsetup.h"
+#include "ui_engineerinjectionsetup.h"
+
+#include "axistracescales.h"
+#include "datastore.h"
+#include "dosingprofile.h"
+#include "drivealarmindicator.h"
+#include "servovalues.h"
+#include "processvalues.h"
+
+#include <QDebug>
+#include <QTimer>
+
+#include <cmath>
+
+engineerInjectionSetup::engineerInjectionSetup(QWidget* parent)
+    : QTabWidget(parent)
+    , ui(new Ui::engineerInjectionSetup)
+{
+    ui->setupUi(this);
+    using Edit = Mivo::Widgets::EditInteger;
+    connect(ui->mivoED15_5, &Edit::integerVariableValueChanged, this, &engineerInjectionSetup::InjStrokeChange);
+    connect(ui->maxTorque, &Edit::integerVariableValueChanged, this, &engineerInjectionSetup::maxMPaCalculation);
+    connect(ui->reductor, &Edit::integerVariableValueChanged, this, &engineerInjectionSetup::maxMPaCalculation);
+    connect(ui->screwStep, &Edit::integerVariableValueChanged, this, &engineerInjectionSetup::maxMPaCalculation);
+    connect(ui->screwDiam, &Edit::integerVariableValueChanged, this, &engineerInjectionSetup::maxMPaCalculation);
+    alarmTimer = new QTimer(this);
+    connect(alarmTimer, &QTimer::timeout, this, &engineerInjectionSetup::refreshDriveAlarms);
+    alarmTimer->setInterval(1000);
+    alarmTimer->stop();
+    store = ui->actAlarm->dataStore();
+    if (store)
+        axisTraceScales.mot_max_spd_inj = ServoValues::wholeValue(*store, ui->mivoEDMaxMSpeed->variableIndex());
+    maxMPaCalculation(0);
+}
+
+engineerInjectionSetup::~engineerInjectionSetup()
+{
+    delete ui;
+}
+
+void engineerInjectionSetup::maxMPaCalculation(int)
+{
+    if (!store)
+        return;
+    AxisTraceScales& s = axisTraceScales;
+    s.nom_trq_inj = ServoValues::wholeValue(*store, store->indexOf("MNomTrqInj"));
+    if (s.nom_trq_inj < 1)
+        s.nom_trq_inj = 75;
+    const float torque = float(s.nom_trq_inj);
+    const float a = float(float(ServoValues::value(*store, "MoShfRevInj")) * torque);
+    s.drv_shf_rev_inj = float(ServoValues::value(*store, "DrShfRevInj"));
+    s.mot_shf_rev_inj = float(ServoValues::value(*store, ui->reductor->variableIndex()));
+    const float pulses = float(ServoValues::value(*store, "EncPlRevInj"));
+    s.bit2mmInj = float((double(s.drv_shf_rev_inj) * 0.01) / (double(s.mot_shf_rev_inj) * double(pulses)));
+    qDebug() << "bit2mmInj = " << s.bit2mmInj << " DrShfRevInj=" << s.drv_shf_rev_inj
+             << " poulses=" << pulses << " MoShfRevInj=" << s.mot_shf_rev_inj;
+    s.bit2mmsecInj = float((double(s.mot_max_spd_inj) * double(s.drv_shf_rev_inj))
+                           / ((double(s.mot_shf_rev_inj) * 16384.0) * 6000.0));
+    qDebug() << "bit2mmsecInj = " << s.bit2mmsecInj << " DrShfRevInj=" << s.drv_shf_rev_inj
+             << " mot_max_spd_inj=" << s.mot_max_spd_inj << " MoShfRevInj=" << s.mot_shf_rev_inj
+             << " K_16384=" << 16384 << " K_CONV=" << 6000;
+    const float force = float(double(a + a) / (double(s.drv_shf_rev_inj) * 0.001));
+    PanelState::screwRadius = float(double(float(ServoValues::value(*store, "ScrPlDmtInj"))) * 0.05);
+    const float r = PanelState::screwRadius;
+    s.press_nom = float(double(force / (r * r)) * 0.9);
+    if (PanelState::unitSystem == 2)
+        s.press_nom = float(double(s.press_nom) * 10.19716);
+    ui->forceCalculated->setText(QString::number(double(s.press_nom), 'f', 6)
+                                 + QStringLiteral(" con rendimento 0,9"));
+    InjStrokeChange();
+}
+
+void engineerInjectionSetup::InjStrokeChange()
+{
+    if (!store)
+        return;
+    const float stroke = float(double(float(ServoValues::value(*store, "PosSbkLim"))) - 200.0);
+    ServoValues::write(*store, "InjMachineStroke", stroke);
+    const double k = double(stroke) * 0.001 * 3.141592653589793;
+    const float volume = float(std::pow(double(PanelState::screwRadius), 2.0) * k);
+    ServoValues::write(*store, "InjMachineDosVol", volume);
+}
+
+void engineerInjectionSetup::refreshDriveAlarms()
+{
+    DriveAlarmIndicator::tick(store.get(), ui->actAlarm->variableIndex(), ui->alarmDetail,
+                              shownAlarmMask, tr("Drive OK"));
+}
+
+void engineerInjectionSetup::showEvent(QShowEvent* event)
+{
+    alarmTimer->setInterval(1000);
+    alarmTimer->start();
+    QTabWidget::showEvent(event);
+}
+
+void engineerInjectionSetup::hideEvent(QHideEvent* event)
+{
+    alarmTimer->stop();
+    QWidget::hideEvent(event);
+}

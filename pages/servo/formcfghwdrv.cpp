@@ -1,0 +1,60 @@
+#include "formcfghwdrv.h"
+#include "ui_formcfghwdrv.h"
+
+#include "clamppictures.h"
+#include "datastore.h"
+#include "variableblock.h"
+#include "variabledescr.h"
+
+#include <QDebug>
+
+formCfgHwDrv::formCfgHwDrv(QWidget* parent)
+    : QFrame(parent)
+    , ui(nullptr)
+{
+    initClampPictures(); // the combo boxes' arrow
+    ui = new Ui::formCfgHwDrv;
+    ui->setupUi(this);
+    connect(ui->selAsso, &Mivo::Widgets::ComboBox::integerVariableValueChanged, this, &formCfgHwDrv::assoSelChanged);
+    store = ui->mivoCB0->dataStore();
+    if (store) {
+        descr = store->getDescriptionPtr(std::string("I_ASSO05000"));
+        if (descr)
+            blockA = descr->getVariableBlock();
+        descr = store->getDescriptionPtr(std::string("I_ASSO05125"));
+        if (descr)
+            blockB = descr->getVariableBlock();
+    }
+}
+
+formCfgHwDrv::~formCfgHwDrv()
+{
+    delete ui;
+}
+
+void formCfgHwDrv::assoSelChanged(int value)
+{
+    if (!store)
+        return;
+    const bool mouldHeating = store->getValueAsBool("SHeatMld");
+    if (value != 0 && mouldHeating) {
+        if (blockA)
+            blockA->setRefresh(20);
+        if (blockB)
+            blockB->setRefresh(20);
+        qDebug() << "ASSO Blocks abilitati!";
+        for (int zone = 6; zone <= 13; ++zone)
+            store->setValue("RSMTEZ" + std::to_string(zone), 0);
+    } else {
+        if (blockA)
+            blockA->setRefresh(-1);
+        if (blockB)
+            blockB->setRefresh(-1);
+        qDebug() << "ASSO Blocks disabilitati!";
+    }
+}
+
+void formCfgHwDrv::showEvent(QShowEvent* event)
+{
+    QFrame::showEvent(event);
+}

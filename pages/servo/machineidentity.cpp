@@ -1,0 +1,5 @@
+#include "machineidentity.h"
+
+namespace PanelState {
+char mesMachineId[kMesMachineIdSize] = "IMM_MES_Tavisk-300T";
+}

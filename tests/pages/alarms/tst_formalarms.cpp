@@ -1,0 +1,408 @@
+// Alarms page and its alarm monitor on a store with a small block of alarm bits: the scan (on
+// and off changes, lists, history lines and file, the pending-alarm flag, newAlarmActive),
+// the chat message through a local HTTP receiver, the two views, Reset, the troubleshooting
+// pane, the list order and stripes, a block larger than the state array, and a picture.
+#include "formalarms.h"
+
+#include "alarmchatnotifier.h"
+#include "chatreceiver.h"
+#include "optionsfixture.h"
+#include "pageharness.h"
+#include "processvalues.h"
+#include "systempaths.h"
+
+#include "datastore.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+
+using PressconTest::PageHarness;
+
+namespace {
+
+const char* const kFixture = R"(connection plc host=@PLC_HOST@ port=@PLC_PORT@
+block 17 refresh=0
+var Dummy int
+begin block=17 remote=plc regs=1
+var AlrPr1_X00 bool addr=9000 descr="AlrPr1_X00 Emergency stop" help="Release the emergency stop button."
+var AlrPr1_X01 bool addr=9001 descr="AlrPr1_X01 Safety gate open" help="Close the safety gate."
+var AlrPr2_X00 bool addr=9002 descr="AlrPr2_X00 Operator's door open" help="Close the operator's door."
+var AlrPr3_X00 bool addr=9003 descr="Lubrication low" help="Fill the lubrication tank."
+var AlrPr3_X01 bool addr=9004 descr="Lubrication low" help="Fill the second tank."
+var AlrPr5_X5F bool addr=9005 descr="AlrPr5_X5F Cycle stopped" help="Start the cycle again."
+end
+var Other bool default=0
+)";
+
+QString readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+}
+
+QStringList rows(const FormAlarms* page)
+{
+    QStringList r;
+    for (int i = 0; i < page->listModel()->rowCount(); ++i)
+        r << page->listModel()->item(i)->text();
+    return r;
+}
+
+} // namespace
+
+class TestFormAlarms : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+        SystemPaths::set(SystemPaths::TelegramLog, m_settings.filePath(QStringLiteral("telegram.log")));
+    }
+
+    void init()
+    {
+        PanelState::machineSerialNumber.clear();
+        PanelState::botToken.clear();
+        PanelState::chatId.clear();
+        PanelState::newAlarmPending = false;
+        QFile::remove(m_settings.filePath(QStringLiteral("telegram.log")));
+    }
+
+    void alarmsTurningOnInOneScan()
+    {
+        PageHarness h(AlarmsTest::offline(kFixture));
+        QVERIFY2(h.isReady(), qPrintable(h.error()));
+        auto* page = h.build<FormAlarms>();
+        page->scanTimer()->stop();
+        QSignalSpy announced(page, &FormAlarms::newAlarmActive);
+
+        h.store()->setValue("AlrPr2_X00", true);
+        page->refreshAlarms();
+        h.store()->setValue("AlrPr1_X00", true);
+        h.store()->setValue("AlrPr1_X01", true);
+        page->refreshAlarms();
+
+        QCOMPARE(announced.count(), 2);
+        QCOMPARE(announced.at(0).at(0).toInt(), 1);
+        QCOMPARE(announced.at(1).at(0).toInt(), 2);
+        // The apostrophe is removed; new alarms of a scan follow block order.
+        const QStringList active = {"AlrPr2_X00 Operators door open", "AlrPr1_X00 Emergency stop",
+                                    "AlrPr1_X01 Safety gate open"};
+        QCOMPARE(page->activeList, active);
+        QCOMPARE(page->recentList, QStringList({active[2], active[1], active[0]}));
+        QCOMPARE(page->activeIndexes,
+                 QList<int>({h.store()->indexOf("AlrPr2_X00"), h.store()->indexOf("AlrPr1_X00"),
+                             h.store()->indexOf("AlrPr1_X01")}));
+
+        QCOMPARE(page->historyList.size(), 3);
+        const QString stamp = page->historyList[1].mid(4, 19);
+        QVERIFY(QDateTime::fromString(stamp, "dd.MM.yyyy hh:mm:ss").isValid());
+        QCOMPARE(page->historyList[1], "ON  " + stamp + " " + active[1]);
+        QCOMPARE(page->historyList[2], "ON  " + stamp + " " + active[2]);
+        QCOMPARE(page->historyList[2].mid(24), active[2]);
+        // Each line was saved: the file holds the history joined by "\n".
+        QCOMPARE(readFile(h.filePath("AlarmsHistory.txt")), page->historyList.join('\n'));
+        // The active view shows the newest first.
+        QCOMPARE(rows(page), page->recentList);
+
+        // Nothing changes: no signal, no line.
+        page->refreshAlarms();
+        QCOMPARE(announced.count(), 2);
+        QCOMPARE(page->historyList.size(), 3);
+    }
+
+    void alarmTurningOff()
+    {
+        PageHarness h(AlarmsTest::offline(kFixture));
+        QVERIFY2(h.isReady(), qPrintable(h.error()));
+        auto* page = h.build<FormAlarms>();
+        page->scanTimer()->stop();
+        QSignalSpy announced(page, &FormAlarms::newAlarmActive);
+        h.store()->setValue("AlrPr1_X00", true);
+        h.store()->setValue("AlrPr5_X5F", true);
+        page->refreshAlarms();
+        QVERIFY(PanelState::newAlarmPending);
+
+        h.store()->setValue("AlrPr1_X00", false);
+        h.store()->setValue("AlrPr5_X5F", false);
+        page->refreshAlarms();
+        QCOMPARE(announced.count(), 1);
+        QVERIFY(!PanelState::newAlarmPending);
+        QVERIFY(page->activeList.isEmpty());
+        QVERIFY(page->recentList.isEmpty());
+        QVERIFY(page->activeIndexes.isEmpty());
+        QCOMPARE(page->historyList.size(), 4);
+        QVERIFY(page->historyList[2].startsWith("OFF "));
+        QCOMPARE(page->historyList[2].mid(24), QString("AlrPr1_X00 Emergency stop"));
+        QCOMPARE(readFile(h.filePath("AlarmsHistory.txt")).split('\n').size(), 4);
+
+        // On and off again between two scans leaves no trace.
+        h.store()->setValue("AlrPr1_X01", true);
+        h.store()->setValue("AlrPr1_X01", false);
+        page->refreshAlarms();
+        QCOMPARE(page->historyList.size(), 4);
+    }
+
+    void sameTextLeavesForBoth()
+    {
+        PageHarness h(AlarmsTest::offline(kFixture));
+        QVERIFY2(h.isReady(), qPrintable(h.error()));
+        auto* page = h.build<FormAlarms>();
+        page->scanTimer()->stop();
+        h.store()->setValue("AlrPr3_X00", true);
+        h.store()->setValue("AlrPr3_X01", true);
+        page->refreshAlarms();
+        QCOMPARE(page->activeList, QStringList({"Lubrication low", "Lubrication low"}));
+        h.store()->setValue("AlrPr3_X00", false);
+        page->refreshAlarms();
+        QVERIFY(page->activeList.isEmpty());
+        QCOMPARE(page->activeIndexes, QList<int>({h.store()->indexOf("AlrPr3_X01")}));
+    }
+
+    void historyFileAtConstruction()
+    {
+        PageHarness h(AlarmsTest::offline(kFixture));
+        QVERIFY2(h.isReady(), qPrintable(h.error()));
+        {
+            QFile f(h.filePath("AlarmsHistory.txt"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("ON  01.02.2026 10:00:00 A\nOFF 01.02.2026 10:05:00 A");
+        }
+        auto* page = h.build<FormAlarms>();
+        page->scanTimer()->stop();
+        QCOMPARE(page->historyList, QStringList({"ON  01.02.2026 10:00:00 A", "OFF 01.02.2026 10:05:00 A"}));
+        h.store()->setValue("AlrPr1_X00", true);
+        page->refreshAlarms();
+        const QString text = readFile(h.filePath("AlarmsHistory.txt"));
+        QVERIFY(text.startsWith("ON  01.02.2026 10:00:00 A\nOFF 01.02.2026 10:05:00 A\nON  "));
+        QVERIFY(!text.endsWith('\n'));
+    }
+
+    void chatMessage()
+    {
+        ChatReceiver receiver;
+        QSettings settings(QStringLiteral("Solvane Soft"), QStringLiteral("presscon"));
+        settings.setValue(QStringLiteral("alarms/chatApiBase"), receiver.base() + "/");
+        settings.sync();
+        PanelState::machineSerialNumber = QStringLiteral("SN 42");
+        PanelState::botToken = QStringLiteral("123:AbC_d-e");
+        PanelState::chatId = QStringLiteral("-1001&x=1");
+
+        PageHarness h(AlarmsTest::offline(kFixture));
+        QVERIFY2(h.isReady(), qPrintable(h.error()));
+        auto* page = h.build<FormAlarms>();
+        page->scanTimer()->stop();
+        h.store()->setValue("AlrPr1_X01", true);
+        h.store()->setValue("AlrPr2_X00", true);
+        page->refreshAlarms();
+        QTRY_COMPARE(receiver.requests.size(), 1);
+        QCOMPARE(receiver.requests[0].requestLine, QByteArray("POST /bot123:AbC_d-e/sendMessage HTTP/1.1"));
+        // One message, for the first alarm of the scan, each field percent-encoded.
+        QCOMPARE(receiver.requests[0].body,
+                 QByteArray("chat_id=-1001%26x%3D1&text=SN%2042-AlrPr1_X01%20Safety%20gate%20open"));
+        QTRY_COMPARE(page->chatNotifier()->pendingRequests(), 0);
+        QCOMPARE(readFile(m_settings.filePath("telegram.log")).trimmed(), QString::fromUtf8(receiver.reply()));
+
+        // Alarms turning off and scans without a new alarm send nothing.
+        h.store()->setValue("AlrPr1_X01", false);
+        page->refreshAlarms();
+        page->refreshAlarms();
+        QTest::qWait(0);
+        QCOMPARE(page->chatNotifier()->pendingRequests(), 0);
+        QCOMPARE(receiver.connections, 1);
+    }
+
+    void noChatMessage_data()
+    {
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<QString>("chat");
+        QTest::newRow("no serial number") << "" << "123:abc" << "77";
+        QTest::newRow("no token") << "SN1" << "" << "77";
+        QTest::newRow("no chat id") << "SN1" << "123:abc" << "";
+        QTest::newRow("token with a path") << "SN1" << "123:abc/../x" << "77";
+        QTest::newRow("token with a query") << "SN1" << "123?x=1" << "77";
+    }
+    void noChatMessage()
+    {
+        QFETCH(QString, serial);
+        QFETCH(QString, token);
+        QFETCH(QString, chat);
+        ChatReceiver receiver;
+        QSettings settings(QStringLiteral("Solvane Soft"), QStringLiteral("presscon"));
+        settings.setValue(QStringLiteral("alarms/chatApiBase"), receiver.base());
+        settings.sync();
+        PanelState::machineSerialNumber = serial;
+        PanelState::botToken = token;
+        PanelState::chatId = chat;
+
+        PageHarness h(AlarmsTest::offline(kFixture));
+        QVERIFY2(h.isReady(), qPrintable(h.error()));
+        auto* page = h.build<FormAlarms>();
+        page->scanTimer()->stop();
+        QSignalSpy announced(page, &FormAlarms::newAlarmActive);
+        h.store()->setValue("AlrPr1_X00", true);
+        page->refreshAlarms();
+        QCOMPARE(announced.count(), 1); // everything else goes on
+        QCOMPARE(page->chatNotifier()->pendingRequests(), 0);
+        QTest::qWait(50);
+        QCOMPARE(receiver.connections, 0);
+    }
+
+    void viewsAndReset()
+    {
+        PageHarness h(AlarmsTest::offline(kFixture));
+        QVERIFY2(h.isReady(), qPrintable(h.error()));
+        auto* page = h.build<FormAlarms>();
+        page->scanTimer()->stop();
+        QCOMPARE(page->labelTitle->text(), QString("Active Alarms"));
+        QCOMPARE(page->historyAlarms->text(), QString("History"));
+        QVERIFY(rows(page).isEmpty());
+        h.store()->setValue("AlrPr1_X00", true);
+        page->refreshAlarms();
+
+        PageHarness::click(page->historyAlarms);
+        QCOMPARE(page->labelTitle->text(), QString("Alarms History"));
+        QCOMPARE(page->historyAlarms->text(), QString("Active"));
+        QCOMPARE(rows(page), QStringList({page->historyList.last()}));
+        QVERIFY(page->activeAlarms_2->isHidden());
+
+        // An alarm change in the history view: the title says active, the list stays history.
+        h.store()->setValue("AlrPr1_X01", true);
+        page->refreshAlarms();
+        QCOMPARE(page->labelTitle->text(), QString("Active Alarms"));
+        QCOMPARE(rows(page), QStringList({page->historyList[1], page->historyList[0]}));
+        PageHarness::click(page->historyAlarms);
+        QCOMPARE(page->labelTitle->text(), QString("Alarms History"));
+        QCOMPARE(rows(page).size(), 2);
+
+        // Reset in the history view empties the list at once; the file waits for the next save.
+        const QString before = readFile(h.filePath("AlarmsHistory.txt"));
+        PageHarness::click(page->resetAlarms);
+        QVERIFY(page->historyList.isEmpty());
+        QVERIFY(rows(page).isEmpty());
+        QCOMPARE(page->activeList.size(), 2);
+        QCOMPARE(readFile(h.filePath("AlarmsHistory.txt")), before);
+        h.store()->setValue("AlrPr1_X01", false);
+        page->refreshAlarms();
+        QCOMPARE(readFile(h.filePath("AlarmsHistory.txt")), page->historyList.join('\n'));
+        QCOMPARE(page->historyList.size(), 1);
+
+        QCOMPARE(page->labelTitle->text(), QString("Active Alarms"));
+        QCOMPARE(rows(page), page->historyList);
+        PageHarness::click(page->historyAlarms);
+        QCOMPARE(page->labelTitle->text(), QString("Alarms History"));
+        PageHarness::click(page->historyAlarms);
+        QCOMPARE(page->labelTitle->text(), QString("Active Alarms"));
+        QCOMPARE(page->historyAlarms->text(), QString("History"));
+        QCOMPARE(rows(page), QStringList({"AlrPr1_X00 Emergency stop"}));
+        QVERIFY(page->activeAlarms_2->isHidden()); // comes back only when an alarm is touched
+    }
+
+    void troubleshooting()
+    {
+        PageHarness h(AlarmsTest::offline(kFixture));
+        QVERIFY2(h.isReady(), qPrintable(h.error()));
+        auto* page = h.build<FormAlarms>();
+        page->scanTimer()->stop();
+        h.store()->setValue("AlrPr1_X00", true);
+        h.store()->setValue("AlrPr1_X01", true);
+        h.store()->setValue("AlrPr3_X00", true);
+        page->refreshAlarms();
+        auto* list = page->listViewAlarms;
+        // Rows: newest first.
+        page->loadTroubleshooting(page->listModel()->index(1, 0));
+        QVERIFY(page->activeAlarms_2->isVisible());
+        QCOMPARE(page->activeAlarms_2->toPlainText(), QString("Close the safety gate."));
+        // A code without "Alr" changes nothing.
+        page->loadTroubleshooting(page->listModel()->index(0, 0));
+        QCOMPARE(page->activeAlarms_2->toPlainText(), QString("Close the safety gate."));
+        // A click on a row does the same as the slot.
+        const QRect r = list->visualRect(page->listModel()->index(2, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, r.center());
+        QCOMPARE(page->activeAlarms_2->toPlainText(), QString("Release the emergency stop button."));
+        // History rows never show troubleshooting.
+        page->historyAlarmsClick();
+        page->loadTroubleshooting(page->listModel()->index(0, 0));
+        QCOMPARE(page->activeAlarms_2->toPlainText(), QString("Release the emergency stop button."));
+        page->historyAlarmsClick();
+        QVERIFY(page->activeAlarms_2->isHidden());
+        page->loadTroubleshooting(page->listModel()->index(0, 0));
+        QVERIFY(page->activeAlarms_2->isHidden());
+        page->loadTroubleshooting(page->listModel()->index(1, 0));
+        QVERIFY(page->activeAlarms_2->isVisible());
+        PageHarness::saveScreen(page, "FormAlarms");
+    }
+
+    void listOrderAndStripes()
+    {
+        QStandardItemModel model;
+        FormAlarms::fillList(&model, {"e0", "e1", "e2", "e3"});
+        QCOMPARE(model.rowCount(), 4);
+        QStringList texts;
+        QList<bool> grey;
+        for (int i = 0; i < 4; ++i) {
+            texts << model.item(i)->text();
+            grey << (model.item(i)->background().style() != Qt::NoBrush);
+        }
+        QCOMPARE(texts, QStringList({"e3", "e2", "e1", "e0"}));
+        QCOMPARE(grey, QList<bool>({true, false, true, false}));
+        FormAlarms::fillList(&model, {});
+        QCOMPARE(model.rowCount(), 0);
+    }
+
+    void blockLargerThanTheStateArray()
+    {
+        PageHarness h(AlarmsTest::offline(R"(connection plc host=@PLC_HOST@ port=@PLC_PORT@
+block 17 refresh=0
+var Dummy int
+begin block=17
+var AlrPr1_X00 bool descr="AlrPr1_X00 Alarm"
+var AlrPr2_X{000..2FF:x} bool descr="AlrPr2_X{n} Alarm"
+end
+)"));
+        QVERIFY2(h.isReady(), qPrintable(h.error()));
+        auto* page = h.build<FormAlarms>();
+        page->scanTimer()->stop();
+        QSignalSpy announced(page, &FormAlarms::newAlarmActive);
+        h.store()->setValue("AlrPr2_X25E", true); // position 607: the last watched
+        h.store()->setValue("AlrPr2_X25F", true); // position 608: beyond the array
+        h.store()->setValue("AlrPr2_X2FF", true);
+        page->refreshAlarms();
+        QCOMPARE(announced.count(), 1);
+        QCOMPARE(page->activeList, QStringList({"AlrPr2_X25E Alarm"}));
+    }
+
+    void alarmFromTheController()
+    {
+        PageHarness h(kFixture, PageHarness::WithController);
+        QVERIFY2(h.isReady(), qPrintable(h.error()));
+        QVERIFY(h.waitOnline());
+        auto* page = h.build<FormAlarms>();
+        QSignalSpy announced(page, &FormAlarms::newAlarmActive);
+        QVERIFY(h.setControllerBool("AlrPr2_X00", true));
+        // The page's own one-second scan picks it up.
+        QTRY_COMPARE_WITH_TIMEOUT(announced.count(), 1, 10000);
+        QCOMPARE(page->activeList, QStringList({"AlrPr2_X00 Operators door open"}));
+        QVERIFY(h.setControllerBool("AlrPr2_X00", false));
+        QTRY_VERIFY_WITH_TIMEOUT(page->activeList.isEmpty(), 10000);
+        QVERIFY(page->historyList.last().startsWith("OFF "));
+    }
+
+private:
+    QTemporaryDir m_settings;
+};
+
+QTEST_MAIN(TestFormAlarms)
+#include "tst_formalarms.moc"

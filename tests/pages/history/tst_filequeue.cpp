@@ -1,0 +1,255 @@
+// The cycle ring file on real files: header layout, order of a read pass before and after
+// the ring wraps, resize to fewer and more slots, files that cannot be trusted and a failed
+// rename during a resize.
+#include "filequeue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kItem = 204;
+
+std::vector<unsigned char> record(int tag)
+{
+    std::vector<unsigned char> r(kItem, 0);
+    std::memcpy(r.data(), &tag, sizeof tag);
+    r[kItem - 1] = static_cast<unsigned char>(tag);
+    return r;
+}
+
+int tagOf(const std::vector<unsigned char>& r)
+{
+    int tag = 0;
+    std::memcpy(&tag, r.data(), sizeof tag);
+    return tag;
+}
+
+QList<int> readPass(FileQueue& q)
+{
+    QList<int> tags;
+    std::vector<unsigned char> buf(kItem);
+    for (bool more = q.readFirst(buf.data()); more; more = q.readNext(buf.data()))
+        tags << tagOf(buf);
+    return tags;
+}
+
+QList<int> headerOnDisk(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = f.read(20);
+    QList<int> fields;
+    for (int i = 0; i + 4 <= bytes.size(); i += 4)
+        fields << qFromLittleEndian<qint32>(bytes.constData() + i);
+    return fields;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray header(int itemSize, int capacity, int last, int read, int count)
+{
+    QByteArray b(20, '\0');
+    const int fields[5] = {itemSize, capacity, last, read, count};
+    for (int i = 0; i < 5; ++i)
+        qToLittleEndian<qint32>(fields[i], b.data() + 4 * i);
+    return b;
+}
+
+} // namespace
+
+class TestFileQueue : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QVERIFY(dir.isValid()); path = dir.filePath(QStringLiteral("QHISTORY")); }
+    void cleanup() { QDir(dir.path()).removeRecursively(); QDir().mkpath(dir.path()); }
+    void newFileAndWrap();
+    void emptyAndSingleSlot();
+    void existingRingKeepsItsCapacity();
+    void resize_data();
+    void resize();
+    void leftoverTemporaryFileIsNotCarried();
+    void untrustedHeader_data();
+    void untrustedHeader();
+    void failedRenameKeepsTheRing();
+
+private:
+    QTemporaryDir dir;
+    QString path;
+};
+
+void TestFileQueue::newFileAndWrap()
+{
+    FileQueue q(path, kItem, 3);
+    QVERIFY(q.isOpen());
+    QCOMPARE(QFileInfo(path).size(), 20);
+    QCOMPARE(headerOnDisk(path), (QList<int>{204, 3, -1, -1, 0}));
+
+    QVERIFY(q.push(record(1).data()));
+    QVERIFY(q.push(record(2).data()));
+    QCOMPARE(headerOnDisk(path), (QList<int>{204, 3, 1, -1, 2}));
+    QCOMPARE(QFileInfo(path).size(), 20 + 2 * kItem);
+    QCOMPARE(readPass(q), (QList<int>{1, 2}));
+    std::vector<unsigned char> buf(kItem);
+    QVERIFY(!q.readNext(buf.data()));
+
+    q.push(record(3).data());
+    q.push(record(4).data()); // replaces the oldest, in slot 0
+    QCOMPARE(q.header().last, 0);
+    QCOMPARE(q.header().count, 3);
+    QCOMPARE(readPass(q), (QList<int>{2, 3, 4}));
+    QCOMPARE(QFileInfo(path).size(), 20 + 3 * kItem);
+
+    // The file on disk is complete: a second queue on it reads the same.
+    q.close();
+    FileQueue again(path, kItem, 99);
+    QCOMPARE(again.header().capacity, 3);
+    QCOMPARE(readPass(again), (QList<int>{2, 3, 4}));
+}
+
+void TestFileQueue::emptyAndSingleSlot()
+{
+    FileQueue empty(path, kItem, 5);
+    std::vector<unsigned char> buf(kItem);
+    QVERIFY(!empty.readFirst(buf.data()));
+    QVERIFY(!empty.readNext(buf.data()));
+    empty.close();
+    QFile::remove(path);
+
+    FileQueue one(path, kItem, 1);
+    for (int tag = 7; tag < 11; ++tag) {
+        one.push(record(tag).data());
+        QCOMPARE(one.header().count, 1);
+        QCOMPARE(one.header().last, 0);
+        QCOMPARE(readPass(one), QList<int>{tag});
+    }
+}
+
+void TestFileQueue::existingRingKeepsItsCapacity()
+{
+    {
+        FileQueue q(path, kItem, 500);
+        q.push(record(1).data());
+    }
+    FileQueue q(path, kItem, 1000);
+    QCOMPARE(q.header().capacity, 500);
+    QCOMPARE(readPass(q), QList<int>{1});
+}
+
+void TestFileQueue::resize_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("capacity");
+    QTest::addColumn<int>("newCapacity");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::newRow("full ring of 5 to 3") << 5 << 5 << 3 << QList<int>{3, 4, 5};
+    QTest::newRow("full ring of 5 to 10") << 5 << 5 << 10 << QList<int>{1, 2, 3, 4, 5};
+    QTest::newRow("wrapped ring to 4") << 8 << 5 << 4 << QList<int>{5, 6, 7, 8};
+    QTest::newRow("wrapped ring to 7") << 8 << 5 << 7 << QList<int>{4, 5, 6, 7, 8};
+    QTest::newRow("empty ring") << 0 << 5 << 2 << QList<int>{};
+}
+
+void TestFileQueue::resize()
+{
+    QFETCH(int, stored);
+    QFETCH(int, capacity);
+    QFETCH(int, newCapacity);
+    QFETCH(QList<int>, expected);
+    FileQueue q(path, kItem, capacity);
+    for (int tag = 1; tag <= stored; ++tag)
+        q.push(record(tag).data());
+    const QList<int> before = readPass(q);
+
+    QVERIFY(q.fileResize(newCapacity, true, true));
+    QCOMPARE(q.header().capacity, newCapacity);
+    QCOMPARE(readPass(q), expected);
+    QCOMPARE(QFileInfo(path).size(), 20 + qint64(expected.size()) * kItem);
+    if (stored <= newCapacity && stored > 0)
+        QCOMPARE(q.header().last, stored - 1);
+    // The previous file is kept beside it, untouched.
+    FileQueue backup(path + QStringLiteral(".bkp"), kItem, 1);
+    QCOMPARE(backup.header().capacity, capacity);
+    QCOMPARE(readPass(backup), before);
+    QVERIFY(!QFile::exists(path + QStringLiteral(".tmp")));
+    // The resized ring goes on recording.
+    q.push(record(100).data());
+    QCOMPARE(readPass(q).last(), 100);
+}
+
+void TestFileQueue::leftoverTemporaryFileIsNotCarried()
+{
+    // A temporary ring of an earlier failed resize, with records and a capacity of its own.
+    {
+        FileQueue stale(path + QStringLiteral(".tmp"), kItem, 50);
+        for (int tag = 90; tag < 95; ++tag)
+            stale.push(record(tag).data());
+    }
+    FileQueue q(path, kItem, 4);
+    q.push(record(1).data());
+    q.push(record(2).data());
+    QVERIFY(q.fileResize(6, true, false));
+    QCOMPARE(q.header().capacity, 6);
+    QCOMPARE(readPass(q), (QList<int>{1, 2}));
+    QVERIFY(!QFile::exists(path + QStringLiteral(".bkp")));
+}
+
+void TestFileQueue::untrustedHeader_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty file") << QByteArray();
+    QTest::newRow("short header") << header(204, 3, 0, 0, 1).left(12);
+    QTest::newRow("zero item size") << header(0, 3, -1, -1, 0);
+    QTest::newRow("other item size") << header(400, 3, -1, -1, 0);
+    QTest::newRow("negative capacity") << header(204, -2, -1, -1, 0);
+    QTest::newRow("count above capacity") << header(204, 3, 1, 1, 9);
+    QTest::newRow("last outside the ring") << header(204, 3, 7, 0, 3);
+}
+
+void TestFileQueue::untrustedHeader()
+{
+    QFETCH(QByteArray, bytes);
+    writeFile(path, bytes + QByteArray(3 * kItem, 'x'));
+    FileQueue q(path, kItem, 4);
+    QVERIFY(q.isOpen());
+    // The untrusted file is kept aside and a new ring is started.
+    QVERIFY(QFile::exists(path + QStringLiteral(".bad")));
+    QCOMPARE(headerOnDisk(path), (QList<int>{204, 4, -1, -1, 0}));
+    std::vector<unsigned char> buf(kItem + 1, 0xEE);
+    QVERIFY(!q.readFirst(buf.data()));
+    QCOMPARE(buf[kItem], static_cast<unsigned char>(0xEE));
+    QVERIFY(q.push(record(5).data()));
+    QCOMPARE(readPass(q), QList<int>{5});
+    QCOMPARE(QFileInfo(path).size(), 20 + kItem);
+}
+
+void TestFileQueue::failedRenameKeepsTheRing()
+{
+    FileQueue q(path, kItem, 3);
+    q.push(record(1).data());
+    q.push(record(2).data());
+    // A folder with content under the backup's name makes the first rename fail.
+    QVERIFY(QDir().mkpath(path + QStringLiteral(".bkp/keep")));
+    QVERIFY(!q.fileResize(2, true, true));
+    QCOMPARE(q.header().capacity, 3);
+    QVERIFY(q.push(record(3).data()));
+    QCOMPARE(readPass(q), (QList<int>{1, 2, 3}));
+    const QList<int> onDisk = headerOnDisk(path);
+    QCOMPARE(onDisk.value(1), 3);
+    QCOMPARE(onDisk.value(4), 3);
+}
+
+QTEST_GUILESS_MAIN(TestFileQueue)
+#include "tst_filequeue.moc"

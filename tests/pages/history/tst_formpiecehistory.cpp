@@ -1,0 +1,438 @@
+// Cycle history page on its variables, the controller stand-in and real files: the load of
+// stored records, the capture of new cycles (cells, waste marks, statistics, display units,
+// the ring file), the pending rebuild, the column panel, CSV export, the ring-file resize
+// requested by the SPC data setting page, the test row and pictures.
+#include "formpiecehistory.h"
+#include "formprocessdata.h"
+
+#include "historyfixture.h"
+
+#include "boxrecorder.h"
+#include "filequeue.h"
+#include "processvalues.h"
+#include "spccolumns.h"
+
+#include <datastore.h>
+#include <displayunitmanager.h>
+#include <mivo/widgets/checkbox.h>
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+
+using PanelState::spcColumnTitles;
+using PressconTest::PageHarness;
+
+namespace {
+
+CycleRecord makeRecord(float counter, float waste, float cycleTime, float date = 240315, float time = 93005)
+{
+    CycleRecord r;
+    for (int i = 0; i < 50; ++i)
+        r.values[i] = float(i);
+    r.values[0] = counter;
+    r.values[1] = waste;
+    r.values[2] = cycleTime;
+    r.values[48] = date;
+    r.values[49] = time;
+    return r;
+}
+
+QList<CycleRecord> readRing(const QString& path)
+{
+    FileQueue q(path, CycleRecord::kSize, 1);
+    QList<CycleRecord> out;
+    unsigned char buf[CycleRecord::kSize];
+    for (bool more = q.readFirst(buf); more; more = q.readNext(buf))
+        out << CycleRecord::fromBytes(buf);
+    return out;
+}
+
+} // namespace
+
+class TestFormPieceHistory : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void loadsStoredRecords();
+    void capturesCycles();
+    void displayUnitsAndDecimals();
+    void pendingRebuild();
+    void settingsPanel();
+    void exportCsv();
+    void resizeFromSettingPage();
+    void clearKeepsTheRing();
+    void testButton();
+    void pictures();
+
+private:
+    QTableWidget* table() const { return page->findChild<QTableWidget*>(QStringLiteral("tableWidget")); }
+    QTableWidget* stat() const { return page->findChild<QTableWidget*>(QStringLiteral("tWStat")); }
+    QPushButton* button(const char* name) const { return page->findChild<QPushButton*>(QLatin1String(name)); }
+    QString cell(int row, int column) const
+    {
+        const QTableWidgetItem* item = table()->item(row, column);
+        return item ? item->text() : QStringLiteral("<none>");
+    }
+    QStringList headers(QTableWidget* t) const
+    {
+        QStringList out;
+        for (int c = 0; c < t->columnCount(); ++c)
+            out << (t->horizontalHeaderItem(c) ? t->horizontalHeaderItem(c)->text() : QString());
+        return out;
+    }
+    QStringList statColumn(int c) const
+    {
+        QStringList out;
+        for (int r = 0; r < 5; ++r)
+            out << (stat()->item(r, c) ? stat()->item(r, c)->text() : QString());
+        return out;
+    }
+    void select(std::initializer_list<int> columns)
+    {
+        for (int n : columns) {
+            const std::string name = SpcColumns::selectionVariable(n).toStdString();
+            QVERIFY(h->setControllerBool(name, true));
+            QVERIFY(h->waitForStoreInt(name, 1));
+        }
+    }
+    void setInt(const char* name, int raw)
+    {
+        QVERIFY(h->setControllerInt(name, raw));
+        QVERIFY(h->waitForStoreInt(name, raw));
+    }
+    void storeRecords(const QList<CycleRecord>& records, int capacity = 100)
+    {
+        FileQueue q(h->filePath(QStringLiteral("QHISTORY")), CycleRecord::kSize, capacity);
+        unsigned char bytes[CycleRecord::kSize];
+        for (const CycleRecord& r : records) {
+            r.toBytes(bytes);
+            QVERIFY(q.push(bytes));
+        }
+    }
+    void buildPages()
+    {
+        settingPage = h->build<formProcessData>(nullptr);
+        page = h->build<formPieceHistory>(nullptr);
+        page->clockSource = [] { return formPieceHistory::Clock(); }; // no reports here
+        connect(settingPage, &formProcessData::fileQueueResize, page, &formPieceHistory::fileResizeReq);
+        QTRY_VERIFY(page->isHistoryLoaded());
+    }
+    void nextCycle(int counter)
+    {
+        setInt("RvPrdMCyCnt", counter);
+    }
+
+    HistoryTest::IsolatedSettings settings;
+    std::unique_ptr<PageHarness> h;
+    formProcessData* settingPage = nullptr;
+    formPieceHistory* page = nullptr;
+};
+
+void TestFormPieceHistory::init()
+{
+    for (QString& t : spcColumnTitles)
+        t.clear();
+    PanelState::industryServerUrl.clear();
+    PanelState::currentUser = PanelState::noUser();
+    h = HistoryTest::makeHarness();
+    QVERIFY2(h->isReady(), qPrintable(h->error()));
+    QVERIFY(h->waitOnline());
+}
+
+void TestFormPieceHistory::cleanup()
+{
+    h.reset();
+    page = nullptr;
+    settingPage = nullptr;
+}
+
+void TestFormPieceHistory::loadsStoredRecords()
+{
+    select({1, 2, 3, 49, 50});
+    storeRecords({makeRecord(1, 0, 1), makeRecord(2, 4, 2), makeRecord(3, 4, 3), makeRecord(4, 5, 2)});
+    settingPage = h->build<formProcessData>(nullptr);
+    QCOMPARE(spcColumnTitles[0], QString());
+    page = h->build<formPieceHistory>(nullptr);
+    QVERIFY(!button("pbSetting")->isEnabled());
+    QTRY_VERIFY(page->isHistoryLoaded());
+    QTRY_VERIFY(button("pbSetting")->isEnabled());
+    QCOMPARE(spcColumnTitles[0], QStringLiteral("OK"));
+    QCOMPARE(page->rows(), 4);
+    QCOMPARE(table()->rowCount(), 4);
+    const QStringList titles {"Counter Pieces", "Counter Pieces Waste", "Cycle Time", "Date ", "Time"};
+    QCOMPARE(headers(table()), titles);
+    QCOMPARE(headers(stat()), titles);
+    QCOMPARE(stat()->verticalHeaderItem(0)->text(), QStringLiteral("Min Val."));
+    QCOMPARE(stat()->verticalHeaderItem(4)->text(), QStringLiteral("Std Dev."));
+    QCOMPARE(cell(0, 0), QStringLiteral("1"));
+    QCOMPARE(cell(3, 2), QStringLiteral("2.000"));
+    QCOMPARE(cell(2, 3), QStringLiteral("15/03/2024"));
+    QCOMPARE(cell(2, 4), QStringLiteral("09:30:05"));
+    // Waste values 0, 4, 4, 5: the second and the fourth row are marked.
+    for (int r = 0; r < 4; ++r) {
+        const bool marked = table()->item(r, 0)->background().color() == Qt::red;
+        QCOMPARE(marked, r == 1 || r == 3);
+        QCOMPARE(table()->item(r, 0)->font().bold(), r == 1 || r == 3);
+    }
+    // Cycle times 1, 2, 3, 2.
+    QCOMPARE(statColumn(2), (QStringList{"1.000", "3.000", "2.000", "2.000", "0.354"}));
+    QCOMPARE(statColumn(3).first(), QStringLiteral("15/03/2024"));
+    QCOMPARE(PanelState::spcStatistics.meanCycleTime.load(), 2.0f);
+}
+
+void TestFormPieceHistory::capturesCycles()
+{
+    select({1, 3, 49, 50});
+    buildPages();
+    QCOMPARE(page->rows(), 0);
+    QCOMPARE(spcColumnTitles[0], QStringLiteral("OK"));
+
+    setInt("RvPrdPcs", 7);
+    setInt("RvPrdPcsW", 2);
+    setInt("RvSpcVal03", 12346);
+    setInt("RvSpcVal49", 240315);
+    setInt("RvSpcVal50", 93005);
+    nextCycle(1);
+    QTRY_COMPARE(page->rows(), 1);
+    QCOMPARE(cell(0, 0), QStringLiteral("7"));
+    QCOMPARE(cell(0, 1), QStringLiteral("12.346"));
+    QCOMPARE(cell(0, 2), QStringLiteral("15/03/2024"));
+    QCOMPARE(cell(0, 3), QStringLiteral("09:30:05"));
+    // The first cycle after start with a waste count is a waste cycle.
+    QCOMPARE(table()->item(0, 1)->background().color(), QColor(Qt::red));
+
+    setInt("RvSpcVal03", 10000);
+    nextCycle(2);
+    QTRY_COMPARE(page->rows(), 2);
+    QVERIFY(table()->item(1, 1)->background().color() != QColor(Qt::red));
+    QCOMPARE(statColumn(1), (QStringList{"10.000", "12.346", "11.173", "2.346", "0.829"}));
+
+    // "0" and an unchanged counter record nothing (each seen by a tick of its own).
+    nextCycle(0);
+    QVERIFY(QMetaObject::invokeMethod(page, "refreshHistory"));
+    setInt("RvSpcVal03", 5000);
+    nextCycle(2);
+    QVERIFY(QMetaObject::invokeMethod(page, "refreshHistory"));
+    QCOMPARE(page->rows(), 2);
+    QCOMPARE(readRing(h->filePath(QStringLiteral("QHISTORY"))).size(), 2);
+    nextCycle(3);
+    QTRY_COMPARE(page->rows(), 3);
+
+    // Every value of the cycle is in the ring, whether shown or not.
+    const QList<CycleRecord> ring = readRing(h->filePath(QStringLiteral("QHISTORY")));
+    QCOMPARE(ring.size(), 3);
+    QCOMPARE(ring[0].values[0], 7.0f);
+    QCOMPARE(ring[0].values[1], 2.0f);
+    QCOMPARE(ring[0].values[2], 12.346f);
+    QCOMPARE(ring[0].values[48], 240315.0f);
+    QCOMPARE(ring[0].values[49], 93005.0f);
+    QCOMPARE(ring[2].values[2], 5.0f);
+
+    // Reloaded from the ring, the date and the time read the same.
+    page->restartTable();
+    QTRY_VERIFY(page->isHistoryLoaded());
+    QCOMPARE(page->rows(), 3);
+    QCOMPARE(cell(0, 2), QStringLiteral("15/03/2024"));
+    QCOMPARE(cell(0, 3), QStringLiteral("09:30:05"));
+}
+
+void TestFormPieceHistory::displayUnitsAndDecimals()
+{
+    Mivo::DisplayUnitManager::setDefaultsForSystem(1); // inches, °F, psi
+    select({8, 15, 16, 17});
+    buildPages();
+    setInt("RvSpcVal08", 2540);  // 25.40 mm
+    setInt("RvSpcVal15", 121);   // rpm: never converted
+    setInt("RvSpcVal16", 100);   // 10.0 MPa
+    setInt("RvSpcVal17", 2000);  // 200.0 °C
+    nextCycle(1);
+    QTRY_COMPARE(page->rows(), 1);
+    QCOMPARE(cell(0, 0), QStringLiteral("1.00"));
+    QCOMPARE(cell(0, 1), QStringLiteral("121"));
+    QCOMPARE(cell(0, 2), QStringLiteral("1450.4"));
+    QCOMPARE(cell(0, 3), QStringLiteral("392.0"));
+    // The record holds the values as shown.
+    const QList<CycleRecord> ring = readRing(h->filePath(QStringLiteral("QHISTORY")));
+    QCOMPARE(ring.size(), 1);
+    QCOMPARE(ring[0].values[16], 392.0f);
+    Mivo::DisplayUnitManager::Instance()->clearDefaults();
+}
+
+void TestFormPieceHistory::pendingRebuild()
+{
+    select({3});
+    storeRecords({makeRecord(1, 0, 4)});
+    buildPages();
+    QCOMPARE(page->rows(), 1);
+    // A column switched on elsewhere while the page is hidden.
+    page->hide();
+    select({1});
+    QTRY_COMPARE(spcColumnTitles[0], QStringLiteral("Rebuild-Table"));
+    setInt("RvSpcVal03", 9000);
+    nextCycle(5);
+    QTRY_COMPARE(readRing(h->filePath(QStringLiteral("QHISTORY"))).size(), 2);
+    QCOMPARE(page->rows(), 2);
+    QCOMPARE(table()->rowCount(), 1); // no cells while the rebuild is pending
+    QCOMPARE(statColumn(0).first(), QStringLiteral("4.000"));
+    // Shown again: rebuilt with the new column and every stored record reloaded.
+    page->show();
+    QCOMPARE(spcColumnTitles[0], QStringLiteral("OK"));
+    QTRY_VERIFY(page->isHistoryLoaded());
+    QCOMPARE(headers(table()), (QStringList{"Counter Pieces", "Cycle Time"}));
+    QCOMPARE(table()->rowCount(), 2);
+    QCOMPARE(cell(1, 1), QStringLiteral("9.000"));
+    QCOMPARE(statColumn(1), (QStringList{"4.000", "9.000", "6.500", "5.000", "1.768"}));
+}
+
+void TestFormPieceHistory::settingsPanel()
+{
+    select({3});
+    storeRecords({makeRecord(1, 0, 1), makeRecord(2, 0, 2)});
+    buildPages();
+    QWidget* panel = page->findChild<QWidget*>(QStringLiteral("scrollArea"));
+    QCOMPARE(panel->pos(), QPoint(730, 50));
+
+    // Open and OK without a change: nothing is rebuilt.
+    PageHarness::click(button("pbSetting"));
+    QCOMPARE(panel->pos(), QPoint(30, 50));
+    PageHarness::click(page->findChild<QPushButton*>(QStringLiteral("pbOK")));
+    QCOMPARE(panel->pos(), QPoint(760, 20));
+    QCOMPARE(spcColumnTitles[0], QStringLiteral("OK"));
+    QVERIFY(page->isHistoryLoaded());
+    QVERIFY(button("pbSetting")->isEnabled());
+
+    // Tick column 40 ("Injection Max Pressure" on the panel), OK: the table gains "Text 1".
+    PageHarness::click(button("pbSetting"));
+    auto* box40 = page->findChild<Mivo::Widgets::CheckBox*>(QStringLiteral("mivoCheckBox_43"));
+    QCOMPARE(box40->variableName(), QStringLiteral("RSPCAddr40"));
+    QCOMPARE(box40->text(), QStringLiteral("Injection Max Pressure"));
+    HistoryTest::clickBox(box40);
+    QTRY_COMPARE(spcColumnTitles[0], QStringLiteral("Rebuild-Table"));
+    PageHarness::click(page->findChild<QPushButton*>(QStringLiteral("pbOK")));
+    QVERIFY(!page->isHistoryLoaded());
+    QCOMPARE(headers(table()), (QStringList{"Cycle Time", "Text 1"}));
+    QTRY_VERIFY(page->isHistoryLoaded());
+    QCOMPARE(table()->rowCount(), 2);
+    QCOMPARE(cell(1, 1), QStringLiteral("39.0"));
+
+    // Open, tick column 5, Setting again, tick column 7, Cancel: only column 7 returns.
+    PageHarness::click(button("pbSetting"));
+    HistoryTest::clickBox(page->findChild<QWidget*>(QStringLiteral("mivoCheckBox_5")));
+    QTRY_VERIFY(h->store()->getValueAsBool("RSPCAddr05"));
+    PageHarness::click(button("pbSetting"));
+    HistoryTest::clickBox(page->findChild<QWidget*>(QStringLiteral("mivoCheckBox_7")));
+    QTRY_VERIFY(h->store()->getValueAsBool("RSPCAddr07"));
+    PageHarness::click(page->findChild<QPushButton*>(QStringLiteral("pbCancel")));
+    QCOMPARE(panel->pos(), QPoint(760, 20));
+    QVERIFY(h->store()->getValueAsBool("RSPCAddr05"));
+    QVERIFY(!h->store()->getValueAsBool("RSPCAddr07"));
+    QTRY_COMPARE(h->controllerInt("RSPCAddr07"), 0);
+    QCOMPARE(spcColumnTitles[0], QStringLiteral("Rebuild-Table"));
+    QCOMPARE(headers(table()), (QStringList{"Cycle Time", "Text 1"}));
+}
+
+void TestFormPieceHistory::exportCsv()
+{
+    PressconTest::BoxRecorder boxes;
+    select({1, 3});
+    storeRecords({makeRecord(1, 0, 1.5f), makeRecord(2, 0, 2.25f), makeRecord(3, 0, 3)});
+    buildPages();
+    PageHarness::click(button("pbExport"));
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes.first().text, QStringLiteral("Production Datas History"));
+    const QStringList files = QDir(h->filePath(QStringLiteral("SPCdata"))).entryList({"*_production.csv"}, QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d{8}_\\d{6}_production\\.csv$")).match(files.first()).hasMatch());
+    QCOMPARE(boxes.lastInformativeText(), QStringLiteral("SPCData File Saved : ./SPCdata/") + files.first());
+    QFile f(h->filePath(QStringLiteral("SPCdata/")) + files.first());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(f.readAll()),
+             QStringLiteral("\" Counter Pieces\" ,\" Cycle Time\" \n"
+                            "\" 1\" ,\" 1.500\" \n"
+                            "\" 2\" ,\" 2.250\" \n"
+                            "\" 3\" ,\" 3.000\" \n"));
+}
+
+void TestFormPieceHistory::resizeFromSettingPage()
+{
+    PressconTest::BoxRecorder boxes;
+    boxes.answer = QMessageBox::Yes;
+    select({1});
+    storeRecords({makeRecord(1, 0, 0), makeRecord(2, 0, 0), makeRecord(3, 0, 0), makeRecord(4, 0, 0)}, 10);
+    buildPages();
+    QCOMPARE(page->rows(), 4);
+    setInt("NPieceHistory", 2);
+    QTRY_COMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(page->queue()->header().capacity, 2);
+    QVERIFY(QFile::exists(h->filePath(QStringLiteral("QHISTORY.bkp"))));
+    QTRY_VERIFY(page->isHistoryLoaded());
+    QCOMPARE(table()->rowCount(), 2);
+    QCOMPARE(cell(0, 0), QStringLiteral("3"));
+    QCOMPARE(cell(1, 0), QStringLiteral("4"));
+    QCOMPARE(spcColumnTitles[0], QStringLiteral("OK"));
+}
+
+void TestFormPieceHistory::clearKeepsTheRing()
+{
+    select({3});
+    storeRecords({makeRecord(1, 0, 1), makeRecord(2, 0, 2)});
+    buildPages();
+    PageHarness::click(button("pbClear"));
+    QCOMPARE(table()->rowCount(), 0);
+    QCOMPARE(page->rows(), 0);
+    QCOMPARE(PanelState::spcStatistics.samples, 0);
+    setInt("RvSpcVal03", 7000);
+    nextCycle(9);
+    QTRY_COMPARE(page->rows(), 1);
+    QCOMPARE(statColumn(0), (QStringList{"7.000", "7.000", "7.000", "0.000", "0.000"}));
+    // The cleared rows come back at the next restart.
+    page->restartTable();
+    QTRY_VERIFY(page->isHistoryLoaded());
+    QCOMPARE(page->rows(), 3);
+}
+
+void TestFormPieceHistory::testButton()
+{
+    select({1, 3});
+    buildPages();
+    QVERIFY(!button("pbTest")->isVisible());
+    page->hide();
+    PanelState::currentUser = QStringLiteral("root");
+    page->show();
+    QVERIFY(button("pbTest")->isVisible());
+    PageHarness::click(button("pbTest"));
+    PageHarness::click(button("pbTest"));
+    QCOMPARE(page->rows(), 2);
+    QCOMPARE(cell(0, 0), QStringLiteral("0"));
+    QCOMPARE(cell(1, 0), QStringLiteral("1"));
+    const double v = cell(1, 1).toDouble();
+    QVERIFY(v >= 0.0 && v <= 99.999);
+    QCOMPARE(readRing(h->filePath(QStringLiteral("QHISTORY"))).size(), 2);
+    QCOMPARE(PanelState::spcStatistics.samples, 0); // test rows update no statistics
+    page->hide();
+    PanelState::currentUser = QStringLiteral("operator");
+    page->show();
+    QVERIFY(!button("pbTest")->isVisible());
+}
+
+void TestFormPieceHistory::pictures()
+{
+    select({1, 2, 3, 4, 5, 17, 49, 50});
+    QList<CycleRecord> records;
+    for (int i = 0; i < 12; ++i)
+        records << makeRecord(100 + i, i / 4, 20.0f + 0.1f * float(i % 5), 240315 + i, 93005 + 100 * i);
+    storeRecords(records);
+    buildPages();
+    page->resize(696, 900);
+    QVERIFY(!PageHarness::saveScreen(page, QStringLiteral("formPieceHistory")).isEmpty());
+    PageHarness::click(button("pbSetting"));
+    QVERIFY(!PageHarness::saveScreen(page, QStringLiteral("formPieceHistory-setting")).isEmpty());
+}
+
+QTEST_MAIN(TestFormPieceHistory)
+#include "tst_formpiecehistory.moc"

@@ -1,0 +1,145 @@
+#pragma once
+// Shared set-up of the recipes tests: a settings store of the test's own, a working folder
+// that stands for the program's folder (with "recipes" and a USB stick folder in it), a
+// stand-in main window with the message frame and the picture preview, and a box handler
+// that records every box and answers from a queue.
+#include "modalbox.h"
+#include "pageharness.h"
+#include "panelstate.h"
+#include "processvalues.h"
+#include "recordingprocesslauncher.h"
+#include "servicevalues.h"
+#include "systempaths.h"
+#include "tformmhasso.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace RecipesTest {
+
+// Keeps the settings store of this process in a temporary folder.
+class IsolatedSettings {
+public:
+    IsolatedSettings()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+struct Box {
+    QString text;
+    QString informativeText;
+    QMessageBox::Icon icon;
+    QMessageBox::StandardButtons buttons;
+    QString title;
+    Qt::WindowFlags flags;
+};
+
+// Records every box; answers with the queued answers, then with Yes for questions and Ok
+// for notices.
+class Boxes {
+public:
+    Boxes()
+    {
+        ModalBox::setHandler([this](QMessageBox& box) {
+            list.append({box.text(), box.informativeText(), box.icon(), box.standardButtons(), box.windowTitle(),
+                         box.windowFlags()});
+            if (!answers.isEmpty())
+                return answers.takeFirst();
+            return int((box.standardButtons() & QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok);
+        });
+    }
+    ~Boxes() { ModalBox::setHandler({}); }
+    QStringList texts() const
+    {
+        QStringList t;
+        for (const Box& b : list)
+            t << b.text;
+        return t;
+    }
+    QList<Box> list;
+    QList<int> answers;
+};
+
+// A stand-in for the main window: the children the recipes page reaches by name.
+class MainWindowStandIn : public QWidget {
+public:
+    MainWindowStandIn()
+    {
+        frameMsg = new QFrame(this);
+        frameMsg->setObjectName(QStringLiteral("frameMsg"));
+        frameMsg->hide();
+        preview = new QLabel(this);
+        preview->setObjectName(QStringLiteral("lbImagePreview"));
+        preview->setGeometry(0, 850, 767, 431);
+        preview->setVisible(false);
+        PanelState::mainWindow = this;
+    }
+    ~MainWindowStandIn() override { PanelState::mainWindow = nullptr; }
+    QFrame* frameMsg;
+    QLabel* preview;
+};
+
+inline const char* dbText()
+{
+    return R"(
+connection plc host=@PLC_HOST@ port=@PLC_PORT@
+var Dummy int
+var SDINP01 bool remote=plc regs=1 addr=100
+var MoldIDCode cstring len=64 remote=plc addr=200
+var WhareIDCode cstring len=64
+var RSRicArt bool
+var RActPosDieH int dec=2 unit=mm default=123.45
+var RSMlTck int dec=2 unit=mm remote=plc addr=300
+var EnJsonApp bool
+var IDJsonApp int
+var MICustName cstring len=64
+var MIMachModel cstring len=64
+var RStatRCl int
+var PosClOp int dec=2 unit=mm min=0 max=900 remote=plc addr=310 recipe=MOULD
+var MouldNote cstring len=32 recipe=MOULD
+var BarrelSet int dec=1 remote=plc addr=320 recipe=SETUP
+var DriveGain real recipe=DRIVES
+)";
+}
+
+// Puts the process-wide values the page reads into a known state.
+inline void resetPanelState(const QString& appDir)
+{
+    PanelState::applicationDir = appDir;
+    PanelState::currentAccessLevel = 3;
+    PanelState::statusFlags = 0;
+    PanelState::clavoraEnabled = false;
+    PanelState::currentMould = QStringLiteral("OLD");
+    PanelState::currentSetup = QStringLiteral("OLDSET");
+    PanelState::heaterBoardAssociation = 0;
+}
+
+inline bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(bytes) == bytes.size();
+}
+
+inline QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace RecipesTest

@@ -1,0 +1,338 @@
+// Job report sheet on the shipped variables and the controller stand-in: the form and its
+// bindings, the hot-runner channel rule, values that follow the controller, the logo, mould
+// picture, model and article at every opening, closing on a touch, and its picture.
+#include "dialogmaintenance.h"
+
+#include "recipesfixture.h"
+#include "shippeddb.h"
+
+#include "datastore.h"
+
+#include <mivo/widgets/editcstring.h>
+#include <mivo/widgets/editinteger.h>
+#include <mivo/widgets/label.h>
+
+#include <QImage>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace RecipesTest;
+using PressconTest::PageHarness;
+
+class TestDialogMaintenance : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void builtSheet();
+    void everyBindingIsDeclared();
+    void hotRunnerRule_data();
+    void hotRunnerRule();
+    void valuesFollowTheController();
+    void logo_data();
+    void logo();
+    void mouldPicture_data();
+    void mouldPicture();
+    void modelAndArticleAtOpening();
+    void touchCloses();
+    void pictures();
+
+private:
+    dialogMaintenance* build()
+    {
+        sheet = new dialogMaintenance(nullptr);
+        h->adopt(sheet, false);
+        return sheet;
+    }
+    void open()
+    {
+        sheet->frameJobReport->setVisible(true);
+        sheet->setGeometry(0, 140, 767, 1084);
+        sheet->show();
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    }
+    template <class T = QWidget>
+    T* w(const char* name) const { return sheet->findChild<T*>(QLatin1String(name)); }
+    bool image(const QString& path, int width)
+    {
+        QImage i(width, 10, QImage::Format_RGB32);
+        i.fill(Qt::darkCyan);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        return i.save(path);
+    }
+
+    std::unique_ptr<IsolatedSettings> settings;
+    std::unique_ptr<PageHarness> h;
+    dialogMaintenance* sheet = nullptr;
+};
+
+void TestDialogMaintenance::init()
+{
+    settings = std::make_unique<IsolatedSettings>();
+    const QString db = PressconTest::shippedDbForTestController();
+    QVERIFY(!db.isEmpty());
+    h = std::make_unique<PageHarness>(db, PageHarness::WithController);
+    QVERIFY2(h->isReady(), qPrintable(h->error()));
+    resetPanelState(h->dir());
+    PanelState::currentMould = QStringLiteral("Stampo A");
+}
+
+void TestDialogMaintenance::cleanup()
+{
+    sheet = nullptr;
+    h.reset();
+    settings.reset();
+    PanelState::heaterBoardAssociation = 0;
+}
+
+void TestDialogMaintenance::builtSheet()
+{
+    build();
+    QCOMPARE(sheet->objectName(), QStringLiteral("dialogMaintenance"));
+    QCOMPARE(sheet->size(), QSize(767, 1084));
+    QCOMPARE(sheet->minimumSize(), QSize(600, 840));
+    QCOMPARE(sheet->frameJobReport, w<QFrame>("frameJobReport"));
+    QCOMPARE(sheet->pbPrint, w<QPushButton>("pbPrint"));
+    QCOMPARE(sheet->labelData, w<QLabel>("labelData"));
+    QCOMPARE(sheet->frameJobReport->geometry(), QRect(0, 0, 768, 1086));
+    QCOMPARE(sheet->labelData->text(), QStringLiteral("Data"));
+    QCOMPARE(sheet->pbPrint->text(), QStringLiteral("Salva\n\nsu"));
+    QVERIFY(!sheet->isVisible());
+
+    const QObjectList direct = sheet->children();
+    int directWidgets = 0;
+    for (QObject* o : direct)
+        directWidgets += o->isWidgetType() ? 1 : 0;
+    QCOMPARE(directWidgets, 1);
+    auto count = [this](const char* cls) {
+        int n = 0;
+        for (QWidget* c : sheet->frameJobReport->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            n += QLatin1String(c->metaObject()->className()) == QLatin1String(cls) ? 1 : 0;
+        return n;
+    };
+    QCOMPARE(count("QLabel"), 131);
+    QCOMPARE(count("Mivo::Widgets::Label"), 111);
+    QCOMPARE(count("Mivo::Widgets::EditInteger"), 41);
+    QCOMPARE(count("Mivo::Widgets::EditCString"), 4);
+    QCOMPARE(count("QPushButton"), 2);
+    // The watermark lies lowest.
+    QCOMPARE(sheet->frameJobReport->children().first(), static_cast<QObject*>(w("lbFiligrana")));
+
+    for (auto* field : sheet->findChildren<Mivo::Widgets::EditCString*>()) {
+        QVERIFY(!field->isEnabled());
+        QVERIFY(field->isReadOnly());
+        QCOMPARE(field->maxLength(), 63);
+        QCOMPARE(field->placeholderText(), QStringLiteral("0"));
+    }
+    for (auto* field : sheet->findChildren<Mivo::Widgets::EditInteger*>()) {
+        QVERIFY(field->isEnabled());
+        QVERIFY(!field->isReadOnly());
+    }
+    QCOMPARE(w<Mivo::Widgets::EditInteger>("Speed4_9")->displayUnit(), QStringLiteral("%"));
+    QCOMPARE(w<Mivo::Widgets::EditInteger>("Speed4_10")->displayUnit(), QStringLiteral("mm"));
+    QCOMPARE(w<Mivo::Widgets::EditInteger>("Speed4_6")->displayUnit(), QString());
+    QCOMPARE(w<Mivo::Widgets::Label>("mivoLabelZ1_2")->displayUnit(), QStringLiteral("°C"));
+    QVERIFY(!w<Mivo::Widgets::Label>("mivoLabelZ1")->trace());
+    QVERIFY(!w<Mivo::Widgets::Label>("actPos_3")->descriptionAppend());
+    QCOMPARE(int(w<QLineEdit>("Speed4_11")->alignment()), int(Qt::AlignRight | Qt::AlignVCenter));
+}
+
+void TestDialogMaintenance::everyBindingIsDeclared()
+{
+    const QStringList names = PressconTest::formBindings("pages/recipes/dialogmaintenance.ui");
+    QCOMPARE(names.size(), 156);
+    for (const QString& n : names)
+        QVERIFY2(h->store()->hasVariable(n.toStdString()), qPrintable(n));
+    QString error;
+    const auto shipped = PressconTest::shippedStore(&error);
+    QVERIFY2(shipped, qPrintable(error));
+    for (const QString& n : PressconTest::formBindings("pages/recipes/recipes.ui"))
+        QVERIFY2(shipped->hasVariable(n.toStdString()), qPrintable(n));
+    for (const char* n : {"MoldIDCode", "WhareIDCode", "RSRicArt", "RActPosDieH", "RSMlTck", "EnJsonApp", "IDJsonApp",
+                          "MICustName", "MIMachModel", "RStatRCl"})
+        QVERIFY2(shipped->hasVariable(n), n);
+}
+
+void TestDialogMaintenance::hotRunnerRule_data()
+{
+    QTest::addColumn<int>("boards");
+    QTest::addColumn<bool>("first");  // channels 1-4 on the heater boards
+    QTest::addColumn<bool>("second"); // channels 5-8 on the heater boards
+    QTest::newRow("negative") << -1 << false << false;
+    QTest::newRow("none") << 0 << false << false;
+    QTest::newRow("one board") << 1 << true << false;
+    QTest::newRow("two boards") << 2 << true << true;
+    QTest::newRow("eight boards") << 8 << true << true;
+}
+
+void TestDialogMaintenance::hotRunnerRule()
+{
+    QFETCH(int, boards);
+    QFETCH(bool, first);
+    QFETCH(bool, second);
+    PanelState::heaterBoardAssociation = boards;
+    build();
+    auto check = [this](bool one, bool two) {
+        for (int n = 1; n <= 8; ++n) {
+            const bool board = n <= 4 ? one : two;
+            const QByteArray k = QByteArray::number(n);
+            QCOMPARE(!w(("assoS" + k).constData())->isHidden(), board);
+            QCOMPARE(!w(("assoR" + k).constData())->isHidden(), board);
+            QCOMPARE(!w(("ccIntS" + k).constData())->isHidden(), !board);
+            QCOMPARE(!w(("ccIntR" + k).constData())->isHidden(), !board);
+        }
+    };
+    check(first, second);
+    QCOMPARE(w("assoS1")->property("variableName").toString(), QStringLiteral("I_ASSO05003"));
+    QCOMPARE(w("ccIntR8")->property("variableName").toString(), QStringLiteral("PVTeZ13"));
+    QCOMPARE(w("mivoLabel_95")->property("variableName").toString(), QStringLiteral("I_ASSO05094"));
+    QVERIFY(!w("mivoLabel_95")->isHidden());
+    // The heater-board page counts its boards after the sheet is built: the next opening
+    // follows it.
+    PanelState::heaterBoardAssociation = 2;
+    open();
+    check(true, true);
+}
+
+void TestDialogMaintenance::valuesFollowTheController()
+{
+    QVERIFY(h->waitOnline());
+    build();
+    open();
+    auto* dosingEdit = w<QLineEdit>("TimeH4_3");
+    auto* dosingLabel = w<QLabel>("mivoLabel_27");
+    const int raw = h->store()->getValueAsInt("STODos") + 123;
+    QVERIFY(h->setControllerInt("STODos", raw));
+    QVERIFY(h->waitForStoreInt("STODos", raw));
+    const QString shown = QString::fromStdString(h->store()->getValueDecimalRepr(h->store()->indexOf("STODos")));
+    QTRY_COMPARE(dosingEdit->text(), shown);
+    QTRY_COMPARE(dosingLabel->text(), shown);
+    QVERIFY(h->setControllerInt("TrqClCl8", 77));
+    QVERIFY(h->waitForStoreInt("TrqClCl8", 77));
+    QTRY_COMPARE(w<QLabel>("mivoLabel_82")->text(), w<QLabel>("mivoLabel_69")->text());
+    QVERIFY(!w<QLabel>("mivoLabel_82")->text().isEmpty());
+    // The job's codes show in the text fields.
+    QVERIFY(h->setControllerCString("MoldIDCode", "STAMPO-9"));
+    QTRY_COMPARE(w<QLineEdit>("mivoESMoldID")->text(), QStringLiteral("STAMPO-9"));
+}
+
+void TestDialogMaintenance::logo_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<int>("width"); // 0: empty cell
+    QTest::newRow("customer jpeg before png") << QStringList{"logo_cliente.jpg", "logo_cliente.png"} << 11;
+    QTest::newRow("customer png before builder") << QStringList{"logo_cliente.png", "logo_costruttore.png"} << 12;
+    QTest::newRow("builder png before jpeg") << QStringList{"logo_costruttore.png", "logo_costruttore.jpg"} << 13;
+    QTest::newRow("builder jpeg alone") << QStringList{"logo_costruttore.jpg"} << 14;
+    QTest::newRow("none") << QStringList{} << 0;
+}
+
+void TestDialogMaintenance::logo()
+{
+    QFETCH(QStringList, files);
+    QFETCH(int, width);
+    const QHash<QString, int> widths{{"logo_cliente.jpg", 11}, {"logo_cliente.png", 12}, {"logo_costruttore.png", 13},
+                                     {"logo_costruttore.jpg", 14}};
+    for (const QString& f : files)
+        QVERIFY(image(h->filePath(f), widths.value(f)));
+    build();
+    open();
+    const QPixmap shown = w<QLabel>("logoCliente")->pixmap(Qt::ReturnByValue);
+    QCOMPARE(shown.isNull() ? 0 : shown.width(), width);
+}
+
+void TestDialogMaintenance::mouldPicture_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<int>("width");
+    QTest::newRow("jpeg before png") << QStringList{"Stampo A.png", "Stampo A.jpg"} << 21;
+    QTest::newRow("png before jpeg") << QStringList{"Stampo A.jpeg", "Stampo A.png"} << 22;
+    QTest::newRow("bitmap alone") << QStringList{"Stampo A.bmp"} << 24;
+    QTest::newRow("none") << QStringList{"Other.jpg"} << 0;
+}
+
+void TestDialogMaintenance::mouldPicture()
+{
+    QFETCH(QStringList, files);
+    QFETCH(int, width);
+    const QHash<QString, int> widths{{"jpg", 21}, {"png", 22}, {"jpeg", 23}, {"bmp", 24}};
+    for (const QString& f : files)
+        QVERIFY(image(h->filePath("recipes/" + f), widths.value(QFileInfo(f).suffix())));
+    build();
+    open();
+    auto* cell = w<QLabel>("imageStampo");
+    if (width == 0) {
+        QCOMPARE(cell->text(), QStringLiteral("N.N."));
+        QVERIFY(cell->pixmap(Qt::ReturnByValue).isNull());
+    } else {
+        QCOMPARE(cell->pixmap(Qt::ReturnByValue).width(), width);
+        // A mould without a picture at the next opening shows nothing of the old one.
+        sheet->close();
+        PanelState::currentMould = QStringLiteral("Other mould");
+        open();
+        QCOMPARE(cell->text(), QStringLiteral("N.N."));
+        QVERIFY(cell->pixmap(Qt::ReturnByValue).isNull());
+    }
+}
+
+void TestDialogMaintenance::modelAndArticleAtOpening()
+{
+    h->store()->setCString("MIMachModel", std::string("ZP 400\0\0", 8));
+    h->store()->setCString("WhareName", "Tappo blu");
+    build();
+    open();
+    QCOMPARE(w<QLabel>("labelModello")->text(), QStringLiteral("Modello: ZP 400"));
+    QCOMPARE(w<QLabel>("labelArticolo")->text(), QStringLiteral("Articolo: Tappo blu"));
+    // The field follows at once; the header at the next opening.
+    h->store()->setCString("WhareName", "Tappo rosso");
+    QTRY_COMPARE(w<QLineEdit>("NomeArticolo")->text(), QStringLiteral("Tappo rosso"));
+    QCOMPARE(w<QLabel>("labelArticolo")->text(), QStringLiteral("Articolo: Tappo blu"));
+    sheet->close();
+    open();
+    QCOMPARE(w<QLabel>("labelArticolo")->text(), QStringLiteral("Articolo: Tappo rosso"));
+}
+
+void TestDialogMaintenance::touchCloses()
+{
+    build();
+    open();
+    // A value cell takes the touch and the focus; the sheet stays.
+    auto* cell = w("TimeH0");
+    QTest::mouseClick(cell, Qt::LeftButton);
+    QVERIFY(sheet->isVisible());
+    QTRY_VERIFY(cell->hasFocus());
+    // A caption passes it on: closed.
+    QTest::mouseClick(w("label_22"), Qt::LeftButton);
+    QVERIFY(!sheet->isVisible());
+    open();
+    QTest::mouseClick(sheet->frameJobReport, Qt::LeftButton, {}, QPoint(380, 950));
+    QVERIFY(!sheet->isVisible());
+    open();
+    QTest::mouseClick(w("BitBtnCloseDialog"), Qt::LeftButton);
+    QVERIFY(!sheet->isVisible());
+    // As the reminder, with the report hidden, a touch anywhere closes it.
+    sheet->frameJobReport->hide();
+    sheet->setGeometry(0, 0, 600, 840);
+    sheet->show();
+    QVERIFY(QTest::qWaitForWindowExposed(sheet));
+    QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(300, 400));
+    QVERIFY(!sheet->isVisible());
+}
+
+void TestDialogMaintenance::pictures()
+{
+    QVERIFY(image(h->filePath("recipes/Stampo A.png"), 400));
+    h->store()->setCString("WhareName", "Tappo blu 28 mm");
+    h->store()->setCString("MIMachModel", "ZP 400");
+    h->store()->setCString("OrderIDCode", "ORD-2026-118");
+    h->store()->setCString("WhareIDCode", "TB28");
+    h->store()->setCString("MoldIDCode", "Stampo A");
+    build();
+    open();
+    sheet->labelData->setText("Data: 17-12-2026 10:30:00");
+    QVERIFY(!PageHarness::saveScreen(sheet, "dialogMaintenance").isEmpty());
+}
+
+QTEST_MAIN(TestDialogMaintenance)
+#include "tst_dialogmaintenance.moc"

@@ -1,0 +1,872 @@
+// Recipes page on a real store, real recipe files and the controller stand-in: folders and
+// form, access rule, browser and filter, loading (with its refusals), saving (single, with
+// the article code, all), the web server's list, copy, delete, pictures, the USB folder.
+#include "recipes.h"
+
+#include "recipesfixture.h"
+#include "shellsettings.h"
+
+#include "datastore.h"
+
+#include <QComboBox>
+#include <QFileSystemModel>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTextEdit>
+#include <QTreeView>
+#include <QtTest>
+
+using namespace RecipesTest;
+using PressconTest::PageHarness;
+
+class TestRecipes : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void usbFolderFromProgramFolder_data();
+    void usbFolderFromProgramFolder();
+    void builtPage();
+    void accessRule_data();
+    void accessRule();
+    void filterPatterns_data();
+    void filterPatterns();
+    void pickLocalMouldShowsNameDescriptionAndPicture();
+    void keyboardSelectionOnUsbList();
+    void loadMouldReachesStoreAndController();
+    void loadRefusals_data();
+    void loadRefusals();
+    void loadSetupAndMissingFile();
+    void loadRecipeByName();
+    void progressIsTruncated_data();
+    void progressIsTruncated();
+    void saveSetupWritesRecipeAndDescription();
+    void saveMouldWithArticleCode();
+    void saveRefusesUnsafeNames_data();
+    void saveRefusesUnsafeNames();
+    void saveDeclinedOverwriteKeepsFiles();
+    void allSave();
+    void recipeList();
+    void recipeListGate();
+    void copyBothWays();
+    void deleteRecipe();
+    void attachPicture();
+    void usbRefresh();
+    void pictures();
+
+private:
+    Recipes* buildPage();
+    QString local(const QString& name) const { return h->filePath("recipes/" + name); }
+    QString usb(const QString& name) const { return h->filePath("media/ZP4000/recipes/" + name); }
+    template <class T = QWidget>
+    T* w(const char* name) const { return page->findChild<T*>(QLatin1String(name)); }
+    // Waits until the list shows the file, then clicks it as the operator does.
+    QModelIndex clickFile(QTreeView* view, QFileSystemModel* model, const QString& path);
+    bool listed(QFileSystemModel* model, const QString& folder, const QString& name) const;
+    void saveRecipeFile(const QString& path, const char* type, int posClOp);
+    QString jsonPath() const { return h->filePath("jsons/Recipes-list-0.0.1.json"); }
+
+    std::unique_ptr<IsolatedSettings> settings;
+    std::unique_ptr<PageHarness> h;
+    std::unique_ptr<RecordingProcessLauncher> launcher;
+    std::unique_ptr<Boxes> boxes;
+    std::unique_ptr<MainWindowStandIn> mainWindow;
+    Recipes* page = nullptr;
+};
+
+void TestRecipes::init()
+{
+    settings = std::make_unique<IsolatedSettings>();
+    h = std::make_unique<PageHarness>(QString::fromLatin1(dbText()), PageHarness::WithController);
+    QVERIFY2(h->isReady(), qPrintable(h->error()));
+    QVERIFY(h->waitOnline());
+    resetPanelState(h->dir());
+    QVERIFY(QDir(h->dir()).mkpath("recipes"));
+    QVERIFY(QDir(h->dir()).mkpath("jsons"));
+    SystemPaths::set(SystemPaths::MediaLargeModel, h->filePath("media/"));
+    SystemPaths::set(SystemPaths::WebJsonFolder, h->filePath("jsons/"));
+    launcher = std::make_unique<RecordingProcessLauncher>();
+    boxes = std::make_unique<Boxes>();
+    mainWindow = std::make_unique<MainWindowStandIn>();
+}
+
+void TestRecipes::cleanup()
+{
+    page = nullptr;
+    h.reset();
+    mainWindow.reset();
+    boxes.reset();
+    launcher.reset();
+    settings.reset();
+    Recipes::setPictureChooser({});
+}
+
+Recipes* TestRecipes::buildPage()
+{
+    page = h->build<Recipes>(nullptr);
+    return page;
+}
+
+bool TestRecipes::listed(QFileSystemModel* model, const QString& folder, const QString& name) const
+{
+    const QModelIndex root = model->index(folder);
+    for (int r = 0; r < model->rowCount(root); ++r)
+        if (model->fileName(model->index(r, 0, root)) == name)
+            return true;
+    return false;
+}
+
+QModelIndex TestRecipes::clickFile(QTreeView* view, QFileSystemModel* model, const QString& path)
+{
+    const QFileInfo info(path);
+    if (!PageHarness::waitUntil([&] { return listed(model, info.absolutePath(), info.fileName()); }))
+        return QModelIndex();
+    const QModelIndex index = model->index(path, 0);
+    view->scrollTo(index);
+    if (!PageHarness::waitUntil([&] { return view->visualRect(index).isValid(); }))
+        return QModelIndex();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+    return index;
+}
+
+void TestRecipes::saveRecipeFile(const QString& path, const char* type, int posClOp)
+{
+    const int before = h->store()->getValueAsInt("PosClOp");
+    h->store()->setValue("PosClOp", posClOp);
+    QVERIFY(h->store()->saveRecipe(path.toStdString(), type));
+    h->store()->setValue("PosClOp", before);
+}
+
+// ---- folders and form --------------------------------------------------------------------
+
+void TestRecipes::usbFolderFromProgramFolder_data()
+{
+    QTest::addColumn<QString>("programDir");
+    QTest::addColumn<QString>("usbFolder");
+    QTest::newRow("small model") << "/home/zp400/presscon" << "/media/zp400/ZP4000/recipes";
+    QTest::newRow("large model") << "/home/zp4000/presscon" << "/media/zp4000/ZP4000/recipes";
+    QTest::newRow("development") << "/home/mivo/presscon" << "/media/mivo/ZP4000/recipes";
+    QTest::newRow("Mivo is not mivo") << "/opt/Mivo/presscon" << "/media/zp4000/ZP4000/recipes";
+}
+
+void TestRecipes::usbFolderFromProgramFolder()
+{
+    QFETCH(QString, programDir);
+    QFETCH(QString, usbFolder);
+    // The installation's own media folders.
+    SystemPaths::set(SystemPaths::MediaLargeModel, SystemPaths::defaultPath(SystemPaths::MediaLargeModel));
+    PanelState::applicationDir = programDir;
+    buildPage();
+    QCOMPARE(page->usbRecipesPath, usbFolder);
+    QCOMPARE(page->localRecipesPath, programDir + "/recipes");
+    QVERIFY(!page->usbPresent);
+    QCOMPARE(page->selectedSource, QStringLiteral("CF"));
+}
+
+void TestRecipes::builtPage()
+{
+    QVERIFY(QDir(h->dir()).mkpath("media/ZP4000/recipes"));
+    buildPage();
+    QCOMPARE(page->objectName(), QStringLiteral("Recipes"));
+    QCOMPARE(page->size(), QSize(1413, 1149));
+    auto* type = w<QComboBox>("recipeType");
+    QCOMPARE(type->count(), 2);
+    QCOMPARE(type->itemText(0), QStringLiteral("MOULD"));
+    QCOMPARE(type->itemText(1), QStringLiteral("SETUP"));
+    QCOMPARE(type->currentIndex(), 0);
+    QCOMPARE(page->nameFilters, QStringList{"*.MOULD"});
+    QCOMPARE(page->recipeTypeCombo, type);
+    QCOMPARE(page->recipeNameEdit, w<QLineEdit>("recipeName"));
+    QCOMPARE(page->localRecipesPath, h->dir() + "/recipes");
+    QCOMPARE(page->usbRecipesPath, h->filePath("media/ZP4000/recipes"));
+    // A stick at start: no folder chosen until a list is used.
+    QVERIFY(page->usbPresent);
+    QCOMPARE(page->selectedSource, QString());
+    QVERIFY(!w("labelMsg")->isVisible());
+    QVERIFY(!w("progressBar")->isVisible());
+    QVERIFY(!w("lbStdOut")->isVisible());
+    QVERIFY(w<QTextEdit>("lbStdOut")->isReadOnly());
+    QCOMPARE(w<QLabel>("labelMsg")->text(),
+             QStringLiteral("\n\n\n \n \n \n \n  \n                              Waiting recipe is loading..."));
+    QCOMPARE(w<QPushButton>("pushCopy")->text(), QStringLiteral("⇑ Copy  ⇑"));
+    QCOMPARE(w<QLineEdit>("recipeFilter")->placeholderText(), QStringLiteral(" Search"));
+    QCOMPARE(w<QPushButton>("buttonSave_2")->text(), QStringLiteral("&All Save"));
+    QVERIFY(!w("mivoLabel")->isEnabled());
+    QCOMPARE(w("mivoLabel")->property("variableName").toString(), QStringLiteral("SDINP01"));
+    auto* view = w<QTreeView>("treeViewCF");
+    QVERIFY(view->isColumnHidden(1) && view->isColumnHidden(2) && !view->isColumnHidden(3));
+    QCOMPARE(view->columnWidth(0), 225);
+    // Nothing pressed, nothing loaded and no list written (the list is off).
+    QVERIFY(boxes->list.isEmpty());
+    QVERIFY(!QFile::exists(jsonPath()));
+}
+
+void TestRecipes::accessRule_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("buttons");
+    QTest::addColumn<bool>("selector");
+    QTest::newRow("nobody, mould") << -1 << 0 << false << false;
+    QTest::newRow("level 1, mould") << 1 << 0 << true << false;
+    QTest::newRow("level 1, setup") << 1 << 1 << false << false;
+    QTest::newRow("level 2, setup") << 2 << 1 << true << false;
+    QTest::newRow("level 3, setup") << 3 << 1 << true << true;
+}
+
+void TestRecipes::accessRule()
+{
+    QFETCH(int, level);
+    QFETCH(int, type);
+    QFETCH(bool, buttons);
+    QFETCH(bool, selector);
+    buildPage();
+    page->hide();
+    w<QComboBox>("recipeType")->setCurrentIndex(type);
+    PanelState::currentAccessLevel = level;
+    page->show();
+    for (const char* b : {"buttonLoad", "buttonSave", "buttonSave_2", "buttonDelete"})
+        QVERIFY2(w(b)->isEnabled() == buttons, b);
+    QCOMPARE(w("recipeType")->isEnabled(), selector);
+    QCOMPARE(w<QLabel>("recipeCurrent")->text(),
+             type == 0 ? QStringLiteral("Current mold: OLD") : QStringLiteral("Current setup: OLDSET"));
+}
+
+void TestRecipes::filterPatterns_data()
+{
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("hidden");
+    QTest::newRow("type only") << "" << "*.MOULD" << QStringList{"ABC.MOULD", "xaby.MOULD", "abc.mould"}
+                               << QStringList{"ab.SETUP", "ABC.MOULD.txt", "ABC.png"};
+    QTest::newRow("type and search") << "ab" << "*ab*.MOULD" << QStringList{"xaby.MOULD", "abc.mould", "ABC.MOULD"}
+                                     << QStringList{"ab.SETUP", "ABC.MOULD.txt"};
+}
+
+void TestRecipes::filterPatterns()
+{
+    QFETCH(QString, search);
+    QFETCH(QString, pattern);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, hidden);
+    for (const char* f : {"ABC.MOULD", "ABC.MOULD.txt", "xaby.MOULD", "ab.SETUP", "abc.mould", "ABC.png"})
+        QVERIFY(writeFile(local(f), "x"));
+    buildPage();
+    PageHarness::typeInto(w("recipeFilter"), search, false);
+    QCOMPARE(page->nameFilters, QStringList{pattern});
+    const QString folder = page->localRecipesPath;
+    for (const QString& f : shown)
+        QTRY_VERIFY2(listed(page->localModel, folder, f), qPrintable(f));
+    for (const QString& f : hidden)
+        QVERIFY2(!listed(page->localModel, folder, f), qPrintable(f));
+}
+
+// ---- browser -----------------------------------------------------------------------------
+
+void TestRecipes::pickLocalMouldShowsNameDescriptionAndPicture()
+{
+    QVERIFY(writeFile(local("ABC.MOULD"), "x"));
+    QVERIFY(writeFile(local("ABC.MOULD.txt"), "Mould for the red cap"));
+    QImage big(2000, 1000, QImage::Format_RGB32);
+    big.fill(Qt::red);
+    QVERIFY(big.save(local("ABC.png")));
+    QImage small(20, 10, QImage::Format_RGB32);
+    small.fill(Qt::blue);
+    QVERIFY(small.save(local("ABC.bmp")));
+    buildPage();
+    QVERIFY(clickFile(w<QTreeView>("treeViewCF"), page->localModel, local("ABC.MOULD")).isValid());
+    QCOMPARE(w<QLineEdit>("recipeName")->text(), QStringLiteral("ABC"));
+    QCOMPARE(page->selectedSource, QStringLiteral("CF"));
+    QCOMPARE(page->pickedPath, local("ABC.MOULD"));
+    QCOMPARE(page->selectedPath, local("ABC.MOULD"));
+    QCOMPARE(page->selectedFileName, QStringLiteral("/ABC.MOULD"));
+    QVERIFY(page->copyToUsb);
+    QCOMPARE(w<QPushButton>("pushCopy")->text(), QStringLiteral("⇩ Copy ⇩"));
+    QCOMPARE(w<QPlainTextEdit>("plainTextEdit")->toPlainText(), QStringLiteral("Mould for the red cap"));
+    // The .png comes before the .bmp; larger than the preview, so stretched.
+    QVERIFY(!mainWindow->preview->isHidden());
+    QCOMPARE(mainWindow->preview->pixmap(Qt::ReturnByValue).size(), QSize(2000, 1000));
+    QVERIFY(mainWindow->preview->hasScaledContents());
+
+    // Without the .png the small .bmp shows at its own size.
+    QVERIFY(QFile::remove(local("ABC.png")));
+    QVERIFY(clickFile(w<QTreeView>("treeViewCF"), page->localModel, local("ABC.MOULD")).isValid());
+    QCOMPARE(mainWindow->preview->pixmap(Qt::ReturnByValue).size(), QSize(20, 10));
+    QVERIFY(!mainWindow->preview->hasScaledContents());
+
+    // Hiding the page hides the preview.
+    page->hide();
+    QVERIFY(mainWindow->preview->isHidden());
+}
+
+void TestRecipes::keyboardSelectionOnUsbList()
+{
+    QVERIFY(writeFile(usb("JOB.MOULD"), "x"));
+    QVERIFY(writeFile(usb("JOB.MOULD.txt"), "from the stick"));
+    buildPage();
+    auto* view = w<QTreeView>("treeViewUSB");
+    const QFileInfo info(usb("JOB.MOULD"));
+    QTRY_VERIFY(listed(page->usbModel, info.absolutePath(), info.fileName()));
+    view->setCurrentIndex(page->usbModel->index(usb("JOB.MOULD")));
+    QCOMPARE(w<QPushButton>("pushCopy")->text(), QStringLiteral("⇧ Copy ⇧"));
+    QVERIFY(!page->copyToUsb);
+    QCOMPARE(w<QLineEdit>("recipeName")->text(), QStringLiteral("JOB"));
+    QCOMPARE(w<QPlainTextEdit>("plainTextEdit")->toPlainText(), QStringLiteral("from the stick"));
+    QCOMPARE(page->selectedSource, QString());
+    // A click on the stick's recipe picks it: no picture, no local pick.
+    QVERIFY(clickFile(view, page->usbModel, usb("JOB.MOULD")).isValid());
+    QCOMPARE(page->selectedSource, QStringLiteral("USB"));
+    QCOMPARE(page->pickedPath, QString());
+    QVERIFY(mainWindow->preview->isHidden());
+}
+
+// ---- loading -----------------------------------------------------------------------------
+
+void TestRecipes::loadMouldReachesStoreAndController()
+{
+    saveRecipeFile(local("ABC.MOULD"), "MOULD", 45678);
+    buildPage();
+    QSignalSpy changed(page, &Recipes::currentRecipeChanged);
+    QVERIFY(clickFile(w<QTreeView>("treeViewCF"), page->localModel, local("ABC.MOULD")).isValid());
+
+    // Declined: nothing changes.
+    boxes->answers = {QMessageBox::No};
+    PageHarness::click(w("buttonLoad"));
+    QCOMPARE(boxes->list.size(), 1);
+    QCOMPARE(boxes->list[0].text, "You are going to load the recipe " + local("ABC.MOULD") + "\nAre you sure?");
+    QCOMPARE(boxes->list[0].informativeText, QStringLiteral("Type Yes to confirm.\n Type No to discard."));
+    QCOMPARE(boxes->list[0].icon, QMessageBox::Question);
+    QVERIFY(boxes->list[0].flags & Qt::WindowStaysOnTopHint);
+    QCOMPARE(h->store()->getValueAsInt("PosClOp"), 0);
+    QCOMPARE(PanelState::currentMould, QStringLiteral("OLD"));
+
+    PageHarness::click(w("buttonLoad"));
+    QCOMPARE(h->store()->getValueAsInt("PosClOp"), 45678);
+    QTRY_COMPARE(h->controllerInt("PosClOp"), 45678);
+    QCOMPARE(PanelState::currentMould, QStringLiteral("ABC"));
+    QCOMPARE(readFile(h->filePath("curr_mould")), QByteArray("ABC"));
+    QCOMPARE(h->store()->getValueAsString("MoldIDCode"), std::string("ABC"));
+    QTRY_COMPARE(QByteArray(h->controllerCString("MoldIDCode").c_str()), QByteArray("ABC"));
+    QCOMPARE(w<QLabel>("recipeCurrent")->text(), QStringLiteral("Current mold: ABC"));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toString(), QStringLiteral("ABC"));
+    QCOMPARE(w<QProgressBar>("progressBar")->value(), 100);
+    QVERIFY(!w("labelMsg")->isVisible());
+    QVERIFY(!w("progressBar")->isVisible());
+}
+
+void TestRecipes::loadRefusals_data()
+{
+    QTest::addColumn<int>("flags");
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("cloud");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("outcome"); // refused, frame, loaded
+    QTest::newRow("automatic, level 99") << 0x08 << 99 << false << 5 << 0 << "refused";
+    QTest::newRow("semi-automatic, level 3") << 0x10 << 3 << false << 5 << 0 << "refused";
+    QTest::newRow("automatic, level 100") << 0x08 << 100 << false << 5 << 0 << "loaded";
+    QTest::newRow("cloud job open, mould") << 0 << 3 << true << 3 << 0 << "frame";
+    QTest::newRow("cloud job closed, mould") << 0 << 3 << true << 5 << 0 << "loaded";
+    QTest::newRow("cloud job open, setup") << 0 << 3 << true << 3 << 1 << "loaded";
+}
+
+void TestRecipes::loadRefusals()
+{
+    QFETCH(int, flags);
+    QFETCH(int, level);
+    QFETCH(bool, cloud);
+    QFETCH(int, state);
+    QFETCH(int, type);
+    QFETCH(QString, outcome);
+    const char* typeName = type == 0 ? "MOULD" : "SETUP";
+    h->store()->setValue("BarrelSet", 2200);
+    saveRecipeFile(local(QStringLiteral("R.") + typeName), typeName, 777);
+    h->store()->setValue("BarrelSet", 0);
+    buildPage();
+    w<QComboBox>("recipeType")->setCurrentIndex(type);
+    QVERIFY(clickFile(w<QTreeView>("treeViewCF"), page->localModel, local(QStringLiteral("R.") + typeName)).isValid());
+    PanelState::statusFlags = flags;
+    PanelState::currentAccessLevel = level;
+    PanelState::clavoraEnabled = cloud;
+    page->activityStateSource = [state] { return state; };
+    page->recipeLoading();
+    const bool loaded = type == 0 ? h->store()->getValueAsInt("PosClOp") == 777
+                                  : h->store()->getValueAsInt("BarrelSet") == 2200;
+    QCOMPARE(loaded, outcome == QLatin1String("loaded"));
+    QCOMPARE(!mainWindow->frameMsg->isHidden(), outcome == QLatin1String("frame"));
+    if (outcome == QLatin1String("refused")) {
+        QCOMPARE(boxes->texts(), QStringList{"Recipe loading not permitted in Automatic State."});
+        QCOMPARE(boxes->list[0].informativeText, QStringLiteral("Type Ok to Proceed."));
+    }
+    if (outcome == QLatin1String("frame"))
+        QVERIFY(boxes->list.isEmpty());
+}
+
+void TestRecipes::loadSetupAndMissingFile()
+{
+    h->store()->setValue("BarrelSet", 2345);
+    QVERIFY(h->store()->saveRecipe(local("Job7.SETUP").toStdString(), "SETUP"));
+    h->store()->setValue("BarrelSet", 0);
+    buildPage();
+    w<QComboBox>("recipeType")->setCurrentIndex(1);
+    QSignalSpy changed(page, &Recipes::currentRecipeChanged);
+    QVERIFY(clickFile(w<QTreeView>("treeViewCF"), page->localModel, local("Job7.SETUP")).isValid());
+    PageHarness::click(w("buttonLoad"));
+    QTRY_COMPARE(h->controllerInt("BarrelSet"), 2345);
+    QCOMPARE(PanelState::currentSetup, QStringLiteral("Job7"));
+    QCOMPARE(readFile(h->filePath("curr_setup")), QByteArray("Job7"));
+    QCOMPARE(PanelState::currentMould, QStringLiteral("OLD"));
+    QCOMPARE(w<QLabel>("recipeCurrent")->text(), QStringLiteral("Current setup: Job7"));
+    QCOMPARE(changed.count(), 0);
+
+    // A missing recipe on the chosen folder: the box names the path, the name is cleared.
+    boxes->list.clear();
+    w<QLineEdit>("recipeName")->setText("Gone");
+    page->recipeLoading();
+    QCOMPARE(boxes->texts(),
+             QStringList{"Recipe does not exist!\n Please select the file to load.\n Name : " + local("Gone.SETUP")});
+    QCOMPARE(w<QLineEdit>("recipeName")->text(), QString());
+}
+
+void TestRecipes::loadRecipeByName()
+{
+    saveRecipeFile(local("ABC.MOULD"), "MOULD", 31000);
+    QVERIFY(writeFile(local("Broken.MOULD"), "# presscon recipe 2\ntype=MOULD\nPosClOp=12"));
+    QVERIFY(writeFile(h->filePath("Outside.MOULD"), "# presscon recipe\ntype=MOULD\nPosClOp=999\n"));
+    buildPage();
+    QSignalSpy changed(page, &Recipes::currentRecipeChanged);
+    auto* name = w<QLineEdit>("recipeName");
+
+    name->setText("ABC");
+    QVERIFY(!page->loadRecipeByName(QString()));
+    QCOMPARE(h->store()->getValueAsInt("PosClOp"), 0);
+
+    // The argument is not part of the path: the name field is.
+    QVERIFY(page->loadRecipeByName("anything"));
+    QCOMPARE(h->store()->getValueAsInt("PosClOp"), 31000);
+    QCOMPARE(PanelState::currentMould, QStringLiteral("ABC"));
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(boxes->list.isEmpty());
+
+    // A job naming a file outside the recipe folder loads nothing.
+    name->setText("../Outside");
+    QVERIFY(!page->loadRecipeByName("../Outside"));
+    QCOMPARE(h->store()->getValueAsInt("PosClOp"), 31000);
+    QCOMPARE(PanelState::currentMould, QStringLiteral("ABC"));
+
+    // A damaged recipe (cut short) is reported, and changes no value.
+    name->setText("Broken");
+    QVERIFY(!page->loadRecipeByName("Broken"));
+    QCOMPARE(h->store()->getValueAsInt("PosClOp"), 31000);
+    // A missing one too; a mould is made current all the same.
+    name->setText("Missing");
+    QVERIFY(!page->loadRecipeByName("Missing"));
+    QCOMPARE(PanelState::currentMould, QStringLiteral("Missing"));
+}
+
+void TestRecipes::progressIsTruncated_data()
+{
+    QTest::addColumn<double>("percent");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("0") << 0.0 << 0;
+    QTest::newRow("42.9") << 42.9 << 42;
+    QTest::newRow("100") << 100.0 << 100;
+}
+
+void TestRecipes::progressIsTruncated()
+{
+    QFETCH(double, percent);
+    QFETCH(int, shown);
+    buildPage();
+    page->loadProgress(*h->store(), "x", "MOULD", percent);
+    QCOMPARE(w<QProgressBar>("progressBar")->value(), shown);
+    QVERIFY(w("progressBar")->isVisible());
+    QVERIFY(w("labelMsg")->isVisible());
+}
+
+// ---- saving ------------------------------------------------------------------------------
+
+void TestRecipes::saveSetupWritesRecipeAndDescription()
+{
+    h->store()->setValue("EnJsonApp", true);
+    buildPage();
+    QSignalSpy changed(page, &Recipes::currentRecipeChanged);
+    w<QComboBox>("recipeType")->setCurrentIndex(1);
+    launcher->clear();
+    w<QLineEdit>("recipeName")->setText("Job7");
+    w<QPlainTextEdit>("plainTextEdit")->setPlainText("Two cavities\nblue");
+    h->store()->setValue("BarrelSet", 1999);
+    page->recipeSaving();
+    QCOMPARE(boxes->texts(), QStringList{"Saved File Name : Job7.SETUP"});
+    QVERIFY(QFile::exists(local("Job7.SETUP")));
+    QCOMPARE(readFile(local("Job7.SETUP.txt")), QByteArray("Two cavities\nblue"));
+    QCOMPARE(readFile(h->filePath("curr_setup")), QByteArray("Job7"));
+    QCOMPARE(PanelState::currentSetup, QStringLiteral("Job7"));
+    QCOMPARE(w<QLabel>("recipeCurrent")->text(), QStringLiteral("Current setup: Job7"));
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(launcher->callsOf("sudo").isEmpty());
+    // The saved values come back exactly.
+    h->store()->setValue("BarrelSet", 0);
+    QVERIFY(h->store()->loadRecipe(local("Job7.SETUP").toStdString(), "SETUP", nullptr));
+    QCOMPARE(h->store()->getValueAsInt("BarrelSet"), 1999);
+}
+
+void TestRecipes::saveMouldWithArticleCode()
+{
+    h->store()->setValue("RSRicArt", true);
+    h->store()->setCString("WhareIDCode", "123");
+    h->store()->setValue("PosClOp", 5555);
+    buildPage();
+    QSignalSpy changed(page, &Recipes::currentRecipeChanged);
+    w<QLineEdit>("recipeName")->setText("ABC");
+    page->recipeSaving();
+    QVERIFY(QFile::exists(local("ABC{123}.MOULD")));
+    QVERIFY(QFile::exists(local("ABC{123}.MOULD.txt")));
+    QCOMPARE(PanelState::currentMould, QStringLiteral("ABC"));
+    QCOMPARE(readFile(h->filePath("curr_mould")), QByteArray("ABC"));
+    QCOMPARE(h->store()->getValueAsString("MoldIDCode"), std::string("ABC"));
+    QCOMPARE(h->store()->getValueAsInt("RSMlTck"), 12345);
+    QTRY_COMPARE(h->controllerInt("RSMlTck"), 12345);
+    QCOMPARE(changed.count(), 1);
+
+    // A different code in braces: reported, the file still gets the article's code.
+    boxes->list.clear();
+    w<QLineEdit>("recipeName")->setText("XYZ{999}");
+    page->recipeSaving();
+    QCOMPARE(boxes->list.size(), 2);
+    QVERIFY(boxes->list[0].text.startsWith("Recipe file already contains a different whare code"));
+    QVERIFY(QFile::exists(local("XYZ{123}.MOULD")));
+    QCOMPARE(PanelState::currentMould, QStringLiteral("XYZ{999}"));
+
+    // The plain recipe without code is asked about; Yes removes it and saves with the code.
+    saveRecipeFile(local("P.MOULD"), "MOULD", 1);
+    boxes->list.clear();
+    w<QLineEdit>("recipeName")->setText("P");
+    page->recipeSaving();
+    QCOMPARE(boxes->list[0].text, "Recipe file already exist! Overwrite it?\n File Name : " + local("P.MOULD"));
+    QVERIFY(!QFile::exists(local("P.MOULD")));
+    QVERIFY(!QFile::exists(local("P.MOULD_tmp")));
+    QVERIFY(QFile::exists(local("P{123}.MOULD")));
+}
+
+void TestRecipes::saveRefusesUnsafeNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("slash") << "a/b" << "";
+    QTest::newRow("parent folder") << ".." << "";
+    QTest::newRow("dots inside") << "x..y" << "";
+    QTest::newRow("slash in the article code") << "ABC" << "1/2";
+    QTest::newRow("parent in the article code") << "ABC" << "..";
+}
+
+void TestRecipes::saveRefusesUnsafeNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, code);
+    h->store()->setValue("RSRicArt", !code.isEmpty());
+    h->store()->setCString("WhareIDCode", code.toStdString());
+    buildPage();
+    const QStringList before = QDir(h->dir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    w<QLineEdit>("recipeName")->setText(name);
+    page->recipeSaving();
+    QCOMPARE(boxes->list.size(), 1);
+    QCOMPARE(boxes->list[0].text, "Recipe name empty or with / character not allowed!\n Please check properly.\n File Name : "
+                                      + name + "\nArticle code:" + code);
+    QCOMPARE(QDir(page->localRecipesPath).entryList(QDir::Files), QStringList());
+    QCOMPARE(QDir(h->dir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    QCOMPARE(PanelState::currentMould, QStringLiteral("OLD"));
+}
+
+void TestRecipes::saveDeclinedOverwriteKeepsFiles()
+{
+    QVERIFY(writeFile(local("ABC.MOULD"), "old recipe"));
+    QVERIFY(writeFile(local("ABC.MOULD.txt"), "old description"));
+    buildPage();
+    w<QLineEdit>("recipeName")->setText("ABC");
+    boxes->answers = {QMessageBox::No};
+    page->recipeSaving();
+    QCOMPARE(boxes->texts(), QStringList{"Recipe file already exist! Overwrite it?\n File Name : " + local("ABC.MOULD")});
+    QCOMPARE(readFile(local("ABC.MOULD")), QByteArray("old recipe"));
+    QCOMPARE(readFile(local("ABC.MOULD.txt")), QByteArray("old description"));
+
+    // With the article switch on, No puts the moved recipe back.
+    h->store()->setValue("RSRicArt", true);
+    h->store()->setCString("WhareIDCode", "7");
+    boxes->answers = {QMessageBox::No};
+    page->recipeSaving();
+    QCOMPARE(readFile(local("ABC.MOULD")), QByteArray("old recipe"));
+    QVERIFY(!QFile::exists(local("ABC.MOULD_tmp")));
+    QVERIFY(!QFile::exists(local("ABC{7}.MOULD")));
+}
+
+void TestRecipes::allSave()
+{
+    h->store()->setValue("EnJsonApp", true);
+    QVERIFY(writeFile(local("X.SETUP"), "old"));
+    buildPage();
+    w<QLineEdit>("recipeName")->setText("X");
+    launcher->clear();
+    boxes->answers = {QMessageBox::Ok, QMessageBox::No};
+    page->recipeAllSaving();
+    QCOMPARE(boxes->texts(), (QStringList{"Saved File Name : X.MOULD",
+                                          "Recipe file already exist! Overwrite it?\n File Name : " + page->localRecipesPath
+                                              + "//X.SETUP"}));
+    QVERIFY(QFile::exists(local("X.MOULD")));
+    QCOMPARE(readFile(local("X.SETUP")), QByteArray("old"));
+    QVERIFY(!QFile::exists(local("X.DRIVES")));
+    QVERIFY(!QFile::exists(local("X.MOULD.txt")));
+    QCOMPARE(launcher->callsOf("sudo").size(), 1);
+    QCOMPARE(PanelState::currentMould, QStringLiteral("OLD"));
+
+    boxes->list.clear();
+    page->recipeAllSaving();
+    QCOMPARE(boxes->texts(), (QStringList{"Recipe file already exist! Overwrite it?\n File Name : " + page->localRecipesPath
+                                              + "//X.MOULD",
+                                          "Saved File Name : X.MOULD",
+                                          "Recipe file already exist! Overwrite it?\n File Name : " + page->localRecipesPath
+                                              + "//X.SETUP",
+                                          "Saved File Name : X.SETUP", "Saved File Name : X.DRIVES"}));
+    QVERIFY(QFile::exists(local("X.DRIVES")));
+
+    // An empty name does nothing at all.
+    boxes->list.clear();
+    w<QLineEdit>("recipeName")->clear();
+    page->recipeAllSaving();
+    QVERIFY(boxes->list.isEmpty());
+}
+
+// ---- recipe list -------------------------------------------------------------------------
+
+void TestRecipes::recipeList()
+{
+    h->store()->setValue("EnJsonApp", true);
+    h->store()->setValue("IDJsonApp", -5);
+    h->store()->setCString("MICustName", "Acme \"Caps\"\\");
+    h->store()->setCString("MIMachModel", "ZP 400");
+    buildPage();
+    // No mould recipe: an empty list counted as 1.
+    QByteArray text = readFile(jsonPath());
+    QVERIFY(text.startsWith("{  \"Name\": \"Recipe List\",  \"Version\": \"0.0.1\",  \"Customer\": \"Acme \\\"Caps\\\"\\\\\","));
+    QVERIFY(text.contains(" \"Machine ID\": -5, "));
+    QVERIFY(text.endsWith(" \"RecipesNum\": \"1\",  \"Recipes\": {  }  } "));
+    QCOMPARE(QJsonDocument::fromJson(text).object().value("Customer").toString(), QStringLiteral("Acme \"Caps\"\\"));
+
+    const auto sudo = launcher->callsOf("sudo");
+    QCOMPARE(sudo.size(), 1);
+    QCOMPARE(sudo[0].arguments, (QStringList{"-S", "chown", "-f", "zp4000:www-data", jsonPath()}));
+    QCOMPARE(sudo[0].input, ShellSettings::sudoPassword().toUtf8() + '\n');
+
+    QVERIFY(writeFile(local("sub/B.mould"), "x"));
+    QVERIFY(writeFile(local(".hidden.MOULD"), "x"));
+    QVERIFY(writeFile(local("C.SETUP"), "x"));
+    QVERIFY(writeFile(local("A.MOULD.txt"), "x"));
+    w<QLineEdit>("recipeName")->setText("A");
+    page->recipeSaving();
+    text = readFile(jsonPath());
+    QVERIFY(!text.contains('\n'));
+    const QJsonObject list = QJsonDocument::fromJson(text).object();
+    QCOMPARE(list.keys().size(), 8);
+    QCOMPARE(list.value("Machine Model").toString(), QStringLiteral("ZP 400"));
+    QCOMPARE(list.value("RecipesNum").toString(), QStringLiteral("2"));
+    const QJsonObject recipes = list.value("Recipes").toObject();
+    QStringList names;
+    for (const QString& k : recipes.keys())
+        names << recipes.value(k).toString();
+    names.sort();
+    QCOMPARE(names, (QStringList{"A.MOULD", "B.mould"}));
+    QCOMPARE(recipes.keys(), (QStringList{"RecipeDescr1", "RecipeDescr2"}));
+    QVERIFY(QDateTime::currentSecsSinceEpoch() - list.value("Date").toString().toLongLong() < 3600);
+}
+
+void TestRecipes::recipeListGate()
+{
+    h->store()->setValue("EnJsonApp", true);
+    QVERIFY(writeFile(jsonPath(), "older"));
+    buildPage();
+    QVERIFY(readFile(jsonPath()) != "older");
+    // The selector on the set-up type: the mould step of an all save leaves the list alone.
+    QVERIFY(writeFile(jsonPath(), "older"));
+    w<QComboBox>("recipeType")->setCurrentIndex(1);
+    w<QLineEdit>("recipeName")->setText("Q");
+    page->recipeAllSaving();
+    QVERIFY(QFile::exists(local("Q.MOULD")));
+    QCOMPARE(readFile(jsonPath()), QByteArray("older"));
+    // Switched off: a mould save leaves it alone too.
+    w<QComboBox>("recipeType")->setCurrentIndex(0);
+    h->store()->setValue("EnJsonApp", false);
+    w<QLineEdit>("recipeName")->setText("R");
+    page->recipeSaving();
+    QCOMPARE(readFile(jsonPath()), QByteArray("older"));
+}
+
+// ---- copy, delete, pictures, USB ---------------------------------------------------------
+
+void TestRecipes::copyBothWays()
+{
+    h->store()->setValue("EnJsonApp", true);
+    QVERIFY(writeFile(local("ABC.MOULD"), "local recipe"));
+    QVERIFY(writeFile(local("ABC.MOULD.txt"), "local description"));
+    QVERIFY(writeFile(usb("ABC.MOULD.txt"), "stick description"));
+    QVERIFY(writeFile(usb("JOB.MOULD"), "stick recipe"));
+    buildPage();
+
+    // Nothing chosen: nothing copied.
+    launcher->clear();
+    page->copyRecipe();
+    QVERIFY(launcher->calls().isEmpty());
+
+    QVERIFY(clickFile(w<QTreeView>("treeViewCF"), page->localModel, local("ABC.MOULD")).isValid());
+    PageHarness::click(w("pushCopy"));
+    QCOMPARE(readFile(usb("ABC.MOULD")), QByteArray("local recipe"));
+    // The stick's description stays; a copy to the stick writes no list.
+    QCOMPARE(readFile(usb("ABC.MOULD.txt")), QByteArray("stick description"));
+    QCOMPARE(launcher->callsOf("sync").size(), 1);
+    QVERIFY(launcher->callsOf("sudo").isEmpty());
+
+    // Overwrite declined: both stay as they were.
+    QVERIFY(writeFile(local("ABC.MOULD"), "changed"));
+    boxes->answers = {QMessageBox::No};
+    PageHarness::click(w("pushCopy"));
+    QCOMPARE(boxes->list.last().text, "Recipe file already exist! Overwrite it?\nFile Name : " + local("ABC.MOULD"));
+    QCOMPARE(readFile(usb("ABC.MOULD")), QByteArray("local recipe"));
+
+    // From the stick into the local folder: the list is rewritten.
+    QVERIFY(clickFile(w<QTreeView>("treeViewUSB"), page->usbModel, usb("JOB.MOULD")).isValid());
+    QCOMPARE(w<QPushButton>("pushCopy")->text(), QStringLiteral("⇧ Copy ⇧"));
+    PageHarness::click(w("pushCopy"));
+    QCOMPARE(readFile(local("JOB.MOULD")), QByteArray("stick recipe"));
+    QCOMPARE(launcher->callsOf("sudo").size(), 1);
+}
+
+void TestRecipes::deleteRecipe()
+{
+    h->store()->setValue("EnJsonApp", true);
+    QVERIFY(writeFile(local("ABC.MOULD"), "x"));
+    QVERIFY(writeFile(local("ABC.MOULD.txt"), "x"));
+    QVERIFY(writeFile(local("ABC.png"), "x"));
+    QVERIFY(writeFile(usb("U.MOULD"), "x"));
+    buildPage();
+    launcher->clear();
+    page->deleteRecipe();
+    QCOMPARE(boxes->texts(), QStringList{"Recipe does not exist!\n Please select the file to delete."});
+
+    QVERIFY(clickFile(w<QTreeView>("treeViewCF"), page->localModel, local("ABC.MOULD")).isValid());
+    boxes->list.clear();
+    boxes->answers = {QMessageBox::No};
+    PageHarness::click(w("buttonDelete"));
+    QCOMPARE(boxes->texts(), QStringList{"Do you really want delete recipe?\nFile name : " + local("ABC.MOULD")});
+    QVERIFY(QFile::exists(local("ABC.MOULD")));
+    PageHarness::click(w("buttonDelete"));
+    QVERIFY(!QFile::exists(local("ABC.MOULD")));
+    QVERIFY(QFile::exists(local("ABC.MOULD.txt")));
+    QVERIFY(QFile::exists(local("ABC.png")));
+    QCOMPARE(launcher->callsOf("sudo").size(), 1);
+}
+
+void TestRecipes::attachPicture()
+{
+    QVERIFY(writeFile(h->filePath("stick/photo.jpeg"), "jpeg bytes"));
+    QVERIFY(writeFile(h->filePath("stick/PIC.PNG"), "png bytes"));
+    QString offered, askedTitle, askedFolder, askedFilter;
+    Recipes::setPictureChooser([&](QWidget*, const QString& title, const QString& folder, const QString& filter) {
+        askedTitle = title;
+        askedFolder = folder;
+        askedFilter = filter;
+        return offered;
+    });
+    buildPage();
+    auto* name = w<QLineEdit>("recipeName");
+    PageHarness::click(w("pbLoadImmagini"));
+    QCOMPARE(boxes->list.last().text, QStringLiteral("Selezionare una ricetta a cui associare l'immagine!"));
+    QCOMPARE(boxes->list.last().title, QStringLiteral("TERMINAL"));
+
+    name->setText("ABC");
+    offered = h->filePath("stick/photo.jpeg");
+    PageHarness::click(w("pbLoadImmagini"));
+    QCOMPARE(readFile(local("ABC.jpeg")), QByteArray("jpeg bytes"));
+    QCOMPARE(askedTitle, QStringLiteral("Carica immagine"));
+    QCOMPARE(askedFolder, page->usbRecipesPath);
+    QCOMPARE(askedFilter, QStringLiteral("File immagini (*.png *.jpg *.bmp *.jpeg)"));
+    offered = h->filePath("stick/PIC.PNG");
+    PageHarness::click(w("pbLoadImmagini"));
+    QCOMPARE(readFile(local("ABC.PNG")), QByteArray("png bytes"));
+
+    // A name that leaves the recipe folder gets no picture.
+    name->setText("../../evil");
+    boxes->list.clear();
+    PageHarness::click(w("pbLoadImmagini"));
+    QCOMPARE(boxes->texts(), QStringList{"Selezionare una ricetta a cui associare l'immagine!"});
+    QVERIFY(!QFile::exists(h->filePath("../evil.PNG")));
+
+    w<QComboBox>("recipeType")->setCurrentIndex(1);
+    name->setText("ABC");
+    PageHarness::click(w("pbLoadImmagini"));
+    QCOMPARE(boxes->list.last().text, QStringLiteral("Immagini associabili solo a ricette stampo!"));
+}
+
+void TestRecipes::usbRefresh()
+{
+    buildPage();
+    auto* label = w<QLabel>("labelUSB");
+    QVERIFY(!page->usbPresent);
+    QCOMPARE(label->text(), QStringLiteral("- USB DISK"));
+    QFileSystemModel* first = page->usbModel;
+    page->refreshUsbDisk();
+    QCOMPARE(page->usbModel, first);
+
+    // The stick comes: its recipes are listed under the current pattern.
+    QVERIFY(writeFile(usb("S.MOULD"), "x"));
+    QVERIFY(writeFile(usb("S.SETUP"), "x"));
+    page->refreshUsbDisk();
+    QVERIFY(page->usbPresent);
+    QVERIFY(page->usbModel != first);
+    QCOMPARE(label->text(), QStringLiteral("- USB DISK"));
+    QTRY_VERIFY(listed(page->usbModel, page->usbRecipesPath, "S.MOULD"));
+    QVERIFY(!listed(page->usbModel, page->usbRecipesPath, "S.SETUP"));
+    // The new list still reports its selection.
+    w<QTreeView>("treeViewUSB")->setCurrentIndex(page->usbModel->index(usb("S.MOULD")));
+    QCOMPARE(page->selectedPath, usb("S.MOULD"));
+
+    // The main window reports the stick gone.
+    page->usbRecipesPath = h->filePath("media/no_usb_insert");
+    page->refreshUsbDisk();
+    QVERIFY(!page->usbPresent);
+    QCOMPARE(label->text(), QStringLiteral("- NO USB DISK FOUND !"));
+    // A selection on the gone stick copies nothing and deletes nothing.
+    QVERIFY(QDir(h->filePath("media")).removeRecursively());
+    launcher->clear();
+    page->copyRecipe();
+    QVERIFY(launcher->calls().isEmpty());
+    page->deleteRecipe();
+    QCOMPARE(boxes->texts(), QStringList{"Recipe does not exist!\n Please select the file to delete."});
+}
+
+void TestRecipes::pictures()
+{
+    QVERIFY(writeFile(local("Stampo A.MOULD"), "x"));
+    QVERIFY(writeFile(local("Stampo B{12}.MOULD"), "x"));
+    QVERIFY(writeFile(usb("Cap 2.MOULD"), "x"));
+    PanelState::currentMould = QStringLiteral("Stampo A");
+    buildPage();
+    QTRY_VERIFY(listed(page->localModel, page->localRecipesPath, "Stampo B{12}.MOULD"));
+    QTRY_VERIFY(listed(page->usbModel, page->usbRecipesPath, "Cap 2.MOULD"));
+    w<QPlainTextEdit>("plainTextEdit")->setPlainText("Mould for the blue caps, 4 cavities.");
+    QVERIFY(!PageHarness::saveScreen(page, "Recipes").isEmpty());
+    // The loading message over the bar.
+    page->loadProgress(*h->store(), "", "MOULD", 60);
+    QVERIFY(!PageHarness::saveScreen(page, "Recipes_loading").isEmpty());
+}
+
+QTEST_MAIN(TestRecipes)
+#include "tst_recipes.moc"

@@ -1,0 +1,269 @@
+// Injection and dosing axis set-up pages: the drive scaling values, screw radius, nominal
+// pressure, machine stroke and dose volume derived from the drive's mechanical data as the
+// controller reports it, the dosing scaling values, and their drive status lines.
+#include "axistracescales.h"
+#include "datastore.h"
+#include "dosingprofile.h"
+#include "drivealarmindicator.h"
+#include "engineerdosingsetup.h"
+#include "engineerinjectionsetup.h"
+#include "processvalues.h"
+
+#include "pageharness.h"
+#include "shippeddb.h"
+
+#include <mivo/widgets/label.h>
+#include <mivo/widgets/pushbutton.h>
+
+#include <QLabel>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstring>
+
+using PressconTest::PageHarness;
+
+class TestInjDosSetup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void frame_data();
+    void frame();
+    void pressureFromMechanics_data();
+    void pressureFromMechanics();
+    void strokeAndVolume_data();
+    void strokeAndVolume();
+    void maxSpeedReadOnce();
+    void encoderAloneRecomputesNothing();
+    void dosingScalingValues();
+    void statusLines();
+    void pictures();
+
+private:
+    // Sets controller values and waits until the store has them.
+    bool setAll(const QList<QPair<const char*, int>>& values);
+    std::unique_ptr<PageHarness> h;
+};
+
+void TestInjDosSetup::init()
+{
+    PanelState::unitSystem = 0;
+    h = std::make_unique<PageHarness>(PressconTest::shippedDbForTestController(), PageHarness::WithController);
+    QVERIFY2(h->isReady(), qPrintable(h->error()));
+    QVERIFY(h->waitOnline());
+}
+
+void TestInjDosSetup::cleanup()
+{
+    h.reset();
+    PanelState::unitSystem = 0;
+}
+
+bool TestInjDosSetup::setAll(const QList<QPair<const char*, int>>& values)
+{
+    for (const auto& v : values)
+        if (!h->setControllerInt(v.first, v.second))
+            return false;
+    for (const auto& v : values)
+        if (!h->waitForStoreInt(v.first, v.second))
+            return false;
+    return true;
+}
+
+void TestInjDosSetup::frame_data()
+{
+    QTest::addColumn<bool>("injection");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QStringList>("titles");
+    const QString b10(10, QLatin1Char(' '));
+    const QString b11(11, QLatin1Char(' '));
+    const QString b8(8, QLatin1Char(' '));
+    QTest::newRow("injection") << true << QSize(696, 640)
+                               << QStringList{b11 + "Setup" + b10, b10 + "Homing" + b10, b10 + "Motor" + b10,
+                                              b8 + "Visualization" + b8};
+    QTest::newRow("dosing") << false << QSize(696, 630)
+                            << QStringList{b10 + "Setup" + b10, b11 + "Homing" + b11, b10 + "Motor" + b10};
+}
+
+void TestInjDosSetup::frame()
+{
+    QFETCH(bool, injection);
+    QFETCH(QSize, size);
+    QFETCH(QStringList, titles);
+    QTabWidget* page = injection ? static_cast<QTabWidget*>(new engineerInjectionSetup)
+                                 : static_cast<QTabWidget*>(new engineerDosingSetup);
+    h->adopt(page, false);
+    QCOMPARE(page->objectName(), QLatin1String(injection ? "engineerInjectionSetup" : "engineerDosingSetup"));
+    QCOMPARE(page->size(), size);
+    QCOMPARE(page->currentIndex(), 0);
+    QCOMPARE(page->count(), titles.size());
+    for (int i = 0; i < titles.size(); ++i)
+        QCOMPARE(page->tabText(i), titles[i]);
+    QCOMPARE(page->findChild<QLabel*>("alarmDetail")->text(), QStringLiteral("DRIVE OK"));
+    if (injection) {
+        auto* reset = page->findChild<Mivo::Widgets::PushButton*>("pbLoadcellReset");
+        QVERIFY(reset && !reset->isEnabled() && reset->variableName().isEmpty());
+    }
+}
+
+void TestInjDosSetup::pressureFromMechanics_data()
+{
+    QTest::addColumn<int>("unitSystem");
+    QTest::addColumn<int>("torque");
+    QTest::addColumn<int>("expectedTorque");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<float>("pressNom");
+    QTest::newRow("metric") << 0 << 75 << 75 << "40.000000 con rendimento 0,9" << 40.0f;
+    QTest::newRow("Kg/cm2") << 2 << 75 << 75 << "407.886414 con rendimento 0,9" << 407.886414f;
+    QTest::newRow("torque 0 uses 75") << 0 << 0 << 75 << "40.000000 con rendimento 0,9" << 40.0f;
+    QTest::newRow("negative torque uses 75") << 0 << -4 << 75 << "40.000000 con rendimento 0,9" << 40.0f;
+    QTest::newRow("torque 150") << 0 << 150 << 150 << "80.000000 con rendimento 0,9" << 80.0f;
+}
+
+void TestInjDosSetup::pressureFromMechanics()
+{
+    QFETCH(int, unitSystem);
+    QFETCH(int, torque);
+    QFETCH(int, expectedTorque);
+    QFETCH(QString, text);
+    QFETCH(float, pressNom);
+    PanelState::unitSystem = unitSystem;
+    QVERIFY(setAll({{"MNomTrqInj", torque}, {"MoShfRevInj", 300}, {"DrShfRevInj", 200000},
+                    {"ScrPlDmtInj", 45}, {"EncPlRevInj", 65536}, {"SpdMaxMInj", 3000}}));
+    auto* page = h->build<engineerInjectionSetup>();
+    const AxisTraceScales& s = axisTraceScales;
+    QCOMPARE(page->findChild<QLabel*>("forceCalculated")->text(), text);
+    QCOMPARE(s.press_nom, pressNom);
+    QCOMPARE(s.nom_trq_inj, expectedTorque);
+    QCOMPARE(PanelState::screwRadius, 2.25f);
+    QCOMPARE(s.drv_shf_rev_inj, 2000.0f);
+    QCOMPARE(s.mot_shf_rev_inj, 3.0f);
+    QCOMPARE(s.mot_max_spd_inj, 3000);
+    QCOMPARE(s.bit2mmInj, float(2000.0 * 0.01 / (3.0 * 65536.0)));
+    QCOMPARE(s.bit2mmsecInj, float(3000.0 * 2000.0 / (3.0 * 16384.0 * 6000.0)));
+    QCOMPARE(h->store()->getValueAsInt("MNomTrqInj"), torque); // the variable keeps its value
+}
+
+void TestInjDosSetup::strokeAndVolume_data()
+{
+    QTest::addColumn<int>("limitRaw");
+    QTest::addColumn<int>("strokeRaw");
+    QTest::addColumn<double>("volume");
+    QTest::newRow("350") << 35000 << 15000 << 150 * 0.001 * 3.141592653589793 * 2.25 * 2.25;
+    QTest::newRow("150 gives -50") << 15000 << -5000 << -50 * 0.001 * 3.141592653589793 * 2.25 * 2.25;
+}
+
+void TestInjDosSetup::strokeAndVolume()
+{
+    QFETCH(int, limitRaw);
+    QFETCH(int, strokeRaw);
+    QFETCH(double, volume);
+    QVERIFY(setAll({{"ScrPlDmtInj", 45}, {"PosSbkLim", 20000}}));
+    h->build<engineerInjectionSetup>();
+    QVERIFY(h->waitForStoreInt("InjMachineStroke", 0));
+    QVERIFY(h->setControllerInt("PosSbkLim", limitRaw));
+    QVERIFY(h->waitForStoreInt("InjMachineStroke", strokeRaw));
+    QTRY_VERIFY(qAbs(h->store()->getValueAsFloat("InjMachineDosVol") - float(volume)) < 1e-5f);
+    QTRY_COMPARE(h->controllerInt("InjMachineStroke"), strokeRaw);
+    // A new screw diameter recomputes the radius, the stroke and the volume at once.
+    QVERIFY(h->setControllerInt("ScrPlDmtInj", 50));
+    QTRY_COMPARE(PanelState::screwRadius, 2.5f);
+    QTRY_VERIFY(qAbs(h->store()->getValueAsFloat("InjMachineDosVol")
+                     - float(strokeRaw / 100.0 * 0.001 * 3.141592653589793 * 6.25)) < 1e-5f);
+}
+
+void TestInjDosSetup::maxSpeedReadOnce()
+{
+    QVERIFY(setAll({{"SpdMaxMInj", 2500}}));
+    h->build<engineerInjectionSetup>();
+    QCOMPARE(axisTraceScales.mot_max_spd_inj, 2500);
+    const float before = axisTraceScales.bit2mmsecInj;
+    QVERIFY(setAll({{"SpdMaxMInj", 1200}}));
+    // A later gear change recomputes, still with the speed read at construction.
+    QVERIFY(h->setControllerInt("MoShfRevInj", 600));
+    QTRY_COMPARE(axisTraceScales.mot_shf_rev_inj, 6.0f);
+    QCOMPARE(axisTraceScales.mot_max_spd_inj, 2500);
+    QCOMPARE(axisTraceScales.bit2mmsecInj, before / 2);
+}
+
+void TestInjDosSetup::encoderAloneRecomputesNothing()
+{
+    QVERIFY(setAll({{"EncPlRevInj", 1000}}));
+    h->build<engineerInjectionSetup>();
+    const float before = axisTraceScales.bit2mmInj;
+    QVERIFY(setAll({{"EncPlRevInj", 2000}}));
+    QCOMPARE(axisTraceScales.bit2mmInj, before);
+    QVERIFY(h->setControllerInt("DrShfRevInj", 400000));
+    QTRY_COMPARE(axisTraceScales.bit2mmInj, float(4000.0 * 0.01 / (double(axisTraceScales.mot_shf_rev_inj) * 2000.0)));
+}
+
+void TestInjDosSetup::dosingScalingValues()
+{
+    axisTraceScales = AxisTraceScales();
+    QCOMPARE(axisTraceScales.mot_max_spd_dos, 3000);
+    QCOMPARE(axisTraceScales.drv_shf_rev_dos, 1.0f);
+    QCOMPARE(axisTraceScales.mot_shf_rev_dos, 4.0f);
+    QVERIFY(setAll({{"SpdMaxMDos", 2200}, {"DrShfRevDos", 250}, {"MoShfRevDos", 0}}));
+    h->build<engineerDosingSetup>();
+    QCOMPARE(axisTraceScales.mot_max_spd_dos, 2200);
+    QCOMPARE(axisTraceScales.drv_shf_rev_dos, 2.5f);
+    QCOMPARE(axisTraceScales.mot_shf_rev_dos, 0.0f); // no substitute for 0
+    const AxisTraceScales before = axisTraceScales;
+    QVERIFY(setAll({{"SpdAccDos", 1234}, {"EncPlRevDos", 4096}}));
+    QVERIFY(std::memcmp(&before, &axisTraceScales, sizeof before) == 0);
+    QVERIFY(h->setControllerInt("SpdMaxMDos", -5));
+    QTRY_COMPARE(axisTraceScales.mot_max_spd_dos, -5);
+}
+
+void TestInjDosSetup::statusLines()
+{
+    // Hidden while ticked by hand: their own timers stay stopped.
+    auto* inj = new engineerInjectionSetup;
+    auto* dos = new engineerDosingSetup;
+    h->adopt(inj, false);
+    h->adopt(dos, false);
+    QVERIFY(setAll({{"AlrDrInj", 0x5}, {"AlrDrDos", 0}, {"AlrDrInjS", 0x10}}));
+    auto* injLine = inj->findChild<QLabel*>("alarmDetail");
+    auto* dosLine = dos->findChild<QLabel*>("alarmDetail");
+    QVERIFY(QMetaObject::invokeMethod(inj, "refreshDriveAlarms", Qt::DirectConnection));
+    QVERIFY(QMetaObject::invokeMethod(dos, "refreshDriveAlarms", Qt::DirectConnection));
+    QCOMPARE(injLine->text(), QStringLiteral("A00 MOTOR ANYSOTROPY"));
+    QCOMPARE(dosLine->text(), QStringLiteral("Drive OK"));
+    QCOMPARE(dosLine->styleSheet(), QString::fromLatin1(DriveAlarmIndicator::kOkStyle));
+    QVERIFY(QMetaObject::invokeMethod(inj, "refreshDriveAlarms", Qt::DirectConnection));
+    QCOMPARE(injLine->text(), QStringLiteral("A02 ABSOLUTE SENSOR ALARM"));
+    QCOMPARE(inj->shownAlarms(), 0x5);
+    // The second alarm word is only a number.
+    QTRY_COMPARE(inj->findChild<QLabel*>("actAlarmS")->text(), QStringLiteral("16"));
+    // Both timers stop when hidden and start again when shown.
+    for (QTabWidget* page : {static_cast<QTabWidget*>(inj), static_cast<QTabWidget*>(dos)}) {
+        QTimer* timer = page->findChild<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(timer && !timer->isActive());
+        page->show();
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->interval(), 1000);
+        page->hide();
+        QVERIFY(!timer->isActive());
+        page->show();
+        QVERIFY(timer->isActive());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(injLine->text(), QStringLiteral("A00 MOTOR ANYSOTROPY"), 10000);
+}
+
+void TestInjDosSetup::pictures()
+{
+    QVERIFY(setAll({{"AlrDrInj", 0x40}}));
+    QTabWidget* pages[] = {h->build<engineerInjectionSetup>(), h->build<engineerDosingSetup>()};
+    for (QTabWidget* page : pages) {
+        QMetaObject::invokeMethod(page, "refreshDriveAlarms", Qt::DirectConnection);
+        for (int i = 0; i < page->count(); ++i) {
+            page->setCurrentIndex(i);
+            QVERIFY(!PageHarness::saveScreen(page, QStringLiteral("%1-%2").arg(page->objectName()).arg(i)).isEmpty());
+        }
+    }
+}
+
+QTEST_MAIN(TestInjDosSetup)
+#include "tst_injdossetup.moc"

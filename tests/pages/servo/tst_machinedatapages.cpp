@@ -1,0 +1,382 @@
+// Engineer main settings, machine information and axis hardware configuration pages: the
+// limits kept from the machine strokes and maxima, the machine identity handed to the rest
+// of the panel, the remote-assistance program, and the association block refresh switch.
+#include "engineermachineinfo.h"
+#include "engineersettingmain.h"
+#include "formcfghwdrv.h"
+#include "machineidentity.h"
+#include "processvalues.h"
+#include "recordingprocesslauncher.h"
+
+#include "pageharness.h"
+#include "shippeddb.h"
+
+#include "datastore.h"
+#include "variableblock.h"
+#include "variabledescr.h"
+
+#include <mivo/widgets/checkbox.h>
+#include <mivo/widgets/combobox.h>
+#include <mivo/widgets/editcstring.h>
+#include <mivo/widgets/editinteger.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+using PressconTest::PageHarness;
+
+namespace {
+
+// Dependents of two of the page's maxima: remote ones above, at and below the maximum, and a
+// local one above it.
+const char* kDependents =
+    "var DepSpdA int dec=1 unit=mm/s maxref=ClampMachineSpeed default=0 remote=plc addr=46900 descr=\"Dependent A\"\n"
+    "var DepSpdB int dec=1 unit=mm/s maxref=ClampMachineSpeed default=0 remote=plc addr=46902 descr=\"Dependent B\"\n"
+    "var DepSpdC int dec=1 unit=mm/s maxref=ClampMachineSpeed default=0 remote=plc addr=46904 descr=\"Dependent C\"\n"
+    "var DepSpdLocal int dec=1 unit=mm/s maxref=ClampMachineSpeed default=0 descr=\"Local dependent\"\n"
+    "var DepStroke int dec=2 unit=mm maxref=EjMachineStroke default=0 remote=plc addr=46906 descr=\"Dependent stroke\"\n";
+
+// Counts the connections of an edit's change signal.
+class EditPeek : public Mivo::Widgets::EditInteger {
+public:
+    static int changeReceivers(Mivo::Widgets::EditInteger* e)
+    {
+        return static_cast<EditPeek*>(e)->receivers(SIGNAL(integerVariableValueChanged(int)));
+    }
+};
+
+} // namespace
+
+class TestMachineDataPages : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void settingMainAtCreation();
+    void strokeChangeWritesAllLimits();
+    void holdPressure_data();
+    void holdPressure();
+    void maximaLowerDependentsAfterFirstShow();
+    void oneConnectionAfterShowHideShow();
+    void directCallChangesNothing();
+    void unconnectedFieldsRunNothing();
+    void machineImage_data();
+    void machineImage();
+    void mesMachineId_data();
+    void mesMachineId();
+    void machineInfoFollowsFields();
+    void remoteAssistanceStartsProgram();
+    void hardwareConfigStates();
+    void associationBlocks_data();
+    void associationBlocks();
+    void pictures();
+
+private:
+    bool setAll(const QList<QPair<const char*, int>>& values);
+    std::unique_ptr<PageHarness> h;
+};
+
+void TestMachineDataPages::init()
+{
+    QString db = PressconTest::shippedDbForTestController();
+    QVERIFY(!db.isEmpty());
+    db += QLatin1String(kDependents);
+    h = std::make_unique<PageHarness>(db, PageHarness::WithController);
+    QVERIFY2(h->isReady(), qPrintable(h->error()));
+    QVERIFY(h->waitOnline());
+}
+
+void TestMachineDataPages::cleanup()
+{
+    h.reset();
+}
+
+bool TestMachineDataPages::setAll(const QList<QPair<const char*, int>>& values)
+{
+    for (const auto& v : values)
+        if (!h->setControllerInt(v.first, v.second))
+            return false;
+    for (const auto& v : values)
+        if (!h->waitForStoreInt(v.first, v.second))
+            return false;
+    return true;
+}
+
+void TestMachineDataPages::settingMainAtCreation()
+{
+    QVERIFY(setAll({{"InjMachineStroke", 35000}, {"ClampMachineStroke", 40000}, {"EjMachineStroke", 15000},
+                    {"MaxPrsSInj", 2000}}));
+    const bool def = h->store()->getDefaultValue("SEnbHmAx").asBool();
+    QVERIFY(h->setControllerBool("SEnbHmAx", !def));
+    QTRY_COMPARE(h->store()->getValueAsBool("SEnbHmAx"), !def);
+    auto* page = new engineerSettingMain;
+    h->adopt(page, false); // built, never shown
+    QCOMPARE(page->objectName(), QStringLiteral("engineerSettingMain"));
+    QCOMPARE(page->size(), QSize(696, 300));
+    QCOMPARE(h->store()->getValueAsInt("PosSbkLim"), 55000);
+    QCOMPARE(h->store()->getValueAsInt("PosClLimOp"), 60000);
+    QCOMPARE(h->store()->getValueAsInt("PosEjLimFw"), 35000);
+    QCOMPARE(h->store()->getValueAsInt("MaxHoldPrs"), 1600);
+    QCOMPARE(h->store()->getValueAsBool("SEnbHmAx"), def);
+    // The writes reach the controller.
+    QTRY_COMPARE(h->controllerInt("PosClLimOp"), 60000);
+}
+
+void TestMachineDataPages::strokeChangeWritesAllLimits()
+{
+    h->build<engineerSettingMain>();
+    QVERIFY(setAll({{"ClampMachineStroke", 40000}, {"EjMachineStroke", 15000}}));
+    QVERIFY(h->setControllerInt("InjMachineStroke", 35000));
+    QVERIFY(h->waitForStoreInt("PosSbkLim", 55000));
+    QCOMPARE(h->store()->getValueAsInt("PosClLimOp"), 60000);
+    QCOMPARE(h->store()->getValueAsInt("PosEjLimFw"), 35000);
+}
+
+void TestMachineDataPages::holdPressure_data()
+{
+    QTest::addColumn<int>("raw");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("200.0") << 2000 << 1600;
+    QTest::newRow("0") << 0 << 0;
+    QTest::newRow("147.3") << 1473 << 1178;
+}
+
+void TestMachineDataPages::holdPressure()
+{
+    QFETCH(int, raw);
+    QFETCH(int, expected);
+    h->build<engineerSettingMain>();
+    QVERIFY(h->setControllerInt("MaxPrsSInj", 1111));
+    QVERIFY(h->waitForStoreInt("MaxHoldPrs", 889));
+    QVERIFY(h->setControllerInt("MaxPrsSInj", raw));
+    QVERIFY(h->waitForStoreInt("MaxHoldPrs", expected));
+}
+
+void TestMachineDataPages::maximaLowerDependentsAfterFirstShow()
+{
+    QVERIFY(setAll({{"ClampMachineSpeed", 5000}, {"DepSpdA", 4000}, {"DepSpdB", 3000}, {"DepSpdC", 1000}}));
+    h->store()->setValue("DepSpdLocal", 4500);
+    auto* page = new engineerSettingMain;
+    h->adopt(page, false);
+    // Not shown yet: a lowered maximum lowers nothing.
+    QVERIFY(setAll({{"ClampMachineSpeed", 2500}}));
+    QCOMPARE(h->store()->getValueAsInt("DepSpdA"), 4000);
+    page->show();
+    QVERIFY(setAll({{"ClampMachineSpeed", 3000}}));
+    QVERIFY(h->waitForStoreInt("DepSpdA", 3000));
+    QCOMPARE(h->store()->getValueAsInt("DepSpdB"), 3000); // equal: left alone
+    QCOMPARE(h->store()->getValueAsInt("DepSpdC"), 1000); // below: never raised
+    QCOMPARE(h->store()->getValueAsInt("DepSpdLocal"), 4500); // not remote
+    QTRY_COMPARE(h->controllerInt("DepSpdA"), 3000);
+    // Another maximum reaches only its own dependents.
+    QVERIFY(setAll({{"DepStroke", 20000}}));
+    QVERIFY(h->setControllerInt("EjMachineStroke", 11000));
+    QVERIFY(h->waitForStoreInt("DepStroke", 11000));
+    QCOMPARE(h->store()->getValueAsInt("DepSpdA"), 3000);
+}
+
+void TestMachineDataPages::oneConnectionAfterShowHideShow()
+{
+    auto* page = h->build<engineerSettingMain>();
+    page->hide();
+    page->show();
+    page->hide();
+    page->show();
+    auto* edit = page->findChild<Mivo::Widgets::EditInteger*>("mivoEdMaxSpdClamp");
+    QVERIFY(edit);
+    QCOMPARE(EditPeek::changeReceivers(edit), 1);
+    auto* stroke = page->findChild<Mivo::Widgets::EditInteger*>("mivoEdMaxPosClamp");
+    QCOMPARE(EditPeek::changeReceivers(stroke), 2); // StrokeChange, then minMaxRefAdj
+    for (const char* name : {"mivoEdMaxPosDieH", "mivoEdMaxBkPrsDos"})
+        QCOMPARE(EditPeek::changeReceivers(page->findChild<Mivo::Widgets::EditInteger*>(name)), 0);
+}
+
+void TestMachineDataPages::directCallChangesNothing()
+{
+    QVERIFY(setAll({{"DepSpdA", 4000}}));
+    auto* page = h->build<engineerSettingMain>();
+    page->minMaxRefAdj(10);
+    QCOMPARE(h->store()->getValueAsInt("DepSpdA"), 4000);
+}
+
+void TestMachineDataPages::unconnectedFieldsRunNothing()
+{
+    h->build<engineerSettingMain>();
+    QVERIFY(setAll({{"InjMachineStroke", 10000}}));
+    QVERIFY(h->waitForStoreInt("PosSbkLim", 30000));
+    // Someone else moves the limit; a die-height stroke or back-pressure change keeps it.
+    h->store()->setValue("PosSbkLim", 12345);
+    QVERIFY(setAll({{"DieMachineStroke", 12300}, {"MaxDosBkPrs", 400}}));
+    QCOMPARE(h->store()->getValueAsInt("PosSbkLim"), 12345);
+}
+
+void TestMachineDataPages::machineImage_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("image");
+    QTest::newRow("230") << "Tavisk 230" << ":/Tavisk_230.png";
+    QTest::newRow("150") << "T 150" << ":/Tavisk_150.png";
+    QTest::newRow("100") << "X100" << ":/Tavisk_100.png";
+    QTest::newRow("blank 50") << "Tavisk 50" << ":/Tavisk_50.png";
+    QTest::newRow("hyphen 50") << "Tavisk-50" << ":/foto_pressa_trasp.png";
+    QTest::newRow("50 and blank") << "Tavisk 50 " << ":/foto_pressa_trasp.png";
+    QTest::newRow("two characters") << "50" << ":/foto_pressa_trasp.png";
+    QTest::newRow("empty") << "" << ":/foto_pressa_trasp.png";
+    QTest::newRow("case") << "TAVISK 1OO" << ":/foto_pressa_trasp.png";
+}
+
+void TestMachineDataPages::machineImage()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, image);
+    QCOMPARE(engineerMachineInfo::machineImage(type), image);
+}
+
+void TestMachineDataPages::mesMachineId_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("T 150 A12") << "T 150" << "A12" << QByteArray("IMM_MES_T 150_A12");
+    QTest::newRow("empty") << "" << "" << QByteArray("IMM_MES__");
+    QTest::newRow("empty id") << "T 100" << "" << QByteArray("IMM_MES_T 100_");
+    const QString longType = QString(100, QLatin1Char('x'));
+    QTest::newRow("too long: cut to 99 bytes") << longType << "ID" << ("IMM_MES_" + QByteArray(91, 'x'));
+    // A two-byte character on the limit is left out whole.
+    const QString wide = QString(90, QLatin1Char('y')) + QChar(0x00D8);
+    QTest::newRow("no split character") << wide << "" << ("IMM_MES_" + QByteArray(90, 'y'));
+}
+
+void TestMachineDataPages::mesMachineId()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, id);
+    QFETCH(QByteArray, expected);
+    const QByteArray got = engineerMachineInfo::composeMesMachineId(type, id);
+    QCOMPARE(got, expected);
+    QVERIFY(got.size() <= 99);
+    QVERIFY(QString::fromUtf8(got).toUtf8() == got);
+}
+
+void TestMachineDataPages::machineInfoFollowsFields()
+{
+    QVERIFY(h->setControllerCString("MIMachIDNum", "SN-0042"));
+    QTRY_COMPARE(QString::fromStdString(h->store()->getValueAsString("MIMachIDNum")), QStringLiteral("SN-0042"));
+    auto* page = h->build<engineerMachineInfo>();
+    auto* type = page->findChild<Mivo::Widgets::ComboBox*>("mivoComboBox_2");
+    QVERIFY(type);
+    const QByteArray expected = engineerMachineInfo::composeMesMachineId(type->currentText(), QStringLiteral("SN-0042"));
+    QCOMPARE(QByteArray(PanelState::mesMachineId), expected);
+    // The machine size leaves by signal with the texts the fields show.
+    QSignalSpy spy(page, &engineerMachineInfo::changeMachinTonScrew);
+    page->emitMachineSize();
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toString(), page->findChild<QLineEdit*>("mivoEditInteger")->text());
+    QCOMPARE(spy.at(0).at(1).toString(), page->findChild<QLineEdit*>("mivoEditInteger_2")->text());
+    QVERIFY(h->setControllerInt("MIMachTons", 2300));
+    QTRY_VERIFY(spy.count() >= 2);
+    QCOMPARE(spy.last().at(0).toString(), QStringLiteral("230.0"));
+    // A new id number becomes the serial number, but not the MES id.
+    QVERIFY(h->setControllerCString("MIMachIDNum", "SN-0077"));
+    QTRY_COMPARE(PanelState::machineSerialNumber, QStringLiteral("SN-0077"));
+    QCOMPARE(QByteArray(PanelState::mesMachineId), expected);
+    // The picture follows the machine type at once.
+    if (type->count() > 1) {
+        PageHarness::choose(type, type->count() - 1);
+        QCOMPARE(page->shownImage(), engineerMachineInfo::machineImage(type->currentText()));
+    }
+    QVERIFY(!page->findChild<QLabel*>("labelPressa")->pixmap()->isNull());
+}
+
+void TestMachineDataPages::remoteAssistanceStartsProgram()
+{
+    RecordingProcessLauncher launcher;
+    auto* page = h->build<engineerMachineInfo>();
+    auto* button = page->findChild<QPushButton*>("pbTeamviewer");
+    QVERIFY(button);
+    PageHarness::click(button);
+    PageHarness::click(button);
+    const auto calls = launcher.callsOf(QStringLiteral("teamviewer"));
+    QCOMPARE(calls.size(), 2);
+    QVERIFY(calls[0].arguments.isEmpty());
+    QCOMPARE(calls.size(), launcher.calls().size());
+}
+
+void TestMachineDataPages::hardwareConfigStates()
+{
+    auto* page = h->build<formCfgHwDrv>();
+    QCOMPARE(page->objectName(), QStringLiteral("formCfgHwDrv"));
+    QCOMPARE(page->size(), QSize(696, 300));
+    const QStringList editable{"HwCfgMnP", "HwCfgCorRef", "HwCfgGrLbr", "HwCfgGrLbrInj", "HwCfgOilLbr"};
+    int combos = 0, boxes = 0;
+    for (auto* c : page->findChildren<Mivo::Widgets::ComboBox*>()) {
+        ++combos;
+        QCOMPARE(c->isEnabled(), editable.contains(c->variableName()));
+    }
+    for (auto* b : page->findChildren<Mivo::Widgets::CheckBox*>()) {
+        ++boxes;
+        QVERIFY(editable.contains(b->variableName()));
+        QVERIFY(b->isEnabled());
+    }
+    QCOMPARE(combos, 11);
+    QCOMPARE(boxes, 3);
+    QCOMPARE(page->findChild<Mivo::Widgets::ComboBox*>("selAsso")->variableName(), QStringLiteral("I_RSCCASSO"));
+}
+
+void TestMachineDataPages::associationBlocks_data()
+{
+    QTest::addColumn<int>("selector");
+    QTest::addColumn<bool>("mouldHeating");
+    QTest::addColumn<int>("refresh");
+    QTest::newRow("on, heating") << 1 << true << 20;
+    QTest::newRow("negative, heating") << -2 << true << 20;
+    QTest::newRow("on, no heating") << 1 << false << -1;
+    QTest::newRow("off, heating") << 0 << true << -1;
+}
+
+void TestMachineDataPages::associationBlocks()
+{
+    QFETCH(int, selector);
+    QFETCH(bool, mouldHeating);
+    QFETCH(int, refresh);
+    auto* page = h->build<formCfgHwDrv>();
+    auto blockA = h->store()->getDescriptionPtr(std::string("I_ASSO05000"))->getVariableBlock();
+    auto blockB = h->store()->getDescriptionPtr(std::string("I_ASSO05125"))->getVariableBlock();
+    QVERIFY(blockA && blockB && blockA != blockB);
+    QVERIFY(h->setControllerBool("SHeatMld", mouldHeating));
+    QTRY_COMPARE(h->store()->getValueAsBool("SHeatMld"), mouldHeating);
+    // Start from another selector value, then the zones hold 2.
+    QVERIFY(h->setControllerInt("I_RSCCASSO", selector == 0 ? 3 : 0));
+    QVERIFY(h->waitForStoreInt("I_RSCCASSO", selector == 0 ? 3 : 0));
+    for (int z = 6; z <= 13; ++z)
+        QVERIFY(h->setControllerInt("RSMTEZ" + std::to_string(z), 2));
+    for (int z = 6; z <= 13; ++z)
+        QVERIFY(h->waitForStoreInt("RSMTEZ" + std::to_string(z), 2));
+    blockA->setRefresh(7);
+    blockB->setRefresh(7);
+    QVERIFY(h->setControllerInt("I_RSCCASSO", selector));
+    QTRY_COMPARE(blockA->refresh(), refresh);
+    QCOMPARE(blockB->refresh(), refresh);
+    for (int z = 6; z <= 13; ++z)
+        QCOMPARE(h->store()->getValueAsInt("RSMTEZ" + std::to_string(z)), refresh == 20 ? 0 : 2);
+    // Direct calls act the same, every time.
+    page->assoSelChanged(0);
+    QCOMPARE(blockA->refresh(), -1);
+    QCOMPARE(blockB->refresh(), -1);
+}
+
+void TestMachineDataPages::pictures()
+{
+    QVERIFY(h->setControllerCString("MIMachIDNum", "SN-0042"));
+    QWidget* pages[] = {h->build<engineerSettingMain>(), h->build<engineerMachineInfo>(), h->build<formCfgHwDrv>()};
+    QTest::qWait(0);
+    for (QWidget* page : pages)
+        QVERIFY(!PageHarness::saveScreen(page, page->objectName()).isEmpty());
+}
+
+QTEST_MAIN(TestMachineDataPages)
+#include "tst_machinedatapages.moc"
