@@ -1,4 +1,4 @@
-// Benchmark: time from process start to the main window shown, and to all (placeholder)
+// Benchmark: time from process start to the main window shown, and to all
 // pages created, as the median of several fresh processes.
 //
 //   bench_startup [runs] [db.cfg]
