@@ -223,6 +223,17 @@ void Recipes::setupList(QTreeView* view, QFileSystemModel* model, const QString&
     view->setColumnWidth(0, 225);
 }
 
+bool Recipes::selectedFolder(QString& folder) const
+{
+    if (selectedSource == QLatin1String("CF"))
+        folder = localRecipesPath;
+    else if (selectedSource == QLatin1String("USB"))
+        folder = usbRecipesPath;
+    else
+        return false;
+    return true;
+}
+
 QString Recipes::typeText() const
 {
     return ui->recipeType->currentText();
@@ -315,11 +326,7 @@ void Recipes::recipeLoading()
         return;
     }
     QString folder;
-    if (selectedSource == QLatin1String("CF"))
-        folder = localRecipesPath;
-    else if (selectedSource == QLatin1String("USB"))
-        folder = usbRecipesPath;
-    else
+    if (!selectedFolder(folder))
         return;
     const QString name = ui->recipeName->text();
     if (name.isEmpty())
@@ -415,11 +422,7 @@ int Recipes::productionActivityState() const
 void Recipes::recipeSaving()
 {
     QString folder;
-    if (selectedSource == QLatin1String("CF"))
-        folder = localRecipesPath;
-    else if (selectedSource == QLatin1String("USB"))
-        folder = usbRecipesPath;
-    else
+    if (!selectedFolder(folder))
         return;
     folder += QLatin1Char('/');
 
@@ -508,11 +511,7 @@ void Recipes::recipeSaving()
 void Recipes::recipeAllSaving()
 {
     QString folder;
-    if (selectedSource == QLatin1String("CF"))
-        folder = localRecipesPath;
-    else if (selectedSource == QLatin1String("USB"))
-        folder = usbRecipesPath;
-    else
+    if (!selectedFolder(folder))
         return;
     const QString name = ui->recipeName->text();
     if (name.isEmpty())

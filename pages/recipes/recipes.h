@@ -100,6 +100,8 @@ private:
     void applyButtonRule();
     void showCurrentLine();
     QString typeText() const;
+    // The folder of the list the pick came from (local or USB); false without a pick.
+    bool selectedFolder(QString& folder) const;
     int productionActivityState() const;
     QString nameWithoutType(const QString& displayed) const;
     void makeMouldCurrent(const QString& name);
