@@ -399,7 +399,7 @@ void formUserGraphics::saveTraces()
     }
 }
 
-void formUserGraphics::loadTraces()
+QStringList formUserGraphics::chooseTraceFiles()
 {
     QFileDialog dialog(this);
     dialog.setFileMode(QFileDialog::ExistingFiles);
@@ -409,9 +409,14 @@ void formUserGraphics::loadTraces()
     dialog.setViewMode(QFileDialog::Detail);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setModal(true);
-    QStringList files;
     if (dialog.exec() == QDialog::Accepted)
-        files = dialog.selectedFiles();
+        return dialog.selectedFiles();
+    return QStringList();
+}
+
+void formUserGraphics::loadTraces()
+{
+    const QStringList files = traceFileChooser ? traceFileChooser() : chooseTraceFiles();
     qDebug() << "Load Traces filenames= " << files;
     for (int p = 0; p < files.size() && p < 4 * overlapCount; ++p) {
         if (p < kTraceChannels) {

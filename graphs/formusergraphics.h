@@ -1,4 +1,7 @@
 #pragma once
+#include <QStringList>
+
+#include <functional>
 // Traces page: an oscilloscope of up to four controller channels. "Graph Plotting" starts
 // and stops the acquisition worker; full traces overlap into past-trace sets, can be saved
 // automatically or by hand as files in "./graphs" and loaded back; each channel is scaled
@@ -39,6 +42,8 @@ extern int savedChannelSelection[kTraceChannels];
 class formUserGraphics : public QFrame {
     Q_OBJECT
 public:
+    // Chooses the trace files to load; the file dialog when empty (tests put their own).
+    std::function<QStringList()> traceFileChooser;
     using DataSetPtr = std::shared_ptr<Mivo::Widgets::Plot::DataSet>;
 
     explicit formUserGraphics(QWidget* parent = nullptr);
@@ -83,6 +88,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    QStringList chooseTraceFiles();
     std::shared_ptr<Mivo::Widgets::Plot::GraphPlotter> plotter() const;
     DataSetPtr setOf(Mivo::Widgets::Plot::DataSet* set) const;
     float limit(int which) const; // limitVariables[which] as floating point

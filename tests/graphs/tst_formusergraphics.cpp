@@ -156,17 +156,7 @@ private slots:
         auto* combo = page->findChild<QComboBox*>(QStringLiteral("cbTrace0"));
         combo->setCurrentIndex(0);
         const QString path = graphs.filePath(files.first());
-        auto* timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, [timer, path] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            timer->stop();
-            timer->deleteLater();
-            dialog->selectFile(path);
-            QMetaObject::invokeMethod(dialog, "accept");
-        });
-        timer->start(20);
+        page->traceFileChooser = [path] { return QStringList{path}; };
         page->loadTraces();
         QCOMPARE(int(page->traceSet(0)->points().size()), 3);
         QCOMPARE(page->traceSet(0)->points()[1].y(), -2.0);
