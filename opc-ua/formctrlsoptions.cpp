@@ -232,6 +232,11 @@ void formCtrlSOptions::on_pbStopOPC_released()
     ++stopCount;
     if (m_slot)
         m_slot->running = false;
+    showStopped();
+}
+
+void formCtrlSOptions::showStopped()
+{
     m_worker = nullptr;
     m_slot.reset();
     ui->pushButton->show();
@@ -248,11 +253,7 @@ void formCtrlSOptions::workerFinished(topc_ua_eu77* worker)
 {
     if (!m_worker || worker != m_worker)
         return;
-    m_worker = nullptr;
-    m_slot.reset();
-    ui->pushButton->show();
-    ui->pbStopOPC->hide();
-    ui->eu77_log->setText(QStringLiteral("Server OPC UA Stopped"));
+    showStopped();
 }
 
 void formCtrlSOptions::opcStatusChanged()

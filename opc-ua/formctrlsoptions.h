@@ -70,6 +70,8 @@ public slots:
     void joblist_request_event();
 
 private:
+    // Forgets the worker and shows the page as stopped.
+    void showStopped();
     QString composedAddress(const char* prefix) const;
     void handleAliasAddress();
     void workerFinished(topc_ua_eu77* worker);
