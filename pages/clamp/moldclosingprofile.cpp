@@ -12,7 +12,7 @@
 #include <QMovie>
 #include <QTimer>
 
-const char* const MoldClosingProfile::kActiveStyle = "background-color: rgb(62,154,188, 100);\n color: rgb(60, 60, 60);";
+const char* const MoldClosingProfile::kActiveStyle = "background-color: rgba(62,154,188, 100);\n color: rgb(60, 60, 60);";
 const char* const MoldClosingProfile::kIdleStyle = "color: rgb(60, 60, 60);";
 
 namespace {

@@ -18,7 +18,7 @@ int dosingUnitMode = 0;
 float screwRadius = 0.0f;
 }
 
-const char* const DosingProfile::kHighlightStyle = "background-color: rgb(216, 182, 146, 255);\n color: rgb(60, 60, 60);";
+const char* const DosingProfile::kHighlightStyle = "background-color: rgba(216, 182, 146, 255);\n color: rgb(60, 60, 60);";
 const char* const DosingProfile::kNormalStyle = "color: rgb(60, 60, 60);";
 
 namespace {

@@ -13,7 +13,7 @@
 #include <cmath>
 
 const char* const injectorProfile::kHighlightStyle =
-    "QWidget {\n background-color: rgb(216, 182, 146, 255);\n color: rgb(60, 60, 60);\n}";
+    "QWidget {\n background-color: rgba(216, 182, 146, 255);\n color: rgb(60, 60, 60);\n}";
 const char* const injectorProfile::kNormalStyle = "QWidget {\n color: rgb(60, 60, 60);\n}";
 
 namespace {

@@ -201,7 +201,7 @@ void TestFunctionPages::lastEntryLook()
     for (QTabWidget* p : {static_cast<QTabWidget*>(all), static_cast<QTabWidget*>(eng)}) {
         QCOMPARE(p->findChild<QLabel*>("label_139")->styleSheet(), QString());
         QVERIFY(p->findChild<QLabel*>("label_138")->styleSheet().contains(QLatin1String("rgb(249, 251, 252, a)")));
-        QVERIFY(p->findChild<QWidget*>("mivoCheckBox_162")->styleSheet().contains(QLatin1String("rgb(60, 60, 60,0)")));
+        QVERIFY(p->findChild<QWidget*>("mivoCheckBox_162")->styleSheet().contains(QLatin1String("rgba(60, 60, 60,0)")));
     }
 }
 
