@@ -72,6 +72,8 @@
 #include "moldclosingprofile.h"
 #include "profilegraphlink.h"
 #include "remotetunnel.h"
+#include "usbmedia.h"
+#include "filequeue.h"
 
 #include "formctrlspassword.h"
 #include "formswversion.h"
@@ -169,6 +171,12 @@ void formGeneral::prepareCreationSteps()
         recipesPage = p;
         if (auto* name = p->findChild<QLineEdit*>(QStringLiteral("recipeName")))
             connect(name, &QLineEdit::editingFinished, this, &formGeneral::hideVirtualKeyboard);
+        // The stick the housekeeping finds (or loses) is the recipe page's USB folder.
+        if (usb)
+            connect(usb, &UsbMedia::recipeUsbFolderChanged, p, [p](const QString& folder) {
+                p->usbRecipesPath = folder;
+                p->refreshUsbDisk();
+            });
         return top(16, p);
     });
     // 11-20
@@ -238,6 +246,9 @@ void formGeneral::prepareCreationSteps()
         m_pieceHistory = new formPieceHistory(this);
         connect(m_processData, &formProcessData::fileQueueResize, m_pieceHistory,
                 &formPieceHistory::fileResizeReq);
+        m_processData->ringCapacity = [this] {
+            return m_pieceHistory->queue() ? m_pieceHistory->queue()->header().capacity : 0;
+        };
         return top(11, m_pieceHistory);
     });
     step([this, middle] {
@@ -375,13 +386,11 @@ void formGeneral::prepareCreationSteps()
         connect(tabProducounter->resinTypeCombo, &QComboBox::currentTextChanged, options, uaText);
         connect(tabProducounter, &formTabProducounter::joblist_request_event, options,
                 &formCtrlSOptions::joblist_request_event);
-        // A job's load: its mould recipe, the cleared cycle history, the resin type.
+        // A job's load: its mould recipe and the cleared cycle history.
         connect(tabProducounter, &formTabProducounter::loadMouldRecipe, static_cast<Recipes*>(recipesPage),
                 &Recipes::loadRecipeByName, Qt::DirectConnection);
         connect(tabProducounter, &formTabProducounter::clearCycleHistory, m_pieceHistory,
                 &formPieceHistory::pbClearPressed);
-        connect(tabProducounter->resinTypeCombo, &QComboBox::currentTextChanged, m_pieceHistory,
-                &formPieceHistory::setResinType);
         return bottom(19, tabProducounter);
     });
     step([this, top] { return top(36, new engineerAllDelayTimer(this)); });

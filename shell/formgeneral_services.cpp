@@ -507,10 +507,7 @@ void formGeneral::startupCyclePrompt()
         } else if (done == 0 && wanted == 0 && ui->frameComandi->isVisible() && storeInt("RvPrdPcsG") != 0) {
             tabProducounter->machineState = 3;
             ui->frameComandi->hide();
-            if (tabProducounter->pbProduzione)
-                tabProducounter->pbProduzione->setChecked(true);
-            if (dataStore->hasVariable("RStatRCl"))
-                dataStore->setValue("RStatRCl", 3);
+            tabProducounter->enterMachineState(3);
         }
     }
     // A start-up count already passed its set-point: the set-point is cleared.

@@ -248,27 +248,20 @@ void formGeneral::setAutoPurgeEnabled(bool enabled)
 }
 
 // Moves the production page's machine state for the cloud report (only while the cloud
-// upload is on): the state's button is checked, the controller told.
+// upload is on): the state's button is checked, and its handler tells the controller.
 void formGeneral::moveMachineState(int to)
 {
     if (!clavoraEnabled || !tabProducounter)
         return;
     if (to == 1 || to == 2 || to == 3)
         jsonUniqueCodeGenerate();
-    QPushButton* buttons[] = {nullptr, tabProducounter->pbCambioStampo, tabProducounter->pbAvviamento,
-                              tabProducounter->pbProduzione, tabProducounter->pbAllarme,
-                              tabProducounter->pbInattivita, tabProducounter->pbAllarme};
-    if (to >= 1 && to <= 6 && buttons[to])
-        buttons[to]->setChecked(true);
+    tabProducounter->enterMachineState(to);
     if (tabProducounter->pbAllarme) {
         if (to == 4)
             tabProducounter->pbAllarme->setText(tr("ALARM"));
         else if (to == 6)
             tabProducounter->pbAllarme->setText(tr("MANUAL"));
     }
-    tabProducounter->machineState = to;
-    if (dataStore->hasVariable("RStatRCl"))
-        dataStore->setValue("RStatRCl", to);
     if ((to == 1 || to == 2) && dataStore->hasVariable("SStartupCC"))
         dataStore->setValue("SStartupCC", 10);
 }

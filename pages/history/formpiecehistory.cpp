@@ -170,9 +170,12 @@ void formPieceHistory::refreshHistory()
     if (!dataStore || counterText == lastCycleText || counterText == QLatin1String("0"))
         return;
 
+    // A waste cycle is one in which the waste counter went up. The first cycle after the
+    // start has no count to compare with, and a counter set back is a reset, not waste.
     const int wasteCount = dataStore->getValueAsInt("RvPrdPcsW");
-    const bool waste = wasteCount != 0 && wasteCount != lastWasteCount;
+    const bool waste = wasteCountKnown && wasteCount > lastWasteCount;
     lastWasteCount = wasteCount;
+    wasteCountKnown = true;
 
     CycleRecord record;
     const bool addCells = spcColumnTitles[0] == kOk;
@@ -263,9 +266,11 @@ void formPieceHistory::placeCell(int c, const QString& text, bool waste, bool sc
 
 void formPieceHistory::appendStoredRow(const CycleRecord& record)
 {
+    // The same rule for stored records: the first record of a load is not marked.
     const float wasteValue = record.values[1];
-    const bool waste = wasteValue > 0.0f && wasteValue > lastStoredWaste;
+    const bool waste = storedWasteKnown && wasteValue > 0.0f && wasteValue > lastStoredWaste;
     lastStoredWaste = wasteValue;
+    storedWasteKnown = true;
     int c = 0;
     for (int n = 1; n <= SpcColumns::kCount; ++n) {
         if (!shown(n))
@@ -281,17 +286,22 @@ void formPieceHistory::appendStoredRow(const CycleRecord& record)
 void formPieceHistory::updateColumnStatistics(int k, int c, float x)
 {
     auto& s = PanelState::spcStatistics;
-    s.samples = rowCounter + 1;
+    // Each column counts its own values: rows without statistics (test rows, rows taken
+    // while a rebuild is pending) do not thin out the mean.
+    const int n = ++statCount[k];
+    s.samples = n;
     s.minimum[k] = std::min(s.minimum[k], x);
     s.maximum[k] = std::max(s.maximum[k], x);
     s.range[k] = s.maximum[k] - s.minimum[k];
     s.sum[k] = s.sum[k] + x;
-    s.mean[k] = s.sum[k] / float(s.samples);
     s.sumSquares[k] = s.sumSquares[k] + x * x;
-    const float deviations = s.sumSquares[k] + float(s.samples) * s.mean[k] * s.mean[k] - 2.0f * s.mean[k] * s.sum[k];
-    s.stdDev[k] = deviations;
-    if (deviations > 0.0f)
-        s.stdDev[k] = std::sqrt(deviations) / float(s.samples);
+    const double delta = double(x) - statMean[k];
+    statMean[k] += delta / n;
+    statDeviations[k] += delta * (double(x) - statMean[k]);
+    s.mean[k] = float(statMean[k]);
+    // "Std Dev." is the sample standard deviation: the square root of the squared
+    // deviations from the mean divided by n - 1; 0 while the column holds one value.
+    s.stdDev[k] = n > 1 ? float(std::sqrt(std::max(0.0, statDeviations[k]) / (n - 1))) : 0.0f;
 
     if (!shown(k + 1))
         return;
@@ -344,16 +354,27 @@ void formPieceHistory::pbClearPressed()
     ui->tableWidget->clearContents();
     ui->tableWidget->setRowCount(0);
     rowCounter = 0;
+    resetStatistics();
+}
+
+void formPieceHistory::resetStatistics()
+{
     PanelState::spcStatistics.reset();
+    for (int k = 0; k < SpcColumns::kCount; ++k) {
+        statMean[k] = 0.0;
+        statDeviations[k] = 0.0;
+        statCount[k] = 0;
+    }
 }
 
 void formPieceHistory::restartTable()
 {
     spcColumnTitles[0] = kOk;
     rowCounter = 0;
-    PanelState::spcStatistics.reset();
+    resetStatistics();
     rebuildTable();
     historyLoaded = firstRecordRead = moreRecords = false;
+    storedWasteKnown = false;
 }
 
 void formPieceHistory::export2CSV()
@@ -446,11 +467,6 @@ void formPieceHistory::cancelSetting()
 void formPieceHistory::setIndustryServerUrl(const QString& url)
 {
     PanelState::industryServerUrl = url;
-}
-
-void formPieceHistory::setResinType(const QString& text)
-{
-    resinType = text;
 }
 
 void formPieceHistory::setEnergyFigures(float avg5Cycles, float perGram, float lastCycle,

@@ -54,7 +54,6 @@ public:
         QString watt4gText;               // text the energy page's field watt4g shows
     };
     Energy energy;
-    QString resinType; // the production page's resin type
 
     // Number of rows appended since the last clear or rebuild.
     int rows() const { return rowCounter; }
@@ -88,7 +87,6 @@ public slots:
     void serviceRequestFinished(QNetworkReply* reply);
     // Inputs from other pages (connected by the main window).
     void setIndustryServerUrl(const QString& url);
-    void setResinType(const QString& text);
     void setEnergyFigures(float avg5Cycles, float perGram, float lastCycle, const QString& prevCycleTotalText,
                           const QString& watt4gText);
 
@@ -109,6 +107,7 @@ private:
     void initColumnDecimals();
     void appendStoredRow(const CycleRecord& record);
     void updateColumnStatistics(int k, int c, float x);
+    void resetStatistics();
     void placeCell(int c, const QString& text, bool waste, bool scroll);
     void productionReportStep(bool waste, int wasteCount);
     bool industryEventsOn() const;
@@ -130,6 +129,13 @@ private:
     QNetworkAccessManager* networkManager = nullptr;
 
     int lastWasteCount = 0;       // RvPrdPcsW at the previous recorded cycle
+    bool wasteCountKnown = false; // a cycle was recorded since the start
     float lastStoredWaste = 0.0f; // waste value of the last stored record appended
+    bool storedWasteKnown = false; // a stored record was appended in this load
+    // Running mean and sum of squared deviations per column (Welford, in double precision),
+    // and the number of values each column's statistics hold.
+    double statMean[SpcColumns::kCount] = {};
+    double statDeviations[SpcColumns::kCount] = {};
+    int statCount[SpcColumns::kCount] = {};
     unsigned char storedRecordBuffer[CycleRecord::kSize + 1] = {};
 };

@@ -4,6 +4,7 @@
 
 #include "alarmstatusreport.h"
 #include "processvalues.h"
+#include "productionvalues.h"
 #include "servicevalues.h"
 
 #include <datastore.h>
@@ -136,7 +137,8 @@ formPieceHistory::ReportStep formPieceHistory::buildProductionReport(bool waste,
     whare.addText("Name", latin1Text(s, "WhareName"));
     whare.addText("Code", latin1Text(s, "WhareIDCode") + PanelState::uniqueJsonCodeTime);
     whare.addText("Order", order + PanelState::uniqueJsonCodeTime);
-    whare.addText("Material", resinType);
+    // The production page's resin type, as it shows it from its start on.
+    whare.addText("Material", PanelState::resinType);
     whare.add("Lots", N(lotTarget));
     whare.add("Total", N(orderPieces));
     whare.add("Waste", N(I("SMaxCnsWst")));

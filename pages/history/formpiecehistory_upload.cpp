@@ -7,6 +7,7 @@
 
 #include <datastore.h>
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -14,6 +15,8 @@
 #include <QNetworkRequest>
 #include <QSettings>
 #include <QXmlStreamWriter>
+
+#include <cmath>
 
 namespace {
 
@@ -94,7 +97,12 @@ QByteArray formPieceHistory::buildXmlProdData(const Clock& clock) const
     described("RvPrdPcsW", QString::number(waste));
     described("RPvCTCycT", engineText("RPvCTCycT", true));
     described("RvPrdHr", scaled("RvPrdHr", 0.1, 1));
-    const float efficiency = float(double(good - waste) * 100.0 / double(good));
+    float efficiency = float(double(good - waste) * 100.0 / double(good));
+    if (!std::isfinite(efficiency)) {
+        // No good piece yet: "nan" or "inf" is no number for the server.
+        qDebug() << "production event: efficiency without good pieces written as 0";
+        efficiency = 0.0f;
+    }
     add(QString::number(double(efficiency), 'f', 2), tr("Efficiency: Efficienza reale di produzione"));
     described("RvPrdNcRsEndP", scaled("RvPrdNcRsEndP", 0.001, 2));
     const int endTime = s.getValueAsInt("RvPrdNcTEndP");

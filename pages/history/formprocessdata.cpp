@@ -8,6 +8,8 @@
 #include <mivo/widgets/checkbox.h>
 #include <mivo/widgets/editinteger.h>
 
+#include <datastore.h>
+
 namespace {
 
 const char* const kBoxStyle =
@@ -32,6 +34,9 @@ formProcessData::formProcessData(QWidget* parent)
     ui->setupUi(this);
     connect(ui->mivoEdPieceNum, &Mivo::Widgets::EditInteger::integerVariableValueChanged, this,
             &formProcessData::numPiecesChanged);
+    if (const auto store = ui->mivoEdPieceNum->dataStore())
+        if (ui->mivoEdPieceNum->variableIndex() >= 0)
+            confirmedCapacity = store->getValueAsInt(ui->mivoEdPieceNum->variableIndex());
     styleBox();
     confirmBox.hide();
 
@@ -72,14 +77,31 @@ void formProcessData::processCfgChanged(int state)
     PanelState::spcColumnTitles[0] = QStringLiteral("Rebuild-Table");
 }
 
+int formProcessData::capacityNow() const
+{
+    return ringCapacity ? ringCapacity() : confirmedCapacity;
+}
+
 void formProcessData::numPiecesChanged(int value)
 {
+    // The value the ring file has already (the field put back below): nothing to resize.
+    if (value == capacityNow())
+        return;
     styleBox();
     confirmBox.setText(tr("You are modifing the SPC file size!\n") + tr("Do you confirm the resize operation?\n\n"));
     confirmBox.setInformativeText(tr("[Yes] to confirm.\n") + tr("[No] to abort.\n"));
     confirmBox.setIcon(QMessageBox::Question);
     confirmBox.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     confirmBox.setDefaultButton(QMessageBox::No);
-    if (ModalBox::exec(confirmBox) == QMessageBox::Yes)
+    if (ModalBox::exec(confirmBox) == QMessageBox::Yes) {
         emit fileQueueResize(value);
+        if (!ringCapacity)
+            confirmedCapacity = value;
+    }
+    // Declined (or the resize failed): the field shows the capacity the ring file keeps.
+    const int capacity = capacityNow();
+    const auto store = ui->mivoEdPieceNum->dataStore();
+    const int index = ui->mivoEdPieceNum->variableIndex();
+    if (store && index >= 0 && capacity > 0 && store->getValueAsInt(index) != capacity)
+        store->setValue(index, capacity);
 }

@@ -5,6 +5,8 @@
 #include <QFrame>
 #include <QMessageBox>
 
+#include <functional>
+
 namespace Ui {
 class formProcessData;
 }
@@ -16,6 +18,10 @@ public:
     explicit formProcessData(QWidget* parent = nullptr);
     ~formProcessData() override;
 
+    // The capacity of the ring file as it is (the cycle history's; set by the main window).
+    // Unset, the capacity last confirmed on this page counts.
+    std::function<int()> ringCapacity;
+
 signals:
     // The operator confirmed a new ring-file capacity (records).
     void fileQueueResize(int capacity);
@@ -26,7 +32,9 @@ public slots:
 
 private:
     void styleBox();
+    int capacityNow() const;
 
     Ui::formProcessData* ui;
     QMessageBox confirmBox;
+    int confirmedCapacity = 0;
 };

@@ -6,8 +6,10 @@
 #include "datastore.h"
 #include <mivo/widgets/editinteger.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QTextStream>
 #include <QTimer>
 
@@ -38,6 +40,8 @@ formBadProduct::formBadProduct(QWidget* parent)
     saveTimer = new QTimer(this);
     connect(saveTimer, &QTimer::timeout, this, &formBadProduct::saveTextEdit);
     saveTimer->setInterval(5000);
+    // Edits still waiting for their save are kept when the program ends.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &formBadProduct::savePendingMemo);
 
     store = ui->mivoEditInteger->dataStore();
 
@@ -61,7 +65,14 @@ formBadProduct::formBadProduct(QWidget* parent)
 
 formBadProduct::~formBadProduct()
 {
+    savePendingMemo();
     delete ui;
+}
+
+void formBadProduct::savePendingMemo()
+{
+    if (saveTimer && saveTimer->isActive())
+        saveTextEdit();
 }
 
 void formBadProduct::myRestart()
@@ -72,13 +83,13 @@ void formBadProduct::myRestart()
 void formBadProduct::saveTextEdit()
 {
     saveTimer->stop();
-    QFile file{QString::fromLatin1(kMemoFile)};
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+    QSaveFile file{QString::fromLatin1(kMemoFile)};
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return;
     QTextStream out(&file);
     out << memoEdit->toPlainText();
     out.flush();
-    file.close();
+    file.commit();
 }
 
 void formBadProduct::resetBadProduct()

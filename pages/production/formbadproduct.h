@@ -25,6 +25,8 @@ public:
     ~formBadProduct() override;
 
     TextEdit* memo() const { return memoEdit; }
+    // Saves the memo now when a change still waits for the save timer.
+    void savePendingMemo();
 
 public slots:
     void saveTextEdit();

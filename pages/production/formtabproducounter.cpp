@@ -19,7 +19,9 @@
 
 #include <QComboBox>
 #include <QDebug>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -216,8 +218,17 @@ formTabProducounter::formTabProducounter(QWidget* parent)
     sharedStore = formUi->p_TotStopTimer01->dataStore();
     stopTimerBase = formUi->p_TotStopTimer01->variableIndex();
 
+    wallClock = [] { return QDateTime::currentDateTime(); };
+    monotonicMs = [] {
+        static QElapsedTimer clock;
+        if (!clock.isValid())
+            clock.start();
+        return clock.elapsed();
+    };
     stopTimer = new QTimer(this);
     connect(stopTimer, &QTimer::timeout, this, &formTabProducounter::refreshStopTimers);
+    // A stop still running when the program ends is ended with it.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &formTabProducounter::closeRunningStop);
     stopStartTime = 0;
     stopNowTime = 0;
 
@@ -306,6 +317,7 @@ formTabProducounter::formTabProducounter(QWidget* parent)
 
 formTabProducounter::~formTabProducounter()
 {
+    closeRunningStop();
     delete formUi;
     delete jobInfoLines;
 }
@@ -364,17 +376,30 @@ void formTabProducounter::recipeSelected(const QModelIndex& index)
     if (!view || view->objectName() != QLatin1String("lwDisk"))
         return;
 
-    const QString fileName = jobFolderModel->fileName(index.sibling(index.row(), 0));
     jobFilePath = jobFolderModel->filePath(index.sibling(index.row(), 0));
+    readJob(jobFilePath, false);
+}
 
-    QFile file(jobFilePath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return;
+bool formTabProducounter::readJob(const QString& path, bool atLoad)
+{
+    jobInfoLines->clear();
+    jobInfoModel->clear();
+    const QString fileName = QFileInfo(path).fileName();
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        if (atLoad)
+            setLoadButton(false, tr("Job file not readable"));
+        return false;
+    }
     const QByteArray content = file.readAll();
-    if (content.isEmpty())
-        return;
+    if (content.isEmpty()) {
+        if (atLoad)
+            setLoadButton(false, tr("Job file empty"));
+        return false;
+    }
 
-    if (clavoraEnabled && machineState != 5) {
+    if (!atLoad && clavoraEnabled && machineState != 5) {
         if (formGeneral* w = mainWindowForm()) {
             if (w->frameMsg) {
                 w->frameMsg->show();
@@ -389,12 +414,13 @@ void formTabProducounter::recipeSelected(const QModelIndex& index)
     const QJsonObject variables = job.value(QStringLiteral("Variables")).toObject();
     QJsonObject extra = job.value(QStringLiteral("ExtraDataSet")).toObject();
     jobCheckMask = 0;
+    jobExtraData = QJsonObject();
 
     if (error.error != QJsonParseError::NoError) {
         file.close();
         setLoadButton(false, error.errorString());
         formUi->pbDeleteJSON->show();
-        return;
+        return false;
     }
 
     if (!extra.isEmpty()) {
@@ -404,8 +430,9 @@ void formTabProducounter::recipeSelected(const QModelIndex& index)
             formUi->pbRecipeJSON->setEnabled(false);
             formUi->pbDeleteJSON->show();
             formUi->lvJson->hide();
-            return;
+            return false;
         }
+        jobExtraData = extra;
     }
 
     QStringList summary;
@@ -529,11 +556,13 @@ void formTabProducounter::recipeSelected(const QModelIndex& index)
 
     *jobInfoLines = summary + *jobInfoLines;
 
+    // A job with extra data needs its mould recipe as much as one without.
+    bool loadable = false;
     if (isCycleRunning()) {
         setLoadButton(false, tr("Cycle running!"));
     } else {
-        const bool loadable = (jobCheckMask == 0x3F && extra.isEmpty())
-            || (!extra.isEmpty() && (jobCheckMask & 0x7B) == 0x7B);
+        loadable = (jobCheckMask == 0x3F && extra.isEmpty())
+            || (!extra.isEmpty() && (jobCheckMask & 0x7F) == 0x7F);
         if (loadable) {
             setLoadButton(true, tr("Load Production"));
         } else {
@@ -551,12 +580,35 @@ void formTabProducounter::recipeSelected(const QModelIndex& index)
     } else {
         formUi->lvJson->hide();
     }
+    return loadable;
+}
+
+void formTabProducounter::reportJobFailure(const QString& reason)
+{
+    qDebug().noquote() << "job not loaded:" << reason;
+    messageBox.setWindowFlags(Qt::WindowStaysOnTopHint | Qt::BypassWindowManagerHint);
+    messageBox.setText(tr("Clavora Recipe NOT loaded!") + QLatin1Char('\n') + reason);
+    messageBox.setInformativeText(tr("Type Ok to Proceed."));
+    messageBox.setIcon(QMessageBox::Warning);
+    messageBox.setStandardButtons(QMessageBox::Ok);
+    ModalBox::exec(messageBox);
 }
 
 void formTabProducounter::loadJsonRecipe()
 {
     if (isCycleRunning())
         return;
+
+    // The whole job is read and checked again before anything is written: the file may
+    // have changed since it was selected.
+    const bool loadable = !jobFilePath.isEmpty() && readJob(jobFilePath, true);
+    const QString refusal = formUi->pbRecipeJSON->text();
+    formUi->pbRecipeJSON->setEnabled(false);
+    if (!loadable) {
+        formUi->pbDeleteJSON->show();
+        reportJobFailure(refusal);
+        return;
+    }
 
     bool ok = true;
     if (!jobRecipeName.contains(tr("current"), Qt::CaseInsensitive)
@@ -568,10 +620,12 @@ void formTabProducounter::loadJsonRecipe()
             currentWidget()->setFocus();
         emit loadingRecipe(1);
     }
-    formUi->pbRecipeJSON->setEnabled(false);
-    if (!ok)
+    if (!ok) {
+        reportJobFailure(tr("Recipe not loaded: ") + jobRecipeName);
         return;
+    }
 
+    const bool resets = !jobMessage.contains(QLatin1String("NO RESET"));
     if (sharedStore) {
         Mivo::DataStore& s = *sharedStore;
         s.setCString("OrderIDCode", jobOrderCode.toUtf8().toStdString());
@@ -581,7 +635,7 @@ void formTabProducounter::loadJsonRecipe()
         s.setValue("MSStpCWstP", jobStopWaste);
         s.setValue("MSAlrLotRch", jobStopLot);
         s.setValue("MSAlrPrdRch", jobStopOrder);
-        if (!jobMessage.contains(QLatin1String("NO RESET"))) {
+        if (resets) {
             s.setValue("HMI_ReqPrdRes", 1);
             s.setValue("HMI_ReqPrdPcsG", 1);
             s.setValue("HMI_ReqLotRes", 1);
@@ -590,28 +644,27 @@ void formTabProducounter::loadJsonRecipe()
         }
     }
 
-    if (jobCheckMask & 0x40) {
-        QFile file(jobFilePath);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-            return;
-        QJsonParseError error;
-        const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-        file.close();
-        if (error.error != QJsonParseError::NoError) {
-            setLoadButton(false, error.errorString());
-            formUi->pbDeleteJSON->show();
-            return;
-        }
-        QJsonObject extra = doc.object().value(QStringLiteral("ExtraDataSet")).toObject();
-        checkVarsAndSend(&extra, true);
+    // Checked before the first write; an entry the store refuses now leaves a partial load.
+    bool complete = true;
+    if (!jobExtraData.isEmpty()) {
+        jobCheckMask &= ~0x40u;
+        checkVarsAndSend(&jobExtraData, true);
+        complete = (jobCheckMask & 0x40) != 0;
     }
 
-    if (!jobMessage.contains(QLatin1String("NO RESET")))
+    if (resets)
         emit clearCycleHistory();
 
     uniqueJsonCode = QStringLiteral("json");
 
     removeWaitingReports(QStringLiteral("./production"));
+
+    if (!complete) {
+        // The file keeps its name: the job stays listed.
+        formUi->pbDeleteJSON->show();
+        reportJobFailure(tr("Extra data not written completely: ") + formUi->pbRecipeJSON->text());
+        return;
+    }
 
     const QString loaded = jobFilePath + QStringLiteral(".loaded");
     if (QFile::exists(loaded))
@@ -658,9 +711,23 @@ void formTabProducounter::checkVarsAndSend(QJsonObject* jobj, bool write)
     for (auto it = jobj->constBegin(); it != jobj->constEnd(); ++it) {
         const QString key = it.key();
         const QJsonValue value = it.value();
+        // A value is taken only in a form that fits its target: a number (or a text holding
+        // one) for a number, true/false (or 1/0) for a flag, a text for a text.
+        const bool isText = value.isString();
         const QString text = jsonText(value);
-        const bool flag = value.isBool() && value.toBool();
-        const double number = value.isDouble() ? value.toDouble() : 0.0;
+        bool numberOk = false;
+        double number = 0.0;
+        if (value.isDouble()) {
+            number = value.toDouble();
+            numberOk = std::isfinite(number);
+        } else if (isText) {
+            number = text.trimmed().toDouble(&numberOk);
+            numberOk = numberOk && std::isfinite(number);
+        }
+        if (!numberOk)
+            number = 0.0;
+        bool flagOk = value.isBool() || (value.isDouble() && (number == 0.0 || number == 1.0));
+        const bool flag = value.isBool() ? value.toBool() : number == 1.0;
         const int whole = roundHalfEven(number);
         const QString numberText = QString::number(number, 'f', 2);
         const std::string name = key.toUtf8().toStdString();
@@ -675,12 +742,25 @@ void formTabProducounter::checkVarsAndSend(QJsonObject* jobj, bool write)
         if (sharedStore && sharedStore->hasVariable(name)) {
             const Mivo::VariableDescr descr = sharedStore->getDescriptionCopy(name);
             const int index = descr.index;
+            // A job sets recipe values only: never a command or a counter of the controller.
+            if (descr.recipeTypes.empty()) {
+                fail(QT_TR_NOOP("Err.Var."));
+                return;
+            }
             if (descr.kind == Mivo::PLC_BOOL) {
+                if (!flagOk) {
+                    fail(QT_TR_NOOP("Err.Val."));
+                    return;
+                }
                 if (write)
                     sharedStore->setValue(index, flag);
                 else
                     preview(numberText);
             } else if (descr.kind == Mivo::PLC_STRING) {
+                if (!isText) {
+                    fail(QT_TR_NOOP("Err.Val."));
+                    return;
+                }
                 if (write)
                     sharedStore->setValue(index, text.toUtf8().toStdString());
                 else
@@ -690,10 +770,17 @@ void formTabProducounter::checkVarsAndSend(QJsonObject* jobj, bool write)
                     fail(QT_TR_NOOP("Err.Var."));
                     return;
                 }
+                if (!isText) {
+                    fail(QT_TR_NOOP("Err.Val."));
+                    return;
+                }
                 if (write)
                     sharedStore->setCString(index, text.toUtf8().toStdString());
                 else
                     preview(text);
+            } else if (!numberOk) {
+                fail(QT_TR_NOOP("Err.Val."));
+                return;
             } else if (descr.decimals <= 0) {
                 const bool hasMax = sharedStore->hasUpperLimit(index);
                 const bool hasMin = sharedStore->hasLowerLimit(index);
@@ -740,6 +827,10 @@ void formTabProducounter::checkVarsAndSend(QJsonObject* jobj, bool write)
             fail(QT_TR_NOOP("Kind Err."));
             return;
         }
+        if (!isText) {
+            fail(QT_TR_NOOP("Err.Val."));
+            return;
+        }
         if (write)
             match->label->setText(tr(match->prefix) + text);
         else
@@ -778,12 +869,26 @@ void formTabProducounter::stopTimersChoosed(int index)
     formUi->labelTotal->setText(durationText(totalStopSeconds));
 }
 
+bool formTabProducounter::stopRunning() const
+{
+    return formUi->stopButton->isEnabled();
+}
+
+// Seconds since the running stop began, on the monotonic clock: setting the panel's clock
+// during a stop changes neither the time stored nor the time shown.
+int formTabProducounter::elapsedStopSeconds() const
+{
+    const qint64 ms = monotonicMs() - stopStartMs;
+    return ms > 0 ? static_cast<int>(qMin<qint64>(ms / 1000, INT_MAX)) : 0;
+}
+
 void formTabProducounter::startStopPressed()
 {
     formUi->startButton->setEnabled(false);
     formUi->stopButton->setEnabled(true);
     formUi->listUsers->setEnabled(false);
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = wallClock();
+    stopStartMs = monotonicMs();
     stopStartTime = static_cast<int>(now.toSecsSinceEpoch());
     stopNowTime = stopStartTime;
     formUi->labelDateStart->setText(dateText(now));
@@ -796,12 +901,17 @@ void formTabProducounter::refreshStopTimers()
 {
     if (!formUi->stopButton->isEnabled())
         return;
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = wallClock();
     formUi->labelDateStop->setText(dateText(now));
     stopNowTime = static_cast<int>(now.toSecsSinceEpoch());
-    const int elapsed = stopNowTime - stopStartTime;
+    const int elapsed = elapsedStopSeconds();
     formUi->labelSubTotal->setText(durationText(elapsed + chosenStopSeconds));
     formUi->labelTotal->setText(durationText(elapsed + totalStopSeconds));
+    // The reason's time so far is kept in the controller, so that a stop the program does
+    // not live to end is not lost.
+    const int row = formUi->listUsers->currentRow();
+    if (sharedStore && stopTimerBase >= 0 && row >= 0 && row <= 10)
+        sharedStore->setValue(stopTimerBase + row, elapsed + chosenStopSeconds);
 }
 
 void formTabProducounter::stopStopPressed()
@@ -809,9 +919,9 @@ void formTabProducounter::stopStopPressed()
     formUi->startButton->setEnabled(true);
     formUi->stopButton->setEnabled(false);
     formUi->listUsers->setEnabled(true);
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = wallClock();
     stopNowTime = static_cast<int>(now.toSecsSinceEpoch());
-    const int elapsed = stopNowTime - stopStartTime;
+    const int elapsed = elapsedStopSeconds();
     const int reasonSeconds = elapsed + chosenStopSeconds;
     const int row = formUi->listUsers->currentRow();
     if (sharedStore && stopTimerBase >= 0) {
@@ -825,6 +935,12 @@ void formTabProducounter::stopStopPressed()
     stopTimer->stop();
     chosenStopSeconds = reasonSeconds;
     totalStopSeconds = elapsed + totalStopSeconds;
+}
+
+void formTabProducounter::closeRunningStop()
+{
+    if (stopRunning())
+        stopStopPressed();
 }
 
 void formTabProducounter::updateOperatingTime()
@@ -851,24 +967,50 @@ void formTabProducounter::resinTypeChanged(QString str)
 
 // ---- machine state and count correction ---------------------------------------------------
 
+void formTabProducounter::writeMachineState(int state)
+{
+    machineState = state;
+    if (sharedStore)
+        sharedStore->setValue(kStateVariable, state);
+}
+
+void formTabProducounter::enterMachineState(int state)
+{
+    QPushButton* const buttons[] = {nullptr, pbCambioStampo, pbAvviamento, pbProduzione,
+                                    pbAllarme, pbInattivita, pbAllarme};
+    if (state < 1 || state > 6 || !buttons[state])
+        return;
+    QPushButton* button = buttons[state];
+    requestedState = state;
+    if (!button->isChecked()) {
+        button->setChecked(true);
+    } else {
+        // Checked already: no toggle, so the handler is run here.
+        switch (state) {
+        case 1: changedCambioStampo(true); break;
+        case 2: changedAvviamento(true); break;
+        case 3: changedProduzione(true); break;
+        case 5: changedInattivita(true); break;
+        default: changedAllarme(true); break;
+        }
+    }
+    requestedState = 0;
+}
+
 void formTabProducounter::changedCambioStampo(bool checked)
 {
     if (!checked)
         return;
-    machineState = 1;
-    if (sharedStore)
-        sharedStore->setValue(kStateVariable, 1);
+    writeMachineState(1);
 }
 
 void formTabProducounter::changedAvviamento(bool checked)
 {
     if (!checked)
         return;
-    machineState = 2;
-    if (sharedStore) {
-        sharedStore->setValue(kStateVariable, 2);
+    writeMachineState(2);
+    if (sharedStore)
         sharedStore->setValue("SStartupCC", 10);
-    }
 }
 
 void formTabProducounter::changedProduzione(bool checked)
@@ -879,18 +1021,15 @@ void formTabProducounter::changedProduzione(bool checked)
         sharedStore->setValue("SStartupCC", 0);
         sharedStore->setValue("RvStartupCC", 0);
     }
-    machineState = 3;
-    if (sharedStore)
-        sharedStore->setValue(kStateVariable, 3);
+    writeMachineState(3);
 }
 
 void formTabProducounter::changedAllarme(bool checked)
 {
     if (!checked)
         return;
-    machineState = 4;
-    if (sharedStore)
-        sharedStore->setValue(kStateVariable, 4);
+    // The alarm button stands for both interruptions; manual operation is reported as such.
+    writeMachineState(requestedState == 6 ? 6 : 4);
 }
 
 void formTabProducounter::changedInattivita(bool checked)
@@ -899,13 +1038,10 @@ void formTabProducounter::changedInattivita(bool checked)
         formUi->frameConferma->hide();
         return;
     }
+    // The order is closed: the correction panel asks for the real counts. The counters
+    // change only when the operator confirms them (pressedConfirm).
     formUi->frameConferma->show();
-    if (sharedStore) {
-        sharedStore->setValue("RvPrdPcsG", sharedStore->getValueAsInt("RealGood"));
-        sharedStore->setValue("RvPrdPcsW", sharedStore->getValueAsInt("RealTrash"));
-        sharedStore->setValue(kStateVariable, 5);
-    }
-    machineState = 5;
+    writeMachineState(5);
 }
 
 void formTabProducounter::pressedAnnulla(bool)
@@ -997,11 +1133,14 @@ void formTabProducounter::showEvent(QShowEvent* event)
     formUi->lbJsonCode->setText(tr("Json unique code = ") + uniqueJsonCode);
     if (sharedStore)
         machineState = sharedStore->getValueAsInt(kStateVariable);
+    // The stored state is shown again; manual operation stays manual.
+    requestedState = machineState;
     pbInattivita->setChecked(machineState == 5);
     pbCambioStampo->setChecked(machineState == 1);
     pbAvviamento->setChecked(machineState == 2);
     pbProduzione->setChecked(machineState == 3);
     pbAllarme->setChecked(machineState == 4 || machineState == 6);
+    requestedState = 0;
     clavoraEnabled = sharedStore && sharedStore->getValueAsBool(formUi->mivoCBRAbCloud->variableIndex())
         && sharedStore->getValueAsBool(formUi->mivoCBJsonAl->variableIndex());
     formUi->frameClavora->setVisible(clavoraEnabled);

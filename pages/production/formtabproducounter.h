@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTabWidget>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
@@ -38,6 +39,20 @@ public:
     explicit formTabProducounter(QWidget* parent = nullptr);
     ~formTabProducounter() override;
 
+    // Moves the machine state for the main window: the state's button is checked so that its
+    // handler runs as for a press (6, manual operation, checks the alarm button); a button
+    // that is checked already runs its handler again. The handlers alone write RStatVexo.
+    void enterMachineState(int state);
+
+    // Ends a running stop as the stop button does (the program ends, or the page goes).
+    void closeRunningStop();
+    bool stopRunning() const;
+
+    // Clocks of the stop timing: the wall clock for the dates and the time stored at the
+    // last press, a monotonic clock (milliseconds) for the durations. Tests replace them.
+    std::function<QDateTime()> wallClock;
+    std::function<qint64()> monotonicMs;
+
     // Automatic-operation flag, set by the main window on the edges of the automatic status.
     void setAutomaticRunning(bool on) { automaticRunning = on; }
     bool isAutomaticRunning() const { return automaticRunning; }
@@ -48,6 +63,7 @@ public:
     int stopTimerBase = -1;
     int stopStartTime = 0;
     int stopNowTime = 0;
+    qint64 stopStartMs = 0; // monotonic start of the running stop
     int chosenStopSeconds = 0;
     int totalStopSeconds = 0;
     bool automaticRunning = false;
@@ -137,6 +153,12 @@ private slots:
     void on_pbVinoPref_released();
 
 private:
+    // Reads and checks the job file into the job members and labels; true when it can be
+    // loaded. `atLoad`: the second reading just before a load (no warning frame).
+    bool readJob(const QString& path, bool atLoad);
+    void reportJobFailure(const QString& reason);
+    void writeMachineState(int state);
+    int elapsedStopSeconds() const;
     void recordJobError(const QString& text);
     void setLoadButton(bool enabled, const QString& text);
     bool isCycleRunning() const;
@@ -148,4 +170,8 @@ private:
     std::shared_ptr<Mivo::DataStore> sharedStore;
     QMessageBox messageBox;
     QPropertyAnimation* panelAnimation = nullptr;
+    // The state asked for by enterMachineState while its button's handler runs (0: a press).
+    int requestedState = 0;
+    // The checked "ExtraDataSet" of the job read last (empty without one).
+    QJsonObject jobExtraData;
 };

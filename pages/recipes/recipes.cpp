@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QSaveFile>
+#include <QStandardItemModel>
 #include <QTextStream>
 #include <QTimer>
 
@@ -67,6 +68,27 @@ QString withoutNul(const std::string& bytes)
 std::string utf8(const QString& s)
 {
     return s.toUtf8().toStdString();
+}
+
+// Copies a file so that the destination is replaced only by a complete copy: written under
+// a temporary name beside it, then renamed over it. False (the old destination kept) when
+// the source cannot be read or the copy cannot be written whole.
+bool copyReplacing(const QString& from, const QString& to)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(to);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(64 * 1024);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+            return false;
+        if (out.write(chunk) != chunk.size())
+            return false;
+    }
+    return in.error() == QFileDevice::NoError && out.commit();
 }
 
 } // namespace
@@ -114,7 +136,7 @@ Recipes::Recipes(QWidget* parent)
     usbRecipesPath = media + QStringLiteral("ZP4000/recipes");
     localRecipesPath = appDir + QStringLiteral("/recipes");
 
-    usbPresent = QDir(usbRecipesPath).exists();
+    usbPresent = usbFolderPresent();
     if (!usbPresent)
         selectedSource = QStringLiteral("CF");
 
@@ -126,16 +148,15 @@ Recipes::Recipes(QWidget* parent)
     usbModel->setRootPath(usbRecipesPath);
     usbModel->setNameFilterDisables(false);
     usbModel->setNameFilters(nameFilters);
+    noUsbModel = new QStandardItemModel(this);
     setupList(ui->treeViewCF, localModel, localRecipesPath);
-    setupList(ui->treeViewUSB, usbModel, usbRecipesPath);
+    showUsbList(usbPresent);
 
     connect(ui->treeViewCF, &QTreeView::doubleClicked, this, &Recipes::recipeSelected);
     connect(ui->treeViewUSB, &QTreeView::doubleClicked, this, &Recipes::recipeSelected);
     connect(ui->treeViewCF, &QTreeView::clicked, this, &Recipes::recipeChoosed);
     connect(ui->treeViewUSB, &QTreeView::clicked, this, &Recipes::recipeChoosed);
     connect(ui->treeViewCF->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &Recipes::newItemSelected);
-    connect(ui->treeViewUSB->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &Recipes::newItemSelected);
     connect(ui->recipeType, static_cast<void (QComboBox::*)(int)>(&QComboBox::currentIndexChanged), this,
             [this](int index) { filterChanged(ui->recipeType->itemText(index)); });
@@ -221,6 +242,30 @@ void Recipes::setupList(QTreeView* view, QFileSystemModel* model, const QString&
     view->hideColumn(1);
     view->hideColumn(2);
     view->setColumnWidth(0, 225);
+}
+
+void Recipes::showUsbList(bool present)
+{
+    QTreeView* view = ui->treeViewUSB;
+    QItemSelectionModel* old = view->selectionModel();
+    if (present) {
+        usbModel->setRootPath(usbRecipesPath);
+        view->setModel(usbModel);
+        connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, &Recipes::newItemSelected,
+                Qt::UniqueConnection);
+        setupList(view, usbModel, usbRecipesPath);
+    } else {
+        // Without a stick the list is empty: a model rooted at a missing folder would show
+        // the whole file system.
+        view->setModel(noUsbModel);
+    }
+    if (old && old != view->selectionModel())
+        old->deleteLater();
+}
+
+bool Recipes::usbFolderPresent() const
+{
+    return !usbRecipesPath.isEmpty() && QFileInfo(usbRecipesPath).isDir();
 }
 
 bool Recipes::selectedFolder(QString& folder) const
@@ -349,11 +394,20 @@ void Recipes::recipeLoading()
     ui->labelMsg->show();
     ui->labelMsg->repaint();
 
-    dataStore->loadRecipe(utf8(path), utf8(type),
-                          [this](const Mivo::DataStore& s, const std::string& n, const std::string& t, double p) {
-                              loadProgress(s, n, t, p);
-                          });
+    const bool loaded = dataStore->loadRecipe(
+        utf8(path), utf8(type),
+        [this](const Mivo::DataStore& s, const std::string& n, const std::string& t, double p) {
+            loadProgress(s, n, t, p);
+        });
 
+    if (!loaded) {
+        // Nothing was loaded: the current mould and set-up stay what they were.
+        ui->labelMsg->hide();
+        ui->progressBar->hide();
+        ask(tr("Recipe NOT loaded!\n Name : ") + path, tr("Type Ok to Proceed."), false);
+        repaint();
+        return;
+    }
     if (type.contains(QLatin1String("MOULD"), Qt::CaseInsensitive)) {
         makeMouldCurrent(name);
         emit currentRecipeChanged(PanelState::currentMould);
@@ -387,7 +441,9 @@ bool Recipes::loadRecipeByName(const QString& name)
     result = dataStore->loadRecipe(utf8(path), utf8(type),
                                    [this](const Mivo::DataStore& s, const std::string& n,
                                           const std::string& t, double p) { loadProgress(s, n, t, p); });
-    if (type.contains(QLatin1String("MOULD"), Qt::CaseInsensitive)) {
+    if (!result)
+        qDebug().noquote() << "Recipe not loaded:" << path;
+    else if (type.contains(QLatin1String("MOULD"), Qt::CaseInsensitive)) {
         makeMouldCurrent(recipe);
         emit currentRecipeChanged(PanelState::currentMould);
     }
@@ -409,11 +465,9 @@ void Recipes::loadProgress(const Mivo::DataStore&, const std::string&, const std
 
 int Recipes::productionActivityState() const
 {
-    if (activityStateSource)
-        return activityStateSource();
-    // Without the production page: the state it mirrors to the controller.
-    if (dataStore->hasVariable("RStatRCl"))
-        return dataStore->getValueAsInt("RStatRCl");
+    // The production page's machine state, which its state buttons keep in the controller.
+    if (dataStore->hasVariable("RStatVexo"))
+        return dataStore->getValueAsInt("RStatVexo");
     return 5;
 }
 
@@ -442,6 +496,8 @@ void Recipes::recipeSaving()
     }
 
     QString fileName = name + QLatin1Char('.') + type;
+    QString plain; // the recipe without code that the coded one replaces
+    QString aside; // where it waits meanwhile
     if (withCode) {
         const int open = fileName.indexOf(QLatin1Char('{'));
         const int close = fileName.indexOf(QLatin1Char('}'));
@@ -454,46 +510,65 @@ void Recipes::recipeSaving()
                     tr("Type Ok to Proceed."), false);
             fileName.remove(open, close - open + 1);
         }
-        const QString plain = folder + fileName;
+        plain = folder + fileName;
         if (QFile::exists(plain)) {
-            const QString aside = plain + QStringLiteral("_tmp");
+            aside = plain + QStringLiteral("_tmp");
+            QFile::remove(aside);
             const bool moved = QFile::rename(plain, aside);
             if (ask(tr("Recipe file already exist! Overwrite it?\n File Name : ") + plain,
                     tr("Type Yes to confirm.\n Type No to discard."), true)
-                == QMessageBox::Yes) {
-                QFile::remove(moved ? aside : plain);
-            } else {
+                != QMessageBox::Yes) {
                 if (moved)
                     QFile::rename(aside, plain);
                 return;
             }
+            // The recipe without code is put aside until the new one is saved.
+            if (!moved)
+                aside.clear();
         }
         fileName.remove(QStringLiteral(".MOULD"), Qt::CaseSensitive);
         fileName += QLatin1Char('{') + code + QStringLiteral("}.MOULD");
     }
     const QString path = folder + fileName;
+    auto restoreAside = [&] {
+        if (!aside.isEmpty())
+            QFile::rename(aside, plain);
+    };
     if (QFile::exists(path)) {
         if (ask(tr("Recipe file already exist! Overwrite it?\n File Name : ") + path,
                 tr("Type Yes to confirm.\n Type No to discard."), true)
-            != QMessageBox::Yes)
+            != QMessageBox::Yes) {
+            restoreAside();
             return;
-        QFile::remove(path);
+        }
     }
 
-    QFile description(path + QStringLiteral(".txt"));
-    if (description.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+    // The engine replaces the file only with a complete new one; the old one stays when the
+    // save fails (a stick that has gone, a full disk).
+    if (mouldType)
+        dataStore->setValue("RSMlTck", dataStore->getValueAsInt("RActPosDieH"));
+    if (!dataStore->saveRecipe(utf8(path), utf8(type))) {
+        restoreAside();
+        ask(tr("Recipe NOT saved!\n File Name : ") + path, tr("Type Ok to Proceed."), false);
+        repaint();
+        return;
+    }
+    if (!aside.isEmpty())
+        QFile::remove(aside);
+
+    QSaveFile description(path + QStringLiteral(".txt"));
+    bool described = description.open(QIODevice::WriteOnly | QIODevice::Text);
+    if (described) {
         QTextStream out(&description);
         out << ui->plainTextEdit->toPlainText();
         out.flush();
-        description.close();
+        described = description.commit();
     }
 
-    ask(tr("Saved File Name : ") + name + QLatin1Char('.') + type, tr("Type Ok to Proceed."), false);
+    ask(tr("Saved File Name : ") + name + QLatin1Char('.') + type
+            + (described ? QString() : tr("\nThe description was NOT saved!")),
+        tr("Type Ok to Proceed."), false);
     repaint();
-
-    if (mouldType)
-        dataStore->setValue("RSMlTck", dataStore->getValueAsInt("RActPosDieH"));
-    dataStore->saveRecipe(utf8(path), utf8(type));
 
     if (type.contains(QLatin1String("MOULD"), Qt::CaseInsensitive)) {
         makeMouldCurrent(name);
@@ -531,10 +606,12 @@ void Recipes::recipeAllSaving()
                     tr("Type Yes to confirm.\n Type No to discard."), true)
                 != QMessageBox::Yes)
                 return;
-            QFile::remove(path);
+        }
+        if (!dataStore->saveRecipe(utf8(path), utf8(type))) {
+            ask(tr("Recipe NOT saved!\n File Name : ") + path, tr("Type Ok to Proceed."), false);
+            return;
         }
         ask(tr("Saved File Name : ") + name + QLatin1Char('.') + type, tr("Type Ok to Proceed."), false);
-        dataStore->saveRecipe(utf8(path), utf8(type));
         if (type == QLatin1String("MOULD"))
             doJsonRecipeList();
     }
@@ -605,9 +682,9 @@ void Recipes::doJsonRecipeList()
 
 void Recipes::filterChanged(QString)
 {
-    const bool exists = QDir(usbRecipesPath).exists();
+    const bool exists = usbFolderPresent();
     if (exists != usbPresent)
-        ui->treeViewUSB->setRootIndex(usbModel->index(usbRecipesPath));
+        showUsbList(exists);
     usbPresent = exists;
 
     const QString type = typeText();
@@ -739,27 +816,46 @@ void Recipes::copyRecipe()
 {
     if (selectedPath.isEmpty() || !QFile::exists(selectedPath))
         return;
-    const QString folder = copyToUsb ? usbModel->rootPath() : localModel->rootPath();
+    // Without a stick there is nowhere to copy to (or from).
+    if (!usbFolderPresent()) {
+        qDebug().noquote() << "No USB recipe folder: nothing copied";
+        return;
+    }
+    const QString folder = copyToUsb ? usbRecipesPath : localRecipesPath;
     const QString destination = folder + selectedFileName;
+    if (QFileInfo(destination) == QFileInfo(selectedPath))
+        return;
     if (QFile::exists(destination)) {
         if (ask(tr("Recipe file already exist! Overwrite it?\nFile Name : ") + selectedPath,
                 QStringLiteral("Type Yes to confirm.\n Type No to discard."), true)
             != QMessageBox::Yes)
             return;
-        QFile::remove(destination);
     }
-    if (!QFile::copy(selectedPath, destination))
+    bool copied = copyReplacing(selectedPath, destination);
+    if (!copied)
         qDebug().noquote() << "Error copying file " + selectedPath + " in " + folder;
     if (!copyToUsb)
         doJsonRecipeList();
-    const QString descrFrom = selectedPath + QStringLiteral(".txt");
-    const QString descrTo = destination + QStringLiteral(".txt");
-    if (!QFile::copy(descrFrom, descrTo))
-        qDebug().noquote() << "Error copying file " + selectedPath + ".txt in " + descrTo;
+    if (copied) {
+        // The description goes with the recipe; an older one at the destination described
+        // the recipe just replaced.
+        const QString descrFrom = selectedPath + QStringLiteral(".txt");
+        const QString descrTo = destination + QStringLiteral(".txt");
+        if (QFile::exists(descrFrom)) {
+            if (!copyReplacing(descrFrom, descrTo)) {
+                qDebug().noquote() << "Error copying file " + selectedPath + ".txt in " + descrTo;
+                copied = false;
+            }
+        } else if (QFile::exists(descrTo)) {
+            QFile::remove(descrTo);
+        }
+    }
     const ProcessLauncher::Result r = ProcessLauncher::instance().run(QStringLiteral("sync"), {});
     qDebug().noquote() << "sync" << r.exitCode;
     ui->treeViewUSB->repaint();
     ui->treeViewCF->repaint();
+    if (!copied)
+        ask(tr("Recipe NOT copied!\nFile Name : ") + destination, tr("Type Ok to Proceed."), false);
 }
 
 void Recipes::deleteRecipe()
@@ -807,30 +903,35 @@ void Recipes::on_pbLoadImmagini_released()
                                             : QFileDialog::getOpenFileName(this, title, usbRecipesPath, filter);
     if (chosen.isEmpty())
         return;
-    const QString ext = chosen.contains(QLatin1String(".jpeg")) ? chosen.right(5) : chosen.right(4);
-    const QString destination = PanelState::applicationDir + QStringLiteral("/recipes/") + name + ext;
-    if (QFile::exists(destination))
-        QFile::remove(destination);
-    QFile::copy(chosen, destination);
+    // The browser looks for lower-case extensions only.
+    const QString ext = (chosen.contains(QLatin1String(".jpeg"), Qt::CaseInsensitive) ? chosen.right(5)
+                                                                                        : chosen.right(4))
+                            .toLower();
+    const QString base = PanelState::applicationDir + QStringLiteral("/recipes/") + name;
+    const QString destination = base + ext;
+    if (!copyReplacing(chosen, destination)) {
+        qDebug().noquote() << "Error copying picture " + chosen + " to " + destination;
+        notice(tr("Immagine NON salvata!"));
+        return;
+    }
+    // An older picture under another extension would be found first.
+    for (const char* other : {".jpg", ".jpeg", ".png", ".bmp"})
+        if (ext != QLatin1String(other))
+            QFile::remove(base + QLatin1String(other));
 }
 
 void Recipes::refreshUsbDisk()
 {
-    const bool exists = QDir(usbRecipesPath).exists();
+    const bool exists = usbFolderPresent();
     if (exists != usbPresent) {
         ui->labelUSB->setText(exists ? tr("- USB DISK") : tr("- NO USB DISK FOUND !"));
-        QItemSelectionModel* oldSelection = ui->treeViewUSB->selectionModel();
-        delete usbModel;
+        QFileSystemModel* old = usbModel;
         usbModel = new QFileSystemModel(this);
         usbModel->setRootPath(usbRecipesPath);
         usbModel->setNameFilterDisables(false);
         usbModel->setNameFilters(nameFilters);
-        ui->treeViewUSB->setModel(usbModel);
-        if (oldSelection && oldSelection != ui->treeViewUSB->selectionModel())
-            oldSelection->deleteLater();
-        connect(ui->treeViewUSB->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                &Recipes::newItemSelected);
-        setupList(ui->treeViewUSB, usbModel, usbRecipesPath);
+        showUsbList(exists);
+        delete old;
     }
     usbPresent = exists;
 }

@@ -17,6 +17,7 @@ class QComboBox;
 class QFileSystemModel;
 class QLineEdit;
 class QMessageBox;
+class QStandardItemModel;
 class QTreeView;
 
 namespace Mivo {
@@ -68,9 +69,6 @@ public:
     QComboBox* recipeTypeCombo = nullptr;
     QString localRecipesPath;
     bool copyToUsb = false;
-    // The production page's activity state (1 mould change ... 5 inactivity), set by the
-    // main window; unset, the state mirrored to the controller (RStatRCl) is read.
-    std::function<int()> activityStateSource;
 
 signals:
     void currentRecipeChanged(QString name);
@@ -97,6 +95,9 @@ protected:
 private:
     int ask(const QString& text, const QString& informative, bool question);
     void setupList(QTreeView* view, QFileSystemModel* model, const QString& root);
+    // The USB list shows the USB model while the folder exists, else nothing.
+    void showUsbList(bool present);
+    bool usbFolderPresent() const;
     void applyButtonRule();
     void showCurrentLine();
     QString typeText() const;
@@ -112,5 +113,6 @@ private:
     Ui::Recipes* ui;
     std::shared_ptr<Mivo::DataStore> dataStore;
     QProcess* pCp = nullptr;
+    QStandardItemModel* noUsbModel = nullptr;
     QStringList cpOptions;
 };

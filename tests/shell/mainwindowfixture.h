@@ -32,6 +32,8 @@ public:
         boxes.reset(new BoxRecorder);
         launcher.reset(new RecordingProcessLauncher);
         PanelState::applicationDir = harness->dir();
+        if (prepareFolder)
+            prepareFolder(harness->dir());
         PanelState::currentLanguage = 0;
 
         w = new formGeneral;
@@ -75,6 +77,9 @@ public:
             return done();
         }, timeoutMs);
     }
+
+    // Runs in the working folder before the window is built (folders its pages list).
+    std::function<void(const QString& dir)> prepareFolder;
 
     formGeneral* w = nullptr;
     std::unique_ptr<PressconTest::PageHarness> harness;

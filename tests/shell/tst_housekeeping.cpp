@@ -182,7 +182,7 @@ private slots:
         QFETCH(QString, alarmText);
         allModesOff();
         controllerInt("RvPrdPcsG", goodPieces);
-        controllerInt("RStatRCl", 0);
+        controllerInt("RStatVexo", 0);
         controllerInt("SStartupCC", 0);
         formTabProducounter* production = w->tabProducounter;
         production->machineState = from;
@@ -194,9 +194,9 @@ private slots:
         QCOMPARE(production->machineState, to);
         if (to == from) {
             QCOMPARE(uniqueJsonCode, QString("before"));
-            QCOMPARE(w->dataStore->getValueAsInt("RStatRCl"), 0);
+            QCOMPARE(w->dataStore->getValueAsInt("RStatVexo"), 0);
         } else {
-            QCOMPARE(w->dataStore->getValueAsInt("RStatRCl"), to);
+            QCOMPARE(w->dataStore->getValueAsInt("RStatVexo"), to);
             QVERIFY(production->findChild<QPushButton*>(button)->isChecked());
             QCOMPARE(uniqueJsonCode != QLatin1String("before"), to <= 3);
             QCOMPARE(w->dataStore->getValueAsInt("SStartupCC"), to <= 2 ? 10 : 0);
@@ -331,13 +331,13 @@ private slots:
         controllerInt("SStartupCC", 0);
         controllerInt("RvStartupCC", 0);
         controllerInt("RvPrdPcsG", 1);
-        controllerInt("RStatRCl", 0);
+        controllerInt("RStatVexo", 0);
         frame("frameComandi")->show();
         w->timer1min();
         QCOMPARE(production->machineState, 3);
         QVERIFY(production->pbProduzione->isChecked());
         QVERIFY(frame("frameComandi")->isHidden());
-        QCOMPARE(w->dataStore->getValueAsInt("RStatRCl"), 3);
+        QCOMPARE(w->dataStore->getValueAsInt("RStatVexo"), 3);
         allModesOff();
     }
 

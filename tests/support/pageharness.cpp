@@ -247,8 +247,13 @@ bool PageHarness::setControllerValue(const std::string& name, const Mivo::Variab
     if (!m_server || !m_store)
         return false;
     const int index = m_store->indexOf(name);
-    // A write of the store still on its way would overwrite the new value: let the store and
-    // the controller agree first (a short wait; a variable kept apart on purpose goes on).
+    // A write of the store still on its way would overwrite the new value. A fresh read is
+    // served after the writes queued before it, so once it is back none is pending (the
+    // controller may hold the value already while the write is still queued); then let the
+    // store and the controller agree (a short wait; a variable kept apart on purpose goes on).
+    std::vector<uint16_t> fresh;
+    if (index >= 0 && m_store->connector().fetchNow(index, fresh, 3000))
+        m_store->valueFromController(index, fresh);
     if (index >= 0 && !m_store->getDescriptionCopy(index).isCString())
         waitUntil([&] { return controllerInt(name) == m_store->getValueAsInt(index); }, 1500);
     for (const auto& p : m_store->remotePoints()) {

@@ -66,6 +66,8 @@ private slots:
     void exportCsv();
     void resizeFromSettingPage();
     void clearKeepsTheRing();
+    void standardDeviation_data();
+    void standardDeviation();
     void testButton();
     void pictures();
 
@@ -120,6 +122,7 @@ private:
         page = h->build<formPieceHistory>(nullptr);
         page->clockSource = [] { return formPieceHistory::Clock(); }; // no reports here
         connect(settingPage, &formProcessData::fileQueueResize, page, &formPieceHistory::fileResizeReq);
+        settingPage->ringCapacity = [this] { return page->queue()->header().capacity; };
         QTRY_VERIFY(page->isHistoryLoaded());
     }
     void nextCycle(int counter)
@@ -179,8 +182,8 @@ void TestFormPieceHistory::loadsStoredRecords()
         QCOMPARE(marked, r == 1 || r == 3);
         QCOMPARE(table()->item(r, 0)->font().bold(), r == 1 || r == 3);
     }
-    // Cycle times 1, 2, 3, 2.
-    QCOMPARE(statColumn(2), (QStringList{"1.000", "3.000", "2.000", "2.000", "0.354"}));
+    // Cycle times 1, 2, 3, 2: the sample standard deviation is sqrt(2 / 3).
+    QCOMPARE(statColumn(2), (QStringList{"1.000", "3.000", "2.000", "2.000", "0.816"}));
     QCOMPARE(statColumn(3).first(), QStringLiteral("15/03/2024"));
     QCOMPARE(PanelState::spcStatistics.meanCycleTime.load(), 2.0f);
 }
@@ -203,14 +206,17 @@ void TestFormPieceHistory::capturesCycles()
     QCOMPARE(cell(0, 1), QStringLiteral("12.346"));
     QCOMPARE(cell(0, 2), QStringLiteral("15/03/2024"));
     QCOMPARE(cell(0, 3), QStringLiteral("09:30:05"));
-    // The first cycle after start with a waste count is a waste cycle.
-    QCOMPARE(table()->item(0, 1)->background().color(), QColor(Qt::red));
+    // The first cycle after the start has no waste count to compare with: not waste.
+    QVERIFY(table()->item(0, 1)->background().color() != QColor(Qt::red));
 
+    // The waste count goes up: a waste cycle.
     setInt("RvSpcVal03", 10000);
+    setInt("RvPrdPcsW", 3);
     nextCycle(2);
     QTRY_COMPARE(page->rows(), 2);
-    QVERIFY(table()->item(1, 1)->background().color() != QColor(Qt::red));
-    QCOMPARE(statColumn(1), (QStringList{"10.000", "12.346", "11.173", "2.346", "0.829"}));
+    QCOMPARE(table()->item(1, 1)->background().color(), QColor(Qt::red));
+    QVERIFY(table()->item(1, 1)->font().bold());
+    QCOMPARE(statColumn(1), (QStringList{"10.000", "12.346", "11.173", "2.346", "1.659"}));
 
     // "0" and an unchanged counter record nothing (each seen by a tick of its own).
     nextCycle(0);
@@ -220,8 +226,11 @@ void TestFormPieceHistory::capturesCycles()
     QVERIFY(QMetaObject::invokeMethod(page, "refreshHistory"));
     QCOMPARE(page->rows(), 2);
     QCOMPARE(readRing(h->filePath(QStringLiteral("QHISTORY"))).size(), 2);
+    // The waste count set back (a reset) is no waste either.
+    setInt("RvPrdPcsW", 0);
     nextCycle(3);
     QTRY_COMPARE(page->rows(), 3);
+    QVERIFY(table()->item(2, 1)->background().color() != QColor(Qt::red));
 
     // Every value of the cycle is in the ring, whether shown or not.
     const QList<CycleRecord> ring = readRing(h->filePath(QStringLiteral("QHISTORY")));
@@ -286,7 +295,7 @@ void TestFormPieceHistory::pendingRebuild()
     QCOMPARE(headers(table()), (QStringList{"Counter Pieces", "Cycle Time"}));
     QCOMPARE(table()->rowCount(), 2);
     QCOMPARE(cell(1, 1), QStringLiteral("9.000"));
-    QCOMPARE(statColumn(1), (QStringList{"4.000", "9.000", "6.500", "5.000", "1.768"}));
+    QCOMPARE(statColumn(1), (QStringList{"4.000", "9.000", "6.500", "5.000", "3.536"}));
 }
 
 void TestFormPieceHistory::settingsPanel()
@@ -375,6 +384,16 @@ void TestFormPieceHistory::resizeFromSettingPage()
     QCOMPARE(cell(0, 0), QStringLiteral("3"));
     QCOMPARE(cell(1, 0), QStringLiteral("4"));
     QCOMPARE(spcColumnTitles[0], QStringLiteral("OK"));
+
+    // Declined: the field shows the ring file's capacity again, without a further question.
+    boxes.answer = QMessageBox::No;
+    QVERIFY(h->setControllerInt("NPieceHistory", 3));
+    QTRY_COMPARE(boxes.boxes.size(), 2);
+    QTRY_COMPARE(h->store()->getValueAsInt("NPieceHistory"), 2);
+    QTRY_COMPARE(h->controllerInt("NPieceHistory"), 2);
+    QCOMPARE(page->queue()->header().capacity, 2);
+    QTest::qWait(300);
+    QCOMPARE(boxes.boxes.size(), 2);
 }
 
 void TestFormPieceHistory::clearKeepsTheRing()
@@ -396,6 +415,34 @@ void TestFormPieceHistory::clearKeepsTheRing()
     QCOMPARE(page->rows(), 3);
 }
 
+void TestFormPieceHistory::standardDeviation_data()
+{
+    QTest::addColumn<QList<float>>("values");
+    QTest::addColumn<QStringList>("statistics"); // min, max, mean, range, standard deviation
+    QTest::newRow("one value") << QList<float>{5} << QStringList{"5", "5", "5", "0", "0"};
+    QTest::newRow("1 2 3") << QList<float>{1, 2, 3} << QStringList{"1", "3", "2", "2", "1"};
+    QTest::newRow("large values") << QList<float>{100001, 100002, 100003}
+                                  << QStringList{"100001", "100003", "100002", "2", "1"};
+    QTest::newRow("no spread") << QList<float>{250000, 250000, 250000, 250000}
+                               << QStringList{"250000", "250000", "250000", "0", "0"};
+}
+
+// The sample standard deviation (n - 1), also where single-precision sums of squares would
+// lose it.
+void TestFormPieceHistory::standardDeviation()
+{
+    QFETCH(QList<float>, values);
+    QFETCH(QStringList, statistics);
+    select({1});
+    QList<CycleRecord> records;
+    for (float v : values)
+        records << makeRecord(v, 0, 1);
+    storeRecords(records);
+    buildPages();
+    QCOMPARE(page->rows(), values.size());
+    QCOMPARE(statColumn(0), statistics);
+}
+
 void TestFormPieceHistory::testButton()
 {
     select({1, 3});
@@ -414,6 +461,12 @@ void TestFormPieceHistory::testButton()
     QVERIFY(v >= 0.0 && v <= 99.999);
     QCOMPARE(readRing(h->filePath(QStringLiteral("QHISTORY"))).size(), 2);
     QCOMPARE(PanelState::spcStatistics.samples, 0); // test rows update no statistics
+    // A real cycle after them: the statistics hold its value alone.
+    setInt("RvSpcVal03", 7000);
+    nextCycle(4);
+    QTRY_COMPARE(page->rows(), 3);
+    QCOMPARE(statColumn(1), (QStringList{"7.000", "7.000", "7.000", "0.000", "0.000"}));
+    QCOMPARE(PanelState::spcStatistics.samples, 1);
     page->hide();
     PanelState::currentUser = QStringLiteral("operator");
     page->show();

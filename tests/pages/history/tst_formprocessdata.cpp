@@ -145,8 +145,14 @@ void TestFormProcessData::resizeConfirmation()
     QCOMPARE(resized.count(), emitted);
     if (emitted)
         QCOMPARE(resized.first().first().toInt(), 250);
-    // The field keeps the entered value either way.
-    QCOMPARE(h->store()->getValueAsInt("NPieceHistory"), 250);
+    // Confirmed, the field keeps the entered value; declined, it shows the capacity the ring
+    // file keeps again, and that is no new question.
+    const int kept = emitted ? 250 : 1000;
+    QCOMPARE(h->store()->getValueAsInt("NPieceHistory"), kept);
+    QTRY_COMPARE(h->controllerInt("NPieceHistory"), kept);
+    QTest::qWait(300);
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(resized.count(), emitted);
 }
 
 void TestFormProcessData::bindingsAndGrid()

@@ -7,6 +7,7 @@
 #include "historyfixture.h"
 
 #include "processvalues.h"
+#include "productionvalues.h"
 #include "servicevalues.h"
 #include "systempaths.h"
 
@@ -94,6 +95,9 @@ private slots:
     void codeRenewal_data();
     void codeRenewal();
     void xmlEventPosted();
+    void xmlEfficiencyWithoutGoodPieces_data();
+    void xmlEfficiencyWithoutGoodPieces();
+    void shippedDatabaseEvent();
     void xmlEventFailure_data();
     void xmlEventFailure();
 
@@ -118,7 +122,7 @@ private:
             PanelState::uniqueJsonCodeTime = QStringLiteral("[2026/01/02-03:04:05]");
         };
         page->setEnergyFigures(2500.0f, 1.25f, 4.56f, QStringLiteral("0.000"), QStringLiteral("1.25"));
-        page->setResinType(QStringLiteral("ABS"));
+        PanelState::resinType = QStringLiteral("ABS");
         QTRY_VERIFY(page->isHistoryLoaded());
     }
     void cycle(int counter)
@@ -308,13 +312,19 @@ void TestHistoryReports::whenReportsAreWritten()
         QCOMPARE(reports.first(), QString::number(id) + eventNumber() + QStringLiteral(".json"));
     const QString lines = logText();
     QCOMPARE(lines.count(QLatin1Char('\n')), log ? 1 : 0);
+    // The first cycle after the start has no waste count to compare with: production.
     if (log)
-        QVERIFY2(lines.startsWith(QStringLiteral("02012026;03:04:05;;%1;S-Scarto;").arg(id)), qPrintable(lines));
-    // A second cycle with the same waste count is a production cycle.
+        QVERIFY2(lines.startsWith(QStringLiteral("02012026;03:04:05;;%1;P-Produzione;").arg(id)), qPrintable(lines));
+    // The waste count goes up: a waste cycle; set back (a reset): production again.
     setInt("RvPrdPcs", 3);
+    setInt("RvPrdPcsW", 3);
     cycle(2);
-    if (log)
-        QVERIFY(logText().section(QLatin1Char('\n'), 1, 1).contains(QStringLiteral(";P-Produzione;")));
+    setInt("RvPrdPcsW", 0);
+    cycle(3);
+    if (log) {
+        QVERIFY(logText().section(QLatin1Char('\n'), 1, 1).contains(QStringLiteral(";S-Scarto;")));
+        QVERIFY(logText().section(QLatin1Char('\n'), 2, 2).contains(QStringLiteral(";P-Produzione;")));
+    }
     PanelState::jsonReportBlocked = false;
 }
 
@@ -402,6 +412,53 @@ void TestHistoryReports::xmlEventPosted()
     QCOMPARE(lines[49], lines[50]);
     QCOMPARE(lines[49].first, QStringLiteral("42"));
     QCOMPARE(lines[52], qMakePair(QStringLiteral("2.500"), QStringLiteral("KWatt consumption in the last 5 cycles")));
+}
+
+void TestHistoryReports::xmlEfficiencyWithoutGoodPieces_data()
+{
+    QTest::addColumn<int>("waste");
+    QTest::newRow("no pieces at all") << 0;   // 0 / 0
+    QTest::newRow("waste only") << 3;         // -300 / 0
+}
+
+// No good piece yet: the efficiency has no number; the event carries 0 and the log says so.
+void TestHistoryReports::xmlEfficiencyWithoutGoodPieces()
+{
+    QFETCH(int, waste);
+    setInt("RvPrdPcsG", 0);
+    setInt("RvPrdPcsW", waste);
+    buildPage();
+    QTest::ignoreMessage(QtDebugMsg, "production event: efficiency without good pieces written as 0");
+    const auto lines = signalsOf(page->buildXmlProdData(clock));
+    QCOMPARE(lines.size(), 53);
+    QCOMPARE(lines[33], qMakePair(QStringLiteral("0.00"), QStringLiteral("Efficiency: Efficienza reale di produzione")));
+}
+
+// On the shipped database every signal of the event reads a declared variable: each tag is
+// a description, never the bare name the lookup fell back to.
+void TestHistoryReports::shippedDatabaseEvent()
+{
+    h.reset();
+    h = std::make_unique<PageHarness>(PressconTest::shippedDbForTestController(), PageHarness::WithController);
+    QVERIFY2(h->isReady(), qPrintable(h->error()));
+    QVERIFY(h->waitOnline());
+    setInt("RvMchLvT", 125);
+    setInt("RvPrdTeZ9", 2315);
+    setInt("RvPrd29", 42);
+    setInt("SPcsLot", 24);
+    setInt("RvPrdPrzPcs", 17);
+    buildPage();
+    const auto lines = signalsOf(page->buildXmlProdData(clock));
+    QCOMPARE(lines.size(), 53);
+    for (int i = 0; i < lines.size(); ++i)
+        QVERIFY2(!h->store()->hasVariable(lines[i].second.toStdString()),
+                 qPrintable(QStringLiteral("line %1 is tagged %2").arg(i).arg(lines[i].second)));
+    QCOMPARE(lines[24].first, QStringLiteral("231.5"));
+    QCOMPARE(lines[25].first, QStringLiteral("17"));
+    QCOMPARE(lines[26].first, QStringLiteral("2"));
+    QCOMPARE(lines[27].first, QStringLiteral("5"));
+    QCOMPARE(lines[41].first, QStringLiteral("24"));
+    QCOMPARE(lines[49].first, QStringLiteral("42"));
 }
 
 void TestHistoryReports::xmlEventFailure_data()

@@ -13,7 +13,7 @@ namespace ProductionTest {
 
 // Variables of other fragments that the production pages name, plus a few test variables
 // for the job data check (a value with one decimal, a plain number with limits, a flag, a
-// text and a C string).
+// text and a C string), recipe variables as a job may set them.
 inline QString fixture()
 {
     const QString head = QStringLiteral(
@@ -29,24 +29,24 @@ inline QString fixture()
         "var RvPrdPcsW int default=0 remote=plc addr=150\n"
         "var RvPrdPcs int default=0 remote=plc addr=152\n"
         "var SCntGodPrd int default=0 remote=plc addr=154\n"
-        "var MoldIDCode cstring len=64 remote=plc addr=160\n"
+        "var MoldIDCode cstring len=64 recipe=MOULD remote=plc addr=160\n"
         "var WhareIDCode cstring len=64 remote=plc addr=200\n"
         "var WhareName cstring len=64 remote=plc addr=240\n"
         "var RSRicArt bool default=0 regs=1 remote=plc addr=280\n"
         "var RvPrdMCyCnt int default=0 remote=plc addr=282\n"
         "var RvPrdHr int default=0 remote=plc addr=284\n"
-        "var RSMldCav int default=1 min=1 max=64 remote=plc addr=286\n"
+        "var RSMldCav int default=1 min=1 max=64 recipe=MOULD remote=plc addr=286\n"
         "var SWghSht int dec=1 default=0 remote=plc addr=288\n"
         "var OrderKWhCons int default=5 remote=plc addr=290\n"
         "var RvCntCnsWst int default=0 remote=plc addr=292\n"
         "var MSStpCWstP bool default=0 regs=1 remote=plc addr=294\n"
         "var MSSumGoodW bool default=0 regs=1 remote=plc addr=295\n"
         "var SMaxCnsWst int default=0 remote=plc addr=296\n"
-        "var SHLCycT int dec=1 min=0 max=10.0 remote=plc addr=300\n"
-        "var SLLCycT int dec=1 min=0 remote=plc addr=302\n"
-        "var TestCount int min=-5 max=10 remote=plc addr=304\n"
-        "var TestFlag bool default=1 regs=1 remote=plc addr=306\n"
-        "var TestAText string default=\"\"\n");
+        "var SHLCycT int dec=1 min=0 max=10.0 recipe=MOULD remote=plc addr=300\n"
+        "var SLLCycT int dec=1 min=0 recipe=MOULD remote=plc addr=302\n"
+        "var TestCount int min=-5 max=10 recipe=MOULD remote=plc addr=304\n"
+        "var TestFlag bool default=1 regs=1 recipe=MOULD remote=plc addr=306\n"
+        "var TestAText string default=\"\" recipe=MOULD\n");
     return PressconTest::fragmentFixture({QStringLiteral("65-production.cfg")}, head);
 }
 

@@ -32,6 +32,8 @@ private slots:
     void memoStart_data();
     void memoStart();
     void memoSavedAfterTyping();
+    void memoSavedAtExit_data();
+    void memoSavedAtExit();
     void hintComesBack();
     void stopReasonsPage();
 
@@ -39,6 +41,8 @@ private:
     QString memoPath() const { return h->filePath(QStringLiteral("badProductMemo.txt")); }
     bool writeMemo(const QByteArray& content);
     QByteArray readMemo() const;
+    // Activates the page and puts the focus in its memo, the whole text selected.
+    bool focusMemo(formBadProduct* page);
 
     std::unique_ptr<PageHarness> h;
 };
@@ -68,6 +72,19 @@ QByteArray TestFormBadProduct::readMemo() const
 {
     QFile f(memoPath());
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+bool TestFormBadProduct::focusMemo(formBadProduct* page)
+{
+    page->activateWindow();
+    if (!QTest::qWaitForWindowActive(page))
+        return false;
+    TextEdit* memo = page->memo();
+    memo->setFocus();
+    if (!PageHarness::waitUntil([memo] { return memo->hasFocus(); }))
+        return false;
+    memo->selectAll();
+    return true;
 }
 
 void TestFormBadProduct::totalAndReset()
@@ -148,16 +165,37 @@ void TestFormBadProduct::memoSavedAfterTyping()
     h->destroy(page);
 }
 
+void TestFormBadProduct::memoSavedAtExit_data()
+{
+    QTest::addColumn<bool>("programEnds"); // else the page goes
+    QTest::newRow("the program ends") << true;
+    QTest::newRow("the page goes") << false;
+}
+
+// An edit less than 5 s old when the program ends is saved all the same.
+void TestFormBadProduct::memoSavedAtExit()
+{
+    QFETCH(bool, programEnds);
+    QVERIFY(writeMemo("old"));
+    auto* page = h->build<formBadProduct>();
+    QVERIFY(focusMemo(page));
+    QTest::keyClicks(page->memo(), QStringLiteral("last words"));
+    QCOMPARE(readMemo(), QByteArray("old"));
+    if (programEnds)
+        QVERIFY(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit"));
+    else
+        h->destroy(page);
+    QCOMPARE(readMemo(), QByteArray("last words"));
+    if (programEnds)
+        h->destroy(page);
+}
+
 void TestFormBadProduct::hintComesBack()
 {
     QVERIFY(writeMemo("old"));
     auto* page = h->build<formBadProduct>();
-    page->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(page));
+    QVERIFY(focusMemo(page));
     TextEdit* memo = page->memo();
-    memo->setFocus();
-    QTRY_VERIFY(memo->hasFocus());
-    memo->selectAll();
     QTest::keyClick(memo, Qt::Key_Delete);
     QCOMPARE(memo->toPlainText(), QString());
     page->findChild<QPushButton*>("pbReset")->setFocus();

@@ -71,8 +71,12 @@ private slots:
     void loadJob();
     void loadFailsWithoutRecipe();
     void extraDataWritten();
+    void extraDataRefusals_data();
+    void extraDataRefusals();
     void deleteJob();
     void stopTimers();
+    void stopTimesMonotonic();
+    void runningStopNotLost();
     void operatingFigures_data();
     void operatingFigures();
     void stateButtons();
@@ -304,9 +308,11 @@ void TestFormTabProducounter::extraDataPreview()
     const QString path = writeJob(QStringLiteral("XD_1700000100.json"), job);
     QVERIFY(clickJob(QStringLiteral("XD_1700000100.json"), 3));
     QCOMPARE(page->jobFilePath, path);
-    // A missing recipe does not keep a job with extra data from loading; nothing is written.
-    QVERIFY(button("pbRecipeJSON")->isEnabled());
-    QCOMPARE(page->jobCheckMask & 0x7B, 0x7Bu);
+    // Its mould recipe is missing: a job with extra data cannot load without it either.
+    QVERIFY(!button("pbRecipeJSON")->isEnabled());
+    QCOMPARE(button("pbRecipeJSON")->text(), QString("Recipe Missing"));
+    QVERIFY(!button("pbDeleteJSON")->isHidden());
+    QCOMPARE(page->jobCheckMask, 0x7Bu);
     QCOMPARE(label("material")->text(), QString("Material:"));
     auto* list = page->findChild<QListView*>("lvJson");
     QVERIFY(list->isVisible());
@@ -383,7 +389,7 @@ void TestFormTabProducounter::loadJob()
     QTRY_COMPARE(h->controllerInt("SCntGodLot"), 50);
     QTRY_COMPARE(h->controllerInt("SMaxCnsWst"), 4);
     QTRY_VERIFY(h->controllerInt("MSStpCWstP") != 0);
-    QVERIFY(h->controllerInt("MSAlrPrdRch") != 0);
+    QTRY_VERIFY(h->controllerInt("MSAlrPrdRch") != 0);
     QCOMPARE(h->controllerInt("MSAlrLotRch"), 0);
     for (const char* name : {"HMI_ReqPrdRes", "HMI_ReqPrdPcsG", "HMI_ReqLotRes", "HMI_ReqPrdPcsW"})
         QTRY_COMPARE(h->controllerInt(name), resets ? 1 : 0);
@@ -414,12 +420,14 @@ void TestFormTabProducounter::loadFailsWithoutRecipe()
     const QString path = writeJob(QStringLiteral("NOREC_1700000300.json"), goodJob(QStringLiteral("NOREC"), 1700000300));
     QVERIFY(clickJob(QStringLiteral("NOREC_1700000300.json")));
     QVERIFY(button("pbRecipeJSON")->isEnabled());
-    // Nothing answers the recipe load: it failed.
+    // Nothing answers the recipe load: it failed, and the operator is told so.
     QTest::mouseClick(button("pbRecipeJSON"), Qt::LeftButton);
     QVERIFY(!button("pbRecipeJSON")->isEnabled());
     QVERIFY(QFile::exists(path));
     QCOMPARE(h->store()->getValueAsInt("SCntGodPrd"), 7);
-    QVERIFY(boxes->boxes.isEmpty());
+    QCOMPARE(boxes->boxes.size(), 1);
+    QCOMPARE(boxes->boxes.first().text, QString("Clavora Recipe NOT loaded!\nRecipe not loaded: M1"));
+    QCOMPARE(boxes->boxes.first().icon, QMessageBox::Warning);
     QFile::remove(path);
 }
 
@@ -427,40 +435,97 @@ void TestFormTabProducounter::extraDataWritten()
 {
     QJsonObject job = goodJob(QStringLiteral("XW"), 1700000400);
     job["Msg2machine"] = "NO RESET";
-    // Entries go in key order; the late "TestCount" fails and the later "TestFlag" is not written.
-    job["ExtraDataSet"] = QJsonObject{{"SLLCycT", 12.37},
-                                      {"SHLCycT", 3.5},
-                                      {"S_lotIDCode", "lot 42"},
-                                      {"S_ProductionDatasetDescription", "DS1"},
-                                      {"RSMldCav", 3.5},
-                                      {"TestAText", "hello"},
-                                      {"MoldIDCode", "MOLD-9"}};
+    const QJsonObject good{{"SLLCycT", 12.37},
+                           {"SHLCycT", 3.5},
+                           {"S_lotIDCode", "lot 42"},
+                           {"S_ProductionDatasetDescription", "DS1"},
+                           {"RSMldCav", 3.5},
+                           {"TestAText", "hello"},
+                           {"MoldIDCode", "MOLD-9"},
+                           {"TestFlag", false}};
+    job["ExtraDataSet"] = good;
     const QString path = writeJob(QStringLiteral("XW_1700000400.json"), job);
     QVERIFY(clickJob(QStringLiteral("XW_1700000400.json")));
     QVERIFY(button("pbRecipeJSON")->isEnabled());
-    // Between selection and load the job's data set gains a failing entry.
-    QJsonObject extra = job["ExtraDataSet"].toObject();
+    QVERIFY(h->setControllerInt("SLLCycT", 0));
+    QVERIFY(h->waitForStoreInt("SLLCycT", 0));
+
+    // Between selection and load the job's data set gains a failing entry: the load reads
+    // the whole job again and refuses it before anything is written.
+    QJsonObject extra = good;
     extra["TestCount"] = 11.0;
-    extra["TestFlag"] = false;
     job["ExtraDataSet"] = extra;
     writeJob(QStringLiteral("XW_1700000400.json"), job);
-    auto loader = connect(page, &formTabProducounter::loadMouldRecipe, this, [](const QString&) { return true; });
+    QStringList loaded;
+    auto loader = connect(page, &formTabProducounter::loadMouldRecipe, this, [&loaded](const QString& name) {
+        loaded << name;
+        return true;
+    });
+    QTest::mouseClick(button("pbRecipeJSON"), Qt::LeftButton);
+    QVERIFY(loaded.isEmpty());
+    QCOMPARE(boxes->boxes.size(), 1);
+    QCOMPARE(boxes->boxes.first().text, QString("Clavora Recipe NOT loaded!\nErr.IMax TestCount=11.00"));
+    QVERIFY(!button("pbRecipeJSON")->isEnabled());
+    QVERIFY(!button("pbDeleteJSON")->isHidden());
+    QVERIFY(QFile::exists(path));
+    QCOMPARE(h->store()->getValueAsInt("SLLCycT"), 0);
+    QVERIFY(h->store()->getValueAsBool("TestFlag"));
+    QCOMPARE(label("lotIDCode")->text() == QString("JobDescription:lot 42"), false);
+
+    // The job put right: selected and loaded, every entry is written in key order.
+    job["ExtraDataSet"] = good;
+    writeJob(QStringLiteral("XW_1700000400.json"), job);
+    QVERIFY(clickJob(QStringLiteral("XW_1700000400.json")));
+    QVERIFY(button("pbRecipeJSON")->isEnabled());
+    boxes->clear();
     QTest::mouseClick(button("pbRecipeJSON"), Qt::LeftButton);
     disconnect(loader);
-
+    QCOMPARE(loaded, QStringList{"M1"});
     QTRY_COMPARE(h->controllerInt("SLLCycT"), 123);
     QTRY_COMPARE(h->controllerInt("SHLCycT"), 35);
     QTRY_COMPARE(h->controllerInt("RSMldCav"), 4);
     QTRY_COMPARE(QString::fromStdString(h->controllerCString("MoldIDCode")).left(6), QString("MOLD-9"));
+    QTRY_COMPARE(h->controllerInt("TestFlag"), 0);
     QCOMPARE(QString::fromStdString(h->store()->getValueAsString("TestAText")), QString("hello"));
     QCOMPARE(label("lotIDCode")->text(), QString("JobDescription:lot 42"));
     QCOMPARE(label("productionDatasetDescription")->text(), QString("ProductionDatasetDescription:DS1"));
-    // "TestCount" failed its upper limit: it and the later "TestFlag" are not written.
-    QCOMPARE(h->store()->getValueAsInt("TestCount"), 0);
-    QVERIFY(h->store()->getValueAsBool("TestFlag"));
-    // The load went on.
+    QCOMPARE(boxes->boxes.size(), 1);
+    QCOMPARE(boxes->boxes.first().text, QString("Clavora Recipe loaded!"));
     QVERIFY(QFile::exists(path + QStringLiteral(".loaded")));
     QFile::remove(path + QStringLiteral(".loaded"));
+}
+
+void TestFormTabProducounter::extraDataRefusals_data()
+{
+    QTest::addColumn<QJsonObject>("extra");
+    QTest::addColumn<QString>("refusal"); // empty: the job can be loaded
+    QTest::newRow("a command") << QJsonObject{{"HMI_ReqPrdRes", 1}} << "Err.Var.HMI_ReqPrdRes=1.00";
+    QTest::newRow("a counter") << QJsonObject{{"SCntGodPrd", 5}} << "Err.Var.SCntGodPrd=5.00";
+    QTest::newRow("a word for a number") << QJsonObject{{"SHLCycT", "fast"}} << "Err.Val.SHLCycT=0.00";
+    QTest::newRow("a number as text") << QJsonObject{{"SHLCycT", "2.5"}} << QString();
+    QTest::newRow("an object for a number") << QJsonObject{{"TestCount", QJsonObject()}} << "Err.Val.TestCount=0.00";
+    QTest::newRow("2 for a flag") << QJsonObject{{"TestFlag", 2}} << "Err.Val.TestFlag=2.00";
+    QTest::newRow("1 for a flag") << QJsonObject{{"TestFlag", 1}} << QString();
+    QTest::newRow("a number for a text") << QJsonObject{{"TestAText", 7}} << "Err.Val.TestAText=7.00";
+    QTest::newRow("a number for a label") << QJsonObject{{"S_material", 5}} << "Err.Val.S_material=5.00";
+}
+
+// Extra data sets recipe values only, and only values that read as what their target holds.
+void TestFormTabProducounter::extraDataRefusals()
+{
+    QFETCH(QJsonObject, extra);
+    QFETCH(QString, refusal);
+    QJsonObject job = goodJob(QStringLiteral("XR"), 1700000600);
+    job["ExtraDataSet"] = extra;
+    const QString path = writeJob(QStringLiteral("XR_1700000600.json"), job);
+    QVERIFY(clickJob(QStringLiteral("XR_1700000600.json")));
+    QCOMPARE(button("pbRecipeJSON")->isEnabled(), refusal.isEmpty());
+    if (!refusal.isEmpty()) {
+        QCOMPARE(button("pbRecipeJSON")->text(), refusal);
+        QVERIFY(!button("pbDeleteJSON")->isHidden());
+        QCOMPARE(page->jobInfoLines->last(), refusal);
+    }
+    QFile::remove(path);
 }
 
 void TestFormTabProducounter::deleteJob()
@@ -523,6 +588,62 @@ void TestFormTabProducounter::stopTimers()
     QCOMPARE(second->findChild<QLabel*>("labelDateStart")->text(), QString("2024.03.05 \t 14::07:09"));
     QCOMPARE(second->findChild<QLabel*>("labelDateStop")->text(), QString("2024.03.05 \t 14::07:09"));
     h->destroy(second);
+}
+
+// The panel's clock set back during a stop: the durations follow the monotonic clock, the
+// dates the wall clock.
+void TestFormTabProducounter::stopTimesMonotonic()
+{
+    Mivo::DataStore& s = *h->store();
+    const int base = page->stopTimerBase;
+    formTabProducounter* second = h->build<formTabProducounter>();
+    QDateTime wall(QDate(2025, 6, 1), QTime(10, 0, 0));
+    qint64 mono = 50000;
+    second->wallClock = [&wall] { return wall; };
+    second->monotonicMs = [&mono] { return mono; };
+    s.setValue(base + 6, 100);
+    auto* list = second->findChild<QListWidget*>("listUsers");
+    list->setCurrentRow(6);
+    QTest::mouseClick(second->findChild<QPushButton*>("startButton"), Qt::LeftButton);
+    QCOMPARE(s.getValueAsUInt(base + 11), unsigned(wall.toSecsSinceEpoch()));
+
+    wall = wall.addSecs(-3600); // the clock is set back an hour
+    mono += 5400;
+    QVERIFY(QMetaObject::invokeMethod(second, "refreshStopTimers"));
+    QCOMPARE(second->findChild<QLabel*>("labelSubTotal")->text(), QString("00:01:45"));
+    QCOMPARE(second->findChild<QLabel*>("labelDateStop")->text(), QString("2025.06.01 \t 09::00:00"));
+
+    wall = wall.addSecs(7);
+    mono += 7000;
+    QTest::mouseClick(second->findChild<QPushButton*>("stopButton"), Qt::LeftButton);
+    QCOMPARE(s.getValueAsInt(base + 6), 112);
+    QCOMPARE(second->findChild<QLabel*>("labelSubTotal")->text(), QString("00:01:52"));
+    QCOMPARE(s.getValueAsUInt(base + 11), unsigned(wall.toSecsSinceEpoch()));
+    QTRY_COMPARE(h->controllerInt("TotStopTimer07"), 112);
+    h->destroy(second);
+}
+
+// A stop that runs when the page goes (the program ends) is ended and stored; while it runs,
+// its time so far is kept in the controller each second.
+void TestFormTabProducounter::runningStopNotLost()
+{
+    Mivo::DataStore& s = *h->store();
+    const int base = page->stopTimerBase;
+    s.setValue(base + 3, 20);
+    formTabProducounter* second = h->build<formTabProducounter>();
+    qint64 mono = 0;
+    second->monotonicMs = [&mono] { return mono; };
+    second->findChild<QListWidget*>("listUsers")->setCurrentRow(3);
+    QTest::mouseClick(second->findChild<QPushButton*>("startButton"), Qt::LeftButton);
+    QVERIFY(second->stopRunning());
+    mono = 61000;
+    QVERIFY(QMetaObject::invokeMethod(second, "refreshStopTimers"));
+    QCOMPARE(s.getValueAsInt(base + 3), 81);
+    QTRY_COMPARE(h->controllerInt("TotStopTimer04"), 81);
+    mono = 90500;
+    h->destroy(second);
+    QCOMPARE(s.getValueAsInt(base + 3), 110);
+    QTRY_COMPARE(h->controllerInt("TotStopTimer04"), 110);
 }
 
 void TestFormTabProducounter::operatingFigures_data()
@@ -588,6 +709,30 @@ void TestFormTabProducounter::stateButtons()
     // The checked button cannot be unchecked.
     page->pbProduzione->setChecked(false);
     QVERIFY(page->pbProduzione->isChecked());
+    // The main window's moves: manual operation on the alarm button is reported as 6, an
+    // alarm as 4; a move to the state whose button is checked runs its handler again.
+    page->enterMachineState(6);
+    QVERIFY(page->pbAllarme->isChecked());
+    QCOMPARE(page->machineState, 6);
+    QCOMPARE(s.getValueAsInt("RStatVexo"), 6);
+    page->enterMachineState(4);
+    QCOMPARE(page->machineState, 4);
+    QCOMPARE(s.getValueAsInt("RStatVexo"), 4);
+    page->enterMachineState(3);
+    s.setValue("RStatVexo", 0);
+    page->machineState = 2;
+    page->enterMachineState(3);
+    QCOMPARE(s.getValueAsInt("RStatVexo"), 3);
+    QCOMPARE(s.getValueAsInt("SStartupCC"), 0);
+    // Closing the order leaves the counters alone until the operator confirms the counts.
+    s.setValue("RvPrdPcsG", 55);
+    s.setValue("RealGood", 50);
+    page->enterMachineState(5);
+    QCOMPARE(page->machineState, 5);
+    QCOMPARE(s.getValueAsInt("RStatVexo"), 5);
+    QCOMPARE(s.getValueAsInt("RvPrdPcsG"), 55);
+    page->enterMachineState(3);
+    QVERIFY(page->findChild<QFrame*>("frameConferma")->isHidden());
     // The enabling rules, while the panel is on screen.
     clavoraEnabled = true;
     page->setCurrentIndex(3);
@@ -604,6 +749,8 @@ void TestFormTabProducounter::stateButtons()
 void TestFormTabProducounter::showRestoresState()
 {
     Mivo::DataStore& s = *h->store();
+    s.setValue("RvPrdPcsG", 300);
+    s.setValue("RvPrdPcsW", 9);
     s.setValue("RealGood", 321);
     s.setValue("RealTrash", 12);
     s.setValue("RStatVexo", 5);
@@ -616,20 +763,22 @@ void TestFormTabProducounter::showRestoresState()
     QCOMPARE(page->machineState, 5);
     QVERIFY(page->pbInattivita->isChecked());
     QVERIFY(!page->findChild<QFrame*>("frameConferma")->isHidden());
-    QCOMPARE(s.getValueAsInt("RvPrdPcsG"), 321);
-    QCOMPARE(s.getValueAsInt("RvPrdPcsW"), 12);
+    // The correction panel asks; the counters change only when the operator confirms.
+    QCOMPARE(s.getValueAsInt("RvPrdPcsG"), 300);
+    QCOMPARE(s.getValueAsInt("RvPrdPcsW"), 9);
     QCOMPARE(page->findChild<QLineEdit*>("chat_id")->text(), QString("-100200"));
     QCOMPARE(page->findChild<QLineEdit*>("bot_token")->echoMode(), QLineEdit::PasswordEchoOnEdit);
     QCOMPARE(label("lbJsonCode")->text(), QString("Json unique code = 170_M1_ORD"));
     // A new code shows with the Italian caption at the next page refresh.
     uniqueJsonCode = QStringLiteral("171_M1_ORD");
     QTRY_COMPARE(label("lbJsonCode")->text(), QString("Codice univoco Json = 171_M1_ORD"));
-    // State 6 checks the alarm button, whose handler reports 4.
+    // State 6 checks the alarm button; manual operation stays reported as manual.
     s.setValue("RStatVexo", 6);
     page->hide();
     page->show();
     QVERIFY(page->pbAllarme->isChecked());
-    QCOMPARE(s.getValueAsInt("RStatVexo"), 4);
+    QCOMPARE(page->machineState, 6);
+    QCOMPARE(s.getValueAsInt("RStatVexo"), 6);
     QVERIFY(page->findChild<QFrame*>("frameConferma")->isHidden());
 }
 

@@ -107,7 +107,7 @@ var EnJsonApp bool
 var IDJsonApp int
 var MICustName cstring len=64
 var MIMachModel cstring len=64
-var RStatRCl int
+var RStatVexo int
 var PosClOp int dec=2 unit=mm min=0 max=900 remote=plc addr=310 recipe=MOULD
 var MouldNote cstring len=32 recipe=MOULD
 var BarrelSet int dec=1 remote=plc addr=320 recipe=SETUP

@@ -150,7 +150,7 @@ void TestDialogMaintenance::everyBindingIsDeclared()
     for (const QString& n : PressconTest::formBindings("pages/recipes/recipes.ui"))
         QVERIFY2(shipped->hasVariable(n.toStdString()), qPrintable(n));
     for (const char* n : {"MoldIDCode", "WhareIDCode", "RSRicArt", "RActPosDieH", "RSMlTck", "EnJsonApp", "IDJsonApp",
-                          "MICustName", "MIMachModel", "RStatRCl"})
+                          "MICustName", "MIMachModel", "RStatVexo"})
         QVERIFY2(shipped->hasVariable(n), n);
 }
 

@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,6 +35,7 @@ private slots:
     void usbFolderFromProgramFolder_data();
     void usbFolderFromProgramFolder();
     void builtPage();
+    void listHeadersReadable();
     void accessRule_data();
     void accessRule();
     void filterPatterns_data();
@@ -45,6 +47,7 @@ private slots:
     void loadRefusals();
     void loadSetupAndMissingFile();
     void loadRecipeByName();
+    void failedLoadChangesNothing();
     void progressIsTruncated_data();
     void progressIsTruncated();
     void saveSetupWritesRecipeAndDescription();
@@ -52,6 +55,7 @@ private slots:
     void saveRefusesUnsafeNames_data();
     void saveRefusesUnsafeNames();
     void saveDeclinedOverwriteKeepsFiles();
+    void saveFailureKeepsOldFile();
     void allSave();
     void recipeList();
     void recipeListGate();
@@ -206,6 +210,40 @@ void TestRecipes::builtPage()
     // Nothing pressed, nothing loaded and no list written (the list is off).
     QVERIFY(boxes->list.isEmpty());
     QVERIFY(!QFile::exists(jsonPath()));
+}
+
+namespace {
+QStringList styleWarnings;
+void collectStyleWarnings(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    if (text.contains(QLatin1String("QCssParser")) || text.contains(QLatin1String("Could not parse")))
+        styleWarnings << text;
+}
+} // namespace
+
+// The two lists' column headers and captions are readable: every style sheet of the page
+// parses, and the header sections are light behind dark text.
+void TestRecipes::listHeadersReadable()
+{
+    QVERIFY(writeFile(local("A.MOULD"), "x"));
+    QVERIFY(writeFile(usb("U.MOULD"), "x"));
+    styleWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectStyleWarnings);
+    buildPage();
+    QTRY_VERIFY(listed(page->localModel, page->localRecipesPath, "A.MOULD"));
+    QTRY_VERIFY(listed(page->usbModel, page->usbRecipesPath, "U.MOULD"));
+    page->repaint();
+    qInstallMessageHandler(previous);
+    QVERIFY2(styleWarnings.isEmpty(), qPrintable(styleWarnings.join(QLatin1Char('\n'))));
+    for (const char* name : {"treeViewCF", "treeViewUSB"}) {
+        QHeaderView* header = w<QTreeView>(name)->header();
+        QVERIFY(header->isVisible());
+        const QImage picture = header->grab().toImage();
+        // Beside the name column's text: the section's background.
+        const QColor background = picture.pixelColor(header->sectionSize(0) - 6, picture.height() / 2);
+        QVERIFY2(background.lightness() > 200, qPrintable(QString("%1: %2").arg(name, background.name())));
+    }
+    QCOMPARE(w<QLabel>("labelUSB")->palette().color(QPalette::WindowText), QColor(60, 60, 60));
 }
 
 void TestRecipes::accessRule_data()
@@ -397,7 +435,7 @@ void TestRecipes::loadRefusals()
     PanelState::statusFlags = flags;
     PanelState::currentAccessLevel = level;
     PanelState::clavoraEnabled = cloud;
-    page->activityStateSource = [state] { return state; };
+    h->store()->setValue("RStatVexo", state);
     page->recipeLoading();
     const bool loaded = type == 0 ? h->store()->getValueAsInt("PosClOp") == 777
                                   : h->store()->getValueAsInt("BarrelSet") == 2200;
@@ -467,10 +505,36 @@ void TestRecipes::loadRecipeByName()
     name->setText("Broken");
     QVERIFY(!page->loadRecipeByName("Broken"));
     QCOMPARE(h->store()->getValueAsInt("PosClOp"), 31000);
-    // A missing one too; a mould is made current all the same.
+    // A missing one too; a load that failed makes nothing current.
     name->setText("Missing");
     QVERIFY(!page->loadRecipeByName("Missing"));
-    QCOMPARE(PanelState::currentMould, QStringLiteral("Missing"));
+    QCOMPARE(PanelState::currentMould, QStringLiteral("ABC"));
+    QCOMPARE(readFile(h->filePath("curr_mould")), QByteArray("ABC"));
+    QCOMPARE(h->store()->getValueAsString("MoldIDCode"), std::string("ABC"));
+    QCOMPARE(w<QLabel>("recipeCurrent")->text(), QStringLiteral("Current mold: ABC"));
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(!w("labelMsg")->isVisible());
+}
+
+// The operator's load of a damaged recipe: said so, nothing made current.
+void TestRecipes::failedLoadChangesNothing()
+{
+    saveRecipeFile(local("ABC.MOULD"), "MOULD", 31000);
+    QVERIFY(writeFile(local("Broken.MOULD"), "# presscon recipe 2\ntype=MOULD\nPosClOp=12"));
+    buildPage();
+    QSignalSpy changed(page, &Recipes::currentRecipeChanged);
+    QVERIFY(clickFile(w<QTreeView>("treeViewCF"), page->localModel, local("Broken.MOULD")).isValid());
+    PageHarness::click(w("buttonLoad"));
+    QCOMPARE(boxes->texts(), (QStringList{"You are going to load the recipe " + local("Broken.MOULD") + "\nAre you sure?",
+                                          "Recipe NOT loaded!\n Name : " + local("Broken.MOULD")}));
+    QCOMPARE(boxes->list.last().informativeText, QStringLiteral("Type Ok to Proceed."));
+    QCOMPARE(h->store()->getValueAsInt("PosClOp"), 0);
+    QCOMPARE(PanelState::currentMould, QStringLiteral("OLD"));
+    QVERIFY(!QFile::exists(h->filePath("curr_mould")));
+    QCOMPARE(w<QLabel>("recipeCurrent")->text(), QStringLiteral("Current mold: OLD"));
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(!w("labelMsg")->isVisible());
+    QVERIFY(!w("progressBar")->isVisible());
 }
 
 void TestRecipes::progressIsTruncated_data()
@@ -610,6 +674,42 @@ void TestRecipes::saveDeclinedOverwriteKeepsFiles()
     QVERIFY(!QFile::exists(local("ABC{7}.MOULD")));
 }
 
+// A save that cannot be written says so, shows no "Saved" and keeps what was there.
+void TestRecipes::saveFailureKeepsOldFile()
+{
+    // Replacing a recipe without code by one with it: the old one comes back.
+    QVERIFY(writeFile(local("ABC.MOULD"), "old recipe"));
+    QVERIFY(QDir().mkpath(local("ABC{7}.MOULD"))); // a folder: no file can be written there
+    h->store()->setValue("RSRicArt", true);
+    h->store()->setCString("WhareIDCode", "7");
+    buildPage();
+    QSignalSpy changed(page, &Recipes::currentRecipeChanged);
+    w<QLineEdit>("recipeName")->setText("ABC");
+    page->recipeSaving();
+    QCOMPARE(boxes->texts(), (QStringList{"Recipe file already exist! Overwrite it?\n File Name : " + local("ABC.MOULD"),
+                                          "Recipe file already exist! Overwrite it?\n File Name : " + local("ABC{7}.MOULD"),
+                                          "Recipe NOT saved!\n File Name : " + local("ABC{7}.MOULD")}));
+    QCOMPARE(readFile(local("ABC.MOULD")), QByteArray("old recipe"));
+    QVERIFY(!QFile::exists(local("ABC.MOULD_tmp")));
+    QVERIFY(!QFile::exists(local("ABC{7}.MOULD.txt")));
+    QCOMPARE(PanelState::currentMould, QStringLiteral("OLD"));
+    QCOMPARE(changed.count(), 0);
+
+    // A stick that has gone: not saved, and not reported as saved.
+    QVERIFY(writeFile(usb("S.MOULD"), "x"));
+    h->store()->setValue("RSRicArt", false);
+    page->refreshUsbDisk();
+    QVERIFY(clickFile(w<QTreeView>("treeViewUSB"), page->usbModel, usb("S.MOULD")).isValid());
+    QVERIFY(QDir(h->filePath("media")).removeRecursively());
+    boxes->list.clear();
+    page->recipeSaving();
+    QCOMPARE(boxes->texts(), QStringList{"Recipe NOT saved!\n File Name : " + usb("S.MOULD")});
+    boxes->list.clear();
+    page->recipeAllSaving();
+    QCOMPARE(boxes->texts(), QStringList{"Recipe NOT saved!\n File Name : " + page->usbRecipesPath + "//S.MOULD"});
+    QCOMPARE(PanelState::currentMould, QStringLiteral("OLD"));
+}
+
 void TestRecipes::allSave()
 {
     h->store()->setValue("EnJsonApp", true);
@@ -729,8 +829,8 @@ void TestRecipes::copyBothWays()
     QVERIFY(clickFile(w<QTreeView>("treeViewCF"), page->localModel, local("ABC.MOULD")).isValid());
     PageHarness::click(w("pushCopy"));
     QCOMPARE(readFile(usb("ABC.MOULD")), QByteArray("local recipe"));
-    // The stick's description stays; a copy to the stick writes no list.
-    QCOMPARE(readFile(usb("ABC.MOULD.txt")), QByteArray("stick description"));
+    // The description travels with the recipe; a copy to the stick writes no list.
+    QCOMPARE(readFile(usb("ABC.MOULD.txt")), QByteArray("local description"));
     QCOMPARE(launcher->callsOf("sync").size(), 1);
     QVERIFY(launcher->callsOf("sudo").isEmpty());
 
@@ -741,12 +841,27 @@ void TestRecipes::copyBothWays()
     QCOMPARE(boxes->list.last().text, "Recipe file already exist! Overwrite it?\nFile Name : " + local("ABC.MOULD"));
     QCOMPARE(readFile(usb("ABC.MOULD")), QByteArray("local recipe"));
 
+    // Overwrite confirmed: recipe and description replaced whole; a recipe without a
+    // description leaves none of the older one behind.
+    QVERIFY(QFile::remove(local("ABC.MOULD.txt")));
+    PageHarness::click(w("pushCopy"));
+    QCOMPARE(readFile(usb("ABC.MOULD")), QByteArray("changed"));
+    QVERIFY(!QFile::exists(usb("ABC.MOULD.txt")));
+    QCOMPARE(QDir(h->filePath("media/ZP4000/recipes")).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"ABC.MOULD", "JOB.MOULD"}));
+
     // From the stick into the local folder: the list is rewritten.
     QVERIFY(clickFile(w<QTreeView>("treeViewUSB"), page->usbModel, usb("JOB.MOULD")).isValid());
     QCOMPARE(w<QPushButton>("pushCopy")->text(), QStringLiteral("⇧ Copy ⇧"));
     PageHarness::click(w("pushCopy"));
     QCOMPARE(readFile(local("JOB.MOULD")), QByteArray("stick recipe"));
     QCOMPARE(launcher->callsOf("sudo").size(), 1);
+
+    // A copy that cannot be written is reported.
+    QVERIFY(QDir(page->localRecipesPath).removeRecursively());
+    boxes->list.clear();
+    PageHarness::click(w("pushCopy"));
+    QCOMPARE(boxes->texts(), QStringList{"Recipe NOT copied!\nFile Name : " + local("JOB.MOULD")});
 }
 
 void TestRecipes::deleteRecipe()
@@ -798,16 +913,20 @@ void TestRecipes::attachPicture()
     QCOMPARE(askedTitle, QStringLiteral("Carica immagine"));
     QCOMPARE(askedFolder, page->usbRecipesPath);
     QCOMPARE(askedFilter, QStringLiteral("File immagini (*.png *.jpg *.bmp *.jpeg)"));
+    // An upper-case extension is stored in lower case, where the browser looks; the older
+    // picture would be found first and goes.
     offered = h->filePath("stick/PIC.PNG");
     PageHarness::click(w("pbLoadImmagini"));
-    QCOMPARE(readFile(local("ABC.PNG")), QByteArray("png bytes"));
+    QCOMPARE(readFile(local("ABC.png")), QByteArray("png bytes"));
+    QVERIFY(!QFile::exists(local("ABC.PNG")));
+    QVERIFY(!QFile::exists(local("ABC.jpeg")));
 
     // A name that leaves the recipe folder gets no picture.
     name->setText("../../evil");
     boxes->list.clear();
     PageHarness::click(w("pbLoadImmagini"));
     QCOMPARE(boxes->texts(), QStringList{"Selezionare una ricetta a cui associare l'immagine!"});
-    QVERIFY(!QFile::exists(h->filePath("../evil.PNG")));
+    QVERIFY(!QFile::exists(h->filePath("../evil.png")));
 
     w<QComboBox>("recipeType")->setCurrentIndex(1);
     name->setText("ABC");
@@ -817,10 +936,21 @@ void TestRecipes::attachPicture()
 
 void TestRecipes::usbRefresh()
 {
+    QVERIFY(writeFile(local("L.MOULD"), "local"));
     buildPage();
     auto* label = w<QLabel>("labelUSB");
+    auto* usbList = w<QTreeView>("treeViewUSB");
     QVERIFY(!page->usbPresent);
     QCOMPARE(label->text(), QStringLiteral("- USB DISK"));
+    // Without a stick the USB list is empty, and a copy towards it goes nowhere.
+    QCOMPARE(usbList->model()->rowCount(usbList->rootIndex()), 0);
+    QVERIFY(clickFile(w<QTreeView>("treeViewCF"), page->localModel, local("L.MOULD")).isValid());
+    QVERIFY(page->copyToUsb);
+    launcher->clear();
+    PageHarness::click(w("pushCopy"));
+    QVERIFY(launcher->calls().isEmpty());
+    QVERIFY(!QFile::exists(h->filePath("L.MOULD")));
+    QCOMPARE(QDir(h->filePath("media")).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
     QFileSystemModel* first = page->usbModel;
     page->refreshUsbDisk();
     QCOMPARE(page->usbModel, first);
@@ -843,6 +973,7 @@ void TestRecipes::usbRefresh()
     page->refreshUsbDisk();
     QVERIFY(!page->usbPresent);
     QCOMPARE(label->text(), QStringLiteral("- NO USB DISK FOUND !"));
+    QCOMPARE(usbList->model()->rowCount(usbList->rootIndex()), 0);
     // A selection on the gone stick copies nothing and deletes nothing.
     QVERIFY(QDir(h->filePath("media")).removeRecursively());
     launcher->clear();
