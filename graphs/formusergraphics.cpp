@@ -459,9 +459,8 @@ void formUserGraphics::modbusReadTest()
 {
     bool ok = false;
     const int address = ui->leAddr->text().toInt(&ok, 10);
-    DriveRegisterLink& link = DriveRegisterLink::shared();
-    link.setUnit(2);
-    if (link.readDriveRegisters(ok ? address : 0, 1, registerBuffer) == 1)
+    if (DriveRegisterLink::shared().readDriveRegistersFromSlave(ok ? address : 0, DriveRegisterLink::kInjectionDriveUnit,
+                                                                1, registerBuffer) == 1)
         ui->labelVal->setText(QString::number(unsigned(registerBuffer[0])));
 }
 

@@ -179,7 +179,9 @@ private slots:
         PageHarness::choose(combo, source);
         QFETCH(double, scale);
         QVERIFY2(std::fabs(traceScales[1].load() - scale) < 1e-9, qPrintable(QString::number(traceScales[1].load(), 'g', 12)));
-        QTEST(page->findChild<QLabel*>(QStringLiteral("labelUnit2"))->text(), "unit");
+        auto* unitLabel = page->findChild<QLabel*>(QStringLiteral("labelUnit2"));
+        QTEST(unitLabel->text(), "unit");
+        QVERIFY(unitLabel->fontMetrics().horizontalAdvance(unitLabel->text()) <= unitLabel->width());
         PanelState::unitSystem = 0;
         Mivo::DisplayUnitManager::setDefaultsForSystem(0);
     }

@@ -153,6 +153,8 @@ private slots:
         PanelState::unitSystem = 2;
         page->show();
         QTRY_COMPARE(label->text(), QStringLiteral("Kg/cm2")); // press_nom is in kg/cm2 there
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+        QVERIFY(!h.saveScreen(page, QStringLiteral("TFormGraphIni-kgcm2")).isEmpty());
         page->addPoint(0, 1, 2, 3, 4, 5);
         page->hide();
         PanelState::unitSystem = 1;
