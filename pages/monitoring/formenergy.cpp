@@ -118,7 +118,7 @@ formEnergy::formEnergy(QWidget* parent)
 
     m_store = m_counter->dataStore();
     if (m_store) {
-        m_lastCounter = m_store->getValueAsInt("RvPrdMCyCnt");
+        m_lastCounter = m_counter->isBound() ? m_store->getValueAsInt(m_counter->variableIndex()) : 0;
         // After the link was lost, the counter's next value is a new starting point.
         connect(m_store->notifier(), &Mivo::StoreNotifier::onlineChanged, this, [this](bool online) {
             if (!online)
