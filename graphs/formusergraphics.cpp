@@ -3,11 +3,10 @@
 
 #include "driveregisterlink.h"
 #include "graphpictures.h"
+#include "processvalues.h"
 #include "tracedriveconstants.h"
 
 #include "datastore.h"
-#include "displayunit.h"
-#include "displayunitmanager.h"
 
 #include <mivo/widgets/checkbox.h>
 #include <mivo/widgets/combobox.h>
@@ -84,6 +83,24 @@ formUserGraphics::formUserGraphics(QWidget* parent)
 {
     initGraphPictures();
     ui->setupUi(this);
+    // Under a style sheet a child takes the application's font in place of its parent's:
+    // each child gets its parent's font again (parents come first in the walk), with what
+    // the form sets for it (a size, bold) kept.
+    for (QWidget* child : findChildren<QWidget*>()) {
+        QWidget* up = child->parentWidget();
+        if (!up)
+            continue;
+        const QFont own = child->font();
+        const uint set = own.resolve();
+        QFont font = up->font();
+        if (set & QFont::FamilyResolved)
+            font.setFamily(own.family());
+        if (set & QFont::SizeResolved)
+            font.setPointSizeF(own.pointSizeF());
+        if (set & QFont::WeightResolved)
+            font.setWeight(own.weight());
+        child->setFont(font);
+    }
 
     using Mivo::Widgets::EditInteger;
     const EditInteger* limitFields[16] = {
@@ -442,9 +459,8 @@ void formUserGraphics::modbusReadTest()
 {
     bool ok = false;
     const int address = ui->leAddr->text().toInt(&ok, 10);
-    DriveRegisterLink& link = DriveRegisterLink::shared();
-    link.setUnit(2);
-    if (link.readDriveRegisters(ok ? address : 0, 1, registerBuffer) == 1)
+    if (DriveRegisterLink::shared().readDriveRegistersFromSlave(ok ? address : 0, DriveRegisterLink::kInjectionDriveUnit,
+                                                                1, registerBuffer) == 1)
         ui->labelVal->setText(QString::number(unsigned(registerBuffer[0])));
 }
 
@@ -513,13 +529,14 @@ void formUserGraphics::repaintTrace(int index)
         break;
     }
     traceScales[channel] = factor;
-    if (unit == Literal) {
-        unitLabels[channel]->setText(text);
-    } else {
-        const auto u = Mivo::DisplayUnitManager::GetDefaultDisplayUnit(unit == Speed ? 5 : 7);
-        if (u)
-            unitLabels[channel]->setText(QString::fromStdString(u->name()));
-    }
+    // The label names the unit the scaled numbers are in, whatever the display units: the
+    // speed factors give mm/s, the pressure factor the unit of press_nom (kg/cm2 in the
+    // unit system 2, else MPa).
+    if (unit == Speed)
+        text = tr("mm/s");
+    else if (unit == Pressure)
+        text = PanelState::unitSystem == 2 ? tr("Kg/cm2") : tr("MPa");
+    unitLabels[channel]->setText(text);
 }
 
 void formUserGraphics::traceSelected(bool checked)

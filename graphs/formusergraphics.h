@@ -51,6 +51,7 @@ public:
 
     // Read-outs for the main window and tests.
     bool isAcquiring() const { return worker != nullptr; }
+    QThread* acquisitionThread() const { return workerThread; }
     int overlapSetCount() const { return overlapCount; }
     int savedTraceCount() const { return savedCount; }
     DataSetPtr traceSet(int channel) const;

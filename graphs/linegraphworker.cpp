@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -94,14 +95,26 @@ TracePoints LineGraphWorker::traceView(scope_trace_t* ring, double step, double 
     TracePoints points;
     double x = 0.0;
     scope_iterator_t it;
-    if (ring->trigger == -1) {
-        scope_trace_begin(&it, ring);
-    } else {
-        int start = scope_trace_normalize(ring, ring->trigger);
+    // A triggered capture shows its window: the samples from the window's start (the trigger
+    // sample shifted by the amount) to the newest, each at its place in the window, so the
+    // trigger sample stands `-amount` samples from the start whatever part of the window the
+    // ring still holds. Before any sample of the window has arrived, and without a trigger,
+    // the ring is shown from its oldest sample.
+    long first = -1;
+    if (ring->trigger != -1 && ring->p_trigger >= 0) {
+        long windowStart = ring->p_trigger;
         if (ring->trigger_amount >= -SCOPE_TRACE_LEN && ring->trigger_amount <= SCOPE_TRACE_LEN)
-            start += ring->trigger_amount;
-        scope_trace_begin_at(&it, ring, start);
+            windowStart += ring->trigger_amount;
+        first = std::max(windowStart, scope_trace_p_head(ring));
+        if (first < scope_trace_p_tail(ring))
+            x = double(first - windowStart) * step;
+        else
+            first = -1;
     }
+    if (first < 0)
+        scope_trace_begin(&it, ring);
+    else
+        scope_trace_begin_at(&it, ring, scope_trace_normalize(ring, first));
     points.reserve(size_t(scope_trace_length(ring)));
     while (!scope_trace_end(&it)) {
         const int16_t v = int16_t(scope_trace_get(&it));
@@ -128,11 +141,17 @@ void LineGraphWorker::process()
             if (!m_ctxt[c])
                 continue;
             bool reset = false;
+            const long triggerBefore = m_trace[c].p_trigger;
+            const int amountBefore = m_trace[c].trigger_amount;
             const int r = scope_trace_comsumer_rx(m_ctxt[c], reset);
+            // A trigger that arrives after its window's samples (an amount of -2000) brings
+            // no sample, but it moves the view onto the window.
+            const bool triggerMoved = !reset && r >= 0
+                && (m_trace[c].p_trigger != triggerBefore || m_trace[c].trigger_amount != amountBefore);
             if (reset && !traceResetSeen[c]) {
                 handOver(c, TracePoints(), -1, true);
                 std::cout << "reset plot channel " << c << " cnt=" << traceCounters[c] << std::endl;
-            } else if (r > 0) {
+            } else if (r > 0 || triggerMoved) {
                 TracePoints points = traceView(&m_trace[c], double(traceSampleTimes[c].load()), traceScales[c].load());
                 int slot = -1;
                 if (points.size() > SCOPE_TRACE_LEN - 2) {
@@ -186,7 +205,9 @@ LineGraphWorker* startLineGraphWorker(QThread*& thread, int nChannels,
     auto* worker = new LineGraphWorker(nChannels, dataSets, pastSets, overlap, emitTrace);
     worker->moveToThread(thread);
     QObject::connect(thread, &QThread::started, worker, &LineGraphWorker::process);
-    QObject::connect(worker, &LineGraphWorker::finished, thread, &QThread::quit);
+    // The thread is told to quit from the worker's own thread, so that it ends even while
+    // the GUI thread waits for it (a page destroyed during an acquisition).
+    QObject::connect(worker, &LineGraphWorker::finished, thread, &QThread::quit, Qt::DirectConnection);
     QObject::connect(worker, &LineGraphWorker::finished, worker, &QObject::deleteLater);
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start(QThread::InheritPriority);

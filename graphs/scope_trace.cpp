@@ -43,6 +43,7 @@ void scope_trace_reset(scope_trace_t* trace)
     trace->trigger = -1;
     trace->trigger_amount = SCOPE_TRACE_LEN + 1;
     trace->start = -1;
+    trace->p_trigger = -1;
 }
 
 int scope_trace_enqueue(scope_trace_t* trace, scope_value_t value)
@@ -123,6 +124,7 @@ int scope_set_trigger(scope_trace_t* trace, long index)
 {
     TRACE_ASSERT(trace);
     trace->trigger = index < 0 ? -1 : mod(index, SCOPE_TRACE_LEN);
+    trace->p_trigger = index < 0 ? -1 : index;
     compute_start(trace);
     return trace->trigger;
 }
@@ -130,7 +132,9 @@ int scope_set_trigger(scope_trace_t* trace, long index)
 int scope_set_trigger_amount(scope_trace_t* trace, int amount)
 {
     TRACE_ASSERT(trace);
-    trace->trigger_amount = amount == -SCOPE_TRACE_LEN ? amount : SCOPE_TRACE_LEN + 1;
+    // Every amount of the window is kept: it says where the window starts relative to the
+    // trigger sample (-50: fifty samples before it).
+    trace->trigger_amount = amountInWindow(amount) ? amount : SCOPE_TRACE_LEN + 1;
     compute_start(trace);
     return trace->trigger_amount;
 }

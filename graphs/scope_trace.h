@@ -20,6 +20,7 @@ typedef struct scope_trace_t {
     int trigger;       // slot of the trigger sample, -1 for none
     int trigger_amount; // kept amount, SCOPE_TRACE_LEN + 1 for none
     int start;         // slot where a triggered view starts, -1 for none
+    long p_trigger;    // number of the trigger sample since the last reset, -1 for none
 } scope_trace_t;
 
 typedef struct scope_iterator_t {
@@ -42,7 +43,10 @@ int scope_trace_head(const scope_trace_t* trace);
 int scope_trace_tail(const scope_trace_t* trace);
 long scope_trace_p_head(const scope_trace_t* trace);
 long scope_trace_p_tail(const scope_trace_t* trace);
+// index: the trigger sample's number since the last reset (counted like p_tail); the ring
+// keeps it and its slot.
 int scope_set_trigger(scope_trace_t* trace, long index);
+// Keeps an amount within -SCOPE_TRACE_LEN .. SCOPE_TRACE_LEN; any other means none.
 int scope_set_trigger_amount(scope_trace_t* trace, int amount);
 void compute_start(scope_trace_t* trace);
 

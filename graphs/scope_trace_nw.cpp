@@ -156,8 +156,10 @@ int unpack_data(scope_nw_context_t ctx, scope_trace_t* trace, uint32_t serial, c
         ++appended;
     }
     std::free(values);
+    // The ring keeps the trigger sample's slot and its number: the view places the window
+    // by the number.
     if (triggered)
-        scope_set_trigger(trace, scope_trace_normalize(trace, long(int32_t(triggerIndex))));
+        scope_set_trigger(trace, long(int32_t(triggerIndex)));
     if (amountInWindow(triggerAmount))
         scope_set_trigger_amount(trace, triggerAmount);
     return appended;

@@ -146,7 +146,8 @@ void TFormGraphIni::showEvent(QShowEvent* event)
     m_holding->setYDivisions(11);
     m_filling->setDrawingArea(m_shapeFilling->geometry(), kFillingOffset);
     m_holding->setDrawingArea(m_shapeHolding->geometry(), kHoldingOffset);
-    ui->Label61->setText(PanelState::unitSystem == 2 ? tr("Bar") : tr("MPa"));
+    // The unit of the pressure numbers: press_nom is in kg/cm2 in the unit system 2.
+    ui->Label61->setText(PanelState::unitSystem == 2 ? tr("Kg/cm2") : tr("MPa"));
     QFrame::showEvent(event);
     setupCurves();
 }

@@ -163,13 +163,19 @@ void TGraph::drawCurve(QPainter& p, int k)
     const double xHi = std::max(m_xMin, m_xMax);
     const double yLo = std::min(s.yMin, s.yMax);
     const double yHi = std::max(s.yMin, s.yMax);
+    // An empty or non-finite range, or a non-finite value, puts the point on the axis:
+    // nothing that is not a finite pixel position is converted to int.
+    auto pixel = [](double offset, double span, int extent, double bias) {
+        const double v = extent * offset / span + bias;
+        return std::isfinite(v) ? int(std::min(std::max(v, -1.0e6), 1.0e6)) : 0;
+    };
     auto px = [&](double x) {
         x = std::min(std::max(x, xLo), xHi);
-        return int(W * (x - m_xMin) / (double(m_xMax) - m_xMin));
+        return pixel(x - m_xMin, double(m_xMax) - m_xMin, W, 0.0);
     };
     auto py = [&](double y) {
         y = std::min(std::max(y, yLo), yHi);
-        return int(H * (y - s.yMin) / (double(s.yMax) - s.yMin) + 0.5);
+        return pixel(y - s.yMin, double(s.yMax) - s.yMin, H, 0.5);
     };
     QPen pen(s.colour, 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
     p.setPen(pen);

@@ -84,18 +84,22 @@ void TGraphConn::connected()
 {
     qDebug() << "[GRAPH] CONNECTED TO GRAPH SERVER";
     m_state = Connected;
+    // A new connection starts a new stream: its first byte is the first byte of a record.
+    m_received = 0;
 }
 
 void TGraphConn::socketError(int err)
 {
     qDebug().noquote() << QStringLiteral("[GRAPH] : FATAL ERROR: SOCKET ERROR :%1").arg(err);
     m_state = Idle;
+    m_received = 0;
 }
 
 void TGraphConn::socketClosed()
 {
     qDebug() << "[GRAPH] DISCONNECTED FROM GRAPH SERVER";
     m_state = Idle;
+    m_received = 0;
 }
 
 void TGraphConn::disconnectFromHost()
@@ -115,6 +119,7 @@ void TGraphConn::Read()
         if (n < 0) {
             qDebug() << "[GRAPH] FATAL ERROR: ERROR READING SOCKET";
             m_state = Idle;
+            m_received = 0;
             return;
         }
         if (n == 0)
@@ -124,8 +129,14 @@ void TGraphConn::Read()
             return;
         const int32_t count = field(0);
         const int32_t holdStart = field(4);
-        if (count >= 1 && count <= kSamples - 1 && holdStart >= 0 && holdStart <= kSamples - 1)
+        if (count >= 1 && count <= kSamples - 1 && holdStart >= 0 && holdStart <= count) {
             handOver();
+        } else if (count >= 1 && count <= kSamples - 1 && holdStart > count && holdStart <= kSamples - 1) {
+            // Its filling part would run over slots that carry no sample.
+            qDebug().noquote() << QStringLiteral("[GRAPH] RECORD DROPPED: holding start %1 above the sample count %2")
+                                      .arg(holdStart)
+                                      .arg(count);
+        }
         m_received = 0;
     }
 }
@@ -150,8 +161,13 @@ void TGraphConn::handOver()
     auto prs = [this](int i) { return field(20 + 24 * i); };
     auto setSpeed = [this](int i) { return field(24 + 24 * i); };
     auto setPrs = [this](int i) { return field(28 + 24 * i); };
+    // A product outside the int range (a non-finite scale from a 0 divisor on the set-up
+    // page) is never converted: it is passed on as it is, without its sign.
     auto scaledSpeed = [bit2mmsec](int32_t raw) {
-        return float(std::abs(int32_t(std::trunc(double(raw) * bit2mmsec))));
+        const double v = std::trunc(double(raw) * bit2mmsec);
+        if (!(std::fabs(v) < 2147483648.0))
+            return float(std::fabs(v));
+        return float(std::abs(int32_t(v)));
     };
 
     float start;

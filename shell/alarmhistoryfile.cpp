@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTextCodec>
 
 int AlarmHistoryFile::save(const QStringList& lines, const QString& path)
 {
@@ -19,7 +20,7 @@ int AlarmHistoryFile::save(const QStringList& lines, const QString& path)
         qDebug() << "alarm history cannot be opened:" << path << file.errorString();
         return -1;
     }
-    const QByteArray data = lines.join(QLatin1Char('\n')).toLocal8Bit();
+    const QByteArray data = lines.join(QLatin1Char('\n')).toUtf8();
     if (file.write(data) != data.size()) {
         qDebug() << "alarm history write failed:" << path << file.errorString();
         file.cancelWriting();
@@ -37,7 +38,12 @@ QStringList AlarmHistoryFile::load(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return {};
-    const QString text = QString::fromLocal8Bit(file.readAll());
+    // UTF-8; a history written earlier in another locale encoding is read in that one.
+    const QByteArray data = file.readAll();
+    QTextCodec::ConverterState state;
+    QString text = QTextCodec::codecForName("UTF-8")->toUnicode(data.constData(), data.size(), &state);
+    if (state.invalidChars > 0)
+        text = QString::fromLocal8Bit(data);
     if (text.isEmpty())
         return {};
     return text.split(QLatin1Char('\n'));

@@ -1,6 +1,6 @@
 #pragma once
 // The alarm history file "./AlarmsHistory.txt": the alarms page's history lines joined
-// with "\n" (no line break after the last). It is rewritten whole and atomically, so a
+// with "\n" (no line break after the last), in UTF-8. It is rewritten whole and atomically, so a
 // failed write never leaves a half-written history behind.
 #include <QString>
 #include <QStringList>

@@ -213,10 +213,10 @@ void formGeneral::mirrorStatus()
                 injAnimation->screwMovie->stop();
             if (i == 14 && dataStore->hasVariable(row.source)) {
                 // End of injection in an automatic mode: the profile graph re-reads the cam
-                // table the drive ran.
+                // table the drive ran, in the background (the refresh never waits on a drive).
                 if ((statusFlags & (StatusAutomatic | StatusSemiAutomatic)) && ui->stkwMiddle->currentIndex() == 0
                     && pageGraph)
-                    pageGraph->buttonReadClicked();
+                    pageGraph->readCamInBackground();
                 const auto& d = dataStore->getDescription(row.source);
                 labelWarning->setText(QObject::tr(d.description.c_str(), d.name.c_str()));
                 labelWarning->setStyleSheet(QStringLiteral("color: white;"));

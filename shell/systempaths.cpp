@@ -20,7 +20,7 @@ const Entry entries[SystemPaths::KeyCount] = {
     {"gnomeLogFolder", "/var/log/gdm3"},
     {"widgetLibrary", "/usr/local/lib/mivo/libMivoWidgets.so"},
     {"tunnelKeyFile", "/home/zp4000/.ssh/id_ecdsa"},
-    {"telegramLog", "/tmp/telegram.log"},
+    {"telegramLog", "./telegram.log"},
     {"hwclock", "/sbin/hwclock"},
     {"homeFolder", "/home/"},
 };

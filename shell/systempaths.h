@@ -18,7 +18,7 @@ public:
         GnomeLogFolder,     // "/var/log/gdm3"
         WidgetLibrary,      // "/usr/local/lib/mivo/libMivoWidgets.so"
         TunnelKeyFile,      // "/home/zp4000/.ssh/id_ecdsa"
-        TelegramLog,        // "/tmp/telegram.log"
+        TelegramLog,        // "./telegram.log" (the working folder, not the shared temporary one)
         HwClock,            // "/sbin/hwclock"
         HomeFolder,         // "/home/"
         KeyCount

@@ -183,9 +183,7 @@ void FormAlarms::refreshAlarms()
                 PanelState::newAlarmPending = true;
         } else if (!value && m_alarmState[static_cast<size_t>(p)]) {
             const QString text = alarmText(d->trDescription());
-            recentList.removeAll(text);
-            activeList.removeAll(text);
-            activeIndexes.removeAll(d->index);
+            removeActive(d->index, text);
             changed = true;
             historyList.append(historyLine(false, clockValue(), text));
             saveHistory();
@@ -206,6 +204,24 @@ void FormAlarms::refreshAlarms()
     }
     if (newAlarms != 0)
         emit newAlarmActive(newAlarms);
+}
+
+void FormAlarms::removeActive(int storeIndex, const QString& text)
+{
+    // By the alarm's variable: another active alarm with the same text stays. recentList is
+    // activeList newest first, so entry k of one is entry n - 1 - k of the other.
+    const int k = activeIndexes.indexOf(storeIndex);
+    if (k < 0)
+        return;
+    const int n = activeIndexes.size();
+    activeIndexes.removeAt(k);
+    if (k < activeList.size())
+        activeList.removeAt(k);
+    const int r = n - 1 - k;
+    if (r >= 0 && r < recentList.size() && recentList.at(r) == text)
+        recentList.removeAt(r);
+    else
+        recentList.removeOne(text);
 }
 
 void FormAlarms::updateWarningLabel()

@@ -81,6 +81,8 @@ public slots:
     void resetAlarmsClick();
 
 private:
+    // Removes the active alarm of that variable from the three lists.
+    void removeActive(int storeIndex, const QString& text);
     void buildForm();
     void saveHistory();
     QDateTime clockValue() const;

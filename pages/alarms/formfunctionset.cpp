@@ -31,6 +31,8 @@ formFunctionSet::~formFunctionSet() = default;
 
 void formFunctionSet::showEvent(QShowEvent* event)
 {
+    // The rule holds from the moment the page shows, not from the first tick.
+    showTime();
     m_timer->start(100);
     QFrame::showEvent(event);
 }

@@ -50,8 +50,9 @@ public:
     // Shared reads (GUI thread). count holding registers from address into dest:
     // count on success, -1 when the read failed or returned another count (count must be
     // 1 .. 125), -2 without a destination, -3 when the link cannot be connected. A read on
-    // a released link connects it first (unit identifier 2). readDriveRegisters reads from
-    // the unit the link selected last; readDriveRegistersFromSlave selects `unit` first.
+    // a released link connects it first (unit identifier 2). readDriveRegisters reads the
+    // injection drive (unit 2); readDriveRegistersFromSlave reads `unit`. The unit this
+    // page's window read last never carries over into them.
     int readDriveRegisters(int address, int count, uint16_t* dest);
     int readDriveRegistersFromSlave(int address, int unit, int count, uint16_t* dest);
 

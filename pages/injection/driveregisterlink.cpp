@@ -56,14 +56,13 @@ bool DriveRegisterLink::connectLink()
     if (isConnected())
         return true;
     disconnect();
-    std::shared_ptr<Mivo::DataStore> store = m_store ? m_store : Mivo::Widgets::defaultDataStore();
-    const auto descr = store ? store->getDescriptionPtr("RActSpdInj") : nullptr;
-    if (!descr || descr->remoteInfo.connection().empty()) {
+    std::string host;
+    int port = 0;
+    if (!address(host, port)) {
         qDebug("Connection failed: %s", "RActSpdInj has no remote connection");
         return false;
     }
-    const std::string host = descr->remoteInfo.connection();
-    m_ctx = modbus_new_tcp(host.c_str(), descr->remoteInfo.port());
+    m_ctx = modbus_new_tcp(host.c_str(), port);
     if (!m_ctx) {
         qDebug("Connection failed: %s", modbus_strerror(errno));
         return false;
@@ -80,14 +79,20 @@ bool DriveRegisterLink::connectLink()
     return true;
 }
 
+bool DriveRegisterLink::address(std::string& host, int& port) const
+{
+    std::shared_ptr<Mivo::DataStore> store = m_store ? m_store : Mivo::Widgets::defaultDataStore();
+    const auto descr = store ? store->getDescriptionPtr("RActSpdInj") : nullptr;
+    if (!descr || descr->remoteInfo.connection().empty())
+        return false;
+    host = descr->remoteInfo.connection();
+    port = descr->remoteInfo.port();
+    return true;
+}
+
 int DriveRegisterLink::readDriveRegisters(int address, int count, uint16_t* dest)
 {
-    if (!dest)
-        return -2;
-    if (!connectLink())
-        return -3;
-    const int n = readRegisters(address, count, dest);
-    return n == count ? count : -1;
+    return readDriveRegistersFromSlave(address, kInjectionDriveUnit, count, dest);
 }
 
 int DriveRegisterLink::readDriveRegistersFromSlave(int address, int unit, int count, uint16_t* dest)

@@ -3,7 +3,8 @@
 // page, which the profile graph page's cam read uses too. It connects to the host and port
 // of the remote PLC variable RActSpdInj with unit identifier 2 and reads holding registers;
 // it writes nothing. Used from the GUI thread only; calls block while they connect and read
-// (libmodbus's default time-outs).
+// (libmodbus's default time-outs). Every shared read names the drive it reads: the unit
+// another reader selected last never carries over.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +18,9 @@ class DataStore;
 
 class DriveRegisterLink {
 public:
+    // The injection drive's unit identifier.
+    static constexpr int kInjectionDriveUnit = 2;
+
     // The one link of the process.
     static DriveRegisterLink& shared();
 
@@ -25,10 +29,9 @@ public:
     DriveRegisterLink(const DriveRegisterLink&) = delete;
     DriveRegisterLink& operator=(const DriveRegisterLink&) = delete;
 
-    // Reads count holding registers from address into dest, connecting first when the link
-    // is down. count when all arrived, -1 on an error or a short answer, -2 without a
-    // destination, -3 when the link cannot be connected. The unit identifier is the one the
-    // link holds (2 after connecting).
+    // Reads count holding registers of the injection drive (unit 2) from address into dest,
+    // connecting first when the link is down. count when all arrived, -1 on an error or a
+    // short answer, -2 without a destination, -3 when the link cannot be connected.
     int readDriveRegisters(int address, int count, uint16_t* dest);
     // The same after selecting unit on the link (the unit stays selected).
     int readDriveRegistersFromSlave(int address, int unit, int count, uint16_t* dest);
@@ -38,6 +41,8 @@ public:
     // Connects when the link is down (a new context, unit identifier 2); a connected link
     // stays as it is. True when the link is connected afterwards.
     bool connectLink();
+    // The drives' Modbus server: RActSpdInj's host and port; false when it has none.
+    bool address(std::string& host, int& port) const;
     // Reads on the connected link only, without connecting: the library's result (the
     // number read, or -1), -1 when the link is down or count is outside 1 .. the
     // library's maximum per read (125 registers, 2000 coils). Coils land one per byte (0/1).

@@ -1,6 +1,7 @@
 #include "pagegraph.h"
 #include "ui_pagegraph.h"
 
+#include "camtablereader.h"
 #include "driveregisterlink.h"
 
 #include "datastore.h"
@@ -504,31 +505,61 @@ void PageGraph::camDataSet(DataSetPtr& member, const char* name, const QColor& c
     member->setEditable(false, true);
 }
 
-void PageGraph::buttonReadClicked()
+void PageGraph::camReadStarted()
 {
     ui->buttonRead->setEnabled(false);
     ui->labelMsg->setText(tr("Waiting for connection at the Injection Drive....."));
     ui->labelMsg->raise();
     ui->labelMsg->show();
     ui->labelMsg->repaint();
+}
 
+void PageGraph::buttonReadClicked()
+{
+    camReadStarted();
+    // The injection drive by its unit, whatever drive the explorer page read last.
     DriveRegisterLink& link = DriveRegisterLink::shared();
-    int offset = 0;
-    int block = 120;
-    int total = 0;
-    while (offset <= kCamRegisterCount - 1) {
-        const int r = link.readDriveRegisters(kCamRegisterAddress + offset, block, camRegisters.data() + offset);
-        total += r;
-        if (r != block) {
-            ui->labelMsg->setText(tr("Connection Error! Check IP Connection and serial line!"));
-            break;
-        }
-        ui->labelMsg->setText(tr("Connection OK! Receiving datas...."));
-        ui->labelMsg->repaint();
-        offset += 120;
-        if (offset + 120 > kCamRegisterCount)
-            block = kCamRegisterCount - offset;
+    const int total = CamTableReader::readBlocks(
+        [&link](int address, int count, uint16_t* dest) {
+            return link.readDriveRegistersFromSlave(address, DriveRegisterLink::kInjectionDriveUnit, count, dest);
+        },
+        camRegisters.data(), [this] {
+            ui->labelMsg->setText(tr("Connection OK! Receiving datas...."));
+            ui->labelMsg->repaint();
+        });
+    camReadDone(total);
+}
+
+void PageGraph::readCamInBackground()
+{
+    if (!camReader) {
+        camReader = new CamTableReader(this);
+        connect(camReader, &CamTableReader::finished, this,
+                [this](const CamTableReader::Registers& registers, int total) {
+                    // Only the whole blocks replace what the last read left.
+                    std::copy(registers.begin(), registers.begin() + total, camRegisters.begin());
+                    camReadDone(total);
+                });
     }
+    if (camReader->isReading())
+        return;
+    std::string host;
+    int port = 0;
+    camReadStarted();
+    if (!DriveRegisterLink::shared().address(host, port)
+        || !camReader->start(host, port, DriveRegisterLink::kInjectionDriveUnit))
+        camReadDone(0);
+}
+
+bool PageGraph::isReadingCam() const
+{
+    return camReader && camReader->isReading();
+}
+
+void PageGraph::camReadDone(int total)
+{
+    if (total != kCamRegisterCount)
+        ui->labelMsg->setText(tr("Connection Error! Check IP Connection and serial line!"));
 
     if (total == kCamRegisterCount) {
         const double s = double(PanelState::camScale) / 4096.0;

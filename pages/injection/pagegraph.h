@@ -32,6 +32,7 @@ namespace Widgets { namespace Plot { class GraphPlotter; } }
 namespace Ui {
 class PageGraph;
 }
+class CamTableReader;
 
 namespace PanelState {
 // The mode whose data sets the graph page made last; -1 before the first drawing pass and
@@ -59,6 +60,12 @@ public:
     // Cursor callback of the plotter: x and y of the first four pairs into cursorLabels.
     void cursorReadout(Mivo::Widgets::Plot::GraphPlotter& plotter, Mivo::Widgets::Plot::Point cursor,
                        Mivo::Widgets::Plot::CursorLayer::Pairs pairs);
+
+    // The cam read at the end of an injection: the same read as "Read Cam", made in the
+    // background; the GUI thread does not wait for the drive. Nothing starts while a read
+    // is under way.
+    void readCamInBackground();
+    bool isReadingCam() const;
 
     static constexpr int kCamRegisterAddress = 9092;
     static constexpr int kCamRegisterCount = 771;
@@ -118,4 +125,9 @@ private:
     int count(const char* name, int modulo) const;
     void makeDataSets();
     void camDataSet(DataSetPtr& member, const char* name, const QColor& colour);
+    void camReadStarted();
+    // Shows the outcome of a cam read: draws the table when all its registers arrived.
+    void camReadDone(int total);
+
+    CamTableReader* camReader = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "pageform.h"
 
 #include "datastore.h"
+#include "storenotifier.h"
 
 #include <mivo/widgets/checkbox.h>
 #include <mivo/widgets/editinteger.h>
@@ -112,10 +113,18 @@ formEnergy::formEnergy(QWidget* parent)
     m_counter = findChild<Label*>(QStringLiteral("mivoLbCounterpieces"));
     m_meterCheck = findChild<Mivo::Widgets::CheckBox*>(QStringLiteral("cbGavazzi"));
     m_meterFrame = findChild<QFrame*>(QStringLiteral("frameMainGav"));
-    connect(m_counter, &Label::integerVariableValueChanged, this, &formEnergy::refreshKWH);
+    connect(m_counter, &Label::integerVariableValueChanged, this, &formEnergy::cycleCounterChanged);
     connect(m_meterCheck, &QCheckBox::toggled, m_meterFrame, &QWidget::setVisible);
 
     m_store = m_counter->dataStore();
+    if (m_store) {
+        m_lastCounter = m_counter->isBound() ? m_store->getValueAsInt(m_counter->variableIndex()) : 0;
+        // After the link was lost, the counter's next value is a new starting point.
+        connect(m_store->notifier(), &Mivo::StoreNotifier::onlineChanged, this, [this](bool online) {
+            if (!online)
+                m_counterSeen = false;
+        });
+    }
 
     for (const PhaseRow& r : kPhaseRows) {
         m_bar[r.slot] = findChild<QProgressBar*>(QStringLiteral("progressBar%1").arg(r.slot));
@@ -171,6 +180,15 @@ double formEnergy::labelNumber(const char* name) const
     bool ok = false;
     const double v = l ? l->text().trimmed().toDouble(&ok) : 0.0;
     return ok && std::isfinite(v) ? v : 0.0;
+}
+
+void formEnergy::cycleCounterChanged(int counter)
+{
+    const bool cycle = m_counterSeen || counter == m_lastCounter + 1 || counter == 0;
+    m_counterSeen = true;
+    m_lastCounter = counter;
+    if (cycle)
+        refreshKWH(counter);
 }
 
 void formEnergy::refreshKWH(int counter)

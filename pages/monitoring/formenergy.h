@@ -50,6 +50,10 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // A change of the cycle counter: a cycle when the counter moved on by one or restarted
+    // at 0, or after its first value has been seen; the first value read after the start or
+    // after the link came back is only the starting point.
+    void cycleCounterChanged(int counter);
     void buildForm();
     void applyMeterRefresh(bool logChange);
     double labelNumber(const char* name) const;
@@ -70,6 +74,8 @@ private:
     float m_throughput = 0;
 
     Mivo::Widgets::Label* m_counter = nullptr;
+    int m_lastCounter = 0;
+    bool m_counterSeen = false;
     Mivo::Widgets::CheckBox* m_meterCheck = nullptr;
     QFrame* m_meterFrame = nullptr;
 };

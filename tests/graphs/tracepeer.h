@@ -1,7 +1,8 @@
 #pragma once
 // A trace producer for tests: a nanomsg pair socket bound on a loopback address of its own
 // (127.x.y.z, so tests run in parallel on the fixed trace ports), answering each request
-// in a thread of its own with what the responder returns.
+// in a thread of its own with what the responder returns. Requests and replies are read
+// and written byte by byte from the message tables, not with the panel's serializer.
 #include "scope_trace_nw.h"
 
 #include <nanomsg/nn.h>
@@ -12,7 +13,6 @@
 #include <QString>
 
 #include <atomic>
-#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -27,25 +27,60 @@ inline QString freshLoopback()
     return QStringLiteral("127.%1.%2.%3").arg(rng->bounded(16, 250)).arg(rng->bounded(0, 256)).arg(rng->bounded(1, 255));
 }
 
-// A well-formed reply built with the producer's packing.
+// Big-endian fields of the trace messages, written and read byte by byte.
+inline void putBE(QByteArray& out, uint32_t v, int bytes)
+{
+    for (int b = bytes - 1; b >= 0; --b)
+        out.append(char((v >> (8 * b)) & 0xFF));
+}
+inline uint32_t getBE(const char* p, int bytes)
+{
+    uint32_t v = 0;
+    for (int b = 0; b < bytes; ++b)
+        v = (v << 8) | uint8_t(p[b]);
+    return v;
+}
+
+// A reply laid out field by field as the reply table gives it: channel (2), serial (4),
+// reset (1), trigger index (4), trigger amount (4), available (4), count (4), vector
+// length (4), the samples (2 each), trailer DE AD BE EF. `count` and `vCount` default to
+// the number of samples; `pad` zero bytes follow the trailer.
+inline QByteArray replyBytes(int channel, uint32_t serial, const std::vector<uint16_t>& samples,
+                             uint32_t triggerIndex = 0xFFFFFFFFu, int32_t amount = 0, bool reset = false,
+                             int64_t count = -1, int64_t vCount = -1, int pad = 0)
+{
+    const uint32_t n = uint32_t(samples.size());
+    QByteArray out;
+    putBE(out, uint16_t(channel), 2);
+    putBE(out, serial, 4);
+    putBE(out, reset ? 1 : 0, 1);
+    putBE(out, triggerIndex, 4);
+    putBE(out, uint32_t(amount), 4);
+    putBE(out, count < 0 ? n : uint32_t(count), 4); // available
+    putBE(out, count < 0 ? n : uint32_t(count), 4);
+    putBE(out, vCount < 0 ? n : uint32_t(vCount), 4);
+    for (uint16_t v : samples)
+        putBE(out, v, 2);
+    putBE(out, 0xDEADBEEFu, 4);
+    out.append(QByteArray(pad, '\0'));
+    return out;
+}
+
 inline QByteArray reply(int channel, uint32_t serial, const std::vector<uint16_t>& samples,
                         uint32_t triggerIndex = 0xFFFFFFFFu, int32_t amount = 0, bool reset = false)
 {
-    scope_nw_context_struct ctx{};
-    ctx.channel = channel;
-    scope_producer_update_t update;
-    scope_producer_update_init(&update);
-    update.reset = reset;
-    update.trigger_index = triggerIndex;
-    update.trigger_amount = amount;
-    update.count = uint32_t(samples.size());
-    update.values = const_cast<uint16_t*>(samples.data());
-    char* out = nullptr;
-    int32_t sent = 0;
-    const ssize_t n = pack_data(&ctx, serial, &update, out, sent);
-    QByteArray bytes = n > 0 ? QByteArray(out, int(n)) : QByteArray();
-    std::free(out);
-    return bytes;
+    return replyBytes(channel, serial, samples, triggerIndex, amount, reset);
+}
+
+// A request as its table gives it: kind (4), channel (2), serial (4); false when shorter.
+inline bool parseRequest(const char* bytes, int length, scope_nw_req_t& req)
+{
+    if (length < 10)
+        return false;
+    req.kind = scope_nw_req_kind_t(getBE(bytes, 4));
+    req.channel = uint16_t(getBE(bytes + 4, 2));
+    req.serial = getBE(bytes + 6, 4);
+    return true;
 }
 
 class Peer {
@@ -93,7 +128,7 @@ private:
             if (n < 0)
                 continue;
             scope_nw_req_t req{};
-            if (!unpack_req(buffer, size_t(n), req))
+            if (!parseRequest(buffer, n, req))
                 continue;
             ++m_requests;
             QByteArray out;

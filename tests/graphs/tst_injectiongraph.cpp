@@ -1,10 +1,12 @@
 // Injection graph page and the graph-server client: the curves filled from the client's
 // calls under the four switches, a switch emptying its curves, the pressure unit label, and
-// records from a real TCP peer on loopback (assembled from pieces, scaled, discarded when
-// unusable, two in one burst); the page's picture.
+// records from a real TCP peer on loopback built from the record's byte table (assembled
+// from pieces, scaled, discarded when unusable, two in one burst, a connection dropped in
+// the middle of a record, the default port, scales from a 0 divisor); the page's picture.
 #include "tformgraphini.h"
 #include "tgraph.h"
 #include "tgraphconn.h"
+#include "tracedriveconstants.h"
 
 #include "pageharness.h"
 #include "processvalues.h"
@@ -14,11 +16,13 @@
 #include <mivo/widgets/checkbox.h>
 
 #include <QLabel>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 
 using PressconTest::PageHarness;
 
@@ -66,6 +70,27 @@ const std::vector<Sample> kShot = {
     {10, 65536, 2000, 16384, 1000, -2048},
     {20, 98304, 500, 32768, 500, 4096},
     {35, 98304, 100, 8192, 0, 2048},
+};
+
+// A graph server on a free loopback port with the client connected to it: the page gets
+// what the server's socket writes.
+struct ServedClient {
+    QTcpServer server;
+    TGraphConn conn;
+    QTcpSocket* peer = nullptr;
+
+    bool connect(TFormGraphIni* page)
+    {
+        if (!server.listen(QHostAddress::LocalHost, 0))
+            return false;
+        conn.setHost(QStringLiteral("127.0.0.1"));
+        conn.setPort(server.serverPort());
+        conn.setGraphPage(page);
+        if (!PageHarness::waitUntil([this] { return server.hasPendingConnections(); }))
+            return false;
+        peer = server.nextPendingConnection();
+        return PageHarness::waitUntil([this] { return conn.state() == int(TGraphConn::Connected); });
+    }
 };
 
 } // namespace
@@ -127,7 +152,9 @@ private slots:
         QCOMPARE(page->fillingGraph()->xMax(), 12.0f);
         PanelState::unitSystem = 2;
         page->show();
-        QTRY_COMPARE(label->text(), QStringLiteral("Bar"));
+        QTRY_COMPARE(label->text(), QStringLiteral("Kg/cm2")); // press_nom is in kg/cm2 there
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+        QVERIFY(!h.saveScreen(page, QStringLiteral("TFormGraphIni-kgcm2")).isEmpty());
         page->addPoint(0, 1, 2, 3, 4, 5);
         page->hide();
         PanelState::unitSystem = 1;
@@ -145,15 +172,11 @@ private slots:
         PageHarness h(kFixture);
         QVERIFY2(h.isReady(), qPrintable(h.error()));
         auto* page = h.build<TFormGraphIni>();
-        QTcpServer server;
-        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-        TGraphConn conn;
-        conn.setHost(QStringLiteral("127.0.0.1"));
-        conn.setPort(server.serverPort());
-        conn.setGraphPage(page);
-        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
-        QTcpSocket* peer = server.nextPendingConnection();
-        QTRY_COMPARE(conn.state(), int(TGraphConn::Connected));
+        ServedClient served;
+        QVERIFY(served.connect(page));
+        TGraphConn& conn = served.conn;
+        QTcpServer& server = served.server;
+        QTcpSocket* peer = served.peer;
 
         // A record in small pieces is drawn once, when its last byte arrives.
         const QByteArray shot = record(4, 2, kShot);
@@ -178,7 +201,10 @@ private slots:
         QCOMPARE(page->fillingGraph()->xMax(), 20.0f);
         QVERIFY(std::fabs(page->holdingGraph()->xMax() - 0.015f) < 1e-6);
 
-        // Unusable records are dropped; two good ones in one burst are both drawn.
+        // Unusable records are dropped; two good ones in one burst are both drawn. A holding
+        // start above the count is refused with a log line.
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("RECORD DROPPED: holding start 5 above the sample count 3"));
+        peer->write(record(3, 5, kShot));
         peer->write(record(4, -1, kShot));
         peer->write(record(0, 0, kShot));
         peer->write(record(10000, 0, kShot));
@@ -211,6 +237,102 @@ private slots:
             QSKIP("the port was taken meanwhile");
         QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
         QTRY_COMPARE(conn.state(), int(TGraphConn::Connected));
+    }
+
+    // The stream after a reconnection starts with a whole record: what arrived of a record
+    // before the drop is dropped with the connection.
+    void dropInTheMiddleOfARecord()
+    {
+        PageHarness h(kFixture);
+        QVERIFY2(h.isReady(), qPrintable(h.error()));
+        auto* page = h.build<TFormGraphIni>();
+        ServedClient served;
+        QVERIFY(served.connect(page));
+        TGraphConn& conn = served.conn;
+        QTcpServer& server = served.server;
+        QTcpSocket* first = served.peer;
+
+        first->write(record(4, 2, kShot).left(100000));
+        first->flush();
+        QTRY_COMPARE(conn.receivedBytes(), 100000);
+        first->abort();
+        QTRY_COMPARE(conn.state(), int(TGraphConn::Idle));
+        QCOMPARE(conn.receivedBytes(), 0);
+
+        // The next tick connects again; two whole records follow, one after the other.
+        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
+        QTcpSocket* second = server.nextPendingConnection();
+        QTRY_COMPARE(conn.state(), int(TGraphConn::Connected));
+        const std::vector<Sample> a = {{0, 32768, 1050, 16384, 0, 0}, {10, 65536, 2050, 32768, 0, 0},
+                                       {20, 98304, 3050, 8192, 0, 0}};
+        second->write(record(3, 0, a));
+        second->flush();
+        QTRY_COMPARE(int(page->curve(0, 0).size()), 3);
+        QCOMPARE(page->curve(0, 0).at(1).x, 20.0f);
+        QCOMPARE(page->curve(0, 0).at(2).y, 30.0f);
+        QCOMPARE(page->fillingGraph()->xMax(), 30.0f);
+        QCOMPARE(conn.receivedBytes(), 0);
+        const std::vector<Sample> b = {{0, 3276800, 500, 0, 0, 0}, {5, 1638400, 750, 0, 0, 0}};
+        second->write(record(2, 0, b));
+        second->flush();
+        QTRY_COMPARE(int(page->curve(0, 0).size()), 2);
+        QCOMPARE(page->curve(0, 0).at(0).x, 1000.0f);
+        QCOMPARE(page->curve(0, 0).at(1).x, 500.0f);
+        QCOMPARE(page->curve(0, 0).at(1).y, 7.0f);
+        QCOMPARE(page->fillingGraph()->xMin(), 1000.0f);
+        QCOMPARE(conn.receivedBytes(), 0);
+    }
+
+    // Without a port of its own the client asks port 7001 of the controller's host (here a
+    // loopback address of this test's own).
+    void defaultPort()
+    {
+        PageHarness h(kFixture);
+        QVERIFY2(h.isReady(), qPrintable(h.error()));
+        auto* page = h.build<TFormGraphIni>();
+        QTcpServer server;
+        QHostAddress address;
+        for (int attempt = 0; attempt < 20 && !server.isListening(); ++attempt) {
+            auto* rng = QRandomGenerator::global();
+            address = QHostAddress(QStringLiteral("127.%1.%2.%3")
+                                       .arg(rng->bounded(16, 250)).arg(rng->bounded(0, 256)).arg(rng->bounded(1, 255)));
+            server.listen(address, 7001);
+        }
+        QVERIFY2(server.isListening(), qPrintable(server.errorString()));
+        TGraphConn conn;
+        conn.setHost(address.toString());
+        conn.setGraphPage(page);
+        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
+        QTcpSocket* peer = server.nextPendingConnection();
+        QCOMPARE(peer->localPort(), quint16(7001));
+        QTRY_COMPARE(conn.state(), int(TGraphConn::Connected));
+        peer->write(record(4, 2, kShot));
+        peer->flush();
+        QTRY_COMPARE(int(page->curve(1, 0).size()), 2);
+    }
+
+    // Scales from a 0 divisor on the set-up page (0 and infinite) are passed on without an
+    // integer conversion, and the graphs still draw.
+    void scalesFromAZeroDivisor()
+    {
+        PageHarness h(kFixture);
+        QVERIFY2(h.isReady(), qPrintable(h.error()));
+        auto* page = h.build<TFormGraphIni>();
+        TraceDriveConstants zero;
+        zero.bit2mmInj = 0.0f;
+        zero.bit2mmsecInj = std::numeric_limits<float>::infinity();
+        setTraceDriveConstantsSource([zero] { return zero; });
+        ServedClient served;
+        QVERIFY(served.connect(page));
+        QTcpSocket* peer = served.peer;
+        peer->write(record(4, 2, kShot));
+        peer->flush();
+        QTRY_COMPARE(int(page->curve(0, 0).size()), 2);
+        setTraceDriveConstantsSource({});
+        QCOMPARE(page->fillingGraph()->xMin(), 0.0f);
+        QCOMPARE(page->fillingGraph()->xMax(), 0.0f);
+        QVERIFY(std::isinf(page->curve(0, 0).at(0).y) && page->curve(0, 0).at(0).y > 0);
+        QVERIFY(!page->grab().isNull());
     }
 
     void picture()

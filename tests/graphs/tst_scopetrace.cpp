@@ -63,11 +63,13 @@ private slots:
         QTest::addColumn<int>("start");
         QTest::newRow("negative trigger") << -5L << 2001 << -1 << 2001 << -1;
         QTest::newRow("trigger wraps") << 2003L << 2001 << 3 << 2001 << 3;
-        QTest::newRow("no amount") << 10L << 0 << 10 << 2001 << 10;
+        QTest::newRow("amount 0 kept") << 10L << 0 << 10 << 0 << 10;
         QTest::newRow("amount -2000 kept") << 10L << -2000 << 10 << -2000 << 10;
-        QTest::newRow("amount -2001") << 10L << -2001 << 10 << 2001 << 10;
-        QTest::newRow("amount -1999") << 10L << -1999 << 10 << 2001 << 10;
-        QTest::newRow("amount 2000") << 10L << 2000 << 10 << 2001 << 10;
+        QTest::newRow("amount -50 kept") << 10L << -50 << 10 << -50 << 1960;
+        QTest::newRow("amount -1999 kept") << 10L << -1999 << 10 << -1999 << 11;
+        QTest::newRow("amount 2000 kept") << 10L << 2000 << 10 << 2000 << 10;
+        QTest::newRow("amount -2001: none") << 10L << -2001 << 10 << 2001 << 10;
+        QTest::newRow("amount 2001: none") << 10L << 2001 << 10 << 2001 << 10;
     }
     void triggerAndStart()
     {
@@ -78,8 +80,11 @@ private slots:
         QTEST(scope_set_trigger(&ring, trigger), "storedTrigger");
         QTEST(scope_set_trigger_amount(&ring, amount), "storedAmount");
         QTEST(ring.start, "start");
+        // The trigger's number since the reset is kept beside its slot.
+        QCOMPARE(ring.p_trigger, trigger < 0 ? -1L : trigger);
         scope_set_trigger(&ring, -1);
         QCOMPARE(ring.start, -1);
+        QCOMPARE(ring.p_trigger, -1L);
     }
 
     void normalizeIsNonNegative()

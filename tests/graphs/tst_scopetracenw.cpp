@@ -13,25 +13,14 @@ using TraceTest::reply;
 
 namespace {
 
-// A reply of n samples whose header and vector lengths may disagree, with extra bytes.
+// A reply of n samples (0, 1, 2, ...) whose header and vector lengths may disagree, with
+// extra bytes.
 QByteArray rawReply(int channel, uint32_t serial, uint32_t count, uint32_t vCount, int samples, int pad = 0)
 {
-    Serializer s(256);
-    const uint16_t ch = uint16_t(channel);
-    const uint8_t reset = 0;
-    const uint32_t noTrigger = 0xFFFFFFFFu;
-    const int32_t amount = 0;
-    // available, count, then the vector's own length
-    s << ch << serial << reset << noTrigger << amount << count << count << vCount;
+    std::vector<uint16_t> values(static_cast<size_t>(samples));
     for (int i = 0; i < samples; ++i)
-        s << uint16_t(i);
-    s.push_trailer();
-    char* out = nullptr;
-    const ssize_t n = s.copy(out);
-    QByteArray bytes(out, int(n));
-    std::free(out);
-    bytes.append(QByteArray(pad, '\0'));
-    return bytes;
+        values[size_t(i)] = uint16_t(i);
+    return TraceTest::replyBytes(channel, serial, values, 0xFFFFFFFFu, 0, false, count, vCount, pad);
 }
 
 struct Consumer {
@@ -67,10 +56,26 @@ private slots:
 
     void replyLayout()
     {
-        const QByteArray r = reply(1, 7, {1, 2, 3});
+        // The producer's packing gives the bytes of the reply table.
+        const QByteArray r = reply(1, 7, {1, 2, 3}, 1234, -50);
         QCOMPARE(r.size(), 37);
-        QCOMPARE(r.left(6), QByteArray::fromHex("000100000007"));
-        QCOMPARE(r.right(10), QByteArray::fromHex("000100020003deadbeef"));
+        QCOMPARE(r, QByteArray::fromHex("0001" "00000007" "00" "000004d2" "ffffffce" "00000003" "00000003"
+                                        "00000003" "000100020003" "deadbeef"));
+        scope_nw_context_struct ctx{};
+        ctx.channel = 1;
+        std::vector<uint16_t> samples = {1, 2, 3};
+        scope_producer_update_t update;
+        scope_producer_update_init(&update);
+        update.trigger_index = 1234;
+        update.trigger_amount = -50;
+        update.count = 3;
+        update.values = samples.data();
+        char* out = nullptr;
+        int32_t sent = 0;
+        QCOMPARE(pack_data(&ctx, 7, &update, out, sent), ssize_t(37));
+        QCOMPARE(QByteArray(out, 37), r);
+        QCOMPARE(sent, 3);
+        std::free(out);
     }
 
     void consumerAgainstPeer()
@@ -208,10 +213,11 @@ private slots:
         QTest::addColumn<int>("amount");
         QTest::addColumn<int>("firstAppended");
         QTest::addColumn<int>("secondAppended");
+        QTest::addColumn<int>("keptAmount");
         // A fresh ring gets 2000 samples, then another 2000 with the same trigger at 100.
-        QTest::newRow("amount 0: window ends at 2099") << 0 << 2000 << 100;
-        QTest::newRow("amount -50: ends at 2049") << -50 << 2000 << 50;
-        QTest::newRow("amount 3000 ignored") << 3000 << 2000 << 100;
+        QTest::newRow("amount 0: window ends at 2099") << 0 << 2000 << 100 << 0;
+        QTest::newRow("amount -50: ends at 2049") << -50 << 2000 << 50 << -50;
+        QTest::newRow("amount 3000 ignored") << 3000 << 2000 << 100 << 2001;
     }
     void triggerWindow()
     {
@@ -226,7 +232,8 @@ private slots:
         QByteArray r = reply(0, 0, samples, 100, amount);
         QTEST(unpack_data(&ctx, &ring, 0, r.constData(), size_t(r.size()), reset), "firstAppended");
         QCOMPARE(ring.trigger, 100);
-        QCOMPARE(ring.trigger_amount, 2001);
+        QCOMPARE(ring.p_trigger, 100L);
+        QTEST(ring.trigger_amount, "keptAmount");
         QCOMPARE(scope_trace_length(&ring), 1999);
         r = reply(0, 1, samples, 100, amount);
         QTEST(unpack_data(&ctx, &ring, 1, r.constData(), size_t(r.size()), reset), "secondAppended");

@@ -1,9 +1,11 @@
-// The alarm history file: rewritten whole and atomically, failures reported as -1.
+// The alarm history file: rewritten whole and atomically in UTF-8 whatever the locale's
+// encoding, failures reported as -1.
 #include "alarmhistoryfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QtTest>
 
 #include <unistd.h>
@@ -38,6 +40,29 @@ private slots:
         QCOMPARE(contents(path), expected);
         // The loader gives the same lines back (an empty file is an empty list).
         QCOMPARE(AlarmHistoryFile::load(path), lines);
+    }
+
+    // In a locale whose encoding is not UTF-8 the file is still UTF-8; a history that an
+    // earlier version wrote in the locale's encoding is still read.
+    void utf8WhateverTheLocale()
+    {
+        QTextCodec* before = QTextCodec::codecForLocale();
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName("ISO-8859-1"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath("AlarmsHistory.txt");
+        const QStringList lines = {QStringLiteral("ON  01.02.2026 10:00:00 AlrPr1_X00 Temperatur \u00fcber 250 \u00b0C"),
+                                   QStringLiteral("ON  01.02.2026 10:00:01 AlrPr1_X01 \uc628\ub3c4")};
+        QCOMPARE(AlarmHistoryFile::save(lines, path), 0);
+        QCOMPARE(contents(path), lines.join('\n').toUtf8());
+        QCOMPARE(AlarmHistoryFile::load(path), lines);
+        {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("OFF 01.02.2026 10:05:00 AlrPr1_X00 Temperatur \xfc" "ber 250");
+        }
+        QCOMPARE(AlarmHistoryFile::load(path),
+                 QStringList({QStringLiteral("OFF 01.02.2026 10:05:00 AlrPr1_X00 Temperatur \u00fcber 250")}));
+        QTextCodec::setCodecForLocale(before);
     }
 
     void shorterHistoryReplacesLongerOne()

@@ -9,7 +9,6 @@
 #include "optionsfixture.h"
 #include "pageharness.h"
 #include "processvalues.h"
-#include "systempaths.h"
 
 #include "datastore.h"
 
@@ -39,6 +38,8 @@ var AlrPr2_X00 bool addr=9002 descr="AlrPr2_X00 Operator's door open" help="Clos
 var AlrPr3_X00 bool addr=9003 descr="Lubrication low" help="Fill the lubrication tank."
 var AlrPr3_X01 bool addr=9004 descr="Lubrication low" help="Fill the second tank."
 var AlrPr5_X5F bool addr=9005 descr="AlrPr5_X5F Cycle stopped" help="Start the cycle again."
+var AlrPr4_X00 bool addr=9006 descr="AlrPr4 Oil hot" help="Check the oil cooler."
+var AlrPr4_X01 bool addr=9007 descr="AlrPr4 Oil hot" help="Check the second cooler."
 end
 var Other bool default=0
 )";
@@ -67,7 +68,6 @@ private slots:
     {
         QStandardPaths::setTestModeEnabled(true);
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
-        SystemPaths::set(SystemPaths::TelegramLog, m_settings.filePath(QStringLiteral("telegram.log")));
     }
 
     void init()
@@ -76,7 +76,6 @@ private slots:
         PanelState::botToken.clear();
         PanelState::chatId.clear();
         PanelState::newAlarmPending = false;
-        QFile::remove(m_settings.filePath(QStringLiteral("telegram.log")));
     }
 
     void alarmsTurningOnInOneScan()
@@ -154,20 +153,46 @@ private slots:
         QCOMPARE(page->historyList.size(), 4);
     }
 
-    void sameTextLeavesForBoth()
+    // Two alarms with one text: the one that turns off leaves the lists, the other stays in
+    // all three in step, in the list and with its own help text.
+    void sameTextStaysForTheOtherAlarm()
     {
         PageHarness h(AlarmsTest::offline(kFixture));
         QVERIFY2(h.isReady(), qPrintable(h.error()));
         auto* page = h.build<FormAlarms>();
         page->scanTimer()->stop();
-        h.store()->setValue("AlrPr3_X00", true);
-        h.store()->setValue("AlrPr3_X01", true);
+        const int x00 = h.store()->indexOf("AlrPr4_X00");
+        const int x01 = h.store()->indexOf("AlrPr4_X01");
+        const int gate = h.store()->indexOf("AlrPr1_X01");
+        h.store()->setValue("AlrPr4_X00", true);
+        h.store()->setValue("AlrPr4_X01", true);
         page->refreshAlarms();
-        QCOMPARE(page->activeList, QStringList({"Lubrication low", "Lubrication low"}));
-        h.store()->setValue("AlrPr3_X00", false);
+        h.store()->setValue("AlrPr1_X01", true);
+        page->refreshAlarms();
+        QCOMPARE(page->activeList, QStringList({"AlrPr4 Oil hot", "AlrPr4 Oil hot",
+                                                "AlrPr1_X01 Safety gate open"}));
+        QCOMPARE(page->activeIndexes, QList<int>({x00, x01, gate}));
+
+        h.store()->setValue("AlrPr4_X00", false);
+        page->refreshAlarms();
+        QCOMPARE(page->activeList, QStringList({"AlrPr4 Oil hot", "AlrPr1_X01 Safety gate open"}));
+        QCOMPARE(page->recentList, QStringList({"AlrPr1_X01 Safety gate open", "AlrPr4 Oil hot"}));
+        QCOMPARE(page->activeIndexes, QList<int>({x01, gate}));
+        QCOMPARE(rows(page), page->recentList);
+        QVERIFY(page->historyList.last().startsWith("OFF "));
+        // The row of the lubrication alarm still active shows that alarm's help.
+        page->loadTroubleshooting(page->listModel()->index(1, 0));
+        QCOMPARE(page->activeAlarms_2->toPlainText(), QString("Check the second cooler."));
+        page->loadTroubleshooting(page->listModel()->index(0, 0));
+        QCOMPARE(page->activeAlarms_2->toPlainText(), QString("Close the safety gate."));
+
+        // The other turning off empties the lists.
+        h.store()->setValue("AlrPr4_X01", false);
+        h.store()->setValue("AlrPr1_X01", false);
         page->refreshAlarms();
         QVERIFY(page->activeList.isEmpty());
-        QCOMPARE(page->activeIndexes, QList<int>({h.store()->indexOf("AlrPr3_X01")}));
+        QVERIFY(page->recentList.isEmpty());
+        QVERIFY(page->activeIndexes.isEmpty());
     }
 
     void historyFileAtConstruction()
@@ -212,7 +237,9 @@ private slots:
         QCOMPARE(receiver.requests[0].body,
                  QByteArray("chat_id=-1001%26x%3D1&text=SN%2042-AlrPr1_X01%20Safety%20gate%20open"));
         QTRY_COMPARE(page->chatNotifier()->pendingRequests(), 0);
-        QCOMPARE(readFile(m_settings.filePath("telegram.log")).trimmed(), QString::fromUtf8(receiver.reply()));
+        // The reply goes to the log in the working folder, readable by its owner only.
+        QCOMPARE(readFile(h.filePath("telegram.log")).trimmed(), QString::fromUtf8(receiver.reply()));
+        QVERIFY(!(QFile::permissions(h.filePath("telegram.log")) & (QFileDevice::ReadGroup | QFileDevice::ReadOther)));
 
         // Alarms turning off and scans without a new alarm send nothing.
         h.store()->setValue("AlrPr1_X01", false);

@@ -106,11 +106,16 @@ private slots:
         QTest::qWait(250);
         QVERIFY(page->mivoCBTable->isEnabled());
 
+        // Shown outside manual mode: disabled at once, before the first tick, so a touch
+        // right after the show writes nothing.
         page->show();
-        QVERIFY(QTest::qWaitForWindowExposed(page));
+        QVERIFY(!page->mivoCBTable->isEnabled());
         QVERIFY(page->refreshTimer()->isActive());
         QCOMPARE(page->refreshTimer()->interval(), 100);
-        QTRY_VERIFY(!page->mivoCBTable->isEnabled());
+        PageHarness::click(page->mivoCBTable);
+        QCOMPARE(h.store()->getValueAsBool("MSTableCP1"), false);
+        QVERIFY(QTest::qWaitForWindowExposed(page));
+        QVERIFY(!page->mivoCBTable->isEnabled());
         // Only the manual bit counts.
         PanelState::statusFlags = PanelState::StatusAlarm | PanelState::StatusAutomatic | 0x800000;
         QTest::qWait(250);
@@ -135,8 +140,8 @@ private slots:
         QTest::qWait(250);
         QVERIFY(!page->mivoCBTable->isEnabled());
         page->show();
+        QVERIFY(page->mivoCBTable->isEnabled()); // the new mode applies at the show
         QVERIFY(QTest::qWaitForWindowExposed(page));
-        QTRY_VERIFY(page->mivoCBTable->isEnabled());
         QVERIFY(!PageHarness::saveScreen(page, "formFunctionSet").isEmpty());
     }
 

@@ -572,16 +572,19 @@ void TestFormKevraExp::sharedReads()
     QCOMPARE(page->readDriveRegisters(9092, 0, big.data()), -1);
     QVERIFY(page->isConnected());
 
-    // The unit chosen by one read stays for the next.
+    // Each read names its drive: the unit of another read never carries over.
     QCOMPARE(page->readDriveRegistersFromSlave(9092, 4, 1, buf.data()), 1);
     QCOMPARE(buf[0], uint16_t(2092));
     QCOMPARE(page->readDriveRegisters(9092, 1, buf.data()), 1);
-    QCOMPARE(buf[0], uint16_t(2092));
+    QCOMPARE(buf[0], uint16_t(92));
+    QCOMPARE(reads().back().unit, 2);
 
-    // After the page's window read from unit 3 the shared read follows it.
+    // After the page's window read from unit 3 the injection drive's read still reads unit 2.
     combo("cbDrives")->setCurrentIndex(3);
+    QCOMPARE(reads().back().unit, 3);
     QCOMPARE(DriveRegisterLink::shared().readDriveRegisters(9092, 1, buf.data()), 1);
-    QCOMPARE(buf[0], uint16_t(1092));
+    QCOMPARE(buf[0], uint16_t(92));
+    QCOMPARE(reads().back().unit, 2);
 
     // A refused read: -1, the link stays connected.
     drive->refuseReadsAt(9100);

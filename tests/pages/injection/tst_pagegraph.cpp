@@ -1,9 +1,12 @@
 // Profile graph page: the curves built from the set-points, the drawing gate and the data
 // sets of each view, the cursor read-out, the holding write-back, the heater view and the
-// cam table read from the injection drive (a Modbus TCP server on loopback), and its picture.
+// cam table read from the injection drive (a Modbus TCP server on loopback; two drives on
+// one link; a drive that does not answer a read made in the background), and its picture.
 #include "pagegraph.h"
 
+#include "../drives/drivemodbusserver.h"
 #include "driveregisterlink.h"
+#include "formkevraexp.h"
 #include "pageharness.h"
 #include "processvalues.h"
 
@@ -13,6 +16,7 @@
 #include <mivo/widgets/plot/graphplotter.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -131,6 +135,8 @@ private slots:
     void camReadDrawsTheTable();
     void camReadStopsAtAFailedBlock();
     void camReadWithTheDriveDown();
+    void camReadNamesItsDrive();
+    void camReadInTheBackground();
     void picture();
 
 private:
@@ -656,6 +662,78 @@ void TestPageGraph::camReadWithTheDriveDown()
     QVERIFY(!DriveRegisterLink::shared().isConnected());
     QVERIFY(page->dataset2->points().empty());
     QVERIFY(page->findChild<QPushButton*>("buttonRead")->isEnabled());
+}
+
+// Two drives on one link: after the explorer has read drive 3, both cam reads still read
+// the injection drive (unit 2).
+void TestPageGraph::camReadNamesItsDrive()
+{
+    DriveModbusServer drives;
+    QVERIFY(drives.start());
+    for (int j = 0; j < PageGraph::kCamRegisterCount; ++j) {
+        drives.setRegister(2, PageGraph::kCamRegisterAddress + j, uint16_t(j % 3 == 0 ? 100 * (j / 3) : 4096));
+        drives.setRegister(3, PageGraph::kCamRegisterAddress + j, uint16_t(7));
+    }
+    h.reset();
+    makePage(drives.port());
+    auto* explorer = h->build<formKevraExp>(nullptr, 0);
+    explorer->btnConnectReleased();
+    QVERIFY(explorer->isConnected());
+    explorer->findChild<QComboBox*>("cbDrives")->setCurrentIndex(3); // reads a window of drive 3
+    QCOMPARE(drives.requests().back().unit, 3);
+    draw(0);
+
+    drives.clearRequests();
+    page->buttonReadClicked();
+    QCOMPARE(page->camRegisters[1], uint16_t(4096));
+    QCOMPARE(page->camRegisters[3], uint16_t(100));
+    QCOMPARE(page->dataset2->points().size(), size_t(257));
+    int camReads = 0;
+    for (const auto& r : drives.requests()) {
+        if (r.address >= PageGraph::kCamRegisterAddress) {
+            ++camReads;
+            QCOMPARE(r.unit, 2);
+        }
+    }
+    QCOMPARE(camReads, 7);
+
+    // The background read (end of injection) reads unit 2 as well.
+    explorer->findChild<QComboBox*>("cbDrives")->setCurrentIndex(0);
+    explorer->findChild<QComboBox*>("cbDrives")->setCurrentIndex(3);
+    page->camRegisters.fill(0);
+    drives.clearRequests();
+    page->readCamInBackground();
+    QTRY_VERIFY(!page->isReadingCam());
+    QCOMPARE(page->camRegisters[1], uint16_t(4096));
+    QCOMPARE(page->camRegisters[768], uint16_t(25600));
+    for (const auto& r : drives.requests())
+        QCOMPARE(r.unit, 2);
+    QVERIFY(!msg()->isVisible());
+    h->destroy(explorer);
+}
+
+// A drive that takes the connection but never answers: the background read leaves the GUI
+// thread free (the page shows the wait, the event loop runs) and ends with the error.
+void TestPageGraph::camReadInTheBackground()
+{
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+    h.reset();
+    makePage(silent.serverPort());
+    draw(0);
+    page->readCamInBackground();
+    QVERIFY(page->isReadingCam());
+    QCOMPARE(msg()->text(), QStringLiteral("Waiting for connection at the Injection Drive....."));
+    QVERIFY(msg()->isVisible());
+    QVERIFY(!page->findChild<QPushButton*>("buttonRead")->isEnabled());
+    page->readCamInBackground(); // one read at a time
+    QTRY_VERIFY_WITH_TIMEOUT(silent.hasPendingConnections(), 5000);
+    QVERIFY(page->isReadingCam());
+    QTRY_VERIFY_WITH_TIMEOUT(!page->isReadingCam(), 20000);
+    QCOMPARE(msg()->text(), QStringLiteral("Connection Error! Check IP Connection and serial line!"));
+    QVERIFY(page->dataset2->points().empty());
+    QVERIFY(page->findChild<QPushButton*>("buttonRead")->isEnabled());
+    QVERIFY(!DriveRegisterLink::shared().isConnected()); // the shared link is left alone
 }
 
 void TestPageGraph::picture()

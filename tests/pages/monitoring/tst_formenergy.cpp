@@ -9,6 +9,7 @@
 #include "shippeddb.h"
 
 #include "datastore.h"
+#include "storenotifier.h"
 
 #include <mivo/widgets/boundwidget.h>
 #include <mivo/widgets/checkbox.h>
@@ -85,6 +86,7 @@ private slots:
 
     void oneCycle()
     {
+        store->setValue("RvPrdMCyCnt", 9); // the counter's first value: where the count starts
         setCycle({1000, 2000, 3000, 0, 0, 4000}, 20000, 120, 250.0, 2);
         store->setValue("RPvCClClPoW", 1500);
         store->setValue("OrderKWhCons", 1.5f);
@@ -118,6 +120,41 @@ private slots:
         QVERIFY(!PageHarness::saveScreen(page, "formEnergy").isEmpty());
     }
 
+    // The counter's first value after the start, or after the link was lost, is where the
+    // count starts, not a cycle; a step of one (also the first) or a new order is a cycle.
+    void firstValueIsNotACycle()
+    {
+        setCycle({1000, 2000, 3000, 0, 0, 4000}, 20000, 120, 250.0, 2);
+        store->setValue("OrderKWhCons", 1.5f);
+        store->setValue("TotalKWhCons", 100.0f);
+        store->setValue("RvPrdMCyCnt", 12345);
+        QCOMPARE(store->getValueAsFloat("OrderKWhCons"), 1.5f);
+        QCOMPARE(store->getValueAsFloat("TotalKWhCons"), 100.0f);
+        QCOMPARE(text("labelKWhTot"), QString("0.000"));
+        QCOMPARE(PanelState::energyRingPosition, 0);
+        store->setValue("RvPrdMCyCnt", 12346);
+        QCOMPARE(store->getValueAsFloat("OrderKWhCons"), 1.51f);
+        QCOMPARE(store->getValueAsFloat("TotalKWhCons"), 100.01f);
+        QCOMPARE(text("labelKWhTot"), QString("1800.0"));
+
+        // The link lost and back: the jump to the controller's value is no cycle.
+        emit store->notifier()->onlineChanged(false);
+        store->setValue("RvPrdMCyCnt", 12400);
+        QCOMPARE(store->getValueAsFloat("TotalKWhCons"), 100.01f);
+        store->setValue("RvPrdMCyCnt", 12401);
+        QCOMPARE(store->getValueAsFloat("TotalKWhCons"), 100.02f);
+        QCOMPARE(PanelState::energyRingPosition, 2);
+    }
+
+    void firstStepOfOneIsACycle()
+    {
+        // The controller's counter was 0 at the start (no change to see): 0 -> 1 is a cycle.
+        setCycle({1000, 2000, 3000, 0, 0, 4000}, 20000, 120, 250.0, 2);
+        store->setValue("TotalKWhCons", 100.0f);
+        store->setValue("RvPrdMCyCnt", 1);
+        QCOMPARE(store->getValueAsFloat("TotalKWhCons"), 100.01f);
+    }
+
     void ringCoversTheLastFiveCycles()
     {
         // Cycle k (1..6) has the hourly total 360 * k (last value 100 * k per slot, t = 6 s).
@@ -133,6 +170,7 @@ private slots:
 
     void noCycleTime()
     {
+        store->setValue("RvPrdMCyCnt", 2);
         setCycle({1000, 2000, 3000, 0, 0, 4000}, 0, 120, 250.0, 2);
         store->setValue("RvPrdMCyCnt", 3);
         for (int slot : kSlots)
@@ -147,6 +185,7 @@ private slots:
 
     void newOrder()
     {
+        store->setValue("RvPrdMCyCnt", 4);
         store->setValue("OrderKWhCons", 10.0f);
         setCycle({1000, 2000, 3000, 0, 0, 4000}, 20000, 120, 250.0, 2);
         store->setValue("RvPrdMCyCnt", 5);
@@ -175,6 +214,7 @@ private slots:
         QFETCH(int, piecesPerHour);
         QFETCH(double, shotWeight);
         QFETCH(int, cavities);
+        store->setValue("RvPrdMCyCnt", 3);
         store->setValue("watt4g", 77);
         store->setValue("KWhGaWattG", 88);
         store->setValue("watt4gOrd", 99);
@@ -226,7 +266,7 @@ private slots:
         // With the meter the five-cycle value is the meter's.
         store->setValue("KWhGaMed5C", 4242);
         setCycle({1000, 2000, 3000, 0, 0, 4000}, 20000, 120, 250.0, 2);
-        store->setValue("RvPrdMCyCnt", 2);
+        store->setValue("RvPrdMCyCnt", 1);
         QCOMPARE(store->getValueAsInt("KWhGaMed5C"), 4242);
         QCOMPARE(store->getValueAsInt("watt4g"), 24);
 
