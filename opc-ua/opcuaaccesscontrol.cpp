@@ -211,6 +211,9 @@ UA_StatusCode OpcUaAccessControl::install(UA_ServerConfig* config, OpcUaServerCo
     if (rc != UA_STATUSCODE_GOOD)
         return rc;
 
+    qDebug().noquote() << QStringLiteral("OPC UA: anonymous sessions read only; writes and method calls need a "
+                                         "user of level %1 or more on an encrypted channel")
+                              .arg(context->writeLevel);
     context->defaultActivateSession = ac.activateSession;
     context->defaultCloseSession = ac.closeSession;
     ac.activateSession = activateSession;
@@ -231,18 +234,3 @@ UA_StatusCode OpcUaAccessControl::install(UA_ServerConfig* config, OpcUaServerCo
     return UA_STATUSCODE_GOOD;
 }
 
-void OpcUaAccessControl::restrictEndpoints(UA_Server* server)
-{
-    UA_ServerConfig* config = UA_Server_getConfig(server);
-    for (size_t i = 0; i < config->endpointsSize; ++i) {
-        UA_EndpointDescription& e = config->endpoints[i];
-        if (e.securityMode == UA_MESSAGESECURITYMODE_SIGNANDENCRYPT)
-            continue;
-        std::vector<UA_UserTokenPolicy> kept;
-        for (size_t j = 0; j < e.userIdentityTokensSize; ++j)
-            if (e.userIdentityTokens[j].tokenType != UA_USERTOKENTYPE_USERNAME)
-                kept.push_back(e.userIdentityTokens[j]);
-        if (kept.size() != e.userIdentityTokensSize)
-            setPolicies(e.userIdentityTokens, e.userIdentityTokensSize, kept);
-    }
-}

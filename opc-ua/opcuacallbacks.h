@@ -1,6 +1,6 @@
 #pragma once
-// The server's value and method callbacks. open62541 calls them in the server thread
-// (inside a serving step) or, for the panel's own node writes, in the GUI thread; they
+// The server's value and method callbacks. open62541 calls them in the server thread,
+// for clients and for the panel's own node writes (handed over by the GUI thread); they
 // reach the PLC variables through PanelState::opcUaDataStore and hand anything that
 // belongs to the GUI (production page labels, the current mould name) to the GUI thread.
 #include <open62541/server.h>

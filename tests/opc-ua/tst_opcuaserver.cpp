@@ -411,6 +411,24 @@ private slots:
         QCOMPARE(cstr(h->store(), "OrderIDCode"), name);
     }
 
+    // The endpoints a client finds: plain, and both encrypting policies in both modes.
+    void endpoints()
+    {
+        UaClient probe;
+        UA_EndpointDescription* found = nullptr;
+        size_t count = 0;
+        const QByteArray url = QStringLiteral("opc.tcp://127.0.0.1:%1").arg(port).toUtf8();
+        QCOMPARE(UA_Client_getEndpoints(probe.handle(), url.constData(), &count, &found), UA_STATUSCODE_GOOD);
+        QStringList seen;
+        for (size_t i = 0; i < count; ++i)
+            seen << UaClient::text(found[i].securityPolicyUri).section('#', 1) + ' '
+                    + QString::number(int(found[i].securityMode));
+        UA_Array_delete(found, count, &UA_TYPES[UA_TYPES_ENDPOINTDESCRIPTION]);
+        seen.sort();
+        QCOMPARE(seen, (QStringList{"Aes128_Sha256_RsaOaep 2", "Aes128_Sha256_RsaOaep 3", "Basic256Sha256 2",
+                                    "Basic256Sha256 3", "None 1"}));
+    }
+
     // A user below the write level reads like an anonymous session.
     void lowerLevelUserReadsOnly()
     {
