@@ -234,3 +234,31 @@ UA_StatusCode OpcUaAccessControl::install(UA_ServerConfig* config, OpcUaServerCo
     return UA_STATUSCODE_GOOD;
 }
 
+
+void OpcUaAccessControl::restrictEndpoints(UA_Server* server)
+{
+    // Endpoints without a list of their own offer every login kind of the plug-in, under
+    // names the server makes per endpoint ("<policy id>-<mode>#<security policy>"). The
+    // endpoints that do not encrypt get the anonymous login alone, under the same name.
+    UA_ServerConfig* config = UA_Server_getConfig(server);
+    for (size_t i = 0; i < config->endpointsSize; ++i) {
+        UA_EndpointDescription& e = config->endpoints[i];
+        if (e.securityMode == UA_MESSAGESECURITYMODE_SIGNANDENCRYPT || e.userIdentityTokensSize != 0)
+            continue;
+        for (size_t j = 0; j < config->accessControl.userTokenPoliciesSize; ++j) {
+            const UA_UserTokenPolicy& p = config->accessControl.userTokenPolicies[j];
+            if (p.tokenType != UA_USERTOKENTYPE_ANONYMOUS)
+                continue;
+            const QString mode = e.securityMode == UA_MESSAGESECURITYMODE_NONE ? QStringLiteral("none") : QStringLiteral("sign");
+            const QByteArray id = (uaText(p.policyId) + QLatin1Char('-') + mode + QLatin1Char('#')
+                                   + uaText(e.securityPolicyUri).section(QLatin1Char('#'), 1))
+                                      .toUtf8();
+            UA_UserTokenPolicy anonymous;
+            UA_UserTokenPolicy_init(&anonymous);
+            anonymous.tokenType = UA_USERTOKENTYPE_ANONYMOUS;
+            anonymous.policyId = UA_STRING(const_cast<char*>(id.constData()));
+            setPolicies(e.userIdentityTokens, e.userIdentityTokensSize, {anonymous});
+            break;
+        }
+    }
+}

@@ -321,6 +321,8 @@ void topc_ua_eu77::process()
     UA_StatusCode status = UA_Server_run_startup(server);
     if (status != UA_STATUSCODE_GOOD)
         running = false;
+    else
+        OpcUaAccessControl::restrictEndpoints(server);
     status = writeInitialValues();
 
     // Work of the GUI thread runs after every serving step and, while the server idles, at

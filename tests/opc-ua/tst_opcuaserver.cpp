@@ -411,7 +411,8 @@ private slots:
         QCOMPARE(cstr(h->store(), "OrderIDCode"), name);
     }
 
-    // The endpoints a client finds: plain, and both encrypting policies in both modes.
+    // The endpoints a client finds: plain, and both encrypting policies in both modes; the
+    // user-name login is offered where the channel is encrypted only.
     void endpoints()
     {
         UaClient probe;
@@ -420,13 +421,26 @@ private slots:
         const QByteArray url = QStringLiteral("opc.tcp://127.0.0.1:%1").arg(port).toUtf8();
         QCOMPARE(UA_Client_getEndpoints(probe.handle(), url.constData(), &count, &found), UA_STATUSCODE_GOOD);
         QStringList seen;
-        for (size_t i = 0; i < count; ++i)
-            seen << UaClient::text(found[i].securityPolicyUri).section('#', 1) + ' '
-                    + QString::number(int(found[i].securityMode));
+        for (size_t i = 0; i < count; ++i) {
+            const UA_EndpointDescription& e = found[i];
+            QString logins;
+            for (size_t j = 0; j < e.userIdentityTokensSize; ++j)
+                logins += e.userIdentityTokens[j].tokenType == UA_USERTOKENTYPE_ANONYMOUS ? " anonymous"
+                    : e.userIdentityTokens[j].tokenType == UA_USERTOKENTYPE_USERNAME      ? " user"
+                                                                                          : " other";
+            seen << UaClient::text(e.securityPolicyUri).section('#', 1) + ' ' + QString::number(int(e.securityMode))
+                    + logins;
+        }
         UA_Array_delete(found, count, &UA_TYPES[UA_TYPES_ENDPOINTDESCRIPTION]);
         seen.sort();
-        QCOMPARE(seen, (QStringList{"Aes128_Sha256_RsaOaep 2", "Aes128_Sha256_RsaOaep 3", "Basic256Sha256 2",
-                                    "Basic256Sha256 3", "None 1"}));
+        QCOMPARE(seen, (QStringList{"Aes128_Sha256_RsaOaep 2 anonymous", "Aes128_Sha256_RsaOaep 3 anonymous user",
+                                    "Basic256Sha256 2 anonymous", "Basic256Sha256 3 anonymous user", "None 1 anonymous"}));
+        // Anonymous sessions come in on the signing endpoints as well.
+        for (const char* policy : {UaClient::kBasic256Sha256, UaClient::kAes128}) {
+            UaClient signing(security(QString(), QString(), policy, UA_MESSAGESECURITYMODE_SIGN));
+            QCOMPARE(signing.connect(port), UA_STATUSCODE_GOOD);
+            QCOMPARE(signing.value(ns5(6010)), QVariant(QStringList{"SN42"}));
+        }
     }
 
     // A user below the write level reads like an anonymous session.
