@@ -55,8 +55,9 @@ void addActiveDataSet(UA_Server* server)
         UA_VariableAttributes attr = UA_VariableAttributes_default;
         attr.minimumSamplingInterval = 500.0;
         attr.valueRank = UA_VALUERANK_ANY;
-        attr.accessLevel = UA_Byte(v.access & 0xFF);
-        attr.userAccessLevel = UA_Byte(v.access & 0xFF);
+        // A client's write would not reach the variable: the properties are read-only.
+        attr.accessLevel = UA_Byte(v.access & UA_ACCESSLEVELMASK_READ);
+        attr.userAccessLevel = attr.accessLevel;
         attr.historizing = false;
         attr.displayName = UA_LOCALIZEDTEXT(const_cast<char*>(""), const_cast<char*>(name.constData()));
         attr.description = UA_LOCALIZEDTEXT(const_cast<char*>(""), const_cast<char*>(descr.constData()));

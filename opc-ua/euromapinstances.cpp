@@ -17,6 +17,7 @@ enum Init : unsigned char {
     None, EmptyStr, Str, StrArr1Empty, BoolF, U64Zero, U32Zero, DblZero, I32Zero, U16Zero,
     Args, DefaultInfo, TzZero, PublicationDate, IdTypeNumeric, NsUri
 };
+// Only the ActiveJob properties, whose writes reach the panel, are writable.
 enum Access : unsigned char { R = 1, RW = 3 };
 
 struct NodeDef {
@@ -74,7 +75,7 @@ const NodeDef kNodes[] = {
     ARGS(6088, 7020, "InputArguments", 2),
     PROP(6089, 5021, G, "Modified", B, 1, -2, -1, R, BoolF, nullptr),
     PROP(6087, 5021, G, "Information", G, 3006, -2, -1, R, DefaultInfo, nullptr),
-    PROP(6086, 5021, G, "Frozen", B, 1, -2, -1, RW, BoolF, nullptr),
+    PROP(6086, 5021, G, "Frozen", B, 1, -2, -1, R, BoolF, nullptr),
     OBJN(5019, 5017, G, "ProductionDatasetTransfer", B, 15744),
     MET(7014, 5019, B, "GenerateFileForWrite"),
     ARGS(6057, 7014, "OutputArguments", 2),
@@ -92,7 +93,7 @@ const NodeDef kNodes[] = {
     MET(7028, 5018, G, "Load"),
     ARGS(6110, 7028, "InputArguments", 2),
     PROP(6111, 5018, G, "Modified", B, 1, -2, -1, R, BoolF, nullptr),
-    PROP(6109, 5018, G, "Frozen", B, 1, -2, -1, RW, BoolF, nullptr),
+    PROP(6109, 5018, G, "Frozen", B, 1, -2, -1, R, BoolF, nullptr),
     PROP(6050, 5018, G, "Information", G, 3006, -2, -1, R, DefaultInfo, nullptr),
 
     // Jobs and the job in preparation.
@@ -106,16 +107,16 @@ const NodeDef kNodes[] = {
     PROP(6070, 5020, G, "ProductionDatasetName", B, 12, -2, -1, R, EmptyStr, nullptr),
     PROP(6069, 5020, G, "ProductionDatasetDescription", B, 12, -2, -1, R, EmptyStr, nullptr),
     PROP(6068, 5020, G, "ProductDescription", B, 12, 1, 0, R, StrArr1Empty, nullptr),
-    PROP(6067, 5020, G, "NumCavities", B, 7, -2, -1, RW, U32Zero, nullptr),
-    PROP(6066, 5020, G, "NominalParts", B, 9, -2, -1, RW, U64Zero, nullptr),
-    PROP(6065, 5020, G, "NominalBoxParts", B, 9, -2, -1, RW, U64Zero, nullptr),
+    PROP(6067, 5020, G, "NumCavities", B, 7, -2, -1, R, U32Zero, nullptr),
+    PROP(6066, 5020, G, "NominalParts", B, 9, -2, -1, R, U64Zero, nullptr),
+    PROP(6065, 5020, G, "NominalBoxParts", B, 9, -2, -1, R, U64Zero, nullptr),
     PROP(6064, 5020, G, "MouldId", B, 12, -2, -1, R, EmptyStr, nullptr),
     PROP(6063, 5020, G, "Material", B, 12, 1, 1, R, StrArr1Empty, nullptr),
     PROP(6062, 5020, G, "JobName", B, 12, -2, -1, R, EmptyStr, nullptr),
     PROP(6061, 5020, G, "JobDescription", B, 12, -2, -1, R, EmptyStr, nullptr),
-    PROP(6060, 5020, G, "ExpectedCycleTime", B, 290, -2, -1, RW, DblZero, nullptr),
+    PROP(6060, 5020, G, "ExpectedCycleTime", B, 290, -2, -1, R, DblZero, nullptr),
     PROP(6059, 5020, G, "CustomerName", B, 12, -2, -1, R, EmptyStr, nullptr),
-    PROP(6058, 5020, G, "ContinueAtJobEnd", B, 1, -2, -1, RW, BoolF, nullptr),
+    PROP(6058, 5020, G, "ContinueAtJobEnd", B, 1, -2, -1, R, BoolF, nullptr),
 
     // Active job values.
     OBJ(5016, X, 5014, 47, G, "ActiveJobValues", G, 1031),
@@ -130,19 +131,19 @@ const NodeDef kNodes[] = {
     COMP(6106, 5016, G, "LastPartId", B, 12, 1, 1, R, StrArr1Empty),
     COMP(6105, 5016, G, "BoxTestSamplesCounter", B, 9, -2, -1, R, U64Zero),
     COMP(6104, 5016, G, "BoxPartsCounter", B, 9, -2, -1, R, U64Zero),
-    PROP(6103, 5016, G, "BoxId", B, 12, -2, -1, RW, EmptyStr, nullptr),
+    PROP(6103, 5016, G, "BoxId", B, 12, -2, -1, R, EmptyStr, nullptr),
     COMP(6102, 5016, G, "BoxGoodPartsCounter", B, 9, -2, -1, R, U64Zero),
     COMP(6101, 5016, G, "BoxCycleCounter", B, 9, -2, -1, R, U64Zero),
     COMP(6100, 5016, G, "BoxBadPartsCounter", B, 9, -2, -1, R, U64Zero),
-    COMP(6099, 5016, G, "AverageCycleTime", B, 290, -2, -1, RW, DblZero),
-    COMP(6049, 5016, G, "LastCycleTime", B, 290, -2, -1, RW, DblZero),
+    COMP(6099, 5016, G, "AverageCycleTime", B, 290, -2, -1, R, DblZero),
+    COMP(6049, 5016, G, "LastCycleTime", B, 290, -2, -1, R, DblZero),
     COMP(6048, 5016, G, "JobTestSamplesCounter", B, 9, -2, -1, R, U64Zero),
     PROP(6047, 5016, G, "JobStatus", G, 3017, -2, -1, R, I32Zero, nullptr),
     COMP(6046, 5016, G, "JobPartsCounter", B, 9, -2, -1, R, U64Zero),
     COMP(6045, 5016, G, "JobGoodPartsCounter", B, 9, -2, -1, R, U64Zero),
     COMP(6044, 5016, G, "JobCycleCounter", B, 9, -2, -1, R, U64Zero),
     COMP(6043, 5016, G, "JobBadPartsCounter", B, 9, -2, -1, R, U64Zero),
-    PROP(6042, 5016, G, "CurrentLotName", B, 12, -2, -1, RW, EmptyStr, nullptr),
+    PROP(6042, 5016, G, "CurrentLotName", B, 12, -2, -1, R, EmptyStr, nullptr),
 
     // Active job.
     OBJ(5015, X, 5014, 47, G, "ActiveJob", G, 1024),
@@ -189,17 +190,17 @@ const NodeDef kNodes[] = {
     MET(7027, 5008, G, "RequestTestSample"),
     MET(7004, 5008, G, "EnableAutomaticRun"),
     MET(7003, 5008, G, "DisableAutomaticRun"),
-    PROP(6108, 5008, G, "ProductionOnlyWithMES", B, 1, -2, -1, RW, BoolF, nullptr),
+    PROP(6108, 5008, G, "ProductionOnlyWithMES", B, 1, -2, -1, R, BoolF, nullptr),
     PROP(6019, 5008, G, "ProductionStatus", G, 3016, -2, -1, R, I32Zero, nullptr),
-    PROP(6018, 5008, G, "ProductionReleasedByMES", B, 1, -2, -1, RW, BoolF, nullptr),
+    PROP(6018, 5008, G, "ProductionReleasedByMES", B, 1, -2, -1, R, BoolF, nullptr),
     PROP(6017, 5008, G, "AutomaticRunEnabled", B, 1, -2, -1, R, BoolF, nullptr),
     OBJ(5007, X, 5006, 47, G, "MESMessage", G, 1051),
     PROP(6016, 5007, B, "Severity", B, 5, -2, -1, R, U16Zero, nullptr),
     PROP(6015, 5007, G, "Message", B, 12, -2, -1, R, EmptyStr, nullptr),
     PROP(6014, 5007, G, "Id", B, 12, -2, -1, R, EmptyStr, nullptr),
     OBJ(5005, X, 5002, 47, I, "MachineMESConfiguration", G, 1018),
-    PROP(6013, 5005, G, "StandstillReasonsLockedByMES", B, 1, -2, -1, RW, BoolF, nullptr),
-    PROP(6012, 5005, G, "StandstillReasons", G, 3015, 1, 0, RW, None, nullptr),
+    PROP(6013, 5005, G, "StandstillReasonsLockedByMES", B, 1, -2, -1, R, BoolF, nullptr),
+    PROP(6012, 5005, G, "StandstillReasons", G, 3015, 1, 0, R, None, nullptr),
 
     // Machine information, machine configuration, injection units.
     OBJ(5004, X, 5002, 47, I, "MachineInformation", G, 1009),
@@ -222,9 +223,9 @@ const NodeDef kNodes[] = {
     OBJ(5003, X, 5002, 47, I, "MachineConfiguration", G, 1016),
     MET(7001, 5003, G, "SetMachineTime"),
     ARGS(6003, 7001, "InputArguments", 2),
-    PROP(6005, 5003, G, "UserMachineName", B, 12, -2, -1, RW, EmptyStr, nullptr),
-    PROP(6004, 5003, G, "TimeZoneOffset", B, 8912, -2, -1, RW, TzZero, nullptr),
-    PROP(6002, 5003, G, "LocationName", B, 12, -2, -1, RW, EmptyStr, nullptr),
+    PROP(6005, 5003, G, "UserMachineName", B, 12, -2, -1, R, EmptyStr, nullptr),
+    PROP(6004, 5003, G, "TimeZoneOffset", B, 8912, -2, -1, R, TzZero, nullptr),
+    PROP(6002, 5003, G, "LocationName", B, 12, -2, -1, R, EmptyStr, nullptr),
     OBJ(5001, X, 5002, 47, I, "InjectionUnits", I, 1016),
     PROP(6001, 5001, B, "NodeVersion", B, 12, -2, -1, R, Str, "3"),
 
@@ -303,6 +304,14 @@ const struct {
 UA_DataTypeArray customDi = {nullptr, UA_TYPES_DI_COUNT, UA_TYPES_DI, false};
 UA_DataTypeArray customPlastics = {nullptr, UA_TYPES_PLASTICS_COUNT, UA_TYPES_PLASTICS, false};
 UA_DataTypeArray customImm2mes = {nullptr, UA_TYPES_IMM2MES_COUNT, UA_TYPES_IMM2MES, false};
+
+bool hasBehaviour(UA_UInt32 method)
+{
+    for (UA_UInt32 id : EuromapIds::MethodsWithBehaviour)
+        if (id == method)
+            return true;
+    return false;
+}
 
 const NodeDef* findNode(UA_UInt32 id)
 {
@@ -507,8 +516,9 @@ private:
             UA_MethodAttributes attr = UA_MethodAttributes_default;
             attr.displayName = displayName;
             attr.description = description;
-            attr.executable = true;
-            attr.userExecutable = true;
+            // Only the methods with behaviour can be executed.
+            attr.executable = hasBehaviour(n.id);
+            attr.userExecutable = attr.executable;
             rc = UA_Server_addNode_begin(m_server, UA_NODECLASS_METHOD, nodeId, parentId, refId, browseName,
                                          UA_NODEID_NULL, &attr, &UA_TYPES[UA_TYPES_METHODATTRIBUTES],
                                          nullptr, &out);

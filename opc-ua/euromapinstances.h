@@ -21,4 +21,7 @@ UA_StatusCode addEuromapInstancesNamespace(UA_Server* server, const EuromapInsta
 namespace EuromapIds {
 constexpr UA_UInt32 ActiveJobValues = 5016;
 constexpr UA_UInt32 ActiveDataSet = 10000;
+// ResetJobCounters, GetProductionDatasetList, SetCyclicJobData (ActiveJob, JobInPreparation),
+// SendCyclicJobList, StopAtCycleEnd, SetMachineTime.
+constexpr UA_UInt32 MethodsWithBehaviour[] = {7009, 7022, 7006, 7015, 7016, 7011, 7001};
 }

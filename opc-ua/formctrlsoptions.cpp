@@ -2,6 +2,7 @@
 #include "ui_formctrlsoptions.h"
 
 #include "opcuacallbacks.h"
+#include "opcuaservercontext.h"
 #include "opcuavalues.h"
 
 #include "datastore.h"
@@ -19,11 +20,14 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDebug>
 #include <QLabel>
 #include <QNetworkInterface>
 #include <QRegularExpression>
 #include <QThread>
+
+#include <mutex>
 
 namespace {
 
@@ -55,9 +59,121 @@ QString comboText(const char* pageClass, const char* name)
     return c ? c->currentText() : QString();
 }
 
-UA_StatusCode writeNode(UA_Server* server, UA_UInt32 id, UA_Variant& v)
+// The job-list event type, read when the callbacks are registered; kept from one server to
+// the next. Used in the server thread.
+std::mutex jobListEventTypeLock;
+
+// A value of the panel written into an instance node (server thread).
+UA_StatusCode writeOwnValue(UA_Server* server, UA_UInt32 id, const UA_Variant& v)
 {
-    return UA_Server_writeValue(server, UA_NODEID_NUMERIC(5, id), v);
+    OpcUaServerContext* context = OpcUaServerContext::of(server);
+    if (context)
+        context->internalWrite = true;
+    const UA_StatusCode rc = UA_Server_writeValue(server, UA_NODEID_NUMERIC(5, id), v);
+    if (context)
+        context->internalWrite = false;
+    return rc;
+}
+
+// The registration table: live reads, the ActiveJob properties whose writes reach the
+// panel, the methods with behaviour, and the job-list event type (server thread).
+void registerCallbacks(UA_Server* server)
+{
+    OpcUaServerContext* context = OpcUaServerContext::of(server);
+    const char* kValue = "UA_Server_setVariableNode_valueCallback %1";
+    struct Row {
+        UA_UInt32 id;
+        char kind; // 'r' read, 'w' write, 'm' reset/stop/time method, 'j' job method
+        const char* log;
+    };
+    const Row rows[] = {
+        {6049, 'r', kValue}, {6099, 'r', kValue}, {6027, 'r', kValue}, {6045, 'r', kValue},
+        {6102, 'r', kValue}, {6043, 'r', kValue}, {6107, 'r', kValue},
+        {6033, 'w', kValue}, {6034, 'w', kValue}, {6035, 'w', kValue}, {6039, 'w', kValue},
+        {6096, 'w', kValue}, {6040, 'w', kValue}, {6037, 'w', kValue}, {6038, 'w', kValue},
+        {6036, 'w', kValue}, {6097, 'w', kValue}, {6098, 'w', kValue}, {6095, 'w', kValue},
+        {6031, 'w', "UA_Server_setVariableNode_valueCallback ContinueAtJobEnd %1"},
+        {6032, 'w', "UA_Server_setVariableNode_valueCallback CUstomerName %1"},
+        {7009, 'm', kValue},
+        {7022, 'j', "onMethodCaling1 callback %1"},
+        {7006, 'j', "onMethodCalling2 callback %1"},
+        {7015, 'j', "JobInPreparation.setCyclicJobData callback %1"},
+        {7016, 'j', "JobInPreparation.sendCyclicJobData callback %1"},
+        {7011, 'm', "UA_Server_StopAtCycleEnd %1"},
+        {7001, 'm', "SetMachineTime %1"},
+    };
+    for (const Row& row : rows) {
+        const UA_NodeId node = UA_NODEID_NUMERIC(5, row.id);
+        UA_StatusCode rc;
+        if (row.kind == 'r') {
+            UA_ValueCallback callback;
+            callback.onRead = beforeReadTime;
+            callback.onWrite = nullptr;
+            rc = UA_Server_setVariableNode_valueCallback(server, node, callback);
+        } else if (row.kind == 'w') {
+            rc = OpcUa::attachJobProperty(server, row.id);
+        } else {
+            rc = UA_Server_setMethodNodeCallback(server, node, row.kind == 'm' ? onResetJobCounters : onMethodCalling);
+            if (rc == UA_STATUSCODE_GOOD && context)
+                context->callableMethods.insert(row.id);
+        }
+        qDebug().noquote() << QString::fromLatin1(row.log).arg(QString::fromLatin1(UA_StatusCode_name(rc)));
+    }
+    UA_NodeId eventType;
+    const UA_StatusCode rc = UA_Server_readNodeId(server, UA_NODEID_NUMERIC(3, 1028), &eventType);
+    if (rc == UA_STATUSCODE_GOOD) {
+        std::lock_guard<std::mutex> lock(jobListEventTypeLock);
+        UA_NodeId_clear(&PanelState::jobListEventType);
+        PanelState::jobListEventType = eventType;
+    }
+    qDebug().noquote() << QStringLiteral("UA_Server_readNodeId StatusCode %1").arg(QString::fromLatin1(UA_StatusCode_name(rc)));
+}
+
+// One RequestCyclicJobListEventType event on the Server object (server thread).
+void raiseJobListEvent(UA_Server* server)
+{
+    UA_NodeId type;
+    {
+        std::lock_guard<std::mutex> lock(jobListEventTypeLock);
+        UA_NodeId_copy(&PanelState::jobListEventType, &type);
+    }
+    UA_NodeId eventId;
+    UA_StatusCode rc = UA_Server_createEvent(server, type, &eventId);
+    UA_NodeId_clear(&type);
+    if (rc != UA_STATUSCODE_GOOD) {
+        UA_LOG_WARNING(UA_Log_Stdout, UA_LOGCATEGORY_SERVER, "createEvent failed. StatusCode %s", UA_StatusCode_name(rc));
+        return;
+    }
+    UA_DateTime now = UA_DateTime_now();
+    rc = UA_Server_writeObjectProperty_scalar(server, eventId, UA_QUALIFIEDNAME(0, const_cast<char*>("Time")), &now,
+                                              &UA_TYPES[UA_TYPES_DATETIME]);
+    if (rc != UA_STATUSCODE_GOOD)
+        UA_LOG_WARNING(UA_Log_Stdout, UA_LOGCATEGORY_USERLAND, "UA_Server_writeObjectProperty_scalar Time failed. StatusCode %s",
+                       UA_StatusCode_name(rc));
+    UA_UInt16 severity = 100;
+    rc = UA_Server_writeObjectProperty_scalar(server, eventId, UA_QUALIFIEDNAME(0, const_cast<char*>("Severity")),
+                                              &severity, &UA_TYPES[UA_TYPES_UINT16]);
+    if (rc != UA_STATUSCODE_GOOD)
+        UA_LOG_WARNING(UA_Log_Stdout, UA_LOGCATEGORY_USERLAND,
+                       "UA_Server_writeObjectProperty_scalar Severity failed. StatusCode %s", UA_StatusCode_name(rc));
+    UA_LocalizedText message = UA_LOCALIZEDTEXT(const_cast<char*>("en-US"),
+                                                const_cast<char*>("The operator has requested a call of SendCyclicJobList"));
+    rc = UA_Server_writeObjectProperty_scalar(server, eventId, UA_QUALIFIEDNAME(0, const_cast<char*>("Message")),
+                                              &message, &UA_TYPES[UA_TYPES_LOCALIZEDTEXT]);
+    if (rc != UA_STATUSCODE_GOOD)
+        UA_LOG_WARNING(UA_Log_Stdout, UA_LOGCATEGORY_USERLAND,
+                       "UA_Server_writeObjectProperty_scalar Message failed. StatusCode %s", UA_StatusCode_name(rc));
+    UA_String source = UA_STRING(const_cast<char*>("Jobs"));
+    rc = UA_Server_writeObjectProperty_scalar(server, eventId, UA_QUALIFIEDNAME(0, const_cast<char*>("SourceName")),
+                                              &source, &UA_TYPES[UA_TYPES_STRING]);
+    if (rc != UA_STATUSCODE_GOOD)
+        UA_LOG_WARNING(UA_Log_Stdout, UA_LOGCATEGORY_USERLAND,
+                       "UA_Server_writeObjectProperty_scalar SourceNAme failed. StatusCode %s", UA_StatusCode_name(rc));
+    rc = UA_Server_triggerEvent(server, eventId, UA_NODEID_NUMERIC(0, UA_NS0ID_SERVER), nullptr, true);
+    if (rc != UA_STATUSCODE_GOOD)
+        UA_LOG_WARNING(UA_Log_Stdout, UA_LOGCATEGORY_USERLAND, "Triggering event failed. StatusCode %s",
+                       UA_StatusCode_name(rc));
+    qDebug().noquote() << QStringLiteral("TriggerEvent statuscode %1").arg(QString::fromLatin1(UA_StatusCode_name(rc)));
 }
 
 } // namespace
@@ -213,6 +329,12 @@ void formCtrlSOptions::on_pushButton_released()
     options.listenHost = settings.listenHost;
     options.instanceUri = settings.instanceUri();
     options.machineId = QString::fromUtf8(PanelState::mesMachineId);
+    options.securityFolder = QDir::current().absoluteFilePath(QLatin1String(OpcUa::kSecurityFolder));
+    options.trustOnFirstUse = settings.trustOnFirstUse;
+    options.writeLevel = settings.writeLevel;
+    const QString appDir =
+        PanelState::applicationDir.isEmpty() ? QCoreApplication::applicationDirPath() : PanelState::applicationDir;
+    options.recipesFolder = appDir + QStringLiteral("/recipes");
 
     QThread* thread = nullptr;
     m_worker = startOpcUaWorker(thread, texts, options);
@@ -280,111 +402,62 @@ void formCtrlSOptions::addValueCallbackToCurrentTimeVariable()
 {
     if (!m_worker || !m_slot)
         return;
-    OpcUaServerLock lock(m_slot);
-    UA_Server* server = lock.server();
-    if (!server)
-        return;
-    const char* kValue = "UA_Server_setVariableNode_valueCallback %1";
-    struct Row {
-        UA_UInt32 id;
-        char kind; // 'r' read, 'w' write, 'm' reset/stop/time method, 'j' job method
-        const char* log;
-    };
-    const Row rows[] = {
-        {6049, 'r', kValue}, {6099, 'r', kValue}, {6027, 'r', kValue}, {6045, 'r', kValue},
-        {6102, 'r', kValue}, {6043, 'r', kValue}, {6107, 'r', kValue},
-        {6033, 'w', kValue}, {6034, 'w', kValue}, {6035, 'w', kValue}, {6039, 'w', kValue},
-        {6096, 'w', kValue}, {6040, 'w', kValue}, {6037, 'w', kValue}, {6038, 'w', kValue},
-        {6036, 'w', kValue}, {6097, 'w', kValue}, {6098, 'w', kValue}, {6095, 'w', kValue},
-        {6031, 'w', "UA_Server_setVariableNode_valueCallback ContinueAtJobEnd %1"},
-        {6032, 'w', "UA_Server_setVariableNode_valueCallback CUstomerName %1"},
-        {7009, 'm', kValue},
-        {7022, 'j', "onMethodCaling1 callback %1"},
-        {7006, 'j', "onMethodCalling2 callback %1"},
-        {7015, 'j', "JobInPreparation.setCyclicJobData callback %1"},
-        {7016, 'j', "JobInPreparation.sendCyclicJobData callback %1"},
-        {7011, 'm', "UA_Server_StopAtCycleEnd %1"},
-        {7001, 'm', "SetMachineTime %1"},
-    };
-    for (const Row& row : rows) {
-        const UA_NodeId node = UA_NODEID_NUMERIC(5, row.id);
-        UA_StatusCode rc;
-        if (row.kind == 'r' || row.kind == 'w') {
-            UA_ValueCallback callback;
-            callback.onRead = row.kind == 'r' ? beforeReadTime : nullptr;
-            callback.onWrite = row.kind == 'w' ? afterWriteTime : nullptr;
-            rc = UA_Server_setVariableNode_valueCallback(server, node, callback);
-        } else {
-            rc = UA_Server_setMethodNodeCallback(server, node, row.kind == 'm' ? onResetJobCounters : onMethodCalling);
-        }
-        qDebug().noquote() << QString::fromLatin1(row.log).arg(QString::fromLatin1(UA_StatusCode_name(rc)));
-    }
-    UA_NodeId eventType;
-    const UA_StatusCode rc = UA_Server_readNodeId(server, UA_NODEID_NUMERIC(3, 1028), &eventType);
-    if (rc == UA_STATUSCODE_GOOD) {
-        UA_NodeId_clear(&PanelState::jobListEventType);
-        PanelState::jobListEventType = eventType;
-    }
-    qDebug().noquote() << QStringLiteral("UA_Server_readNodeId StatusCode %1").arg(QString::fromLatin1(UA_StatusCode_name(rc)));
+    m_slot->post([](UA_Server* server) { registerCallbacks(server); });
 }
 
 // ---- values pushed from the panel and the job-list event ------------------------------
+// Each slot reads what it needs in the GUI thread and hands the server work to the server
+// thread; it never waits for the server.
 
 void formCtrlSOptions::update_UA_var(int value)
 {
-    if (!m_worker || !m_slot)
+    if (!m_worker || !m_slot || !m_slot->serving())
         return;
-    OpcUaServerLock lock(m_slot);
-    UA_Server* server = lock.server();
-    if (!server)
-        return;
-    UA_StatusCode rc = UA_STATUSCODE_GOOD;
-    UA_Variant v;
-    UA_Variant_init(&v);
+    UA_UInt32 node = 0;
+    double number = 0.0; // the value, in the node's type below
     auto* field = qobject_cast<Mivo::Widgets::EditInteger*>(sender());
     if (field && field->variableIndex() != 0) {
         const QString name = field->variableName();
-        if (name.contains(QLatin1String("SCntGodPrd")) || name.contains(QLatin1String("SCntGodLot"))) {
-            UA_UInt64 u = UA_UInt64(qint64(value));
-            UA_Variant_setScalar(&v, &u, &UA_TYPES[UA_TYPES_UINT64]);
-            rc = writeNode(server, name.contains(QLatin1String("SCntGodPrd")) ? 6036 : 6097, v);
-        } else if (name.contains(QLatin1String("RSMldCav"))) {
-            UA_UInt32 u = UA_UInt32(value);
-            UA_Variant_setScalar(&v, &u, &UA_TYPES[UA_TYPES_UINT32]);
-            rc = writeNode(server, 6098, v);
-        } else if (name.contains(QLatin1String("SLLCycT")) || name.contains(QLatin1String("SHLCycT"))) {
-            auto store = PanelState::opcUaDataStore;
-            const int sum = store ? store->getValueAsInt("SHLCycT") + store->getValueAsInt("SLLCycT") : 0;
-            UA_Double d = sum * 0.0005;
-            UA_Variant_setScalar(&v, &d, &UA_TYPES[UA_TYPES_DOUBLE]);
-            rc = writeNode(server, 6095, v);
+        if (name.contains(QLatin1String("SCntGodPrd")) || name.contains(QLatin1String("SCntGodLot")))
+            node = name.contains(QLatin1String("SCntGodPrd")) ? 6036 : 6097;
+        else if (name.contains(QLatin1String("RSMldCav")))
+            node = 6098;
+        else if (name.contains(QLatin1String("SLLCycT")) || name.contains(QLatin1String("SHLCycT"))) {
+            node = 6095;
+            number = OpcUa::expectedCycleTimeMs();
         }
     } else {
-        UA_Int32 mode = OpcUa::machineModeFromStatus(OpcUa::currentStatusFlags());
-        UA_Variant_setScalar(&v, &mode, &UA_TYPES[UA_TYPES_INT32]);
-        rc = writeNode(server, 6027, v);
+        node = 6027;
     }
-    if (rc != UA_STATUSCODE_GOOD)
-        qDebug().noquote() << QStringLiteral("[update_UA_var] Writing value to OPCUA server error=%1")
-                                  .arg(QString::fromLatin1(UA_StatusCode_name(rc)));
+    if (!node)
+        return;
+    const int machineMode = OpcUa::machineModeFromStatus(OpcUa::currentStatusFlags());
+    m_slot->post([node, value, number, machineMode](UA_Server* server) {
+        UA_Variant v;
+        UA_Variant_init(&v);
+        UA_UInt64 u64 = UA_UInt64(qint64(value));
+        UA_UInt32 u32 = UA_UInt32(value);
+        UA_Double d = number;
+        UA_Int32 mode = machineMode;
+        if (node == 6036 || node == 6097)
+            UA_Variant_setScalar(&v, &u64, &UA_TYPES[UA_TYPES_UINT64]);
+        else if (node == 6098)
+            UA_Variant_setScalar(&v, &u32, &UA_TYPES[UA_TYPES_UINT32]);
+        else if (node == 6095)
+            UA_Variant_setScalar(&v, &d, &UA_TYPES[UA_TYPES_DOUBLE]);
+        else
+            UA_Variant_setScalar(&v, &mode, &UA_TYPES[UA_TYPES_INT32]);
+        const UA_StatusCode rc = writeOwnValue(server, node, v);
+        if (rc != UA_STATUSCODE_GOOD)
+            qDebug().noquote() << QStringLiteral("[update_UA_var] Writing value to OPCUA server error=%1")
+                                      .arg(QString::fromLatin1(UA_StatusCode_name(rc)));
+    });
 }
 
 void formCtrlSOptions::update_UA_var(QString value)
 {
-    if (!m_worker || !m_slot)
+    if (!m_worker || !m_slot || !m_slot->serving())
         return;
-    OpcUaServerLock lock(m_slot);
-    UA_Server* server = lock.server();
-    if (!server)
-        return;
-    QByteArray bytes = OpcUa::utf8Limited(value, 99);
-    UA_String s;
-    s.length = size_t(bytes.size());
-    s.data = reinterpret_cast<UA_Byte*>(bytes.data());
-    UA_Variant v;
-    UA_Variant_init(&v);
-    UA_Variant_setArray(&v, &s, 1, &UA_TYPES[UA_TYPES_STRING]);
-
     UA_UInt32 node = 0;
     QObject* from = sender();
     if (auto* edit = qobject_cast<Mivo::Widgets::EditCString*>(from)) {
@@ -403,56 +476,26 @@ void formCtrlSOptions::update_UA_var(QString value)
     } else if (!value.isNull()) {
         node = 6039;
     }
-    UA_StatusCode rc = UA_STATUSCODE_GOOD;
-    if (node)
-        rc = writeNode(server, node, v);
-    if (rc != UA_STATUSCODE_GOOD)
-        qDebug().noquote() << QStringLiteral("[ns=5] Writing value to OPCUA result=%1")
-                                  .arg(QString::fromLatin1(UA_StatusCode_name(rc)));
+    if (!node)
+        return;
+    const QByteArray bytes = OpcUa::utf8Limited(value, 99);
+    m_slot->post([node, bytes](UA_Server* server) {
+        UA_String s;
+        s.length = size_t(bytes.size());
+        s.data = reinterpret_cast<UA_Byte*>(const_cast<char*>(bytes.constData()));
+        UA_Variant v;
+        UA_Variant_init(&v);
+        UA_Variant_setArray(&v, &s, 1, &UA_TYPES[UA_TYPES_STRING]);
+        const UA_StatusCode rc = writeOwnValue(server, node, v);
+        if (rc != UA_STATUSCODE_GOOD)
+            qDebug().noquote() << QStringLiteral("[ns=5] Writing value to OPCUA result=%1")
+                                      .arg(QString::fromLatin1(UA_StatusCode_name(rc)));
+    });
 }
 
 void formCtrlSOptions::joblist_request_event()
 {
     if (!m_worker || !m_slot)
         return;
-    OpcUaServerLock lock(m_slot);
-    UA_Server* server = lock.server();
-    if (!server)
-        return;
-    UA_NodeId eventId;
-    UA_StatusCode rc = UA_Server_createEvent(server, PanelState::jobListEventType, &eventId);
-    if (rc != UA_STATUSCODE_GOOD) {
-        UA_LOG_WARNING(UA_Log_Stdout, UA_LOGCATEGORY_SERVER, "createEvent failed. StatusCode %s", UA_StatusCode_name(rc));
-        return;
-    }
-    UA_DateTime now = UA_DateTime_now();
-    rc = UA_Server_writeObjectProperty_scalar(server, eventId, UA_QUALIFIEDNAME(0, const_cast<char*>("Time")), &now,
-                                              &UA_TYPES[UA_TYPES_DATETIME]);
-    if (rc != UA_STATUSCODE_GOOD)
-        UA_LOG_WARNING(UA_Log_Stdout, UA_LOGCATEGORY_USERLAND, "UA_Server_writeObjectProperty_scalar Time failed. StatusCode %s",
-                       UA_StatusCode_name(rc));
-    UA_UInt16 severity = 100;
-    rc = UA_Server_writeObjectProperty_scalar(server, eventId, UA_QUALIFIEDNAME(0, const_cast<char*>("Severity")),
-                                              &severity, &UA_TYPES[UA_TYPES_UINT16]);
-    if (rc != UA_STATUSCODE_GOOD)
-        UA_LOG_WARNING(UA_Log_Stdout, UA_LOGCATEGORY_USERLAND,
-                       "UA_Server_writeObjectProperty_scalar Severity failed. StatusCode %s", UA_StatusCode_name(rc));
-    UA_LocalizedText message = UA_LOCALIZEDTEXT(const_cast<char*>("en-US"),
-                                                const_cast<char*>("The operator has requested a call of SendCyclicJobList"));
-    rc = UA_Server_writeObjectProperty_scalar(server, eventId, UA_QUALIFIEDNAME(0, const_cast<char*>("Message")),
-                                              &message, &UA_TYPES[UA_TYPES_LOCALIZEDTEXT]);
-    if (rc != UA_STATUSCODE_GOOD)
-        UA_LOG_WARNING(UA_Log_Stdout, UA_LOGCATEGORY_USERLAND,
-                       "UA_Server_writeObjectProperty_scalar Message failed. StatusCode %s", UA_StatusCode_name(rc));
-    UA_String source = UA_STRING(const_cast<char*>("Jobs"));
-    rc = UA_Server_writeObjectProperty_scalar(server, eventId, UA_QUALIFIEDNAME(0, const_cast<char*>("SourceName")),
-                                              &source, &UA_TYPES[UA_TYPES_STRING]);
-    if (rc != UA_STATUSCODE_GOOD)
-        UA_LOG_WARNING(UA_Log_Stdout, UA_LOGCATEGORY_USERLAND,
-                       "UA_Server_writeObjectProperty_scalar SourceNAme failed. StatusCode %s", UA_StatusCode_name(rc));
-    rc = UA_Server_triggerEvent(server, eventId, UA_NODEID_NUMERIC(0, UA_NS0ID_SERVER), nullptr, true);
-    if (rc != UA_STATUSCODE_GOOD)
-        UA_LOG_WARNING(UA_Log_Stdout, UA_LOGCATEGORY_USERLAND, "Triggering event failed. StatusCode %s",
-                       UA_StatusCode_name(rc));
-    qDebug().noquote() << QStringLiteral("TriggerEvent statuscode %1").arg(QString::fromLatin1(UA_StatusCode_name(rc)));
+    m_slot->post([](UA_Server* server) { raiseJobListEvent(server); });
 }

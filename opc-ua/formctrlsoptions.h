@@ -31,7 +31,7 @@ public:
 
     // The worker of the started server, null when none (compare only; it deletes itself).
     topc_ua_eu77* worker() const { return m_worker; }
-    // The server of the held worker, under its lock; empty without a worker.
+    // What the page shares with the held worker (its queue of server work); empty without a worker.
     std::shared_ptr<OpcUaServerSlot> serverSlot() const { return m_slot; }
 
     // One network interface as the address scan sees it.

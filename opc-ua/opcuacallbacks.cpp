@@ -1,6 +1,7 @@
 #include "opcuacallbacks.h"
 
 #include "jobfile.h"
+#include "opcuaservercontext.h"
 #include "opcuavalues.h"
 
 #include "datastore.h"
@@ -90,6 +91,15 @@ void logPrevGoodParts(quint64 now, quint64 before)
 
 quint64 previousGoodParts = 0; // touched by the server thread only
 
+// Method calls change the machine: a client session needs a user of the write level. The
+// call service lets every session through to the callback, so that the others are told
+// BadUserAccessDenied; their UserExecutable attribute reads false.
+bool mayCall(UA_Server* server, const UA_NodeId* sessionId)
+{
+    const OpcUaServerContext* context = OpcUaServerContext::of(server);
+    return context && (!context->isClientSession(sessionId) || context->mayChange(sessionId));
+}
+
 // The active data set rule: index and decimals from the node's description.
 UA_StatusCode readDataSetProperty(UA_Server* server, const UA_NodeId& node)
 {
@@ -128,23 +138,108 @@ struct CycleLimits {
     int low = 0;
 };
 
-// high/low := v x factor rounded; changed when more than 2 away from the PLC's limits.
+// high/low := the limits' raw values for v milliseconds x factor, rounded; changed when
+// more than 2 away from the PLC's limits.
 CycleLimits cycleLimits(double v, double highFactor, double lowFactor, const char* logTail)
 {
     CycleLimits r;
-    r.high = OpcUa::roundHalfEven(v * highFactor);
+    auto s = store();
+    if (!s)
+        return r;
+    r.high = OpcUa::roundHalfEven(OpcUa::cycleLimitRaw(*s, "SHLCycT", v * highFactor));
     const int oldHigh = plcInt("SHLCycT");
     if (std::abs(qint64(r.high) - oldHigh) > 2) {
         r.highChanged = true;
         qDebug() << "afterWriteTime:" << v << " iperc=" << r.high << " oldv=" << oldHigh << logTail;
     }
-    r.low = OpcUa::roundHalfEven(v * lowFactor);
+    r.low = OpcUa::roundHalfEven(OpcUa::cycleLimitRaw(*s, "SLLCycT", v * lowFactor));
     const int oldLow = plcInt("SLLCycT");
     if (std::abs(qint64(r.low) - oldLow) > 2) {
         r.lowChanged = true;
         qDebug() << "afterWriteTime:" << v << " iperc=" << r.low << " oldv=" << oldLow << logTail;
     }
     return r;
+}
+
+// A raw value that the named 32-bit variable can take: within its limits in force.
+bool fitsVariable(const Mivo::DataStore& s, const char* name, double raw, double lowest, double highest)
+{
+    if (!std::isfinite(raw) || raw < lowest || raw > highest)
+        return false;
+    const int index = s.indexOf(name);
+    if (index < 0)
+        return true;
+    if (s.hasLowerLimit(index) && raw < s.lowerLimit(index).asDouble())
+        return false;
+    if (s.hasUpperLimit(index) && raw > s.upperLimit(index).asDouble())
+        return false;
+    return true;
+}
+
+bool fitsCount(const Mivo::DataStore& s, const char* name, double value)
+{
+    return fitsVariable(s, name, value, 0.0, double(std::numeric_limits<quint32>::max()));
+}
+
+// An expected cycle time (ms) that the two cycle-time limits can take.
+bool fitsCycleTime(const Mivo::DataStore& s, double ms)
+{
+    if (!std::isfinite(ms) || ms < 0)
+        return false;
+    const double top = double(std::numeric_limits<qint32>::max());
+    return fitsVariable(s, "SHLCycT", std::nearbyint(OpcUa::cycleLimitRaw(s, "SHLCycT", ms * 1.05)), 0, top)
+        && fitsVariable(s, "SLLCycT", std::nearbyint(OpcUa::cycleLimitRaw(s, "SLLCycT", ms * 0.95)), 0, top);
+}
+
+// The numbers of a job (SetCyclicJobData, SendCyclicJobList) that the panel can take.
+UA_StatusCode checkJobNumbers(UA_UInt64 parts, UA_UInt64 boxParts, double cycleTime, UA_UInt32 cavities)
+{
+    auto s = store();
+    if (!std::isfinite(cycleTime) || cycleTime < 0 || parts > std::numeric_limits<quint32>::max()
+        || boxParts > std::numeric_limits<quint32>::max())
+        return UA_STATUSCODE_BADOUTOFRANGE;
+    if (s && (!fitsCount(*s, "SCntGodPrd", double(parts)) || !fitsCount(*s, "SCntGodLot", double(boxParts))
+              || !fitsCount(*s, "RSMldCav", double(cavities)) || (cycleTime > 0 && !fitsCycleTime(*s, cycleTime))))
+        return UA_STATUSCODE_BADOUTOFRANGE;
+    return UA_STATUSCODE_GOOD;
+}
+
+// A client's value for an ActiveJob property: the node's type, and a number the PLC
+// variable behind it can take.
+UA_StatusCode checkClientValue(UA_UInt32 id, const UA_Variant& v)
+{
+    auto s = store();
+    // By kind: the server may hand over a value of a subtype (Duration for Double).
+    auto is = [&v](int type) {
+        return v.type && v.type->typeKind == UA_TYPES[type].typeKind && v.data && UA_Variant_isScalar(&v);
+    };
+    switch (id) {
+    case 6036:
+    case 6097:
+        if (!is(UA_TYPES_UINT64))
+            return UA_STATUSCODE_BADTYPEMISMATCH;
+        return s && !fitsCount(*s, id == 6036 ? "SCntGodPrd" : "SCntGodLot", double(*static_cast<const UA_UInt64*>(v.data)))
+            ? UA_STATUSCODE_BADOUTOFRANGE
+            : UA_STATUSCODE_GOOD;
+    case 6098:
+        if (!is(UA_TYPES_UINT32))
+            return UA_STATUSCODE_BADTYPEMISMATCH;
+        return s && !fitsCount(*s, "RSMldCav", double(*static_cast<const UA_UInt32*>(v.data)))
+            ? UA_STATUSCODE_BADOUTOFRANGE
+            : UA_STATUSCODE_GOOD;
+    case 6095: {
+        if (!is(UA_TYPES_DOUBLE))
+            return UA_STATUSCODE_BADTYPEMISMATCH;
+        const double ms = *static_cast<const UA_Double*>(v.data);
+        if (!std::isfinite(ms) || ms < 0)
+            return UA_STATUSCODE_BADOUTOFRANGE;
+        return s && !fitsCycleTime(*s, ms) ? UA_STATUSCODE_BADOUTOFRANGE : UA_STATUSCODE_GOOD;
+    }
+    case 6031:
+        return is(UA_TYPES_BOOLEAN) ? UA_STATUSCODE_GOOD : UA_STATUSCODE_BADTYPEMISMATCH;
+    default:
+        return v.type && v.type->typeKind == UA_DATATYPEKIND_STRING ? UA_STATUSCODE_GOOD : UA_STATUSCODE_BADTYPEMISMATCH;
+    }
 }
 
 QString joinKeepingEmpty(const QStringList& items)
@@ -190,9 +285,15 @@ QString jobFolder()
     return SystemPaths::get(SystemPaths::WebJsonFolder);
 }
 
-void setCyclicJobData(UA_Server* server, bool active, const UA_Variant* input)
+UA_StatusCode setCyclicJobData(UA_Server* server, bool active, const UA_Variant* input)
 {
     auto s = store();
+    const UA_StatusCode checked = checkJobNumbers(*static_cast<const UA_UInt64*>(input[9].data),
+                                                  *static_cast<const UA_UInt64*>(input[10].data),
+                                                  *static_cast<const UA_Double*>(input[11].data),
+                                                  *static_cast<const UA_UInt32*>(input[13].data));
+    if (checked != UA_STATUSCODE_GOOD)
+        return checked;
     const QString jobName = uaText(*static_cast<const UA_String*>(input[0].data));
     const QString jobDescription = uaText(*static_cast<const UA_String*>(input[1].data));
     const QString customerName = uaText(*static_cast<const UA_String*>(input[2].data));
@@ -230,15 +331,19 @@ void setCyclicJobData(UA_Server* server, bool active, const UA_Variant* input)
         if (expectedCycleTime > 0) {
             const CycleLimits limits = cycleLimits(expectedCycleTime, 1.05, 0.95, "");
             job.withHigh = limits.highChanged;
-            job.high = expectedCycleTime * 1.05;
+            job.high = expectedCycleTime * 1.05 / 1000.0;
             job.withLow = limits.lowChanged;
-            job.low = expectedCycleTime * 0.95;
+            job.low = expectedCycleTime * 0.95 / 1000.0;
         }
         job.mouldId = mouldId;
         job.cavities = cavities;
         JobFile::write(jobFolder(), job);
-        return;
+        return UA_STATUSCODE_GOOD;
     }
+    // The property writes below carry the method's values, which are checked above.
+    OpcUaServerContext* context = OpcUaServerContext::of(server);
+    if (context)
+        context->internalWrite = true;
 
     if (!jobName.isEmpty()) {
         if (s)
@@ -316,6 +421,9 @@ void setCyclicJobData(UA_Server* server, bool active, const UA_Variant* input)
     if (s)
         s->setValue("RSMldCav", unsigned(cavities));
     UA_Server_writeValue(server, node(6098), input[13]);
+    if (context)
+        context->internalWrite = false;
+    return UA_STATUSCODE_GOOD;
 }
 
 bool isCyclicJobElement(const UA_DataType* type)
@@ -324,7 +432,7 @@ bool isCyclicJobElement(const UA_DataType* type)
     return type && UA_NodeId_equal(&type->typeId, &element->typeId);
 }
 
-void sendCyclicJobList(const UA_Variant& list)
+UA_StatusCode sendCyclicJobList(const UA_Variant& list)
 {
     const UA_CyclicJobListElementType* e = nullptr;
     if (isCyclicJobElement(list.type) && list.data && list.data != UA_EMPTY_ARRAY_SENTINEL
@@ -337,8 +445,12 @@ void sendCyclicJobList(const UA_Variant& list)
     }
     if (!e) {
         qDebug() << "SendCyclicJobList: empty job list";
-        return;
+        return UA_STATUSCODE_GOOD;
     }
+    const UA_StatusCode checked = checkJobNumbers(e->nominalParts, e->nominalBoxParts, e->expectedCycleTime,
+                                                  e->numCavities);
+    if (checked != UA_STATUSCODE_GOOD)
+        return checked;
     auto s = store();
     auto texts = [](const UA_String* items, size_t n) {
         QStringList out;
@@ -363,8 +475,8 @@ void sendCyclicJobList(const UA_Variant& list)
     job.customerName = uaText(e->customerName);
     job.withCustomerName = !job.customerName.isEmpty();
     job.withHigh = job.withLow = e->expectedCycleTime > 0;
-    job.high = e->expectedCycleTime * 1.05;
-    job.low = e->expectedCycleTime * 0.95;
+    job.high = e->expectedCycleTime * 1.05 / 1000.0;
+    job.low = e->expectedCycleTime * 0.95 / 1000.0;
     job.mouldId = uaText(e->mouldId);
     job.withMouldId = !job.mouldId.isEmpty();
     job.cavities = e->numCavities;
@@ -372,11 +484,15 @@ void sendCyclicJobList(const UA_Variant& list)
     qDebug() << job.jobName << job.lotIdCode << job.recipesName << job.datasetDescription << job.material
              << joinSkippingEmpty(texts(e->productName, e->productNameSize))
              << joinSkippingEmpty(texts(e->productDescription, e->productDescriptionSize)) << job.orderPieces;
+    return UA_STATUSCODE_GOOD;
 }
 
-UA_StatusCode productionDatasetList(UA_Variant* output, size_t outputSize)
+UA_StatusCode productionDatasetList(UA_Server* server, UA_Variant* output, size_t outputSize)
 {
-    QDir folder(QDir::current().filePath(QStringLiteral("recipes")));
+    const OpcUaServerContext* context = OpcUaServerContext::of(server);
+    if (!context || context->recipesFolder.isEmpty())
+        return UA_STATUSCODE_GOOD;
+    QDir folder(context->recipesFolder);
     QStringList names;
     const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
     for (const QFileInfo& fi : entries)
@@ -423,6 +539,51 @@ QString dateArgument(UA_DateTime t)
                                            int(d.min), int(d.year), int(d.sec));
     static const QRegularExpression form(QStringLiteral("^\\d{12}\\.\\d{2}$"));
     return form.match(text).hasMatch() ? text : QString();
+}
+
+double cycleLimitRaw(const Mivo::DataStore& store, const char* name, double ms)
+{
+    const int index = store.indexOf(name);
+    const int decimals = index < 0 ? 3 : store.getDescriptionCopy(index).decimals;
+    return ms * std::pow(10.0, decimals) / 1000.0;
+}
+
+double cycleLimitMs(const Mivo::DataStore& store, const char* name, double raw)
+{
+    const int index = store.indexOf(name);
+    const int decimals = index < 0 ? 3 : store.getDescriptionCopy(index).decimals;
+    return raw * 1000.0 / std::pow(10.0, decimals);
+}
+
+double expectedCycleTimeMs()
+{
+    auto s = store();
+    if (!s)
+        return 0.0;
+    return (cycleLimitMs(*s, "SHLCycT", s->getValueAsInt("SHLCycT")) + cycleLimitMs(*s, "SLLCycT", s->getValueAsInt("SLLCycT")))
+        / 2.0;
+}
+
+UA_StatusCode attachJobProperty(UA_Server* server, UA_UInt32 id)
+{
+    OpcUaServerContext* context = OpcUaServerContext::of(server);
+    if (!context)
+        return UA_STATUSCODE_BADINTERNALERROR;
+    const UA_NodeId node = UA_NODEID_NUMERIC(5, id);
+    UA_Variant current;
+    UA_Variant_init(&current);
+    UA_StatusCode rc = UA_Server_readValue(server, node, &current);
+    if (rc != UA_STATUSCODE_GOOD)
+        return rc;
+    context->setHeldValue(id, current);
+    UA_Variant_clear(&current);
+    UA_DataSource source;
+    source.read = readJobProperty;
+    source.write = writeJobProperty;
+    rc = UA_Server_setVariableNode_dataSource(server, node, source);
+    if (rc == UA_STATUSCODE_GOOD)
+        context->writableNodes.insert(id);
+    return rc;
 }
 
 void setProductionLabel(const QString& objectName, const QString& text)
@@ -555,7 +716,7 @@ void afterWriteTime(UA_Server*, const UA_NodeId*, void*, const UA_NodeId* nodeId
             return;
         const double value = *static_cast<const UA_Double*>(v.data);
         const QString tail = QStringLiteral(" nodeid= %1").arg(id);
-        const CycleLimits limits = cycleLimits(value, 1050.0, 950.0, qPrintable(tail));
+        const CycleLimits limits = cycleLimits(value, 1.05, 0.95, qPrintable(tail));
         if (limits.highChanged)
             s->setValue("SHLCycT", limits.high);
         if (limits.lowChanged)
@@ -602,12 +763,14 @@ void afterWriteTime(UA_Server*, const UA_NodeId*, void*, const UA_NodeId* nodeId
     }
 }
 
-UA_StatusCode onResetJobCounters(UA_Server*, const UA_NodeId*, void*, const UA_NodeId* methodId, void*,
-                                 const UA_NodeId*, void*, size_t inputSize, const UA_Variant* input, size_t,
+UA_StatusCode onResetJobCounters(UA_Server* server, const UA_NodeId* sessionId, void*, const UA_NodeId* methodId,
+                                 void*, const UA_NodeId*, void*, size_t inputSize, const UA_Variant* input, size_t,
                                  UA_Variant*)
 {
     if (!methodId || methodId->identifierType != UA_NODEIDTYPE_NUMERIC)
         return UA_STATUSCODE_BADINTERNALERROR;
+    if (!mayCall(server, sessionId))
+        return UA_STATUSCODE_BADUSERACCESSDENIED;
     auto s = store();
     switch (methodId->identifier.numeric) {
     case 7009:
@@ -640,9 +803,15 @@ UA_StatusCode onResetJobCounters(UA_Server*, const UA_NodeId*, void*, const UA_N
         if (argument.isEmpty())
             return UA_STATUSCODE_BADINVALIDARGUMENT;
         const QByteArray password = ShellSettings::sudoPassword().toUtf8() + '\n';
-        qDebug() << "SetMachineTime: sudo -S date" << argument;
-        ProcessLauncher::instance().run(QStringLiteral("sudo"), {QStringLiteral("-S"), QStringLiteral("date"), argument},
-                                        password);
+        // The fields are UTC: date takes them as such with -u, whatever the panel's zone.
+        qDebug() << "SetMachineTime: sudo -S date -u" << argument;
+        const ProcessLauncher::Result result = ProcessLauncher::instance().run(
+            QStringLiteral("sudo"), {QStringLiteral("-S"), QStringLiteral("date"), QStringLiteral("-u"), argument},
+            password, 10000);
+        if (!result.ok()) {
+            qDebug() << "SetMachineTime: date failed, exit code" << result.exitCode;
+            return UA_STATUSCODE_BADINTERNALERROR;
+        }
         // hwclock is not waited for: started from the GUI thread, whose event loop feeds it.
         const QString hwclock = SystemPaths::get(SystemPaths::HwClock);
         if (QCoreApplication* app = QCoreApplication::instance()) {
@@ -662,12 +831,14 @@ UA_StatusCode onResetJobCounters(UA_Server*, const UA_NodeId*, void*, const UA_N
     }
 }
 
-UA_StatusCode onMethodCalling(UA_Server* server, const UA_NodeId*, void*, const UA_NodeId* methodId, void*,
+UA_StatusCode onMethodCalling(UA_Server* server, const UA_NodeId* sessionId, void*, const UA_NodeId* methodId, void*,
                               const UA_NodeId*, void*, size_t inputSize, const UA_Variant* input, size_t outputSize,
                               UA_Variant* output)
 {
     if (!methodId || methodId->identifierType != UA_NODEIDTYPE_NUMERIC)
         return UA_STATUSCODE_BADINTERNALERROR;
+    if (!mayCall(server, sessionId))
+        return UA_STATUSCODE_BADUSERACCESSDENIED;
     const UA_UInt32 id = methodId->identifier.numeric;
     switch (id) {
     case 7006:
@@ -677,19 +848,77 @@ UA_StatusCode onMethodCalling(UA_Server* server, const UA_NodeId*, void*, const 
         const bool active = id == 7006;
         PanelState::method_active = active;
         qDebug() << "onMethodCalling begin methodID=" << id << " method_active=" << active;
-        setCyclicJobData(server, active, input);
+        const UA_StatusCode rc = setCyclicJobData(server, active, input);
         PanelState::method_active = false;
         qDebug() << "onMethodCalling end methodID=" << id << " argnum=" << 13 << " method_active=" << false;
-        return UA_STATUSCODE_GOOD;
+        return rc;
     }
     case 7022:
-        return productionDatasetList(output, outputSize) == UA_STATUSCODE_GOOD ? UA_STATUSCODE_GOOD
-                                                                              : UA_STATUSCODE_BADOUTOFMEMORY;
+        return productionDatasetList(server, output, outputSize) == UA_STATUSCODE_GOOD ? UA_STATUSCODE_GOOD
+                                                                                      : UA_STATUSCODE_BADOUTOFMEMORY;
     case 7016:
-        if (inputSize > 0)
-            sendCyclicJobList(input[0]);
-        return UA_STATUSCODE_GOOD;
+        return inputSize > 0 ? sendCyclicJobList(input[0]) : UA_STATUSCODE_GOOD;
     default:
         return UA_STATUSCODE_GOOD;
     }
+}
+
+UA_StatusCode readJobProperty(UA_Server* server, const UA_NodeId*, void*, const UA_NodeId* nodeId, void*,
+                              UA_Boolean includeSourceTimeStamp, const UA_NumericRange* range, UA_DataValue* value)
+{
+    const OpcUaServerContext* context = OpcUaServerContext::of(server);
+    const UA_Variant* held = context && nodeId && nodeId->identifierType == UA_NODEIDTYPE_NUMERIC
+        ? context->heldValue(nodeId->identifier.numeric)
+        : nullptr;
+    if (!held)
+        return UA_STATUSCODE_BADINTERNALERROR;
+    const UA_StatusCode rc = range ? UA_Variant_copyRange(held, &value->value, *range) : UA_Variant_copy(held, &value->value);
+    if (rc != UA_STATUSCODE_GOOD)
+        return rc;
+    value->hasValue = true;
+    if (includeSourceTimeStamp) {
+        value->sourceTimestamp = UA_DateTime_now();
+        value->hasSourceTimestamp = true;
+    }
+    return UA_STATUSCODE_GOOD;
+}
+
+UA_StatusCode writeJobProperty(UA_Server* server, const UA_NodeId* sessionId, void* sessionContext,
+                               const UA_NodeId* nodeId, void* nodeContext, const UA_NumericRange* range,
+                               const UA_DataValue* data)
+{
+    OpcUaServerContext* context = OpcUaServerContext::of(server);
+    if (!context || !nodeId || nodeId->identifierType != UA_NODEIDTYPE_NUMERIC)
+        return UA_STATUSCODE_BADINTERNALERROR;
+    if (!data || !data->hasValue)
+        return UA_STATUSCODE_BADTYPEMISMATCH;
+    const UA_UInt32 id = nodeId->identifier.numeric;
+    UA_Variant next;
+    UA_Variant_init(&next);
+    UA_StatusCode rc = UA_STATUSCODE_GOOD;
+    if (range) {
+        const UA_Variant* held = context->heldValue(id);
+        if (!held)
+            return UA_STATUSCODE_BADINDEXRANGEINVALID;
+        rc = UA_Variant_copy(held, &next);
+        if (rc == UA_STATUSCODE_GOOD)
+            rc = UA_Variant_setRangeCopy(&next, data->value.data, data->value.arrayLength, *range);
+    } else {
+        rc = UA_Variant_copy(&data->value, &next);
+    }
+    // The panel's own writes carry the store's values; a client's are checked first.
+    if (rc == UA_STATUSCODE_GOOD && !context->internalWrite)
+        rc = checkClientValue(id, next);
+    if (rc != UA_STATUSCODE_GOOD) {
+        UA_Variant_clear(&next);
+        return rc;
+    }
+    context->setHeldValue(id, next);
+    UA_DataValue written;
+    UA_DataValue_init(&written);
+    written.value = next;
+    written.hasValue = true;
+    afterWriteTime(server, sessionId, sessionContext, nodeId, nodeContext, nullptr, &written);
+    UA_DataValue_clear(&written);
+    return UA_STATUSCODE_GOOD;
 }

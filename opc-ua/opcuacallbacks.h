@@ -1,6 +1,6 @@
 #pragma once
-// The server's value and method callbacks. open62541 calls them in the server thread
-// (inside a serving step) or, for the panel's own node writes, in the GUI thread; they
+// The server's value and method callbacks. open62541 calls them in the server thread,
+// for clients and for the panel's own node writes (handed over by the GUI thread); they
 // reach the PLC variables through PanelState::opcUaDataStore and hand anything that
 // belongs to the GUI (production page labels, the current mould name) to the GUI thread.
 #include <open62541/server.h>
@@ -11,6 +11,17 @@
 void beforeReadTime(UA_Server* server, const UA_NodeId* sessionId, void* sessionContext,
                     const UA_NodeId* nodeId, void* nodeContext, const UA_NumericRange* range,
                     const UA_DataValue* value);
+
+// The writable ActiveJob properties are served by the server itself (data source): a read
+// gives the value held for the node; a write is checked (a client's number that the PLC
+// variable cannot take answers BadOutOfRange and changes nothing), kept, and carried on by
+// afterWriteTime.
+UA_StatusCode readJobProperty(UA_Server* server, const UA_NodeId* sessionId, void* sessionContext,
+                              const UA_NodeId* nodeId, void* nodeContext, UA_Boolean includeSourceTimeStamp,
+                              const UA_NumericRange* range, UA_DataValue* value);
+UA_StatusCode writeJobProperty(UA_Server* server, const UA_NodeId* sessionId, void* sessionContext,
+                               const UA_NodeId* nodeId, void* nodeContext, const UA_NumericRange* range,
+                               const UA_DataValue* data);
 
 // After-write of the ActiveJob properties: carries the value on to the PLC and the panel.
 void afterWriteTime(UA_Server* server, const UA_NodeId* sessionId, void* sessionContext,
@@ -29,9 +40,22 @@ UA_StatusCode onMethodCalling(UA_Server* server, const UA_NodeId* sessionId, voi
                               void* objectContext, size_t inputSize, const UA_Variant* input,
                               size_t outputSize, UA_Variant* output);
 
+namespace Mivo {
+class DataStore;
+}
+
 namespace OpcUa {
-// Date argument of the date program: MMDDhhmmYYYY.ss from the DateTime's UTC fields;
-// empty when the year does not fit four digits.
+// ExpectedCycleTime is a Duration in milliseconds. The raw value of a cycle-time limit
+// variable (SHLCycT, SLLCycT: seconds with the variable's decimals) for `ms`, and back.
+double cycleLimitRaw(const Mivo::DataStore& store, const char* name, double ms);
+double cycleLimitMs(const Mivo::DataStore& store, const char* name, double raw);
+// ExpectedCycleTime of the panel's limits: their mean, in milliseconds.
+double expectedCycleTimeMs();
+// Serves ActiveJob property `id` (namespace 5) through the data source above, keeping its
+// present value, and marks it writable for users who may change the machine.
+UA_StatusCode attachJobProperty(UA_Server* server, UA_UInt32 id);
+// Date argument of the date program (run with -u): MMDDhhmmYYYY.ss from the DateTime's UTC
+// fields; empty when the year does not fit four digits.
 QString dateArgument(UA_DateTime t);
 // Rounds half to even, as a signed 32-bit integer.
 int roundHalfEven(double v);

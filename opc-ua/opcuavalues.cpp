@@ -18,6 +18,9 @@ namespace OpcUa {
 const char* const ServerSettings::kPort = "opcua/port";
 const char* const ServerSettings::kListenHost = "opcua/listenHost";
 const char* const ServerSettings::kInstanceUriBase = "opcua/instanceUriBase";
+const char* const ServerSettings::kWriteLevel = "opcua/writeLevel";
+const char* const ServerSettings::kTrustOnFirstUse = "opcua/trustOnFirstUse";
+const char* const kSecurityFolder = "opcua";
 
 QString ServerSettings::instanceUri() const
 {
@@ -37,6 +40,9 @@ ServerSettings ServerSettings::load()
     r.listenHost = s.value(QLatin1String(kListenHost)).toString();
     r.instanceUriBase = s.value(QLatin1String(kInstanceUriBase),
                                 QStringLiteral("http://www.solvanesoft.com")).toString();
+    const int level = s.value(QLatin1String(kWriteLevel), 3).toInt(&ok);
+    r.writeLevel = (ok && level >= 1) ? level : 3;
+    r.trustOnFirstUse = s.value(QLatin1String(kTrustOnFirstUse), false).toBool();
     return r;
 }
 

@@ -26,7 +26,7 @@ extern QString industryServerUrl;
 // Published cycle average of the cycle history (cycle-record column 2); GUI writes.
 extern std::atomic<float> spcCycleAverage;
 // Node id of RequestCyclicJobListEventType, read when the callbacks are registered.
-// GUI thread only.
+// Server thread, under the options page's lock for it.
 extern UA_NodeId jobListEventType;
 
 } // namespace PanelState
@@ -38,12 +38,19 @@ struct ServerSettings {
     quint16 port = 4840;
     QString listenHost;          // "" = every interface
     QString instanceUriBase;     // scheme and host of the instance namespace URI
+    int writeLevel = 3;          // lowest user level that may write and call methods
+    bool trustOnFirstUse = false; // an unknown client certificate is trusted and kept
     QString instanceUri() const; // base + "/EuromapInstances/"
     static ServerSettings load();
     static const char* const kPort;
     static const char* const kListenHost;
     static const char* const kInstanceUriBase;
+    static const char* const kWriteLevel;
+    static const char* const kTrustOnFirstUse;
 };
+
+// Folder of the server's certificate, key and trust list, inside the working folder.
+extern const char* const kSecurityFolder;
 
 // MachineMode from the machine status bits: the first set bit of alarm (0), manual (3),
 // setup (4), automatic (1), semi-automatic (2); none: 5 (SLEEP).

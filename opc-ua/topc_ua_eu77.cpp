@@ -1,6 +1,10 @@
 #include "topc_ua_eu77.h"
 
 #include "euromapinstances.h"
+#include "opcuaaccesscontrol.h"
+#include "opcuacallbacks.h"
+#include "opcuacertificates.h"
+#include "opcuaservercontext.h"
 #include "opcuavalues.h"
 
 #include "datastore.h"
@@ -12,9 +16,22 @@
 #include <open62541/server_config_default.h>
 
 #include <QDebug>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTcpSocket>
 #include <QThread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <set>
 #include <vector>
 
 namespace {
@@ -70,6 +87,83 @@ UA_StatusCode writeScalar(UA_Server* server, UA_UInt32 id, T value, int type)
     return UA_Server_writeValue(server, UA_NODEID_NUMERIC(5, id), v);
 }
 
+// Ports of the servers of this process that exist (created, not yet deleted): a new server
+// on the same port waits for the one before it, e.g. after Stop and Start at once.
+std::mutex portsLock;
+std::condition_variable portsChanged;
+std::multiset<quint16> portsInUse;
+
+bool claimPort(quint16 port, const std::atomic<bool>& running)
+{
+    std::unique_lock<std::mutex> lock(portsLock);
+    while (running && portsInUse.count(port) != 0)
+        portsChanged.wait_for(lock, std::chrono::milliseconds(100));
+    if (!running)
+        return false;
+    portsInUse.insert(port);
+    return true;
+}
+
+void releasePort(quint16 port)
+{
+    {
+        std::lock_guard<std::mutex> lock(portsLock);
+        const auto it = portsInUse.find(port);
+        if (it != portsInUse.end())
+            portsInUse.erase(it);
+    }
+    portsChanged.notify_all();
+}
+
+// The listening socket is made without address reuse, so that a port another server holds
+// is never shared. Connections that an earlier server closed keep the port for a while
+// (TIME_WAIT): wait for them, as long as no server answers on the port. A port that a
+// server holds is left to the start-up, which then fails.
+void waitForPort(const QString& host, quint16 port, const std::atomic<bool>& running)
+{
+    QHostAddress address = host.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4) : QHostAddress(host);
+    if (address.isNull())
+        return; // a host name: the start-up finds out
+    const QHostAddress probeTarget = host.isEmpty() ? QHostAddress(QHostAddress::LocalHost) : address;
+    QElapsedTimer waited;
+    waited.start();
+    bool told = false;
+    while (running && waited.elapsed() < 90000) {
+        const bool ipv6 = address.protocol() == QAbstractSocket::IPv6Protocol;
+        const int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return;
+        int rc = -1;
+        if (ipv6) {
+            sockaddr_in6 a{};
+            a.sin6_family = AF_INET6;
+            a.sin6_port = htons(port);
+            const Q_IPV6ADDR bytes = address.toIPv6Address();
+            std::memcpy(&a.sin6_addr, &bytes, sizeof(bytes));
+            rc = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        } else {
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(port);
+            a.sin_addr.s_addr = htonl(address.toIPv4Address());
+            rc = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        }
+        const int error = errno;
+        ::close(fd);
+        if (rc == 0 || error != EADDRINUSE)
+            return;
+        QTcpSocket probe;
+        probe.connectToHost(probeTarget, port);
+        if (probe.waitForConnected(1000))
+            return;
+        if (!told) {
+            qDebug() << "OPC UA: waiting for port" << port << "to be released";
+            told = true;
+        }
+        QThread::msleep(250);
+    }
+}
+
 } // namespace
 
 topc_ua_eu77::topc_ua_eu77(QObject* parent)
@@ -83,10 +177,13 @@ topc_ua_eu77::~topc_ua_eu77()
 {
     running = false;
     resultSent = false;
-    QMutexLocker locker(&m_slot->lock);
+    m_slot->setServing(false);
     if (server) {
+        OpcUaServerContext* context = OpcUaServerContext::of(server);
         UA_Server_delete(server);
         server = nullptr;
+        delete context;
+        releasePort(options.port);
     }
 }
 
@@ -95,21 +192,97 @@ void topc_ua_eu77::stop()
     running = false;
 }
 
+UA_Server* topc_ua_eu77::createServer()
+{
+    UA_ServerConfig config;
+    std::memset(&config, 0, sizeof(config));
+    if (UA_ServerConfig_setBasics_withPort(&config, options.port) != UA_STATUSCODE_GOOD) {
+        UA_ServerConfig_clean(&config);
+        return nullptr;
+    }
+    // A port that another server holds is not taken over.
+    config.tcpReuseAddr = false;
+    if (!options.listenHost.isEmpty()) {
+        const QByteArray url = QStringLiteral("opc.tcp://%1:%2").arg(options.listenHost).arg(options.port).toUtf8();
+        UA_Array_delete(config.serverUrls, config.serverUrlsSize, &UA_TYPES[UA_TYPES_STRING]);
+        config.serverUrls = static_cast<UA_String*>(UA_Array_new(1, &UA_TYPES[UA_TYPES_STRING]));
+        config.serverUrlsSize = 1;
+        config.serverUrls[0] = UA_STRING_ALLOC(url.constData());
+    }
+    const QByteArray applicationUri = OpcUaCertificates::applicationUri().toUtf8();
+    UA_String_clear(&config.applicationDescription.applicationUri);
+    config.applicationDescription.applicationUri = UA_STRING_ALLOC(applicationUri.constData());
+
+    auto* context = new OpcUaServerContext;
+    context->writeLevel = options.writeLevel;
+    context->recipesFolder = options.recipesFolder;
+    config.context = context;
+
+    // Encrypted endpoints need the server's certificate; without one only the plain
+    // endpoint is offered, for anonymous reading.
+    QByteArray certificate;
+    QByteArray key;
+    QString error;
+    bool secure = !options.securityFolder.isEmpty()
+        && OpcUaCertificates::ensure(options.securityFolder, QString::fromUtf8(applicationUri), certificate, key, &error);
+    if (!options.securityFolder.isEmpty() && !secure)
+        qDebug().noquote() << QStringLiteral("OPC UA: %1; only the unencrypted endpoint is offered").arg(error);
+    UA_ByteString cert = {size_t(certificate.size()), reinterpret_cast<UA_Byte*>(certificate.data())};
+    UA_ByteString privateKey = {size_t(key.size()), reinterpret_cast<UA_Byte*>(key.data())};
+    if (secure)
+        secure = OpcUaCertificates::installVerification(&config.secureChannelPKI, options.securityFolder,
+                                                        options.trustOnFirstUse, config.logging)
+            == UA_STATUSCODE_GOOD;
+    UA_StatusCode rc = UA_ServerConfig_addSecurityPolicyNone(&config, secure ? &cert : nullptr);
+    const UA_String none = UA_STRING(const_cast<char*>("http://opcfoundation.org/UA/SecurityPolicy#None"));
+    if (rc == UA_STATUSCODE_GOOD)
+        rc = UA_ServerConfig_addEndpoint(&config, none, UA_MESSAGESECURITYMODE_NONE);
+    if (rc == UA_STATUSCODE_GOOD && secure) {
+        const UA_String policies[2] = {
+            UA_STRING(const_cast<char*>("http://opcfoundation.org/UA/SecurityPolicy#Basic256Sha256")),
+            UA_STRING(const_cast<char*>("http://opcfoundation.org/UA/SecurityPolicy#Aes128_Sha256_RsaOaep"))};
+        rc = UA_ServerConfig_addSecurityPolicyBasic256Sha256(&config, &cert, &privateKey);
+        if (rc == UA_STATUSCODE_GOOD)
+            rc = UA_ServerConfig_addSecurityPolicyAes128Sha256RsaOaep(&config, &cert, &privateKey);
+        for (const UA_String& policy : policies)
+            for (UA_MessageSecurityMode mode : {UA_MESSAGESECURITYMODE_SIGN, UA_MESSAGESECURITYMODE_SIGNANDENCRYPT})
+                if (rc == UA_STATUSCODE_GOOD)
+                    rc = UA_ServerConfig_addEndpoint(&config, policy, mode);
+    }
+    if (rc == UA_STATUSCODE_GOOD)
+        rc = OpcUaAccessControl::install(&config, context);
+    if (rc == UA_STATUSCODE_GOOD && secure)
+        rc = OpcUaCertificates::installVerification(&config.sessionPKI, options.securityFolder,
+                                                    options.trustOnFirstUse, config.logging);
+    if (rc != UA_STATUSCODE_GOOD) {
+        qDebug().noquote() << QStringLiteral("OPC UA: server configuration failed: %1")
+                                  .arg(QString::fromLatin1(UA_StatusCode_name(rc)));
+        UA_ServerConfig_clean(&config);
+        delete context;
+        return nullptr;
+    }
+    UA_Server* created = UA_Server_newWithConfig(&config);
+    if (!created)
+        delete context;
+    return created;
+}
+
 void topc_ua_eu77::process()
 {
     resultSent = false;
     qDebug() << "Start OPC requested";
 
-    QMutexLocker locker(&m_slot->lock);
-    server = UA_Server_new();
-    UA_ServerConfig* config = UA_Server_getConfig(server);
-    UA_ServerConfig_setMinimalCustomBuffer(config, options.port, nullptr, 0, 0);
-    if (!options.listenHost.isEmpty()) {
-        const QByteArray url = QStringLiteral("opc.tcp://%1:%2").arg(options.listenHost).arg(options.port).toUtf8();
-        UA_Array_delete(config->serverUrls, config->serverUrlsSize, &UA_TYPES[UA_TYPES_STRING]);
-        config->serverUrls = static_cast<UA_String*>(UA_Array_new(1, &UA_TYPES[UA_TYPES_STRING]));
-        config->serverUrlsSize = 1;
-        config->serverUrls[0] = UA_STRING_ALLOC(url.constData());
+    if (!claimPort(options.port, running)) {
+        emit finished();
+        return;
+    }
+    waitForPort(options.listenHost, options.port, running);
+    server = createServer();
+    if (!server) {
+        releasePort(options.port);
+        emit resultFailure(UA_STATUSCODE_BADUNEXPECTEDERROR);
+        emit finished();
+        return;
     }
 
     struct Model {
@@ -131,9 +304,11 @@ void topc_ua_eu77::process()
         const UA_StatusCode rc = m.load ? m.load(server) : addEuromapInstancesNamespace(server, instanceOptions);
         if (rc != UA_STATUSCODE_GOOD) {
             UA_LOG_ERROR(UA_Log_Stdout, UA_LOGCATEGORY_SERVER, "%s", m.failure);
+            OpcUaServerContext* context = OpcUaServerContext::of(server);
             UA_Server_delete(server);
             server = nullptr;
-            locker.unlock();
+            delete context;
+            releasePort(options.port);
             emit resultFailure(UA_STATUSCODE_BADUNEXPECTEDERROR);
             emit finished();
             return;
@@ -146,17 +321,21 @@ void topc_ua_eu77::process()
     UA_StatusCode status = UA_Server_run_startup(server);
     if (status != UA_STATUSCODE_GOOD)
         running = false;
+    else
+        OpcUaAccessControl::restrictEndpoints(server);
     status = writeInitialValues();
-    locker.unlock();
 
+    // Work of the GUI thread runs after every serving step and, while the server idles, at
+    // least every 20 ms.
+    if (running) {
+        m_slot->setServing(true);
+        UA_Server_addRepeatedCallback(
+            server, [](UA_Server* s, void* slot) { static_cast<OpcUaServerSlot*>(slot)->runQueued(s); },
+            m_slot.get(), 20.0, nullptr);
+    }
     while (running) {
-        {
-            QMutexLocker step(&m_slot->lock);
-            UA_Server_run_iterate(server, true);
-        }
-        // Let a waiting GUI-thread user have the lock before the next step.
-        while (m_slot->waiting.load() > 0)
-            QThread::yieldCurrentThread();
+        UA_Server_run_iterate(server, true);
+        m_slot->runQueued(server);
         if (!resultSent) {
             resultSent = true;
             emit resultReady(status);
@@ -164,11 +343,13 @@ void topc_ua_eu77::process()
     }
 
     resultSent = false;
-    locker.relock();
+    m_slot->setServing(false);
     UA_Server_run_shutdown(server);
+    OpcUaServerContext* context = OpcUaServerContext::of(server);
     UA_Server_delete(server);
     server = nullptr;
-    locker.unlock();
+    delete context;
+    releasePort(options.port);
     qDebug() << "OPC server deleted";
     emit finished();
 }
@@ -197,8 +378,7 @@ UA_StatusCode topc_ua_eu77::writeInitialValues()
     check(writeStrings(server, 6035, one(startTexts.materialName)));
     check(writeScalar<UA_UInt64>(server, 6036, UA_UInt64(qint64(storeInt("SCntGodPrd"))), UA_TYPES_UINT64));
     check(writeScalar<UA_UInt64>(server, 6097, UA_UInt64(qint64(storeInt("SCntGodLot"))), UA_TYPES_UINT64));
-    const qint32 limits = qint32(quint32(storeInt("SHLCycT")) + quint32(storeInt("SLLCycT")));
-    check(writeScalar<UA_Double>(server, 6095, limits * 0.0005, UA_TYPES_DOUBLE));
+    check(writeScalar<UA_Double>(server, 6095, OpcUa::expectedCycleTimeMs(), UA_TYPES_DOUBLE));
     check(writeStrings(server, 6010, one(storeString("MIMachIDNum"))));
     {
         const QByteArray text = OpcUa::utf8Limited(startTexts.machineType, kTextBytes);
@@ -230,19 +410,36 @@ topc_ua_eu77* startOpcUaWorker(QThread*& thread, const OpcUaStartTexts& texts, c
     return worker;
 }
 
-OpcUaServerLock::OpcUaServerLock(std::shared_ptr<OpcUaServerSlot> slot)
-    : m_slot(std::move(slot))
+bool OpcUaServerSlot::post(Job job)
 {
-    if (m_slot) {
-        ++m_slot->waiting;
-        m_slot->lock.lock();
-        --m_slot->waiting;
-        m_server = m_slot->server;
-    }
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (!m_serving)
+        return false;
+    m_jobs.push_back(std::move(job));
+    return true;
 }
 
-OpcUaServerLock::~OpcUaServerLock()
+bool OpcUaServerSlot::serving() const
 {
-    if (m_slot)
-        m_slot->lock.unlock();
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_serving;
+}
+
+void OpcUaServerSlot::setServing(bool serving)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_serving = serving;
+    if (!serving)
+        m_jobs.clear();
+}
+
+void OpcUaServerSlot::runQueued(UA_Server* server)
+{
+    std::vector<Job> jobs;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        jobs.swap(m_jobs);
+    }
+    for (Job& job : jobs)
+        job(server);
 }

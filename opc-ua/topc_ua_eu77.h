@@ -2,31 +2,46 @@
 // The OPC UA server worker: lives in a thread of its own; process() is the whole life of
 // one server (create, load the DI, GeneralTypes, IMM2MES and instance namespaces, add the
 // active data set, start, write the initial values, serve until stop(), shut down).
-// The server object is guarded by the worker's server lock: the server thread holds it
-// while loading and for each serving step; GUI-thread users take it through ServerLock.
+// Only the server thread touches the server: the GUI thread hands its work (values pushed
+// from the panel, the job-list event, the callback registration) over through the slot's
+// queue, which the server thread runs between and inside its serving steps. The GUI thread
+// therefore never waits for the server or the network.
 #include <open62541/server.h>
 
 #include <QMetaType>
-#include <QMutex>
-#include <QRecursiveMutex>
 #include <QObject>
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 class QThread;
 
-// What the worker shares with the GUI thread: the server pointer under the server lock,
-// and the running flag. Shared ownership, so that a GUI-thread holder stays valid after
-// the worker has deleted itself.
-struct OpcUaServerSlot {
-    // Recursive: a push from the GUI thread may come back through the after-write callback
-    // and a bound widget's change signal while the lock is held.
-    QRecursiveMutex lock;
-    UA_Server* server = nullptr;
+// What the worker shares with the GUI thread: the running flag and the queue of work for
+// the server. Shared ownership, so that a GUI-thread holder stays valid after the worker
+// has deleted itself.
+class OpcUaServerSlot {
+public:
+    using Job = std::function<void(UA_Server*)>;
+
     std::atomic<bool> running{true};
-    std::atomic<int> waiting{0}; // GUI-thread users waiting for the lock
+
+    // Queues work for the server; false (and dropped) while no server serves.
+    bool post(Job job);
+    // Whether a started server takes work.
+    bool serving() const;
+
+    // Server thread: opens and closes the queue, and runs what is queued.
+    void setServing(bool serving);
+    void runQueued(UA_Server* server);
+
+private:
+    mutable std::mutex m_lock;
+    bool m_serving = false;
+    std::vector<Job> m_jobs;
 };
 
 Q_DECLARE_METATYPE(UA_StatusCode)
@@ -42,12 +57,16 @@ struct OpcUaStartTexts {
     QString panelVersion;
 };
 
-// Server settings handed over with the texts (port, listening address, namespace URI).
+// Server settings handed over with the texts.
 struct OpcUaServerOptions {
     quint16 port = 4840;
-    QString listenHost;
+    QString listenHost;          // "" = every interface
     QString instanceUri;
     QString machineId;
+    QString securityFolder;      // certificate, key and trust list ("" = none: plain endpoint only)
+    bool trustOnFirstUse = false;
+    int writeLevel = 3;
+    QString recipesFolder;       // folder listed by GetProductionDatasetList
 };
 
 class topc_ua_eu77 : public QObject {
@@ -56,9 +75,6 @@ public:
     explicit topc_ua_eu77(QObject* parent = nullptr);
     ~topc_ua_eu77() override;
 
-    // The server, null when there is none. Call only while holding the server lock.
-    UA_Server* uaServer() const { return m_slot->server; }
-    QRecursiveMutex& serverLock() { return m_slot->lock; }
     std::shared_ptr<OpcUaServerSlot> slot() const { return m_slot; }
 
     OpcUaStartTexts startTexts;
@@ -75,10 +91,11 @@ signals:
     void finished();
 
 private:
+    UA_Server* createServer();
     UA_StatusCode writeInitialValues();
 
     std::shared_ptr<OpcUaServerSlot> m_slot = std::make_shared<OpcUaServerSlot>();
-    UA_Server*& server = m_slot->server;
+    UA_Server* server = nullptr;
     std::atomic<bool>& running = m_slot->running;
     bool resultSent = false;
 };
@@ -89,17 +106,3 @@ topc_ua_eu77* startOpcUaWorker(QThread*& thread, const OpcUaStartTexts& texts,
 
 // Adds the active data set under ActiveJobValues (failures are ignored).
 void addActiveDataSet(UA_Server* server);
-
-// Holds the worker's server lock; server() is null without worker or server.
-class OpcUaServerLock {
-public:
-    explicit OpcUaServerLock(std::shared_ptr<OpcUaServerSlot> slot);
-    ~OpcUaServerLock();
-    OpcUaServerLock(const OpcUaServerLock&) = delete;
-    OpcUaServerLock& operator=(const OpcUaServerLock&) = delete;
-    UA_Server* server() const { return m_server; }
-
-private:
-    std::shared_ptr<OpcUaServerSlot> m_slot;
-    UA_Server* m_server = nullptr;
-};

@@ -1,6 +1,7 @@
 // The OPC UA server as an MES sees it: started from the options page on a free loopback
-// port, browsed, read, written and called by a real open62541 client, with the data store
-// (and the controller stand-in behind it) on the other side.
+// port, browsed, read, written and called by real open62541 clients (a level-3 user over an
+// encrypted channel, an anonymous one over the plain endpoint), with the data store (and
+// the controller stand-in behind it) on the other side.
 #include "formctrlsoptions.h"
 #include "opcuavalues.h"
 
@@ -14,6 +15,7 @@
 #include "mivo/widgets/editcstring.h"
 #include "mivo/widgets/editinteger.h"
 
+#include "optionspagedb.h"
 #include "uaclient.h"
 
 #include <open62541/client_subscriptions.h>
@@ -25,35 +27,31 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QPushButton>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
+
+#include <open62541/server_config_default.h>
 
 using PressconTest::PageHarness;
 
 namespace {
 
-const char* kDb = R"(
-connection plc host=@PLC_HOST@ port=@PLC_PORT@
-var Dummy int
-var Ip_Addr_CIM{1..4} int default=1
-var NM_Addr_CIM{1..4} int default=255
-var Gw_Addr_CIM{1..4} int default=1
-var EnIpAddrCIM bool default=0
-var MAuEnOpcUa bool default=0
-var ConvUnitSel int default=0 choices="Metric|Imperial|Metric Kg/cm2"
-var SUrlI40Addr string
-var DosUnitSel int default=0 choices="mm|g"
+const QString kDb = QStringLiteral("connection plc host=@PLC_HOST@ port=@PLC_PORT@\n") + optionsPageVariables() + R"(
 var RSMldCav int default=-1
 var SCntGodPrd int default=-1
-var SCntGodLot int default=100
+var SCntGodLot int default=100 min=0 max=9999999
 var RvPrdPcsG int default=3
-var SHLCycT int default=2100
-var SLLCycT int default=1900
+var SHLCycT int dec=3 unit=sec default=2.1 min=0 max=999.999
+var SLLCycT int dec=3 unit=sec default=1.9 min=0 max=999.999
 var OrderIDCode cstring len=128 default="ORD1"
 var WhareName cstring default="Widget"
 var WhareIDCode cstring default="W-1"
@@ -189,16 +187,49 @@ class TestOpcUaServer : public QObject {
 
     QTemporaryDir m_settings;
     QTemporaryDir m_jobs;
+    QTemporaryDir m_appDir;        // the program's folder (recipes), apart from the working folder
+    QByteArray m_clientCertificate; // trusted: put into the trust folder before the start
+    QByteArray m_clientKey;
+    QByteArray m_serverCertificate;
+    std::unique_ptr<UaClient> anon; // anonymous, plain endpoint
     std::unique_ptr<RecordingProcessLauncher> m_launcher;
     std::unique_ptr<PageHarness> h;
     formCtrlSOptions* page = nullptr;
     QWidget* production = nullptr;
-    std::unique_ptr<UaClient> client;
+    std::unique_ptr<UaClient> client; // level-3 user "mes" over SignAndEncrypt
     int port = 0;
+
+    // A client with a certificate of its own that no trust folder holds.
+    UaClient::Security stranger(QByteArray* certificate = nullptr)
+    {
+        UaClient::Security s = security(QString(), QString());
+        UaClient::makeCertificate(s.certificate, s.key);
+        if (certificate)
+            *certificate = s.certificate;
+        return s;
+    }
+
+    UaClient::Security security(const QString& user, const QString& password,
+                                const QString& policy = UaClient::kBasic256Sha256,
+                                UA_MessageSecurityMode mode = UA_MESSAGESECURITYMODE_SIGNANDENCRYPT)
+    {
+        UaClient::Security s;
+        s.certificate = m_clientCertificate;
+        s.key = m_clientKey;
+        s.serverCertificate = m_serverCertificate;
+        s.policy = policy;
+        s.mode = mode;
+        s.user = user;
+        s.password = password;
+        return s;
+    }
 
     QLabel* productionLabel(const char* name) { return production->findChild<QLabel*>(name); }
     QString eu77Log() { return page->findChild<QLabel*>("eu77_log")->text(); }
-    bool waitServing() { return PageHarness::waitUntil([this] { return eu77Log().startsWith("Server OPC UA Status"); }, 60000); }
+    bool waitServing(int ms = 60000)
+    {
+        return PageHarness::waitUntil([this] { return eu77Log().startsWith("Server OPC UA Status"); }, ms);
+    }
 
 private slots:
     void initTestCase()
@@ -217,6 +248,18 @@ private slots:
         h = std::make_unique<PageHarness>(kDb, PageHarness::WithController);
         QVERIFY2(h->isReady(), qPrintable(h->error()));
         QVERIFY(h->waitOnline());
+        PanelState::applicationDir = m_appDir.path();
+        // The panel's users: the level that may change the machine (3) and one below it.
+        QVERIFY(h->store()->userManager().addUser(Mivo::User("mes", "mes-pw", 3)));
+        QVERIFY(h->store()->userManager().addUser(Mivo::User("operator", "op-pw", 2)));
+        // The client's certificate is in the server's trust folder (in the working folder).
+        QVERIFY(UaClient::makeCertificate(m_clientCertificate, m_clientKey));
+        QVERIFY(QDir(h->dir()).mkpath("opcua/trusted"));
+        {
+            QFile f(h->filePath("opcua/trusted/mes-client.der"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(m_clientCertificate);
+        }
 
         // Stand-ins of the pages whose widgets give the start texts and take the job labels.
         production = new QWidget;
@@ -257,13 +300,23 @@ private slots:
         QVERIFY(page->findChild<QPushButton*>("pbStopOPC")->isVisible());
         QVERIFY(waitServing());
         QCOMPARE(eu77Log(), QString("Server OPC UA Status Good\n"));
-        client = std::make_unique<UaClient>();
+        // The certificate made at the first start; the clients trust it.
+        m_serverCertificate = readFile(h->filePath("opcua/server_cert.der"));
+        QVERIFY(!m_serverCertificate.isEmpty());
+        client = std::make_unique<UaClient>(security("mes", "mes-pw"));
         QCOMPARE(client->connect(port), UA_STATUSCODE_GOOD);
+        anon = std::make_unique<UaClient>();
+        QCOMPARE(anon->connect(port), UA_STATUSCODE_GOOD);
+        // The callbacks are registered by the server thread soon after the first step.
+        QVERIFY(PageHarness::waitUntil([this] {
+            return client->attribute(ns5(6034), UA_ATTRIBUTEID_USERACCESSLEVEL).toULongLong() & UA_ACCESSLEVELMASK_WRITE;
+        }, 20000));
         PageHarness::saveScreen(page, "formCtrlSOptions");
     }
 
     void cleanupTestCase()
     {
+        anon.reset();
         client.reset();
         h.reset();
         m_launcher.reset();
@@ -281,6 +334,171 @@ private slots:
         QCOMPARE(client->value(ns5(6115)).toString(), ns.at(5));
         QCOMPARE(client->value(ns5(6116)).toString(), QString("1.0.0"));
         QCOMPARE(client->value(ns5(6114)).toLongLong(), Q_INT64_C(132336917230000000));
+    }
+
+    // Anonymous sessions read; they neither write nor call, on the plain endpoint or an
+    // encrypted one. Each session's user attributes tell it what it may do.
+    void anonymousReadsOnly()
+    {
+        auto store = h->store();
+        UA_StatusCode rc = UA_STATUSCODE_BADUNEXPECTEDERROR;
+        QCOMPARE(anon->value(ns5(6010), &rc), QVariant(QStringList{"SN42"}));
+        QCOMPARE(rc, UA_STATUSCODE_GOOD);
+        const QString before = cstr(store, "OrderIDCode");
+        QCOMPARE(anon->writeString(ns5(6034), "ANON"), UA_STATUSCODE_BADUSERACCESSDENIED);
+        QCOMPARE(cstr(store, "OrderIDCode"), before);
+        store->setValue("HMI_ReqPrdRes", 0);
+        QCOMPARE(anon->call(ns5(5016), ns5(7009), {}), UA_STATUSCODE_BADUSERACCESSDENIED);
+        QCOMPARE(store->getValueAsInt("HMI_ReqPrdRes"), 0);
+        UaClient encrypted(security(QString(), QString()));
+        QCOMPARE(encrypted.connect(port), UA_STATUSCODE_GOOD);
+        QCOMPARE(encrypted.writeString(ns5(6034), "ANON"), UA_STATUSCODE_BADUSERACCESSDENIED);
+        QCOMPARE(encrypted.call(ns5(5016), ns5(7009), {}), UA_STATUSCODE_BADUSERACCESSDENIED);
+        QCOMPARE(cstr(store, "OrderIDCode"), before);
+        QCOMPARE(store->getValueAsInt("HMI_ReqPrdRes"), 0);
+
+        const auto userLevel = [](UaClient& c, UA_UInt32 id) {
+            return c.attribute(ns5(id), UA_ATTRIBUTEID_USERACCESSLEVEL).toULongLong();
+        };
+        QCOMPARE(userLevel(*anon, 6034) & UA_ACCESSLEVELMASK_WRITE, quint64(0));
+        QCOMPARE(userLevel(*anon, 6034) & UA_ACCESSLEVELMASK_READ, quint64(UA_ACCESSLEVELMASK_READ));
+        QCOMPARE(userLevel(*client, 6034) & UA_ACCESSLEVELMASK_WRITE, quint64(UA_ACCESSLEVELMASK_WRITE));
+        QCOMPARE(anon->attribute(ns5(7009), UA_ATTRIBUTEID_USEREXECUTABLE), QVariant(false));
+        QCOMPARE(client->attribute(ns5(7009), UA_ATTRIBUTEID_USEREXECUTABLE), QVariant(true));
+        // Nobody executes a method without behaviour, and a property whose write would
+        // reach nothing is read-only.
+        QCOMPARE(client->attribute(ns5(7010), UA_ATTRIBUTEID_EXECUTABLE), QVariant(false));
+        QCOMPARE(client->attribute(ns5(7010), UA_ATTRIBUTEID_USEREXECUTABLE), QVariant(false));
+        QCOMPARE(client->attribute(ns5(6067), UA_ATTRIBUTEID_ACCESSLEVEL).toULongLong(),
+                 quint64(UA_ACCESSLEVELMASK_READ));
+        QCOMPARE(userLevel(*client, 6067) & UA_ACCESSLEVELMASK_WRITE, quint64(0));
+    }
+
+    void logins_data()
+    {
+        QTest::addColumn<QString>("policy");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("accepted");
+        const int sign = UA_MESSAGESECURITYMODE_SIGN;
+        const int encrypt = UA_MESSAGESECURITYMODE_SIGNANDENCRYPT;
+        QTest::newRow("Basic256Sha256, SignAndEncrypt") << UaClient::kBasic256Sha256 << encrypt << "mes" << "mes-pw" << true;
+        QTest::newRow("Aes128_Sha256_RsaOaep, SignAndEncrypt") << UaClient::kAes128 << encrypt << "mes" << "mes-pw" << true;
+        QTest::newRow("wrong password") << UaClient::kBasic256Sha256 << encrypt << "mes" << "mes-PW" << false;
+        QTest::newRow("unknown user") << UaClient::kBasic256Sha256 << encrypt << "nobody" << "mes-pw" << false;
+        QTest::newRow("user over Sign only") << UaClient::kBasic256Sha256 << sign << "mes" << "mes-pw" << false;
+        QTest::newRow("user over Aes128 Sign only") << UaClient::kAes128 << sign << "mes" << "mes-pw" << false;
+        QTest::newRow("user over None") << UaClient::kNone << int(UA_MESSAGESECURITYMODE_NONE) << "mes" << "mes-pw"
+                                        << false;
+    }
+    void logins()
+    {
+        QFETCH(QString, policy);
+        QFETCH(int, mode);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        QFETCH(bool, accepted);
+        UaClient c(security(user, password, policy, UA_MessageSecurityMode(mode)));
+        const UA_StatusCode rc = c.connect(port);
+        if (!accepted) {
+            QVERIFY2(rc != UA_STATUSCODE_GOOD, UA_StatusCode_name(rc));
+            return;
+        }
+        QCOMPARE(rc, UA_STATUSCODE_GOOD);
+        const QString name = QStringLiteral("LOGIN-%1").arg(QTest::currentDataTag());
+        QCOMPARE(c.writeString(ns5(6034), name), UA_STATUSCODE_GOOD);
+        QCOMPARE(cstr(h->store(), "OrderIDCode"), name);
+    }
+
+    // The endpoints a client finds: plain, and both encrypting policies in both modes; the
+    // user-name login is offered where the channel is encrypted only.
+    void endpoints()
+    {
+        UaClient probe;
+        UA_EndpointDescription* found = nullptr;
+        size_t count = 0;
+        const QByteArray url = QStringLiteral("opc.tcp://127.0.0.1:%1").arg(port).toUtf8();
+        QCOMPARE(UA_Client_getEndpoints(probe.handle(), url.constData(), &count, &found), UA_STATUSCODE_GOOD);
+        QStringList seen;
+        for (size_t i = 0; i < count; ++i) {
+            const UA_EndpointDescription& e = found[i];
+            QString logins;
+            for (size_t j = 0; j < e.userIdentityTokensSize; ++j)
+                logins += e.userIdentityTokens[j].tokenType == UA_USERTOKENTYPE_ANONYMOUS ? " anonymous"
+                    : e.userIdentityTokens[j].tokenType == UA_USERTOKENTYPE_USERNAME      ? " user"
+                                                                                          : " other";
+            seen << UaClient::text(e.securityPolicyUri).section('#', 1) + ' ' + QString::number(int(e.securityMode))
+                    + logins;
+        }
+        UA_Array_delete(found, count, &UA_TYPES[UA_TYPES_ENDPOINTDESCRIPTION]);
+        seen.sort();
+        QCOMPARE(seen, (QStringList{"Aes128_Sha256_RsaOaep 2 anonymous", "Aes128_Sha256_RsaOaep 3 anonymous user",
+                                    "Basic256Sha256 2 anonymous", "Basic256Sha256 3 anonymous user", "None 1 anonymous"}));
+        // Anonymous sessions come in on the signing endpoints as well.
+        for (const char* policy : {UaClient::kBasic256Sha256, UaClient::kAes128}) {
+            UaClient signing(security(QString(), QString(), policy, UA_MESSAGESECURITYMODE_SIGN));
+            QCOMPARE(signing.connect(port), UA_STATUSCODE_GOOD);
+            QCOMPARE(signing.value(ns5(6010)), QVariant(QStringList{"SN42"}));
+        }
+    }
+
+    // A user below the write level reads like an anonymous session.
+    void lowerLevelUserReadsOnly()
+    {
+        auto store = h->store();
+        UaClient c(security("operator", "op-pw"));
+        QCOMPARE(c.connect(port), UA_STATUSCODE_GOOD);
+        const QString before = cstr(store, "OrderIDCode");
+        QCOMPARE(c.writeString(ns5(6034), "OPERATOR"), UA_STATUSCODE_BADUSERACCESSDENIED);
+        QCOMPARE(c.call(ns5(5016), ns5(7009), {}), UA_STATUSCODE_BADUSERACCESSDENIED);
+        QCOMPARE(cstr(store, "OrderIDCode"), before);
+        QCOMPARE(c.attribute(ns5(7009), UA_ATTRIBUTEID_USEREXECUTABLE), QVariant(false));
+        QCOMPARE(c.value(ns5(6034)).toStringList().size(), 1);
+    }
+
+    // A client certificate that is not in the trust folder is refused.
+    void untrustedClientRefused()
+    {
+        UaClient::Security s = stranger();
+        QVERIFY(!s.certificate.isEmpty());
+        UaClient anonymous(s);
+        QVERIFY(anonymous.connect(port) != UA_STATUSCODE_GOOD);
+        s.user = "mes";
+        s.password = "mes-pw";
+        UaClient strangerUser(s);
+        QVERIFY(strangerUser.connect(port) != UA_STATUSCODE_GOOD);
+    }
+
+    // The server listens on the configured address only.
+    void listensOnTheConfiguredAddress()
+    {
+        UaClient other;
+        QVERIFY(other.connect(port, "127.0.0.2") != UA_STATUSCODE_GOOD);
+        UaClient local;
+        QCOMPARE(local.connect(port, "127.0.0.1"), UA_STATUSCODE_GOOD);
+    }
+
+    // The key is private to the panel's user; the certificate names the server's URI.
+    void certificateFiles()
+    {
+        const QFileInfo key(h->filePath("opcua/private/server_key.der"));
+        QVERIFY(key.exists() && key.size() > 0);
+        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(key.permissions() & others, QFileDevice::Permissions());
+        QVERIFY(key.permissions() & QFileDevice::ReadOwner);
+        UA_ApplicationDescription* servers = nullptr;
+        size_t count = 0;
+        UaClient probe;
+        const QByteArray url = QStringLiteral("opc.tcp://127.0.0.1:%1").arg(port).toUtf8();
+        QCOMPARE(UA_Client_findServers(probe.handle(), url.constData(), 0, nullptr, 0, nullptr, &count, &servers),
+                 UA_STATUSCODE_GOOD);
+        QCOMPARE(count, size_t(1));
+        const QString uri = UaClient::text(servers[0].applicationUri);
+        UA_Array_delete(servers, count, &UA_TYPES[UA_TYPES_APPLICATIONDESCRIPTION]);
+        QVERIFY(uri.startsWith("urn:"));
+        QVERIFY(m_serverCertificate.contains(uri.toUtf8()));
     }
 
     void machineInterfaceIsBrowsable()
@@ -319,7 +537,7 @@ private slots:
         QTest::newRow("NumCavities from -1") << 6098 << QVariant(quint64(4294967295u));
         QTest::newRow("NominalParts from -1") << 6036 << QVariant(quint64(~quint64(0)));
         QTest::newRow("NominalBoxParts") << 6097 << QVariant(quint64(100));
-        QTest::newRow("ExpectedCycleTime") << 6095 << QVariant(2.0);
+        QTest::newRow("ExpectedCycleTime, ms") << 6095 << QVariant(2000.0);
         QTest::newRow("CustomerName") << 6032 << QVariant(QStringList{"Cust"});
         QTest::newRow("JobDescription") << 6033 << QVariant(QStringList{"LOT-9"});
         QTest::newRow("ProductionDatasetName") << 6039 << QVariant(QStringList{"MOULD-A"});
@@ -390,8 +608,12 @@ private slots:
         QCOMPARE(client->value(ns5(UA_UInt32(10000 + 2 * store->indexOf("RvPrdMCyCnt")))).toDouble(), 78.0);
         const UA_NodeId watt = ns5(UA_UInt32(10000 + 2 * store->indexOf("FlagWatt")));
         QCOMPARE(client->value(watt), QVariant(true));
-        // Read-only for clients (access 1); local MOULD variables and other names are not published.
-        QVERIFY(client->write<UA_Boolean>(watt, false, UA_TYPES_BOOLEAN) != UA_STATUSCODE_GOOD);
+        // Read-only for clients, also for a user who may change the machine: a write would reach
+        // nothing. Local MOULD variables and other names are not published.
+        QCOMPARE(client->write<UA_Boolean>(watt, false, UA_TYPES_BOOLEAN), UA_STATUSCODE_BADNOTWRITABLE);
+        const UA_NodeId position = ns5(UA_UInt32(10000 + 2 * posIndex));
+        QCOMPARE(client->write<UA_Double>(position, 1.0, UA_TYPES_DOUBLE), UA_STATUSCODE_BADNOTWRITABLE);
+        QCOMPARE(store->getValueAsInt("PosClOp"), 5678);
         for (const char* name : {"LocalMould", "Weight4hour", "SHLCycT"}) {
             UA_StatusCode rc = UA_STATUSCODE_GOOD;
             client->value(ns5(UA_UInt32(10000 + 2 * store->indexOf(name))), &rc);
@@ -410,19 +632,22 @@ private slots:
         auto store = h->store();
         QCOMPARE(client->writeString(ns5(6034), "J-77"), UA_STATUSCODE_GOOD);
         QCOMPARE(cstr(store, ("OrderIDCode")), QString("J-77"));
-        QCOMPARE(client->write<UA_UInt64>(ns5(6036), 5000000000ull, UA_TYPES_UINT64), UA_STATUSCODE_GOOD);
-        QCOMPARE(store->getValueAsInt("SCntGodPrd"), 705032704);
+        QCOMPARE(client->write<UA_UInt64>(ns5(6036), 5000000ull, UA_TYPES_UINT64), UA_STATUSCODE_GOOD);
+        QCOMPARE(store->getValueAsInt("SCntGodPrd"), 5000000);
+        QCOMPARE(client->value(ns5(6036)).toULongLong(), quint64(5000000));
         QCOMPARE(client->write<UA_UInt32>(ns5(6098), 8, UA_TYPES_UINT32), UA_STATUSCODE_GOOD);
         QCOMPARE(store->getValueAsInt("RSMldCav"), 8);
         QCOMPARE(client->write<UA_Boolean>(ns5(6031), true, UA_TYPES_BOOLEAN), UA_STATUSCODE_GOOD);
         QCOMPARE(store->getValueAsBool("MSAlrPrdRch"), false);
         QCOMPARE(client->writeStrings(ns5(6040), {"P1", "P2"}), UA_STATUSCODE_GOOD);
         QCOMPARE(cstr(store, ("WhareName")), QString("P1"));
-        QCOMPARE(client->write<UA_Double>(ns5(6095), 10.0, UA_TYPES_DOUBLE), UA_STATUSCODE_GOOD);
+        // ExpectedCycleTime is a Duration in ms: 10 s gives limits of 10.500 s and 9.500 s.
+        QCOMPARE(client->write<UA_Double>(ns5(6095), 10000.0, UA_TYPES_DOUBLE), UA_STATUSCODE_GOOD);
         QCOMPARE(store->getValueAsInt("SHLCycT"), 10500);
         QCOMPARE(store->getValueAsInt("SLLCycT"), 9500);
+        QCOMPARE(client->value(ns5(6095)).toDouble(), 10000.0);
         // Both within 2 of the new targets: nothing changes.
-        QCOMPARE(client->write<UA_Double>(ns5(6095), 10.001, UA_TYPES_DOUBLE), UA_STATUSCODE_GOOD);
+        QCOMPARE(client->write<UA_Double>(ns5(6095), 10001.0, UA_TYPES_DOUBLE), UA_STATUSCODE_GOOD);
         QCOMPARE(store->getValueAsInt("SHLCycT"), 10500);
         QCOMPARE(store->getValueAsInt("SLLCycT"), 9500);
         // Labels of the production page and the current mould, in the GUI thread.
@@ -434,12 +659,99 @@ private slots:
         QCOMPARE(productionLabel("customerName")->text(), QString("ACME"));
         QCOMPARE(client->writeString(ns5(6039), "RX"), UA_STATUSCODE_GOOD);
         QTRY_COMPARE(PanelState::currentMould, QString("RX"));
-        // Read-only job in preparation texts; its numbers keep what a client writes.
-        QVERIFY(client->writeString(ns5(6062), "nope") != UA_STATUSCODE_GOOD);
-        QCOMPARE(client->write<UA_UInt32>(ns5(6067), 9, UA_TYPES_UINT32), UA_STATUSCODE_GOOD);
-        QCOMPARE(client->value(ns5(6067)).toULongLong(), quint64(9));
+        // The job in preparation is read-only: its writes would reach nothing.
+        QCOMPARE(client->writeString(ns5(6062), "nope"), UA_STATUSCODE_BADNOTWRITABLE);
+        QCOMPARE(client->write<UA_UInt32>(ns5(6067), 9, UA_TYPES_UINT32), UA_STATUSCODE_BADNOTWRITABLE);
+        QCOMPARE(client->value(ns5(6067)).toULongLong(), quint64(0));
         QCOMPARE(store->getValueAsInt("RSMldCav"), 8);
         QVERIFY(client->write<UA_UInt64>(ns5(6107), 1, UA_TYPES_UINT64) != UA_STATUSCODE_GOOD);
+    }
+
+    // Numbers a PLC variable cannot take answer BadOutOfRange and change nothing.
+    void refusedValues_data()
+    {
+        QTest::addColumn<int>("node");
+        QTest::addColumn<QVariant>("value");
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("cycle time NaN") << 6095 << QVariant(std::nan(""));
+        QTest::newRow("cycle time +Inf") << 6095 << QVariant(inf);
+        QTest::newRow("cycle time -Inf") << 6095 << QVariant(-inf);
+        QTest::newRow("cycle time negative") << 6095 << QVariant(-1000.0);
+        QTest::newRow("cycle time above the limits' maximum") << 6095 << QVariant(1.0e9);
+        QTest::newRow("parts above 32 bits") << 6036 << QVariant(quint64(5000000000ull));
+        QTest::newRow("box parts above the maximum") << 6097 << QVariant(quint64(10000000ull));
+    }
+    void refusedValues()
+    {
+        QFETCH(int, node);
+        QFETCH(QVariant, value);
+        auto store = h->store();
+        const UA_NodeId id = ns5(UA_UInt32(node));
+        const QVariant before = client->value(id);
+        const QStringList names = {"SHLCycT", "SLLCycT", "SCntGodPrd", "SCntGodLot"};
+        QList<int> values;
+        for (const QString& n : names)
+            values << store->getValueAsInt(n.toStdString());
+        const UA_StatusCode rc = value.type() == QVariant::Double
+            ? client->write<UA_Double>(id, value.toDouble(), UA_TYPES_DOUBLE)
+            : client->write<UA_UInt64>(id, value.toULongLong(), UA_TYPES_UINT64);
+        QCOMPARE(rc, UA_STATUSCODE_BADOUTOFRANGE);
+        QCOMPARE(client->value(id), before);
+        for (int i = 0; i < names.size(); ++i)
+            QCOMPARE(store->getValueAsInt(names.at(i).toStdString()), values.at(i));
+    }
+
+    // The job methods refuse such numbers whole: no PLC variable, node or job file changes.
+    void refusedJobs_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<double>("cycleTime");
+        QTest::addColumn<quint64>("parts");
+        QTest::newRow("active job, NaN cycle time") << 7006 << std::nan("") << quint64(10);
+        QTest::newRow("active job, -Inf cycle time") << 7006 << -std::numeric_limits<double>::infinity() << quint64(10);
+        QTest::newRow("active job, negative cycle time") << 7006 << -5.0 << quint64(10);
+        QTest::newRow("active job, parts above 32 bits") << 7006 << 20000.0 << quint64(4294967297ull);
+        QTest::newRow("job in preparation, +Inf cycle time") << 7015 << std::numeric_limits<double>::infinity()
+                                                             << quint64(10);
+        QTest::newRow("job list, negative cycle time") << 7016 << -1.0 << quint64(10);
+    }
+    void refusedJobs()
+    {
+        QFETCH(int, method);
+        QFETCH(double, cycleTime);
+        QFETCH(quint64, parts);
+        auto store = h->store();
+        const QString order = cstr(store, "OrderIDCode");
+        const int high = store->getValueAsInt("SHLCycT");
+        const int low = store->getValueAsInt("SLLCycT");
+        const int nominal = store->getValueAsInt("SCntGodPrd");
+        const QVariant node = client->value(ns5(6034));
+        UA_StatusCode rc;
+        if (method == 7016) {
+            UA_CyclicJobListElementType job;
+            UA_CyclicJobListElementType_init(&job);
+            job.jobName = UA_STRING_ALLOC("REFUSED");
+            job.expectedCycleTime = cycleTime;
+            job.nominalParts = parts;
+            UA_Variant list;
+            UA_Variant_init(&list);
+            UA_Variant_setArrayCopy(&list, &job, 1, &UA_TYPES_PLASTICS[UA_TYPES_PLASTICS_CYCLICJOBLISTELEMENTTYPE]);
+            UA_CyclicJobListElementType_clear(&job);
+            rc = client->call(ns5(5014), ns5(7016), {list});
+            UA_Variant_clear(&list);
+        } else {
+            Job j{"REFUSED", "D", "C", "R", "PD", {"PP"}, {"X"}, {"Y"}, false, parts, 10, cycleTime, "M", 2};
+            auto args = jobArgs(j);
+            rc = client->call(ns5(method == 7006 ? 5015 : 5020), ns5(UA_UInt32(method)), args);
+            clearArgs(args);
+        }
+        QCOMPARE(rc, UA_STATUSCODE_BADOUTOFRANGE);
+        QCOMPARE(cstr(store, "OrderIDCode"), order);
+        QCOMPARE(store->getValueAsInt("SHLCycT"), high);
+        QCOMPARE(store->getValueAsInt("SLLCycT"), low);
+        QCOMPARE(store->getValueAsInt("SCntGodPrd"), nominal);
+        QCOMPARE(client->value(ns5(6034)), node);
+        QVERIFY(QDir(m_jobs.path()).entryList({"REFUSED*"}, QDir::Files).isEmpty());
     }
 
     void resetAndStopMethods()
@@ -472,7 +784,8 @@ private slots:
         QCOMPARE(client->call(ns5(5003), ns5(7001), args), UA_STATUSCODE_GOOD);
         const auto dates = m_launcher->callsOf("sudo");
         QVERIFY(!dates.isEmpty());
-        QCOMPARE(dates.first().arguments, (QStringList{"-S", "date", "030514072024.09"}));
+        // The client's time is UTC, and date takes it as UTC whatever the panel's zone.
+        QCOMPARE(dates.first().arguments, (QStringList{"-S", "date", "-u", "030514072024.09"}));
         QCOMPARE(dates.first().input, QByteArray("pw-test\n"));
         QTRY_COMPARE(m_launcher->callsOf("sudo").size(), 2);
         const auto hw = m_launcher->callsOf("sudo").at(1);
@@ -489,6 +802,22 @@ private slots:
         QCOMPARE(client->call(ns5(5003), ns5(7001), args), UA_STATUSCODE_BADINVALIDARGUMENT);
         QVERIFY(m_launcher->calls().isEmpty());
         clearArgs(args);
+
+        // date fails (sudo refuses): the call answers Bad and the hardware clock is left alone.
+        ProcessLauncher::Result failed;
+        failed.started = true;
+        failed.finished = true;
+        failed.exitCode = 1;
+        failed.exitStatus = QProcess::NormalExit;
+        m_launcher->setResult("sudo", failed);
+        d.year = 2024;
+        args = {scalarVar<UA_DateTime>(UA_DateTime_fromStruct(d), UA_TYPES_DATETIME),
+                scalarVar(tz, UA_TYPES_TIMEZONEDATATYPE)};
+        QCOMPARE(client->call(ns5(5003), ns5(7001), args), UA_STATUSCODE_BADINTERNALERROR);
+        clearArgs(args);
+        QCoreApplication::processEvents();
+        QCOMPARE(m_launcher->callsOf("sudo").size(), 1);
+        m_launcher->setResult("sudo", ProcessLauncher::Result{true, true, 0, QProcess::NormalExit, {}, {}});
     }
 
     void jobInPreparationWritesAJobFile()
@@ -496,7 +825,8 @@ private slots:
         auto store = h->store();
         store->setValue("SHLCycT", 1000);
         store->setValue("SLLCycT", 1000);
-        Job j{"J1", "D", "C", "R1", "PD", {"PP"}, {"X"}, {"Y"}, false, 1000, 100, 30.5, "M7", 4};
+        // 30.5 s expected: the job file carries the limits in seconds.
+        Job j{"J1", "D", "C", "R1", "PD", {"PP"}, {"X"}, {"Y"}, false, 1000, 100, 30500.0, "M7", 4};
         auto args = jobArgs(j);
         const qint64 before = QDateTime::currentSecsSinceEpoch();
         QCOMPARE(client->call(ns5(5020), ns5(7015), args), UA_STATUSCODE_GOOD);
@@ -530,10 +860,11 @@ private slots:
     void activeJobSetsThePlcAndThePage()
     {
         auto store = h->store();
-        store->setValue("SHLCycT", 21);
-        store->setValue("SLLCycT", 15);
+        // Limits of 21.000 s and 15.000 s; the job expects 20 s (20000 ms): 21 s stays, 19 s is set.
+        store->setValue("SHLCycT", 21000);
+        store->setValue("SLLCycT", 15000);
         Job j{"JOB-A", "Desc", "", "RECIPE-9", "Dataset", {"PP", "ABS"}, {"P1", "", "P3"}, {"D1"}, true,
-              4294967297ull, 50, 20.0, "", 6};
+              4000000ull, 50, 20000.0, "", 6};
         auto args = jobArgs(j);
         QCOMPARE(client->call(ns5(5015), ns5(7006), args), UA_STATUSCODE_GOOD);
         clearArgs(args);
@@ -543,14 +874,14 @@ private slots:
         QCOMPARE(cstr(store, ("MoldIDCode")), QString(""));
         QCOMPARE(store->getValueAsInt("SelResinType"), 1);
         QCOMPARE(store->getValueAsBool("MSAlrPrdRch"), false);
-        QCOMPARE(store->getValueAsInt("SCntGodPrd"), 1);
+        QCOMPARE(store->getValueAsInt("SCntGodPrd"), 4000000);
         QCOMPARE(store->getValueAsInt("SCntGodLot"), 50);
         QCOMPARE(store->getValueAsInt("RSMldCav"), 6);
-        QCOMPARE(store->getValueAsInt("SHLCycT"), 21);
-        QCOMPARE(store->getValueAsInt("SLLCycT"), 19);
-        QCOMPARE(client->value(ns5(6036)).toULongLong(), 4294967297ull);
+        QCOMPARE(store->getValueAsInt("SHLCycT"), 21000);
+        QCOMPARE(store->getValueAsInt("SLLCycT"), 19000);
+        QCOMPARE(client->value(ns5(6036)).toULongLong(), 4000000ull);
         QCOMPARE(client->value(ns5(6034)).toString(), QString("JOB-A"));
-        QCOMPARE(client->value(ns5(6095)).toDouble(), 20.0);
+        QCOMPARE(client->value(ns5(6095)).toDouble(), 20000.0);
         QTRY_COMPARE(productionLabel("material")->text(), QString("Material: PP,ABS"));
         QTRY_COMPARE(productionLabel("lotIDCode")->text(), QString("JobDescription: Desc"));
         QTRY_COMPARE(productionLabel("productionDatasetDescription")->text(),
@@ -570,7 +901,7 @@ private slots:
         jobs[0].mouldId = UA_STRING_ALLOC("MO\"1");
         jobs[0].plannedStart = 0;
         jobs[0].nominalParts = 300;
-        jobs[0].expectedCycleTime = 20.0;
+        jobs[0].expectedCycleTime = 20000.0;
         jobs[0].numCavities = 2;
         UA_String material[3] = {UA_STRING_ALLOC("PP"), UA_STRING_ALLOC(""), UA_STRING_ALLOC("ABS")};
         jobs[0].material = material;
@@ -608,12 +939,17 @@ private slots:
 
     void productionDatasetList()
     {
-        QDir work(h->dir());
-        QVERIFY(work.mkpath("recipes/old"));
+        // The recipe page's folder: the program's folder + "/recipes", not the working folder.
+        QDir app(m_appDir.path());
+        QVERIFY(app.mkpath("recipes/old"));
         for (const char* name : {"recipes/a.MOULD", "recipes/b.mould", "recipes/c.SETUP", "recipes/old/d.MOULD"}) {
-            QFile f(work.filePath(name));
+            QFile f(app.filePath(name));
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
+        QDir work(h->dir());
+        QVERIFY(work.mkpath("recipes"));
+        QFile decoy(work.filePath("recipes/working.MOULD"));
+        QVERIFY(decoy.open(QIODevice::WriteOnly));
         std::vector<UA_Variant> args = {stringVar(""), stringVar("")};
         QVariantList out;
         QCOMPARE(client->call(ns5(5022), ns5(7022), args, &out), UA_STATUSCODE_GOOD);
@@ -649,21 +985,29 @@ private slots:
                 static_cast<TextSlot>(&formCtrlSOptions::update_UA_var));
         connect(this, &TestOpcUaServer::recipeChanged, page, static_cast<TextSlot>(&formCtrlSOptions::update_UA_var));
 
+        // The slots hand the writes to the server thread: the values arrive shortly after.
         emit prodField->integerVariableValueChanged(5000);
-        QCOMPARE(client->value(ns5(6036)).toULongLong(), quint64(5000));
+        QTRY_COMPARE(client->value(ns5(6036)).toULongLong(), quint64(5000));
         QCOMPARE(h->store()->getValueAsInt("SCntGodPrd"), 5000);
         emit cavField->integerVariableValueChanged(4);
-        QCOMPARE(client->value(ns5(6098)).toULongLong(), quint64(4));
+        QTRY_COMPARE(client->value(ns5(6098)).toULongLong(), quint64(4));
+        // The mean of 10.500 s and 9.500 s, in ms; the limits stay as they are.
         emit highField->integerVariableValueChanged(10500);
-        QCOMPARE(client->value(ns5(6095)).toDouble(), 10.0);
+        QTRY_COMPARE(client->value(ns5(6095)).toDouble(), 10000.0);
         QCOMPARE(h->store()->getValueAsInt("SHLCycT"), 10500);
         QCOMPARE(h->store()->getValueAsInt("SLLCycT"), 9500);
+        // A high limit raised to 12 s pushes 10750 ms, which sets both limits around it.
+        h->store()->setValue("SHLCycT", 12000);
+        emit highField->integerVariableValueChanged(12000);
+        QTRY_COMPARE(client->value(ns5(6095)).toDouble(), 10750.0);
+        QTRY_COMPARE(h->store()->getValueAsInt("SHLCycT"), 11288);
+        QCOMPARE(h->store()->getValueAsInt("SLLCycT"), 10212);
 
         const QString longCode(120, QChar('x'));
         emit order->stringVariableValueChanged(longCode);
-        QCOMPARE(client->value(ns5(6034)).toStringList(), QStringList{QString(99, QChar('x'))});
+        QTRY_COMPARE(client->value(ns5(6034)).toStringList(), QStringList{QString(99, QChar('x'))});
         emit recipeChanged("ABC");
-        QCOMPARE(client->value(ns5(6039)).toStringList(), QStringList{"ABC"});
+        QTRY_COMPARE(client->value(ns5(6039)).toStringList(), QStringList{"ABC"});
         QTRY_COMPARE(PanelState::currentMould, QString("ABC"));
     }
 
@@ -716,11 +1060,44 @@ private slots:
         UA_MonitoredItemCreateResult_clear(&created);
     }
 
+    // With trust on first use, an unknown client certificate is trusted and kept in the
+    // trust folder; without it (the main server) the same certificate is refused.
+    void trustOnFirstUse()
+    {
+        QByteArray certificate;
+        const UaClient::Security s = stranger(&certificate);
+        QVERIFY(!certificate.isEmpty());
+        {
+            UaClient refused(s);
+            QVERIFY(refused.connect(port) != UA_STATUSCODE_GOOD);
+        }
+        const int second = freePort();
+        QSettings settings("Solvane Soft", "presscon");
+        settings.setValue(OpcUa::ServerSettings::kPort, second);
+        settings.setValue(OpcUa::ServerSettings::kTrustOnFirstUse, true);
+        auto* other = h->build<formCtrlSOptions>();
+        PageHarness::click(other->findChild<QPushButton*>("pushButton"));
+        settings.setValue(OpcUa::ServerSettings::kPort, port);
+        settings.remove(OpcUa::ServerSettings::kTrustOnFirstUse);
+        QVERIFY(PageHarness::waitUntil(
+            [other] { return other->findChild<QLabel*>("eu77_log")->text().startsWith("Server OPC UA Status"); }, 60000));
+        const QStringList before = QDir(h->filePath("opcua/trusted")).entryList(QDir::Files);
+        UaClient first(s);
+        QCOMPARE(first.connect(second), UA_STATUSCODE_GOOD);
+        const QString kept = QCryptographicHash::hash(certificate, QCryptographicHash::Sha1).toHex() + ".der";
+        QVERIFY(!before.contains(kept));
+        QCOMPARE(readFile(h->filePath("opcua/trusted/" + kept)), certificate);
+        PageHarness::click(other->findChild<QPushButton*>("pbStopOPC"));
+    }
+
     // Runs last: stop, restart at once (the old worker's late end leaves the page alone).
     void stopAndRestart()
     {
         auto* start = page->findChild<QPushButton*>("pushButton");
         auto* stop = page->findChild<QPushButton*>("pbStopOPC");
+        // The clients leave first (connections the server closes keep its port a while).
+        client.reset();
+        anon.reset();
         PageHarness::click(stop);
         QCOMPARE(eu77Log(), QString("Server OPC UA Stopped"));
         QVERIFY(start->isVisible() && !stop->isVisible());
@@ -739,21 +1116,38 @@ private slots:
         page->on_pbStopOPC_released();
         page->on_pushButton_released();
         QVERIFY(page->worker());
-        QVERIFY(waitServing());
+        // The new server waits for the old one to end and for the connections it closed to
+        // release the port (the kernel keeps them for a minute).
+        QVERIFY(waitServing(150000));
         QCOMPARE(eu77Log(), QString("Server OPC UA Status Good\n"));
         QVERIFY(stop->isVisible() && !start->isVisible());
         UaClient again;
         QVERIFY(PageHarness::waitUntil([&] { return again.connect(port) == UA_STATUSCODE_GOOD; }, 20000));
         // Values written by clients before do not survive a restart.
         QCOMPARE(again.value(ns5(6067)).toULongLong(), quint64(0));
+        // The certificate of the first start is used again, and the user still gets in.
+        QCOMPARE(readFile(h->filePath("opcua/server_cert.der")), m_serverCertificate);
+        UaClient user(security("mes", "mes-pw"));
+        QVERIFY(PageHarness::waitUntil([&] { return user.connect(port) == UA_STATUSCODE_GOOD; }, 20000));
+        QVERIFY(PageHarness::waitUntil([&] {
+            return user.writeString(ns5(6034), "AFTER-RESTART") == UA_STATUSCODE_GOOD;
+        }, 20000));
+        QCOMPARE(cstr(h->store(), "OrderIDCode"), QString("AFTER-RESTART"));
     }
 
-    // A port already in use: the worker ends without a result and the page shows it stopped.
+    // A port that another OPC UA server holds (one that allows address reuse itself): the
+    // worker ends without a result and the page shows it stopped.
     void portInUse()
     {
-        QTcpServer blocker;
-        QVERIFY(blocker.listen(QHostAddress::LocalHost, 0));
-        QSettings("Solvane Soft", "presscon").setValue(OpcUa::ServerSettings::kPort, blocker.serverPort());
+        const int taken = freePort();
+        UA_ServerConfig config;
+        std::memset(&config, 0, sizeof(config));
+        QCOMPARE(UA_ServerConfig_setMinimal(&config, UA_UInt16(taken), nullptr), UA_STATUSCODE_GOOD);
+        config.tcpReuseAddr = true;
+        UA_Server* blocker = UA_Server_newWithConfig(&config);
+        QVERIFY(blocker);
+        QCOMPARE(UA_Server_run_startup(blocker), UA_STATUSCODE_GOOD);
+        QSettings("Solvane Soft", "presscon").setValue(OpcUa::ServerSettings::kPort, taken);
         auto* second = h->build<formCtrlSOptions>();
         PageHarness::click(second->findChild<QPushButton*>("pushButton"));
         QVERIFY(second->worker());
@@ -761,6 +1155,8 @@ private slots:
         QCOMPARE(second->findChild<QLabel*>("eu77_log")->text(), QString("Server OPC UA Stopped"));
         QVERIFY(second->findChild<QPushButton*>("pushButton")->isVisible());
         QSettings("Solvane Soft", "presscon").setValue(OpcUa::ServerSettings::kPort, port);
+        UA_Server_run_shutdown(blocker);
+        UA_Server_delete(blocker);
     }
 
 signals:

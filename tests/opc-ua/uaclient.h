@@ -1,9 +1,14 @@
 #pragma once
-// A small OPC UA client for the tests (open62541's client API on loopback).
+// A small OPC UA client for the tests (open62541's client API on loopback): plain and
+// anonymous, or over an encrypted channel with its own certificate and a user name.
 #include <open62541/client.h>
 #include <open62541/client_config_default.h>
 #include <open62541/client_highlevel.h>
+#include <open62541/plugin/create_certificate.h>
+#include <open62541/plugin/log_stdout.h>
 #include <open62541/types_plastics_generated.h>
+
+#include <QByteArray>
 
 #include <QString>
 #include <QStringList>
@@ -13,12 +18,72 @@
 
 class UaClient {
 public:
+    static constexpr const char* kApplicationUri = "urn:presscon:test-client";
+    static constexpr const char* kNone = "http://opcfoundation.org/UA/SecurityPolicy#None";
+    static constexpr const char* kBasic256Sha256 = "http://opcfoundation.org/UA/SecurityPolicy#Basic256Sha256";
+    static constexpr const char* kAes128 = "http://opcfoundation.org/UA/SecurityPolicy#Aes128_Sha256_RsaOaep";
+
+    // How a client connects: its certificate and key (DER), the server's certificate it
+    // trusts, the channel's policy and mode, and a user name (empty: anonymous).
+    struct Security {
+        QByteArray certificate;
+        QByteArray key;
+        QByteArray serverCertificate;
+        QString policy = kBasic256Sha256;
+        UA_MessageSecurityMode mode = UA_MESSAGESECURITYMODE_SIGNANDENCRYPT;
+        QString user;
+        QString password;
+    };
+
     UaClient()
     {
         m_client = UA_Client_new();
         UA_ClientConfig* config = UA_Client_getConfig(m_client);
         UA_ClientConfig_setDefault(config);
         config->customDataTypes = &m_types;
+    }
+    explicit UaClient(const Security& security)
+    {
+        m_client = UA_Client_new();
+        UA_ClientConfig* config = UA_Client_getConfig(m_client);
+        UA_ByteString trust = bytes(security.serverCertificate);
+        UA_ClientConfig_setDefaultEncryption(config, bytes(security.certificate), bytes(security.key), &trust,
+                                             security.serverCertificate.isEmpty() ? 0 : 1, nullptr, 0);
+        UA_String_clear(&config->clientDescription.applicationUri);
+        config->clientDescription.applicationUri = UA_STRING_ALLOC(kApplicationUri);
+        config->securityMode = security.mode;
+        UA_String_clear(&config->securityPolicyUri);
+        config->securityPolicyUri = UA_STRING_ALLOC(security.policy.toUtf8().constData());
+        if (!security.user.isEmpty())
+            UA_ClientConfig_setAuthenticationUsername(config, security.user.toUtf8().constData(),
+                                                      security.password.toUtf8().constData());
+        config->customDataTypes = &m_types;
+    }
+
+    // A self-signed client certificate and its key (DER) for kApplicationUri.
+    static bool makeCertificate(QByteArray& certificate, QByteArray& key)
+    {
+        UA_String subject[1] = {UA_STRING(const_cast<char*>("CN=presscon test client"))};
+        UA_String altNames[2] = {UA_STRING(const_cast<char*>("DNS:localhost")),
+                                 UA_STRING(const_cast<char*>("URI:urn:presscon:test-client"))};
+        UA_KeyValueMap* params = UA_KeyValueMap_new();
+        UA_UInt16 bits = 2048;
+        UA_KeyValueMap_setScalar(params, UA_QUALIFIEDNAME(0, const_cast<char*>("key-size-bits")), &bits,
+                                 &UA_TYPES[UA_TYPES_UINT16]);
+        UA_ByteString k = UA_BYTESTRING_NULL;
+        UA_ByteString c = UA_BYTESTRING_NULL;
+        const UA_StatusCode rc =
+            UA_CreateCertificate(UA_Log_Stdout, subject, 1, altNames, 2, UA_CERTIFICATEFORMAT_DER, params, &k, &c);
+        UA_KeyValueMap_delete(params);
+        certificate = QByteArray(reinterpret_cast<const char*>(c.data), int(c.length));
+        key = QByteArray(reinterpret_cast<const char*>(k.data), int(k.length));
+        UA_ByteString_clear(&k);
+        UA_ByteString_clear(&c);
+        return rc == UA_STATUSCODE_GOOD;
+    }
+    static UA_ByteString bytes(const QByteArray& b)
+    {
+        return UA_ByteString{size_t(b.size()), reinterpret_cast<UA_Byte*>(const_cast<char*>(b.constData()))};
     }
     ~UaClient()
     {
@@ -28,9 +93,9 @@ public:
     UaClient(const UaClient&) = delete;
     UaClient& operator=(const UaClient&) = delete;
 
-    UA_StatusCode connect(int port)
+    UA_StatusCode connect(int port, const QString& host = QStringLiteral("127.0.0.1"))
     {
-        const QByteArray url = QStringLiteral("opc.tcp://127.0.0.1:%1").arg(port).toUtf8();
+        const QByteArray url = QStringLiteral("opc.tcp://%1:%2").arg(host).arg(port).toUtf8();
         return UA_Client_connect(m_client, url.constData());
     }
     UA_Client* handle() const { return m_client; }
@@ -119,6 +184,34 @@ public:
         UA_Variant_init(&v);
         UA_Variant_setArray(&v, strings.data(), strings.size(), &UA_TYPES[UA_TYPES_STRING]);
         return UA_Client_writeValueAttribute(m_client, id, &v);
+    }
+
+    // An attribute of a node as a Qt value (UserAccessLevel, UserExecutable ...).
+    QVariant attribute(const UA_NodeId& id, UA_AttributeId attribute, UA_StatusCode* status = nullptr)
+    {
+        UA_ReadValueId item;
+        UA_ReadValueId_init(&item);
+        item.nodeId = id;
+        item.attributeId = attribute;
+        UA_ReadRequest request;
+        UA_ReadRequest_init(&request);
+        request.nodesToRead = &item;
+        request.nodesToReadSize = 1;
+        UA_ReadResponse response = UA_Client_Service_read(m_client, request);
+        UA_StatusCode rc = response.responseHeader.serviceResult;
+        QVariant r;
+        if (rc == UA_STATUSCODE_GOOD && response.resultsSize == 1) {
+            rc = response.results[0].status;
+            const UA_Variant& v = response.results[0].value;
+            if (v.type == &UA_TYPES[UA_TYPES_BYTE])
+                r = quint64(*static_cast<const UA_Byte*>(v.data));
+            else if (v.type)
+                r = toQt(v);
+        }
+        UA_ReadResponse_clear(&response);
+        if (status)
+            *status = rc;
+        return r;
     }
 
     // Calls a method; outputs are copied to `outputs` (cleared by the caller through clear()).

@@ -1,0 +1,93 @@
+#include "opcuaservercontext.h"
+
+#include <algorithm>
+
+namespace {
+
+bool instanceNode(const UA_NodeId* node)
+{
+    return node && node->namespaceIndex == 5 && node->identifierType == UA_NODEIDTYPE_NUMERIC;
+}
+
+} // namespace
+
+OpcUaServerContext::~OpcUaServerContext()
+{
+    for (auto& s : m_sessions)
+        UA_NodeId_clear(&s.first);
+    for (auto& h : m_held)
+        UA_Variant_clear(&h.second);
+}
+
+OpcUaServerContext* OpcUaServerContext::of(UA_Server* server)
+{
+    return server ? static_cast<OpcUaServerContext*>(UA_Server_getConfig(server)->context) : nullptr;
+}
+
+void OpcUaServerContext::setSessionLevel(const UA_NodeId& session, int level)
+{
+    for (auto& s : m_sessions) {
+        if (UA_NodeId_equal(&s.first, &session)) {
+            s.second = level;
+            return;
+        }
+    }
+    UA_NodeId copy;
+    UA_NodeId_copy(&session, &copy);
+    m_sessions.emplace_back(copy, level);
+}
+
+void OpcUaServerContext::forgetSession(const UA_NodeId& session)
+{
+    auto it = std::find_if(m_sessions.begin(), m_sessions.end(),
+                           [&session](const auto& s) { return UA_NodeId_equal(&s.first, &session); });
+    if (it == m_sessions.end())
+        return;
+    UA_NodeId_clear(&it->first);
+    m_sessions.erase(it);
+}
+
+bool OpcUaServerContext::isClientSession(const UA_NodeId* session) const
+{
+    return session && std::any_of(m_sessions.begin(), m_sessions.end(),
+                                  [session](const auto& s) { return UA_NodeId_equal(&s.first, session); });
+}
+
+bool OpcUaServerContext::mayChange(const UA_NodeId* session) const
+{
+    if (!session)
+        return false;
+    for (const auto& s : m_sessions)
+        if (UA_NodeId_equal(&s.first, session))
+            return s.second >= writeLevel;
+    return false;
+}
+
+bool OpcUaServerContext::isWritable(const UA_NodeId* node) const
+{
+    return instanceNode(node) && writableNodes.count(node->identifier.numeric) != 0;
+}
+
+bool OpcUaServerContext::isCallable(const UA_NodeId* node) const
+{
+    return instanceNode(node) && callableMethods.count(node->identifier.numeric) != 0;
+}
+
+const UA_Variant* OpcUaServerContext::heldValue(UA_UInt32 id) const
+{
+    const auto it = m_held.find(id);
+    return it == m_held.end() ? nullptr : &it->second;
+}
+
+void OpcUaServerContext::setHeldValue(UA_UInt32 id, const UA_Variant& value)
+{
+    UA_Variant copy;
+    UA_Variant_copy(&value, &copy);
+    auto it = m_held.find(id);
+    if (it != m_held.end()) {
+        UA_Variant_clear(&it->second);
+        it->second = copy;
+    } else {
+        m_held.emplace(id, copy);
+    }
+}

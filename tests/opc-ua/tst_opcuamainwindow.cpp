@@ -1,0 +1,105 @@
+// The OPC UA server in the panel as it runs: the whole main window, the server started from
+// its options page, an MES client (a level-3 user over an encrypted channel) on one side and
+// the production page's order code on the other.
+#include "../shell/mainwindowfixture.h"
+
+#include "formctrlsoptions.h"
+#include "formtabproducounter.h"
+#include "mivo/widgets/editcstring.h"
+
+#include "uaclient.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+UA_NodeId jobName() { return UA_NODEID_NUMERIC(5, 6034); }
+
+} // namespace
+
+class TestOpcUaMainWindow : public QObject {
+    Q_OBJECT
+
+    ShellTest::MainWindowFixture f;
+    std::unique_ptr<UaClient> mes;
+    int port = 0;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(f.setUp(), qPrintable(f.error));
+        port = QSettings("Solvane Soft", "presscon").value("opcua/port").toInt();
+        QVERIFY(port > 0);
+        // The built-in accounts are made beside the start-up and saved at its end; the MES
+        // user is added afterwards.
+        QVERIFY(PressconTest::PageHarness::waitUntil([this] { return QFile::exists(f.harness->filePath(".mb_bzds")); },
+                                                     60000));
+        QVERIFY(f.w->dataStore->userManager().addUser(Mivo::User("mes", "mes-pw", 3)));
+        UaClient::Security s;
+        QVERIFY(UaClient::makeCertificate(s.certificate, s.key));
+        QVERIFY(QDir(f.harness->dir()).mkpath("opcua/trusted"));
+        {
+            QFile trusted(f.harness->filePath("opcua/trusted/mes.der"));
+            QVERIFY(trusted.open(QIODevice::WriteOnly));
+            trusted.write(s.certificate);
+        }
+        auto* options = qobject_cast<formCtrlSOptions*>(f.w->optionsPage);
+        QVERIFY(options);
+        PressconTest::PageHarness::click(options->findChild<QPushButton*>("pushButton"));
+        auto* log = options->findChild<QLabel*>("eu77_log");
+        QVERIFY(PressconTest::PageHarness::waitUntil(
+            [log] { return log->text().startsWith("Server OPC UA Status Good"); }, 60000));
+        QFile certificate(f.harness->filePath("opcua/server_cert.der"));
+        QVERIFY(certificate.open(QIODevice::ReadOnly));
+        s.serverCertificate = certificate.readAll();
+        s.user = "mes";
+        s.password = "mes-pw";
+        mes = std::make_unique<UaClient>(s);
+        QCOMPARE(mes->connect(port), UA_STATUSCODE_GOOD);
+        // Writable once the callbacks are registered.
+        QVERIFY(PressconTest::PageHarness::waitUntil([this] {
+            return mes->attribute(jobName(), UA_ATTRIBUTEID_USERACCESSLEVEL).toULongLong() & UA_ACCESSLEVELMASK_WRITE;
+        }, 20000));
+    }
+
+    void cleanupTestCase()
+    {
+        mes.reset();
+        f.tearDown();
+    }
+
+    // The operator types an order code on the production page: the MES reads it as JobName.
+    void orderCodeFromThePanel()
+    {
+        Mivo::Widgets::EditCString* edit = f.w->tabProducounter->orderIdEdit;
+        QVERIFY(edit);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, "OP-77");
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(QString::fromUtf8(f.w->dataStore->getCString("OrderIDCode").c_str()), QString("OP-77"));
+        QVERIFY(f.tickUntil([this] { return mes->value(jobName()).toStringList() == QStringList{"OP-77"}; }));
+    }
+
+    // The MES writes JobName: the order code reaches the store and the production page.
+    void orderCodeFromTheMes()
+    {
+        QCOMPARE(mes->writeString(jobName(), "MES-12"), UA_STATUSCODE_GOOD);
+        QCOMPARE(QString::fromUtf8(f.w->dataStore->getCString("OrderIDCode").c_str()), QString("MES-12"));
+        Mivo::Widgets::EditCString* edit = f.w->tabProducounter->orderIdEdit;
+        QVERIFY(f.tickUntil([edit] { return edit->text() == "MES-12"; }));
+        // An anonymous client reads it but cannot change it.
+        UaClient anonymous;
+        QCOMPARE(anonymous.connect(port), UA_STATUSCODE_GOOD);
+        QCOMPARE(anonymous.value(jobName()).toString(), QString("MES-12"));
+        QCOMPARE(anonymous.writeString(jobName(), "ANON"), UA_STATUSCODE_BADUSERACCESSDENIED);
+        QCOMPARE(QString::fromUtf8(f.w->dataStore->getCString("OrderIDCode").c_str()), QString("MES-12"));
+    }
+};
+
+QTEST_MAIN(TestOpcUaMainWindow)
+#include "tst_opcuamainwindow.moc"
