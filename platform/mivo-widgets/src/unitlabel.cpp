@@ -10,6 +10,12 @@ UnitLabel::UnitLabel(QWidget* parent) : QLabel(parent), BoundWidget(this) {}
 
 UnitLabel::~UnitLabel() = default;
 
+void UnitLabel::setText(const QString& text)
+{
+    if (!showValueInsteadOfText())
+        QLabel::setText(text);
+}
+
 void UnitLabel::setReferenceWidget(EditInteger* widget)
 {
     setReference(widget, widget);
@@ -37,9 +43,9 @@ void UnitLabel::display(Refresh, bool)
     else
         return; // fixed text
     if (unit.isEmpty())
-        setText(QString());
+        QLabel::setText(QString());
     else
-        setText(displayParenthesis() ? QLatin1Char('(') + unit + QLatin1Char(')') : unit);
+        QLabel::setText(displayParenthesis() ? QLatin1Char('(') + unit + QLatin1Char(')') : unit);
 }
 
 } // namespace Widgets
