@@ -17,7 +17,7 @@ QString alarmText(int bit)
 }
 
 void tick(const Mivo::DataStore* store, int wordIndex, QLabel* line, int& shownMask,
-          const QString& okText, const QString& alarmText)
+          const QString& okText, const QString& noCodeText)
 {
     if (!store || !line || wordIndex < 0)
         return;
@@ -30,7 +30,7 @@ void tick(const Mivo::DataStore* store, int wordIndex, QLabel* line, int& shownM
     }
     line->setStyleSheet(QString::fromLatin1(kAlarmStyle));
     if ((word & 0xFFFF) == 0) {
-        line->setText(alarmText);
+        line->setText(noCodeText);
         shownMask = 0;
         return;
     }

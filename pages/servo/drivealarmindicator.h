@@ -22,9 +22,9 @@ extern const char* const kOkStyle;
 QString alarmText(int bit);
 
 // One tick: reads the alarm word at `wordIndex` of `store`, updates `line` and `shownMask`.
-// `okText` and `alarmText` are "Drive OK" and "Drive alarm" translated in the page's own
+// `okText` and `noCodeText` are "Drive OK" and "Drive alarm" translated in the page's own
 // context.
 void tick(const Mivo::DataStore* store, int wordIndex, QLabel* line, int& shownMask,
-          const QString& okText, const QString& alarmText);
+          const QString& okText, const QString& noCodeText);
 
 } // namespace DriveAlarmIndicator

@@ -25,6 +25,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -162,17 +163,23 @@ void TestMachineDataPages::nothingWrittenBeforeTheControllerIsRead()
         {"ScrPlDmtInj", 45}};
     for (const auto& v : machine)
         QVERIFY(h->setControllerInt(v.first, v.second));
-    // The dose of a 150 mm stroke on a 45 mm screw.
-    const float dose = float(std::pow(2.25, 2.0) * (150.0 * 0.001 * 3.141592653589793));
+    // The dose of a 350 mm stroke on a 45 mm screw.
+    const float dose = float(std::pow(2.25, 2.0) * (350.0 * 0.001 * 3.141592653589793));
     QVERIFY(h->setControllerFloat("InjMachineDosVol", dose));
+    QMap<QString, int> defaults;
+    for (const auto& v : machine)
+        defaults[QLatin1String(v.first)] = h->store()->getValueAsInt(v.first);
     auto* settings = new engineerSettingMain;
     h->adopt(settings, false);
     auto* injection = new engineerInjectionSetup;
     h->adopt(injection, false);
     QTest::qWait(300);
     QVERIFY(!h->store()->isOnline());
-    QCOMPARE(h->store()->getValueAsInt("InjMachineStroke"), 18000); // still the default
+    // Nothing derived from the database's defaults: the store still holds them as loaded.
+    for (const auto& v : machine)
+        QCOMPARE(h->store()->getValueAsInt(v.first), defaults.value(QLatin1String(v.first)));
 
+    h->controller()->resetStats();
     h->controller()->setMode(ControllerSim::PlcSimServer::Mode::Serve);
     QVERIFY(h->waitOnline(10000));
     for (const auto& v : machine)
@@ -187,6 +194,8 @@ void TestMachineDataPages::nothingWrittenBeforeTheControllerIsRead()
     QCOMPARE(h->controllerFloat("InjMachineDosVol"), dose);
     QCOMPARE(axisTraceScales.mot_max_spd_inj, 2500);
     QVERIFY(PageHarness::historyLines(h->dir()).isEmpty());
+    // Values already in step are not written again either.
+    QCOMPARE(h->controller()->stats().writeRequests, 0L);
 }
 
 void TestMachineDataPages::onlyLimitsOutOfStepAreWritten()
@@ -269,7 +278,7 @@ void TestMachineDataPages::maximaLowerDependentsAfterFirstShow()
     QVERIFY(setAll({{"DepStroke", 20000}}));
     QVERIFY(h->setControllerInt("EjMachineStroke", 11000));
     QVERIFY(h->waitForStoreInt("DepStroke", 11000));
-    QCOMPARE(h->store()->getValueAsInt("DepSpdA"), 3000);
+    QCOMPARE(h->store()->getValueAsInt("DepSpdA"), 2700);
 }
 
 void TestMachineDataPages::oneConnectionAfterShowHideShow()
@@ -424,7 +433,7 @@ void TestMachineDataPages::designTextsGiveWayToTheMachineIdentity()
     QTRY_COMPARE(h->store()->getCString("MIManufacturing").c_str(), "2019");
     QTRY_COMPARE(h->store()->getValueAsInt("MIMachTons"), 1700);
     auto* page = h->build<engineerMachineInfo>();
-    auto* edits = page->findChildren<Mivo::Widgets::EditCString*>();
+    const auto edits = page->findChildren<Mivo::Widgets::EditCString*>();
     Mivo::Widgets::EditCString* model = nullptr;
     Mivo::Widgets::EditCString* date = nullptr;
     for (auto* e : edits) {

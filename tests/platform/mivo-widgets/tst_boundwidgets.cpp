@@ -526,7 +526,7 @@ void TestBoundWidgets::leavingAFieldWritesOnlyTypedText()
     QFETCH(QString, kind);
     QFETCH(QString, variable);
     QVERIFY(h->setControllerCString("MoldIDCode", "TX-170"));
-    QTRY_COMPARE(QString::fromStdString(store->getCString("MoldIDCode")), QStringLiteral("TX-170"));
+    QTRY_COMPARE(QString::fromUtf8(store->getCString("MoldIDCode").c_str()), QStringLiteral("TX-170"));
     auto* field = qobject_cast<QLineEdit*>(makeWidget(kind, page));
     QVERIFY(field);
     bound(field)->setVariableName(variable);
@@ -546,7 +546,7 @@ void TestBoundWidgets::leavingAFieldWritesOnlyTypedText()
     emit field->editingFinished();
     QTest::qWait(kQuietMs);
     QCOMPARE(h->controllerCString("MoldIDCode"), std::string("TX-170"));
-    QCOMPARE(store->getCString("MoldIDCode"), std::string("TX-170"));
+    QCOMPARE(QString::fromUtf8(store->getCString("MoldIDCode").c_str()), QStringLiteral("TX-170"));
     QCOMPARE(logger.count(), 0);
 
     // Typed by the operator: written once.

@@ -49,7 +49,7 @@ void TestSampleForm::formBuildsBindsAndIsDrawn()
     store->setValue("StsLamp", 1);
     store->setValue("SModInj_Cl", 1);
     QVERIFY(h.setControllerCString("MoldIDCode", "TX-170"));
-    QTRY_COMPARE(store->getCString("MoldIDCode"), std::string("TX-170"));
+    QTRY_COMPARE(QString::fromUtf8(store->getCString("MoldIDCode").c_str()), QStringLiteral("TX-170"));
 
     auto* frame = new QFrame;
     Ui::SampleForm ui;
