@@ -10,12 +10,6 @@ UnitLabel::UnitLabel(QWidget* parent) : QLabel(parent), BoundWidget(this) {}
 
 UnitLabel::~UnitLabel() = default;
 
-void UnitLabel::setText(const QString& text)
-{
-    if (!showValueInsteadOfText())
-        QLabel::setText(text);
-}
-
 void UnitLabel::setReferenceWidget(EditInteger* widget)
 {
     setReference(widget, widget);
@@ -43,9 +37,9 @@ void UnitLabel::display(Refresh, bool)
     else
         return; // fixed text
     if (unit.isEmpty())
-        QLabel::setText(QString());
+        setText(QString());
     else
-        QLabel::setText(displayParenthesis() ? QLatin1Char('(') + unit + QLatin1Char(')') : unit);
+        setText(displayParenthesis() ? QLatin1Char('(') + unit + QLatin1Char(')') : unit);
 }
 
 } // namespace Widgets

@@ -468,7 +468,6 @@ void TestBoundWidgets::textSetAfterBindingGivesWayToTheValue_data()
     QTest::newRow("EditInteger") << "EditInteger" << "RActPosCl" << "0.00";
     QTest::newRow("EditString") << "EditString" << "MachineName" << "Press 7";
     QTest::newRow("EditCString") << "EditCString" << "MoldIDCode" << "M-42";
-    QTest::newRow("UnitLabel") << "UnitLabel" << "RActPosCl" << "mm";
 }
 
 void TestBoundWidgets::textSetAfterBindingGivesWayToTheValue()
@@ -483,16 +482,12 @@ void TestBoundWidgets::textSetAfterBindingGivesWayToTheValue()
     const QByteArray changeSignal = kind.startsWith(QLatin1String("Edit")) && kind != QLatin1String("EditInteger")
         ? QByteArray(SIGNAL(stringVariableValueChanged(QString)))
         : QByteArray(SIGNAL(integerVariableValueChanged(int)));
-    std::unique_ptr<QSignalSpy> changes;
-    if (kind != QLatin1String("UnitLabel"))
-        changes = std::make_unique<QSignalSpy>(w, changeSignal.constData());
+    const auto changes = std::make_unique<QSignalSpy>(w, changeSignal.constData());
     const std::string before = store->getValueAsString(variable.toStdString());
 
     // What a page's code or uic's retranslateUi does after binding.
     if (auto* l = qobject_cast<Label*>(w))
         l->setText(QStringLiteral("Model"));
-    else if (auto* u = qobject_cast<UnitLabel*>(w))
-        u->setText(QStringLiteral("Model"));
     else if (auto* e = qobject_cast<EditInteger*>(w))
         e->setText(QStringLiteral("Model"));
     else if (auto* e = qobject_cast<EditString*>(w))
@@ -503,8 +498,7 @@ void TestBoundWidgets::textSetAfterBindingGivesWayToTheValue()
     // The designer's property path as well.
     QVERIFY(w->setProperty("text", QStringLiteral("2202")));
     QCOMPARE(widgetText(w), shown);
-    if (changes)
-        QCOMPARE(changes->count(), 0);
+    QCOMPARE(changes->count(), 0);
     QCOMPARE(store->getValueAsString(variable.toStdString()), before);
 
     // Unbound, the widget keeps the text it is given.

@@ -19,7 +19,7 @@
 // binding and never for a change of units.
 //
 // Texts set from outside. A text that a page or the form (uic's retranslateUi) sets on a
-// bound Label, UnitLabel or text field never stands in for the value: the widget shows the
+// bound Label or text field never stands in for the value: the widget shows the
 // store's value again at once (setText, also through the "text" property). A language
 // change shows every bound widget again (translated choices and descriptions). Text fields
 // write only what the operator typed: leaving a field whose text came from anywhere else

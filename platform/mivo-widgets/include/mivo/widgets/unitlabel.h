@@ -16,7 +16,6 @@ class Label;
 
 class UnitLabel : public QLabel, public BoundWidget {
     Q_OBJECT
-    Q_PROPERTY(QString text READ text WRITE setText)
     Q_PROPERTY(QString variableName READ variableName WRITE setVariableName)
     Q_PROPERTY(bool trace READ trace WRITE setTrace)
     Q_PROPERTY(int refresh READ refresh WRITE setRefresh)
@@ -31,8 +30,6 @@ public:
     void setReferenceWidget(Mivo::Widgets::EditInteger* widget);
     void setReferenceWidget(Mivo::Widgets::Label* widget);
     bool followsUnits() const override { return true; }
-    // Bound, a text set here is replaced by the unit at once.
-    void setText(const QString& text);
 
 protected:
     void display(Refresh why, bool changed) override;
