@@ -1,5 +1,11 @@
 #include "modhistorylog.h"
 
+#include "panelstate.h"
+
+#include "datastore.h"
+#include "displayunitmanager.h"
+#include "variabledescr.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -15,7 +21,18 @@ QString cleanField(QString field)
     return field;
 }
 
+// The value as a numeric field shows it: the default display unit of its kind, decimals.
+QString shownValue(const Mivo::DataStore& store, int index)
+{
+    const Mivo::VariableDescr& d = store.getDescription(index);
+    std::shared_ptr<Mivo::DisplayUnit> unit = d.nativeUnit;
+    if (unit && d.unitKind() != 0)
+        if (auto shown = Mivo::DisplayUnitManager::GetDefaultDisplayUnit(d.unitKind()))
+            unit = shown;
+    return QString::fromStdString(store.getValueDecimalRepr(index, unit));
 }
+
+} // namespace
 
 QString ModHistoryLog::defaultFolder()
 {
@@ -64,4 +81,26 @@ bool ModHistoryLog::append(const Entry& entry, QString* line, const QString& fol
     if (line)
         *line = text;
     return true;
+}
+
+QString ModHistoryLog::automaticUser()
+{
+    return PanelState::userSignedIn() ? PanelState::currentUser : QStringLiteral("system");
+}
+
+bool ModHistoryLog::logWrite(Mivo::DataStore& store, int index, const std::function<bool()>& write,
+                             const QString& folder)
+{
+    if (index < 0 || index >= int(store.getNVariables()))
+        return write();
+    const QString before = shownValue(store, index);
+    const bool written = write();
+    const QString after = shownValue(store, index);
+    if (after != before) {
+        const Mivo::VariableDescr& d = store.getDescription(index);
+        append({QDateTime::currentDateTime(), automaticUser(), QString::fromStdString(d.name),
+                QString::fromStdString(d.description), before, after},
+               nullptr, folder);
+    }
+    return written;
 }

@@ -9,6 +9,12 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
+namespace Mivo {
+class DataStore;
+}
+
 class ModHistoryLog {
 public:
     struct Entry {
@@ -31,4 +37,14 @@ public:
     // line is complete on disk; `line` then receives the formatted line (without LF).
     static bool append(const Entry& entry, QString* line = nullptr,
                        const QString& folder = defaultFolder());
+
+    // The user of a change the panel makes on its own: the signed-in user, "system" while
+    // nobody is signed in.
+    static QString automaticUser();
+    // A write the panel makes on its own (a preset, a limit kept in step with another value,
+    // a reset): `write` changes the variable at `index` of `store`. When the stored value
+    // changed, one line is appended with the old and the new value as the fields show them
+    // (display unit, decimals) and automaticUser(). Returns what `write` returned.
+    static bool logWrite(Mivo::DataStore& store, int index, const std::function<bool()>& write,
+                         const QString& folder = defaultFolder());
 };

@@ -2,6 +2,7 @@
 #include "ui_formtogglesetting.h"
 
 #include "clamppictures.h"
+#include "modhistorylog.h"
 #include "panelstate.h"
 #include "togglegeometry.h"
 #include "toastwidget.h"
@@ -82,9 +83,17 @@ formToggleSetting::formToggleSetting(QWidget* parent)
     // merely follows a value that came from the controller.
     connect(ui->mivoCBMachModel, QOverload<int>::of(&QComboBox::activated), this,
             &formToggleSetting::machineModelChosen);
+    // The popup moves the index before it reports the pick (and before the selector writes
+    // it): the model held then is the one a refused preset puts back.
+    connect(ui->mivoCBMachModel, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
+        if (dataStore && ui->mivoCBMachModel->variableIndex() >= 0)
+            modelBeforePick = dataStore->getValueAsInt(ui->mivoCBMachModel->variableIndex());
+    });
 
     formulaReady = false;
     dataStore = ui->Member_Z1Max->dataStore();
+    if (dataStore && ui->mivoCBMachModel->variableIndex() >= 0)
+        modelBeforePick = dataStore->getValueAsInt(ui->mivoCBMachModel->variableIndex());
     updateFormula(0);
 
     toast = new toastwidget(this);
@@ -166,23 +175,38 @@ void formToggleSetting::reloadToggleDatas(int val)
         toast->show();
         toast->raise();
         toastTimer->start(2000);
+        // None of the model's data were written: the selector must not show it as chosen.
+        const int modelIndex = ui->mivoCBMachModel->variableIndex();
+        if (modelIndex >= 0 && dataStore->getValueAsInt(modelIndex) != modelBeforePick)
+            ModHistoryLog::logWrite(*dataStore, modelIndex,
+                                    [&] { return dataStore->setValue(modelIndex, modelBeforePick); });
         return;
     }
     if (val < 1 || val > kModels)
         return;
     const int* preset = kPresets[val - 1];
 
+    // Every value of the preset is a set-point the page writes on its own: each change
+    // leaves its history line.
+    auto write = [this](int index, int value) {
+        if (index >= 0)
+            ModHistoryLog::logWrite(*dataStore, index, [&] { return dataStore->setValue(index, value); });
+    };
     Mivo::Widgets::EditInteger* const geometryEdits[9] = {
         ui->Member_Alpha, ui->Member_Z2, ui->Member_Z4, ui->Member_Z3, ui->Member_Z6,
         ui->Member_Z8, ui->Member_Z9, ui->Member_Z1Max, ui->Member_Z7Max};
     writingPreset = true;
     for (int i = 0; i < 9; ++i)
-        dataStore->setValue(geometryEdits[i]->variableIndex(), preset[i]);
+        write(geometryEdits[i]->variableIndex(), preset[i]);
     writingPreset = false;
     updateFormula(0);
 
-    for (int i = 9; i < kPresetValues; ++i)
-        dataStore->setValue(kPresetNames[i - 9], preset[i]);
+    for (int i = 9; i < kPresetValues; ++i) {
+        const int index = dataStore->indexOf(kPresetNames[i - 9]);
+        if (index < 0)
+            qWarning() << "formToggleSetting: preset variable" << kPresetNames[i - 9] << "is not in the data store";
+        write(index, preset[i]);
+    }
 
     reloadClampSequences();
 }

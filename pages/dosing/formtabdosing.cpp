@@ -4,6 +4,7 @@
 #include "clamppictures.h"
 
 #include "datastore.h"
+#include "modhistorylog.h"
 
 #include <QCoreApplication>
 
@@ -33,6 +34,9 @@ formTabDosing::formTabDosing(QWidget* parent)
     initClampPictures(); // the selectors' arrow
     ui->setupUi(this);
     store = ui->mivoEdScrewDiam->dataStore();
+    // The result is the page's own text, never the controller's RConv_To (which the page
+    // does not write): a bound label would show the variable instead of it.
+    ui->mivoLabel_11->setVariableName(QString());
 
     connect(ui->mivoCbConv, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &formTabDosing::weightConversion2);
@@ -85,7 +89,15 @@ void formTabDosing::setGravity(QString text)
     // The heading entry carries no density, in any language.
     if (text == QLatin1String("RESIN") || text == trDosing("RESIN"))
         return;
-    ui->mivoEdSpecGrav->setText(text.right(4));
+    // The chosen density is stored (the field shows the stored value, never a text of its
+    // own), with a history line; the field's change recomputes the result.
+    const int index = ui->mivoEdSpecGrav->variableIndex();
+    if (!store || index < 0)
+        return;
+    const std::string repr = text.right(4).trimmed().toStdString();
+    ModHistoryLog::logWrite(*store, index, [&] {
+        return store->setValueFromRepr(index, repr, ui->mivoEdSpecGrav->displayUnitPtr());
+    });
 }
 
 void formTabDosing::showEvent(QShowEvent* event)

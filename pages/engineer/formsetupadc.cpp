@@ -2,6 +2,7 @@
 #include "ui_formsetupadc.h"
 
 #include "datastore.h"
+#include "modhistorylog.h"
 
 #include <QPushButton>
 
@@ -68,5 +69,8 @@ void formSetupADC::setMinMaxValues()
     const int source = ui->real0->variableIndex();
     if (source < 0 || target < 0)
         return;
-    dataStore->setValue(target + channel, dataStore->getValueAsInt(source + channel));
+    // The live reading becomes the limit: a set-point change, logged like any other.
+    const int index = target + channel;
+    const int reading = dataStore->getValueAsInt(source + channel);
+    ModHistoryLog::logWrite(*dataStore, index, [&] { return dataStore->setValue(index, reading); });
 }

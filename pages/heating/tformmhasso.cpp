@@ -5,6 +5,7 @@
 #include "heaterboardpictures.h"
 
 #include "datastore.h"
+#include "modhistorylog.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -49,6 +50,11 @@ TFormMHAsso::TFormMHAsso(QWidget* parent)
             firstReadoutBlock = descr->getVariableBlock();
         if (auto descr = dataStore->getDescriptionPtr("I_ASSO05125"))
             secondReadoutBlock = descr->getVariableBlock();
+        // Without them no board read-out is refreshed and the zones stay unknown.
+        if (!firstReadoutBlock)
+            qWarning() << "TFormMHAsso: no read-out block holds I_ASSO05000; the boards' zones are not read";
+        if (!secondReadoutBlock)
+            qWarning() << "TFormMHAsso: no read-out block holds I_ASSO05125; the boards' zones are not read";
     }
     readReadoutTables();
     updateReadoutCount();
@@ -77,7 +83,12 @@ QFrame* TFormMHAsso::boardFrame(int board) const
 
 void TFormMHAsso::readBoardCount()
 {
-    boardCount = dataStore ? dataStore->getValueAsInt("I_RSCCASSO") : 0;
+    // At most eight boards are fitted: a larger or negative count from the controller is
+    // taken as the nearest possible one, for the frames, the read-out count and the panel.
+    const int reported = dataStore ? dataStore->getValueAsInt("I_RSCCASSO") : 0;
+    boardCount = std::clamp(reported, 0, kMaxBoards);
+    if (boardCount != reported)
+        qWarning() << "TFormMHAsso: I_RSCCASSO" << reported << "is outside 0 to 8; taken as" << boardCount;
     moldSwitchOn = dataStore && ui->selAsso->variableIndex() >= 0
         && dataStore->getValueAsBool(ui->selAsso->variableIndex());
     PanelState::heaterBoardAssociation = boardCount;
@@ -125,10 +136,17 @@ void TFormMHAsso::setBlocks(int first, int second)
         secondReadoutBlock->setRefresh(second);
 }
 
-void TFormMHAsso::resetMouldZoneModes()
+void TFormMHAsso::resetMouldZoneModes(Mivo::DataStore& store)
 {
-    for (int zone = 6; zone <= 13; ++zone)
-        dataStore->setValue(QStringLiteral("RSMTEZ%1").arg(zone).toStdString(), 0);
+    for (int zone = 6; zone <= 13; ++zone) {
+        const std::string name = "RSMTEZ" + std::to_string(zone);
+        const int index = store.indexOf(name);
+        if (index < 0) {
+            store.setValue(name, 0); // the engine names the missing variable
+            continue;
+        }
+        ModHistoryLog::logWrite(store, index, [&] { return store.setValue(index, 0); });
+    }
 }
 
 void TFormMHAsso::switchBlocks(Occasion occasion)
@@ -139,7 +157,7 @@ void TFormMHAsso::switchBlocks(Occasion occasion)
     if (boardCount > 0 && first != kBlockOn && moldSwitchOn) {
         setBlocks(kBlockOn, boardCount >= kMaxBoards ? kBlockOn : kBlockOff);
         if (occasion == Occasion::Construction)
-            resetMouldZoneModes();
+            resetMouldZoneModes(*dataStore);
         qDebug() << "ASSO Blocks abilitati!";
     } else if ((boardCount == 0 || !moldSwitchOn) && first != kBlockOff) {
         setBlocks(kBlockOff, kBlockOff);
@@ -157,7 +175,7 @@ void TFormMHAsso::assoSelChanged(int index)
             return;
         setBlocks(kBlockOn, kBlockOn);
         qDebug() << "ASSO Blocks abilitati!";
-        resetMouldZoneModes();
+        resetMouldZoneModes(*dataStore);
     } else {
         setBlocks(kBlockOff, kBlockOff);
         qDebug() << "ASSO Blocks disabilitati!";

@@ -29,6 +29,9 @@ class TFormMHAsso : public QFrame {
 
 public:
     static constexpr int kZones = 32;
+    // Sets the control modes RSMTEZ6 to RSMTEZ13 of the mould heating zones to 0, each
+    // change with its modification-history line (the boards' zones take them over).
+    static void resetMouldZoneModes(Mivo::DataStore& store);
 
     explicit TFormMHAsso(QWidget* parent = nullptr);
     ~TFormMHAsso() override;
@@ -59,7 +62,6 @@ private:
     void updateReadoutCount();
     void switchBlocks(Occasion occasion);
     void setBlocks(int first, int second);
-    void resetMouldZoneModes();
     int firstPeriod() const;
     void applyFrameVisibility();
     QFrame* boardFrame(int board) const;

@@ -2,23 +2,14 @@
 #include "ui_formtabinjector.h"
 
 #include "injectionpictures.h"
-#include "processvalues.h"
 
 #include "datastore.h"
+#include "modhistorylog.h"
 
+#include "drivealarmindicator.h"
 #include "drivealarmtexts.h"
 
-#include <QCoreApplication>
 #include <QTimer>
-
-namespace {
-
-const char* const kAlarmOkStyle = " background-color: rgb(249, 251, 252, a); color: rgb(88, 212, 99);";
-const char* const kAlarmStyle = " background-color: rgb(249, 251, 252, a); color: rgb(229, 84, 84);";
-
-constexpr int kItalian = 4; // language index of "ita.qm"
-
-} // namespace
 
 formTabInjector::formTabInjector(QWidget* parent)
     : QTabWidget(parent)
@@ -82,9 +73,12 @@ void formTabInjector::hideEvent(QHideEvent* event)
 
 void formTabInjector::holdPrsChanged(int value)
 {
-    if (PanelState::currentLanguage == kItalian || !store)
+    // Machine data never depend on the interface language: copied in every language.
+    if (!store)
         return;
-    store->setValue("TrqInjHFrs", value);
+    const int index = store->indexOf("TrqInjHFrs");
+    if (index >= 0)
+        ModHistoryLog::logWrite(*store, index, [&] { return store->setValue(index, value); });
 }
 
 void formTabInjector::enableInjAtModPosView(int value)
@@ -119,22 +113,6 @@ void formTabInjector::vgateStartChanged(int value)
 
 void formTabInjector::refreshDriveAlarms()
 {
-    const int word = store ? store->getValueAsInt(ui->actAlarm->variableIndex()) : 0;
-    if (word == 0) {
-        ui->alarmDetail->setText(tr("Drive OK"));
-        ui->alarmDetail->setStyleSheet(QLatin1String(kAlarmOkStyle));
-        shownAlarmMask = 0;
-        return;
-    }
-    ui->alarmDetail->setStyleSheet(QLatin1String(kAlarmStyle));
-    for (int i = 0; i < 16; ++i) {
-        const int bit = 1 << i;
-        if ((word & bit) && !(shownAlarmMask & bit)) {
-            ui->alarmDetail->setText(driveAlarmText(i));
-            shownAlarmMask |= bit;
-            return;
-        }
-        if (i == 15)
-            shownAlarmMask = 0;
-    }
+    DriveAlarmIndicator::tick(store.get(), ui->actAlarm->variableIndex(), ui->alarmDetail, shownAlarmMask,
+                              tr("Drive OK"), tr("Drive alarm"));
 }

@@ -17,7 +17,7 @@ QString alarmText(int bit)
 }
 
 void tick(const Mivo::DataStore* store, int wordIndex, QLabel* line, int& shownMask,
-          const QString& okText)
+          const QString& okText, const QString& noCodeText)
 {
     if (!store || !line || wordIndex < 0)
         return;
@@ -29,6 +29,11 @@ void tick(const Mivo::DataStore* store, int wordIndex, QLabel* line, int& shownM
         return;
     }
     line->setStyleSheet(QString::fromLatin1(kAlarmStyle));
+    if ((word & 0xFFFF) == 0) {
+        line->setText(noCodeText);
+        shownMask = 0;
+        return;
+    }
     for (int bit = 0; bit < 16; ++bit) {
         const int32_t b = int32_t(1) << bit;
         if ((word & b) && !(shownMask & b)) {

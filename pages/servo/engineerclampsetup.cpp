@@ -47,7 +47,7 @@ void engineerClampSetup::ClampStrokeChange()
 void engineerClampSetup::refreshDriveAlarms()
 {
     DriveAlarmIndicator::tick(store.get(), ui->actAlarm->variableIndex(), ui->alarmDetail,
-                              shownAlarmMask, tr("Drive OK"));
+                              shownAlarmMask, tr("Drive OK"), tr("Drive alarm"));
 }
 
 void engineerClampSetup::reductionChange()

@@ -42,7 +42,7 @@ void engineerDosingSetup::reductionChange()
 void engineerDosingSetup::refreshDriveAlarms()
 {
     DriveAlarmIndicator::tick(store.get(), ui->actAlarm->variableIndex(), ui->alarmDetail,
-                              shownAlarmMask, tr("Drive OK"));
+                              shownAlarmMask, tr("Drive OK"), tr("Drive alarm"));
 }
 
 void engineerDosingSetup::showEvent(QShowEvent* event)

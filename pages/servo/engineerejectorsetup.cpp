@@ -58,7 +58,7 @@ void engineerEjectorSetup::reductionChange()
 void engineerEjectorSetup::refreshDriveAlarms()
 {
     DriveAlarmIndicator::tick(store.get(), ui->actAlarm->variableIndex(), ui->alarmDetail,
-                              shownAlarmMask, tr("Drive OK"));
+                              shownAlarmMask, tr("Drive OK"), tr("Drive alarm"));
 }
 
 void engineerEjectorSetup::showEvent(QShowEvent* event)

@@ -6,6 +6,8 @@
 #include "dosingprofile.h"
 #include "drivealarmindicator.h"
 #include "servovalues.h"
+#include "storenotifier.h"
+#include "variabledescr.h"
 #include "processvalues.h"
 
 #include <QDebug>
@@ -29,8 +31,23 @@ engineerInjectionSetup::engineerInjectionSetup(QWidget* parent)
     alarmTimer->setInterval(1000);
     alarmTimer->stop();
     store = ui->actAlarm->dataStore();
-    if (store)
+    if (store) {
         axisTraceScales.mot_max_spd_inj = ServoValues::wholeValue(*store, ui->mivoEDMaxMSpeed->variableIndex());
+        // Built before the link has read the controller: the motor's maximum speed is taken
+        // again when the controller's value arrives, and the stroke and dose are kept in
+        // step only with values the controller reported.
+        connect(store->notifier(), &Mivo::StoreNotifier::controllerValueKnown, this, [this](int index) {
+            if (index == ui->mivoEDMaxMSpeed->variableIndex()) {
+                axisTraceScales.mot_max_spd_inj = ServoValues::wholeValue(*store, index);
+                maxMPaCalculation(0);
+                return;
+            }
+            const std::string& name = store->getDescription(index).name;
+            if (name == "PosSbkLim" || name == "InjMachineStroke" || name == "InjMachineDosVol"
+                || name == "ScrPlDmtInj")
+                InjStrokeChange();
+        });
+    }
     maxMPaCalculation(0);
 }
 
@@ -49,43 +66,62 @@ void engineerInjectionSetup::maxMPaCalculation(int)
         s.nom_trq_inj = 75;
     const float torque = float(s.nom_trq_inj);
     const float a = float(float(ServoValues::value(*store, "MoShfRevInj")) * torque);
-    s.drv_shf_rev_inj = float(ServoValues::value(*store, "DrShfRevInj"));
-    s.mot_shf_rev_inj = float(ServoValues::value(*store, ui->reductor->variableIndex()));
+    const float driveShaftRev = float(ServoValues::value(*store, "DrShfRevInj"));
+    const float motorShaftRev = float(ServoValues::value(*store, ui->reductor->variableIndex()));
     const float pulses = float(ServoValues::value(*store, "EncPlRevInj"));
-    s.bit2mmInj = float((double(s.drv_shf_rev_inj) * 0.01) / (double(s.mot_shf_rev_inj) * double(pulses)));
-    qDebug() << "bit2mmInj = " << s.bit2mmInj << " DrShfRevInj=" << s.drv_shf_rev_inj
-             << " poulses=" << pulses << " MoShfRevInj=" << s.mot_shf_rev_inj;
-    s.bit2mmsecInj = float((double(s.mot_max_spd_inj) * double(s.drv_shf_rev_inj))
-                           / ((double(s.mot_shf_rev_inj) * 16384.0) * 6000.0));
-    qDebug() << "bit2mmsecInj = " << s.bit2mmsecInj << " DrShfRevInj=" << s.drv_shf_rev_inj
-             << " mot_max_spd_inj=" << s.mot_max_spd_inj << " MoShfRevInj=" << s.mot_shf_rev_inj
-             << " K_16384=" << 16384 << " K_CONV=" << 6000;
-    const float force = float(double(a + a) / (double(s.drv_shf_rev_inj) * 0.001));
-    PanelState::screwRadius = float(double(float(ServoValues::value(*store, "ScrPlDmtInj"))) * 0.05);
-    const float r = PanelState::screwRadius;
-    s.press_nom = float(double(force / (r * r)) * 0.9);
-    if (PanelState::unitSystem == 2)
-        s.press_nom = float(double(s.press_nom) * 10.19716);
-    ui->forceCalculated->setText(QString::number(double(s.press_nom), 'f', 6)
-                                 + QStringLiteral(" con rendimento 0,9"));
+    const float radius = float(double(float(ServoValues::value(*store, "ScrPlDmtInj"))) * 0.05);
+    // A divisor of 0 (gear, pulses, lead or screw radius not set) keeps the last valid
+    // scale: the trace pages and the dose conversion never get an infinite one.
+    if (driveShaftRev != 0.0f)
+        s.drv_shf_rev_inj = driveShaftRev;
+    if (motorShaftRev != 0.0f)
+        s.mot_shf_rev_inj = motorShaftRev;
+    if (motorShaftRev != 0.0f && pulses != 0.0f) {
+        s.bit2mmInj = float((double(s.drv_shf_rev_inj) * 0.01) / (double(s.mot_shf_rev_inj) * double(pulses)));
+        qDebug() << "bit2mmInj = " << s.bit2mmInj << " DrShfRevInj=" << s.drv_shf_rev_inj
+                 << " poulses=" << pulses << " MoShfRevInj=" << s.mot_shf_rev_inj;
+    }
+    if (motorShaftRev != 0.0f) {
+        s.bit2mmsecInj = float((double(s.mot_max_spd_inj) * double(s.drv_shf_rev_inj))
+                               / ((double(s.mot_shf_rev_inj) * 16384.0) * 6000.0));
+        qDebug() << "bit2mmsecInj = " << s.bit2mmsecInj << " DrShfRevInj=" << s.drv_shf_rev_inj
+                 << " mot_max_spd_inj=" << s.mot_max_spd_inj << " MoShfRevInj=" << s.mot_shf_rev_inj
+                 << " K_16384=" << 16384 << " K_CONV=" << 6000;
+    }
+    if (radius != 0.0f)
+        PanelState::screwRadius = radius;
+    if (driveShaftRev == 0.0f || radius == 0.0f) {
+        ui->forceCalculated->setText(QStringLiteral("??????"));
+    } else {
+        const float force = float(double(a + a) / (double(driveShaftRev) * 0.001));
+        s.press_nom = float(double(force / (radius * radius)) * 0.9);
+        if (PanelState::unitSystem == 2)
+            s.press_nom = float(double(s.press_nom) * 10.19716);
+        ui->forceCalculated->setText(QString::number(double(s.press_nom), 'f', 6)
+                                     + QStringLiteral(" con rendimento 0,9"));
+    }
     InjStrokeChange();
 }
 
 void engineerInjectionSetup::InjStrokeChange()
 {
-    if (!store)
+    // The stroke follows a limit the controller reported, and is written only when it
+    // differs from the controller's.
+    if (!store || !ServoValues::known(*store, {"PosSbkLim"}))
         return;
     const float stroke = float(double(float(ServoValues::value(*store, "PosSbkLim"))) - 200.0);
-    ServoValues::write(*store, "InjMachineStroke", stroke);
+    ServoValues::keep(*store, "InjMachineStroke", stroke);
+    if (!ServoValues::known(*store, {"ScrPlDmtInj"}))
+        return; // the radius is still the default's
     const double k = double(stroke) * 0.001 * 3.141592653589793;
     const float volume = float(std::pow(double(PanelState::screwRadius), 2.0) * k);
-    ServoValues::write(*store, "InjMachineDosVol", volume);
+    ServoValues::keep(*store, "InjMachineDosVol", volume);
 }
 
 void engineerInjectionSetup::refreshDriveAlarms()
 {
     DriveAlarmIndicator::tick(store.get(), ui->actAlarm->variableIndex(), ui->alarmDetail,
-                              shownAlarmMask, tr("Drive OK"));
+                              shownAlarmMask, tr("Drive OK"), tr("Drive alarm"));
 }
 
 void engineerInjectionSetup::showEvent(QShowEvent* event)

@@ -27,7 +27,7 @@ engineerInjUnitSetup::~engineerInjUnitSetup()
 void engineerInjUnitSetup::refreshDriveAlarms()
 {
     DriveAlarmIndicator::tick(store.get(), ui->actAlarm2->variableIndex(), ui->alarmDetail,
-                              shownAlarmMask, tr("Drive OK"));
+                              shownAlarmMask, tr("Drive OK"), tr("Drive alarm"));
 }
 
 void engineerInjUnitSetup::showEvent(QShowEvent* event)

@@ -84,8 +84,12 @@ void engineerMachineInfo::changeMachineImage(QString machineType)
 
 void engineerMachineInfo::teamviewerLauncher()
 {
-    // Started and left to itself; the process object stays a child of the page.
-    ProcessLauncher::instance().start(QStringLiteral("teamviewer"), QStringList(), this);
+    // One remote-assistance program at a time: a press while it runs starts no second one.
+    if (remoteAssistance && remoteAssistance->state() != QProcess::NotRunning)
+        return;
+    if (remoteAssistance)
+        remoteAssistance->deleteLater();
+    remoteAssistance = ProcessLauncher::instance().start(QStringLiteral("teamviewer"), QStringList(), this);
 }
 
 void engineerMachineInfo::machine_ser_num_changed(QString id)

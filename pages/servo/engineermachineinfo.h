@@ -3,7 +3,10 @@
 // machine picture by type, the web-browser setting and the remote-assistance button. Hands
 // the MES machine id, the serial number and the machine size to the rest of the panel.
 #include <QFrame>
+#include <QPointer>
 #include <QString>
+
+class QProcess;
 
 namespace Ui {
 class engineerMachineInfo;
@@ -39,4 +42,5 @@ private slots:
 private:
     Ui::engineerMachineInfo* ui;
     QString m_image;
+    QPointer<QProcess> remoteAssistance; // the program while it runs
 };

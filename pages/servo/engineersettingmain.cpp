@@ -3,8 +3,22 @@
 
 #include "datastore.h"
 #include "servovalues.h"
+#include "storenotifier.h"
+#include "variabledescr.h"
 
+#include <utility>
 #include <vector>
+
+namespace {
+
+// Each machine stroke keeps its axis's limit position 200 above it.
+const std::pair<const char*, const char*> kStrokeLimits[] = {
+    {"InjMachineStroke", "PosSbkLim"},
+    {"ClampMachineStroke", "PosClLimOp"},
+    {"EjMachineStroke", "PosEjLimFw"},
+};
+
+} // namespace
 
 engineerSettingMain::engineerSettingMain(QWidget* parent)
     : QFrame(parent)
@@ -17,6 +31,17 @@ engineerSettingMain::engineerSettingMain(QWidget* parent)
     connect(ui->mivoEdMaxPosInj, &Edit::integerVariableValueChanged, this, &engineerSettingMain::StrokeChange);
     connect(ui->mivoEdMaxPrsInj, &Edit::integerVariableValueChanged, this, &engineerSettingMain::setHoldPres);
     store = ui->mivoEdMaxPosInj->dataStore();
+    // The page is built before the link has read the controller: the limits are brought in
+    // step once the controller's strokes, pressure and limits are known, not from defaults.
+    if (store)
+        connect(store->notifier(), &Mivo::StoreNotifier::controllerValueKnown, this, [this](int index) {
+            const std::string& name = store->getDescription(index).name;
+            for (const auto& pair : kStrokeLimits)
+                if (name == pair.first || name == pair.second)
+                    StrokeChange();
+            if (name == "MaxPrsSInj" || name == "MaxHoldPrs")
+                setHoldPres();
+        });
     StrokeChange();
     firstShown = false;
     setHoldPres();
@@ -33,38 +58,43 @@ void engineerSettingMain::StrokeChange()
 {
     if (!store)
         return;
-    using ServoValues::value;
-    ServoValues::write(*store, "PosSbkLim", float(float(value(*store, "InjMachineStroke")) + 200.0f));
-    ServoValues::write(*store, "PosClLimOp", float(float(value(*store, "ClampMachineStroke")) + 200.0f));
-    ServoValues::write(*store, "PosEjLimFw", float(float(value(*store, "EjMachineStroke")) + 200.0f));
+    // A limit is written only from a stroke the controller reported, and only when it
+    // differs from the limit the controller holds.
+    for (const auto& pair : kStrokeLimits)
+        if (ServoValues::known(*store, {pair.first}))
+            ServoValues::keep(*store, pair.second, float(float(ServoValues::value(*store, pair.first)) + 200.0f));
 }
 
 void engineerSettingMain::setHoldPres()
 {
-    if (!store)
+    if (!store || !ServoValues::known(*store, {"MaxPrsSInj"}))
         return;
-    ServoValues::write(*store, "MaxHoldPrs", float(double(float(ServoValues::value(*store, "MaxPrsSInj"))) * 0.8));
+    ServoValues::keep(*store, "MaxHoldPrs", float(double(float(ServoValues::value(*store, "MaxPrsSInj"))) * 0.8));
 }
 
-void engineerSettingMain::minMaxRefAdj(int newValue)
+void engineerSettingMain::minMaxRefAdj(int)
 {
     if (!store)
         return;
     const std::vector<Mivo::VariableDescr> descriptions = store->getDescriptions();
     auto* edit = qobject_cast<Mivo::Widgets::EditInteger*>(sender());
-    if (!edit)
+    if (!edit || edit->variableIndex() < 0)
         return;
     const std::string name = edit->variableName().toStdString();
     if (name.empty())
         return;
+    // Maximum and dependents are compared as the values they stand for, each in its own
+    // decimals (the raw integers of a 0.1 mm maximum and a 0.01 mm position differ tenfold).
+    const double maximum = ServoValues::value(*store, edit->variableIndex());
     for (unsigned i = 0; i < store->getNVariables() && i < descriptions.size(); ++i) {
         const Mivo::VariableDescr& d = descriptions[i];
         if (!d.isRemote() || d.maxRefName != name)
             continue;
         const int index = d.index;
-        if (store->getValueAsInt(index) <= newValue)
+        if (ServoValues::value(*store, index) <= maximum)
             continue;
-        store->setValue(index, newValue);
+        if (!ServoValues::keep(*store, index, ServoValues::atMost(*store, index, maximum)))
+            continue;
         store->fetchRemoteVariable(index);
         store->setDirty(index, true);
     }

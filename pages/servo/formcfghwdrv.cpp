@@ -3,6 +3,7 @@
 
 #include "clamppictures.h"
 #include "datastore.h"
+#include "tformmhasso.h"
 #include "variableblock.h"
 #include "variabledescr.h"
 
@@ -43,8 +44,7 @@ void formCfgHwDrv::assoSelChanged(int value)
         if (blockB)
             blockB->setRefresh(20);
         qDebug() << "ASSO Blocks abilitati!";
-        for (int zone = 6; zone <= 13; ++zone)
-            store->setValue("RSMTEZ" + std::to_string(zone), 0);
+        TFormMHAsso::resetMouldZoneModes(*store);
     } else {
         if (blockA)
             blockA->setRefresh(-1);

@@ -154,6 +154,7 @@ DataStore::DataStore(Key, DbConfig&& config)
     m_values.reserve(n);
     m_cbytes.resize(n);
     m_dirty.assign(n, 0);
+    m_fromController.assign(n, 0);
     m_blockPos.assign(n, -1);
     int unitId = -1;
     for (std::size_t i = 0; i < n; ++i) {
@@ -1104,7 +1105,23 @@ bool DataStore::valueFromController(int index, const std::vector<uint16_t>& regs
         logLine("bad register data for " + d->name);
         return false;
     }
-    if (d->isCString()) {
+    bool first = false;
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        first = !m_fromController[static_cast<std::size_t>(index)];
+        m_fromController[static_cast<std::size_t>(index)] = 1;
+    }
+    const bool changed = storeControllerValue(index, *d, raw, cbytes);
+    // Told after the value is stored, so that a receiver reads the controller's value.
+    if (first)
+        m_notifier->notifyControllerValueKnown(index);
+    return changed;
+}
+
+bool DataStore::storeControllerValue(int index, const VariableDescr& d, VariableValue& raw,
+                                     const std::string& cbytes)
+{
+    if (d.isCString()) {
         bool changed = false;
         {
             std::lock_guard<std::recursive_mutex> lk(m_mutex);
@@ -1117,11 +1134,11 @@ bool DataStore::valueFromController(int index, const std::vector<uint16_t>& regs
     transform_t in;
     {
         std::lock_guard<std::recursive_mutex> lk(m_mutex);
-        in = d->transformIn;
+        in = d.transformIn;
     }
     if (in) {
-        VariableValue t(d->kind);
-        in(*this, *d, raw, t);
+        VariableValue t(d.kind);
+        in(*this, d, raw, t);
         raw.reset(convertToKind(index, t));
     }
     bool changed = false;
@@ -1132,6 +1149,22 @@ bool DataStore::valueFromController(int index, const std::vector<uint16_t>& regs
     if (changed)
         writeValue(index, raw, true);
     return changed;
+}
+
+bool DataStore::hasControllerValue(int index) const
+{
+    if (!validIndex(index))
+        return false;
+    const std::size_t i = static_cast<std::size_t>(index);
+    if (!m_descrs[i]->isRemote())
+        return true;
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    return m_fromController[i] != 0;
+}
+
+bool DataStore::hasControllerValue(const std::string& name) const
+{
+    return hasControllerValue(indexOf(name));
 }
 
 // ---- transforms ------------------------------------------------------------------------

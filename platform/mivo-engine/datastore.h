@@ -233,6 +233,13 @@ public:
     // Entry point of values from the controller (GUI thread): decodes, applies transformIn,
     // stores; a real change sets the dirty byte and emits valueChanged. True when changed.
     bool valueFromController(int index, const std::vector<uint16_t>& regs);
+    // True once a value of the controller has reached the variable since the store was
+    // loaded (a poll or a fetch; the first report carries it even when it equals the
+    // default); always true for a variable the controller does not hold. Pages wait for it
+    // before they derive controller set-points from the variable. The first report emits
+    // the notifier's controllerValueKnown(index).
+    bool hasControllerValue(int index) const;
+    bool hasControllerValue(const std::string& name) const;
 
     // Register coding: a 32-bit value in two registers, high word first (a float as its
     // IEEE-754 bits); a 16-bit value (regs=1) in one register; a C string in
@@ -280,6 +287,8 @@ private:
     std::string limitDecimalRepr(int index, const VariableValue& v,
                                  std::shared_ptr<DisplayUnit> display) const;
     void bindTransforms(const std::string& onlyName, bool logUnbound);
+    bool storeControllerValue(int index, const VariableDescr& d, VariableValue& raw,
+                              const std::string& cbytes);
 
     mutable std::recursive_mutex m_mutex;
     std::string m_sourceFile;
@@ -288,6 +297,7 @@ private:
     std::vector<VariableValue> m_values;
     std::vector<std::string> m_cbytes;       // C-string bytes per index ("" elsewhere)
     std::vector<uint8_t> m_dirty;
+    std::vector<uint8_t> m_fromController;  // 1 once the controller's value arrived
     std::map<int, std::shared_ptr<VariableBlock>> m_blocks;
     // Write generations per index: bumped after each write is handed to the link, and the
     // value seen when the link began a poll of the point. A controller read whose poll began

@@ -33,6 +33,10 @@
 //     a (re)connect and after a write of a point the point counts as unknown, so its next
 //     read is reported whatever it holds. A point with a pending write is not reported
 //     (its write comes before the next pass and the store already holds that value).
+// Error count (nErrors): the errors since the link was last healthy. Every failed connect,
+// request or write and every write dropped while the link is down counts one, on the
+// endpoint and in nErrors; a poll pass of an endpoint that ends without a new error takes
+// that endpoint's errors back out, so the count returns to 0 once the link works again.
 // Errors: a Modbus exception reply (e.g. illegal data address) keeps the link. A coalesced
 // request that draws one is not a fault of its own: the link stops reading across gaps,
 // and if a request without gaps still draws one, its points are read one by one from then
@@ -121,6 +125,8 @@ struct ModbusConnector::Impl {
         int imageBase = 0;
         std::vector<uint16_t> image; // registers of the last pass, from imageBase
         bool noGaps = false;
+        // Errors of this endpoint since its last poll pass without one (part of nErrors).
+        std::atomic<int> errors{0};
 
         std::thread thread;
         std::atomic<std::thread::id> workerId{};
@@ -200,7 +206,13 @@ struct ModbusConnector::Impl {
     void failure(Endpoint& ep)
     {
         if (!ep.stopping.load())
-            ++q->nErrors;
+            countErrors(ep, 1);
+    }
+    // nErrors first, so that a clean pass never takes away more than was added.
+    void countErrors(Endpoint& ep, int n)
+    {
+        q->nErrors += n;
+        ep.errors += n;
     }
     void notifyOnline(const Endpoint& ep);
     bool overall(int& a, int& b) const;
@@ -285,7 +297,7 @@ void ModbusConnector::Impl::linkDown(Endpoint& ep, bool countPending)
         fetches.swap(ep.fetches);
     }
     if (countPending && dropped)
-        q->nErrors += int(dropped);
+        countErrors(ep, int(dropped));
     ep.conn->setOnline(false);
     for (auto& f : fetches)
         f->finish(false);
@@ -351,7 +363,7 @@ bool ModbusConnector::Impl::doWrites(Endpoint& ep, modbus_t* ctx, int& delayMs)
                     failure(ep);
                     // This write and the ones after it are lost with the link.
                     if (!ep.stopping.load())
-                        q->nErrors += int(writes.size() - i - 1);
+                        countErrors(ep, int(writes.size() - i - 1));
                     return false;
                 }
                 exception = true;
@@ -550,7 +562,11 @@ void ModbusConnector::Impl::run(Endpoint* epp)
 
         bool ok = doFetches(ep, ctx, delayMs);
         if (ok && Clock::now() >= nextPass) {
+            const int errorsBefore = ep.errors.load();
             ok = doPass(ep, ctx, delayMs);
+            // A whole pass without an error: the link is healthy, its errors are forgotten.
+            if (ok && ep.errors.load() == errorsBefore)
+                q->nErrors -= ep.errors.exchange(0);
             nextPass = Clock::now() + std::chrono::milliseconds(std::max(0, pollMs.load()));
             if (ok && !ep.stopping.load() && runPass)
                 runPass();
@@ -795,7 +811,7 @@ void ModbusConnector::write(int index, std::vector<uint16_t> regs)
     {
         std::lock_guard<std::mutex> el(ep->m);
         if (ep->state.load() == Down) {
-            ++nErrors;
+            d->countErrors(*ep, 1);
             return;
         }
         bool replaced = false;

@@ -105,7 +105,10 @@ public:
     // endpoint when the index is not a point). Never null after setPoints().
     std::shared_ptr<Connection> connection(int index) const;
 
-    // Cumulative link error count (failed connects, requests and writes); read as an int.
+    // Link errors since the link was last healthy: failed connects, requests and writes,
+    // and writes dropped while the link was down. Each endpoint's errors are taken back out
+    // after its next poll pass without an error, so the count is 0 while the link works.
+    // Read as an int.
     std::atomic<int> nErrors{0};
     // Online state of the link: true when every endpoint is online. a and b receive the
     // number of endpoints online and in all.

@@ -48,4 +48,13 @@ void StoreNotifier::notifyOnlineChanged(bool online)
                                   Qt::QueuedConnection);
 }
 
+void StoreNotifier::notifyControllerValueKnown(int index)
+{
+    if (inOwnerThread())
+        emit controllerValueKnown(index);
+    else
+        QMetaObject::invokeMethod(this, [this, index] { emit controllerValueKnown(index); },
+                                  Qt::QueuedConnection);
+}
+
 } // namespace Mivo

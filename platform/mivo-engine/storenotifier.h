@@ -12,6 +12,8 @@
 //   dirtied(index)        setDirty(index, true).
 //   redisplayAll()        DataStore::redisplayAll(): every bound widget shows its value again.
 //   onlineChanged(online) the controller link went online or offline.
+//   controllerValueKnown(index) the controller's value of a variable reached the store for
+//                         the first time (DataStore::hasControllerValue).
 #include <QObject>
 
 namespace Mivo {
@@ -29,12 +31,14 @@ public:
     void notifyDirtied(int index);
     void notifyRedisplayAll();
     void notifyOnlineChanged(bool online);
+    void notifyControllerValueKnown(int index);
 
 signals:
     void valueChanged(int index);
     void dirtied(int index);
     void redisplayAll();
     void onlineChanged(bool online);
+    void controllerValueKnown(int index);
 };
 
 } // namespace Mivo

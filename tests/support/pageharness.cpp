@@ -55,6 +55,10 @@ PageHarness::PageHarness(const QString& dbText, int options, std::function<void(
             m_server.reset();
             return;
         }
+        // A controller that drops every connection until the test lets it serve: the store
+        // starts without a single controller value.
+        if (m_options & ControllerDown)
+            m_server->setMode(ControllerSim::PlcSimServer::Mode::Drop);
         text.replace(QLatin1String("@PLC_HOST@"), m_host);
         text.replace(QLatin1String("@PLC_PORT@"), QString::number(m_server->port()));
 #else
@@ -360,6 +364,21 @@ bool PageHarness::waitOnline(int timeoutMs) const
     // The first reads after the connect reach the store a moment later.
     QTest::qWait(200);
     return true;
+}
+
+QStringList PageHarness::historyLines(const QString& folder)
+{
+    QStringList lines;
+    const QDir dir(QDir(folder).filePath(QStringLiteral("history")));
+    for (const QString& name : dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name)) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        for (const QString& line : QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n')))
+            if (!line.isEmpty())
+                lines << line;
+    }
+    return lines;
 }
 
 QString PageHarness::screensDir()

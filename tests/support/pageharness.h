@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -52,6 +53,8 @@ public:
         WithController = 1,   // start the Modbus register server and link the store to it
         KeepDirectory = 2,    // do not change the working folder
         KeepDisplayUnits = 4, // do not clear the default display units
+        ControllerDown = 8,   // with WithController: the controller drops every connection until
+                              // controller()->setMode(PlcSimServer::Mode::Serve)
     };
 
     // init runs once on the new store before its link starts (register transforms there).
@@ -118,6 +121,11 @@ public:
     bool waitForStoreInt(const std::string& name, int raw, int timeoutMs = 5000) const;
     // Waits until the link is online and its first reads have reached the store.
     bool waitOnline(int timeoutMs = 5000) const;
+
+    // ---- modification history ------------------------------------------------------------
+    // Every line of the week files under <folder>/history/ (pages write "./history/" in the
+    // working folder), oldest file first.
+    static QStringList historyLines(const QString& folder);
 
     // ---- pictures ----------------------------------------------------------------------
     // Saves widget->grab() as <screens folder>/<name>.png and returns the path ("" on

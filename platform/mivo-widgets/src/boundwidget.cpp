@@ -233,7 +233,7 @@ void BoundWidget::refreshFromStore(Refresh why)
     for (int round = 0; round < 16; ++round) {
         m_pending = false;
         bool changed = false;
-        if (isBound()) {
+        if (isBound() && why != Refresh::Text) {
             const RawValue now = currentRaw();
             changed = why != Refresh::Bind && why != Refresh::Units && now != m_last;
             m_last = now;
@@ -329,17 +329,27 @@ bool BoundWidget::operatorMayWrite() const
     return false;
 }
 
-QString BoundWidget::showText(QLineEdit* edit) const
+bool BoundWidget::showValueInsteadOfText()
+{
+    if (!isBound())
+        return false;
+    refreshFromStore(Refresh::Text);
+    return true;
+}
+
+QString BoundWidget::showText(QLineEdit* edit)
 {
     const QString text = stringText();
     edit->setText(text);
+    m_typed = false;
     return text;
 }
 
 bool BoundWidget::commitText(QLineEdit* edit, QString& logLine)
 {
-    if (!isBound() || edit->isReadOnly() || !edit->isEnabled())
+    if (!isBound() || edit->isReadOnly() || !edit->isEnabled() || !m_typed)
         return false;
+    m_typed = false;
     const QString before = stringText();
     const QString typed = edit->text();
     if (typed == before)

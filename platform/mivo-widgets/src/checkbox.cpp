@@ -1,5 +1,7 @@
 #include "mivo/widgets/checkbox.h"
 
+#include <QEvent>
+
 #include "datastore.h"
 #include "variabledescr.h"
 
@@ -52,6 +54,13 @@ void CheckBox::paintEvent(QPaintEvent* event)
     if (descriptionAppend() && isBound() && text() != m_composed)
         composeText();
     QCheckBox::paintEvent(event);
+}
+
+void CheckBox::changeEvent(QEvent* event)
+{
+    QCheckBox::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        composeText();
 }
 
 void CheckBox::clickedByOperator(bool checked)

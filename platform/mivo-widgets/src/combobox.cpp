@@ -1,5 +1,7 @@
 #include "mivo/widgets/combobox.h"
 
+#include <QEvent>
+
 #include "datastore.h"
 #include "variabledescr.h"
 
@@ -21,14 +23,30 @@ void ComboBox::setDescription(const QString& text)
     setToolTip(text);
 }
 
-void ComboBox::fill()
+QStringList ComboBox::choiceTexts()
 {
     const VariableDescr& d = variableDescr();
     QStringList texts;
     for (const auto& c : d.choices)
         texts << QCoreApplication::translate("QObject", c.text.c_str(), d.name.c_str());
+    return texts;
+}
+
+void ComboBox::fill()
+{
     clear();
-    addItems(texts);
+    addItems(choiceTexts());
+}
+
+void ComboBox::changeEvent(QEvent* event)
+{
+    QComboBox::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange || !isBound())
+        return;
+    // The items are renamed in place: the index, and so the page's slots, stay still.
+    const QStringList texts = choiceTexts();
+    for (int i = 0; i < texts.size() && i < count(); ++i)
+        setItemText(i, texts.at(i));
 }
 
 void ComboBox::display(Refresh why, bool changed)

@@ -1,5 +1,7 @@
 #include "mivo/widgets/editinteger.h"
 
+#include <QEvent>
+
 #include "datastore.h"
 #include "variabledescr.h"
 
@@ -10,13 +12,26 @@ EditInteger::EditInteger(QWidget* parent) : QLineEdit(parent), BoundWidget(this)
 
 EditInteger::~EditInteger() = default;
 
+void EditInteger::setText(const QString& text)
+{
+    if (!showValueInsteadOfText())
+        QLineEdit::setText(text);
+}
+
+void EditInteger::changeEvent(QEvent* event)
+{
+    QLineEdit::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        showValueInsteadOfText();
+}
+
 void EditInteger::display(Refresh, bool changed)
 {
     if (!isBound())
         return;
     const VariableDescr& d = variableDescr();
     const QString text = (d.isStringKind() || d.isCString()) ? stringText() : decimalText();
-    setText(text);
+    QLineEdit::setText(text);
     if (changed) {
         traceValue(text);
         emit integerVariableValueChanged(currentInt());

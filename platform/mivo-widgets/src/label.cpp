@@ -1,5 +1,7 @@
 #include "mivo/widgets/label.h"
 
+#include <QEvent>
+
 #include "datastore.h"
 #include "variabledescr.h"
 
@@ -19,6 +21,19 @@ void Label::ds2ui()
         store->redisplayAll();
 }
 
+void Label::setText(const QString& text)
+{
+    if (!showValueInsteadOfText())
+        QLabel::setText(text);
+}
+
+void Label::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        showValueInsteadOfText();
+}
+
 void Label::display(Refresh, bool changed)
 {
     if (!isBound())
@@ -36,7 +51,7 @@ void Label::display(Refresh, bool changed)
     }
     if (descriptionAppend())
         text += QLatin1Char(' ') + translatedDescription();
-    setText(text);
+    QLabel::setText(text);
     if (changed) {
         traceValue(text);
         emit integerVariableValueChanged(currentInt());

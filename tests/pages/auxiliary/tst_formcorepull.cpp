@@ -178,9 +178,19 @@ void TestFormCorePull::writesReachOwnCore()
     QTRY_COMPARE(h->controllerInt("HMI_ReqSbpCor3"), 1);
     QCOMPARE(h->store()->getValueAsInt("MSEnbCor1"), 0);
     QCOMPARE(h->store()->getValueAsInt("HMI_ReqSbpCor1"), 0);
-    // The page's own In button commands core pull 3.
-    PageHarness::pressAndHold(page->findChild<Mivo::Widgets::PushButton*>("mivoPushButtonIN"), 300);
+    // The page's own In button commands core pull 3: 1 at the controller while it is held,
+    // 0 once it is let go; core pull 1's command never moves.
+    auto* in = page->findChild<Mivo::Widgets::PushButton*>("mivoPushButtonIN");
+    QVERIFY(in);
+    QCOMPARE(h->controllerInt("HMI_MCmdCor3Fw"), 0);
+    QVERIFY(in->isVisible());
+    QTest::mousePress(in, Qt::LeftButton, Qt::NoModifier, in->rect().center());
+    QTRY_COMPARE(h->controllerInt("HMI_MCmdCor3Fw"), 1);
+    QCOMPARE(h->store()->getValueAsInt("HMI_MCmdCor3Fw"), 1);
+    QTest::mouseRelease(in, Qt::LeftButton, Qt::NoModifier, in->rect().center());
     QTRY_COMPARE(h->controllerInt("HMI_MCmdCor3Fw"), 0);
+    QCOMPARE(h->store()->getValueAsInt("HMI_MCmdCor3Fw"), 0);
+    QCOMPARE(h->controllerInt("HMI_MCmdCor1Fw"), 0);
 }
 
 void TestFormCorePull::rotaryTitleAtShow()

@@ -99,6 +99,7 @@ void TestFormToggleSetting::cleanup()
     page = nullptr;
     setToggleGeometry(ToggleGeometry::initial());
     PanelState::currentUser = PanelState::noUser();
+    PanelState::currentAccessLevel = 0;
 }
 
 void TestFormToggleSetting::geometryFollowsTheController()
@@ -198,6 +199,17 @@ void TestFormToggleSetting::presetWritesThenReReads()
     QCOMPARE(store->getValueAsInt("PosSClOp0"), 1000);
     QCOMPARE(store->getValueAsInt("PosTClCl8"), 1000 + 37);
     QCOMPARE(store->getValueAsInt("PosClLimOp"), 63200);
+
+    // Each value the preset changed left one history line, under "system" while nobody is
+    // signed in.
+    const QStringList lines = PageHarness::historyLines(h->dir());
+    const QStringList z1 = lines.filter(QStringLiteral("\tRCHLenZ1Max\t"));
+    QCOMPARE(z1.size(), 1);
+    QCOMPARE(z1.first().split(QLatin1Char('\t')).mid(1, 2), (QStringList{"system", "RCHLenZ1Max"}));
+    QCOMPARE(z1.first().split(QLatin1Char('\t')).mid(4), (QStringList{"181.50", "359.88"}));
+    QCOMPARE(lines.filter(QStringLiteral("\tMIMachTons\t")).size(), 1);
+    for (const QString& line : lines)
+        QCOMPARE(line.split(QLatin1Char('\t')).size(), 6);
 }
 
 void TestFormToggleSetting::presetRunsOnlyOnTheOperatorsChoice()
@@ -220,13 +232,16 @@ void TestFormToggleSetting::refusedWhileTheLinkHasErrors()
     QVERIFY(toast->isHidden());
     QVERIFY(!timer->isActive());
 
-    // Make the link count errors: the controller drops every connection for a while.
+    // The controller holds model 1; then the link fails: the controller drops every
+    // connection.
+    QVERIFY(h->setControllerInt("MachineModel", 1));
+    QVERIFY(h->waitForStoreInt("MachineModel", 1));
+    auto* combo = page->findChild<Mivo::Widgets::ComboBox*>("mivoCBMachModel");
+    QTRY_COMPARE(combo->currentIndex(), 1);
     h->controller()->setMode(ControllerSim::PlcSimServer::Mode::Drop);
     QTRY_VERIFY(h->store()->modbusErrorCount() > 0);
-    h->controller()->setMode(ControllerSim::PlcSimServer::Mode::Serve);
 
     PanelState::currentUser = QStringLiteral("Root"); // the exception is for "root" only
-    auto* combo = page->findChild<Mivo::Widgets::ComboBox*>("mivoCBMachModel");
     PageHarness::choose(combo, 2);
     QVERIFY(toast->isVisible());
     QCOMPARE(toast->findChild<QLabel*>("label")->text(), QStringLiteral("Check the connection.!"));
@@ -234,14 +249,28 @@ void TestFormToggleSetting::refusedWhileTheLinkHasErrors()
     QCOMPARE(timer->interval(), 2000);
     QCOMPARE(h->store()->getValueAsInt("RCHLenZ1Max"), 18150);
     QCOMPARE(h->store()->getValueAsInt("MIMachTons"), 0);
+    // The model whose data were never written is not left standing: model 1 again.
+    QCOMPARE(h->store()->getValueAsInt("MachineModel"), 1);
+    QCOMPARE(combo->currentIndex(), 1);
 
     // Refused for every model value, 0 included; each refusal restarts the two seconds.
     QTest::qWait(1500);
     PageHarness::choose(combo, 0);
+    QCOMPARE(h->store()->getValueAsInt("MachineModel"), 1);
     QTest::qWait(1000);
     QVERIFY(toast->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(toast->isHidden(), 2000);
     QVERIFY(!timer->isActive());
+
+    // Once the link works again its error count goes back to 0, and presets are accepted.
+    h->controller()->setMode(ControllerSim::PlcSimServer::Mode::Serve);
+    QVERIFY(h->waitOnline(10000));
+    QTRY_COMPARE_WITH_TIMEOUT(h->store()->modbusErrorCount(), 0, 10000);
+    QCOMPARE(h->controllerInt("MachineModel"), 1);
+    PageHarness::choose(combo, 2);
+    QVERIFY(toast->isHidden());
+    QTRY_COMPARE(h->controllerInt("MachineModel"), 2);
+    QTRY_COMPARE(h->controllerInt("MIMachTons"), formToggleSetting::kPresets[1][29]);
 }
 
 void TestFormToggleSetting::rootBypassesTheErrorCheck()
@@ -251,6 +280,7 @@ void TestFormToggleSetting::rootBypassesTheErrorCheck()
     QTRY_VERIFY(h->store()->modbusErrorCount() > 0);
     QTRY_VERIFY(!h->store()->modbusOnline());
     PanelState::currentUser = QStringLiteral("root");
+    PanelState::currentAccessLevel = 4;
 
     QStringList dirtied;
     connect(h->store()->notifier(), &Mivo::StoreNotifier::dirtied, this,
@@ -261,6 +291,11 @@ void TestFormToggleSetting::rootBypassesTheErrorCheck()
     QCOMPARE(h->store()->getValueAsInt("MIMachType"), 5);
     QVERIFY(dirtied.isEmpty());
     QCOMPARE(toggleGeometry().z7Max, 692.04);
+    // The preset's history lines carry the signed-in user.
+    const QStringList tons = PageHarness::historyLines(h->dir()).filter(QStringLiteral("\tMIMachTons\t"));
+    QCOMPARE(tons.size(), 1);
+    QCOMPARE(tons.first().split(QLatin1Char('\t')).at(1), QStringLiteral("root"));
+    PanelState::currentAccessLevel = 0;
 }
 
 void TestFormToggleSetting::picture()

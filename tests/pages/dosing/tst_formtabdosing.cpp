@@ -239,8 +239,10 @@ void TestFormTabDosing::resinDensity()
     QCOMPARE(w<QLineEdit>("mivoEdSpecGrav")->text(), QStringLiteral("0.73"));
     PageHarness::choose(resins, 12);
     QCOMPARE(w<QLineEdit>("mivoEdSpecGrav")->text(), QStringLiteral("0.94"));
-    // The store is not written by the choice.
-    QCOMPARE(h->store()->getValueAsInt(std::string("RSpWeightGrav")), 100);
+    // The chosen density is stored (the field shows the stored value), with a history line.
+    QCOMPARE(h->store()->getValueAsInt(std::string("RSpWeightGrav")), 94);
+    QTRY_COMPARE(h->controllerInt("RSpWeightGrav"), 94);
+    QCOMPARE(PageHarness::historyLines(h->dir()).filter(QStringLiteral("\tRSpWeightGrav\t")).size(), 2);
 }
 
 void TestFormTabDosing::resinHeadingInAnotherLanguage()

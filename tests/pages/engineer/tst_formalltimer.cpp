@@ -204,13 +204,20 @@ void TestFormAllTimer::translatedTexts()
     tr.add("formAllTimer", "10.0", "9.9");
     tr.add("formAllTimer", "Set", "Imp");
     tr.add("formAllTimer", "        Timer 1        ", "Tempi 1");
+    QVERIFY(h->setControllerInt("RSHINTH", 345));
+    QVERIFY(h->waitForStoreInt("RSHINTH", 345));
     QCoreApplication::installTranslator(&tr);
     auto* p = h->build<formAllTimer>();
-    QCoreApplication::removeTranslator(&tr);
 
     QCOMPARE(p->windowTitle(), QStringLiteral("Frame"));
     QCOMPARE(p->tabWidget->tabText(0), QStringLiteral("Tempi 1"));
-    QCOMPARE(p->findChild<QLineEdit*>("mivoEd8_47")->text(), QStringLiteral("9.9"));
+    // The translated design text of a bound field gives way to the controller's value, and
+    // so it does after a language change.
+    auto* threshold = p->findChild<QLineEdit*>("mivoEd8_47");
+    QCOMPARE(threshold->text(), QStringLiteral("345"));
+    QCoreApplication::removeTranslator(&tr);
+    QTest::qWait(100); // the language change reaches every widget
+    QCOMPARE(threshold->text(), QStringLiteral("345"));
     for (const char* header : {"label0_2", "label0_4", "label0_7", "label0_8"})
         QCOMPARE(p->findChild<QLabel*>(header)->text(), QStringLiteral("Imp"));
     // Only the number labels of slots 1 to 9 and 28 to 36 take their sheet from the translator.

@@ -144,6 +144,16 @@ void TestFormSetupADC::takesRawReading()
     auto* edit = page->findChild<QLineEdit*>(target.startsWith(QLatin1String("Min")) ? "minU0" : "maxU0");
     QTRY_COMPARE(edit->text(), QStringLiteral("12345"));
     QVERIFY(PageHarness::waitUntil([&] { return h->controllerInt(target.toStdString()) == 12345; }));
+    // One history line: the new limit and who set it.
+    const QStringList lines = PageHarness::historyLines(h->dir());
+    QCOMPARE(lines.size(), 1);
+    const QStringList fields = lines.first().split(QLatin1Char('\t'));
+    QCOMPARE(fields.at(1), QStringLiteral("system"));
+    QCOMPARE(fields.at(2), target);
+    QCOMPARE(fields.at(5), QStringLiteral("12345"));
+    // The same reading again changes nothing and logs nothing.
+    PageHarness::click(page->findChild<QPushButton*>(button));
+    QCOMPARE(PageHarness::historyLines(h->dir()).size(), 1);
 }
 
 void TestFormSetupADC::hiddenButtonClickedByProgram()

@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QtTest>
 
 using PressconTest::PageHarness;
@@ -245,8 +246,13 @@ void TestFunctionPages::placeholderBoxesMoveTogether()
                          : all->findChild<Mivo::Widgets::CheckBox*>("mivoCheckBox_28");
         QCOMPARE(box->variableName(), QString(kPlaceholder));
         QCOMPARE(box->isChecked(), !tick);
+        QSignalSpy logged(box, &Mivo::Widgets::CheckBox::ui2LoggerMsg);
         clickIndicator(box);
         QTRY_COMPARE(h->store()->getValueAsBool(kPlaceholder), tick);
+        // The change log names no machine function for a placeholder.
+        QCOMPARE(logged.count(), 1);
+        const QString description = logged.at(0).at(0).toString().split(QLatin1Char('\t')).value(1);
+        QCOMPARE(description, QStringLiteral("Placeholder of a function not fitted"));
         for (Mivo::Widgets::CheckBox* b : placeholders)
             QVERIFY2(b->isChecked() == tick, qPrintable(b->objectName()));
         for (auto it = others.cbegin(); it != others.cend(); ++it)

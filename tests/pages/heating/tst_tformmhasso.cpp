@@ -81,6 +81,7 @@ private slots:
     void moldSwitchSwitchesBlocks();
     void moldSwitchOnKeepsRunningRefresh();
     void refreshFollowsBlocksOnTheWire();
+    void missingReadoutBlocksAreLogged();
     void pictures();
 
 private:
@@ -209,31 +210,39 @@ void TestTFormMHAsso::readoutTablesFollowAddresses()
 void TestTFormMHAsso::paging_data()
 {
     QTest::addColumn<int>("boards");
+    QTest::addColumn<int>("count"); // the number of boards the page works with
     QTest::addColumn<int>("presses");
     QTest::addColumn<QList<int>>("visible");
     QTest::addColumn<int>("group");
-    QTest::newRow("no board") << 0 << 0 << QList<int>{} << 0;
-    QTest::newRow("no board, pressed") << 0 << 1 << QList<int>{} << 0;
-    QTest::newRow("3 boards") << 3 << 0 << QList<int>{1, 2, 3} << 0;
-    QTest::newRow("3 boards, pressed") << 3 << 1 << QList<int>{1, 2, 3} << 0;
-    QTest::newRow("6 boards") << 6 << 0 << QList<int>{1, 2, 3, 4} << 0;
-    QTest::newRow("6 boards, pressed") << 6 << 1 << QList<int>{5, 6} << 1;
-    QTest::newRow("6 boards, pressed twice") << 6 << 2 << QList<int>{1, 2, 3, 4} << 0;
-    QTest::newRow("8 boards, pressed") << 8 << 1 << QList<int>{5, 6, 7, 8} << 1;
-    QTest::newRow("12 boards, pressed twice") << 12 << 2 << QList<int>{} << 2;
-    QTest::newRow("12 boards, pressed 3 times") << 12 << 3 << QList<int>{1, 2, 3, 4} << 0;
+    QTest::newRow("no board") << 0 << 0 << 0 << QList<int>{} << 0;
+    QTest::newRow("no board, pressed") << 0 << 0 << 1 << QList<int>{} << 0;
+    QTest::newRow("3 boards") << 3 << 3 << 0 << QList<int>{1, 2, 3} << 0;
+    QTest::newRow("3 boards, pressed") << 3 << 3 << 1 << QList<int>{1, 2, 3} << 0;
+    QTest::newRow("6 boards") << 6 << 6 << 0 << QList<int>{1, 2, 3, 4} << 0;
+    QTest::newRow("6 boards, pressed") << 6 << 6 << 1 << QList<int>{5, 6} << 1;
+    QTest::newRow("6 boards, pressed twice") << 6 << 6 << 2 << QList<int>{1, 2, 3, 4} << 0;
+    QTest::newRow("8 boards, pressed") << 8 << 8 << 1 << QList<int>{5, 6, 7, 8} << 1;
+    // At most eight boards exist: a larger count is taken as 8, a negative one as none.
+    QTest::newRow("12 boards: 8, pressed") << 12 << 8 << 1 << QList<int>{5, 6, 7, 8} << 1;
+    QTest::newRow("12 boards: 8, pressed twice") << 12 << 8 << 2 << QList<int>{1, 2, 3, 4} << 0;
+    QTest::newRow("-3 boards: none") << -3 << 0 << 1 << QList<int>{} << 0;
 }
 
 void TestTFormMHAsso::paging()
 {
     QFETCH(int, boards);
+    QFETCH(int, count);
     QFETCH(int, presses);
     QFETCH(QList<int>, visible);
     QFETCH(int, group);
     setController("I_RSCCASSO", boards);
+    if (count != boards)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("I_RSCCASSO -?\\d+ is outside 0 to 8"));
     construct(true);
-    QCOMPARE(PanelState::heaterBoardAssociation, boards);
-    QCOMPARE(page->boardCount, boards);
+    QCOMPARE(PanelState::heaterBoardAssociation, count);
+    QCOMPARE(page->boardCount, count);
+    if (count != boards) // the controller's value itself is left as it is
+        QCOMPARE(h->controllerInt("I_RSCCASSO"), boards);
     // Boards 5 to 8 stand where boards 1 to 4 stand.
     for (int b = 5; b <= 8; ++b)
         QCOMPARE(page->findChild<QFrame*>(QStringLiteral("frameAssoSc%1").arg(b))->pos(),
@@ -307,6 +316,15 @@ void TestTFormMHAsso::constructionSwitchesBlocks()
                  modesReset && mouldZone ? 0 : 1);
     }
     QCOMPARE(blockLog, log);
+    // The page's own resets leave one history line per zone mode, user "system".
+    const QStringList lines = PageHarness::historyLines(h->dir());
+    QCOMPARE(lines.size(), modesReset ? 8 : 0);
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringList fields = lines.at(i).split(QLatin1Char('\t'));
+        QCOMPARE(fields.at(1), QStringLiteral("system"));
+        QCOMPARE(fields.at(2), QStringLiteral("RSMTEZ%1").arg(6 + i));
+        QCOMPARE(fields.mid(4), (QStringList{"1", "0"}));
+    }
     if (modesReset)
         QVERIFY(PageHarness::waitUntil([&] { return h->controllerInt("RSMTEZ13") == 0; }));
 }
@@ -417,6 +435,24 @@ void TestTFormMHAsso::refreshFollowsBlocksOnTheWire()
     passMarker(false);
     passMarker(true);
     QCOMPARE(state->text(), QStringLiteral("7"));
+}
+
+void TestTFormMHAsso::missingReadoutBlocksAreLogged()
+{
+    // A database without the boards' read-out blocks: the page says so instead of staying
+    // silent, and switches nothing.
+    h.reset();
+    h = std::make_unique<PageHarness>(QStringLiteral("var Dummy int\n"
+                                                     "var I_RSCCASSO int default=2\n"
+                                                     "var SHeatMld bool default=1\n"
+                                                     "var RSMTEZ{0..13} int default=1\n"));
+    QVERIFY2(h->isReady(), qPrintable(h->error()));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no read-out block holds I_ASSO05000"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no read-out block holds I_ASSO05125"));
+    construct(true);
+    QCOMPARE(page->boardCount, 2);
+    QCOMPARE(h->store()->getValueAsInt("RSMTEZ6"), 1);
+    QVERIFY(blockLog.isEmpty());
 }
 
 void TestTFormMHAsso::pictures()

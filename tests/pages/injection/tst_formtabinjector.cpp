@@ -156,7 +156,11 @@ void TestFormTabInjector::driveAlarmLine_data()
     QTest::newRow("the word changes to another bit") << QList<int>{1, 2} << QStringList{a00, a01};
     QTest::newRow("a second alarm joins") << QList<int>{1, 3, 3, 3} << QStringList{a00, a01, a01, a00};
     QTest::newRow("a zero word starts a new pass") << QList<int>{5, 0, 5} << QStringList{a00, ok, a00};
-    QTest::newRow("bits above 15 only colour the line") << QList<int>{0, 0x10000, 0x30000} << QStringList{ok, ok, ok};
+    const QString alarm = QStringLiteral("Drive alarm");
+    QTest::newRow("bits above 15 alone: a drive alarm without text")
+        << QList<int>{0, 0x10000, 0x30000, int(0x80000000u)} << QStringList{ok, alarm, alarm, alarm};
+    QTest::newRow("bits above 15 with a code: the code's text")
+        << QList<int>{0x10004, 0x10004, 0x10000} << QStringList{a02, a02, alarm};
     QTest::newRow("the highest code of the word") << QList<int>{0x8001, 0x8001, 0x8001, 0x8001}
                                                   << QStringList{a00, a15, a15, a00};
 }
@@ -206,31 +210,32 @@ void TestFormTabInjector::driveAlarmTimerRunsWhileShown()
 
 void TestFormTabInjector::holdPressureCopy_data()
 {
+    // The interface language never changes machine data: the copy is made in all of them.
     QTest::addColumn<int>("language");
-    QTest::addColumn<bool>("copied");
-    QTest::newRow("English") << 0 << true;
-    QTest::newRow("German") << 3 << true;
-    QTest::newRow("Italian") << 4 << false;
+    QTest::newRow("English") << 0;
+    QTest::newRow("German") << 3;
+    QTest::newRow("Italian") << 4;
 }
 
 void TestFormTabInjector::holdPressureCopy()
 {
     QFETCH(int, language);
-    QFETCH(bool, copied);
     PanelState::currentLanguage = language;
     build();
-    const int before = h->store()->getValueAsInt("TrqInjHFrs");
+    const int before = h->controllerInt("TrqInjHFrs");
     QVERIFY(before != 755);
+    QCOMPARE(h->store()->getValueAsInt("TrqInjHFrs"), before);
     // The switch-over pressure is hidden on this page; it changes on the controller.
     setController("TrqEnInjH", 755);
-    if (copied) {
-        QTRY_COMPARE(h->store()->getValueAsInt("TrqInjHFrs"), 755);
-        QTRY_COMPARE(h->controllerInt("TrqInjHFrs"), 755);
-    } else {
-        QTest::qWait(300);
-        QCOMPARE(h->store()->getValueAsInt("TrqInjHFrs"), before);
-        QCOMPARE(h->controllerInt("TrqInjHFrs"), before);
-    }
+    QTRY_COMPARE(h->store()->getValueAsInt("TrqInjHFrs"), 755);
+    QTRY_COMPARE(h->controllerInt("TrqInjHFrs"), 755);
+    // The page's own write leaves one history line under the user "system".
+    const QStringList lines = PageHarness::historyLines(h->dir());
+    QCOMPARE(lines.filter(QStringLiteral("\tTrqInjHFrs\t")).size(), 1);
+    const QStringList fields = lines.filter(QStringLiteral("\tTrqInjHFrs\t")).first().split(QLatin1Char('\t'));
+    QCOMPARE(fields.size(), 6);
+    QCOMPARE(fields.at(1), QStringLiteral("system"));
+    QCOMPARE(fields.at(5), QString::fromStdString(h->store()->getValueDecimalRepr(h->store()->indexOf("TrqInjHFrs"))));
 }
 
 void TestFormTabInjector::interlockPositions_data()

@@ -200,8 +200,12 @@ void TestAxisSetupPages::alarmRotation_data()
     QTest::newRow("bit 3 only") << int(Ejector) << 0x8 << QStringList{a03, a03, a03} << QList<int>{0x8, 0, 0x8};
     QTest::newRow("bit 15 only") << int(InjUnit) << 0x8000 << QStringList{a15, a15, a15}
                                  << QList<int>{0x8000, 0, 0x8000};
-    QTest::newRow("bit 16 only keeps the text") << int(Clamp) << 0x10000
-                                                << QStringList{"DRIVE OK", "DRIVE OK"} << QList<int>{0, 0};
+    // Bits above 15 carry no alarm code: the line still tells that the drive is in alarm.
+    const QString alarm = QStringLiteral("Drive alarm");
+    QTest::newRow("bit 16 only: drive alarm") << int(Clamp) << 0x10000 << QStringList{alarm, alarm}
+                                              << QList<int>{0, 0};
+    QTest::newRow("bit 31 only: drive alarm") << int(InjUnit) << int(0x80000000u) << QStringList{alarm, alarm}
+                                              << QList<int>{0, 0};
     QTest::newRow("bit 31 and bit 0") << int(Ejector) << int(0x80000001u) << QStringList{a00, a00, a00}
                                       << QList<int>{0x1, 0, 0x1};
 }

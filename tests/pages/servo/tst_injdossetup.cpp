@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cmath>
 #include <cstring>
 
 using PressconTest::PageHarness;
@@ -33,9 +34,12 @@ private slots:
     void frame();
     void pressureFromMechanics_data();
     void pressureFromMechanics();
+    void zeroDivisorsKeepTheLastScale_data();
+    void zeroDivisorsKeepTheLastScale();
     void strokeAndVolume_data();
     void strokeAndVolume();
     void maxSpeedReadOnce();
+    void nominalTorqueShowsTheDrivesValue();
     void encoderAloneRecomputesNothing();
     void dosingScalingValues();
     void statusLines();
@@ -146,6 +150,53 @@ void TestInjDosSetup::pressureFromMechanics()
     QCOMPARE(h->store()->getValueAsInt("MNomTrqInj"), torque); // the variable keeps its value
 }
 
+void TestInjDosSetup::zeroDivisorsKeepTheLastScale_data()
+{
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<bool>("torqueAfter"); // a torque change makes the page compute again
+    QTest::addColumn<QString>("text");
+    const QString unknown = QStringLiteral("??????");
+    QTest::newRow("screw lead 0") << "DrShfRevInj" << false << unknown;
+    QTest::newRow("screw diameter 0") << "ScrPlDmtInj" << false << unknown;
+    QTest::newRow("gear 0") << "MoShfRevInj" << false << "0.000000 con rendimento 0,9";
+    QTest::newRow("encoder pulses 0") << "EncPlRevInj" << true << "80.000000 con rendimento 0,9";
+}
+
+void TestInjDosSetup::zeroDivisorsKeepTheLastScale()
+{
+    QFETCH(QString, variable);
+    QFETCH(bool, torqueAfter);
+    QFETCH(QString, text);
+    QVERIFY(setAll({{"MNomTrqInj", 75}, {"MoShfRevInj", 300}, {"DrShfRevInj", 200000}, {"ScrPlDmtInj", 45},
+                    {"EncPlRevInj", 65536}, {"SpdMaxMInj", 3000}, {"PosSbkLim", 35000}}));
+    auto* page = h->build<engineerInjectionSetup>();
+    auto* label = page->findChild<QLabel*>("forceCalculated");
+    QCOMPARE(label->text(), QStringLiteral("40.000000 con rendimento 0,9"));
+    const AxisTraceScales before = axisTraceScales;
+    const float radius = PanelState::screwRadius;
+    const float dose = h->controllerFloat("InjMachineDosVol");
+
+    QVERIFY(setAll({{variable.toLatin1().constData(), 0}}));
+    if (torqueAfter)
+        QVERIFY(setAll({{"MNomTrqInj", 150}}));
+    QTRY_COMPARE(label->text(), text);
+    const AxisTraceScales& s = axisTraceScales;
+    for (float v : {s.bit2mmInj, s.bit2mmsecInj, s.drv_shf_rev_inj, s.mot_shf_rev_inj, PanelState::screwRadius})
+        QVERIFY2(std::isfinite(v) && v != 0.0f, qPrintable(QString::number(double(v))));
+    QVERIFY(std::isfinite(s.press_nom));
+    QCOMPARE(s.bit2mmInj, before.bit2mmInj);
+    QCOMPARE(s.bit2mmsecInj, before.bit2mmsecInj);
+    QCOMPARE(s.drv_shf_rev_inj, before.drv_shf_rev_inj);
+    QCOMPARE(s.mot_shf_rev_inj, before.mot_shf_rev_inj);
+    QCOMPARE(PanelState::screwRadius, radius);
+    if (label->text() == QLatin1String("??????"))
+        QCOMPARE(s.press_nom, before.press_nom);
+    // The dose volume keeps following a valid radius: no infinite or lost value reaches
+    // the controller.
+    QTest::qWait(200);
+    QCOMPARE(h->controllerFloat("InjMachineDosVol"), dose);
+}
+
 void TestInjDosSetup::strokeAndVolume_data()
 {
     QTest::addColumn<int>("limitRaw");
@@ -186,6 +237,18 @@ void TestInjDosSetup::maxSpeedReadOnce()
     QTRY_COMPARE(axisTraceScales.mot_shf_rev_inj, 6.0f);
     QCOMPARE(axisTraceScales.mot_max_spd_inj, 2500);
     QCOMPARE(axisTraceScales.bit2mmsecInj, before / 2);
+}
+
+void TestInjDosSetup::nominalTorqueShowsTheDrivesValue()
+{
+    // The Motor tab's nominal torque: the form's translated "0" gives way to the value.
+    QVERIFY(setAll({{"RActNomTrqInjT", 88}}));
+    auto* page = h->build<engineerInjectionSetup>();
+    auto* torque = page->findChild<QLabel*>("actNomTrq");
+    QVERIFY(torque);
+    QCOMPARE(torque->text(), QStringLiteral("88"));
+    QVERIFY(setAll({{"RActNomTrqInjT", 90}}));
+    QTRY_COMPARE(torque->text(), QStringLiteral("90"));
 }
 
 void TestInjDosSetup::encoderAloneRecomputesNothing()

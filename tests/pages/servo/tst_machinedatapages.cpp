@@ -1,6 +1,8 @@
 // Engineer main settings, machine information and axis hardware configuration pages: the
 // limits kept from the machine strokes and maxima, the machine identity handed to the rest
 // of the panel, the remote-assistance program, and the association block refresh switch.
+#include "axistracescales.h"
+#include "engineerinjectionsetup.h"
 #include "engineermachineinfo.h"
 #include "engineersettingmain.h"
 #include "formcfghwdrv.h"
@@ -12,6 +14,7 @@
 #include "shippeddb.h"
 
 #include "datastore.h"
+#include "plcsimserver.h"
 #include "variableblock.h"
 #include "variabledescr.h"
 
@@ -22,9 +25,13 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <cmath>
 
 using PressconTest::PageHarness;
 
@@ -37,7 +44,8 @@ const char* kDependents =
     "var DepSpdB int dec=1 unit=mm/s maxref=ClampMachineSpeed default=0 remote=plc addr=46902 descr=\"Dependent B\"\n"
     "var DepSpdC int dec=1 unit=mm/s maxref=ClampMachineSpeed default=0 remote=plc addr=46904 descr=\"Dependent C\"\n"
     "var DepSpdLocal int dec=1 unit=mm/s maxref=ClampMachineSpeed default=0 descr=\"Local dependent\"\n"
-    "var DepStroke int dec=2 unit=mm maxref=EjMachineStroke default=0 remote=plc addr=46906 descr=\"Dependent stroke\"\n";
+    "var DepStroke int dec=2 unit=mm maxref=EjMachineStroke default=0 remote=plc addr=46906 descr=\"Dependent stroke\"\n"
+    "var DepSpdFine int dec=2 unit=mm/s maxref=ClampMachineSpeed default=0 remote=plc addr=46908 descr=\"Dependent, finer\"\n";
 
 // Counts the connections of an edit's change signal.
 class EditPeek : public Mivo::Widgets::EditInteger {
@@ -56,7 +64,9 @@ class TestMachineDataPages : public QObject {
 private slots:
     void init();
     void cleanup();
-    void settingMainAtCreation();
+    void settingMainBringsLimitsInStepOnceRead();
+    void nothingWrittenBeforeTheControllerIsRead();
+    void onlyLimitsOutOfStepAreWritten();
     void strokeChangeWritesAllLimits();
     void holdPressure_data();
     void holdPressure();
@@ -69,7 +79,8 @@ private slots:
     void mesMachineId_data();
     void mesMachineId();
     void machineInfoFollowsFields();
-    void remoteAssistanceStartsProgram();
+    void remoteAssistanceStartsOneProgram();
+    void designTextsGiveWayToTheMachineIdentity();
     void hardwareConfigStates();
     void associationBlocks_data();
     void associationBlocks();
@@ -77,6 +88,7 @@ private slots:
 
 private:
     bool setAll(const QList<QPair<const char*, int>>& values);
+    QStringList historyOf(const char* variable) const;
     std::unique_ptr<PageHarness> h;
 };
 
@@ -106,7 +118,12 @@ bool TestMachineDataPages::setAll(const QList<QPair<const char*, int>>& values)
     return true;
 }
 
-void TestMachineDataPages::settingMainAtCreation()
+QStringList TestMachineDataPages::historyOf(const char* variable) const
+{
+    return PageHarness::historyLines(h->dir()).filter(QLatin1Char('\t') + QLatin1String(variable) + QLatin1Char('\t'));
+}
+
+void TestMachineDataPages::settingMainBringsLimitsInStepOnceRead()
 {
     QVERIFY(setAll({{"InjMachineStroke", 35000}, {"ClampMachineStroke", 40000}, {"EjMachineStroke", 15000},
                     {"MaxPrsSInj", 2000}}));
@@ -122,8 +139,83 @@ void TestMachineDataPages::settingMainAtCreation()
     QCOMPARE(h->store()->getValueAsInt("PosEjLimFw"), 35000);
     QCOMPARE(h->store()->getValueAsInt("MaxHoldPrs"), 1600);
     QCOMPARE(h->store()->getValueAsBool("SEnbHmAx"), def);
-    // The writes reach the controller.
+    // The writes reach the controller, each with one history line of the user "system".
     QTRY_COMPARE(h->controllerInt("PosClLimOp"), 60000);
+    const QStringList lines = historyOf("PosClLimOp");
+    QCOMPARE(lines.size(), 1);
+    const QStringList fields = lines.first().split(QLatin1Char('\t'));
+    QCOMPARE(fields.mid(1), (QStringList{"system", "PosClLimOp", "Clamp opening position limit", "402.00", "600.00"}));
+    QCOMPARE(historyOf("MaxHoldPrs").size(), 1);
+}
+
+void TestMachineDataPages::nothingWrittenBeforeTheControllerIsRead()
+{
+    // A fresh start: the pages are built while the link has not read anything yet. The
+    // controller's machine data are in step with each other and must stay as they are.
+    QString db = PressconTest::shippedDbForTestController();
+    db += QLatin1String(kDependents);
+    h = std::make_unique<PageHarness>(db, PageHarness::WithController | PageHarness::ControllerDown);
+    QVERIFY2(h->isReady(), qPrintable(h->error()));
+    const QList<QPair<const char*, int>> machine = {
+        {"InjMachineStroke", 35000}, {"PosSbkLim", 55000},    {"ClampMachineStroke", 50000},
+        {"PosClLimOp", 70000},       {"EjMachineStroke", 15000}, {"PosEjLimFw", 35000},
+        {"MaxPrsSInj", 2000},        {"MaxHoldPrs", 1600},     {"SpdMaxMInj", 2500},
+        {"ScrPlDmtInj", 45}};
+    for (const auto& v : machine)
+        QVERIFY(h->setControllerInt(v.first, v.second));
+    // The dose of a 350 mm stroke on a 45 mm screw.
+    const float dose = float(std::pow(2.25, 2.0) * (350.0 * 0.001 * 3.141592653589793));
+    QVERIFY(h->setControllerFloat("InjMachineDosVol", dose));
+    QMap<QString, int> defaults;
+    for (const auto& v : machine)
+        defaults[QLatin1String(v.first)] = h->store()->getValueAsInt(v.first);
+    auto* settings = new engineerSettingMain;
+    h->adopt(settings, false);
+    auto* injection = new engineerInjectionSetup;
+    h->adopt(injection, false);
+    QTest::qWait(300);
+    QVERIFY(!h->store()->isOnline());
+    // Nothing derived from the database's defaults: the store still holds them as loaded.
+    for (const auto& v : machine)
+        QCOMPARE(h->store()->getValueAsInt(v.first), defaults.value(QLatin1String(v.first)));
+
+    h->controller()->resetStats();
+    h->controller()->setMode(ControllerSim::PlcSimServer::Mode::Serve);
+    QVERIFY(h->waitOnline(10000));
+    for (const auto& v : machine)
+        QVERIFY(h->waitForStoreInt(v.first, v.second));
+    QTest::qWait(300);
+    for (const auto& v : machine) {
+        QCOMPARE(h->controllerInt(v.first), v.second);
+        QCOMPARE(h->store()->getValueAsInt(v.first), v.second);
+    }
+    // The stroke shown is the controller's, not the -20.00 mm of a default limit.
+    QCOMPARE(settings->findChild<QLineEdit*>("mivoEdMaxPosInj")->text(), QStringLiteral("350.00"));
+    QCOMPARE(h->controllerFloat("InjMachineDosVol"), dose);
+    QCOMPARE(axisTraceScales.mot_max_spd_inj, 2500);
+    QVERIFY(PageHarness::historyLines(h->dir()).isEmpty());
+    // Values already in step are not written again either.
+    QCOMPARE(h->controller()->stats().writeRequests, 0L);
+}
+
+void TestMachineDataPages::onlyLimitsOutOfStepAreWritten()
+{
+    QVERIFY(setAll({{"InjMachineStroke", 35000}, {"PosSbkLim", 55000}, {"ClampMachineStroke", 50000},
+                    {"PosClLimOp", 65000}, {"EjMachineStroke", 15000}, {"PosEjLimFw", 35000},
+                    {"MaxPrsSInj", 2000}, {"MaxHoldPrs", 1600}}));
+    h->build<engineerSettingMain>();
+    // The one limit out of step is written, once; the others are left alone.
+    QTRY_COMPARE(h->controllerInt("PosClLimOp"), 70000);
+    QTest::qWait(300);
+    QCOMPARE(historyOf("PosClLimOp").size(), 1);
+    QCOMPARE(PageHarness::historyLines(h->dir()).size(), 1);
+    for (const char* name : {"PosSbkLim", "PosEjLimFw", "MaxHoldPrs"})
+        QCOMPARE(h->controllerInt(name), h->store()->getValueAsInt(name));
+    // A stroke change moves its own limit; the others stay as they are.
+    QVERIFY(h->setControllerInt("EjMachineStroke", 16000));
+    QTRY_COMPARE(h->controllerInt("PosEjLimFw"), 36000);
+    QCOMPARE(h->controllerInt("PosSbkLim"), 55000);
+    QCOMPARE(historyOf("PosSbkLim").size(), 0);
 }
 
 void TestMachineDataPages::strokeChangeWritesAllLimits()
@@ -158,7 +250,8 @@ void TestMachineDataPages::holdPressure()
 
 void TestMachineDataPages::maximaLowerDependentsAfterFirstShow()
 {
-    QVERIFY(setAll({{"ClampMachineSpeed", 5000}, {"DepSpdA", 4000}, {"DepSpdB", 3000}, {"DepSpdC", 1000}}));
+    QVERIFY(setAll({{"ClampMachineSpeed", 5000}, {"DepSpdA", 4000}, {"DepSpdB", 3000}, {"DepSpdC", 1000},
+                    {"DepSpdFine", 25000}}));
     h->store()->setValue("DepSpdLocal", 4500);
     auto* page = new engineerSettingMain;
     h->adopt(page, false);
@@ -172,11 +265,20 @@ void TestMachineDataPages::maximaLowerDependentsAfterFirstShow()
     QCOMPARE(h->store()->getValueAsInt("DepSpdC"), 1000); // below: never raised
     QCOMPARE(h->store()->getValueAsInt("DepSpdLocal"), 4500); // not remote
     QTRY_COMPARE(h->controllerInt("DepSpdA"), 3000);
+    // Compared in their own decimals: 250.00 lies below a maximum of 300.0 ...
+    QCOMPARE(h->controllerInt("DepSpdFine"), 25000);
+    QCOMPARE(historyOf("DepSpdA").size(), 1);
+    QCOMPARE(historyOf("DepSpdFine").size(), 0);
+    // ... and 280.00 above one of 270.0, which it takes as 270.00.
+    QVERIFY(setAll({{"DepSpdFine", 28000}}));
+    QVERIFY(setAll({{"ClampMachineSpeed", 2700}}));
+    QTRY_COMPARE(h->controllerInt("DepSpdFine"), 27000);
+    QCOMPARE(h->store()->getValueAsInt("DepSpdA"), 2700);
     // Another maximum reaches only its own dependents.
     QVERIFY(setAll({{"DepStroke", 20000}}));
     QVERIFY(h->setControllerInt("EjMachineStroke", 11000));
     QVERIFY(h->waitForStoreInt("DepStroke", 11000));
-    QCOMPARE(h->store()->getValueAsInt("DepSpdA"), 3000);
+    QCOMPARE(h->store()->getValueAsInt("DepSpdA"), 2700);
 }
 
 void TestMachineDataPages::oneConnectionAfterShowHideShow()
@@ -292,18 +394,71 @@ void TestMachineDataPages::machineInfoFollowsFields()
     QVERIFY(!page->findChild<QLabel*>("labelPressa")->pixmap()->isNull());
 }
 
-void TestMachineDataPages::remoteAssistanceStartsProgram()
+void TestMachineDataPages::remoteAssistanceStartsOneProgram()
 {
     RecordingProcessLauncher launcher;
+    launcher.setSubstitute(QStringLiteral("teamviewer"), QStringLiteral("/bin/cat"));
     auto* page = h->build<engineerMachineInfo>();
     auto* button = page->findChild<QPushButton*>("pbTeamviewer");
     QVERIFY(button);
     PageHarness::click(button);
+    auto* program = page->findChild<QProcess*>();
+    QVERIFY(program);
+    QVERIFY(program->waitForStarted(5000));
+    // A second press while it runs starts no second program.
     PageHarness::click(button);
-    const auto calls = launcher.callsOf(QStringLiteral("teamviewer"));
-    QCOMPARE(calls.size(), 2);
+    auto calls = launcher.callsOf(QStringLiteral("teamviewer"));
+    QCOMPARE(calls.size(), 1);
     QVERIFY(calls[0].arguments.isEmpty());
     QCOMPARE(calls.size(), launcher.calls().size());
+    // Once it has ended, a press starts it again.
+    program->kill();
+    QVERIFY(program->waitForFinished(5000));
+    PageHarness::click(button);
+    QCOMPARE(launcher.callsOf(QStringLiteral("teamviewer")).size(), 2);
+    QTRY_VERIFY(page->findChildren<QProcess*>().size() == 1);
+    program = page->findChild<QProcess*>();
+    QVERIFY(program->waitForStarted(5000));
+    program->kill();
+    QVERIFY(program->waitForFinished(5000));
+}
+
+void TestMachineDataPages::designTextsGiveWayToTheMachineIdentity()
+{
+    // The controller's identity: the form's design texts ("2202" and the placeholder) must
+    // neither be shown nor written back when the operator passes through the fields.
+    QVERIFY(h->setControllerCString("MIMachModel", "TX-170"));
+    QVERIFY(h->setControllerCString("MIManufacturing", "2019"));
+    QVERIFY(h->setControllerInt("MIMachTons", 1700));
+    QTRY_COMPARE(h->store()->getCString("MIManufacturing").c_str(), "2019");
+    QTRY_COMPARE(h->store()->getValueAsInt("MIMachTons"), 1700);
+    auto* page = h->build<engineerMachineInfo>();
+    const auto edits = page->findChildren<Mivo::Widgets::EditCString*>();
+    Mivo::Widgets::EditCString* model = nullptr;
+    Mivo::Widgets::EditCString* date = nullptr;
+    for (auto* e : edits) {
+        if (e->variableName() == QLatin1String("MIMachModel"))
+            model = e;
+        if (e->variableName() == QLatin1String("MIManufacturing"))
+            date = e;
+    }
+    QVERIFY(model && date);
+    QCOMPARE(model->text(), QStringLiteral("TX-170"));
+    QCOMPARE(date->text(), QStringLiteral("2019"));
+    QCOMPARE(page->findChild<QLineEdit*>("mivoEditInteger")->text(), QStringLiteral("170.0"));
+    QSignalSpy size(page, &engineerMachineInfo::changeMachinTonScrew);
+    page->emitMachineSize();
+    QCOMPARE(size.at(0).at(0).toString(), QStringLiteral("170.0"));
+    // Through both fields and out again.
+    for (QLineEdit* field : {static_cast<QLineEdit*>(model), static_cast<QLineEdit*>(date),
+                             page->findChild<QLineEdit*>("mivoEditInteger")}) {
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+    }
+    QTest::qWait(300);
+    QCOMPARE(h->controllerCString("MIMachModel").c_str(), "TX-170");
+    QCOMPARE(h->controllerCString("MIManufacturing").c_str(), "2019");
+    QVERIFY(!PageHarness::saveScreen(page, QStringLiteral("engineerMachineInfo-identity")).isEmpty());
 }
 
 void TestMachineDataPages::hardwareConfigStates()

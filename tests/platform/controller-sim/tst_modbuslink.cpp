@@ -446,9 +446,10 @@ void TestModbusLink::serverRestartReconnectsAndReportsAgain()
     QCOMPARE(rec.lastOf(2), word32(23));
     QCOMPARE(rec.onlineEvents(), std::vector<bool>({true, false, true}));
 
-    // Writes work again.
+    // Writes work again, and the errors of the outage are forgotten.
     link.write(1, word32(12));
     QTRY_COMPARE(server.registers(0, 2), word32(12));
+    QTRY_COMPARE(link.nErrors.load(), 0);
 }
 
 void TestModbusLink::droppedConnectionsBackOff()
@@ -479,6 +480,8 @@ void TestModbusLink::droppedConnectionsBackOff()
 
     server.setMode(PlcSimServer::Mode::Serve);
     QTRY_VERIFY(link.connection(1)->online());
+    // The count tells the errors since the link was last healthy: back to 0 once it works.
+    QTRY_COMPARE(link.nErrors.load(), 0);
 }
 
 void TestModbusLink::hangingServerTimesOutAndStopIsPrompt()

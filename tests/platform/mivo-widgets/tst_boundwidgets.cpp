@@ -1,5 +1,6 @@
 // Bound widgets on a real store whose remote variables live in the controller stand-in
 // (Modbus TCP on loopback): refresh, units, signals, operator writes, unbound widgets.
+#include "contexttranslator.h"
 #include "fixture.h"
 #include "pageharness.h"
 
@@ -106,6 +107,11 @@ private slots:
     void pushButtonCommandsWhileHeld();
     void pushButtonDisabledWhileHeldReleasesCommand();
     void textFieldsWriteOnEditingFinished();
+    void textSetAfterBindingGivesWayToTheValue_data();
+    void textSetAfterBindingGivesWayToTheValue();
+    void leavingAFieldWritesOnlyTypedText_data();
+    void leavingAFieldWritesOnlyTypedText();
+    void languageChangeShowsTheStoreAgain();
     void operatorWritesBelowEditLevelAreRefused();
     void unboundWidgetsDoNotAbort_data();
     void unboundWidgetsDoNotAbort();
@@ -429,8 +435,9 @@ void TestBoundWidgets::textFieldsWriteOnEditingFinished()
     // Finishing again without a change writes nothing.
     emit name->editingFinished();
     QCOMPARE(nameLogger.count(), 1);
-    // A TAB inside a text keeps the line at four fields.
-    name->setText(QStringLiteral("A\tB"));
+    // A TAB inside a text (pasted by the operator) keeps the line at four fields.
+    name->selectAll();
+    name->insert(QStringLiteral("A\tB"));
     emit name->editingFinished();
     QCOMPARE(nameLogger.count(), 2);
     QCOMPARE(nameLogger.at(1).at(0).toString().split(QLatin1Char('\t')),
@@ -449,6 +456,132 @@ void TestBoundWidgets::textFieldsWriteOnEditingFinished()
     // Longer than the variable: the store keeps 15 bytes and the field shows them.
     PageHarness::typeInto(mould, QStringLiteral("ABCDEFGHIJKLMNOPQRST"));
     QCOMPARE(mould->text(), QStringLiteral("ABCDEFGHIJKLMNO"));
+}
+
+void TestBoundWidgets::textSetAfterBindingGivesWayToTheValue_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("variable");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("Label") << "Label" << "TeZ1" << "220.5";
+    QTest::newRow("Label with choices") << "Label" << "SModInj_Cl" << "Off";
+    QTest::newRow("EditInteger") << "EditInteger" << "RActPosCl" << "0.00";
+    QTest::newRow("EditString") << "EditString" << "MachineName" << "Press 7";
+    QTest::newRow("EditCString") << "EditCString" << "MoldIDCode" << "M-42";
+}
+
+void TestBoundWidgets::textSetAfterBindingGivesWayToTheValue()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, variable);
+    QFETCH(QString, shown);
+    QWidget* w = makeWidget(kind, page);
+    w->show();
+    bound(w)->setVariableName(variable);
+    QCOMPARE(widgetText(w), shown);
+    const QByteArray changeSignal = kind.startsWith(QLatin1String("Edit")) && kind != QLatin1String("EditInteger")
+        ? QByteArray(SIGNAL(stringVariableValueChanged(QString)))
+        : QByteArray(SIGNAL(integerVariableValueChanged(int)));
+    const auto changes = std::make_unique<QSignalSpy>(w, changeSignal.constData());
+    const std::string before = store->getValueAsString(variable.toStdString());
+
+    // What a page's code or uic's retranslateUi does after binding.
+    if (auto* l = qobject_cast<Label*>(w))
+        l->setText(QStringLiteral("Model"));
+    else if (auto* e = qobject_cast<EditInteger*>(w))
+        e->setText(QStringLiteral("Model"));
+    else if (auto* e = qobject_cast<EditString*>(w))
+        e->setText(QStringLiteral("Model"));
+    else if (auto* e = qobject_cast<EditCString*>(w))
+        e->setText(QStringLiteral("Model"));
+    QCOMPARE(widgetText(w), shown);
+    // The designer's property path as well.
+    QVERIFY(w->setProperty("text", QStringLiteral("2202")));
+    QCOMPARE(widgetText(w), shown);
+    QCOMPARE(changes->count(), 0);
+    QCOMPARE(store->getValueAsString(variable.toStdString()), before);
+
+    // Unbound, the widget keeps the text it is given.
+    bound(w)->setVariableName(QString());
+    QVERIFY(w->setProperty("text", QStringLiteral("Model")));
+    QCOMPARE(widgetText(w), QStringLiteral("Model"));
+}
+
+void TestBoundWidgets::leavingAFieldWritesOnlyTypedText_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("variable");
+    QTest::newRow("EditCString") << "EditCString" << "MoldIDCode";
+    QTest::newRow("EditString on C string") << "EditString" << "MoldIDCode";
+}
+
+void TestBoundWidgets::leavingAFieldWritesOnlyTypedText()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, variable);
+    QVERIFY(h->setControllerCString("MoldIDCode", "TX-170"));
+    QTRY_COMPARE(QString::fromUtf8(store->getCString("MoldIDCode").c_str()), QStringLiteral("TX-170"));
+    auto* field = qobject_cast<QLineEdit*>(makeWidget(kind, page));
+    QVERIFY(field);
+    bound(field)->setVariableName(variable);
+    field->show();
+    auto* other = new QLineEdit(page);
+    other->move(0, 200);
+    other->show();
+    QSignalSpy logger(field, SIGNAL(ui2LoggerMsg(QString)));
+
+    // A text that reached the field some other way than by typing (here Qt's own setter,
+    // which passes by the widget) is not the operator's: focus in and out writes nothing.
+    field->QLineEdit::setText(QStringLiteral("Model"));
+    field->setFocus();
+    QTRY_VERIFY(field->hasFocus());
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    emit field->editingFinished();
+    QTest::qWait(kQuietMs);
+    QCOMPARE(h->controllerCString("MoldIDCode"), std::string("TX-170"));
+    QCOMPARE(QString::fromUtf8(store->getCString("MoldIDCode").c_str()), QStringLiteral("TX-170"));
+    QCOMPARE(logger.count(), 0);
+
+    // Typed by the operator: written once.
+    PageHarness::typeInto(field, QStringLiteral("TX-230"));
+    QTRY_COMPARE(h->controllerCString("MoldIDCode"), std::string("TX-230"));
+    QCOMPARE(logger.count(), 1);
+    emit field->editingFinished();
+    QCOMPARE(logger.count(), 1);
+}
+
+void TestBoundWidgets::languageChangeShowsTheStoreAgain()
+{
+    store->setValue("SModInj_Cl", 1);
+    auto* combo = new ComboBox(page);
+    combo->setVariableName("SModInj_Cl");
+    auto* label = new Label(page);
+    label->setVariableName("TeZ1");
+    auto* box = new CheckBox(page);
+    box->setText(QStringLiteral("Air"));
+    box->setVariableName("EnAirBlow");
+    box->setDescriptionAppend(true);
+    QCOMPARE(combo->currentText(), QStringLiteral("On"));
+    QCOMPARE(box->text(), QStringLiteral("Air Air blow enable"));
+    static_cast<QLabel*>(label)->setText(QStringLiteral("10.0"));
+    QSignalSpy indexChanges(combo, QOverload<int>::of(&QComboBox::currentIndexChanged));
+    QSignalSpy valueChanges(combo, &ComboBox::integerVariableValueChanged);
+
+    ContextTranslator german;
+    german.add(QStringLiteral("QObject"), QStringLiteral("On"), QStringLiteral("Ein"));
+    german.add(QStringLiteral("QObject"), QStringLiteral("Air blow enable"), QStringLiteral("Blasluft"));
+    QCoreApplication::installTranslator(&german);
+    QTRY_COMPARE(combo->currentText(), QStringLiteral("Ein"));
+    QCOMPARE(combo->currentIndex(), 1);
+    QCOMPARE(combo->itemText(0), QStringLiteral("Off"));
+    QCOMPARE(label->text(), QStringLiteral("220.5"));
+    QCOMPARE(box->text(), QStringLiteral("Air Blasluft"));
+    QCOMPARE(indexChanges.count(), 0);
+    QCOMPARE(valueChanges.count(), 0);
+    QCoreApplication::removeTranslator(&german);
+    QTRY_COMPARE(combo->currentText(), QStringLiteral("On"));
+    QCOMPARE(store->getValueAsInt("SModInj_Cl"), 1);
 }
 
 void TestBoundWidgets::operatorWritesBelowEditLevelAreRefused()
@@ -596,12 +729,13 @@ void TestBoundWidgets::setIntegerValueWritesOnlyChanges()
 
 void TestBoundWidgets::dirtyAndDs2uiShowTheStoreAgain()
 {
+    // Texts set through the Qt classes themselves stay until the widget is shown again.
     auto* label = new Label(page);
     label->setVariableName("TeZ1");
-    label->setText(QStringLiteral("(°C)")); // retranslateUi after binding
+    static_cast<QLabel*>(label)->setText(QStringLiteral("(°C)"));
     auto* edit = new EditInteger(page);
     edit->setVariableName("RActPosCl");
-    edit->setText(QStringLiteral("2202"));
+    static_cast<QLineEdit*>(edit)->setText(QStringLiteral("2202"));
     auto* combo = new ComboBox(page);
     combo->setVariableName("SModInj_Cl");
     combo->setCurrentIndex(2);
@@ -613,7 +747,7 @@ void TestBoundWidgets::dirtyAndDs2uiShowTheStoreAgain()
     QVERIFY(!store->isDirty(index));
     QCOMPARE(edit->text(), QStringLiteral("2202"));
 
-    label->setText(QStringLiteral("x"));
+    static_cast<QLabel*>(label)->setText(QStringLiteral("x"));
     label->ds2ui();
     QCOMPARE(label->text(), QStringLiteral("220.5"));
     QCOMPARE(edit->text(), QStringLiteral("0.00"));

@@ -48,13 +48,16 @@ void TestSampleForm::formBuildsBindsAndIsDrawn()
     store->setValue("RActPosCl", 12345);
     store->setValue("StsLamp", 1);
     store->setValue("SModInj_Cl", 1);
+    QVERIFY(h.setControllerCString("MoldIDCode", "TX-170"));
+    QTRY_COMPARE(QString::fromUtf8(store->getCString("MoldIDCode").c_str()), QStringLiteral("TX-170"));
 
     auto* frame = new QFrame;
     Ui::SampleForm ui;
     ui.setupUi(frame);
     h.adopt(frame);
 
-    // The design text comes before the binding, so the value replaces it.
+    // A design text before the binding gives way to the value; so does a translated one,
+    // which retranslateUi sets after the binding.
     QCOMPARE(ui.actClamp->text(), QStringLiteral("123.45"));
     QCOMPARE(ui.unitClamp->text(), QStringLiteral("(mm)"));
     QCOMPARE(ui.edZone1->text(), QStringLiteral("220.5"));
@@ -64,7 +67,7 @@ void TestSampleForm::formBuildsBindsAndIsDrawn()
     QCOMPARE(ui.cbMode->toolTip(), QStringLiteral("Selec. Mode Operation"));
     QCOMPARE(ui.chkAirBlow->text(), QStringLiteral("Air blow Air blow enable"));
     QCOMPARE(ui.edName->text(), QStringLiteral("Press 7"));
-    QCOMPARE(ui.edMould->text(), QStringLiteral("M-42"));
+    QCOMPARE(ui.edMould->text(), QStringLiteral("TX-170"));
     QCOMPARE(ui.spCav->value(), 4);
     QCOMPARE(ui.pbProgress->value(), 500);
     QCOMPARE(ui.ledLamp->choices().size(), 3);
@@ -78,6 +81,16 @@ void TestSampleForm::formBuildsBindsAndIsDrawn()
     QVERIFY(ui.actClamp->inherits("Mivo::Widgets::Label"));
     QVERIFY(!ui.actClamp->inherits("Mivo::Widgets::EditInteger"));
     QVERIFY(!qobject_cast<EditString*>(ui.edMould));
+
+    // Passing through the text fields without typing writes nothing.
+    ui.edMould->setFocus();
+    QTRY_VERIFY(ui.edMould->hasFocus());
+    ui.edName->setFocus();
+    QTRY_VERIFY(ui.edName->hasFocus());
+    ui.edZone1->setFocus();
+    QTRY_VERIFY(ui.edZone1->hasFocus());
+    QCOMPARE(h.controllerCString("MoldIDCode"), std::string("TX-170"));
+    QCOMPARE(store->getValueAsString("MachineName"), std::string("Press 7"));
 
     // The form drives the controller.
     PageHarness::pressAndHold(ui.ComMoldOpen, 150);

@@ -18,6 +18,13 @@
 // differs from the last one the widget showed (strings and C strings by bytes), never at
 // binding and never for a change of units.
 //
+// Texts set from outside. A text that a page or the form (uic's retranslateUi) sets on a
+// bound Label or text field never stands in for the value: the widget shows the
+// store's value again at once (setText, also through the "text" property). A language
+// change shows every bound widget again (translated choices and descriptions). Text fields
+// write only what the operator typed: leaving a field whose text came from anywhere else
+// writes nothing.
+//
 // Display unit (EditInteger, Label, UnitLabel): setDisplayUnit("name") fixes it ("" means
 // none: the native value, unconverted); never set, it is the default unit of the
 // variable's unit kind at display time, or the native unit when the kind has no default.
@@ -57,6 +64,8 @@ enum class Refresh {
     Dirty,   // setDirty(i, true)
     All,     // Label::ds2ui() / DataStore::redisplayAll()
     Units,   // the default display units changed: shown again, no signal
+    Text,    // a page, the form or a language change replaced the text: shown again, no
+             // signal, the last shown value kept for the next change test
 };
 
 // The stored raw value as a widget compares it.
@@ -149,6 +158,12 @@ protected:
     // tr(description, name).
     QString translatedDescription() const;
 
+    // A page or the form sets `text`: bound, the store's value is shown again and true is
+    // returned; unbound, false (the caller shows the text).
+    bool showValueInsteadOfText();
+    // The operator typed into a text field (QLineEdit::textEdited).
+    void noteTyped() { m_typed = true; }
+
     // The gate for operator writes; logs a refusal.
     bool operatorMayWrite() const;
     // "name \t description \t old \t new", tabs in the texts turned into blanks.
@@ -156,10 +171,10 @@ protected:
     void traceValue(const QString& shown) const;
 
     // Text fields (EditString, EditCString): show the variable's text and return it.
-    QString showText(QLineEdit* edit) const;
-    // The operator finished editing a text field: write a changed text through the store
-    // (setCString for a C string) and show what the store holds. True when the stored text
-    // changed; `logLine` then holds the change-log line.
+    QString showText(QLineEdit* edit);
+    // The operator finished editing a text field: write a changed text that the operator
+    // typed through the store (setCString for a C string) and show what the store holds.
+    // True when the stored text changed; `logLine` then holds the change-log line.
     bool commitText(QLineEdit* edit, QString& logLine);
 
 private:
@@ -184,6 +199,7 @@ private:
     QString m_unitName;
     bool m_refreshing = false;
     bool m_pending = false;
+    bool m_typed = false; // the text field holds text the operator typed
     BoundWidget* m_unitSource = nullptr;
     std::vector<BoundWidget*> m_unitDependents;
 };

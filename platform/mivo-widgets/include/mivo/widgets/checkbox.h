@@ -3,7 +3,8 @@
 // clicked(bool), made in its constructor, so it runs before any page slot and a clicked(x)
 // that a page emits writes x. Store changes move the check state (toggled, stateChanged),
 // never clicked. setChecked alone does not write. Unbound, the state lives in the box.
-// descriptionAppend adds the translated description to the box's own text.
+// descriptionAppend adds the translated description to the box's own text (translated
+// again on a language change).
 #include "mivo/widgets/boundwidget.h"
 
 #include <QCheckBox>
@@ -30,6 +31,7 @@ signals:
 protected:
     void display(Refresh why, bool changed) override;
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void clickedByOperator(bool checked);

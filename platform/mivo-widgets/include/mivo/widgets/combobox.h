@@ -7,7 +7,7 @@
 // integerVariableValueChanged(int) carries the variable's value (not the index) on every
 // real change; Qt's currentIndexChanged/currentTextChanged follow the index.
 // ui2LoggerMsg goes out once per operator write that changes the value.
-// setDescription(text) becomes the tool tip.
+// setDescription(text) becomes the tool tip. A language change translates the choices again.
 #include "mivo/widgets/boundwidget.h"
 
 #include <QComboBox>
@@ -37,10 +37,12 @@ signals:
 
 protected:
     void display(Refresh why, bool changed) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void chosen(int index);
     void fill();
+    QStringList choiceTexts();
     QString m_description;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // A text field on a C-string variable: shows the bytes up to the first NUL as UTF-8 and
-// writes setCString on editingFinished when the text differs, then emits ui2LoggerMsg.
+// writes setCString on editingFinished when the operator typed a text that differs, then
+// emits ui2LoggerMsg.
 // stringVariableValueChanged(QString) follows every real change of the stored text.
 #include "mivo/widgets/boundwidget.h"
 
@@ -18,9 +19,12 @@ class EditCString : public QLineEdit, public BoundWidget {
     Q_PROPERTY(bool descriptionAppend READ descriptionAppend WRITE setDescriptionAppend)
     Q_PROPERTY(bool displayParenthesis READ displayParenthesis WRITE setDisplayParenthesis)
     Q_PROPERTY(int emitInterval READ emitInterval WRITE setEmitInterval)
+    Q_PROPERTY(QString text READ text WRITE setText)
 public:
     explicit EditCString(QWidget* parent = nullptr);
     ~EditCString() override;
+    // Bound, a text set here is replaced by the store's value at once.
+    void setText(const QString& text);
 
 signals:
     void stringVariableValueChanged(const QString& text);
@@ -28,6 +32,7 @@ signals:
 
 protected:
     void display(Refresh why, bool changed) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void commit();

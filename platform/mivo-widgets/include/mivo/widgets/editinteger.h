@@ -2,7 +2,7 @@
 // A numeric field: the value as a plain decimal number in the display unit, with the
 // variable's decimals, "." as the decimal point, no unit and no group separator. It opens
 // no editor and never writes by itself (the main window's keypad edits it); text typed
-// into it is replaced at the next redisplay.
+// into it is replaced at the next redisplay, a text set by a page or the form at once.
 //
 // integerVariableValueChanged(int) carries the raw value on every real change;
 // textChanged (Qt) follows every new text. setIntegerValue(v) writes v to the variable
@@ -24,10 +24,13 @@ class EditInteger : public QLineEdit, public BoundWidget {
     Q_PROPERTY(bool displayParenthesis READ displayParenthesis WRITE setDisplayParenthesis)
     Q_PROPERTY(int emitInterval READ emitInterval WRITE setEmitInterval)
     Q_PROPERTY(QString displayUnit READ displayUnit WRITE setDisplayUnit)
+    Q_PROPERTY(QString text READ text WRITE setText)
 public:
     explicit EditInteger(QWidget* parent = nullptr);
     ~EditInteger() override;
     bool followsUnits() const override { return true; }
+    // Bound, a text set here is replaced by the store's value at once.
+    void setText(const QString& text);
 
 public slots:
     void setIntegerValue(int value);
@@ -37,6 +40,7 @@ signals:
 
 protected:
     void display(Refresh why, bool changed) override;
+    void changeEvent(QEvent* event) override;
 };
 
 } // namespace Widgets

@@ -1,6 +1,6 @@
 #pragma once
 // A text field on a string variable (PLC_STRING, or a C string kept in registers).
-// The operator's text is written on editingFinished when it differs from the stored one:
+// The text the operator typed is written on editingFinished when it differs from the stored one:
 // setValue for a PLC_STRING, setCString for a C string; then ui2LoggerMsg goes out.
 // stringVariableValueChanged(QString) follows every real change of the stored text.
 #include "mivo/widgets/boundwidget.h"
@@ -19,9 +19,12 @@ class EditString : public QLineEdit, public BoundWidget {
     Q_PROPERTY(bool descriptionAppend READ descriptionAppend WRITE setDescriptionAppend)
     Q_PROPERTY(bool displayParenthesis READ displayParenthesis WRITE setDisplayParenthesis)
     Q_PROPERTY(int emitInterval READ emitInterval WRITE setEmitInterval)
+    Q_PROPERTY(QString text READ text WRITE setText)
 public:
     explicit EditString(QWidget* parent = nullptr);
     ~EditString() override;
+    // Bound, a text set here is replaced by the store's value at once.
+    void setText(const QString& text);
 
 signals:
     void stringVariableValueChanged(const QString& text);
@@ -29,6 +32,7 @@ signals:
 
 protected:
     void display(Refresh why, bool changed) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void commit();

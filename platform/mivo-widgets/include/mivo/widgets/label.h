@@ -2,7 +2,8 @@
 // A label showing a variable's value: numbers like EditInteger (in the display unit, with
 // the decimals), the translated choice text for a variable with choices (the number with
 // raw set), a string's text, a bool as "0"/"1". descriptionAppend adds " " and the
-// translated description. A text set by a page stays until the next redisplay.
+// translated description. A text set by a page or the form while bound gives way to the
+// value at once.
 //
 // integerVariableValueChanged(int) carries the raw value (floats truncated) on every real
 // change. labelClicked(label, index) goes out when a press and its release both fall on
@@ -24,10 +25,13 @@ class Label : public QLabel, public BoundWidget {
     Q_PROPERTY(bool displayParenthesis READ displayParenthesis WRITE setDisplayParenthesis)
     Q_PROPERTY(int emitInterval READ emitInterval WRITE setEmitInterval)
     Q_PROPERTY(QString displayUnit READ displayUnit WRITE setDisplayUnit)
+    Q_PROPERTY(QString text READ text WRITE setText)
 public:
     explicit Label(QWidget* parent = nullptr);
     ~Label() override;
     bool followsUnits() const override { return true; }
+    // Bound, a text set here is replaced by the store's value at once.
+    void setText(const QString& text);
 
 public slots:
     // Every bound widget of the store shows its value again.
@@ -39,6 +43,7 @@ signals:
 
 protected:
     void display(Refresh why, bool changed) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
