@@ -16,6 +16,7 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -355,6 +356,28 @@ bool PageHarness::waitOnline(int timeoutMs) const
     // The first reads after the connect reach the store a moment later.
     QTest::qWait(200);
     return true;
+}
+
+QStringList PageHarness::historyLines()
+{
+    const QDate today = QDate::currentDate();
+    QFile f(QStringLiteral("./history/") + today.toString(QStringLiteral("yyyy-")) + QString::number(today.weekNumber())
+            + QStringLiteral(".txt"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QStringList PageHarness::historyLinesOf(const QString& variable)
+{
+    QStringList found;
+    for (const QString& line : historyLines())
+        if (line.section(QLatin1Char('\t'), 2, 2) == variable)
+            found << line;
+    return found;
 }
 
 QString PageHarness::screensDir()

@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -118,6 +119,13 @@ public:
     bool waitForStoreInt(const std::string& name, int raw, int timeoutMs = 5000) const;
     // Waits until the link is online and its first reads have reached the store.
     bool waitOnline(int timeoutMs = 5000) const;
+
+    // ---- modification history ------------------------------------------------------------
+    // The lines of this week's history file in the working folder ("./history/"), each with
+    // its six TAB-separated fields; empty when there is none.
+    static QStringList historyLines();
+    // The lines that name `variable` in their third field.
+    static QStringList historyLinesOf(const QString& variable);
 
     // ---- pictures ----------------------------------------------------------------------
     // Saves widget->grab() as <screens folder>/<name>.png and returns the path ("" on
