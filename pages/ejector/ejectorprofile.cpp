@@ -3,12 +3,15 @@
 
 #include "clamppictures.h"
 #include "ejectorprofilepictures.h"
+#include "operatorentry.h"
+#include "pagewrite.h"
 
 #include "datastore.h"
 
 #include <QDebug>
 #include <QPixmap>
 
+#include <algorithm>
 #include <exception>
 #include <initializer_list>
 
@@ -87,6 +90,11 @@ EjectorProfile::EjectorProfile(QWidget* parent)
             qWarning() << "EjectorProfile: no actual ejector position:" << e.what();
             positionVariable = -1;
         }
+        // The operator's new mould-open position may put forward positions beyond it.
+        mouldOpenVariable = store->indexOf("PosClOp");
+        if (mouldOpenVariable < 0)
+            qWarning() << "EjectorProfile: no mould-open position; the forward positions are not guarded";
+        connect(store->notifier(), &Mivo::StoreNotifier::valueChanged, this, &EjectorProfile::mouldOpenChanged);
     }
     indicatorState = -1;
 
@@ -208,12 +216,32 @@ void EjectorProfile::checkMoldOpenPosition(int value)
     auto* field = qobject_cast<Mivo::Widgets::EditInteger*>(sender());
     if (!store || !field || (field != ui->PosEnd && field != ui->PosS1 && field != ui->PosS0))
         return;
-    const int index = field->variableIndex();
-    if (index < 0)
+    // Only the operator's entry is guarded: a value from the controller or a recipe is the
+    // machine's own and stays as it is.
+    if (OperatorEntry::isWriting(field->variableIndex()))
+        keepBelowMouldOpen(field->variableIndex(), value);
+}
+
+void EjectorProfile::mouldOpenChanged(int index)
+{
+    if (!store || index < 0 || index != mouldOpenVariable || !OperatorEntry::isWriting(index))
         return;
-    const int mouldOpen = store->getValueAsInt(std::string("PosClOp"));
-    if (value > mouldOpen)
-        store->setValue(index, mouldOpen - 1);
+    for (const Mivo::Widgets::EditInteger* field : {ui->PosEnd, ui->PosS1, ui->PosS0})
+        if (field->variableIndex() >= 0)
+            keepBelowMouldOpen(field->variableIndex(), store->getValueAsInt(field->variableIndex()));
+}
+
+void EjectorProfile::keepBelowMouldOpen(int index, int value)
+{
+    if (index < 0 || mouldOpenVariable < 0)
+        return;
+    const int mouldOpen = store->getValueAsInt(mouldOpenVariable);
+    if (value <= mouldOpen)
+        return;
+    int kept = mouldOpen - 1;
+    if (store->hasLowerLimit(index))
+        kept = std::max(kept, store->lowerLimit(index).asInt());
+    PageWrite::setValue(*store, index, kept, PageWrite::ownUser());
 }
 
 void EjectorProfile::checkProgressValue(int value)
