@@ -33,6 +33,8 @@ namespace Ui {
 class PageGraph;
 }
 
+class toastwidget;
+
 namespace PanelState {
 // The mode whose data sets the graph page made last; -1 before the first drawing pass and
 // after repaintGraph() or the heater view.
@@ -118,4 +120,8 @@ private:
     int count(const char* name, int modulo) const;
     void makeDataSets();
     void camDataSet(DataSetPtr& member, const char* name, const QColor& colour);
+    // Tells the operator why "Refresh Points" wrote nothing, for a few seconds over the plot.
+    void showRefusal(const QString& why);
+
+    toastwidget* refusal = nullptr;
 };
