@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 
+#include <algorithm>
+
 namespace {
 
 QString trWrite(const char* text)
@@ -74,6 +76,15 @@ bool PageWrite::setValue(Mivo::DataStore& store, int index, int value, const QSt
     entry.newValue = shownValue(store, index, store.getValueAsInt(index));
     ModHistoryLog::append(entry);
     return true;
+}
+
+int PageWrite::withinLimits(const Mivo::DataStore& store, int index, int value)
+{
+    if (store.hasUpperLimit(index))
+        value = std::min(value, store.upperLimit(index).asInt());
+    if (store.hasLowerLimit(index))
+        value = std::max(value, store.lowerLimit(index).asInt());
+    return value;
 }
 
 bool PageWrite::entryAllowed(const Mivo::DataStore& store, int index, int value, QString* why)

@@ -31,6 +31,9 @@ public:
     // with a reason for the operator otherwise.
     static bool entryAllowed(const Mivo::DataStore& store, int index, int value, QString* why = nullptr);
 
+    // The value moved into the variable's limits (those in force).
+    static int withinLimits(const Mivo::DataStore& store, int index, int value);
+
     // The raw value as the variable's fields show it.
     static QString shownValue(const Mivo::DataStore& store, int index, int value);
 };

@@ -11,7 +11,6 @@
 #include <QDebug>
 #include <QPixmap>
 
-#include <algorithm>
 #include <exception>
 #include <initializer_list>
 
@@ -90,11 +89,9 @@ EjectorProfile::EjectorProfile(QWidget* parent)
             qWarning() << "EjectorProfile: no actual ejector position:" << e.what();
             positionVariable = -1;
         }
-        // The operator's new mould-open position may put forward positions beyond it.
         mouldOpenVariable = store->indexOf("PosClOp");
         if (mouldOpenVariable < 0)
             qWarning() << "EjectorProfile: no mould-open position; the forward positions are not guarded";
-        connect(store->notifier(), &Mivo::StoreNotifier::valueChanged, this, &EjectorProfile::mouldOpenChanged);
     }
     indicatorState = -1;
 
@@ -222,26 +219,13 @@ void EjectorProfile::checkMoldOpenPosition(int value)
         keepBelowMouldOpen(field->variableIndex(), value);
 }
 
-void EjectorProfile::mouldOpenChanged(int index)
-{
-    if (!store || index < 0 || index != mouldOpenVariable || !OperatorEntry::isWriting(index))
-        return;
-    for (const Mivo::Widgets::EditInteger* field : {ui->PosEnd, ui->PosS1, ui->PosS0})
-        if (field->variableIndex() >= 0)
-            keepBelowMouldOpen(field->variableIndex(), store->getValueAsInt(field->variableIndex()));
-}
-
 void EjectorProfile::keepBelowMouldOpen(int index, int value)
 {
     if (index < 0 || mouldOpenVariable < 0)
         return;
     const int mouldOpen = store->getValueAsInt(mouldOpenVariable);
-    if (value <= mouldOpen)
-        return;
-    int kept = mouldOpen - 1;
-    if (store->hasLowerLimit(index))
-        kept = std::max(kept, store->lowerLimit(index).asInt());
-    PageWrite::setValue(*store, index, kept, PageWrite::ownUser());
+    if (value > mouldOpen)
+        PageWrite::setValue(*store, index, PageWrite::withinLimits(*store, index, mouldOpen - 1), PageWrite::ownUser());
 }
 
 void EjectorProfile::checkProgressValue(int value)

@@ -49,8 +49,6 @@ protected:
 
 private:
     void connectTorque();
-    // The operator's new mould-open position: the forward positions beyond it follow.
-    void mouldOpenChanged(int index);
     // A forward position beyond the mould-open position becomes the mould-open position
     // minus one step, never less than the variable's minimum; recorded in the history.
     void keepBelowMouldOpen(int index, int value);

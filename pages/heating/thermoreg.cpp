@@ -8,8 +8,6 @@
 #include "displayunitmanager.h"
 #include "displayunitnotifier.h"
 
-#include <algorithm>
-
 namespace {
 
 const int kPercentMode = 3;
@@ -89,11 +87,8 @@ void Thermoreg::convertSetTZone(int index, int previous, int value)
     if (converted == set)
         return;
     // Within the limits of the new mode, which the settings page has just set.
-    if (dataStore->hasUpperLimit(setIndex))
-        converted = std::min(converted, dataStore->upperLimit(setIndex).asInt());
-    if (dataStore->hasLowerLimit(setIndex))
-        converted = std::max(converted, dataStore->lowerLimit(setIndex).asInt());
-    PageWrite::setValue(*dataStore, setIndex, converted, PageWrite::ownUser());
+    PageWrite::setValue(*dataStore, setIndex, PageWrite::withinLimits(*dataStore, setIndex, converted),
+                        PageWrite::ownUser());
 }
 
 void Thermoreg::showEvent(QShowEvent* event)

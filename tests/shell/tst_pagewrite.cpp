@@ -36,6 +36,7 @@ private slots:
     void users();
     void entryChecks_data();
     void entryChecks();
+    void withinLimits();
 
 private:
     std::unique_ptr<PageHarness> h;
@@ -122,6 +123,18 @@ void TestPageWrite::entryChecks()
     QCOMPARE(why.isEmpty(), allowed);
     if (!allowed)
         QVERIFY2(why.contains(variable), qPrintable(why));
+}
+
+void TestPageWrite::withinLimits()
+{
+    auto& s = *h->store();
+    const int count = s.indexOf("Count");
+    QCOMPARE(PageWrite::withinLimits(s, count, -6), -5);
+    QCOMPARE(PageWrite::withinLimits(s, count, 101), 100);
+    QCOMPARE(PageWrite::withinLimits(s, count, 50), 50);
+    // A maximum bounded by another variable, and none at all.
+    QCOMPARE(PageWrite::withinLimits(s, s.indexOf("RTSET"), 3500), 3000);
+    QCOMPARE(PageWrite::withinLimits(s, s.indexOf("RMAXTEM"), -3500), -3500);
 }
 
 QTEST_MAIN(TestPageWrite)

@@ -93,7 +93,6 @@ private slots:
     void mouldOpenGuard();
     void controllerPositionsStay_data();
     void controllerPositionsStay();
-    void mouldOpenLoweredByTheOperator();
     void torqueIndicator_data();
     void torqueIndicator();
     void analogueSetUp();
@@ -418,37 +417,6 @@ void TestEjectorProfile::controllerPositionsStay()
         QCOMPARE(h->controllerInt(n), h->store()->getValueAsInt(n));
     QCOMPARE(h->controller()->stats().writeRequests, writesBefore);
     QVERIFY(PageHarness::historyLines().isEmpty());
-}
-
-void TestEjectorProfile::mouldOpenLoweredByTheOperator()
-{
-    // The mould-open position is entered on the mould page; the forward positions beyond it
-    // follow, never below their minimum.
-    auto* mouldPage = new QWidget;
-    auto* mouldOpen = new Mivo::Widgets::EditInteger(mouldPage);
-    mouldOpen->setVariableName(QStringLiteral("PosClOp"));
-    h->adopt(mouldPage);
-    setController("PosEjFw", 28000);
-    setController("PosSEjFw1", 20000);
-    setController("PosSEjFw0", 10000);
-    PressconTest::KeypadEntry keypad(mouldPage);
-
-    QVERIFY(keypad.enter(mouldOpen, "250"));
-    QCOMPARE(h->store()->getValueAsInt("PosEjFw"), 24999);
-    QCOMPARE(h->store()->getValueAsInt("PosSEjFw1"), 20000);
-    QCOMPARE(h->store()->getValueAsInt("PosSEjFw0"), 10000);
-    QTRY_COMPARE(h->controllerInt("PosEjFw"), 24999);
-    const QStringList guard = PageHarness::historyLinesOf(QStringLiteral("PosEjFw"));
-    QCOMPARE(guard.size(), 1);
-    QCOMPARE(guard.first().split('\t').mid(1), (QStringList{"system", "PosEjFw", "Ejector forward end position",
-                                                            "280.00", "249.99"}));
-
-    QVERIFY(keypad.enter(mouldOpen, "0"));
-    for (const char* n : {"PosEjFw", "PosSEjFw1", "PosSEjFw0"}) {
-        QVERIFY2(h->store()->getValueAsInt(n) == 0, n);
-        QTRY_COMPARE(h->controllerInt(n), 0);
-    }
-    QCOMPARE(PageHarness::historyLinesOf(QStringLiteral("PosSEjFw0")).size(), 1);
 }
 
 void TestEjectorProfile::torqueIndicator_data()
