@@ -162,6 +162,7 @@ void formGeneral::prepareCreationSteps()
     step([this, middle] {
         auto* p = new formThermoSet(this);
         connect(p, &formThermoSet::tZoneChanged, m_thermoreg, &Thermoreg::changeLabelTZone);
+        connect(p, &formThermoSet::tZoneModeChosen, m_thermoreg, &Thermoreg::convertSetTZone);
         return middle(1, p);
     });
     step([this, top] { return top(13, new formMoldHeating(this)); });

@@ -1,6 +1,7 @@
 #include "tinputvalue.h"
 #include "ui_tinputvalue.h"
 
+#include "operatorentry.h"
 #include "panelstate.h"
 
 #include "datastore.h"
@@ -262,6 +263,8 @@ bool TInputValue::writeText(const QString& text)
     entry.oldValue = mivoEditOldVal->text();
     entry.newValue = text;
     const std::string repr = text.toLocal8Bit().toStdString();
+    // Pages that react to the change see it as the operator's entry.
+    OperatorEntry operatorEntry(index);
     if (!m_store->setValueFromRepr(index, repr, mivoEditOldVal->displayUnitPtr())) {
         showNotice(tr("Value not accepted!"));
         return false;

@@ -2,6 +2,8 @@
 #include "ui_moldclosingprofile.h"
 
 #include "clamppictures.h"
+#include "operatorentry.h"
+#include "pagewrite.h"
 #include "processvalues.h"
 #include "profilegraphlink.h"
 
@@ -216,14 +218,20 @@ void MoldClosingProfile::mouseMoveEvent(QMouseEvent* event)
 
 void MoldClosingProfile::checkEjectorPositions(int value)
 {
-    if (value < 0 || !dataStore)
+    // Only the operator's new mould-open position moves the ejector's forward positions: one
+    // that comes from the controller or a recipe comes with the machine's own positions.
+    if (value < 0 || !dataStore || !OperatorEntry::isWriting(ui->PosS0_2->variableIndex()))
         return;
     const char* const names[3] = {"PosSEjFw0", "PosSEjFw1", "PosEjFw"};
     for (int i = 0; i < 3; ++i) {
-        const int e = dataStore->getValueAsInt(names[i]);
+        const int index = dataStore->indexOf(names[i]);
+        if (index < 0)
+            continue;
+        const int e = dataStore->getValueAsInt(index);
         qDebug().nospace() << i + 1 << ")posEj = " << e << " value = " << value;
         if (e > value)
-            dataStore->setValue(names[i], value - 1);
+            PageWrite::setValue(*dataStore, index, PageWrite::withinLimits(*dataStore, index, value - 1),
+                                PageWrite::ownUser());
     }
 }
 

@@ -2,7 +2,7 @@
 // Mould profile page: the mould closing and opening profiles step by step. It shows the step
 // columns in use, numbers them, highlights the step the mould is moving through, keeps the
 // profile graph on the edited direction with its position marker, and keeps the ejector's
-// forward positions below a new mould-open position.
+// forward positions below a mould-open position the operator enters.
 #include <QFrame>
 
 #include <memory>
@@ -45,6 +45,7 @@ private slots:
     void showCloseTime();
     void showEndOpenTime();
     void showEndCloseTime();
+    // The operator's new mould-open position: ejector forward positions beyond it follow.
     void checkEjectorPositions(int value);
 
 private:

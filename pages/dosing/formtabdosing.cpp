@@ -2,17 +2,19 @@
 #include "ui_formtabdosing.h"
 
 #include "clamppictures.h"
+#include "pagewrite.h"
 
 #include "datastore.h"
-#include "modhistorylog.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
-// The number a bound field shows; anything that is not a plain C-locale number counts as 0.
+// The number a field shows; anything that is not a plain C-locale number counts as 0.
 double shownNumber(const QLineEdit* field)
 {
     bool ok = false;
@@ -53,12 +55,22 @@ formTabDosing::~formTabDosing()
     delete ui;
 }
 
+double formTabDosing::storedNumber(Mivo::Widgets::EditInteger* field) const
+{
+    const int index = field->variableIndex();
+    if (!store || index < 0)
+        return shownNumber(field);
+    return store->getValueAsFloat(index) / std::pow(10.0, field->variableDescr().decimals);
+}
+
 void formTabDosing::weightConversion()
 {
     const bool strokeToWeight = ui->mivoCbConv->currentIndex() == 1;
-    const double diameter = shownNumber(ui->mivoEdScrewDiam);
-    const double gravity = shownNumber(ui->mivoEdSpecGrav);
-    const double input = shownNumber(ui->mivoEdFrom);
+    // The stored values, in the variables' own units (mm, g/cm3): the fields may show
+    // another unit.
+    const double diameter = storedNumber(ui->mivoEdScrewDiam);
+    const double gravity = storedNumber(ui->mivoEdSpecGrav);
+    const double input = storedNumber(ui->mivoEdFrom);
     const double pi = 3.141592653589793;
 
     double result;
@@ -69,9 +81,11 @@ void formTabDosing::weightConversion()
     } else {
         const double tenths = input * 10;
         const double area = std::pow(diameter / 10, 2) * pi;
-        result = tenths / ((gravity * area) / 4);
+        const double perCm = (gravity * area) / 4;
+        result = perCm != 0.0 ? tenths / perCm : std::numeric_limits<double>::quiet_NaN();
     }
-    ui->mivoLabel_11->setText(QString::number(result, 'f', 4));
+    // A density or diameter of 0 leaves no stroke for a weight: no number then.
+    ui->mivoLabel_11->setText(std::isfinite(result) ? QString::number(result, 'f', 4) : QStringLiteral("??????"));
 
     ui->title1->setText(trDosing(strokeToWeight ? "Stroke" : "Weight"));
     ui->unit1->setText(trDosing(strokeToWeight ? "mm" : "g"));
@@ -89,15 +103,21 @@ void formTabDosing::setGravity(QString text)
     // The heading entry carries no density, in any language.
     if (text == QLatin1String("RESIN") || text == trDosing("RESIN"))
         return;
-    // The chosen density is stored (the field shows the stored value, never a text of its
-    // own), with a history line; the field's change recomputes the result.
+    bool ok = false;
+    const double density = text.right(4).trimmed().toDouble(&ok);
     const int index = ui->mivoEdSpecGrav->variableIndex();
-    if (!store || index < 0)
+    if (!ok || !store || index < 0)
         return;
-    const std::string repr = text.right(4).trimmed().toStdString();
-    ModHistoryLog::logWrite(*store, index, [&] {
-        return store->setValueFromRepr(index, repr, ui->mivoEdSpecGrav->displayUnitPtr());
-    });
+    // The chosen density is the resin's specific gravity from now on: stored, like an entry
+    // on the keypad, with the keypad's checks and a history line.
+    const int raw = int(std::lround(density * std::pow(10.0, ui->mivoEdSpecGrav->variableDescr().decimals)));
+    QString why;
+    if (!PageWrite::entryAllowed(*store, index, raw, &why)) {
+        qWarning() << "formTabDosing: resin density not stored:" << why;
+        ui->comboBox->setCurrentIndex(0);
+        return;
+    }
+    PageWrite::setValue(*store, index, raw, PageWrite::operatorUser());
 }
 
 void formTabDosing::showEvent(QShowEvent* event)

@@ -10,6 +10,9 @@
 
 namespace Mivo {
 class DataStore;
+namespace Widgets {
+class EditInteger;
+}
 }
 namespace Ui {
 class formTabDosing;
@@ -27,13 +30,16 @@ protected:
 
 public slots:
     // Stroke to weight (direction index 1) or weight to stroke (any other index), from the
-    // texts shown in the diameter, specific gravity and input fields.
+    // stored diameter, specific gravity and input; "??????" when there is no result.
     void weightConversion();
     void weightConversion2(int);
-    // Puts the density of the chosen resin entry into the specific gravity field.
+    // Stores the density of the chosen resin entry as the specific gravity.
     void setGravity(QString text);
 
 private:
+    // A field's stored value in its variable's own unit (its text when it is unbound).
+    double storedNumber(Mivo::Widgets::EditInteger* field) const;
+
     Ui::formTabDosing* ui;
     std::shared_ptr<Mivo::DataStore> store;
 };

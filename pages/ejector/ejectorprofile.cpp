@@ -3,6 +3,8 @@
 
 #include "clamppictures.h"
 #include "ejectorprofilepictures.h"
+#include "operatorentry.h"
+#include "pagewrite.h"
 
 #include "datastore.h"
 
@@ -87,6 +89,9 @@ EjectorProfile::EjectorProfile(QWidget* parent)
             qWarning() << "EjectorProfile: no actual ejector position:" << e.what();
             positionVariable = -1;
         }
+        mouldOpenVariable = store->indexOf("PosClOp");
+        if (mouldOpenVariable < 0)
+            qWarning() << "EjectorProfile: no mould-open position; the forward positions are not guarded";
     }
     indicatorState = -1;
 
@@ -208,12 +213,19 @@ void EjectorProfile::checkMoldOpenPosition(int value)
     auto* field = qobject_cast<Mivo::Widgets::EditInteger*>(sender());
     if (!store || !field || (field != ui->PosEnd && field != ui->PosS1 && field != ui->PosS0))
         return;
-    const int index = field->variableIndex();
-    if (index < 0)
+    // Only the operator's entry is guarded: a value from the controller or a recipe is the
+    // machine's own and stays as it is.
+    if (OperatorEntry::isWriting(field->variableIndex()))
+        keepBelowMouldOpen(field->variableIndex(), value);
+}
+
+void EjectorProfile::keepBelowMouldOpen(int index, int value)
+{
+    if (index < 0 || mouldOpenVariable < 0)
         return;
-    const int mouldOpen = store->getValueAsInt(std::string("PosClOp"));
+    const int mouldOpen = store->getValueAsInt(mouldOpenVariable);
     if (value > mouldOpen)
-        store->setValue(index, mouldOpen - 1);
+        PageWrite::setValue(*store, index, PageWrite::withinLimits(*store, index, mouldOpen - 1), PageWrite::ownUser());
 }
 
 void EjectorProfile::checkProgressValue(int value)

@@ -2,7 +2,8 @@
 // Ejector profile page: forward and backward speed and force profiles, the step-back and
 // step-forward movement, the ejector functions with a picture of the chosen one, the actual
 // position, current and torque with a torque indicator. Only the rows of the profile steps
-// in use are shown; forward positions are kept at or below the mould-open position.
+// in use are shown; forward positions the operator enters are kept at or below the mould-open
+// position.
 #include <QFrame>
 
 #include <memory>
@@ -37,7 +38,8 @@ public slots:
     void ChangeFrameVisible();
     void ViewChangePosition();
     void FinishView();
-    // Keeps the sending forward position at or below the mould-open position.
+    // Keeps the sending forward position at or below the mould-open position when the
+    // operator has just entered it on this panel.
     void checkMoldOpenPosition(int value);
     // Torque indicator: LED picture and background of the torque display.
     void checkProgressValue(int value);
@@ -47,9 +49,13 @@ protected:
 
 private:
     void connectTorque();
+    // A forward position beyond the mould-open position becomes the mould-open position
+    // minus one step, never less than the variable's minimum; recorded in the history.
+    void keepBelowMouldOpen(int index, int value);
 
     std::shared_ptr<Mivo::DataStore> store;
     Ui::EjectorProfile* ui;
     int positionVariable = -1;
     int indicatorState = -1;
+    int mouldOpenVariable = -1;
 };

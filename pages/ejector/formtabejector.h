@@ -1,11 +1,13 @@
 #pragma once
 // Ejector tab page: options and force limits, air blows and vacuum valve, robot interface,
 // conveyor and ejector motor information. Beside its bound widgets it copies the force
-// limits into the force steps, keeps the two opening-start choices exclusive, confirms a
-// change of the vacuum enable, passes the stay-in-front click on and adapts the layout to
-// the ejector's hardware configuration each time it is shown.
+// limits into the force steps once the controller's values are read, keeps the two
+// opening-start choices exclusive, confirms a change of the vacuum enable, passes the
+// stay-in-front click on and adapts the layout to the ejector's hardware configuration each
+// time it is shown.
 #include <QMessageBox>
 #include <QTabWidget>
+#include <QVector>
 
 #include <memory>
 
@@ -39,8 +41,14 @@ private slots:
     void checkConfirm();
 
 private:
-    // Writes value to the first three steps of both families and 0 to their fourth step.
-    void writeForceSteps(int first, int second, int value);
+    // The force limits and the four steps of each force-step family.
+    QVector<int> forceVariables() const;
+    // Reads the force limits and steps from the controller, then applies the limits to the
+    // steps; until that succeeded the page writes no force step.
+    void readForceSteps();
+    // Writes value to the first three steps of both families and 0 to their fourth step,
+    // each only where it differs, with a history line.
+    void writeForceSteps(int first, int second, int value, int limitIndex);
     void prepareConfirmBox();
 
     Ui::formTabEjector* ui;
@@ -49,5 +57,6 @@ private:
     int idxTrqEjPFw0 = -1;
     int idxTrqEjBw0 = -1;
     int idxTrqEjPBw0 = -1;
+    bool forceStepsRead = false;
     QMessageBox confirmBox;
 };

@@ -3,8 +3,6 @@
 
 #include "datastore.h"
 
-#include <cmath>
-#include <limits>
 
 formMoldHeating::formMoldHeating(QWidget* parent)
     : QFrame(parent)
@@ -40,29 +38,27 @@ void formMoldHeating::showEvent(QShowEvent* event)
 {
     dataStore = ui->mivoLabelZ0->dataStore();
 
-    // The bars count in tenths of the shown unit: full scale is ten times the shown maximum.
-    // A text that is not a number gives 0; one beyond the int range is held at its edge.
-    const double scaled = ui->mivoEdMaxTemp->text().toDouble() * 10.0;
-    if (!std::isfinite(scaled))
-        barMaximum = 0;
-    else if (scaled >= double(std::numeric_limits<int>::max()))
-        barMaximum = std::numeric_limits<int>::max();
-    else if (scaled <= double(std::numeric_limits<int>::min()))
-        barMaximum = std::numeric_limits<int>::min();
-    else
-        barMaximum = static_cast<int>(scaled);
+    // The bars count stored values (tenths of a degree Celsius, whatever the display unit),
+    // so their full scale is the stored maximum temperature. One of 0 or less would turn the
+    // bars into busy indicators: the last valid full scale stays.
+    const int maxIndex = ui->mivoEdMaxTemp->variableIndex();
+    const int maxTemp = dataStore && maxIndex >= 0 ? dataStore->getValueAsInt(maxIndex) : 0;
+    if (maxTemp > 0)
+        barMaximum = maxTemp;
 
-    QProgressBar* const bars[16] = {
-        ui->mivoProgressBarR0, ui->mivoProgressBarR1, ui->mivoProgressBarR2, ui->mivoProgressBarR3,
-        ui->mivoProgressBarR4, ui->mivoProgressBarR5, ui->mivoProgressBarR6, ui->mivoProgressBarR7,
-        ui->mivoProgressBarS0, ui->mivoProgressBarS1, ui->mivoProgressBarS2, ui->mivoProgressBarS3,
-        ui->mivoProgressBarS4, ui->mivoProgressBarS5, ui->mivoProgressBarS6, ui->mivoProgressBarS7};
-    for (QProgressBar* bar : bars)
-        bar->setMaximum(barMaximum);
-    // A bar shows its value clamped to the range it had then: redisplay it in the new range.
-    if (dataStore) {
+    if (barMaximum > 0) {
+        QProgressBar* const bars[16] = {
+            ui->mivoProgressBarR0, ui->mivoProgressBarR1, ui->mivoProgressBarR2, ui->mivoProgressBarR3,
+            ui->mivoProgressBarR4, ui->mivoProgressBarR5, ui->mivoProgressBarR6, ui->mivoProgressBarR7,
+            ui->mivoProgressBarS0, ui->mivoProgressBarS1, ui->mivoProgressBarS2, ui->mivoProgressBarS3,
+            ui->mivoProgressBarS4, ui->mivoProgressBarS5, ui->mivoProgressBarS6, ui->mivoProgressBarS7};
         for (QProgressBar* bar : bars)
-            dataStore->setDirty(static_cast<Mivo::Widgets::ProgressBar*>(bar)->variableIndex(), true);
+            bar->setMaximum(barMaximum);
+        // A bar shows its value clamped to the range it had then: redisplay it in the new range.
+        if (dataStore) {
+            for (QProgressBar* bar : bars)
+                dataStore->setDirty(static_cast<Mivo::Widgets::ProgressBar*>(bar)->variableIndex(), true);
+        }
     }
 
     QFrame::showEvent(event);

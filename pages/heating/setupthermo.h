@@ -1,8 +1,9 @@
 #pragma once
 // Heater set-up page: control modes, set temperatures, P-I-D and auto-tuning values of the
 // fourteen heater zones (two tabs), thermocouple alarm thresholds and heater powers, and the
-// linearisation of the seventeen temperature inputs. While the page is shown, lowering the
-// maximum zone temperature lowers every remote variable bounded by it that lies above.
+// linearisation of the seventeen temperature inputs. Lowering the maximum zone temperature,
+// from any source and whether the page is shown or not, lowers every remote variable bounded
+// by it that lies above, each with a history line.
 #include <QFrame>
 
 #include <memory>
@@ -25,10 +26,6 @@ public:
 
     // The main window opens the page at one of its four tabs through this.
     QTabWidget* tabWidget = nullptr;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private slots:
     void minMaxRefAdj(int newValue);

@@ -2,10 +2,17 @@
 #include "ui_thermoreg.h"
 
 #include "clamppictures.h"
+#include "pagewrite.h"
 
 #include "datastore.h"
+#include "displayunitmanager.h"
+#include "displayunitnotifier.h"
 
-#include <QLocale>
+namespace {
+
+const int kPercentMode = 3;
+
+}
 
 Thermoreg::Thermoreg(QWidget* parent)
     : QFrame(parent)
@@ -21,15 +28,20 @@ Thermoreg::Thermoreg(QWidget* parent)
                                            ui->mivoUnitZ6, ui->mivoUnitZ7, ui->mivoUnitZ8, ui->mivoUnitZ9, ui->mivoUnitZ11})
         unit->setReferenceWidget(ui->mivoEdSetZ1);
 
-    unitText[0] = ui->lbUnit0;
-    unitText[1] = ui->lbUnit1;
-    unitText[2] = ui->lbUnit2;
-    unitText[3] = ui->lbUnit3;
-    unitText[4] = ui->lbUnit4;
-    unitText[5] = ui->lbUnit5;
+    unitText = {ui->lbUnit0, ui->lbUnit1, ui->lbUnit2, ui->lbUnit3, ui->lbUnit4, ui->lbUnit5};
+    setField = {ui->mivoEdSetZ0, ui->mivoEdSetZ1, ui->mivoEdSetZ2, ui->mivoEdSetZ3, ui->mivoEdSetZ4, ui->mivoEdSetZ5};
 
     // Held from here on, so that a mode reported before the first show reaches the store.
     dataStore = ui->mivoLabelZ0->dataStore();
+
+    // The temperature unit beside the set values is the one the set fields show.
+    for (int zone = 0; zone < 6; ++zone)
+        showZoneUnit(zone);
+    connect(Mivo::DisplayUnitManager::Instance()->notifier(), &Mivo::DisplayUnitNotifier::defaultsChanged, this,
+            [this] {
+                for (int zone = 0; zone < 6; ++zone)
+                    showZoneUnit(zone);
+            });
 }
 
 Thermoreg::~Thermoreg()
@@ -37,48 +49,70 @@ Thermoreg::~Thermoreg()
     delete ui;
 }
 
+void Thermoreg::showZoneUnit(int zone)
+{
+    if (zoneMode[zone] == kPercentMode) {
+        unitText[zone]->setText(tr("%"));
+        return;
+    }
+    const QString unit = setField[zone]->displayUnit();
+    unitText[zone]->setText(unit.isEmpty() ? tr("°C") : unit);
+}
+
 void Thermoreg::changeLabelTZone(int index, int value)
 {
     if (index < 0 || index > 5)
         return;
+    zoneMode[index] = value;
+    showZoneUnit(index);
+}
+
+void Thermoreg::convertSetTZone(int index, int previous, int value)
+{
+    if (index < 0 || index > 5)
+        return;
+    const bool toPercent = value == kPercentMode;
+    if (toPercent == (previous == kPercentMode))
+        return; // no change between percent and a temperature
     const int base = ui->mivoEdSetZ0->variableIndex();
-    const bool canWrite = dataStore && base >= 0;
+    if (!dataStore || base < 0)
+        return;
     const int setIndex = base + index;
-    if (value == 3) {
-        unitText[index]->setText(tr("%"));
-        if (!canWrite)
-            return;
-        const int set = dataStore->getValueAsInt(setIndex);
-        if (set >= 1000)
-            dataStore->setValue(setIndex, set / 10);
-    } else {
-        unitText[index]->setText(tr("°C"));
-        if (!canWrite)
-            return;
-        const int set = dataStore->getValueAsInt(setIndex);
-        if (set <= 250)
-            dataStore->setValue(setIndex, set * 10);
-    }
+    const int set = dataStore->getValueAsInt(setIndex);
+    int converted = set;
+    if (toPercent && set >= 1000)
+        converted = set / 10;
+    else if (!toPercent && set <= 250)
+        converted = set * 10;
+    if (converted == set)
+        return;
+    // Within the limits of the new mode, which the settings page has just set.
+    PageWrite::setValue(*dataStore, setIndex, PageWrite::withinLimits(*dataStore, setIndex, converted),
+                        PageWrite::ownUser());
 }
 
 void Thermoreg::showEvent(QShowEvent* event)
 {
     dataStore = ui->mivoLabelZ0->dataStore();
-    bool ok = false;
-    const double maxTemp = QLocale::c().toDouble(ui->mivoEdMaxTemp->text().trimmed(), &ok);
-    maxBar = ok ? static_cast<int>(maxTemp * 10) : 0;
-    for (QProgressBar* bar : {static_cast<QProgressBar*>(ui->mivoProgressBarR0), static_cast<QProgressBar*>(ui->mivoProgressBarR1),
-                              static_cast<QProgressBar*>(ui->mivoProgressBarR2), static_cast<QProgressBar*>(ui->mivoProgressBarR3),
-                              static_cast<QProgressBar*>(ui->mivoProgressBarR4), static_cast<QProgressBar*>(ui->mivoProgressBarR5),
-                              static_cast<QProgressBar*>(ui->mivoProgressBarS0), static_cast<QProgressBar*>(ui->mivoProgressBarS1),
-                              static_cast<QProgressBar*>(ui->mivoProgressBarS2), static_cast<QProgressBar*>(ui->mivoProgressBarS3),
-                              static_cast<QProgressBar*>(ui->mivoProgressBarS4), static_cast<QProgressBar*>(ui->mivoProgressBarS5)})
-    {
-        bar->setMaximum(maxBar);
-        // A bar keeps the value it was clamped to under its old range: show the stored one.
-        const int index = static_cast<Mivo::Widgets::ProgressBar*>(bar)->variableIndex();
-        if (dataStore && index >= 0)
-            bar->setValue(qBound(bar->minimum(), dataStore->getValueAsInt(index), bar->maximum()));
+    // The bars count stored values (tenths of a degree Celsius, whatever the display unit),
+    // so their maximum is the stored maximum temperature. One of 0 or less would turn the
+    // bars into busy indicators: the last valid maximum stays.
+    const int maxIndex = ui->mivoEdMaxTemp->variableIndex();
+    const int maxTemp = dataStore && maxIndex >= 0 ? dataStore->getValueAsInt(maxIndex) : 0;
+    if (maxTemp > 0)
+        maxBar = maxTemp;
+    if (maxBar > 0) {
+        QProgressBar* const bars[12] = {ui->mivoProgressBarR0, ui->mivoProgressBarR1, ui->mivoProgressBarR2,
+                                        ui->mivoProgressBarR3, ui->mivoProgressBarR4, ui->mivoProgressBarR5,
+                                        ui->mivoProgressBarS0, ui->mivoProgressBarS1, ui->mivoProgressBarS2,
+                                        ui->mivoProgressBarS3, ui->mivoProgressBarS4, ui->mivoProgressBarS5};
+        for (QProgressBar* bar : bars) {
+            bar->setMaximum(maxBar);
+            // A bar keeps the value it was clamped to under its old range: show the stored one.
+            const int index = static_cast<Mivo::Widgets::ProgressBar*>(bar)->variableIndex();
+            if (dataStore && index >= 0)
+                bar->setValue(qBound(bar->minimum(), dataStore->getValueAsInt(index), bar->maximum()));
+        }
     }
     QFrame::showEvent(event);
 }

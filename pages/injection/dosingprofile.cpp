@@ -54,6 +54,8 @@ DosingProfile::DosingProfile(QWidget* parent)
     positionFields = {ui->PosS0, ui->PosS1, ui->PosS2, ui->PosS3, ui->PosS4,
                       ui->PosF0, ui->PosF1, ui->PosF2, ui->PosF3, ui->PosF4};
     store = ui->PosF9->dataStore();
+    speedUnitVariable = ui->mivoUnitLabel->variableName();
+    backpressureUnitVariable = ui->mivoUnitLabel_2->variableName();
 
     for (EditInteger* e : {ui->Speed5, ui->Speed6, ui->Speed7, ui->Speed8, ui->Speed9, ui->PosS5, ui->PosS6, ui->PosS7,
                            ui->PosS8, ui->PosS9, ui->Force5, ui->Force6, ui->Force7, ui->Force8, ui->Force9, ui->PosF5,
@@ -222,8 +224,15 @@ void DosingProfile::showEvent(QShowEvent* event)
     const bool volume = PanelState::dosingUnitMode != 0;
     ui->lbPosS->setText(volume ? tr("Volume") : tr("Position"));
     ui->lbPosP->setText(volume ? tr("Volume") : tr("Position"));
-    ui->mivoUnitLabel->setText(volume ? QStringLiteral("cm3") : QStringLiteral("mm"));
-    ui->mivoUnitLabel_2->setText(volume ? QStringLiteral("cm3") : QStringLiteral("mm"));
+    // In volume mode the unit labels leave their position variables, whose changes would
+    // show the length unit again beside the volumes; in position mode they show the unit
+    // the end positions are shown in.
+    ui->mivoUnitLabel->setVariableName(volume ? QString() : speedUnitVariable);
+    ui->mivoUnitLabel_2->setVariableName(volume ? QString() : backpressureUnitVariable);
+    if (volume) {
+        ui->mivoUnitLabel->setText(QStringLiteral("cm3"));
+        ui->mivoUnitLabel_2->setText(QStringLiteral("cm3"));
+    }
     const int speedCount = ui->SpdDosPNum->currentIndex();
     showTable(false, speedCount);
     numberStepLabels(speedCount);

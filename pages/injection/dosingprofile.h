@@ -6,6 +6,7 @@
 // call for, keeps the profile graph page on the dosing curves, and while shown highlights
 // the dosing step and suck-back phase the machine is running.
 #include <QFrame>
+#include <QString>
 
 #include <array>
 #include <memory>
@@ -67,5 +68,8 @@ private:
     int actPosIndex = -1;
     std::array<Mivo::Widgets::EditInteger*, 10> volumeFields{};
     std::array<Mivo::Widgets::EditInteger*, 10> positionFields{};
+    // The variables whose unit the two end-position unit labels show in position mode.
+    QString speedUnitVariable;
+    QString backpressureUnitVariable;
     Ui::DosingProfile* ui;
 };

@@ -3,6 +3,7 @@
 
 #include "clamppictures.h"
 #include "pagegraph.h"
+#include "pagewrite.h"
 #include "processvalues.h"
 
 #include "datastore.h"
@@ -162,7 +163,7 @@ void injectorProfile::refreshGraph(int profile)
     if (!graph)
         return;
     if (PanelState::currentLanguage == 4 && store)
-        store->setValue("TrqInjHFrs", store->getValueAsInt("TrqInjH0"));
+        copyFirstHoldingPressure("TrqInjH0");
     graph->mode = profile;
     if (profile == 3)
         graph->buildFillingVector();
@@ -195,7 +196,8 @@ void injectorProfile::redrawHoldingGraph(int value)
     PageGraph* graph = PanelState::pageGraph;
     if (!graph || graph->holdingPressure.empty() || PanelState::currentLanguage == 4)
         return;
-    graph->holdingPressure[0] = value * 0.01;
+    // A pressure of one decimal, as every holding pressure.
+    graph->holdingPressure[0] = value * 0.1;
     graph->redrawCurrentGraph(0);
 }
 
@@ -217,6 +219,15 @@ void injectorProfile::hide_show_holding(int value)
     for (const Group& g : groups)
         for (QWidget* w : {g.caption, g.unit, g.field})
             w->setVisible(g.shown);
+}
+
+void injectorProfile::copyFirstHoldingPressure(const char* source)
+{
+    const int first = ui->mivoED2_8->variableIndex();
+    const int from = store->indexOf(source);
+    if (first < 0 || from < 0)
+        return;
+    PageWrite::setValue(*store, first, store->getValueAsInt(from), PageWrite::ownUser());
 }
 
 // ---- injection ramp preset ---------------------------------------------------------------------
@@ -261,12 +272,8 @@ void injectorProfile::setInjRampValue(int num)
 
 void injectorProfile::showEvent(QShowEvent* event)
 {
-    if (store) {
-        if (PanelState::currentLanguage == 4)
-            store->setValue("TrqInjHFrs", store->getValueAsInt("TrqInjH0"));
-        else if (ui->mivoED2_8->variableIndex() >= 0)
-            store->setValue(ui->mivoED2_8->variableIndex(), store->getValueAsInt("TrqEnInjH"));
-    }
+    if (store)
+        copyFirstHoldingPressure(PanelState::currentLanguage == 4 ? "TrqInjH0" : "TrqEnInjH");
     const int n = ui->SpdInjFPNum->currentIndex();
     showSpeedColumns(n);
     clearStepLabels();

@@ -59,6 +59,8 @@ private:
     void moveActInjector(int n);
     void refreshGraph(int profile);
     void switchGraph(int y);
+    // The first holding pressure takes the value of `source`, with a history line.
+    void copyFirstHoldingPressure(const char* source);
     // A set-point's value in its display scale (positions in mm), read from the store.
     float fieldValue(Mivo::Widgets::EditInteger* field) const;
 

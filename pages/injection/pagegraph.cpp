@@ -3,6 +3,8 @@
 
 #include "camtablereader.h"
 #include "driveregisterlink.h"
+#include "pagewrite.h"
+#include "toastwidget.h"
 
 #include "datastore.h"
 
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cmath>
 
@@ -615,6 +618,7 @@ void PageGraph::buttonRefreshClicked()
         return;
     // With cam type 4 each pressure stands one point later on the curve (at the step's start).
     const bool startAligned = intValue("CamTypInjH") == 4;
+    std::vector<std::pair<int, int>> writes; // store index, value
     double previous = 0.0;
     for (int k = 0; k < N; ++k) {
         const double x = points[size_t(k)].x();
@@ -628,10 +632,44 @@ void PageGraph::buttonRefreshClicked()
         const int timeStep = N - 1 - k;
         const int pressureStep = startAligned ? N - 1 - k : N - 2 - k;
         if (timeStep >= 0 && timeStep <= 9)
-            dataStore->setValue(timeBase + timeStep, time);
+            writes.emplace_back(timeBase + timeStep, time);
         if (pressureStep >= 0 && pressureStep <= 9)
-            dataStore->setValue(pressureBase + pressureStep, pressure);
+            writes.emplace_back(pressureBase + pressureStep, pressure);
     }
+    // The keypad's checks for every value; one refused value writes none of them, so the
+    // profile never holds half of a dragged curve.
+    for (const auto& w : writes) {
+        QString why;
+        if (!PageWrite::entryAllowed(*dataStore, w.first, w.second, &why)) {
+            qWarning() << "PageGraph: holding points not written:" << why;
+            showRefusal(why);
+            return;
+        }
+    }
+    if (refusal)
+        refusal->hide();
+    for (const auto& w : writes)
+        PageWrite::setValue(*dataStore, w.first, w.second, PageWrite::operatorUser());
+}
+
+void PageGraph::showRefusal(const QString& why)
+{
+    if (!refusal) {
+        refusal = new toastwidget(this);
+        refusal->setObjectName(QStringLiteral("refusal"));
+        refusal->move(35, 80);
+        // Two lines of a smaller size: the reason names the value and its limits.
+        if (auto* text = refusal->findChild<QLabel*>()) {
+            text->setWordWrap(true);
+            QFont font = text->font();
+            font.setPointSize(11);
+            text->setFont(font);
+        }
+    }
+    refusal->setMessage(tr("Points not written:") + QLatin1Char('\n') + why);
+    refusal->show();
+    refusal->raise();
+    QTimer::singleShot(3000, refusal, &QWidget::hide);
 }
 
 void PageGraph::buttonHeatersClicked()

@@ -34,6 +34,8 @@ class PageGraph;
 }
 class CamTableReader;
 
+class toastwidget;
+
 namespace PanelState {
 // The mode whose data sets the graph page made last; -1 before the first drawing pass and
 // after repaintGraph() or the heater view.
@@ -130,4 +132,9 @@ private:
     void camReadDone(int total);
 
     CamTableReader* camReader = nullptr;
+
+    // Tells the operator why "Refresh Points" wrote nothing, for a few seconds over the plot.
+    void showRefusal(const QString& why);
+
+    toastwidget* refusal = nullptr;
 };

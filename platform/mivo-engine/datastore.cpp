@@ -673,10 +673,12 @@ bool DataStore::writeValue(int index, const VariableValue& v, bool fromControlle
         if (forward)
             stored.reset(nv);
     }
-    if (changed)
-        m_notifier->notifyValueChanged(index);
+    // Forwarded before the change is reported: a write made in reaction to the change (a
+    // page's guard) then reaches the controller after this one and stays.
     if (forward)
         forwardToController(index, stored, std::string());
+    if (changed)
+        m_notifier->notifyValueChanged(index);
     return true;
 }
 
@@ -694,10 +696,10 @@ bool DataStore::writeCString(int index, const std::string& bytes, bool fromContr
         }
         forward = !fromController && m_descrs[i]->isRemote();
     }
-    if (changed)
-        m_notifier->notifyValueChanged(index);
     if (forward)
         forwardToController(index, VariableValue(m_descrs[static_cast<std::size_t>(index)]->kind), bytes);
+    if (changed)
+        m_notifier->notifyValueChanged(index);
     return true;
 }
 

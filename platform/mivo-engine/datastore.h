@@ -14,7 +14,8 @@
 // Writes: the stored value changes at once; a write that leaves the value as it was
 // notifies nothing; a real change sets the dirty byte and emits valueChanged(index).
 // Every write of a remote variable (changed or not) is forwarded to the controller through
-// transformOut, once start() has run and until the link stops.
+// transformOut, once start() has run and until the link stops; the forward goes out before
+// valueChanged, so a write made in reaction to the change reaches the controller last.
 //
 // Unknown names and indices: checkVariable() and getDescription() log
 // "ENGINE: unknown variable <name>" (once per name) and throw std::out_of_range; reads

@@ -1,4 +1,5 @@
 // The numeric keypad on a real store: entries, key rules, writes, history lines, closing.
+#include "operatorentry.h"
 #include "panelstate.h"
 #include "tinputvalue.h"
 
@@ -58,13 +59,7 @@ QString historyFile()
 
 QStringList historyLines()
 {
-    QFile f(historyFile());
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
+    return PageHarness::historyLines();
 }
 
 }
@@ -82,6 +77,7 @@ private slots:
     void minusAndPointKeys();
     void limitThatIsNoNumber();
     void acceptWritesAndStays();
+    void writeIsTheOperatorsEntry();
     void enterWritesAndCloses();
     void historyLineComes200msLater();
     void twoQuickWritesGiveTwoLinesInOrder();
@@ -300,6 +296,23 @@ void TestTInputValue::acceptWritesAndStays()
     QCOMPARE(m_keypad->lineEditSet->selectedText(), QString("64"));
     QCOMPARE(m_keypad->currentValue, 64.0f);
     QCOMPARE(m_keypad->findChild<QProgressBar*>("progressBar")->value(), 64);
+}
+
+void TestTInputValue::writeIsTheOperatorsEntry()
+{
+    // A page reacting to the change sees the keypad's write as the operator's entry; a
+    // program's write is not.
+    const int index = m_h->store()->indexOf("TestInt");
+    QList<bool> seen;
+    QObject page;
+    connect(m_h->store()->notifier(), &Mivo::StoreNotifier::valueChanged, &page,
+            [&](int changed) { seen << OperatorEntry::isWriting(changed); });
+    m_h->store()->setValue(index, 12);
+    open("TestInt");
+    QVERIFY(PageHarness::typeOnKeypad(m_keypad, "34", true));
+    QCOMPARE(raw("TestInt"), 34);
+    QCOMPARE(seen, (QList<bool>{false, true}));
+    QVERIFY(!OperatorEntry::isWriting(index));
 }
 
 void TestTInputValue::enterWritesAndCloses()

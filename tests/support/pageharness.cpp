@@ -16,6 +16,7 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -379,6 +380,15 @@ QStringList PageHarness::historyLines(const QString& folder)
                 lines << line;
     }
     return lines;
+}
+
+QStringList PageHarness::historyLinesOf(const QString& variable)
+{
+    QStringList found;
+    for (const QString& line : historyLines())
+        if (line.section(QLatin1Char('\t'), 2, 2) == variable)
+            found << line;
+    return found;
 }
 
 QString PageHarness::screensDir()

@@ -125,7 +125,9 @@ public:
     // ---- modification history ------------------------------------------------------------
     // Every line of the week files under <folder>/history/ (pages write "./history/" in the
     // working folder), oldest file first.
-    static QStringList historyLines(const QString& folder);
+    static QStringList historyLines(const QString& folder = QStringLiteral("."));
+    // The lines that name `variable` in their third field.
+    static QStringList historyLinesOf(const QString& variable);
 
     // ---- pictures ----------------------------------------------------------------------
     // Saves widget->grab() as <screens folder>/<name>.png and returns the path ("" on

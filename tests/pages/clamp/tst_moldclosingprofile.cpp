@@ -4,6 +4,7 @@
 #include "moldclosingprofile.h"
 #include "profilegraphlink.h"
 
+#include "keypadentry.h"
 #include "pageharness.h"
 #include "mainwindowpages.h"
 #include "processvalues.h"
@@ -32,14 +33,14 @@ var PosSClCl{0..8} int dec=2 unit=mm default=300.00 addr=130
 var TrqClCl9 int dec=2 unit=% default=200.00 addr=150
 var SpdClOp{0..9} int dec=1 unit=mm/s default=100.0 addr=160
 var PosSClOp{0..8} int dec=2 unit=mm default=300.00 addr=180
-var PosClOp int dec=2 unit=mm default=300.00 addr=198
+var PosClOp int dec=2 unit=mm min=0 max=600 default=300.00 addr=198
 var TrqClOp9 int dec=2 unit=% default=100.00 addr=200
 var SpdMsClOp int dec=1 unit=mm/s default=20.0 addr=202
 var RActPosCH int dec=2 unit=mm addr=204
 var RActPosCl int dec=2 unit=mm addr=206
-var PosSEjFw0 int dec=2 unit=mm default=60.00 addr=208
-var PosSEjFw1 int dec=2 unit=mm default=40.00 addr=210
-var PosEjFw int dec=2 unit=mm default=50.00 addr=212
+var PosSEjFw0 int dec=2 unit=mm min=0 max=600 default=60.00 addr=208 descr="Ejector forward switch position 0"
+var PosSEjFw1 int dec=2 unit=mm min=0 max=600 default=40.00 addr=210 descr="Ejector forward switch position 1"
+var PosEjFw int dec=2 unit=mm min=0 max=600 default=50.00 addr=212 descr="Ejector forward end position"
 end
 )";
 
@@ -78,12 +79,19 @@ private slots:
     void highlight_data();
     void highlight();
     void ejectorPositionsStayBelowMouldOpen();
+    void mouldOpenFromTheControllerMovesNothing();
     void graphFollowsTheEditedDirection();
     void picture();
 
 private:
     QStringList shown(const QStringList& names) const;
     QString header(const char* name) const { return page->findChild<QLabel*>(name)->text(); }
+    void setController(const char* name, int raw)
+    {
+        QTRY_COMPARE(h->controllerInt(name), h->store()->getValueAsInt(name));
+        QVERIFY(h->setControllerInt(name, raw));
+        QVERIFY(h->waitForStoreInt(name, raw));
+    }
 
     std::unique_ptr<PageHarness> h;
     MoldClosingProfile* page = nullptr;
@@ -257,22 +265,48 @@ void TestMoldClosingProfile::highlight()
 
 void TestMoldClosingProfile::ejectorPositionsStayBelowMouldOpen()
 {
-    auto s = h->store();
-    s->setValue("PosSEjFw0", 6000);
-    s->setValue("PosSEjFw1", 4000);
-    s->setValue("PosEjFw", 5000);
+    // The operator enters a new mould-open position on the page: forward positions beyond it
+    // become one step below it, never below their minimum, each with a history line.
+    setController("PosSEjFw0", 6000);
+    setController("PosSEjFw1", 4000);
+    setController("PosEjFw", 5000);
     // A second, never shown instance (the manual panel keeps one) runs the same check.
     MoldClosingProfile second;
-    QVERIFY(h->setControllerInt("PosClOp", 5000));
-    QVERIFY(h->waitForStoreInt("PosClOp", 5000));
+    PressconTest::KeypadEntry keypad(page);
+    QVERIFY(keypad.enter(page->findChild<Edit*>("PosS0_2"), "50"));
+    auto s = h->store();
+    QCOMPARE(s->getValueAsInt("PosClOp"), 5000);
     QCOMPARE(s->getValueAsInt("PosSEjFw0"), 4999);
     QCOMPARE(s->getValueAsInt("PosSEjFw1"), 4000);
     QCOMPARE(s->getValueAsInt("PosEjFw"), 5000);
-    // A negative mould-open value changes nothing.
-    s->setValue("PosSEjFw1", 4500);
-    s->setValue("PosClOp", -100);
-    QCOMPARE(s->getValueAsInt("PosSEjFw1"), 4500);
-    QCOMPARE(s->getValueAsInt("PosSEjFw0"), 4999);
+    QTRY_COMPARE(h->controllerInt("PosSEjFw0"), 4999);
+    QCOMPARE(h->controllerInt("PosEjFw"), 5000);
+    const QStringList lines = PageHarness::historyLinesOf(QStringLiteral("PosSEjFw0"));
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.first().split('\t').mid(1), (QStringList{"system", "PosSEjFw0", "Ejector forward switch position 0",
+                                                            "60.00", "49.99"}));
+    QVERIFY(PageHarness::historyLinesOf(QStringLiteral("PosEjFw")).isEmpty());
+
+    // A mould-open position of 0: the positions stop at their minimum, not at -0.01.
+    QVERIFY(keypad.enter(page->findChild<Edit*>("PosS0_2"), "0"));
+    for (const char* n : {"PosSEjFw0", "PosSEjFw1", "PosEjFw"}) {
+        QVERIFY2(s->getValueAsInt(n) == 0, n);
+        QTRY_COMPARE(h->controllerInt(n), 0);
+    }
+}
+
+void TestMoldClosingProfile::mouldOpenFromTheControllerMovesNothing()
+{
+    // The mould-open position from the controller (or a recipe) comes with the machine's own
+    // ejector positions: nothing is written.
+    setController("PosSEjFw0", 6000);
+    setController("PosEjFw", 5000);
+    setController("PosClOp", 3000);
+    QTest::qWait(200);
+    QCOMPARE(h->store()->getValueAsInt("PosSEjFw0"), 6000);
+    QCOMPARE(h->controllerInt("PosSEjFw0"), 6000);
+    QCOMPARE(h->controllerInt("PosEjFw"), 5000);
+    QVERIFY(PageHarness::historyLines().isEmpty());
 }
 
 void TestMoldClosingProfile::graphFollowsTheEditedDirection()

@@ -1,9 +1,12 @@
 // Dosing tab page on the shipped dosing variables and the controller stand-in: the six tabs,
-// the stroke/weight conversion, the resin densities, the injection unit hardware rule applied
-// at each show, lamps and fixed unit texts, and a picture of every tab.
+// the stroke/weight conversion from the stored values (in any display unit, "??????" without
+// a result), the resin densities stored as the specific gravity, the elapsed extrusion time,
+// the injection unit hardware rule applied at each show, lamps and fixed unit texts, and a
+// picture of every tab.
 #include "formtabdosing.h"
 
 #include "pageharness.h"
+#include "panelstate.h"
 
 #include "datastore.h"
 #include "displayunitmanager.h"
@@ -70,8 +73,11 @@ private slots:
     void conversion();
     void conversionFollowsTheController_data();
     void conversionFollowsTheController();
+    void conversionInImperialUnits();
     void resinDensity();
+    void resinDensityRefused();
     void resinHeadingInAnotherLanguage();
+    void extrusionTime();
     void hardwareRule_data();
     void hardwareRule();
     void hardwareChangeWaitsForTheNextShow();
@@ -88,11 +94,12 @@ private:
     }
     void setController(const char* name, int raw);
     void reshow();
-    static void setTexts(QWidget* page, const QString& d, const QString& g, const QString& x)
+    // Diameter (mm), specific gravity and input in the controller's raw values.
+    void setInputs(int diameter, int gravity, int input)
     {
-        page->findChild<QLineEdit*>("mivoEdScrewDiam")->setText(d);
-        page->findChild<QLineEdit*>("mivoEdSpecGrav")->setText(g);
-        page->findChild<QLineEdit*>("mivoEdFrom")->setText(x);
+        setController("ScrPlDmtInj", diameter);
+        setController("RSpWeightGrav", gravity);
+        setController("RConvFrom", input);
     }
 
     std::unique_ptr<PageHarness> h;
@@ -115,6 +122,8 @@ void TestFormTabDosing::cleanup()
 {
     h.reset();
     page = nullptr;
+    PanelState::currentUser = PanelState::noUser();
+    PanelState::currentAccessLevel = 0;
 }
 
 void TestFormTabDosing::setController(const char* name, int raw)
@@ -160,45 +169,53 @@ void TestFormTabDosing::tabsAndStart()
 void TestFormTabDosing::conversion_data()
 {
     QTest::addColumn<int>("direction"); // RSelWeightStroke; 7 has no choice (no current entry)
-    QTest::addColumn<QString>("diameter");
-    QTest::addColumn<QString>("gravity");
-    QTest::addColumn<QString>("input");
+    QTest::addColumn<int>("diameter");  // raw values in the controller
+    QTest::addColumn<int>("gravity");
+    QTest::addColumn<int>("input");
     QTest::addColumn<QString>("result");
     QTest::addColumn<QStringList>("captions"); // title1 unit1 title2 unit2
 
     const QStringList toWeight{"Stroke", "mm", "Weight", "g"};
     const QStringList toStroke{"Weight", "g", "Stroke", "mm"};
-    QTest::newRow("form texts, stroke to weight") << 1 << "55" << "1.00" << "1.00" << "2.3758" << toWeight;
-    QTest::newRow("form texts, weight to stroke") << 0 << "55" << "1.00" << "1.00" << "0.4209" << toStroke;
-    QTest::newRow("PS stroke 100") << 1 << "55" << "0.91" << "100" << "216.2005" << toWeight;
-    QTest::newRow("PS weight 100") << 0 << "55" << "0.91" << "100" << "46.2534" << toStroke;
-    QTest::newRow("PS weight back to stroke") << 0 << "55" << "0.91" << "216.2005" << "100.0000" << toStroke;
-    QTest::newRow("no direction entry: weight to stroke") << 7 << "55" << "0.91" << "100" << "46.2534" << toStroke;
-    QTest::newRow("zero input, stroke to weight") << 1 << "55" << "0" << "100" << "0.0000" << toWeight;
-    QTest::newRow("text that is no number counts 0") << 1 << "55" << "abc" << "100" << "0.0000" << toWeight;
-    QTest::newRow("comma is no decimal point") << 1 << "55" << "0,91" << "100" << "0.0000" << toWeight;
-    QTest::newRow("zero gravity, weight to stroke") << 0 << "55" << "0" << "100" << "inf" << toStroke;
-    QTest::newRow("zero gravity and input") << 0 << "55" << "0" << "0" << "nan" << toStroke;
+    QTest::newRow("defaults, stroke to weight") << 1 << 55 << 100 << 100 << "2.3758" << toWeight;
+    QTest::newRow("defaults, weight to stroke") << 0 << 55 << 100 << 100 << "0.4209" << toStroke;
+    QTest::newRow("PS stroke 100") << 1 << 55 << 91 << 10000 << "216.2005" << toWeight;
+    QTest::newRow("PS weight 100") << 0 << 55 << 91 << 10000 << "46.2534" << toStroke;
+    QTest::newRow("PS weight 216.20 back to stroke") << 0 << 55 << 91 << 21620 << "99.9998" << toStroke;
+    QTest::newRow("no direction entry: weight to stroke") << 7 << 55 << 91 << 10000 << "46.2534" << toStroke;
+    QTest::newRow("zero input, stroke to weight") << 1 << 55 << 91 << 0 << "0.0000" << toWeight;
+    QTest::newRow("zero gravity, stroke to weight") << 1 << 55 << 0 << 10000 << "0.0000" << toWeight;
+    QTest::newRow("zero gravity, weight to stroke") << 0 << 55 << 0 << 10000 << "??????" << toStroke;
+    QTest::newRow("zero gravity and input") << 0 << 55 << 0 << 0 << "??????" << toStroke;
+    QTest::newRow("zero diameter, weight to stroke") << 0 << 0 << 91 << 10000 << "??????" << toStroke;
 }
 
 void TestFormTabDosing::conversion()
 {
     QFETCH(int, direction);
-    QFETCH(QString, diameter);
-    QFETCH(QString, gravity);
-    QFETCH(QString, input);
+    QFETCH(int, diameter);
+    QFETCH(int, gravity);
+    QFETCH(int, input);
     QFETCH(QString, result);
     QFETCH(QStringList, captions);
 
     setController("RSelWeightStroke", direction);
     QTRY_COMPARE(w<QComboBox>("mivoCbConv")->currentIndex(), direction == 7 ? -1 : direction);
-    setTexts(page, diameter, gravity, input);
+    setInputs(diameter, gravity, input);
     QCOMPARE(w<QLabel>("mivoLabel_11")->text(), result);
     QCOMPARE((QStringList{w<QLabel>("title1")->text(), w<QLabel>("unit1")->text(), w<QLabel>("title2")->text(),
                           w<QLabel>("unit2")->text()}),
              captions);
-    // The page writes no variable: the result's own variable keeps its value.
+    // The page writes no variable: the result's own variable keeps its value, the inputs
+    // theirs.
     QCOMPARE(h->store()->getValueAsInt(std::string("RConv_To")), 0);
+    QCOMPARE(h->controllerInt("RSpWeightGrav"), gravity);
+    QCOMPARE(h->controllerInt("ScrPlDmtInj"), diameter);
+    // A valid density brings the result back.
+    if (result == QLatin1String("??????")) {
+        setInputs(55, 91, 10000);
+        QCOMPARE(w<QLabel>("mivoLabel_11")->text(), direction == 1 ? QStringLiteral("216.2005") : QStringLiteral("46.2534"));
+    }
 }
 
 void TestFormTabDosing::conversionFollowsTheController_data()
@@ -226,23 +243,62 @@ void TestFormTabDosing::conversionFollowsTheController()
     QTRY_COMPARE(w<QLabel>("mivoLabel_11")->text(), result);
 }
 
+void TestFormTabDosing::conversionInImperialUnits()
+{
+    // The diameter field shows inches; the conversion works on the stored millimetres, and a
+    // text put on a field changes nothing.
+    setController("RSelWeightStroke", 1);
+    setInputs(55, 91, 10000);
+    Mivo::DisplayUnitManager::setDefaultsForSystem(1);
+    QCOMPARE(w<QLineEdit>("mivoEdScrewDiam")->text(), QStringLiteral("2"));
+    reshow();
+    QCOMPARE(w<QLabel>("mivoLabel_11")->text(), QStringLiteral("216.2005"));
+    w<QLineEdit>("mivoEdSpecGrav")->setText(QStringLiteral("abc"));
+    QCOMPARE(w<QLabel>("mivoLabel_11")->text(), QStringLiteral("216.2005"));
+    Mivo::DisplayUnitManager::Instance()->clearDefaults();
+}
+
 void TestFormTabDosing::resinDensity()
 {
+    // The chosen resin's density becomes the stored specific gravity: in the controller, with
+    // a history line under the operator.
+    PanelState::currentUser = QStringLiteral("anna");
+    PanelState::currentAccessLevel = 1;
     setController("RSelWeightStroke", 1);
-    setTexts(page, "55", "1.00", "100");
+    setInputs(55, 100, 10000);
     auto* resins = w<QComboBox>("comboBox");
     PageHarness::choose(resins, 2);
     QCOMPARE(resins->currentText(), QStringLiteral("PP          0.73"));
+    QCOMPARE(h->store()->getValueAsInt(std::string("RSpWeightGrav")), 73);
+    QTRY_COMPARE(h->controllerInt("RSpWeightGrav"), 73);
     QCOMPARE(w<QLineEdit>("mivoEdSpecGrav")->text(), QStringLiteral("0.73"));
     QCOMPARE(w<QLabel>("mivoLabel_11")->text(), QStringLiteral("173.4355"));
     PageHarness::choose(resins, 0);
-    QCOMPARE(w<QLineEdit>("mivoEdSpecGrav")->text(), QStringLiteral("0.73"));
+    QCOMPARE(h->store()->getValueAsInt(std::string("RSpWeightGrav")), 73);
     PageHarness::choose(resins, 12);
     QCOMPARE(w<QLineEdit>("mivoEdSpecGrav")->text(), QStringLiteral("0.94"));
-    // The chosen density is stored (the field shows the stored value), with a history line.
-    QCOMPARE(h->store()->getValueAsInt(std::string("RSpWeightGrav")), 94);
     QTRY_COMPARE(h->controllerInt("RSpWeightGrav"), 94);
-    QCOMPARE(PageHarness::historyLines(h->dir()).filter(QStringLiteral("\tRSpWeightGrav\t")).size(), 2);
+    const QStringList lines = PageHarness::historyLinesOf(QStringLiteral("RSpWeightGrav"));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0).split('\t').mid(1), (QStringList{"anna", "RSpWeightGrav", "Specific gravity of the resin",
+                                                          "1.00", "0.73"}));
+    QCOMPARE(lines.at(1).split('\t').mid(4), (QStringList{"0.73", "0.94"}));
+}
+
+void TestFormTabDosing::resinDensityRefused()
+{
+    // Like the keypad: below the variable's edit level the choice is refused and taken back.
+    h->store()->getDescription("RSpWeightGrav").levels[3] = 2;
+    h->store()->accessLevel(1);
+    setController("RSpWeightGrav", 100);
+    auto* resins = w<QComboBox>("comboBox");
+    PageHarness::choose(resins, 2);
+    QCOMPARE(resins->currentIndex(), 0);
+    QCOMPARE(h->store()->getValueAsInt(std::string("RSpWeightGrav")), 100);
+    QTest::qWait(100);
+    QCOMPARE(h->controllerInt("RSpWeightGrav"), 100);
+    QCOMPARE(w<QLineEdit>("mivoEdSpecGrav")->text(), QStringLiteral("1.00"));
+    QVERIFY(PageHarness::historyLines().isEmpty());
 }
 
 void TestFormTabDosing::resinHeadingInAnotherLanguage()
@@ -256,10 +312,24 @@ void TestFormTabDosing::resinHeadingInAnotherLanguage()
     QCOMPARE(resins->itemText(0), QStringLiteral("HARZ"));
     PageHarness::choose(resins, 2);
     QCOMPARE(gravity->text(), QStringLiteral("0.73"));
-    // The translated heading carries no density: the field keeps the one chosen before.
+    QCOMPARE(h->store()->getValueAsInt(std::string("RSpWeightGrav")), 73);
+    // The translated heading carries no density: the one chosen before stays.
     PageHarness::choose(resins, 0);
     QCOMPARE(gravity->text(), QStringLiteral("0.73"));
+    QCOMPARE(h->store()->getValueAsInt(std::string("RSpWeightGrav")), 73);
     QCoreApplication::removeTranslator(&german);
+}
+
+void TestFormTabDosing::extrusionTime()
+{
+    auto* elapsed = w<QLabel>("mivoLabelTimExt");
+    QCOMPARE(elapsed->text(), QStringLiteral("0.00"));
+    setController("ETimExtDos", 123);
+    QCOMPARE(elapsed->text(), QStringLiteral("1.23"));
+    // Not the set point beside it.
+    setController("TimExtDos", 77);
+    QCOMPARE(elapsed->text(), QStringLiteral("1.23"));
+    QCOMPARE(w<QLineEdit>("mivoEdTimExtDos")->text(), QStringLiteral("0.77"));
 }
 
 void TestFormTabDosing::hardwareRule_data()

@@ -1,12 +1,16 @@
 // Ejector profile page on the shipped ejector profile variables and the controller stand-in:
 // step rows and their numbers by step count, the function picture and step box, the guard
-// of the forward positions against the mould-open position, the torque indicator with the
-// drive or analogue position source, a store without the actual position, and pictures.
+// of the forward positions the operator enters against the mould-open position (values of
+// the controller left alone), the torque indicator with the drive or analogue position
+// source, a store without the actual position, and pictures.
 #include "ejectorprofile.h"
 
+#include "keypadentry.h"
 #include "pageharness.h"
+#include "panelstate.h"
 
 #include "datastore.h"
+#include "plcsimserver.h"
 
 #include <mivo/widgets/checkbox.h>
 #include <mivo/widgets/combobox.h>
@@ -25,9 +29,9 @@ namespace {
 const char* const kOthers =
     "var RActPosEj int dec=2 unit=mm access=r remote=plc addr=100\n"
     "var LAI_Tab9 int dec=2 unit=mm access=r remote=plc addr=102\n"
-    "var PosClOp int dec=2 unit=mm default=300 remote=plc addr=104\n"
-    "var PosSEjFw{0..1} int dec=2 unit=mm default=20.00 remote=plc addr=106\n"
-    "var PosEjFw int dec=2 unit=mm default=60.00 remote=plc addr=110\n"
+    "var PosClOp int dec=2 unit=mm min=0 max=600 default=300 remote=plc addr=104 descr=\"Mould open position\"\n"
+    "var PosSEjFw{0..1} int dec=2 unit=mm min=0 max=600 default=20.00 remote=plc addr=106 descr=\"Ejector forward switch position {n}\"\n"
+    "var PosEjFw int dec=2 unit=mm min=0 max=600 default=60.00 remote=plc addr=110 descr=\"Ejector forward end position\"\n"
     "var HwCfgEj int default=0 remote=plc addr=112\n"
     "var MSEj_StFrn bool regs=1 remote=plc addr=114\n"
     "var MSEj_PrtFw bool regs=1 remote=plc addr=115\n"
@@ -87,6 +91,8 @@ private slots:
     void stayInFrontFromTheTabPage();
     void mouldOpenGuard_data();
     void mouldOpenGuard();
+    void controllerPositionsStay_data();
+    void controllerPositionsStay();
     void torqueIndicator_data();
     void torqueIndicator();
     void analogueSetUp();
@@ -119,6 +125,8 @@ void TestEjectorProfile::cleanup()
 {
     h.reset();
     page = nullptr;
+    PanelState::currentUser = PanelState::noUser();
+    PanelState::currentAccessLevel = 0;
 }
 
 void TestEjectorProfile::setController(const char* name, int raw)
@@ -337,25 +345,78 @@ void TestEjectorProfile::stayInFrontFromTheTabPage()
 
 void TestEjectorProfile::mouldOpenGuard_data()
 {
-    QTest::addColumn<QByteArray>("variable");
-    QTest::addColumn<int>("entered");
-    QTest::addColumn<int>("kept");
-    QTest::newRow("end position at the mould-open position") << QByteArray("PosEjFw") << 30000 << 30000;
-    QTest::newRow("end position above") << QByteArray("PosEjFw") << 30001 << 29999;
-    QTest::newRow("switch position 1 above") << QByteArray("PosSEjFw1") << 45000 << 29999;
-    QTest::newRow("switch position 0 below") << QByteArray("PosSEjFw0") << 1000 << 1000;
-    QTest::newRow("switch position 0 above") << QByteArray("PosSEjFw0") << 30500 << 29999;
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QString>("entered"); // on the keypad, in mm
+    QTest::addColumn<int>("kept");        // stored and in the controller afterwards
+    QTest::addColumn<QString>("user");    // signed in, or "" for nobody
+    QTest::newRow("end position at the mould-open position") << QByteArray("PosEnd") << "300" << 30000 << "";
+    QTest::newRow("end position above") << QByteArray("PosEnd") << "300.01" << 29999 << "";
+    QTest::newRow("switch position 1 above") << QByteArray("PosS1") << "450" << 29999 << "anna";
+    QTest::newRow("switch position 0 below") << QByteArray("PosS0") << "10" << 1000 << "";
+    QTest::newRow("switch position 0 above") << QByteArray("PosS0") << "305" << 29999 << "";
 }
 
 void TestEjectorProfile::mouldOpenGuard()
 {
-    QFETCH(QByteArray, variable);
-    QFETCH(int, entered);
+    QFETCH(QByteArray, field);
+    QFETCH(QString, entered);
     QFETCH(int, kept);
+    QFETCH(QString, user);
+    if (!user.isEmpty()) {
+        PanelState::currentUser = user;
+        PanelState::currentAccessLevel = 2;
+    }
     setController("PosClOp", 30000);
-    QVERIFY(h->setControllerInt(variable.toStdString(), entered));
-    QTRY_COMPARE(h->store()->getValueAsInt(variable.toStdString()), kept);
-    QTRY_COMPARE(h->controllerInt(variable.toStdString()), kept);
+    auto* edit = w<Mivo::Widgets::EditInteger>(field.constData());
+    const std::string variable = edit->variableName().toStdString();
+    const int before = h->store()->getValueAsInt(variable);
+    PressconTest::KeypadEntry keypad(page);
+    QVERIFY(keypad.enter(edit, entered));
+    QCOMPARE(h->store()->getValueAsInt(variable), kept);
+    QTRY_COMPARE(h->controllerInt(variable), kept);
+    // The operator's entry has its line from the keypad; the guard's correction one more,
+    // from the entered value to the kept one.
+    const QString entry = QString::number(entered.toDouble(), 'f', 2);
+    const bool corrected = kept != qRound(entered.toDouble() * 100);
+    QTRY_COMPARE(PageHarness::historyLinesOf(QString::fromStdString(variable)).size(), corrected ? 2 : 1);
+    const QStringList lines = PageHarness::historyLinesOf(QString::fromStdString(variable));
+    const QStringList typed = lines.last().split('\t');
+    QCOMPARE(typed.mid(4), (QStringList{QString::number(before / 100.0, 'f', 2), entered}));
+    if (corrected) {
+        const QStringList guard = lines.first().split('\t');
+        QCOMPARE(guard.at(1), user.isEmpty() ? QStringLiteral("system") : user);
+        QCOMPARE(guard.mid(4), (QStringList{entry, QString::number(kept / 100.0, 'f', 2)}));
+    }
+}
+
+void TestEjectorProfile::controllerPositionsStay_data()
+{
+    QTest::addColumn<QByteArray>("variable");
+    QTest::addColumn<int>("raw");
+    QTest::newRow("end position above") << QByteArray("PosEjFw") << 30001;
+    QTest::newRow("switch position 1 above") << QByteArray("PosSEjFw1") << 45000;
+    QTest::newRow("switch position 0 above") << QByteArray("PosSEjFw0") << 30500;
+    QTest::newRow("mould-open position below the positions") << QByteArray("PosClOp") << 0;
+}
+
+void TestEjectorProfile::controllerPositionsStay()
+{
+    // Values that come from the controller are the machine's own: the panel writes nothing.
+    QFETCH(QByteArray, variable);
+    QFETCH(int, raw);
+    setController("PosClOp", 30000);
+    setController("PosEjFw", 25000);
+    setController("PosSEjFw1", 20000);
+    setController("PosSEjFw0", 10000);
+    const auto writesBefore = h->controller()->stats().writeRequests;
+    setController(variable.constData(), raw);
+    QTest::qWait(200);
+    QCOMPARE(h->store()->getValueAsInt(variable.toStdString()), raw);
+    QCOMPARE(h->controllerInt(variable.toStdString()), raw);
+    for (const char* n : {"PosEjFw", "PosSEjFw1", "PosSEjFw0"})
+        QCOMPARE(h->controllerInt(n), h->store()->getValueAsInt(n));
+    QCOMPARE(h->controller()->stats().writeRequests, writesBefore);
+    QVERIFY(PageHarness::historyLines().isEmpty());
 }
 
 void TestEjectorProfile::torqueIndicator_data()

@@ -1,13 +1,17 @@
 // Ejector tab page on the shipped ejector tab variables and the controller stand-in: the
-// tabs, the force steps that follow the force limits, the exclusive start choices, the
+// tabs, the force steps that follow the force limits once the controller's values are read
+// (only where they differ, with history lines), the exclusive start choices, the
 // vacuum confirmation, the stay-in-front signal, the pressure and torque layouts, the air
 // blows' position fields, the lamps, and a picture of every tab.
 #include "formtabejector.h"
 
 #include "boxrecorder.h"
+#include "keypadentry.h"
+#include "panelstate.h"
 #include "pageharness.h"
 
 #include "datastore.h"
+#include "plcsimserver.h"
 
 #include <mivo/widgets/checkbox.h>
 #include <mivo/widgets/combobox.h>
@@ -53,6 +57,7 @@ private slots:
     void cleanup();
     void tabs();
     void forceStepsFollowConstruction();
+    void forceStepsWaitForTheController();
     void forceStepsFollowLimit_data();
     void forceStepsFollowLimit();
     void startChoicesExclusive_data();
@@ -105,6 +110,8 @@ void TestFormTabEjector::cleanup()
 {
     h.reset();
     page = nullptr;
+    PanelState::currentUser = PanelState::noUser();
+    PanelState::currentAccessLevel = 0;
 }
 
 void TestFormTabEjector::setController(const char* name, int value)
@@ -152,6 +159,48 @@ void TestFormTabEjector::forceStepsFollowConstruction()
     QTRY_COMPARE(h->controllerInt("TrqEjPFw1"), 456);
 }
 
+void TestFormTabEjector::forceStepsWaitForTheController()
+{
+    // The page is built before the link has read anything: the controller holds its own
+    // limits and steps, the store only the database's defaults (100.0).
+    using ControllerSim::PlcSimServer;
+    h->controller()->setMode(PlcSimServer::Mode::Drop);
+    QVERIFY(PageHarness::waitUntil([this] { return !h->store()->isOnline(); }));
+    const QMap<QString, int> controller{
+        {"TrqEjFw0", 2345}, {"TrqEjFw1", 2345}, {"TrqEjFw2", 2345}, {"TrqEjFw3", 0},
+        {"TrqEjPFw0", 2345}, {"TrqEjPFw1", 2345}, {"TrqEjPFw2", 2345}, {"TrqEjPFw3", 0},
+        {"TrqEjBw0", 1500}, {"TrqEjBw1", 1500}, {"TrqEjBw2", 1500}, {"TrqEjBw3", 0},
+        {"TrqEjPBw0", 1400}, {"TrqEjPBw1", 1500}, {"TrqEjPBw2", 1500}, {"TrqEjPBw3", 55}};
+    for (auto it = controller.cbegin(); it != controller.cend(); ++it)
+        QVERIFY(h->setControllerInt(it.key().toStdString(), it.value()));
+    buildPage();
+    QTest::qWait(100);
+    for (auto it = controller.cbegin(); it != controller.cend(); ++it)
+        QVERIFY2(h->store()->getValueAsInt(it.key().toStdString()) == 1000, qPrintable(it.key()));
+    QVERIFY(PageHarness::historyLines().isEmpty());
+
+    // The link comes online: the page reads the limits and steps and writes only the two
+    // steps that break the rule.
+    h->controller()->resetStats();
+    h->controller()->setMode(PlcSimServer::Mode::Serve);
+    QTRY_COMPARE(h->store()->getValueAsInt("TrqEjPBw3"), 0);
+    QTRY_COMPARE(h->controllerInt("TrqEjPBw3"), 0);
+    QTRY_COMPARE(h->controllerInt("TrqEjPBw0"), 1500);
+    QTest::qWait(200);
+    for (auto it = controller.cbegin(); it != controller.cend(); ++it) {
+        const int expected = it.key() == "TrqEjPBw0" ? 1500 : it.key() == "TrqEjPBw3" ? 0 : it.value();
+        QVERIFY2(h->controllerInt(it.key().toStdString()) == expected, qPrintable(it.key()));
+        QVERIFY2(h->store()->getValueAsInt(it.key().toStdString()) == expected, qPrintable(it.key()));
+    }
+    QCOMPARE(h->controller()->stats().writeRequests, 2L);
+    const QStringList lines = PageHarness::historyLines();
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0).split('\t').mid(1), (QStringList{"system", "TrqEjPBw0", "Ejector backward force step 0 (profile)",
+                                                          "140.0", "150.0"}));
+    QCOMPARE(lines.at(1).split('\t').mid(1), (QStringList{"system", "TrqEjPBw3", "Ejector backward force step 3 (profile)",
+                                                          "5.5", "0.0"}));
+}
+
 void TestFormTabEjector::forceStepsFollowLimit_data()
 {
     QTest::addColumn<QString>("limit");
@@ -185,6 +234,22 @@ void TestFormTabEjector::forceStepsFollowLimit()
     QCOMPARE(s(untouched + "1"), untouchedBefore);
     QTRY_COMPARE(h->controllerInt((second + "0").toStdString()), 2345);
     QTRY_COMPARE(h->controllerInt((second + "3").toStdString()), 0);
+    // Each step written has its history line; a limit from the controller is nobody's entry.
+    const QStringList step = PageHarness::historyLinesOf(second + "1");
+    QCOMPARE(step.size(), 1);
+    QCOMPARE(step.first().split('\t').value(1), QStringLiteral("system"));
+    QVERIFY(PageHarness::historyLinesOf(limit).isEmpty());
+
+    // The operator's new limit: the steps' lines carry the signed-in user.
+    PanelState::currentUser = QStringLiteral("anna");
+    PanelState::currentAccessLevel = 2;
+    PressconTest::KeypadEntry keypad(page);
+    QVERIFY(keypad.enter(w<Mivo::Widgets::EditInteger>(limit == "TrqEjFw2" ? "mivoEditInteger" : "mivoEditIntegerBw"), "50"));
+    QCOMPARE(s(second + "1"), 500);
+    const QStringList entered = PageHarness::historyLinesOf(second + "1");
+    QCOMPARE(entered.size(), 2);
+    QCOMPARE(entered.last().split('\t').mid(1), (QStringList{"anna", second + "1", entered.last().split('\t').value(3),
+                                                             "234.5", "50.0"}));
 }
 
 void TestFormTabEjector::startChoicesExclusive_data()

@@ -1,12 +1,13 @@
 // Mould heating zones page against the controller stand-in: every column binds controller
 // zone k + 6 (lamps by mould zone, not by object number), unit labels follow their fields,
-// the bars' full scale is ten times the shown maximum temperature taken at each show, bars
+// the bars' full scale is the stored maximum temperature taken at each show, bars
 // and lamps follow the controller, and a picture of the page.
 #include "formmoldheating.h"
 
 #include "pageharness.h"
 
 #include "datastore.h"
+#include "displayunitmanager.h"
 
 #include <mivo/widgets/combobox.h>
 #include <mivo/widgets/editinteger.h>
@@ -51,8 +52,8 @@ private slots:
     void columnsBindTheirZone_data();
     void columnsBindTheirZone();
     void everyBindingIsAccountedFor();
-    void fullScaleFollowsShownMaximum_data();
-    void fullScaleFollowsShownMaximum();
+    void fullScaleFollowsStoredMaximum_data();
+    void fullScaleFollowsStoredMaximum();
     void fullScaleIsTakenOnlyAtShow();
     void barsAndLampsFollowController();
     void picture();
@@ -158,24 +159,36 @@ void TestFormMoldHeating::everyBindingIsAccountedFor()
     QCOMPARE(max->geometry(), QRect(380, 420, 64, 26));
 }
 
-void TestFormMoldHeating::fullScaleFollowsShownMaximum_data()
+void TestFormMoldHeating::fullScaleFollowsStoredMaximum_data()
 {
-    QTest::addColumn<QString>("shown");
+    QTest::addColumn<int>("stored");  // RMAXTEM in the controller
+    QTest::addColumn<int>("units");   // ConvUnitSel, -1 none
+    QTest::addColumn<QString>("text"); // a text the field shows instead, "" none
     QTest::addColumn<int>("fullScale");
-    QTest::newRow("250.0") << "250.0" << 2500;
-    QTest::newRow("truncated toward zero") << "249.99" << 2499;
-    QTest::newRow("not a number") << "hot" << 0;
-    QTest::newRow("empty") << "" << 0;
-    QTest::newRow("beyond the int range") << "1e300" << std::numeric_limits<int>::max();
-    QTest::newRow("not finite") << "inf" << 0;
+    QTest::newRow("250.0") << 2500 << -1 << "" << 2500;
+    QTest::newRow("249.9") << 2499 << -1 << "" << 2499;
+    QTest::newRow("250.0 shown in °F") << 2500 << 1 << "" << 2500;
+    QTest::newRow("a text that is no number") << 2500 << -1 << "hot" << 2500;
+    QTest::newRow("0 keeps the last full scale") << 0 << -1 << "" << 4000;
+    QTest::newRow("negative keeps the last full scale") << -5 << -1 << "" << 4000;
 }
 
-void TestFormMoldHeating::fullScaleFollowsShownMaximum()
+void TestFormMoldHeating::fullScaleFollowsStoredMaximum()
 {
-    QFETCH(QString, shown);
+    // The bars count stored tenths of a degree Celsius: their full scale is the stored
+    // maximum whatever the field shows; an invalid one never turns them into busy bars.
+    QFETCH(int, stored);
+    QFETCH(int, units);
+    QFETCH(QString, text);
     QFETCH(int, fullScale);
+    QCOMPARE(page->barFullScale(), 4000);
     page->hide();
-    w<QLineEdit>(QStringLiteral("mivoEdMaxTemp"))->setText(shown);
+    if (units >= 0)
+        Mivo::DisplayUnitManager::setDefaultsForSystem(units);
+    QVERIFY(h->setControllerInt("RMAXTEM", stored));
+    QVERIFY(h->waitForStoreInt("RMAXTEM", stored));
+    if (!text.isEmpty())
+        w<QLineEdit>(QStringLiteral("mivoEdMaxTemp"))->setText(text);
     page->show();
     QCOMPARE(page->barFullScale(), fullScale);
     for (QProgressBar* bar : page->findChildren<Mivo::Widgets::ProgressBar*>()) {
@@ -183,6 +196,7 @@ void TestFormMoldHeating::fullScaleFollowsShownMaximum()
         QCOMPARE(bar->minimum(), 0);
     }
     QCOMPARE(page->findChildren<Mivo::Widgets::ProgressBar*>().size(), 16);
+    Mivo::DisplayUnitManager::Instance()->clearDefaults();
 }
 
 void TestFormMoldHeating::fullScaleIsTakenOnlyAtShow()

@@ -1,13 +1,17 @@
 // Heater set-up page against the controller stand-in: the maximum clamp (only remote
-// variables bounded by RMAXTEM, only while shown, never raising), the zone columns of both
+// variables bounded by RMAXTEM, shown or hidden, never raising, compared with the
+// controller's own value, each change with a history line), the zone columns of both
 // heater tabs and the linearisation rows bind their own zone, the command rows of both tabs
 // drive the same variables, the "set" buttons do nothing, the texts and start tab, and a
 // picture of each tab as the main window shows it.
 #include "setupthermo.h"
 
+#include "keypadentry.h"
 #include "pageharness.h"
+#include "panelstate.h"
 
 #include "datastore.h"
+#include "plcsimserver.h"
 
 #include <mivo/widgets/combobox.h>
 #include <mivo/widgets/editinteger.h>
@@ -65,8 +69,10 @@ private slots:
     void cleanup();
     void loweringClampsOnlyBoundedRemoteVariables_data();
     void loweringClampsOnlyBoundedRemoteVariables();
-    void hiddenPageLowersNothing();
-    void clampFollowsShowAndHide();
+    void clampHoldsWhileHidden();
+    void clampRunsOnceAfterShowsAndHides();
+    void clampComparesWithTheControllersValue();
+    void operatorLowersTheMaximum();
     void startsOnLinearisationTab();
     void textsAreExact_data();
     void textsAreExact();
@@ -114,6 +120,8 @@ void TestSetupThermo::cleanup()
     h.reset();
     page = nullptr;
     area = nullptr;
+    PanelState::currentUser = PanelState::noUser();
+    PanelState::currentAccessLevel = 0;
 }
 
 std::vector<int> TestSetupThermo::snapshot() const
@@ -173,40 +181,70 @@ void TestSetupThermo::loweringClampsOnlyBoundedRemoteVariables()
     QVERIFY(after == before);
 }
 
-void TestSetupThermo::hiddenPageLowersNothing()
+void TestSetupThermo::clampHoldsWhileHidden()
 {
-    page->hide();
+    // The maximum arrives while another page is shown: the clamp holds all the same.
+    area->hide();
+    QVERIFY(!page->isVisible());
     QVERIFY(h->setControllerInt("RMAXTEM", 3000));
-    QVERIFY(h->waitForStoreInt("RMAXTEM", 3000));
-    QTest::qWait(100);
-    QCOMPARE(h->store()->getValueAsInt("HighA"), 3500);
-    // Showing later does not catch up on it.
-    page->show();
-    QTest::qWait(100);
-    QCOMPARE(h->store()->getValueAsInt("HighA"), 3500);
-    QCOMPARE(h->controllerInt("HighA"), 3500);
+    QVERIFY(h->waitForStoreInt("HighA", 3000));
+    QTRY_COMPARE(h->controllerInt("HighA"), 3000);
+    QCOMPARE(h->store()->getValueAsInt("Equal"), 3000);
+    QCOMPARE(h->store()->getValueAsInt("Below"), 2500);
+    const QStringList lines = PageHarness::historyLinesOf(QStringLiteral("HighA"));
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.first().split('\t').mid(1), (QStringList{"system", "HighA", "HighA", "350.0", "300.0"}));
+    QCOMPARE(PageHarness::historyLines().size(), 1);
 }
 
-void TestSetupThermo::clampFollowsShowAndHide()
+void TestSetupThermo::clampRunsOnceAfterShowsAndHides()
 {
+    // Showing and hiding neither adds a second clamp nor takes another receiver off the field.
+    auto* field = w<Mivo::Widgets::EditInteger>(QStringLiteral("mivoEdMaxTemp"));
+    QSignalSpy other(field, &Mivo::Widgets::EditInteger::integerVariableValueChanged);
+    for (int i = 0; i < 3; ++i) {
+        page->hide();
+        page->show();
+    }
     page->hide();
-    page->show();
-    page->hide();
-    page->show();
     QVERIFY(h->setControllerInt("RMAXTEM", 3200));
     QVERIFY(h->waitForStoreInt("HighA", 3200));
-    page->hide();
-    QVERIFY(h->setControllerInt("RMAXTEM", 3100));
-    QVERIFY(h->waitForStoreInt("RMAXTEM", 3100));
-    QTest::qWait(100);
-    QCOMPARE(h->store()->getValueAsInt("HighA"), 3200);
-    // Hiding the main window's page area hides the page too.
-    page->show();
-    area->hide();
+    QTRY_COMPARE(h->controllerInt("HighA"), 3200);
+    QCOMPARE(other.size(), 1);
+    QCOMPARE(PageHarness::historyLinesOf(QStringLiteral("HighA")).size(), 1);
+}
+
+void TestSetupThermo::clampComparesWithTheControllersValue()
+{
+    // At start-up the maximum may arrive before a bounded variable's first read: the clamp
+    // compares with what the controller holds, so its lower value is not overwritten.
+    using ControllerSim::PlcSimServer;
+    h->controller()->setMode(PlcSimServer::Mode::Drop);
+    QVERIFY(PageHarness::waitUntil([this] { return !h->store()->isOnline(); }));
+    QVERIFY(h->setControllerInt("HighA", 2800));
+    QVERIFY(h->setControllerInt("OtherRef", 2800));
     QVERIFY(h->setControllerInt("RMAXTEM", 3000));
+    h->controller()->setMode(PlcSimServer::Mode::Serve);
     QVERIFY(h->waitForStoreInt("RMAXTEM", 3000));
-    QTest::qWait(100);
-    QCOMPARE(h->store()->getValueAsInt("HighA"), 3200);
+    QVERIFY(h->waitForStoreInt("HighA", 2800));
+    QTest::qWait(200);
+    QCOMPARE(h->controllerInt("HighA"), 2800);
+    QCOMPARE(h->store()->getValueAsInt("HighA"), 2800);
+    QVERIFY(PageHarness::historyLinesOf(QStringLiteral("HighA")).isEmpty());
+}
+
+void TestSetupThermo::operatorLowersTheMaximum()
+{
+    PanelState::currentUser = QStringLiteral("anna");
+    PanelState::currentAccessLevel = 3;
+    PressconTest::KeypadEntry keypad(page);
+    QVERIFY(keypad.enter(w<Mivo::Widgets::EditInteger>(QStringLiteral("mivoEdMaxTemp")), "210"));
+    QCOMPARE(h->store()->getValueAsInt("RTSETZ7"), 2100);
+    QTRY_COMPARE(h->controllerInt("RTSETZ7"), 2100);
+    const QStringList lines = PageHarness::historyLinesOf(QStringLiteral("RTSETZ7"));
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.first().split('\t').value(1), QStringLiteral("anna"));
+    QCOMPARE(lines.first().split('\t').mid(4), (QStringList{"220.0", "210.0"}));
 }
 
 void TestSetupThermo::startsOnLinearisationTab()

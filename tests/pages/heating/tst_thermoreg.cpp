@@ -1,13 +1,18 @@
 // Barrel heating overview and settings pages on the shipped heating variables and the
-// controller stand-in, connected as the main window connects them: a zone's unit text and
-// set value follow its control mode, the bars follow the maximum temperature, and a
-// picture of each page.
+// controller stand-in, connected as the main window connects them: a zone's unit text
+// follows its control mode and the display unit, its set value is converted only when the
+// operator changes it between percent and a temperature mode on the panel (never for a mode
+// from the controller or a recipe), the set value takes the mode's limits, the bars follow
+// the stored maximum temperature, and a picture of each page.
 #include "formthermoset.h"
 #include "thermoreg.h"
 
 #include "pageharness.h"
+#include "panelstate.h"
 
 #include "datastore.h"
+#include "displayunitmanager.h"
+#include "plcsimserver.h"
 
 #include <mivo/widgets/combobox.h>
 #include <mivo/widgets/editinteger.h>
@@ -35,7 +40,8 @@ QString fixture()
                           "var Dummy int\n"
                           "var PVTeZ{0..13} int dec=1 unit=°C access=r remote=plc addr=100\n"
                           "var RMAXTEM int dec=1 unit=°C default=400.0 remote=plc addr=130\n"
-                          "var RTSETZ{0..5} int dec=1 unit=°C min=0 max=400.0 default=220.0 remote=plc addr=140\n"
+                          "var RTSETZ{0..5} int dec=1 unit=°C min=0 maxref=RMAXTEM default=220.0 remote=plc addr=140 recipe=MOULD "
+                          "descr=\"Set temperature zone {n}\"\n"
                           "var PVTeGC int dec=1 unit=°C remote=plc addr=132\n")
         + QString::fromUtf8(f.readAll());
 }
@@ -52,11 +58,14 @@ private slots:
     void modeFollowsSetValue_data();
     void modeFollowsSetValue();
     void modeSequences();
+    void noConversionWithoutTheOperator_data();
+    void noConversionWithoutTheOperator();
     void oneConnectionPerZone();
     void modeLimits();
     void modeBeforeFirstShow();
     void noComboSenderDoesNothing();
     void zoneOutOfRange();
+    void unitFollowsDisplayUnit();
     void barsFollowMaximumTemperature_data();
     void barsFollowMaximumTemperature();
     void barsShowStoredValueInNewRange();
@@ -97,6 +106,7 @@ void TestThermoreg::build(bool showOverview)
     h->adopt(overview, showOverview);
     settings = new formThermoSet(nullptr);
     connect(settings, &formThermoSet::tZoneChanged, overview, &Thermoreg::changeLabelTZone);
+    connect(settings, &formThermoSet::tZoneModeChosen, overview, &Thermoreg::convertSetTZone);
     h->adopt(settings);
 }
 
@@ -105,6 +115,9 @@ void TestThermoreg::cleanup()
     h.reset();
     overview = nullptr;
     settings = nullptr;
+    PanelState::currentUser = PanelState::noUser();
+    PanelState::currentAccessLevel = 0;
+    Mivo::DisplayUnitManager::Instance()->clearDefaults();
 }
 
 void TestThermoreg::setController(const char* name, int value)
@@ -148,20 +161,21 @@ void TestThermoreg::overviewAsBuilt()
 void TestThermoreg::modeFollowsSetValue_data()
 {
     QTest::addColumn<int>("zone");
-    QTest::addColumn<int>("firstMode"); // reported first, to make the second a change
-    QTest::addColumn<int>("mode");
-    QTest::addColumn<int>("setBefore");
-    QTest::addColumn<int>("setAfter");
+    QTest::addColumn<int>("firstMode"); // the zone's mode before the operator's choice
+    QTest::addColumn<int>("mode");      // the operator's choice
+    QTest::addColumn<int>("setBefore"); // in the controller
+    QTest::addColumn<int>("setAfter");  // in the store and the controller
     QTest::addColumn<QString>("unit");
-    QTest::newRow("percent: 2000 becomes 200") << 2 << 1 << 3 << 2000 << 200 << "%";
-    QTest::newRow("percent: 999 stays") << 1 << 1 << 3 << 999 << 999 << "%";
-    QTest::newRow("percent: 1000 becomes 100") << 0 << 1 << 3 << 1000 << 100 << "%";
-    QTest::newRow("percent: 1005 becomes 100") << 4 << 1 << 3 << 1005 << 100 << "%";
-    QTest::newRow("temperature: 250 becomes 2500") << 2 << 3 << 1 << 250 << 2500 << "°C";
-    QTest::newRow("temperature: 251 stays") << 2 << 3 << 1 << 251 << 251 << "°C";
-    QTest::newRow("temperature: 0 stays") << 3 << 3 << 0 << 0 << 0 << "°C";
-    QTest::newRow("temperature: -5 becomes -50") << 5 << 3 << 2 << -5 << -50 << "°C";
-    QTest::newRow("temperature to temperature: 200 becomes 2000") << 1 << 2 << 1 << 200 << 2000 << "°C";
+    QTest::newRow("to percent: 2000 becomes 200") << 2 << 1 << 3 << 2000 << 200 << "%";
+    QTest::newRow("to percent: 999 stays") << 1 << 1 << 3 << 999 << 999 << "%";
+    QTest::newRow("to percent: 1000 becomes 100") << 0 << 1 << 3 << 1000 << 100 << "%";
+    QTest::newRow("to percent: 1005 becomes 100") << 4 << 0 << 3 << 1005 << 100 << "%";
+    QTest::newRow("to temperature: 250 becomes 2500") << 2 << 3 << 1 << 250 << 2500 << "°C";
+    QTest::newRow("to temperature: 251 stays") << 2 << 3 << 1 << 251 << 251 << "°C";
+    QTest::newRow("to temperature: 0 stays") << 3 << 3 << 0 << 0 << 0 << "°C";
+    QTest::newRow("to temperature: -5 stops at the minimum") << 5 << 3 << 2 << -5 << 0 << "°C";
+    QTest::newRow("between temperature modes: 200 stays") << 1 << 2 << 1 << 200 << 200 << "°C";
+    QTest::newRow("between temperature modes: 2000 stays") << 1 << 1 << 4 << 2000 << 2000 << "°C";
 }
 
 void TestThermoreg::modeFollowsSetValue()
@@ -173,7 +187,7 @@ void TestThermoreg::modeFollowsSetValue()
     QFETCH(int, setAfter);
     QFETCH(QString, unit);
     build();
-    chooseMode(zone, firstMode);
+    setController(qPrintable(QStringLiteral("RSMTEZ%1").arg(zone)), firstMode);
     const QString setName = QStringLiteral("RTSETZ%1").arg(zone);
     setController(qPrintable(setName), setBefore);
     // Every other zone's set value, to see them untouched.
@@ -191,11 +205,20 @@ void TestThermoreg::modeFollowsSetValue()
     // The set field shows the written value with one decimal.
     auto* field = overview->findChild<QLineEdit*>(QStringLiteral("mivoEdSetZ%1").arg(zone));
     QCOMPARE(field->text(), QString::number(setAfter / 10.0, 'f', 1));
+    // A conversion is recorded; nobody is signed in.
+    const QStringList lines = PageHarness::historyLinesOf(setName);
+    QCOMPARE(lines.size(), setAfter == setBefore ? 0 : 1);
+    if (!lines.isEmpty())
+        QCOMPARE(lines.first().split('\t').mid(1),
+                 (QStringList{"system", setName, QStringLiteral("Set temperature zone %1").arg(zone),
+                              QString::number(setBefore / 10.0, 'f', 1), QString::number(setAfter / 10.0, 'f', 1)}));
 }
 
 void TestThermoreg::modeSequences()
 {
     build();
+    PanelState::currentUser = QStringLiteral("anna");
+    PanelState::currentAccessLevel = 2;
     chooseMode(2, 1);
     // 3000 in percent mode becomes 300 and stays 300 when a temperature mode comes back.
     setController("RTSETZ2", 3000);
@@ -217,14 +240,73 @@ void TestThermoreg::modeSequences()
     chooseMode(2, 1);
     QCOMPARE(store("RTSETZ2"), 2000);
     QCOMPARE(unitText(2), QStringLiteral("°C"));
-    // Percent reported twice: 2000 becomes 200, then stays 200.
+    // Percent chosen twice: 2000 becomes 200, the second choice changes nothing.
+    chooseMode(2, 3);
+    QCOMPARE(store("RTSETZ2"), 200);
+    chooseMode(2, 3);
+    QCOMPARE(store("RTSETZ2"), 200);
+    // Percent reported again by the overview's slot alone converts nothing.
+    overview->changeLabelTZone(2, 1);
     overview->changeLabelTZone(2, 3);
     QCOMPARE(store("RTSETZ2"), 200);
-    overview->changeLabelTZone(2, 3);
-    QCOMPARE(store("RTSETZ2"), 200);
-    // A mode arriving from the controller is reported like the operator's choice.
-    setController("RSMTEZ4", 3);
-    QCOMPARE(unitText(4), QStringLiteral("%"));
+    QTRY_COMPARE(h->controllerInt("RTSETZ2"), 200);
+    // Every conversion is recorded under the signed-in user: 3000 -> 300, 2505 -> 250,
+    // 250 -> 2500, 200 -> 2000, 2000 -> 200.
+    const QStringList lines = PageHarness::historyLinesOf(QStringLiteral("RTSETZ2"));
+    QCOMPARE(lines.size(), 5);
+    for (const QString& line : lines)
+        QCOMPARE(line.section('\t', 1, 1), QStringLiteral("anna"));
+}
+
+void TestThermoreg::noConversionWithoutTheOperator_data()
+{
+    QTest::addColumn<int>("firstMode");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("set");
+    QTest::addColumn<QString>("source"); // controller, recipe
+    QTest::addColumn<QString>("unit");
+    QTest::newRow("controller: temperature to percent") << 1 << 3 << 2000 << "controller" << "%";
+    QTest::newRow("controller: percent to temperature") << 3 << 1 << 200 << "controller" << "°C";
+    QTest::newRow("controller: temperature to temperature") << 1 << 2 << 200 << "controller" << "°C";
+    QTest::newRow("recipe: temperature to percent") << 1 << 3 << 2000 << "recipe" << "%";
+    QTest::newRow("recipe: percent to temperature") << 3 << 1 << 200 << "recipe" << "°C";
+}
+
+void TestThermoreg::noConversionWithoutTheOperator()
+{
+    // A mode that comes from the controller (its first report after start included) or with
+    // a recipe belongs to the set value that comes with it: the set value is never touched.
+    QFETCH(int, firstMode);
+    QFETCH(int, mode);
+    QFETCH(int, set);
+    QFETCH(QString, source);
+    QFETCH(QString, unit);
+    build();
+    setController("RSMTEZ2", firstMode);
+    setController("RTSETZ2", set);
+    QSignalSpy chosen(settings, &formThermoSet::tZoneModeChosen);
+    h->controller()->resetStats();
+    if (source == QLatin1String("controller")) {
+        setController("RSMTEZ2", mode);
+    } else {
+        QFile recipe(h->filePath(QStringLiteral("mould.MOULD")));
+        QVERIFY(recipe.open(QIODevice::WriteOnly));
+        recipe.write(QStringLiteral("# presscon recipe 2\ntype=MOULD\nRSMTEZ2=%1\nRTSETZ2=%2\n# end 2\n")
+                         .arg(mode)
+                         .arg(set)
+                         .toUtf8());
+        recipe.close();
+        QVERIFY(h->store()->loadRecipe(recipe.fileName().toStdString(), "MOULD", {}));
+        QCOMPARE(store("RSMTEZ2"), mode);
+    }
+    QCOMPARE(unitText(2), unit);
+    QTest::qWait(200);
+    QCOMPARE(store("RTSETZ2"), set);
+    QCOMPARE(h->controllerInt("RTSETZ2"), set);
+    QCOMPARE(chosen.size(), 0);
+    QVERIFY(PageHarness::historyLines().isEmpty());
+    // A recipe writes its own values; the controller sees nothing else.
+    QCOMPARE(h->controller()->stats().writeRequests, source == QLatin1String("recipe") ? 2L : 0L);
 }
 
 void TestThermoreg::oneConnectionPerZone()
@@ -232,10 +314,13 @@ void TestThermoreg::oneConnectionPerZone()
     build();
     chooseMode(3, 1);
     QSignalSpy spy(settings, &formThermoSet::tZoneChanged);
+    QSignalSpy chosen(settings, &formThermoSet::tZoneModeChosen);
     chooseMode(3, 3);
     QCOMPARE(spy.size(), 1);
     QCOMPARE(spy[0][0].toInt(), 3);
     QCOMPARE(spy[0][1].toInt(), 3);
+    QCOMPARE(chosen.size(), 1);
+    QCOMPARE(chosen[0], (QList<QVariant>{3, 1, 3}));
     // Every box reports its own zone.
     spy.clear();
     for (int z = 0; z < 6; ++z)
@@ -253,18 +338,24 @@ void TestThermoreg::oneConnectionPerZone()
 void TestThermoreg::modeLimits()
 {
     build();
+    const int set = h->store()->indexOf("RTSETZ1");
+    setController("RMAXTEM", 3500);
     chooseMode(1, 1);
     chooseMode(1, 3);
-    const auto& percent = h->store()->getDescription("RSMTEZ1");
-    QCOMPARE(percent.maxValue.asInt(), 1000);
-    QCOMPARE(percent.maxRefName, std::string());
+    // In percent mode the set value is an output level up to 100.0 %.
+    QCOMPARE(h->store()->getMaxDecimalRepr(set), std::string("100.0"));
+    QVERIFY(!h->store()->setValueFromRepr(set, "100.1", nullptr));
+    QVERIFY(h->store()->setValueFromRepr(set, "100.0", nullptr));
+    QCOMPARE(store("RTSETZ1"), 1000);
+    // In a temperature mode it is bounded by the maximum temperature.
     chooseMode(1, 2);
-    const auto& temperature = h->store()->getDescription("RSMTEZ1");
-    QCOMPARE(temperature.maxValue.asInt(), 4000);
-    QCOMPARE(temperature.maxRefName, std::string("RMAXTEM"));
-    // The zone's set value keeps its own limits.
-    QCOMPARE(h->store()->getDescription("RTSETZ1").maxValue.asInt(), 4000);
-    QVERIFY(h->store()->getDescription("RTSETZ1").maxRefName.empty());
+    QCOMPARE(h->store()->getMaxDecimalRepr(set), std::string("350.0"));
+    QVERIFY(!h->store()->setValueFromRepr(set, "350.1", nullptr));
+    QVERIFY(h->store()->setValueFromRepr(set, "350.0", nullptr));
+    // The mode variable keeps its own limits.
+    const auto& modeDescr = h->store()->getDescription("RSMTEZ1");
+    QVERIFY(modeDescr.maxRefName.empty());
+    QCOMPARE(h->store()->getDescription("RSMTEZ2").maxValue.asInt(), modeDescr.maxValue.asInt());
 }
 
 void TestThermoreg::modeBeforeFirstShow()
@@ -293,6 +384,8 @@ void TestThermoreg::zoneOutOfRange()
     setController("RTSETZ5", 2000);
     overview->changeLabelTZone(6, 3);
     overview->changeLabelTZone(-1, 3);
+    overview->convertSetTZone(6, 1, 3);
+    overview->convertSetTZone(-1, 1, 3);
     for (int z = 0; z < 6; ++z)
         QCOMPARE(unitText(z), QStringLiteral("°C"));
     QCOMPARE(store("RTSETZ0"), 2000);
@@ -300,34 +393,52 @@ void TestThermoreg::zoneOutOfRange()
     // The variable after zone 5's set value is not written either.
     const int after = h->store()->indexOf("RTSETZ5") + 1;
     const int before = h->store()->getValueAsInt(after);
-    overview->changeLabelTZone(6, 1);
+    overview->convertSetTZone(6, 3, 1);
     QCOMPARE(h->store()->getValueAsInt(after), before);
+}
+
+void TestThermoreg::unitFollowsDisplayUnit()
+{
+    build();
+    chooseMode(4, 3);
+    Mivo::DisplayUnitManager::setDefaultsForSystem(1); // inches, °F
+    for (int z = 0; z < 6; ++z)
+        QCOMPARE(unitText(z), z == 4 ? QStringLiteral("%") : QStringLiteral("°F"));
+    chooseMode(4, 1);
+    QCOMPARE(unitText(4), QStringLiteral("°F"));
+    QVERIFY(!PageHarness::saveScreen(overview, QStringLiteral("Thermoreg-fahrenheit")).isEmpty());
+    Mivo::DisplayUnitManager::setDefaultsForSystem(0);
+    for (int z = 0; z < 6; ++z)
+        QCOMPARE(unitText(z), QStringLiteral("°C"));
 }
 
 void TestThermoreg::barsFollowMaximumTemperature_data()
 {
-    QTest::addColumn<int>("maxTemp"); // raw RMAXTEM, or -1: the field shows a text that is no number
+    QTest::addColumn<int>("maxTemp"); // stored RMAXTEM
+    QTest::addColumn<int>("units");   // ConvUnitSel, -1 none
     QTest::addColumn<int>("barMax");
-    QTest::newRow("250.0") << 2500 << 2500;
-    QTest::newRow("400.0") << 4000 << 4000;
-    QTest::newRow("0.0") << 0 << 0;
-    QTest::newRow("no number") << -1 << 0;
+    QTest::newRow("250.0") << 2500 << -1 << 2500;
+    QTest::newRow("400.0") << 4000 << -1 << 4000;
+    QTest::newRow("250.0 shown in °F") << 2500 << 1 << 2500;
+    QTest::newRow("0 keeps the last maximum") << 0 << -1 << 4000;
+    QTest::newRow("negative keeps the last maximum") << -10 << -1 << 4000;
 }
 
 void TestThermoreg::barsFollowMaximumTemperature()
 {
     QFETCH(int, maxTemp);
+    QFETCH(int, units);
     QFETCH(int, barMax);
     build();
+    QCOMPARE(overview->barMaximum(), 4000);
+    if (units >= 0)
+        Mivo::DisplayUnitManager::setDefaultsForSystem(units);
+    setController("RMAXTEM", maxTemp);
     auto* field = overview->findChild<QLineEdit*>(QStringLiteral("mivoEdMaxTemp"));
-    if (maxTemp >= 0)
-        setController("RMAXTEM", maxTemp);
-    else
-        field->setText(QStringLiteral("n/a"));
+    QCOMPARE(field->text(), QString::number(units == 1 ? maxTemp / 10.0 * 9 / 5 + 32 : maxTemp / 10.0, 'f', 1));
     // Not while the page is visible: at its next show.
     const int shownMax = overview->findChild<QProgressBar*>(QStringLiteral("mivoProgressBarS0"))->maximum();
-    if (maxTemp >= 0 && maxTemp != 4000)
-        QCOMPARE(shownMax, 4000);
+    QCOMPARE(shownMax, 4000);
     overview->hide();
     overview->show();
     QCOMPARE(overview->barMaximum(), barMax);

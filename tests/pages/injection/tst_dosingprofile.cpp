@@ -8,6 +8,7 @@
 #include "processvalues.h"
 
 #include "datastore.h"
+#include "displayunitmanager.h"
 
 #include <mivo/widgets/combobox.h>
 #include <mivo/widgets/editinteger.h>
@@ -87,6 +88,7 @@ private slots:
     void highlight();
     void slideBar();
     void unitChange();
+    void unitLabelsKeepTheVolumeUnit();
     void pressesChooseTheDosingView();
     void picture();
 
@@ -368,6 +370,34 @@ void TestDosingProfile::unitChange()
     page->show();
     QCOMPARE(PanelState::dosingUnitMode, 0);
     QVERIFY(!w("Cm3S1")->isVisibleTo(page) && w("PosS1")->isVisibleTo(page));
+}
+
+void TestDosingProfile::unitLabelsKeepTheVolumeUnit()
+{
+    // The two end-position unit labels stand beside the volumes in volume mode: a change of
+    // the position variables they show in position mode must not bring "mm" back.
+    auto s = h->store();
+    auto* speedUnit = w<QLabel>("mivoUnitLabel");
+    auto* backpressureUnit = w<QLabel>("mivoUnitLabel_2");
+    s->setValue("DosUnitSel", 1);
+    QCOMPARE(speedUnit->text(), QStringLiteral("cm3"));
+    s->setValue("PosSDos5", 1234);
+    s->setValue("PosBkPrDos5", 4321);
+    s->redisplayAll();
+    QCOMPARE(speedUnit->text(), QStringLiteral("cm3"));
+    QCOMPARE(backpressureUnit->text(), QStringLiteral("cm3"));
+    Mivo::DisplayUnitManager::setDefaultsForSystem(1);
+    QCOMPARE(speedUnit->text(), QStringLiteral("cm3"));
+    QVERIFY(!PageHarness::saveScreen(page, QStringLiteral("DosingProfile-volume")).isEmpty());
+    // Position mode: the unit the end positions are shown in.
+    s->setValue("DosUnitSel", 0);
+    QCOMPARE(speedUnit->text(), QStringLiteral("in"));
+    QCOMPARE(backpressureUnit->text(), QStringLiteral("in"));
+    Mivo::DisplayUnitManager::setDefaultsForSystem(0);
+    QCOMPARE(speedUnit->text(), QStringLiteral("mm"));
+    s->setValue("PosSDos5", 99);
+    QCOMPARE(backpressureUnit->text(), QStringLiteral("mm"));
+    Mivo::DisplayUnitManager::Instance()->clearDefaults();
 }
 
 void TestDosingProfile::pressesChooseTheDosingView()

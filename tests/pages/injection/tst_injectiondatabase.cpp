@@ -19,6 +19,7 @@ private slots:
     void gateSeriesAreAdjacent();
     void modeChoices_data();
     void modeChoices();
+    void holdingPressuresShareOneScale();
 
 private:
     std::shared_ptr<Mivo::DataStore> store;
@@ -89,6 +90,20 @@ void TestInjectionDatabase::modeChoices()
     for (int i = 0; i < choices.size(); ++i) {
         QCOMPARE(d.choices[i].value.asInt(), i);
         QCOMPARE(QString::fromStdString(d.choices[i].text), choices.at(i));
+    }
+}
+
+void TestInjectionDatabase::holdingPressuresShareOneScale()
+{
+    // The first holding pressure is copied raw from the switch-over pressure or the first
+    // holding step and drawn with them at a tenth of its stored value: one decimal, MPa.
+    QStringList names{"TrqInjHFrs", "TrqEnInjH"};
+    for (int k = 0; k < 10; ++k)
+        names << QStringLiteral("TrqInjH%1").arg(k);
+    for (const QString& n : names) {
+        const auto& d = store->getDescription(n.toStdString());
+        QVERIFY2(d.decimals == 1, qPrintable(n));
+        QVERIFY2(d.unit() == "MPa", qPrintable(n));
     }
 }
 

@@ -434,7 +434,7 @@ void TestInjectorProfile::firstHoldingPressure()
 {
     auto s = h->store();
     // Any language but 4: showing takes the switch-over pressure; a change redraws entry 0
-    // of the holding curve on show.
+    // of the holding curve on show, in MPa like every holding pressure (one decimal).
     graph->show();
     PanelState::refreshTickCount = 50;
     graph->mode = 0;
@@ -443,11 +443,21 @@ void TestInjectorProfile::firstHoldingPressure()
     page->hide();
     page->show();
     QCOMPARE(s->getValueAsInt("TrqInjHFrs"), 620);
-    QCOMPARE(graph->holdingPressure.at(0), 6.2);
-    QCOMPARE(graph->dataset1->points().at(0).y(), 6.2);
+    QCOMPARE(page->findChild<QLineEdit*>("mivoED2_8")->text(), QStringLiteral("62.0"));
+    QCOMPARE(graph->holdingPressure.at(0), 62.0);
+    QCOMPARE(graph->dataset1->points().at(0).y(), 62.0);
     s->setValue("TrqInjHFrs", 450);
-    QCOMPARE(graph->holdingPressure.at(0), 4.5);
-    QCOMPARE(graph->dataset1->points().at(0).y(), 4.5);
+    QCOMPARE(graph->holdingPressure.at(0), 45.0);
+    QCOMPARE(graph->dataset1->points().at(0).y(), 45.0);
+    // The copy is the page's own write: one history line each time (the first show made the
+    // first), none when nothing changes.
+    const QStringList copies = PageHarness::historyLinesOf(QStringLiteral("TrqInjHFrs"));
+    QCOMPARE(copies.size(), 2);
+    QCOMPARE(copies.last().split('\t').mid(1), (QStringList{"system", "TrqInjHFrs", "TrqInjHFrs", "60.0", "62.0"}));
+    s->setValue("TrqInjHFrs", 620);
+    page->hide();
+    page->show();
+    QCOMPARE(PageHarness::historyLinesOf(QStringLiteral("TrqInjHFrs")).size(), 2);
 
     // Language 4: TrqInjHFrs follows TrqInjH0, and its change leaves the graph alone.
     PanelState::currentLanguage = 4;
@@ -459,6 +469,7 @@ void TestInjectorProfile::firstHoldingPressure()
     page->hide();
     page->show();
     QCOMPARE(s->getValueAsInt("TrqInjHFrs"), 334);
+    QCOMPARE(PageHarness::historyLinesOf(QStringLiteral("TrqInjHFrs")).size(), 4);
 }
 
 void TestInjectorProfile::picture()

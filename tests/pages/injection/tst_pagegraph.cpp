@@ -8,6 +8,7 @@
 #include "driveregisterlink.h"
 #include "formkevraexp.h"
 #include "pageharness.h"
+#include "panelstate.h"
 #include "processvalues.h"
 
 #include "datastore.h"
@@ -34,13 +35,15 @@ Q_DECLARE_METATYPE(Vec)
 namespace {
 
 // The graph page's variables; the drive link's host and port come from RActSpdInj.
+// The holding set-points live in the controller, with the shipped limits.
 const char* const kFixture = R"(connection drive host=127.0.0.1 port=@DRIVE_PORT@ unit=2
+connection plc host=@PLC_HOST@ port=@PLC_PORT@
 block 5 refresh=-1 count=-1
 var Dummy int
 var RActSpdInj int dec=1 remote=drive addr=100 block=5
 var Before int
-var TrqInjH{0..9} int dec=1 default=0
-var TimTInjH{0..9} int default=0
+var TrqInjH{0..9} int dec=1 unit=MPa min=0 max=250.0 default=0 remote=plc addr=1000 descr="Holding pressure step {n}"
+var TimTInjH{0..9} int unit=ms min=0 max=60000 default=0 remote=plc addr=1100 descr="Holding time {n}"
 var After int
 var NPTrqInjH int default=2
 var CamTypInjH int default=0
@@ -131,6 +134,8 @@ private slots:
     void cursorReadout();
     void writeBackHoldingPoints();
     void writeBackStaysInsideTheSeries();
+    void writeBackChecksLikeTheKeypad_data();
+    void writeBackChecksLikeTheKeypad();
     void heaterView();
     void camReadDrawsTheTable();
     void camReadStopsAtAFailedBlock();
@@ -167,8 +172,11 @@ void TestPageGraph::makePage(int drivePort)
 {
     QString text = QString::fromUtf8(kFixture);
     text.replace(QLatin1String("@DRIVE_PORT@"), QString::number(drivePort));
-    h = std::make_unique<PageHarness>(text);
+    h = std::make_unique<PageHarness>(text, PageHarness::WithController);
     QVERIFY2(h->isReady(), qPrintable(h->error()));
+    // The controller's link (the drive's link is the cam read's affair).
+    const auto plc = h->store()->getModbusConnection(h->store()->indexOf("TrqInjH0"), 0, false);
+    QVERIFY(PageHarness::waitUntil([&] { return plc->online(); }));
     page = h->build<PageGraph>();
 }
 
@@ -180,6 +188,8 @@ void TestPageGraph::cleanup()
     page = nullptr;
     PanelState::refreshTickCount = 0;
     PanelState::graphBuiltMode = -1;
+    PanelState::currentUser = PanelState::noUser();
+    PanelState::currentAccessLevel = 0;
 }
 
 void TestPageGraph::draw(int mode)
@@ -544,6 +554,78 @@ void TestPageGraph::writeBackStaysInsideTheSeries()
     QCOMPARE(s->getValueAsInt("TrqInjH0"), 50);
     QCOMPARE(s->getValueAsInt("TrqInjH1"), 30);
     QCOMPARE(s->getValueAsInt("Before"), 4242);
+}
+
+void TestPageGraph::writeBackChecksLikeTheKeypad_data()
+{
+    QTest::addColumn<int>("point");   // moved point of the two-step curve
+    QTest::addColumn<double>("x");
+    QTest::addColumn<double>("y");
+    QTest::addColumn<QString>("lockedBy"); // a variable whose edit level is 2, "" none
+    QTest::addColumn<QString>("refused");  // the variable that stops the write-back, "" none
+    QTest::newRow("within the limits") << 2 << -150.0 << 12.3 << "" << "";
+    QTest::newRow("a negative pressure") << 2 << -100.0 << -0.1 << "" << "TrqInjH0";
+    QTest::newRow("a pressure above the maximum") << 2 << -100.0 << 250.1 << "" << "TrqInjH0";
+    QTest::newRow("a negative time") << 2 << -310.0 << 5.0 << "" << "TimTInjH1";
+    QTest::newRow("an edit level above the user's") << 2 << -150.0 << 5.0 << "TimTInjH0" << "TimTInjH0";
+}
+
+void TestPageGraph::writeBackChecksLikeTheKeypad()
+{
+    // "Refresh Points" is the operator's entry of every dragged value: the keypad's checks for
+    // each, none written when one is refused, a history line for each value written.
+    QFETCH(int, point);
+    QFETCH(double, x);
+    QFETCH(double, y);
+    QFETCH(QString, lockedBy);
+    QFETCH(QString, refused);
+    auto s = h->store();
+    const QMap<QString, int> before{{"TimTInjH0", 100}, {"TimTInjH1", 200}, {"TimTInjH2", 0},
+                                    {"TrqInjH0", 50}, {"TrqInjH1", 30}};
+    applySettings(*s, "NPTrqInjH=2 TimTInjH0=100 TimTInjH1=200 TimTInjH2=0 TrqInjH0=50 TrqInjH1=30");
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QTRY_COMPARE(h->controllerInt(it.key().toStdString()), it.value());
+    if (!lockedBy.isEmpty())
+        s->getDescription(lockedBy.toStdString()).levels[3] = 2;
+    s->accessLevel(1);
+    PanelState::currentUser = QStringLiteral("anna");
+    PanelState::currentAccessLevel = 1;
+    draw(0);
+    page->dataset1->movePoint(size_t(point), Point(x, y));
+    h->controller()->resetStats();
+    page->buttonRefreshClicked();
+
+    if (!refused.isEmpty()) {
+        auto* notice = page->findChild<QWidget*>(QStringLiteral("refusal"));
+        QVERIFY(notice && notice->isVisible());
+        const QString text = notice->findChild<QLabel*>()->text();
+        QVERIFY2(text.contains(refused), qPrintable(text));
+        if (QByteArray(QTest::currentDataTag()) == "a negative pressure")
+            QVERIFY(!PageHarness::saveScreen(page, QStringLiteral("PageGraph-refused")).isEmpty());
+        QTest::qWait(150);
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            QVERIFY2(s->getValueAsInt(it.key().toStdString()) == it.value(), qPrintable(it.key()));
+            QVERIFY2(h->controllerInt(it.key().toStdString()) == it.value(), qPrintable(it.key()));
+        }
+        QCOMPARE(h->controller()->stats().writeRequests, 0L);
+        QVERIFY(PageHarness::historyLines().isEmpty());
+    } else {
+        QVERIFY(!page->findChild<QWidget*>(QStringLiteral("refusal")));
+        const QMap<QString, int> after{{"TimTInjH0", 150}, {"TimTInjH1", 150}, {"TimTInjH2", 0},
+                                       {"TrqInjH0", 123}, {"TrqInjH1", 30}};
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            QVERIFY2(s->getValueAsInt(it.key().toStdString()) == it.value(), qPrintable(it.key()));
+            QTRY_COMPARE(h->controllerInt(it.key().toStdString()), it.value());
+        }
+        // In the write-back's order, the unchanged values without a line.
+        QStringList changes;
+        for (const QString& line : PageHarness::historyLines()) {
+            QCOMPARE(line.section('\t', 1, 1), QStringLiteral("anna"));
+            changes << line.split('\t').mid(2).join(QLatin1Char(' '));
+        }
+        QCOMPARE(changes, (QStringList{"TimTInjH1 Holding time 1 200 150", "TrqInjH0 Holding pressure step 0 5.0 12.3",
+                                       "TimTInjH0 Holding time 0 100 150"}));
+    }
 }
 
 void TestPageGraph::heaterView()

@@ -50,6 +50,7 @@ private slots:
     void forcedReadOfABlockThatIsNotRefreshed();
     void blockRefreshAndCount();
     void writeFromAnotherThreadIsForwarded();
+    void writeInReactionToAChangeReachesTheControllerLast();
     void nothingIsForwardedAfterShutdown();
 };
 
@@ -152,6 +153,34 @@ void TestStoreLink::writeFromAnotherThreadIsForwarded()
     worker.join();
     QCOMPARE(store->getValueAsInt(x), 21);
     QTRY_COMPARE(server.registers(0, 2), word32(42)); // forwarded by the GUI thread
+    store->shutdown();
+}
+
+void TestStoreLink::writeInReactionToAChangeReachesTheControllerLast()
+{
+    // A page that keeps a value in bounds rewrites it while the change is reported: the
+    // controller must end with the rewritten value, as the store does.
+    ModbusTestServer server;
+    QVERIFY(server.listening());
+    const auto store = linkedStore(server);
+    const int x = store->indexOf("RemoteX");
+    store->start();
+    QTRY_VERIFY(store->isOnline());
+    // The guard answers the local write only, not the values read back.
+    QObject guard;
+    bool guarded = false;
+    QObject::connect(store->notifier(), &StoreNotifier::valueChanged, &guard, [&](int index) {
+        if (index == x && !guarded && store->getValueAsInt(x) > 100) {
+            guarded = true;
+            store->setValue(x, 99);
+        }
+    });
+    store->setValue(x, 150);
+    QCOMPARE(store->getValueAsInt(x), 99);
+    QTRY_COMPARE(server.registers(0, 2), word32(198));
+    QTest::qWait(150);
+    QCOMPARE(server.registers(0, 2), word32(198));
+    QCOMPARE(store->getValueAsInt(x), 99);
     store->shutdown();
 }
 

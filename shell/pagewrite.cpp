@@ -1,0 +1,116 @@
+#include "pagewrite.h"
+
+#include "modhistorylog.h"
+#include "panelstate.h"
+
+#include "datastore.h"
+#include "displayunitmanager.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace {
+
+QString trWrite(const char* text)
+{
+    return QCoreApplication::translate("PageWrite", text);
+}
+
+// The unit the variable's fields show by default: the default display unit of its kind,
+// else its native unit.
+std::shared_ptr<Mivo::DisplayUnit> shownUnit(const Mivo::VariableDescr& d)
+{
+    if (!d.nativeUnit)
+        return nullptr;
+    if (d.unitKind() != 0)
+        if (auto unit = Mivo::DisplayUnitManager::GetDefaultDisplayUnit(d.unitKind()))
+            return unit;
+    return d.nativeUnit;
+}
+
+} // namespace
+
+QString PageWrite::ownUser()
+{
+    return PanelState::userSignedIn() ? PanelState::currentUser : systemUser();
+}
+
+QString PageWrite::systemUser()
+{
+    return QStringLiteral("system");
+}
+
+QString PageWrite::operatorUser()
+{
+    return PanelState::currentUser;
+}
+
+QString PageWrite::shownValue(const Mivo::DataStore& store, int index, int value)
+{
+    const Mivo::VariableDescr d = store.getDescriptionCopy(index);
+    Mivo::VariableValue raw = d.defaultValue;
+    raw.set(value);
+    return QString::fromStdString(raw.reprDecimal(d, d.nativeUnit, shownUnit(d)));
+}
+
+bool PageWrite::setValue(Mivo::DataStore& store, int index, int value, const QString& user)
+{
+    if (index < 0 || index >= int(store.getNVariables()))
+        return false;
+    const int old = store.getValueAsInt(index);
+    if (old == value)
+        return false;
+    const QString oldText = shownValue(store, index, old);
+    store.setValue(index, value);
+    if (store.getValueAsInt(index) == old)
+        return false;
+    const Mivo::VariableDescr d = store.getDescriptionCopy(index);
+    ModHistoryLog::Entry entry;
+    entry.time = QDateTime::currentDateTime();
+    entry.user = user;
+    entry.variable = QString::fromStdString(d.name);
+    entry.description = QString::fromStdString(d.description);
+    entry.oldValue = oldText;
+    entry.newValue = shownValue(store, index, store.getValueAsInt(index));
+    ModHistoryLog::append(entry);
+    return true;
+}
+
+int PageWrite::withinLimits(const Mivo::DataStore& store, int index, int value)
+{
+    if (store.hasUpperLimit(index))
+        value = std::min(value, store.upperLimit(index).asInt());
+    if (store.hasLowerLimit(index))
+        value = std::max(value, store.lowerLimit(index).asInt());
+    return value;
+}
+
+bool PageWrite::entryAllowed(const Mivo::DataStore& store, int index, int value, QString* why)
+{
+    if (index < 0 || index >= int(store.getNVariables())) {
+        if (why)
+            *why = trWrite("No variable to write!");
+        return false;
+    }
+    const Mivo::VariableDescr d = store.getDescriptionCopy(index);
+    if (store.accessLevel() < d.editLevel()) {
+        if (why)
+            *why = trWrite("%1: access level %2 needed!").arg(QString::fromStdString(d.name)).arg(d.editLevel());
+        return false;
+    }
+    const bool below = store.hasLowerLimit(index) && value < store.lowerLimit(index).asInt();
+    const bool above = store.hasUpperLimit(index) && value > store.upperLimit(index).asInt();
+    if (below || above) {
+        if (why)
+            *why = trWrite("%1: %2 is out of range (%3 ... %4)!")
+                       .arg(QString::fromStdString(d.name), shownValue(store, index, value),
+                            store.hasLowerLimit(index) ? QString::fromStdString(store.getMinDecimalRepr(index, shownUnit(d)))
+                                                       : QStringLiteral("-"),
+                            store.hasUpperLimit(index) ? QString::fromStdString(store.getMaxDecimalRepr(index, shownUnit(d)))
+                                                       : QStringLiteral("-"));
+        return false;
+    }
+    return true;
+}
