@@ -89,7 +89,7 @@ QString ModHistoryLog::automaticUser()
 }
 
 bool ModHistoryLog::logWrite(Mivo::DataStore& store, int index, const std::function<bool()>& write,
-                             const QString& folder)
+                             const QString& folder, const QString& user)
 {
     if (index < 0 || index >= int(store.getNVariables()))
         return write();
@@ -98,7 +98,7 @@ bool ModHistoryLog::logWrite(Mivo::DataStore& store, int index, const std::funct
     const QString after = shownValue(store, index);
     if (after != before) {
         const Mivo::VariableDescr& d = store.getDescription(index);
-        append({QDateTime::currentDateTime(), automaticUser(), QString::fromStdString(d.name),
+        append({QDateTime::currentDateTime(), user.isEmpty() ? automaticUser() : user, QString::fromStdString(d.name),
                 QString::fromStdString(d.description), before, after},
                nullptr, folder);
     }

@@ -44,7 +44,8 @@ public:
     // A write the panel makes on its own (a preset, a limit kept in step with another value,
     // a reset): `write` changes the variable at `index` of `store`. When the stored value
     // changed, one line is appended with the old and the new value as the fields show them
-    // (display unit, decimals) and automaticUser(). Returns what `write` returned.
+    // (display unit, decimals) and `user` (automaticUser() when empty). Returns what `write`
+    // returned.
     static bool logWrite(Mivo::DataStore& store, int index, const std::function<bool()>& write,
-                         const QString& folder = defaultFolder());
+                         const QString& folder = defaultFolder(), const QString& user = QString());
 };

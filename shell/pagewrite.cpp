@@ -7,7 +7,6 @@
 #include "displayunitmanager.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 
 #include <algorithm>
 
@@ -34,7 +33,7 @@ std::shared_ptr<Mivo::DisplayUnit> shownUnit(const Mivo::VariableDescr& d)
 
 QString PageWrite::ownUser()
 {
-    return PanelState::userSignedIn() ? PanelState::currentUser : systemUser();
+    return ModHistoryLog::automaticUser();
 }
 
 QString PageWrite::systemUser()
@@ -57,25 +56,13 @@ QString PageWrite::shownValue(const Mivo::DataStore& store, int index, int value
 
 bool PageWrite::setValue(Mivo::DataStore& store, int index, int value, const QString& user)
 {
-    if (index < 0 || index >= int(store.getNVariables()))
+    if (index < 0 || index >= int(store.getNVariables()) || store.getValueAsInt(index) == value)
         return false;
     const int old = store.getValueAsInt(index);
-    if (old == value)
-        return false;
-    const QString oldText = shownValue(store, index, old);
-    store.setValue(index, value);
-    if (store.getValueAsInt(index) == old)
-        return false;
-    const Mivo::VariableDescr d = store.getDescriptionCopy(index);
-    ModHistoryLog::Entry entry;
-    entry.time = QDateTime::currentDateTime();
-    entry.user = user;
-    entry.variable = QString::fromStdString(d.name);
-    entry.description = QString::fromStdString(d.description);
-    entry.oldValue = oldText;
-    entry.newValue = shownValue(store, index, store.getValueAsInt(index));
-    ModHistoryLog::append(entry);
-    return true;
+    ModHistoryLog::logWrite(
+        store, index, [&] { store.setValue(index, value); return true; }, ModHistoryLog::defaultFolder(),
+        user.isEmpty() ? systemUser() : user);
+    return store.getValueAsInt(index) != old;
 }
 
 int PageWrite::withinLimits(const Mivo::DataStore& store, int index, int value)
