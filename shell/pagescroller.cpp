@@ -71,8 +71,8 @@ QScrollArea* PageScroller::install(QWidget* page)
     area->setObjectName(QLatin1String(kAreaName));
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(false);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->viewport()->setAutoFillBackground(false);
     area->setFocusPolicy(Qt::NoFocus);
     // Pointer movement over the page still reaches the main window's idle handling.
@@ -142,6 +142,8 @@ bool PageScroller::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::Move) {
             fitArea();
             fitContent();
+            if (event->type() == QEvent::Show)
+                QMetaObject::invokeMethod(this, [this] { fitBars(); }, Qt::QueuedConnection);
         }
     } else if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent
                || event->type() == QEvent::Move || event->type() == QEvent::Resize) {
@@ -173,4 +175,23 @@ void PageScroller::fitContent()
     const QSize size(std::max(reach.right() + 1, 1), std::max(reach.bottom() + 1, 1));
     if (m_content->size() != size)
         m_content->resize(size);
+    fitBars();
+}
+
+void PageScroller::fitBars()
+{
+    // Scroll bars only where the content does not fit; decided here rather than left to
+    // the area, which keeps bars it once needed when it grows while hidden.
+    const QSize room = m_area->size();
+    const QSize need = m_content->size();
+    const int barH = m_area->horizontalScrollBar()->sizeHint().height();
+    const int barW = m_area->verticalScrollBar()->sizeHint().width();
+    bool horizontal = need.width() > room.width();
+    const bool vertical = need.height() > room.height() - (horizontal ? barH : 0);
+    horizontal = need.width() > room.width() - (vertical ? barW : 0);
+    const auto policy = [](bool on) { return on ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff; };
+    if (m_area->horizontalScrollBarPolicy() != policy(horizontal))
+        m_area->setHorizontalScrollBarPolicy(policy(horizontal));
+    if (m_area->verticalScrollBarPolicy() != policy(vertical))
+        m_area->setVerticalScrollBarPolicy(policy(vertical));
 }

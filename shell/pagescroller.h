@@ -31,6 +31,7 @@ private:
     void watchChild(QWidget* child);
     void fitArea();
     void fitContent();
+    void fitBars();
 
     QWidget* m_page;
     QScrollArea* m_area;

@@ -265,13 +265,17 @@ private slots:
         auto* b = p->findChild<QCheckBox*>(box);
         QVERIFY2(b, qPrintable(box));
         const bool was = b->isChecked();
+        QStyleOptionButton opt;
+        static_cast<CheckOptions*>(b)->initStyleOption(&opt);
+        const QRect indicator = b->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, b);
+        QVERIFY(!indicator.isEmpty());
         QImage pictures[2];
         for (bool state : {false, true}) {
             {
                 const QSignalBlocker block(b);
                 b->setChecked(state);
             }
-            pictures[state] = b->grab().toImage();
+            pictures[state] = b->grab(indicator).toImage();
             PageHarness::saveScreen(p, QStringLiteral("checkbox_%1_%2_%3").arg(page, box, state ? "on" : "off"));
         }
         const QSignalBlocker block(b);
@@ -340,6 +344,27 @@ private slots:
         if (!unreachable.isEmpty())
             qInfo().noquote() << "Out of reach:\n  " + unreachable.join(QStringLiteral("\n  "));
         QVERIFY2(unreachable.isEmpty(), qPrintable(QString::number(unreachable.size()) + " bound widgets out of reach"));
+    }
+
+    // A page that fits its area shows no scroll bar (the home menu fills its 900 px).
+    void fittingPageShowsNoScrollBar()
+    {
+        // Shown small first (scroll bars), then from the engineer set back to the home
+        // menu in its full height, as the operator does.
+        w->applyLayout({300, 300, true, true});
+        w->switchPage(7, 2, 4);
+        QCoreApplication::processEvents();
+        w->menuChoosedPage(QStringLiteral("menuMold0"));
+        QCoreApplication::processEvents();
+        auto* engineer = w->findChild<QPushButton*>(QStringLiteral("comButton12"));
+        engineer->click(); // engineer set
+        QCoreApplication::processEvents();
+        engineer->click(); // operator set, home menu
+        QVERIFY(w->homePage->isVisible());
+        QScrollArea* area = PageScroller::of(w->homePage);
+        QVERIFY(area);
+        QVERIFY(!area->horizontalScrollBar()->isVisible());
+        QVERIFY(!area->verticalScrollBar()->isVisible());
     }
 
     // Pages larger than their area scroll: the field at the far end comes into view.
