@@ -185,6 +185,22 @@ private slots:
         QVERIFY2(unexpected.isEmpty(), qPrintable(QString::number(unexpected.size()) + " cut texts"));
     }
 
+    // The loading line names every page it creates; each one fits the overlay's line.
+    void loadingLineFits()
+    {
+        QLabel* line = w->loginOverlay->labelBoot;
+        QVERIFY(line);
+        const QFontMetrics fm(line->font());
+        QStringList cut;
+        for (QWidget* page : allPages()) {
+            const QString text = formGeneral::tr("Please wait! The application is loading all data...... Page ")
+                + page->objectName() + formGeneral::tr(" loaded!");
+            if (fm.horizontalAdvance(text) > line->contentsRect().width())
+                cut << text;
+        }
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
+
     // Every check box of every page shows whether it is set, under any page sheet.
     void checkBoxesShowTheirState()
     {
