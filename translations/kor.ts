@@ -111504,7 +111504,7 @@ border-bottom-left-radius: 10px;</source>
     </message>
     <message>
         <source>Lv.</source>
-        <translation>레벨</translation>
+        <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Remove USB correctly</source>

@@ -2,6 +2,7 @@
 // shows its texts (header captions, page title, loading line, home menu) in that
 // language; English keeps the source texts. Pictures of the home menu go to screens/.
 #include "mainwindowfixture.h"
+#include "pagewalk.h"
 
 #include "formhome.h"
 #include "programstart.h"
@@ -42,7 +43,7 @@ private slots:
                                 << QStringLiteral(" 로드 완료!") << QStringLiteral("  금형 보호");
         QTest::newRow("Chinese") << 2 << QStringLiteral("模具") << QStringLiteral("模具曲线")
                                  << QStringLiteral(" 已加载！") << QStringLiteral("  模具保护");
-        QTest::newRow("German") << 3 << "Werkzeug" << "Werkzeugprofile" << " geladen!"
+        QTest::newRow("German") << 3 << "Form" << "Werkzeugprofile" << " geladen!"
                                 << "  Werkzeugschutz";
         QTest::newRow("Italian") << 4 << "Stampo" << "Profili stampo" << " caricata!"
                                  << "  Protezione stampo";
@@ -67,7 +68,18 @@ private slots:
             QCOMPARE(w->pageTitle->text(), title);
             QCOMPARE(w->tr(" loaded!"), loaded);
             QCOMPARE(w->homePage->findChild<QPushButton*>(QStringLiteral("menuMold1"))->text(), moldProtect);
-            PageHarness::saveScreen(w->homePage, QStringLiteral("formHome_language%1").arg(language));
+            // The home menu and the main window's own texts fit in this language too.
+            w->showOperatorSideMenu();
+            w->applyLayout({900, 300, false, false});
+            w->switchPage(7, 2, 4);
+            QCoreApplication::processEvents();
+            QList<QWidget*> widgets {w};
+            for (QWidget* c : w->findChildren<QWidget*>())
+                if (!pageOf(c, w) || pageOf(c, w) == w->homePage)
+                    widgets << c;
+            const QStringList cut = cutTexts(widgets, w);
+            PageHarness::saveScreen(w, QStringLiteral("formGeneral_home_language%1").arg(language));
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
         }
         f.tearDown();
         QCoreApplication::removeTranslator(&translator);
