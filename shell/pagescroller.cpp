@@ -142,8 +142,14 @@ bool PageScroller::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::Move) {
             fitArea();
             fitContent();
-            if (event->type() == QEvent::Show)
+            if (event->type() == QEvent::Show && watched == m_page) {
+                // A page the operator opens again starts at its top left corner.
+                if (!event->spontaneous()) {
+                    m_area->horizontalScrollBar()->setValue(0);
+                    m_area->verticalScrollBar()->setValue(0);
+                }
                 QMetaObject::invokeMethod(this, [this] { fitBars(); }, Qt::QueuedConnection);
+            }
         }
     } else if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent
                || event->type() == QEvent::Move || event->type() == QEvent::Resize) {

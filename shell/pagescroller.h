@@ -5,7 +5,8 @@
 // large as the page's shown widgets reach (separator lines aside) and follows them when
 // the page shows or hides some; scroll bars appear only where the area is too small. A
 // press-and-drag scrolls it as on a touch screen; a tap still reaches the widget under it.
-// Install it once the page has built its widgets.
+// A page shown anew starts at its top left corner. Install it once the page has built its
+// widgets.
 #include <QObject>
 
 class QScrollArea;

@@ -411,6 +411,12 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(seenPart(target, w), designedPart(target, page, w));
         PageHarness::saveScreen(w, QStringLiteral("scrolling_%1_end").arg(picture));
+        // Opened again, the page starts at its top left corner.
+        QWidget* scrolled = area->parentWidget();
+        scrolled->hide();
+        scrolled->show();
+        QCOMPARE(area->horizontalScrollBar()->value(), 0);
+        QCOMPARE(area->verticalScrollBar()->value(), 0);
     }
 };
 
