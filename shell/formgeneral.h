@@ -344,6 +344,8 @@ private:
     void prepareCreationSteps();
     bool createNextPage();
     void fillPageStacks();
+    // Scrolling for pages larger than their area, tab titles as written.
+    void presentPages();
     void endOfLoading();
     QStackedWidget* stack(int which) const;
 

@@ -11,6 +11,8 @@
 #include "mainwindowpages.h"
 #include "tinputvalue.h"
 #include "toastwidget.h"
+#include "pagescroller.h"
+#include "panellook.h"
 #include "systempaths.h"
 #include "processvalues.h"
 
@@ -484,9 +486,33 @@ void formGeneral::fillPageStacks()
     for (int s = 0; s < 3; ++s)
         for (QWidget* p : *lists[s])
             stack(s)->addWidget(p);
+    presentPages();
     ui->stkwTop->setCurrentIndex(0);
     ui->stkwMiddle->setCurrentIndex(0);
     ui->stkwBottom->setCurrentIndex(0);
+}
+
+void formGeneral::presentPages()
+{
+    // Pages and tabs larger than the area that shows them scroll inside it; the others
+    // keep their look (no scroll bar shows where everything fits).
+    const QVector<QWidget*>* lists[3] = {&topPages, &middlePages, &bottomPages};
+    for (const QVector<QWidget*>* list : lists) {
+        for (QWidget* page : *list) {
+            if (!page)
+                continue;
+            QList<QTabWidget*> tabWidgets = page->findChildren<QTabWidget*>();
+            if (auto* tabs = qobject_cast<QTabWidget*>(page))
+                tabWidgets.prepend(tabs);
+            else
+                PageScroller::install(page);
+            for (QTabWidget* tabs : tabWidgets)
+                for (int i = 0; i < tabs->count(); ++i)
+                    PageScroller::install(tabs->widget(i));
+        }
+    }
+    // Tab titles read as written ("Speed & Pressure Core").
+    PanelLook::showTabTitlesAsWritten(this);
 }
 
 void formGeneral::showTime()

@@ -1,6 +1,7 @@
 #include "programstart.h"
 
 #include "modalbox.h"
+#include "panellook.h"
 #include "processvalues.h"
 #include "shellsettings.h"
 #include "systempaths.h"
@@ -11,10 +12,8 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QFont>
 #include <QMessageBox>
 #include <QSaveFile>
-#include <QStyle>
 #include <QTextStream>
 
 // The pictures of the main window and the shared dialogs live in a static library; this
@@ -58,15 +57,16 @@ QString readTextValue(const QString& path, const QString& whenEmpty, const QStri
 void ProgramStart::prepareApplication()
 {
     QApplication::setDesktopSettingsAware(false);
-    QApplication::setFont(QFont(QStringLiteral("Ubuntu"), 9));
+    PanelLook::substituteFonts();
+    QApplication::setFont(PanelLook::applicationFont());
 }
 
 void ProgramStart::setupApplication()
 {
     initPanelPictures();
     qDebug().nospace() << "style=" << QApplication::style() << " font=" << QApplication::font();
-    QApplication::setFont(QFont(QStringLiteral("Ubuntu"), 9));
-    QApplication::setStyle(QStringLiteral("gtk+"));
+    // The font again, the style (Fusion: Qt 5 here has no "gtk+") and the style sheet.
+    PanelLook::apply();
 }
 
 QString ProgramStart::translationFile(int language)

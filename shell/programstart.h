@@ -8,11 +8,11 @@
 
 class ProgramStart {
 public:
-    // Before the application object exists: ignore the desktop's font and palette and
-    // set the application font "Ubuntu" 9 pt.
+    // Before the application object exists: ignore the desktop's font and palette, map
+    // the forms' missing font families and set the application font "Ubuntu" 9 pt.
     static void prepareApplication();
-    // After the application object exists: log style and font, set the font again and
-    // the widget style "gtk+" (Qt's fallback style stays when it is not installed).
+    // After the application object exists: log style and font, then the panel's look
+    // (PanelLook): the font again, the widget style Fusion and the style sheet.
     static void setupApplication();
     // Reads the working folder into the process-wide values (arguments as
     // QCoreApplication::arguments(), the program first). A missing translation shows

@@ -68,7 +68,7 @@ void formAlarmSettings::buildForm()
     nightDelay->setStyleSheet(fieldStyle());
     if (!nightDelay->isBound())
         nightDelay->setText(tr("20.00"));
-    auto* minutes = label(frame, "label", tr("(min)"), 414, 10, 33, 27);
+    auto* minutes = label(frame, "label", tr("(min)"), 414, 10, 36, 27);
     minutes->setFont(pageFont(latinFamily(), 10));
     minutes->setStyleSheet(captionStyle());
 

@@ -72,7 +72,7 @@ const FigureLine kFigures[] = {
      QT_TRANSLATE_NOOP("formEnergy", "g"), 260, 625},
     {"label0_25", QT_TRANSLATE_NOOP("formEnergy", "Production speed"), 20, 162, "piece4hour", "RvPrdHr", 190, 60, "label0_24",
      QT_TRANSLATE_NOOP("formEnergy", "pc/h"), 260, 655},
-    {"label_53", QT_TRANSLATE_NOOP("formEnergy", "Weight hourly production"), 20, 162, "weight4hour", "weight4hour", 190, 60,
+    {"label_53", QT_TRANSLATE_NOOP("formEnergy", "Weight hourly production"), 20, 167, "weight4hour", "weight4hour", 190, 60,
      "label_54", QT_TRANSLATE_NOOP("formEnergy", "Kg/h"), 260, 685},
     {"label_64", QT_TRANSLATE_NOOP("formEnergy", "Watt hourly pour grams"), 20, 162, "watt4g", "watt4g", 190, 60, "label_63",
      QT_TRANSLATE_NOOP("formEnergy", "Wh/g"), 260, 715},

@@ -1,6 +1,7 @@
 #include "pageharness.h"
 
 #include "mivo/widgets/defaultstore.h"
+#include "panellook.h"
 
 #include "configerror.h"
 #include "datastore.h"
@@ -14,6 +15,9 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QStyle>
+#include <QStyleOption>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDate>
@@ -37,6 +41,8 @@ PageHarness::PageHarness(const QString& dbText, int options, std::function<void(
     : m_options(options)
 {
     initPictures();
+    // The panel's fonts, style and style sheet, as main() sets them.
+    PanelLook::apply();
     if (!m_dir.isValid()) {
         m_error = QStringLiteral("cannot create a temporary folder");
         return;
@@ -145,7 +151,16 @@ void PageHarness::destroy(QWidget* page)
 
 void PageHarness::click(QWidget* widget)
 {
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    QPoint at = widget->rect().center();
+    // A check box is ticked on its box (its text may end well before the widget's centre).
+    if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+        QStyleOptionButton opt;
+        opt.initFrom(box);
+        opt.text = box->text();
+        opt.iconSize = box->iconSize();
+        at = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box).center();
+    }
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
 }
 
 void PageHarness::pressAndHold(QWidget* widget, int ms)

@@ -20,7 +20,8 @@
 // Mivo::Widgets::LoadDefaultDataStore) before any page is built, and removed again, with
 // every page built here, when the harness ends. By default the process works in the
 // temporary folder while the harness lives (pages use relative paths) and the default
-// display units start cleared.
+// display units start cleared. The application gets the panel's look (PanelLook: fonts,
+// style, style sheet) as the panel's main() gives it.
 //
 // Controller values are the raw values of the store's variables, encoded in the link's
 // register coding (value transforms are not applied).
@@ -88,7 +89,7 @@ public:
     void destroy(QWidget* page);
 
     // ---- operator input --------------------------------------------------------------
-    // A left click in the widget's centre.
+    // A left click in the widget's centre (a check box's: on its box).
     static void click(QWidget* widget);
     // Press, hold for `ms` (the event loop runs), release.
     static void pressAndHold(QWidget* widget, int ms);

@@ -1,0 +1,31 @@
+#pragma once
+// The panel's look, one place for the panel and its tests alike: the font families the
+// forms name but Debian lacks, mapped to installed families of similar width; the
+// application font; the widget style (Fusion, chosen explicitly: Qt 5 here has no "gtk+");
+// the application-wide style sheet, whose check-box indicators are the panel's own
+// pictures, so that a box shows its state under any page sheet.
+#include <QFont>
+#include <QString>
+
+class QWidget;
+
+namespace PanelLook {
+
+// Family substitutions: "Ubuntu" and "KORVELIN R" to a narrow sans, "NanumGothic" and
+// "나눔고딕" to each other and then to the same sans. Safe to call more than once.
+void substituteFonts();
+// The application font: "Ubuntu" 9 pt.
+QFont applicationFont();
+// The application-wide style sheet rules.
+QString styleSheet();
+// Substitutions, application font, Fusion style and the style sheet on the running
+// application.
+void apply();
+
+// A tab title as the tab bar must be given it to show it as written: every "&" not
+// already doubled is doubled, so that the bar takes no mnemonic from it.
+QString tabTitleForDisplay(const QString& title);
+// Gives every tab of every tab widget under `root` its title for display.
+void showTabTitlesAsWritten(QWidget* root);
+
+} // namespace PanelLook
