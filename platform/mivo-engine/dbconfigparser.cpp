@@ -308,6 +308,16 @@ bool validName(const std::string& n)
     return true;
 }
 
+VariableValue largestOfKind(int32_t kind)
+{
+    switch (kind) {
+    case PLC_BOOL: return VariableValue::fromBool(true);
+    case PLC_UINT32: return VariableValue::fromUInt(std::numeric_limits<uint32_t>::max());
+    case PLC_REAL: return VariableValue::fromFloat(std::numeric_limits<float>::max());
+    default: return VariableValue::fromInt(std::numeric_limits<int32_t>::max());
+    }
+}
+
 std::string replaceAll(std::string s, const std::string& from, const std::string& to)
 {
     std::size_t p = 0;
@@ -653,6 +663,9 @@ void Parser::doVar(const Statement& st)
             d->maxRefName = f["maxref"].value;
             d->hasMax = true;
         }
+        // Without an upper limit the keypad's bound is the largest value of the kind.
+        if (numeric && !d->hasMax)
+            d->maxValue.reset(largestOfKind(kind));
         if (has("min") && has("max") && d->minValue.asDouble() > d->maxValue.asDouble())
             fail(f["max"].line, name, "min is above max");
         if (has("default") && numeric) {

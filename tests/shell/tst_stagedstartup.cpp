@@ -246,6 +246,8 @@ private slots:
         QTest::addColumn<QString>("range");
         QTest::newRow("fixed limits, one decimal") << "TestFocusSpeed" << 0.0f << 250.0f << "min= 0.0 max= 250.0";
         QTest::newRow("maximum from a variable") << "TestFocusLimited" << 0.0f << 120.0f << "min= 0.0 max= 120.0";
+        QTest::newRow("no upper limit declared") << "TestFocusMax" << 0.0f << 214748364.7f
+                                                 << "min= 0.0 max= 214748364.7";
     }
 
     void focusFillsTheKeypad()
@@ -288,6 +290,25 @@ private slots:
         QCOMPARE(w->keypad->maximum, 150.0f);
         w->keypad->accept();
         w->dataStore->setValue("TestFocusMax", 1200);
+        delete edit;
+    }
+
+    // A variable declared without an upper limit takes what the operator keys in.
+    void keypadWritesWithoutUpperLimit()
+    {
+        currentAccessLevel = 3;
+        auto* edit = newField("TestFocusMax");
+        focusAndTick(edit);
+        QVERIFY(w->keypad->isVisible());
+        for (const char* key : {"pb1", "pb3", "pb0", "pbEnter"}) {
+            auto* button = w->keypad->findChild<QPushButton*>(key);
+            QVERIFY2(button && button->isEnabled(), key);
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        QCOMPARE(w->dataStore->getValueAsInt("TestFocusMax"), 1300);
+        w->dataStore->setValue("TestFocusMax", 1200);
+        if (w->keypad->isVisible())
+            w->keypad->accept();
         delete edit;
     }
 
