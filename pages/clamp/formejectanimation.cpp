@@ -14,10 +14,11 @@ formEjectAnimation::formEjectAnimation(QWidget* parent)
 {
     initClampPictures();
     ui->setupUi(this);
-    auto* timer = new QTimer(this);
+    // The picture follows the step while the page is shown.
+    timer = new QTimer(this);
     timer->setObjectName(QStringLiteral("pictureTimer"));
+    timer->setInterval(100);
     connect(timer, &QTimer::timeout, this, &formEjectAnimation::showTime);
-    timer->start(100);
     dataStore = ui->opnTime->dataStore();
     if (dataStore) {
         if (const auto descr = dataStore->getDescriptionPtr("RHMIPosEje"))
@@ -30,6 +31,19 @@ formEjectAnimation::formEjectAnimation(QWidget* parent)
 formEjectAnimation::~formEjectAnimation()
 {
     delete ui;
+}
+
+void formEjectAnimation::showEvent(QShowEvent* event)
+{
+    showTime(); // shown with the step the store holds now
+    timer->start(100);
+    QFrame::showEvent(event);
+}
+
+void formEjectAnimation::hideEvent(QHideEvent* event)
+{
+    timer->stop();
+    QFrame::hideEvent(event);
 }
 
 void formEjectAnimation::showTime()

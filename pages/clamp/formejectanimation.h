@@ -5,6 +5,8 @@
 
 #include <memory>
 
+class QTimer;
+
 namespace Mivo {
 class DataStore;
 }
@@ -20,6 +22,10 @@ public:
     explicit formEjectAnimation(QWidget* parent = nullptr);
     ~formEjectAnimation() override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private slots:
     void showTime();
 
@@ -28,4 +34,5 @@ private:
     std::shared_ptr<Mivo::DataStore> dataStore;
     int stepIndex = -1;
     int lastStep = -1;
+    QTimer* timer = nullptr;
 };

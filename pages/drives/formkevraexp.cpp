@@ -36,6 +36,7 @@ formKevraExp::formKevraExp(QWidget* parent, int index)
     ui->mivoLabel->hide();
 
     refreshTimer = new QTimer(this);
+    refreshTimer->setObjectName(QStringLiteral("refreshTimer"));
     connect(ui->btnConnect, &QPushButton::released, this, &formKevraExp::btnConnectReleased);
     connect(ui->btnRead, &QPushButton::released, this, &formKevraExp::btnReadReleased);
     connect(ui->sbPar1, &QSpinBox::editingFinished, this, &formKevraExp::btnReadReleased);
@@ -196,8 +197,36 @@ void formKevraExp::showFailure()
         l->setText(tr("!Err!"));
     if (auto* l = findChild<QLabel*>(QStringLiteral("lbVal2")))
         l->setText(tr("!Err!"));
-    refreshTimer->stop();
+    setRefresh(false);
     releaseLink();
+}
+
+void formKevraExp::showEvent(QShowEvent* event)
+{
+    QFrame::showEvent(event);
+    // A refresh that was running goes on where it stopped, with a read at once.
+    if (refreshOnShow) {
+        refreshOnShow = false;
+        refreshTimer->start(kRefreshMs);
+        btnReadReleased();
+    }
+}
+
+void formKevraExp::hideEvent(QHideEvent* event)
+{
+    // Nobody sees the values: the refresh rests until the page is shown again.
+    refreshOnShow = refreshOnShow || refreshTimer->isActive();
+    refreshTimer->stop();
+    QFrame::hideEvent(event);
+}
+
+void formKevraExp::setRefresh(bool on)
+{
+    refreshOnShow = on && !isVisible();
+    if (on && !refreshOnShow)
+        refreshTimer->start(kRefreshMs);
+    else
+        refreshTimer->stop();
 }
 
 void formKevraExp::btnReadReleased()
@@ -214,10 +243,7 @@ void formKevraExp::btnReadReleased()
     if (ui->sbPar1->value() > g.largestOffset)
         ui->sbPar1->setValue(0);
     ui->sbPar1->setMaximum(g.largestOffset);
-    if (g.refresh)
-        refreshTimer->start(kRefreshMs);
-    else
-        refreshTimer->stop();
+    setRefresh(g.refresh);
     const int offset = ui->sbPar1->value();
 
     bool haveAttributes = false;

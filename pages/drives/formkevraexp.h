@@ -78,6 +78,10 @@ public slots:
     void btnReadReleased();
     void reReadParameters(int index);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     struct GroupInfo {
         bool coils;
@@ -93,6 +97,8 @@ private:
     void releaseLink();
     void linkChanged(bool connected);
     void showFailure();
+    // The 500 ms refresh of the window on or off; it runs only while the page is shown.
+    void setRefresh(bool on);
     QString rowDescription(int group, int offset, int row) const;
 
     Ui::formKevraExp* ui;
@@ -104,6 +110,7 @@ private:
     uint16_t attributeRegisters[200] = {};
     uint8_t windowCoils[2000] = {};
     QTimer* refreshTimer = nullptr;
+    bool refreshOnShow = false; // the refresh was running when the page was hidden
     bool fixedDrive = false;
     int driveIndex = 0;
 };

@@ -64,10 +64,17 @@ formInjAnimation::formInjAnimation(QWidget* parent)
     ui->labelScrew->raise();
     ui->labelScrew->setStyleSheet(QString());
 
+    // The screw follows the machine while the page is shown.
     refreshTimer = new QTimer(this);
     refreshTimer->setObjectName(QStringLiteral("refreshTimer"));
+    refreshTimer->setInterval(100);
     connect(refreshTimer, &QTimer::timeout, this, &formInjAnimation::showTime);
-    refreshTimer->start(100);
+    // The movie may be started while the page is hidden (the main window follows the
+    // dosing command): it then waits paused until the page is shown.
+    connect(screwMovie, &QMovie::stateChanged, this, [this](QMovie::MovieState state) {
+        if (state == QMovie::Running && !isVisible())
+            QMetaObject::invokeMethod(this, &formInjAnimation::pauseHiddenMovie, Qt::QueuedConnection);
+    });
 
     store = ui->injPos->dataStore();
     injPos_2 = ui->injPos_2;
@@ -124,8 +131,17 @@ void formInjAnimation::showTime()
         ui->labelScrew->movie()->stop();
 }
 
+void formInjAnimation::pauseHiddenMovie()
+{
+    if (!isVisible() && screwMovie->state() == QMovie::Running)
+        screwMovie->setPaused(true);
+}
+
 void formInjAnimation::showEvent(QShowEvent* event)
 {
+    if (screwMovie->state() == QMovie::Paused)
+        screwMovie->setPaused(false);
+    showTime(); // shown as the machine stands now
     refreshTimer->start(100);
     QFrame::showEvent(event);
 }
@@ -133,5 +149,7 @@ void formInjAnimation::showEvent(QShowEvent* event)
 void formInjAnimation::hideEvent(QHideEvent* event)
 {
     refreshTimer->stop();
+    if (screwMovie->state() == QMovie::Running)
+        screwMovie->setPaused(true);
     QFrame::hideEvent(event);
 }

@@ -45,6 +45,7 @@ private slots:
     void showTime();
 
 private:
+    void pauseHiddenMovie();
     void readLimits();
     void placeScrew();
 

@@ -38,6 +38,7 @@ formBadProduct::formBadProduct(QWidget* parent)
     const bool readable = file.open(QIODevice::ReadOnly | QIODevice::Text);
 
     saveTimer = new QTimer(this);
+    saveTimer->setObjectName(QStringLiteral("saveTimer"));
     connect(saveTimer, &QTimer::timeout, this, &formBadProduct::saveTextEdit);
     saveTimer->setInterval(5000);
     // Edits still waiting for their save are kept when the program ends.

@@ -40,6 +40,7 @@ formProdCounter::formProdCounter(QWidget* parent)
         connect(b, &QPushButton::clicked, this, &formProdCounter::resetCounters);
     store = ui->mivoLbLot->dataStore();
     refreshTimer = new QTimer(this);
+    refreshTimer->setObjectName(QStringLiteral("refreshTimer"));
     connect(refreshTimer, &QTimer::timeout, this, &formProdCounter::refreshCounters);
     connect(refreshTimer, &QTimer::timeout, this, &formProdCounter::targetComplete);
     refreshTimer->setInterval(10000);

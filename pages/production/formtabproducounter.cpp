@@ -226,6 +226,7 @@ formTabProducounter::formTabProducounter(QWidget* parent)
         return clock.elapsed();
     };
     stopTimer = new QTimer(this);
+    stopTimer->setObjectName(QStringLiteral("stopTimer"));
     connect(stopTimer, &QTimer::timeout, this, &formTabProducounter::refreshStopTimers);
     // A stop still running when the program ends is ended with it.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &formTabProducounter::closeRunningStop);
@@ -241,6 +242,7 @@ formTabProducounter::formTabProducounter(QWidget* parent)
     formUi->labelDateStop->setText(formUi->labelDateStart->text());
 
     operatingTimer = new QTimer(this);
+    operatingTimer->setObjectName(QStringLiteral("operatingTimer"));
     connect(operatingTimer, &QTimer::timeout, this, &formTabProducounter::updateOperatingTime);
     operatingTimer->start(1000);
 
@@ -295,7 +297,10 @@ formTabProducounter::formTabProducounter(QWidget* parent)
     formUi->frameClavora->move(670, 30);
     clavoraPanel = formUi->frameClavora;
 
+    // The page's own refresh runs while the page is shown.
     pageTimer = new QTimer(this);
+    pageTimer->setObjectName(QStringLiteral("pageTimer"));
+    pageTimer->setInterval(500);
     connect(pageTimer, &QTimer::timeout, this, &formTabProducounter::pageTimerRefresh);
 
     connect(pbInattivita, &QAbstractButton::toggled, this, &formTabProducounter::changedInattivita);
@@ -306,8 +311,6 @@ formTabProducounter::formTabProducounter(QWidget* parent)
     connect(formUi->pbConfirmReal, &QAbstractButton::clicked, this, &formTabProducounter::pressedConfirm);
     connect(formUi->pbAnnulla, &QAbstractButton::clicked, this, &formTabProducounter::pressedAnnulla);
     connect(formUi->pbShowPanel, &QAbstractButton::clicked, this, &formTabProducounter::startAnimatePanel);
-
-    pageTimer->start(500);
 
     if (sharedStore) {
         clavoraEnabled = sharedStore->getValueAsBool(formUi->mivoCBRAbCloud->variableIndex())
@@ -1153,6 +1156,8 @@ void formTabProducounter::showEvent(QShowEvent* event)
                                                   : QStringLiteral("background-color: black;\ncolor: red;"));
     formUi->label_67->repaint();
     QTabWidget::showEvent(event);
+    pageTimerRefresh();
+    pageTimer->start(500);
 }
 
 // ---- cloud and remote-support settings ----------------------------------------------------
@@ -1189,6 +1194,7 @@ void formTabProducounter::on_pbVinoPref_released()
 
 void formTabProducounter::hideEvent(QHideEvent* event)
 {
+    pageTimer->stop();
     int c = intOfText(formUi->ed_I_TUNNPORT->text());
     const int v = intOfText(formUi->ed_I_VNCsPort->text());
     if (c > 0 && sharedStore)

@@ -16,6 +16,7 @@ engineerClampSetup::engineerClampSetup(QWidget* parent)
     connect(ui->mivoED15_5, &Mivo::Widgets::EditInteger::integerVariableValueChanged, this,
             &engineerClampSetup::ClampStrokeChange);
     alarmTimer = new QTimer(this);
+    alarmTimer->setObjectName(QStringLiteral("alarmTimer"));
     connect(alarmTimer, &QTimer::timeout, this, &engineerClampSetup::refreshDriveAlarms);
     connect(ui->motorShaft, &Mivo::Widgets::EditInteger::integerVariableValueChanged, this,
             &engineerClampSetup::reductionChange);

@@ -14,6 +14,7 @@ engineerDosingSetup::engineerDosingSetup(QWidget* parent)
 {
     ui->setupUi(this);
     alarmTimer = new QTimer(this);
+    alarmTimer->setObjectName(QStringLiteral("alarmTimer"));
     connect(alarmTimer, &QTimer::timeout, this, &engineerDosingSetup::refreshDriveAlarms);
     using Edit = Mivo::Widgets::EditInteger;
     connect(ui->motorShaft, &Edit::integerVariableValueChanged, this, &engineerDosingSetup::reductionChange);

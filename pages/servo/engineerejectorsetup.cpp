@@ -17,6 +17,7 @@ engineerEjectorSetup::engineerEjectorSetup(QWidget* parent)
     connect(ui->mivoED15, &Mivo::Widgets::EditInteger::integerVariableValueChanged, this,
             &engineerEjectorSetup::EjStrokeChange);
     alarmTimer = new QTimer(this);
+    alarmTimer->setObjectName(QStringLiteral("alarmTimer"));
     connect(alarmTimer, &QTimer::timeout, this, &engineerEjectorSetup::refreshDriveAlarms);
     connect(ui->motorShaft, &Mivo::Widgets::EditInteger::integerVariableValueChanged, this,
             &engineerEjectorSetup::reductionChange);

@@ -27,6 +27,7 @@ engineerInjectionSetup::engineerInjectionSetup(QWidget* parent)
     connect(ui->screwStep, &Edit::integerVariableValueChanged, this, &engineerInjectionSetup::maxMPaCalculation);
     connect(ui->screwDiam, &Edit::integerVariableValueChanged, this, &engineerInjectionSetup::maxMPaCalculation);
     alarmTimer = new QTimer(this);
+    alarmTimer->setObjectName(QStringLiteral("alarmTimer"));
     connect(alarmTimer, &QTimer::timeout, this, &engineerInjectionSetup::refreshDriveAlarms);
     alarmTimer->setInterval(1000);
     alarmTimer->stop();

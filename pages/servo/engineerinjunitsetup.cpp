@@ -14,6 +14,7 @@ engineerInjUnitSetup::engineerInjUnitSetup(QWidget* parent)
     ui->actAlarm2->setDisplayUnit(QString());
     store = ui->actAlarm2->dataStore();
     alarmTimer = new QTimer(this);
+    alarmTimer->setObjectName(QStringLiteral("alarmTimer"));
     connect(alarmTimer, &QTimer::timeout, this, &engineerInjUnitSetup::refreshDriveAlarms);
     alarmTimer->setInterval(1000);
     alarmTimer->stop();

@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 using PressconTest::PageHarness;
@@ -46,6 +47,7 @@ private slots:
     void mouldPicture();
     void mouldPictureFollowsThePosition();
     void ejectorPictureFollowsTheStep();
+    void ejectorPageRestsUntilShown();
     void ejectorStepsOutsideTheRangeKeepThePicture();
     void pictures();
 
@@ -128,10 +130,39 @@ void TestAnimations::ejectorPictureFollowsTheStep()
     QVERIFY(h->waitForStoreInt("RHMIPosEje", 0));
     QTest::qWait(250);
     QVERIFY(shows(label, QStringLiteral(":/Ej03.png")));
-    // The page follows the step while it is hidden too.
+    // Hidden, the page rests; shown again, it shows the step at once and follows it.
+    auto* timer = page->findChild<QTimer*>(QStringLiteral("pictureTimer"));
+    QVERIFY(timer && timer->isActive());
+    QCOMPARE(timer->interval(), 100);
     page->hide();
+    QVERIFY(!timer->isActive());
     QVERIFY(h->setControllerInt("RHMIPosEje", 7));
-    QTRY_VERIFY(shows(label, QStringLiteral(":/Ej07.png")));
+    QVERIFY(h->waitForStoreInt("RHMIPosEje", 7));
+    QTest::qWait(250);
+    QVERIFY(shows(label, QStringLiteral(":/Ej03.png")));
+    page->show();
+    QVERIFY(shows(label, QStringLiteral(":/Ej07.png")));
+    QVERIFY(timer->isActive());
+    QVERIFY(h->setControllerInt("RHMIPosEje", 5));
+    QTRY_VERIFY(shows(label, QStringLiteral(":/Ej05.png")));
+}
+
+void TestAnimations::ejectorPageRestsUntilShown()
+{
+    // Built and never shown: nothing runs, and the first show brings the step.
+    QVERIFY(h->setControllerInt("RHMIPosEje", 6));
+    QVERIFY(h->waitForStoreInt("RHMIPosEje", 6));
+    auto* page = new formEjectAnimation;
+    h->adopt(page, false);
+    auto* timer = page->findChild<QTimer*>(QStringLiteral("pictureTimer"));
+    QVERIFY(timer);
+    QTest::qWait(250);
+    QVERIFY(!timer->isActive());
+    auto* label = page->findChild<QLabel*>("labelEjector");
+    QVERIFY(shows(label, QStringLiteral(":/Ej01.png")));
+    page->show();
+    QVERIFY(timer->isActive());
+    QVERIFY(shows(label, QStringLiteral(":/Ej06.png")));
 }
 
 void TestAnimations::ejectorStepsOutsideTheRangeKeepThePicture()

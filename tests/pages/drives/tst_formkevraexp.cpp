@@ -64,6 +64,7 @@ private slots:
     void fixedPagesReadTheirOwnUnit();
     void groupChoiceWhileDisconnectedOnlyConnects();
     void internalValuesRefreshAndAFailedRead();
+    void refreshRestsWhileHidden();
     void sharedReads();
     void sharedReadsWithTheServerDown();
     void picture();
@@ -542,6 +543,45 @@ void TestFormKevraExp::internalValuesRefreshAndAFailedRead()
     QVERIFY(!DriveRegisterLink::shared().isConnected());
     QCOMPARE(button("btnConnect")->text(), QStringLiteral("Connect"));
     QVERIFY(!button("btnRead")->isEnabled());
+}
+
+void TestFormKevraExp::refreshRestsWhileHidden()
+{
+    fillUnit(4);
+    connectPage();
+    combo("cbDrives")->setCurrentIndex(4);
+    combo("cbPar1")->setCurrentIndex(4);
+    QVERIFY(refreshTimer()->isActive());
+    QCOMPARE(val(1)->text(), QStringLiteral("896"));
+
+    // Hidden: no reads; shown again: read at once and refreshed on.
+    page->hide();
+    QVERIFY(!refreshTimer()->isActive());
+    drive->setRegister(4, 896, 4242);
+    drive->clearRequests();
+    QTest::qWait(1200);
+    QVERIFY(reads().empty());
+    QCOMPARE(val(1)->text(), QStringLiteral("896"));
+    page->show();
+    QCOMPARE(val(1)->text(), QStringLiteral("4242"));
+    QVERIFY(refreshTimer()->isActive());
+    QCOMPARE(refreshTimer()->interval(), 500);
+    drive->setRegister(4, 896, 4343);
+    QTRY_COMPARE(val(1)->text(), QStringLiteral("4343"));
+
+    // A group without refresh chosen while shown: hiding and showing does not bring it back.
+    combo("cbPar1")->setCurrentIndex(1);
+    QVERIFY(!refreshTimer()->isActive());
+    page->hide();
+    page->show();
+    QVERIFY(!refreshTimer()->isActive());
+
+    // The D group chosen while the page is hidden starts its refresh only when shown.
+    page->hide();
+    combo("cbPar1")->setCurrentIndex(4);
+    QVERIFY(!refreshTimer()->isActive());
+    page->show();
+    QVERIFY(refreshTimer()->isActive());
 }
 
 void TestFormKevraExp::sharedReads()

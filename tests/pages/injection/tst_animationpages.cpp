@@ -35,6 +35,7 @@ private slots:
     void limitsAreReadWhenTheScrewMovesOrACommandRuns();
     void hiddenPageKeepsTheScrew();
     void movieFollowsTheDosingBit();
+    void restsUntilShown();
     void objectsForTheMainWindow();
     void dosingPageStandsStill();
     void pictures();
@@ -176,11 +177,54 @@ void TestAnimationPages::movieFollowsTheDosingBit()
     QTRY_COMPARE(page->screwMovie->state(), QMovie::Running);
     PanelState::statusFlags = 0x2;
     QTRY_COMPARE(page->screwMovie->state(), QMovie::NotRunning);
-    // The main window may start it on the edge while the page is hidden: it then runs on.
+    // The main window may start it on the edge while the page is hidden: it waits, paused,
+    // until the page is shown, and then turns while the dosing bit is set.
+    page->hide();
+    PanelState::statusFlags = 0x800000;
+    page->screwMovie->start();
+    QTRY_COMPARE(page->screwMovie->state(), QMovie::Paused);
+    const int frame = page->screwMovie->currentFrameNumber();
+    QTest::qWait(350);
+    QCOMPARE(page->screwMovie->currentFrameNumber(), frame);
+    QCOMPARE(page->screwMovie->state(), QMovie::Paused);
+    page->show();
+    QCOMPARE(page->screwMovie->state(), QMovie::Running);
+    QTRY_VERIFY(page->screwMovie->currentFrameNumber() != frame);
+    // Hidden while turning: it pauses; the main window stops it on the falling edge; shown
+    // again without the bit, it stands still.
+    page->hide();
+    QCOMPARE(page->screwMovie->state(), QMovie::Paused);
+    PanelState::statusFlags = 0;
+    page->screwMovie->stop();
+    page->show();
+    QCOMPARE(page->screwMovie->state(), QMovie::NotRunning);
+    // Started and shown again with the bit already gone: the first refresh stops it.
     page->hide();
     page->screwMovie->start();
+    QTRY_COMPARE(page->screwMovie->state(), QMovie::Paused);
+    page->show();
+    QCOMPARE(page->screwMovie->state(), QMovie::NotRunning);
+}
+
+void TestAnimationPages::restsUntilShown()
+{
+    // Built and not shown: no refresh and no turning screw; the first show places the screw
+    // at once.
+    setController("RActPosInj", 3000);
+    auto* page = new formInjAnimation;
+    h->adopt(page, false);
+    auto* timer = page->findChild<QTimer*>(QStringLiteral("refreshTimer"));
+    QVERIFY(timer);
+    QTRY_COMPARE(page->screwMovie->state(), QMovie::Paused);
+    QVERIFY(!timer->isActive());
+    QCOMPARE(screw(page)->x(), 230);
+    setController("RActPosInj", 6000);
     QTest::qWait(250);
-    QCOMPARE(page->screwMovie->state(), QMovie::Running);
+    QCOMPARE(screw(page)->x(), 230);
+    page->show();
+    QVERIFY(timer->isActive());
+    QCOMPARE(screw(page)->x(), 260);
+    QCOMPARE(page->screwMovie->state(), QMovie::NotRunning);
 }
 
 void TestAnimationPages::objectsForTheMainWindow()

@@ -31,6 +31,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTreeView>
 #include <QtTest>
 
@@ -81,6 +82,7 @@ private slots:
     void operatingFigures();
     void stateButtons();
     void showRestoresState();
+    void pageRefreshRunsWhileShown();
     void countCorrection();
     void countCorrectionUnchanged();
     void telegramSettings();
@@ -780,6 +782,44 @@ void TestFormTabProducounter::showRestoresState()
     QCOMPARE(page->machineState, 6);
     QCOMPARE(s.getValueAsInt("RStatVexo"), 6);
     QVERIFY(page->findChild<QFrame*>("frameConferma")->isHidden());
+}
+
+void TestFormTabProducounter::pageRefreshRunsWhileShown()
+{
+    Mivo::DataStore& s = *h->store();
+    auto* refresh = page->findChild<QTimer*>(QStringLiteral("pageTimer"));
+    auto* operating = page->findChild<QTimer*>(QStringLiteral("operatingTimer"));
+    QVERIFY(refresh && operating);
+    QVERIFY(refresh->isActive());
+    QCOMPARE(refresh->interval(), 500);
+
+    // Hidden, the page refresh rests; the operating time counts on.
+    page->hide();
+    QVERIFY(!refresh->isActive());
+    QVERIFY(operating->isActive());
+
+    // Shown again with the cloud panel on its tab: the state buttons are enabled at once.
+    QList<QPair<int, int>> cloudSwitches;
+    for (const char* box : {"mivoCBRAbCloud", "mivoCBJsonAl"}) {
+        auto* check = page->findChild<Mivo::Widgets::CheckBox*>(QLatin1String(box));
+        QVERIFY2(check, box);
+        cloudSwitches << qMakePair(check->variableIndex(), s.getValueAsInt(check->variableIndex()));
+        s.setValue(check->variableIndex(), 1);
+    }
+    page->setCurrentIndex(3);
+    statusFlags = StatusAutomatic;
+    page->show();
+    QVERIFY(refresh->isActive());
+    QVERIFY(page->findChild<QFrame*>("frameClavora")->isVisible());
+    QVERIFY(page->pbProduzione->isEnabled());
+    QVERIFY(!page->pbInattivita->isEnabled());
+    statusFlags = StatusManual;
+    QTRY_VERIFY(!page->pbProduzione->isEnabled() && page->pbInattivita->isEnabled());
+    statusFlags = 0;
+    for (const auto& sw : cloudSwitches)
+        s.setValue(sw.first, sw.second);
+    page->hide();
+    page->show();
 }
 
 void TestFormTabProducounter::countCorrection()
