@@ -13,6 +13,7 @@
 #include "toastwidget.h"
 #include "pagescroller.h"
 #include "panellook.h"
+#include "programstart.h"
 #include "systempaths.h"
 #include "processvalues.h"
 
@@ -588,6 +589,7 @@ void formGeneral::endOfLoading()
     readSettings();
     if (tunnel)
         tunnel->startAtEndOfLoading();
+    ProgramStart::releaseFreeMemory();
 }
 
 void formGeneral::onAllPagesCreated(Mivo::DataStore*)

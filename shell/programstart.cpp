@@ -16,6 +16,10 @@
 #include <QSaveFile>
 #include <QTextStream>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 // The pictures of the main window and the shared dialogs live in a static library; this
 // registers them and keeps them linked in.
 static void initPanelPictures()
@@ -56,6 +60,11 @@ QString readTextValue(const QString& path, const QString& whenEmpty, const QStri
 
 void ProgramStart::prepareApplication()
 {
+#ifdef __GLIBC__
+    // The panel's threads allocate little; two malloc arenas keep each thread's freed memory
+    // from staying resident in an arena of its own.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     QApplication::setDesktopSettingsAware(false);
     PanelLook::substituteFonts();
     QApplication::setFont(PanelLook::applicationFont());
@@ -67,6 +76,13 @@ void ProgramStart::setupApplication()
     qDebug().nospace() << "style=" << QApplication::style() << " font=" << QApplication::font();
     // The font again, the style (Fusion: Qt 5 here has no "gtk+") and the style sheet.
     PanelLook::apply();
+}
+
+void ProgramStart::releaseFreeMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 QString ProgramStart::translationFile(int language)

@@ -6,7 +6,9 @@
 // Each run starts this program again as a child ("--child") in a new working folder that
 // holds the database and an English translation; the child goes through the program start
 // and the main window exactly as presscon does (offscreen) and prints the monotonic clock
-// when the window is shown and when the staged page creation has ended.
+// when the window is shown and when the staged page creation has ended. The reference is a
+// child that starts Qt and shows an empty window ("--bare"). Prints
+// BENCH|<figure>|<measured>|<goal>|<reference> lines.
 #include "formgeneral.h"
 #include "programstart.h"
 
@@ -30,6 +32,21 @@ qint64 monotonicMs()
     QElapsedTimer clock;
     clock.start();
     return clock.msecsSinceReference();
+}
+
+int bareChild(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QWidget window;
+    window.resize(768, 1366);
+    window.show();
+    QTimer::singleShot(0, [] {
+        std::printf("shown %lld\nloaded %lld\n", static_cast<long long>(monotonicMs()),
+                    static_cast<long long>(monotonicMs()));
+        std::fflush(stdout);
+        std::_Exit(0);
+    });
+    return app.exec();
 }
 
 int child(int argc, char* argv[])
@@ -73,6 +90,8 @@ int main(int argc, char* argv[])
 {
     if (argc > 1 && QByteArray(argv[1]) == "--child")
         return child(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "--bare")
+        return bareChild(argc, argv);
 
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 7;
@@ -82,8 +101,8 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "no database %s\n", qPrintable(db));
         return 1;
     }
-    std::vector<double> toShown, toLoaded;
-    for (int i = 0; i < runs; ++i) {
+    std::vector<double> toShown, toLoaded, bare;
+    auto launch = [&](const char* mode, qint64* shown, qint64* loaded, qint64* start) {
         QTemporaryDir folder;
         QFile::copy(db, folder.filePath("db.cfg"));
         QDir(folder.path()).mkpath("translations");
@@ -101,21 +120,24 @@ int main(int argc, char* argv[])
         env.insert("XDG_CONFIG_HOME", folder.filePath("config"));
         run.setProcessEnvironment(env);
         run.setProcessChannelMode(QProcess::SeparateChannels);
-        const qint64 start = monotonicMs();
-        run.start(QCoreApplication::applicationFilePath(), {"--child"});
+        *start = monotonicMs();
+        run.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(mode)});
         if (!run.waitForFinished(120000)) {
-            std::fprintf(stderr, "run %d did not finish\n", i);
             run.kill();
-            return 1;
+            return false;
         }
-        qint64 shown = 0, loaded = 0;
+        *shown = *loaded = 0;
         for (const QByteArray& line : run.readAllStandardOutput().split('\n')) {
             if (line.startsWith("shown "))
-                shown = line.mid(6).toLongLong();
+                *shown = line.mid(6).toLongLong();
             else if (line.startsWith("loaded "))
-                loaded = line.mid(7).toLongLong();
+                *loaded = line.mid(7).toLongLong();
         }
-        if (!shown || !loaded) {
+        return *shown && *loaded;
+    };
+    for (int i = 0; i < runs; ++i) {
+        qint64 shown = 0, loaded = 0, start = 0;
+        if (!launch("--child", &shown, &loaded, &start)) {
             std::fprintf(stderr, "run %d gave no times\n", i);
             return 1;
         }
@@ -123,8 +145,15 @@ int main(int argc, char* argv[])
         toLoaded.push_back(double(loaded - start));
         std::printf("run %d: window shown after %lld ms, pages loaded after %lld ms\n", i + 1,
                     static_cast<long long>(shown - start), static_cast<long long>(loaded - start));
+        if (launch("--bare", &shown, &loaded, &start))
+            bare.push_back(double(shown - start));
     }
     std::printf("median of %d runs: window shown %.0f ms, all pages loaded %.0f ms\n", runs,
                 median(toShown), median(toLoaded));
+    const QString ref = QStringLiteral("empty Qt window shown: %1 ms").arg(bare.empty() ? 0.0 : median(bare), 0, 'f', 0);
+    std::printf("BENCH|start-up until the main window is shown (median of %d)|%.0f ms|-|%s\n", runs,
+                median(toShown), qPrintable(ref));
+    std::printf("BENCH|start-up until every page is created (median of %d)|%.0f ms|< 2000 ms|%s\n", runs,
+                median(toLoaded), qPrintable(ref));
     return 0;
 }

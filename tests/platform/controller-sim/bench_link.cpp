@@ -1,11 +1,15 @@
 // Benchmark of the controller link: full poll passes of 2,000 remote 32-bit variables
 // over loopback against the controller stand-in's server. Prints the median time of a
-// full pass (target: under 10 ms).
+// full pass (target: under 10 ms) and, as the reference, the time of raw libmodbus reads
+// of the same registers in blocks of up to 125 on one connection. Prints
+// BENCH|<figure>|<measured>|<goal>|<reference> lines.
 //
 //   bench_link [cycles]
 #include "plcsimserver.h"
 
 #include <modbusconnector.h>
+
+#include <modbus.h>
 
 #include <algorithm>
 #include <atomic>
@@ -37,7 +41,40 @@ Figures figures(std::vector<double> ms)
 
 // Runs `cycles` passes; when `changeAll` is set, every variable changes before each pass,
 // so each pass also reports 2,000 changed values.
-Figures run(const char* title, const std::vector<int>& addresses, int cycles, bool changeAll)
+// Raw libmodbus: the registers of `addresses` (two each) read in blocks of up to 125
+// registers, a block spanning the gaps between them; median time of a pass.
+double rawPass(const std::vector<int>& addresses, int port, int cycles)
+{
+    std::vector<int> sorted = addresses;
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<std::pair<int, int>> blocks;
+    for (int a : sorted) {
+        if (!blocks.empty() && a + 2 - blocks.back().first <= 125)
+            blocks.back().second = a + 2 - blocks.back().first;
+        else
+            blocks.push_back({a, 2});
+    }
+    modbus_t* ctx = modbus_new_tcp("127.0.0.1", port);
+    if (!ctx || modbus_connect(ctx) != 0) {
+        std::fprintf(stderr, "bench_link: raw connection failed\n");
+        std::exit(1);
+    }
+    uint16_t regs[125];
+    std::vector<double> ms;
+    for (int c = 0; c < cycles + 3; ++c) {
+        const Clock::time_point start = Clock::now();
+        for (const auto& b : blocks)
+            modbus_read_registers(ctx, b.first, b.second, regs);
+        if (c >= 3)
+            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    modbus_close(ctx);
+    modbus_free(ctx);
+    return figures(ms).median;
+}
+
+Figures run(const char* title, const std::vector<int>& addresses, int cycles, bool changeAll,
+            double* raw = nullptr)
 {
     PlcSimServer server;
     for (int i = 0; i < kVariables; ++i)
@@ -100,6 +137,8 @@ Figures run(const char* title, const std::vector<int>& addresses, int cycles, bo
         }
     }
     link.stop();
+    if (raw)
+        *raw = rawPass(addresses, server.port(), cycles);
     const PlcSimServer::Stats s = server.stats();
     const Figures f = figures(passMs);
     std::printf("%-34s median %6.2f ms  min %6.2f ms  p90 %6.2f ms  (%d passes, %ld requests/pass, "
@@ -131,11 +170,17 @@ int main(int argc, char** argv)
 
     std::printf("full poll of %d remote 32-bit variables over loopback, %d passes each\n",
                 kVariables, cycles);
-    const Figures f1 = run("adjacent registers", adjacent, cycles, false);
-    const Figures f2 = run("spread registers", spread, cycles, false);
+    double raw1 = 0, raw2 = 0;
+    const Figures f1 = run("adjacent registers", adjacent, cycles, false, &raw1);
+    const Figures f2 = run("spread registers", spread, cycles, false, &raw2);
     const Figures f3 = run("adjacent, every value changing", adjacent, cycles, true);
     const double worst = std::max({f1.median, f2.median, f3.median});
     std::printf("median full cycle: %.2f ms (target < 10 ms): %s\n", worst,
                 worst < 10.0 ? "met" : "NOT met");
+    std::printf("BENCH|link: full poll of 2,000 variables, adjacent registers (median)|%.2f ms|< 10 ms|raw libmodbus, same registers: %.2f ms\n",
+                f1.median, raw1);
+    std::printf("BENCH|link: full poll of 2,000 variables, spread registers (median)|%.2f ms|< 10 ms|raw libmodbus, same registers: %.2f ms\n",
+                f2.median, raw2);
+    std::printf("BENCH|link: full poll, every value changing (median)|%.2f ms|< 10 ms|-\n", f3.median);
     return 0;
 }

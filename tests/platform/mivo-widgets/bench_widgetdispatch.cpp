@@ -1,6 +1,7 @@
 // Benchmark (not a test): 6000 bound labels on 80 hidden pages over 2000 variables. Times
 // the binding, single value changes (each reaches only its own widgets), a full redisplay
-// (Label::ds2ui) and a change of the default units.
+// (Label::ds2ui) and a change of the default units. The reference is a plain QLabel given
+// the same number of texts. Prints BENCH|<figure>|<measured>|<goal>|<reference> lines.
 #include "mivo/widgets/defaultstore.h"
 #include "mivo/widgets/label.h"
 
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 
 #include <cstdio>
 #include <memory>
@@ -52,11 +54,21 @@ int main(int argc, char** argv)
     Mivo::DisplayUnitManager::SetDefaultDisplayUnit(1, "in");
     const double unitsMs = t.nsecsElapsed() / 1e6;
 
+    QLabel plain;
+    t.restart();
+    for (int k = 0; k < changes; ++k)
+        plain.setText(QString::number(k / 100.0, 'f', 2));
+    const double plainUs = t.nsecsElapsed() / 1e3 / changes;
+
     std::printf("widgets %zu, variables %d\n", labels.size(), variables);
     std::printf("bind all:            %8.2f ms\n", bindMs);
     std::printf("one value change:    %8.2f us (mean of %d)\n", changeUs, changes);
     std::printf("ds2ui (all widgets): %8.2f ms\n", redisplayMs);
     std::printf("unit change (all):   %8.2f ms\n", unitsMs);
+    std::printf("BENCH|widget dispatch: one value change (6,000 bound labels, 2,000 variables)|%.2f us|-|plain QLabel::setText: %.2f us\n",
+                changeUs, plainUs);
+    std::printf("BENCH|widget dispatch: redisplay of all 6,000 widgets|%.1f ms|-|-\n", redisplayMs);
+    std::printf("BENCH|widget dispatch: bind 6,000 widgets|%.1f ms|-|-\n", bindMs);
     owners.clear();
     Mivo::Widgets::clearDefaultDataStore();
     return 0;
