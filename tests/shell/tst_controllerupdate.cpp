@@ -202,6 +202,10 @@ private slots:
         f.launcher->setSubstitute(QStringLiteral("./filepush"), pushTo("127.0.0.86"));
         const QByteArray archive = archiveBytes();
         writeArchive(archive);
+        // The empty marker main() leaves in the working folder.
+        QFile marker(QStringLiteral("reboot_plc"));
+        QVERIFY(marker.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        marker.close();
 
         f.cycle();
         w->timer1min();
