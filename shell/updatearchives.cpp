@@ -283,7 +283,7 @@ void UpdateArchives::startControllerSend(const Fingerprint& archive)
 void UpdateArchives::startPush(const QString& file)
 {
     m_pushOutput.clear();
-    m_host->showSendNotice(tr("Sending the PLC update, please wait...") + QLatin1Char(' ') + file);
+    m_host->showSendNotice(tr("Sending the PLC update, please wait...") + QLatin1Char('\n') + file);
     QProcess* p = ProcessLauncher::instance().start(path(QStringLiteral("filepush")),
                                                     {m_plcHost, file}, this);
     m_push = p;
@@ -307,7 +307,7 @@ void UpdateArchives::startPush(const QString& file)
         if (!ok || m_step != SendStep::Archive || m_sending.size <= 0)
             return;
         const qint64 percent = qBound<qint64>(0, sent * 100 / m_sending.size, 100);
-        m_host->showSendNotice(tr("Sending the PLC update, please wait...") + QLatin1Char(' ') + file
+        m_host->showSendNotice(tr("Sending the PLC update, please wait...") + QLatin1Char('\n') + file
                                + QLatin1Char(' ') + QString::number(percent) + QStringLiteral(" %"));
     });
     connect(p, &QProcess::readyReadStandardError, this, [this, p] {
