@@ -109,7 +109,7 @@ formGeneral::formGeneral(QWidget* parent)
     developmentInstall = !kind.production;
     noUsbMarker = usbMediaDir + QStringLiteral("no_usb_inserted");
 
-    archiveSizes = StartupChecks::handleUpdateFiles();
+    archiveSizes = StartupChecks::handleUpdateFiles(QStringLiteral("."), &archiveDigests);
     QFile::remove(QStringLiteral("shutdown"));
     QFile::remove(QStringLiteral("language"));
 

@@ -130,6 +130,7 @@ public:
     QString usbMediaDir;
     QString noUsbMarker;
     std::array<qint64, 4> archiveSizes {{0, 0, 0, 0}};
+    std::array<QString, 4> archiveDigests;
     std::shared_ptr<Mivo::DataStore> dataStore;
     std::shared_ptr<Mivo::ModbusConnector::Connection> linkConnection;
     QString plcHost;

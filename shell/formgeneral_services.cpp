@@ -34,6 +34,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSaveFile>
 #include <QSettings>
 #include <QPushButton>
@@ -129,9 +130,27 @@ public:
         QThread::msleep(static_cast<unsigned long>(qMax(0, sleepMs)));
         m_w->exitProgram(0);
     }
+    // A notice of its own, laid over the window's middle; the panel goes on under it.
+    void showSendNotice(const QString& text) override
+    {
+        if (!m_notice) {
+            m_notice = new toastwidget(m_w);
+            m_notice->setObjectName(QStringLiteral("controllerSendNotice"));
+        }
+        m_notice->setMessage(text);
+        m_notice->move((m_w->width() - m_notice->width()) / 2, (m_w->height() - m_notice->height()) / 2);
+        m_notice->show();
+        m_notice->raise();
+    }
+    void hideSendNotice() override
+    {
+        if (m_notice)
+            m_notice->hide();
+    }
 
 private:
     formGeneral* m_w;
+    QPointer<toastwidget> m_notice;
 };
 
 void formGeneral::createServices()
@@ -143,7 +162,7 @@ void formGeneral::createServices()
     cloud->setWarningLabel(labelWarning);
     capture = new PageCapture(dataStore, m_captureHost, QStringLiteral("."), this);
     updates = new UpdateArchives(m_updateHost, plcHost, QStringLiteral("."), this);
-    updates->setInstalledSizes(archiveSizes);
+    updates->setInstalledSizes(archiveSizes, archiveDigests);
     usb = new UsbMedia(usbMediaDir, updates, this);
     usb->setMessageBox(&messageBox);
     connect(usb, &UsbMedia::stickIconChanged, this,

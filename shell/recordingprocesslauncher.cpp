@@ -1,5 +1,7 @@
 #include "recordingprocesslauncher.h"
 
+#include <QTimer>
+
 RecordingProcessLauncher::RecordingProcessLauncher()
 {
     ProcessLauncher::setInstance(this);
@@ -37,6 +39,15 @@ QProcess* RecordingProcessLauncher::start(const QString& program, const QStringL
     auto* p = new QProcess(parent);
     p->setProgram(program);
     p->setArguments(arguments);
+    if (m_results.contains(program)) {
+        const Result r = m_results.value(program);
+        QTimer::singleShot(0, p, [p, r] {
+            if (!r.started)
+                emit p->errorOccurred(QProcess::FailedToStart);
+            else if (r.finished)
+                emit p->finished(r.exitCode, r.exitStatus);
+        });
+    }
     return p;
 }
 

@@ -26,7 +26,10 @@ public:
     bool startDetached(const QString& program, const QStringList& arguments,
                        qint64* pid = nullptr) override;
 
-    // Canned result for run() of a program (default: started, exit code 0).
+    // Canned result for run() of a program (default: started, exit code 0). A program
+    // with a canned result that is start()ed ends with it from the event loop: finished()
+    // with its exit code and status, or errorOccurred(FailedToStart) when it was not
+    // started (nothing when it did not finish). Without one it never runs.
     void setResult(const QString& program, const Result& result);
     // Runs `substitute` (a test's own program) whenever `program` is asked for.
     void setSubstitute(const QString& program, const QString& substitute);

@@ -64,12 +64,14 @@ QStringList RemoteTunnel::buildArguments(const QString& server, const QString& u
                    QStringLiteral("-o"), QStringLiteral("ServerAliveInterval=30"),
                    QStringLiteral("-o"), QStringLiteral("ServerAliveCountMax=3"),
                    QStringLiteral("-i"), keyFile};
+    // The forwarded ports listen on the server's loopback only: the panel's VNC and
+    // remote access are reached through the server, never published on its network.
     if (portUsable(clavoraPort))
         a << QStringLiteral("-R")
-          << server + QLatin1Char(':') + QString::number(clavoraPort) + QStringLiteral(":127.0.0.1:1234");
+          << QStringLiteral("127.0.0.1:") + QString::number(clavoraPort) + QStringLiteral(":127.0.0.1:1234");
     if (portUsable(vncPort))
         a << QStringLiteral("-R")
-          << server + QLatin1Char(':') + QString::number(vncPort) + QStringLiteral(":127.0.0.1:5900");
+          << QStringLiteral("127.0.0.1:") + QString::number(vncPort) + QStringLiteral(":127.0.0.1:5900");
     a << QStringLiteral("--") << user + QLatin1Char('@') + server;
     return a;
 }

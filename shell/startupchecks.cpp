@@ -2,6 +2,7 @@
 
 #include "shellsettings.h"
 #include "systempaths.h"
+#include "updatearchives.h"
 
 #include <mivo.h>
 
@@ -49,11 +50,14 @@ StartupChecks::Installation StartupChecks::installationKind(const QString& dbPat
     return kind;
 }
 
-std::array<qint64, 4> StartupChecks::handleUpdateFiles(const QString& workDir)
+std::array<qint64, 4> StartupChecks::handleUpdateFiles(const QString& workDir,
+                                                       std::array<QString, 4>* digests)
 {
     std::array<qint64, 4> sizes {0, 0, 0, 0};
+    std::array<QString, 4> references;
     const QDir work(workDir);
-    sizes[ProgramFile] = fileSize(work.filePath(QStringLiteral("presscon")));
+    references[ProgramFile] = work.filePath(QStringLiteral("presscon"));
+    sizes[ProgramFile] = fileSize(references[ProgramFile]);
     if (QFile::exists(work.filePath(QStringLiteral("presscon.new"))))
         QFile::remove(work.filePath(QStringLiteral("presscon.new")));
 
@@ -64,8 +68,10 @@ std::array<qint64, 4> StartupChecks::handleUpdateFiles(const QString& workDir)
         const QString name = QString::fromLatin1(archives[i]);
         const QString here = work.filePath(name);
         qint64& size = sizes[WidgetArchive + i];
+        QString& reference = references[WidgetArchive + i];
         if (QFileInfo::exists(here)) {
             size = fileSize(here);
+            reference = here;
             const QString folder = QDir(downloads).exists() ? downloads : scaricati;
             const QString target = QDir(folder).filePath(name);
             bool moved = false;
@@ -74,13 +80,23 @@ std::array<qint64, 4> StartupChecks::handleUpdateFiles(const QString& workDir)
                     QFile::remove(target);
                 moved = QFile::rename(here, target);
             }
-            if (!moved)
+            if (moved)
+                reference = target;
+            else
                 qWarning() << "update: cannot move" << here << "into" << QDir::cleanPath(folder);
         } else if (QFileInfo::exists(QDir(downloads).filePath(name))) {
-            size = fileSize(QDir(downloads).filePath(name));
+            reference = QDir(downloads).filePath(name);
+            size = fileSize(reference);
         } else if (QFileInfo::exists(QDir(scaricati).filePath(name))) {
-            size = fileSize(QDir(scaricati).filePath(name));
+            reference = QDir(scaricati).filePath(name);
+            size = fileSize(reference);
         }
+    }
+    if (digests) {
+        for (int i = 0; i < 4; ++i)
+            (*digests)[i] = references[i].isEmpty() || !QFileInfo(references[i]).isFile()
+                                ? QString()
+                                : UpdateArchives::sha256(references[i]);
     }
     return sizes;
 }

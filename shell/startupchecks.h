@@ -26,9 +26,12 @@ public:
     // Reference sizes of the update files: the program file "presscon", then
     // "Mivo-plugin.tar.bz2", "presscon.tar.gz" and "zephra.tar.gz". Deletes
     // "presscon.new" and moves the archives found in the working folder into
-    // "../Downloads/" (or "../Scaricati/"); a move that fails is reported.
+    // "../Downloads/" (or "../Scaricati/"); a move that fails is reported. With `digests`,
+    // also their SHA-256 (lowercase hex; empty where there is no file), read from the same
+    // files as the sizes.
     enum ArchiveIndex { ProgramFile, WidgetArchive, ProgramArchive, ControllerArchive };
-    static std::array<qint64, 4> handleUpdateFiles(const QString& workDir = QStringLiteral("."));
+    static std::array<qint64, 4> handleUpdateFiles(const QString& workDir = QStringLiteral("."),
+                                                   std::array<QString, 4>* digests = nullptr);
 
     // The variable table of the store: "# variables: N", the column line, one line per
     // variable with its CHOICES and RECIPES lines.

@@ -16,8 +16,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <cstdio>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -67,12 +70,27 @@ UpdateArchives::UpdateArchives(Host* host, const QString& plcHost, const QString
 {
 }
 
-void UpdateArchives::setInstalledSizes(const std::array<qint64, 4>& s)
+UpdateArchives::~UpdateArchives()
 {
-    m_copied[PluginArchive] = s[StartupChecks::WidgetArchive];
-    m_copied[ProgramFile] = s[StartupChecks::ProgramFile];
-    m_copied[ProgramPackage] = s[StartupChecks::ProgramArchive];
-    m_copied[ControllerArchive] = s[StartupChecks::ControllerArchive];
+    // A send cut short here ends the filepush run, which resets its connection: the
+    // controller never takes the part for a whole archive.
+    if (m_push) {
+        m_push->disconnect(this);
+        delete m_push;
+    }
+    if (m_step != SendStep::Idle)
+        m_host->hideSendNotice();
+}
+
+void UpdateArchives::setInstalledSizes(const std::array<qint64, 4>& s, const std::array<QString, 4>& d)
+{
+    const std::pair<Archive, StartupChecks::ArchiveIndex> order[] = {
+        {PluginArchive, StartupChecks::WidgetArchive},
+        {ProgramFile, StartupChecks::ProgramFile},
+        {ProgramPackage, StartupChecks::ProgramArchive},
+        {ControllerArchive, StartupChecks::ControllerArchive}};
+    for (const auto& o : order)
+        m_copied[o.first] = {s[o.second], d[o.second]};
 }
 
 QString UpdateArchives::path(const QString& name) const
@@ -104,6 +122,43 @@ QString UpdateArchives::sha256(const QString& filePath)
     return QString::fromLatin1(hash.result().toHex());
 }
 
+UpdateArchives::Fingerprint UpdateArchives::fingerprint(const QString& filePath)
+{
+    Fingerprint f;
+    struct stat st;
+    if (::stat(QFile::encodeName(filePath).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return f;
+    f.size = qint64(st.st_size);
+    // Read again when the file was written, replaced or renamed since: that changes its
+    // inode or its change time, which nobody can set back.
+    const CachedDigest now {f.size, qint64(st.st_ino), qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                            qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec, QString()};
+    const QString key = QFileInfo(filePath).absoluteFilePath();
+    const auto cached = m_digests.constFind(key);
+    if (cached != m_digests.constEnd() && cached->size == now.size && cached->inode == now.inode
+        && cached->modified == now.modified && cached->changed == now.changed && !cached->sha256.isEmpty()) {
+        f.sha256 = cached->sha256;
+        return f;
+    }
+    f.sha256 = sha256(filePath);
+    CachedDigest entry = now;
+    entry.sha256 = f.sha256;
+    m_digests.insert(key, entry);
+    return f;
+}
+
+bool UpdateArchives::differsFromInstalled(Archive archive, const QFileInfo& candidate)
+{
+    const Fingerprint& installed = m_copied[archive];
+    if (candidate.size() != installed.size)
+        return true;
+    if (installed.sha256.isEmpty())
+        return false;
+    const QString digest = fingerprint(candidate.filePath()).sha256;
+    // One that cannot be read cannot be installed either.
+    return !digest.isEmpty() && digest != installed.sha256;
+}
+
 void UpdateArchives::logArchive(const QString& what, const QString& filePath)
 {
     const QFileInfo info(filePath);
@@ -115,7 +170,7 @@ void UpdateArchives::logArchive(const QString& what, const QString& filePath)
         return;
     m_logged.insert(key);
     qInfo().noquote() << "update:" << what << info.fileName() << "size" << info.size() << "sha256"
-                      << sha256(filePath);
+                      << fingerprint(filePath).sha256;
 }
 
 int UpdateArchives::showBox(const QString& text, const QString& informative, QMessageBox::Icon icon,
@@ -147,6 +202,13 @@ bool UpdateArchives::runExitProcedure(const QString& text, bool closeGraphFirst,
 
 bool UpdateArchives::checkUpdateFiles()
 {
+    // The panel's own updates end the program: they wait until the controller archive has
+    // gone out (or failed), so that no send is cut short.
+    if (m_step != SendStep::Idle) {
+        bootScript();
+        return false;
+    }
+
     const QString plugin = path(archiveName(PluginArchive));
     if (qualifies(plugin)) {
         logArchive(QStringLiteral("installing"), plugin);
@@ -170,11 +232,14 @@ bool UpdateArchives::checkUpdateFiles()
     }
 
     const QFileInfo controller(path(QString::fromLatin1(kControllerArchive)));
-    if (controller.exists() && controller.size() != m_sentSize) {
-        if (m_retryWait > 0)
-            --m_retryWait;
-        else
-            sendControllerArchive(controller.size());
+    if (controller.isFile() && controller.size() > 0) {
+        const Fingerprint archive = fingerprint(controller.filePath());
+        if (archive != m_sent) {
+            if (m_retryWait > 0 && archive.sha256 == m_failedSha256)
+                --m_retryWait;
+            else
+                startControllerSend(archive);
+        }
     }
 
     bootScript();
@@ -200,52 +265,157 @@ void UpdateArchives::startScp(const QStringList& files)
             });
 }
 
-bool UpdateArchives::sendControllerArchive(qint64 size)
+void UpdateArchives::startControllerSend(const Fingerprint& archive)
 {
-    const QString archive = QString::fromLatin1(kControllerArchive);
-    QString failure;
+    m_retryWait = 0;
     if (!isDottedIPv4(m_plcHost)) {
-        failure = QStringLiteral("controller host is not a dotted IPv4 address: ") + m_plcHost;
-    } else {
-        startScp({archive});
-        const QString tool = path(QStringLiteral("filepush"));
-        const ProcessLauncher::Result first = ProcessLauncher::instance().run(
-            tool, {m_plcHost, archive}, QByteArray(), kFilePushTimeoutMs);
-        if (!first.ok()) {
-            failure = QStringLiteral("filepush of the archive failed, exit code ")
-                      + QString::number(first.exitCode);
-        } else {
-            const ProcessLauncher::Result second = ProcessLauncher::instance().run(
-                tool, {m_plcHost, QString::fromLatin1(kRebootMarker)}, QByteArray(), kFilePushTimeoutMs);
-            if (!second.ok())
-                failure = QStringLiteral("filepush of the reboot marker failed, exit code ")
-                          + QString::number(second.exitCode);
-        }
+        m_sending = archive;
+        sendFailed(QStringLiteral("controller host is not a dotted IPv4 address: ") + m_plcHost);
+        return;
     }
+    m_sending = archive;
+    m_step = SendStep::Archive;
+    startScp({QString::fromLatin1(kControllerArchive)});
+    startPush(QString::fromLatin1(kControllerArchive));
+}
 
-    if (!failure.isEmpty()) {
-        qDebug().noquote() << "update:" << failure;
-        m_retryWait = kRetryRuns;
-        emit controllerUpdateFailed(failure);
-        if (m_failedShownSize != size) {
-            m_failedShownSize = size;
-            showBox(tr("Controller update not sent! The PLC update archive could not be sent; "
-                       "it will be sent again shortly."),
-                    QStringLiteral("Type Ok to proceed."), QMessageBox::Warning, QMessageBox::Ok,
-                    QMessageBox::Ok);
-        }
-        return false;
+// One filepush run in the background; its end leads to pushEnded.
+void UpdateArchives::startPush(const QString& file)
+{
+    m_pushOutput.clear();
+    m_host->showSendNotice(tr("Sending the PLC update, please wait...") + QLatin1Char('\n') + file);
+    QProcess* p = ProcessLauncher::instance().start(path(QStringLiteral("filepush")),
+                                                    {m_plcHost, file}, this);
+    m_push = p;
+    if (!p) {
+        pushEnded(false, QStringLiteral("filepush cannot be started"));
+        return;
     }
+    p->setReadChannel(QProcess::StandardOutput);
+    connect(p, &QProcess::readyReadStandardOutput, this, [this, p, file] {
+        if (p != m_push)
+            return;
+        // Progress lines "sending [name] total \r"; the last complete one counts.
+        m_pushOutput += p->readAllStandardOutput();
+        const int end = m_pushOutput.lastIndexOf('\r');
+        if (end < 0)
+            return;
+        const int start = m_pushOutput.lastIndexOf(']', end);
+        bool ok = false;
+        const qint64 sent = start < 0 ? -1 : m_pushOutput.mid(start + 1, end - start - 1).trimmed().toLongLong(&ok);
+        m_pushOutput.remove(0, end + 1);
+        if (!ok || m_step != SendStep::Archive || m_sending.size <= 0)
+            return;
+        const qint64 percent = qBound<qint64>(0, sent * 100 / m_sending.size, 100);
+        m_host->showSendNotice(tr("Sending the PLC update, please wait...") + QLatin1Char('\n') + file
+                               + QLatin1Char(' ') + QString::number(percent) + QStringLiteral(" %"));
+    });
+    connect(p, &QProcess::readyReadStandardError, this, [this, p] {
+        const QByteArray text = p->readAllStandardError().trimmed();
+        if (p == m_push && !text.isEmpty())
+            qDebug().noquote() << "update: filepush:" << QString::fromLocal8Bit(text);
+    });
+    connect(p, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), this,
+            [this, p](int code, QProcess::ExitStatus status) {
+                if (p != m_push)
+                    return;
+                p->disconnect(this);
+                const bool ok = status == QProcess::NormalExit && code == 0;
+                const QString why = status == QProcess::NormalExit
+                                        ? QStringLiteral("exit code ") + QString::number(code)
+                                        : QStringLiteral("it was stopped");
+                // Handled once this signal has returned: the next step may open a box.
+                QMetaObject::invokeMethod(this, [this, ok, why] { pushEnded(ok, why); },
+                                          Qt::QueuedConnection);
+            });
+    connect(p, &QProcess::errorOccurred, this, [this, p](QProcess::ProcessError error) {
+        if (p != m_push || error != QProcess::FailedToStart)
+            return;
+        p->disconnect(this);
+        QMetaObject::invokeMethod(this, [this] { pushEnded(false, QStringLiteral("it cannot be started")); },
+                                  Qt::QueuedConnection);
+    });
+    // A run that takes longer than any transfer of an archive can is ended.
+    QPointer<QProcess> guard(p);
+    QTimer::singleShot(kFilePushTimeoutMs, this, [this, guard] {
+        if (guard && guard == m_push && guard->state() != QProcess::NotRunning) {
+            qDebug() << "update: filepush takes too long, stopped";
+            guard->kill();
+        }
+    });
+}
 
+void UpdateArchives::pushEnded(bool ok, const QString& why)
+{
+    if (m_push) {
+        m_push->disconnect(this);
+        m_push->deleteLater();
+        m_push = nullptr;
+    }
+    if (m_step == SendStep::Idle)
+        return;
+    if (!ok) {
+        sendFailed(m_step == SendStep::Archive
+                       ? QStringLiteral("filepush of the archive failed, ") + why
+                       : QStringLiteral("filepush of the reboot marker failed, ") + why);
+        return;
+    }
+    if (m_step == SendStep::Archive) {
+        // The marker follows only a complete send of the archive.
+        m_step = SendStep::Marker;
+        startPush(QString::fromLatin1(kRebootMarker));
+        return;
+    }
+    sendSucceeded();
+}
+
+void UpdateArchives::sendFailed(const QString& failure)
+{
+    m_step = SendStep::Idle;
+    m_host->hideSendNotice();
+    qDebug().noquote() << "update:" << failure;
+    m_retryWait = kRetryRuns;
+    m_failedSha256 = m_sending.sha256;
+    emit controllerUpdateFailed(failure);
+    if (m_failedShownSha256 != m_sending.sha256) {
+        m_failedShownSha256 = m_sending.sha256;
+        showNotice(tr("Controller update not sent! The PLC update archive could not be sent; "
+                      "it will be sent again shortly."),
+                   QMessageBox::Warning);
+    }
+}
+
+void UpdateArchives::sendSucceeded()
+{
+    m_step = SendStep::Idle;
+    m_host->hideSendNotice();
     // Recorded before the box opens: a run inside the box finds the archive sent.
-    m_sentSize = size;
-    m_failedShownSize = -1;
+    m_sent = m_sending;
+    m_failedSha256.clear();
+    m_failedShownSha256.clear();
     m_updatePending = true;
-    logArchive(QStringLiteral("sent to the controller"), path(archive));
+    qInfo().noquote() << "update: sent to the controller" << kControllerArchive << "size" << m_sent.size
+                      << "sha256" << m_sent.sha256;
     emit controllerUpdateSent();
-    showBox(tr("ZP4000-PLC WILL REBOOT SHORTLY PLEASE WAIT......!"), QStringLiteral("Type Ok to proceed."),
-            QMessageBox::Information, QMessageBox::Ok, QMessageBox::Ok);
-    return true;
+    showNotice(tr("ZP4000-PLC WILL REBOOT SHORTLY PLEASE WAIT......!"), QMessageBox::Information);
+}
+
+void UpdateArchives::showNotice(const QString& text, QMessageBox::Icon icon)
+{
+    QMessageBox* box = m_host->messageBox();
+    if (box && box->isVisible()) {
+        // The shared box holds another question: the notice follows once it is answered,
+        // so that the operator's answer never goes to the wrong text.
+        auto* once = new QObject(this);
+        connect(box, &QDialog::finished, once, [this, box, once, text, icon] {
+            QObject::disconnect(box, nullptr, once, nullptr);
+            once->deleteLater();
+            QMetaObject::invokeMethod(this, [this, text, icon] { showNotice(text, icon); },
+                                      Qt::QueuedConnection);
+        });
+        return;
+    }
+    showBox(text, QStringLiteral("Type Ok to proceed."), icon, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void UpdateArchives::bootScript()
@@ -304,7 +474,7 @@ void UpdateArchives::askUsbUpdate(const QString& usbFolder)
         for (int i = 0; i < ArchiveCount; ++i) {
             const Archive a = static_cast<Archive>(i);
             const QFileInfo source(usbFolder + archiveName(a));
-            if (!source.exists() || source.size() == m_copied[a])
+            if (!source.exists() || !differsFromInstalled(a, source))
                 continue;
             // Copied under a temporary name and renamed when complete: a failed copy never
             // looks like an update file, and it is offered again.
@@ -318,7 +488,7 @@ void UpdateArchives::askUsbUpdate(const QString& usbFolder)
             qDebug().noquote() << "File " + source.filePath() + " copied as " + target
                                       + " rc=" + (ok ? QStringLiteral("true") : QStringLiteral("false"));
             if (ok) {
-                m_copied[a] = source.size();
+                m_copied[a] = fingerprint(target);
                 logArchive(QStringLiteral("installing from USB"), target);
             } else {
                 failed << archiveName(a);
@@ -343,7 +513,8 @@ void UpdateArchives::scanUsb(const QString& usbFolder)
     for (int i = 0; i < entries.size(); ++i) {
         const QFileInfo& entry = entries.at(i);
         for (int a = 0; a < ArchiveCount; ++a) {
-            if (entry.fileName() == archiveName(static_cast<Archive>(a)) && entry.size() != m_copied[a]) {
+            if (entry.fileName() == archiveName(static_cast<Archive>(a))
+                && differsFromInstalled(static_cast<Archive>(a), entry)) {
                 m_usbList += entry.fileName() + QLatin1Char('\n');
                 if (m_usbState < 1)
                     m_usbState = 1;
@@ -356,7 +527,7 @@ void UpdateArchives::scanUsb(const QString& usbFolder)
 
 void UpdateArchives::putAwayControllerArchive()
 {
-    if (m_sentSize == 0)
+    if (m_sent.size == 0)
         return;
     const QString archive = path(QString::fromLatin1(kControllerArchive));
     for (const char* folder : {"../Downloads/", "../Scaricati/"}) {
@@ -368,5 +539,5 @@ void UpdateArchives::putAwayControllerArchive()
     if (QFileInfo::exists(archive))
         qDebug() << "update: sent controller archive cannot be put away" << archive;
     else
-        m_sentSize = 0;
+        m_sent = Fingerprint();
 }

@@ -436,9 +436,14 @@ private slots:
         QVERIFY(archive.open(QIODevice::WriteOnly));
         archive.write(QByteArray(4096, 'z'));
         archive.close();
+        ProcessLauncher::Result sent;
+        sent.started = sent.finished = true;
+        sent.exitCode = 0;
+        sent.exitStatus = QProcess::NormalExit;
+        f.launcher->setResult(QStringLiteral("./filepush"), sent);
         f.cycle();
         w->timer1min();
-        QVERIFY(w->updates->controllerUpdatePending());
+        QVERIFY(f.tickUntil([&] { return w->updates->controllerUpdatePending(); }));
         QCOMPARE(f.launcher->callsOf(QStringLiteral("./filepush")).size()
                      + f.launcher->callsOf(QStringLiteral("filepush")).size(),
                  2);

@@ -3,6 +3,7 @@
 #include "systempaths.h"
 
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -77,6 +78,53 @@ private slots:
             QCOMPARE(ProcessLauncher::instance().run(QStringLiteral("udisksctl"), {}).exitCode, 3);
         }
         QVERIFY(dynamic_cast<RecordingProcessLauncher*>(&ProcessLauncher::instance()) == nullptr);
+    }
+
+    // A started program with a canned result ends with it from the event loop; without one
+    // it never runs.
+    void fakeEndsStartedProgramsWithTheirResult_data()
+    {
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<int>("exitStatus");
+        QTest::newRow("exit 0") << true << 0 << int(QProcess::NormalExit);
+        QTest::newRow("exit 2") << true << 2 << int(QProcess::NormalExit);
+        QTest::newRow("crashed") << true << 0 << int(QProcess::CrashExit);
+        QTest::newRow("not started") << false << -1 << int(QProcess::CrashExit);
+    }
+    void fakeEndsStartedProgramsWithTheirResult()
+    {
+        QFETCH(bool, started);
+        QFETCH(int, exitCode);
+        QFETCH(int, exitStatus);
+        qRegisterMetaType<QProcess::ExitStatus>();
+        qRegisterMetaType<QProcess::ProcessError>();
+        RecordingProcessLauncher fake;
+        ProcessLauncher::Result r;
+        r.started = started;
+        r.finished = started;
+        r.exitCode = exitCode;
+        r.exitStatus = QProcess::ExitStatus(exitStatus);
+        fake.setResult(QStringLiteral("filepush"), r);
+        QProcess* p = ProcessLauncher::instance().start(QStringLiteral("filepush"), {QStringLiteral("x")}, this);
+        QProcess* never = ProcessLauncher::instance().start(QStringLiteral("ssh"), {}, this);
+        QSignalSpy finished(p, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
+        QSignalSpy failed(p, &QProcess::errorOccurred);
+        QSignalSpy neverFinished(never, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished));
+        QCOMPARE(finished.count() + failed.count(), 0); // not before the event loop runs
+        QTRY_COMPARE(finished.count() + failed.count(), 1);
+        if (started) {
+            QCOMPARE(finished.at(0).at(0).toInt(), exitCode);
+            QCOMPARE(finished.at(0).at(1).value<QProcess::ExitStatus>(), QProcess::ExitStatus(exitStatus));
+        } else {
+            QCOMPARE(failed.at(0).at(0).value<QProcess::ProcessError>(), QProcess::FailedToStart);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(neverFinished.count(), 0);
+        QCOMPARE(fake.callsOf(QStringLiteral("filepush")).size(), 1);
+        QCOMPARE(fake.callsOf(QStringLiteral("filepush")).at(0).mode, RecordingProcessLauncher::Mode::Start);
+        delete p;
+        delete never;
     }
 
     void fakeSubstitutesAProgram()

@@ -69,11 +69,12 @@ private slots:
         QTest::addColumn<int>("clavora");
         QTest::addColumn<int>("vnc");
         QTest::addColumn<QStringList>("forwards");
+        // The remote side binds the server's loopback, never its outside address.
         QTest::newRow("both") << 20007 << 30000
-                              << QStringList {"-R", "support.example.net:20007:127.0.0.1:1234", "-R",
-                                              "support.example.net:30000:127.0.0.1:5900"};
-        QTest::newRow("cloud port 1025") << 1025 << 0 << QStringList {"-R", "support.example.net:1025:127.0.0.1:1234"};
-        QTest::newRow("vnc port 60000") << 1024 << 60000 << QStringList {"-R", "support.example.net:60000:127.0.0.1:5900"};
+                              << QStringList {"-R", "127.0.0.1:20007:127.0.0.1:1234", "-R",
+                                              "127.0.0.1:30000:127.0.0.1:5900"};
+        QTest::newRow("cloud port 1025") << 1025 << 0 << QStringList {"-R", "127.0.0.1:1025:127.0.0.1:1234"};
+        QTest::newRow("vnc port 60000") << 1024 << 60000 << QStringList {"-R", "127.0.0.1:60000:127.0.0.1:5900"};
     }
     void argumentsOfTheTunnel()
     {

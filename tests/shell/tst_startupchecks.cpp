@@ -6,6 +6,7 @@
 
 #include <mivo.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -87,6 +88,31 @@ private slots:
         sizes = StartupChecks::handleUpdateFiles(work);
         QCOMPARE(sizes[StartupChecks::ProgramArchive], qint64(777));
         QVERIFY(QFile::exists(root.filePath("Downloads/presscon.tar.gz")));
+    }
+
+    // The SHA-256 of each reference file is read where its size is: the program, an archive
+    // moved aside, one found in the download folder; none where there is no file.
+    void installedDigestsFollowTheSizes()
+    {
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath("panel"));
+        QVERIFY(QDir(root.path()).mkpath("Downloads"));
+        const QString work = root.filePath("panel");
+        writeFile(work + "/presscon", "program");
+        writeFile(work + "/presscon.tar.gz", "package");
+        writeFile(root.filePath("Downloads/Mivo-plugin.tar.bz2"), "plug-in");
+        auto sha = [](const QByteArray& data) {
+            return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+        };
+
+        std::array<QString, 4> digests;
+        const auto sizes = StartupChecks::handleUpdateFiles(work, &digests);
+        QCOMPARE(sizes[StartupChecks::ProgramArchive], qint64(7));
+        QCOMPARE(digests[StartupChecks::ProgramFile], sha("program"));
+        QCOMPARE(digests[StartupChecks::ProgramArchive], sha("package"));
+        QCOMPARE(digests[StartupChecks::WidgetArchive], sha("plug-in"));
+        QCOMPARE(digests[StartupChecks::ControllerArchive], QString());
+        QVERIFY(!QFile::exists(work + "/presscon.tar.gz"));
     }
 
     // Without "../Downloads" the archives go to "../Scaricati".

@@ -106,15 +106,32 @@ public:
     }
     void closeGraphConnection() override { events << "close graph"; }
     void endProgram(int sleepMs) override { events << QStringLiteral("end %1").arg(sleepMs); }
+    void showSendNotice(const QString& text) override
+    {
+        notices << text;
+        noticeShown = true;
+    }
+    void hideSendNotice() override { noticeShown = false; }
     QMessageBox box;
     bool saveOk = true;
     int saves = 0;
     QStringList events;
+    QStringList notices;
+    bool noticeShown = false;
 };
 
 QString sha256(const QByteArray& data)
 {
     return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
+ProcessLauncher::Result exitCode(int code)
+{
+    ProcessLauncher::Result r;
+    r.started = r.finished = true;
+    r.exitCode = code;
+    r.exitStatus = QProcess::NormalExit;
+    return r;
 }
 
 } // namespace
@@ -259,10 +276,19 @@ private slots:
         write(work("reboot_plc"), QByteArray());
         UpdateArchives updates(m_host, "127.0.0.81", ".");
         QSignalSpy sent(&updates, &UpdateArchives::controllerUpdateSent);
+        // The run only starts the send; a notice stays up while it goes on.
         QVERIFY(!updates.checkUpdateFiles());
-        QCOMPARE(sent.count(), 1);
+        QVERIFY(updates.sendInProgress());
+        QVERIFY(m_host->noticeShown);
+        QVERIFY(!updates.controllerUpdatePending());
+        QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 1, 30000);
+        QVERIFY(!updates.sendInProgress());
+        QVERIFY(!m_host->noticeShown);
+        QVERIFY2(m_host->notices.last().contains("reboot_plc"), qPrintable(m_host->notices.join('\n')));
+        QVERIFY2(!m_host->notices.filter("zephra.tar.gz 100 %").isEmpty(), qPrintable(m_host->notices.join('\n')));
         QVERIFY(updates.controllerUpdatePending());
         QCOMPARE(updates.sentControllerArchiveSize(), qint64(archive.size()));
+        QCOMPARE(updates.sentControllerArchiveSha256(), sha256(archive));
         QTRY_COMPARE(sink.files().size(), 2);
         QCOMPARE(sink.files().at(0).name, QByteArray("zephra.tar.gz"));
         QVERIFY(sink.files().at(0).data == archive);
@@ -287,9 +313,74 @@ private slots:
         QCOMPARE(m_launcher->calls().size(), 0);
         write(work("zephra.tar.gz"), archive + "more");
         updates.checkUpdateFiles();
+        QTRY_COMPARE_WITH_TIMEOUT(sent.count(), 2, 30000);
         QCOMPARE(m_launcher->callsOf("./filepush").size(), 2);
         QTRY_COMPARE(sink.files().size(), 4);
         QVERIFY(sink.files().at(2).data == archive + "more");
+    }
+
+    // Whether the controller archive is new is decided by its content, not its size.
+    void controllerArchiveToldByItsDigest_data()
+    {
+        QTest::addColumn<bool>("rewrite");
+        QTest::addColumn<QByteArray>("second");
+        QTest::addColumn<bool>("sentAgain");
+        const QByteArray first = "controller archive, first build";
+        QByteArray flipped = first;
+        flipped[5] = 'X';
+        QTest::newRow("left as it is") << false << first << false;
+        QTest::newRow("same bytes written again") << true << first << false;
+        QTest::newRow("same size, other bytes") << true << flipped << true;
+        QTest::newRow("other size") << true << first + "!" << true;
+    }
+    void controllerArchiveToldByItsDigest()
+    {
+        QFETCH(bool, rewrite);
+        QFETCH(QByteArray, second);
+        QFETCH(bool, sentAgain);
+        m_launcher->setResult("./filepush", exitCode(0));
+        write(work("zephra.tar.gz"), "controller archive, first build");
+        UpdateArchives updates(m_host, "127.0.0.81", ".");
+        QSignalSpy sent(&updates, &UpdateArchives::controllerUpdateSent);
+        updates.checkUpdateFiles();
+        QTRY_COMPARE(sent.count(), 1);
+        QCOMPARE(m_launcher->callsOf("./filepush").size(), 2);
+
+        if (rewrite)
+            write(work("zephra.tar.gz"), second);
+        updates.checkUpdateFiles();
+        if (!sentAgain) {
+            QVERIFY(!updates.sendInProgress());
+            QCOMPARE(m_launcher->callsOf("./filepush").size(), 2);
+            QCOMPARE(updates.sentControllerArchiveSha256(), sha256("controller archive, first build"));
+            return;
+        }
+        QTRY_COMPARE(sent.count(), 2);
+        QCOMPARE(m_launcher->callsOf("./filepush").size(), 4);
+        QCOMPARE(updates.sentControllerArchiveSha256(), sha256(second));
+        // And that one is not sent a third time.
+        updates.checkUpdateFiles();
+        QVERIFY(!updates.sendInProgress());
+        QCOMPARE(m_launcher->callsOf("./filepush").size(), 4);
+    }
+
+    // The reboot notice does not take over the shared box while it holds another question:
+    // it follows once that one is answered.
+    void rebootNoticeWaitsForAnOpenQuestion()
+    {
+        m_launcher->setResult("./filepush", exitCode(0));
+        write(work("zephra.tar.gz"), "controller archive");
+        m_host->box.setText("Another question?");
+        m_host->box.show();
+        UpdateArchives updates(m_host, "127.0.0.81", ".");
+        QSignalSpy sent(&updates, &UpdateArchives::controllerUpdateSent);
+        updates.checkUpdateFiles();
+        QTRY_COMPARE(sent.count(), 1);
+        QCoreApplication::processEvents();
+        QVERIFY(m_boxes->boxes.isEmpty());
+        QCOMPARE(m_host->box.text(), QString("Another question?"));
+        m_host->box.done(QMessageBox::No);
+        QTRY_COMPARE(boxTexts(), QStringList {"ZP4000-PLC WILL REBOOT SHORTLY PLEASE WAIT......!"});
     }
 
     void failedSendIsShownAndRetriedLater_data()
@@ -317,7 +408,8 @@ private slots:
         UpdateArchives updates(m_host, "127.0.0.82", ".");
         QSignalSpy failed(&updates, &UpdateArchives::controllerUpdateFailed);
         updates.checkUpdateFiles();
-        QCOMPARE(failed.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 30000);
+        QVERIFY(!m_host->noticeShown);
         QCOMPARE(m_launcher->callsOf("./filepush").size(), pushesPerTry);
         QCOMPARE(updates.sentControllerArchiveSize(), qint64(0));
         QVERIFY(!updates.controllerUpdatePending());
@@ -329,14 +421,14 @@ private slots:
             updates.checkUpdateFiles();
         QCOMPARE(m_launcher->callsOf("./filepush").size(), pushesPerTry);
         updates.checkUpdateFiles();
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 2, 30000);
         QCOMPARE(m_launcher->callsOf("./filepush").size(), 2 * pushesPerTry);
-        QCOMPARE(failed.count(), 2);
         QCOMPARE(m_boxes->boxes.size(), 1);
         if (kind != "real") {
             write(okFile, "ok");
             for (int run = 0; run <= UpdateArchives::kRetryRuns; ++run)
                 updates.checkUpdateFiles();
-            QVERIFY(updates.controllerUpdatePending());
+            QTRY_VERIFY(updates.controllerUpdatePending());
             QCOMPARE(updates.sentControllerArchiveSize(), qint64(18));
             QCOMPARE(m_boxes->boxes.last().text, QString("ZP4000-PLC WILL REBOOT SHORTLY PLEASE WAIT......!"));
         }
@@ -470,6 +562,42 @@ private slots:
         QVERIFY(updates.usbScanDone());
     }
 
+    // An archive on the stick is new when its content differs from the installed one, also
+    // at the same size; what is installed is not offered again.
+    void usbArchivesToldByTheirDigest()
+    {
+        QTemporaryDir stick;
+        const QString usb = stick.path() + "/";
+        write(usb + "presscon.new", "the running program");             // installed
+        write(usb + "Mivo-plugin.tar.bz2", "plug-in archive, build 2"); // installed: build 1
+        write(usb + "presscon.tar.gz", "program package, build 1");     // installed
+        write(usb + "zephra.tar.gz", "controller archive, build 7");    // installed: build 6
+        UpdateArchives updates(m_host, "127.0.0.81", ".");
+        // Program file, plug-in archive, program package, controller archive.
+        updates.setInstalledSizes({19, 24, 24, 27},
+                                  {sha256("the running program"), sha256("plug-in archive, build 1"),
+                                   sha256("program package, build 1"), sha256("controller archive, build 6")});
+        updates.scanUsb(usb);
+        QCOMPARE(updates.usbUpdateState(), 1);
+        QCOMPARE(updates.usbUpdateList(), QString("Mivo-plugin.tar.bz2\nzephra.tar.gz\n"));
+
+        PanelState::currentUser = "tech";
+        PanelState::currentAccessLevel = 3;
+        m_boxes->answer = QMessageBox::Yes;
+        updates.askUsbUpdate(usb);
+        QCOMPARE(read(work("Mivo-plugin.tar.bz2")), QByteArray("plug-in archive, build 2"));
+        QCOMPARE(read(work("zephra.tar.gz")), QByteArray("controller archive, build 7"));
+        QVERIFY(!QFile::exists(work("presscon.new")));
+        QVERIFY(!QFile::exists(work("presscon.tar.gz")));
+        updates.askUsbUpdate(usb);
+        QCOMPARE(updates.usbUpdateState(), 0);
+
+        // What was copied counts as installed: the stick has nothing new left.
+        updates.scanUsb(usb);
+        QCOMPARE(updates.usbUpdateList(), QString());
+        QVERIFY(updates.usbScanDone());
+    }
+
     void usbUpdateRefused()
     {
         QTemporaryDir stick;
@@ -542,17 +670,11 @@ private slots:
         QFETCH(QString, target);
         for (const QString& f : folders)
             QVERIFY(QDir(m_root->path()).mkdir(f));
-        m_launcher->setResult("./filepush", [] {
-            ProcessLauncher::Result r;
-            r.started = r.finished = true;
-            r.exitCode = 0;
-            r.exitStatus = QProcess::NormalExit;
-            return r;
-        }());
+        m_launcher->setResult("./filepush", exitCode(0));
         write(work("zephra.tar.gz"), "controller archive");
         UpdateArchives updates(m_host, "127.0.0.81", ".");
         updates.checkUpdateFiles();
-        QCOMPARE(updates.sentControllerArchiveSize(), qint64(18));
+        QTRY_COMPARE(updates.sentControllerArchiveSize(), qint64(18));
         updates.putAwayControllerArchive();
         if (target.isEmpty()) {
             // Still here: remembered, so that it is not sent again.

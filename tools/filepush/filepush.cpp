@@ -3,23 +3,33 @@
 //   filepush <dotted IPv4 address> <file name>
 //
 // Wire format on TCP port 3000: the file name as given, one zero byte, then
-// the file's bytes; the end of the connection ends the file.  Nothing is read
-// back.  Exit status 0 only after the whole file went out and the connection
-// was closed in order; every failure ends with a non-zero status, and once
-// connected, every end other than a complete send resets the connection so
-// the receiver never takes a truncated file for a complete one.
+// the file's bytes; the end of the connection ends the file.  After the last
+// byte the tool shuts its sending side down and reads (and drops) whatever the
+// receiver writes until the receiver closes; only then does it close.  Exit
+// status 0 only after the receiver closed in order and took every byte; every
+// failure (a reset included) ends with a non-zero status, and once connected,
+// every end other than a complete send resets the connection so the receiver
+// never takes a truncated file for a complete one.
+//
+// When the transfer makes no progress for 30 s (nothing sent, nothing read,
+// nothing acknowledged), the connection is reset and the tool ends with 1.
+// The environment variable FILEPUSH_STALL_SECONDS (a whole number of seconds,
+// 1 to 86400) sets another limit; any other value keeps the 30 s.
 
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -28,6 +38,8 @@ namespace {
 
 const unsigned short kReceiverPort = 3000;
 const int kConnectTimeoutMs = 5000;
+const int kDefaultStallSeconds = 30;
+const int kMaxStallSeconds = 86400;
 const size_t kBlockSize = 512;
 
 const char kUsage[] = "Sintax : filepush <dot ip address> <file_name>";
@@ -37,6 +49,7 @@ const char kConnectFailed[] = "Unable to connect to remote : ";
 const char kOpenFailed[] = "unable to open file";
 const char kReadFailed[] = "Error reading file ! ";
 const char kWriteFailed[] = "Error writing socket or connection closed";
+const char kStalled[] = "Transfer stopped: no progress for %d s\n";
 
 // The connection's socket; the signal handler resets it.
 volatile sig_atomic_t sock = -1;
@@ -46,6 +59,8 @@ char ip_addr[128];
 uint32_t remote_addr;
 // Transfer buffer; each read fills at most its first kBlockSize bytes.
 char buffer[1024];
+// Longest time without progress before the transfer is given up.
+int stallSeconds = kDefaultStallSeconds;
 
 // Closes the socket with a reset: pending data is dropped and the receiver
 // sees an error instead of an orderly end of file.  Async-signal-safe.
@@ -134,16 +149,66 @@ int cvtToIp(char *text, uint32_t *address)
     return 0;
 }
 
+long elapsedMs(const timespec &since)
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - since.tv_sec) * 1000L + (now.tv_nsec - since.tv_nsec) / 1000000L;
+}
+
+// The stall limit from FILEPUSH_STALL_SECONDS, or the default.
+int stallLimitFromEnvironment()
+{
+    const char *text = getenv("FILEPUSH_STALL_SECONDS");
+    if (text == nullptr || *text == '\0' || strlen(text) > 5)
+        return kDefaultStallSeconds;
+    int value = 0;
+    for (const char *p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9')
+            return kDefaultStallSeconds;
+        value = value * 10 + (*p - '0');
+    }
+    return value >= 1 && value <= kMaxStallSeconds ? value : kDefaultStallSeconds;
+}
+
+// Waits until fd is ready for `events`, at most the stall limit.  Returns 1
+// when ready, 0 (errno ETIMEDOUT) after the limit, -1 on an error.
+int waitReady(int fd, short events)
+{
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    const long limitMs = stallSeconds * 1000L;
+    for (;;) {
+        const long left = limitMs - elapsedMs(start);
+        if (left <= 0) {
+            errno = ETIMEDOUT;
+            return 0;
+        }
+        pollfd waitFor = {fd, events, 0};
+        const int ready = poll(&waitFor, 1, static_cast<int>(left));
+        if (ready > 0)
+            return 1;
+        if (ready < 0 && errno != EINTR)
+            return -1;
+    }
+}
+
 // Writes all bytes, retrying after partial writes.  Returns the count, or -1
-// as soon as one write fails.  Never raises SIGPIPE.
+// as soon as one write fails (errno ETIMEDOUT when no byte could go out for
+// the stall limit).  Never raises SIGPIPE.
 ssize_t b_write(int fd, const void *data, size_t count)
 {
     const char *p = static_cast<const char *>(data);
     size_t left = count;
     while (left > 0) {
-        const ssize_t written = send(fd, p, left, MSG_NOSIGNAL);
+        const ssize_t written = send(fd, p, left, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (written < 0 && errno == EINTR)
             continue;
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (waitReady(fd, POLLOUT) != 1)
+                return -1;
+            continue;
+        }
         if (written <= 0)
             return -1;
         p += written;
@@ -152,15 +217,72 @@ ssize_t b_write(int fd, const void *data, size_t count)
     return static_cast<ssize_t>(count);
 }
 
-long elapsedMs(const timespec &since)
+// Sent but not yet acknowledged by the receiver, or -1.
+int unacknowledged(int fd)
 {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (now.tv_sec - since.tv_sec) * 1000L + (now.tv_nsec - since.tv_nsec) / 1000000L;
+    int pending = 0;
+    return ioctl(fd, SIOCOUTQ, &pending) == 0 ? pending : -1;
 }
 
-// Connects to the receiver, giving up after kConnectTimeoutMs.  On failure
-// returns -1 with errno describing it (ETIMEDOUT for the time-out).
+int pendingError(int fd)
+{
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+        return errno;
+    return error;
+}
+
+// The end of a complete send: the sending side is shut down (the receiver
+// sees the end of the file), whatever the receiver writes is read and
+// dropped until it closes, and every byte must have been acknowledged.
+// Returns 0, or -1 with errno set (ETIMEDOUT when it stalled).
+int b_finish(int fd)
+{
+    if (shutdown(fd, SHUT_WR) != 0)
+        return -1;
+
+    for (;;) {
+        const ssize_t got = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got > 0)
+            continue;
+        if (got == 0)
+            break;
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return -1;
+        if (waitReady(fd, POLLIN) != 1)
+            return -1;
+    }
+
+    // The receiver closed; a receiver that closed its side early may still be
+    // taking the last bytes.
+    timespec since;
+    clock_gettime(CLOCK_MONOTONIC, &since);
+    int last = unacknowledged(fd);
+    while (last != 0) {
+        const int error = pendingError(fd);
+        if (last < 0 || error != 0) {
+            errno = error != 0 ? error : EIO;
+            return -1;
+        }
+        if (elapsedMs(since) >= stallSeconds * 1000L) {
+            errno = ETIMEDOUT;
+            return -1;
+        }
+        poll(nullptr, 0, 10);
+        const int now = unacknowledged(fd);
+        if (now >= 0 && now < last)
+            clock_gettime(CLOCK_MONOTONIC, &since);
+        last = now;
+    }
+    return pendingError(fd) == 0 ? 0 : -1;
+}
+
+// Connects to the receiver, giving up after kConnectTimeoutMs; the socket
+// stays non-blocking.  On failure returns -1 with errno describing it
+// (ETIMEDOUT for the time-out).
 int connectToReceiver(int fd, uint32_t address)
 {
     sockaddr_in peer;
@@ -201,15 +323,23 @@ int connectToReceiver(int fd, uint32_t address)
         }
     }
 
-    if (fcntl(fd, F_SETFL, flags) < 0)
-        return -1;
     return 0;
 }
 
-// Ends a run that failed after connecting: the message, then the reset.
+// The message for a send that failed: a stall, or a broken connection.
+const char *sendFailure()
+{
+    return errno == ETIMEDOUT ? nullptr : kWriteFailed;
+}
+
+// Ends a run that failed after connecting: the message (null: the stall
+// message), then the reset.
 int failTransfer(int fd, const char *message)
 {
-    puts(message);
+    if (message != nullptr)
+        puts(message);
+    else
+        printf(kStalled, stallSeconds);
     blockStopSignals();
     sock = -1;
     resetConnection(fd);
@@ -238,6 +368,7 @@ int main(int argc, char **argv)
     sigaction(SIGTERM, &stop, nullptr);
     sigaction(SIGQUIT, &stop, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    stallSeconds = stallLimitFromEnvironment();
 
     const char *const address = argv[1];
     const char *const fileName = argv[2];
@@ -287,14 +418,14 @@ int main(int argc, char **argv)
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
 
     if (b_write(fd, fileName, strlen(fileName) + 1) < 0)
-        return failTransfer(fd, kWriteFailed);
+        return failTransfer(fd, sendFailure());
 
     for (;;) {
         const size_t got = fread(buffer, 1, kBlockSize, file);
         if (ferror(file))
             return failTransfer(fd, kReadFailed);
         if (b_write(fd, buffer, got) < 0)
-            return failTransfer(fd, kWriteFailed);
+            return failTransfer(fd, sendFailure());
         total += static_cast<long long>(got);
         printf("sending [%s] %lld \r", fileName, total);
         if (got == 0)
@@ -302,10 +433,13 @@ int main(int argc, char **argv)
     }
 
     fclose(file);
+
+    // Orderly end: the receiver sees the end of the file and closes.
+    if (b_finish(fd) != 0)
+        return failTransfer(fd, sendFailure());
     putchar('\n');
     fflush(stdout);
 
-    // Orderly end: the receiver sees the end of the file.
     blockStopSignals();
     sock = -1;
     struct linger orderly;

@@ -14,7 +14,18 @@
 namespace {
 const int kAcceptTimeoutMs = 20000;
 const int kReadTimeoutMs = 20000;
+
+void resetSocket(int fd)
+{
+    struct linger hard;
+    hard.l_onoff = 1;
+    hard.l_linger = 0;
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+    ::close(fd);
 }
+}
+
+const QByteArray TestReceiver::reply = QByteArrayLiteral("stored\n");
 
 const char *toString(TestReceiver::End end)
 {
@@ -40,7 +51,7 @@ TestReceiver::~TestReceiver()
         ::close(listenFd);
 }
 
-bool TestReceiver::listen(const QByteArray &address, int backlog, QString *why)
+bool TestReceiver::listen(const QByteArray &address, int backlog, QString *why, int receiveBuffer)
 {
     sockaddr_in local;
     std::memset(&local, 0, sizeof local);
@@ -57,6 +68,8 @@ bool TestReceiver::listen(const QByteArray &address, int backlog, QString *why)
     }
     const int on = 1;
     ::setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (receiveBuffer > 0)
+        ::setsockopt(listenFd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     if (::bind(listenFd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0
         || ::listen(listenFd, backlog) != 0) {
         const int error = errno;
@@ -137,6 +150,13 @@ void TestReceiver::serve(Mode mode)
         std::unique_lock<std::mutex> guard(lock);
         released.wait(guard, [this] { return releasedFlag; });
     }
+    if (mode == Mode::ReplyThenReadAll
+        && ::send(fd, reply.constData(), static_cast<size_t>(reply.size()), MSG_NOSIGNAL) != reply.size()) {
+        result.end = End::OtherError;
+        result.error = errno;
+        ::close(fd);
+        return;
+    }
 
     char chunk[65536];
     for (;;) {
@@ -161,6 +181,14 @@ void TestReceiver::serve(Mode mode)
             result.end = errno == ECONNRESET ? End::Reset : End::OtherError;
         }
         break;
+    }
+    if (result.end == End::EndOfFile && mode == Mode::ReadAllThenReset) {
+        resetSocket(fd);
+        return;
+    }
+    if (result.end == End::EndOfFile && mode == Mode::ReadAllThenHold) {
+        std::unique_lock<std::mutex> guard(lock);
+        released.wait(guard, [this] { return releasedFlag; });
     }
     ::close(fd);
 }

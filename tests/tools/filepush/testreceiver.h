@@ -19,6 +19,10 @@ public:
         ReadAll,           // read until the connection ends
         CloseAtOnce,       // close right after accepting, reading nothing
         HoldUntilReleased, // read nothing until release(), then read all
+        ReplyThenReadAll,  // write a short reply, then read until the connection ends
+        ReadAllThenReset,  // read until the end of the file, then reset instead of closing
+        ReadAllThenHold,   // read until the end of the file, then keep the connection open
+                           // until release()
     };
     enum class End { NoConnection, EndOfFile, Reset, OtherError };
 
@@ -35,8 +39,9 @@ public:
     TestReceiver &operator=(const TestReceiver &) = delete;
 
     // Binds and listens on address:3000.  On failure returns false and puts
-    // a clear reason into *why.
-    bool listen(const QByteArray &address, int backlog, QString *why);
+    // a clear reason into *why.  A receiveBuffer > 0 narrows the window the
+    // receiver offers, so that a sender cannot have everything in flight.
+    bool listen(const QByteArray &address, int backlog, QString *why, int receiveBuffer = 0);
     void start(Mode mode);
     bool waitAccepted(int timeoutMs);
     void release();
@@ -48,6 +53,7 @@ public:
     int listenSocket() const { return listenFd; }
 
     static const unsigned short port = 3000;
+    static const QByteArray reply;
 
 private:
     void serve(Mode mode);

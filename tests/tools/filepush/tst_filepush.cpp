@@ -29,6 +29,7 @@ const QByteArray kWrongAddress = "Wrong remote address\n";
 const QByteArray kOpenFailed = "unable to open file\n";
 const QByteArray kReadFailed = "Error reading file ! \n";
 const QByteArray kWriteFailed = "Error writing socket or connection closed\n";
+const QByteArray kStalledOneSecond = "Transfer stopped: no progress for 1 s\n";
 const QByteArray kConnectFailed = "Unable to connect to remote : : ";
 
 const qint64 kStreamSize = 32 * 1024 * 1024; // far more than the socket buffers hold
@@ -82,13 +83,20 @@ struct Run {
     qint64 elapsedMs = 0;
 };
 
-Run runTool(const QStringList &arguments, const QString &folder, int timeoutMs = 30000)
+// `stallSeconds` > 0 shortens the tool's no-progress limit.
+Run runTool(const QStringList &arguments, const QString &folder, int timeoutMs = 30000,
+            int stallSeconds = 0)
 {
     Run run;
     QProcess process;
     process.setProgram(QStringLiteral(FILEPUSH_PROGRAM));
     process.setArguments(arguments);
     process.setWorkingDirectory(folder);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("FILEPUSH_STALL_SECONDS"));
+    if (stallSeconds > 0)
+        environment.insert(QStringLiteral("FILEPUSH_STALL_SECONDS"), QString::number(stallSeconds));
+    process.setProcessEnvironment(environment);
     QElapsedTimer timer;
     timer.start();
     process.start();
@@ -141,6 +149,10 @@ private slots:
     void missingFileOpensNoConnection();
     void readFailureResetsConnection();
     void receiverClosingEarlyFails();
+    void receiverEndDecidesStatus_data();
+    void receiverEndDecidesStatus();
+    void stalledTransferIsReset_data();
+    void stalledTransferIsReset();
     void stopSignalResetsConnection_data();
     void stopSignalResetsConnection();
 };
@@ -414,6 +426,100 @@ void TestFilePush::receiverClosingEarlyFails()
     QVERIFY2(run.out.endsWith(kWriteFailed), run.out.right(200).constData());
     QCOMPARE(run.out.count(kWriteFailed), 1);
     QVERIFY(!run.out.contains("sending [big.bin] " + QByteArray::number(kStreamSize) + " \r"));
+}
+
+void TestFilePush::receiverEndDecidesStatus_data()
+{
+    // How the receiver ends the connection after the last byte decides the
+    // status: only an orderly close after taking every byte is a success,
+    // even when the receiver wrote something back the tool never asked for.
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("code");
+    const int reply = int(TestReceiver::Mode::ReplyThenReadAll);
+    const int reset = int(TestReceiver::Mode::ReadAllThenReset);
+    QTest::newRow("reply, 100,000 bytes") << reply << qint64(100000) << 0;
+    QTest::newRow("reply, several MiB") << reply << qint64(5 * 1024 * 1024 + 7) << 0;
+    QTest::newRow("reply, empty file") << reply << qint64(0) << 0;
+    QTest::newRow("reset after the end, 100,000 bytes") << reset << qint64(100000) << 1;
+    QTest::newRow("reset after the end, 1000 bytes") << reset << qint64(1000) << 1;
+}
+
+void TestFilePush::receiverEndDecidesStatus()
+{
+    QFETCH(int, mode);
+    QFETCH(qint64, size);
+    QFETCH(int, code);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QByteArray bytes = content(size);
+    QVERIFY(writeFile(folder.filePath("zephra.tar.gz"), bytes));
+    // A narrow window, as over a real network: the last bytes are still on their way
+    // when the sender has handed them all over.
+    TestReceiver receiver;
+    QString why;
+    QVERIFY2(receiver.listen(loopback(76), 16, &why, 4096), qPrintable(why));
+    receiver.start(TestReceiver::Mode(mode));
+
+    const Run run = runTool({QString::fromLatin1(loopback(76)), "zephra.tar.gz"}, folder.path());
+    const TestReceiver::Result got = receiver.finish();
+
+    VERIFY_ENDED(run);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.code, code);
+    QByteArray progress = progressFor("zephra.tar.gz", size);
+    if (code == 0) {
+        QCOMPARE(run.out, progress);
+    } else {
+        progress.chop(1); // no newline of a successful end
+        QCOMPARE(run.out, progress + kWriteFailed);
+    }
+    // Every byte reached the receiver, and the sender ended its side in order.
+    QVERIFY(got.accepted);
+    QCOMPARE(toString(got.end), toString(TestReceiver::End::EndOfFile));
+    QCOMPARE(got.bytes.size(), int(sizeof "zephra.tar.gz") + bytes.size());
+    QVERIFY(got.bytes == QByteArray("zephra.tar.gz") + '\0' + bytes);
+}
+
+void TestFilePush::stalledTransferIsReset_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("receiver stops reading") << int(TestReceiver::Mode::HoldUntilReleased) << kStreamSize;
+    QTest::newRow("receiver never closes") << int(TestReceiver::Mode::ReadAllThenHold) << qint64(1000);
+}
+
+void TestFilePush::stalledTransferIsReset()
+{
+    QFETCH(int, mode);
+    QFETCH(qint64, size);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QByteArray bytes = content(size);
+    QVERIFY(writeFile(folder.filePath("big.bin"), bytes));
+    TestReceiver receiver;
+    LISTEN_OR_FAIL(receiver, loopback(77), 16);
+    receiver.start(TestReceiver::Mode(mode));
+
+    // The limit shortened to one second; the run's own limit is far above it.
+    const Run run = runTool({QString::fromLatin1(loopback(77)), "big.bin"}, folder.path(), 60000, 1);
+    receiver.release();
+    const TestReceiver::Result got = receiver.finish();
+
+    VERIFY_ENDED(run);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.code, 1);
+    QVERIFY2(run.out.endsWith(kStalledOneSecond), run.out.right(200).constData());
+    QCOMPARE(run.out.count(kStalledOneSecond), 1);
+    QVERIFY(got.accepted);
+    const QByteArray wire = QByteArray("big.bin") + '\0' + bytes;
+    QVERIFY(wire.startsWith(got.bytes));
+    if (mode == int(TestReceiver::Mode::HoldUntilReleased)) {
+        // The tool gave up part-way and reset: the receiver cannot take the
+        // part for the whole file.
+        QCOMPARE(toString(got.end), toString(TestReceiver::End::Reset));
+        QVERIFY(got.bytes.size() < wire.size());
+    }
 }
 
 void TestFilePush::stopSignalResetsConnection_data()
