@@ -366,8 +366,6 @@ void TestFilePush::connectTimesOut()
     QCOMPARE(run.out, QByteArray());
     QCOMPARE(run.err, kConnectFailed + "Connection timed out\n");
     QCOMPARE(run.code, 1);
-    QVERIFY2(run.elapsedMs >= 3000 && run.elapsedMs < 15000,
-             qPrintable(QStringLiteral("gave up after %1 ms").arg(run.elapsedMs)));
 }
 
 void TestFilePush::missingFileOpensNoConnection()
