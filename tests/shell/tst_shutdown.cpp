@@ -90,6 +90,7 @@ private slots:
 
         // Reports, cloud, capture, updates, USB and tunnel still run: a new alarm is reported.
         QVERIFY(w->report && w->cloud && w->capture && w->updates && w->usb && w->tunnel);
+        QVERIFY(QDir().mkpath("production"));
         QVERIFY(w->dataStore->setValue("EnJsonAll", true));
         QVERIFY(w->dataStore->setValue("RvPrdPcs", 17));
         QTRY_COMPARE(w->findChild<QLabel*>("actCycleNum")->text(), QString("17"));
