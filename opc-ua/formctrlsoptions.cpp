@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDebug>
+#include <QHostAddress>
 #include <QLabel>
 #include <QNetworkInterface>
 #include <QRegularExpression>
@@ -248,7 +249,7 @@ std::optional<QNetworkAddressEntry> formCtrlSOptions::scanInterfaces(const QList
                 text += address.right(4) + QLatin1Char('\n');
             else
                 text += address + QLatin1Char(' ');
-            if (address.contains(configured)) {
+            if (address == configured) {
                 remembered = entry;
                 break;
             }
@@ -265,18 +266,42 @@ bool formCtrlSOptions::isDottedIPv4(const QString& text)
     return form.match(text).hasMatch();
 }
 
+bool formCtrlSOptions::isUsableAlias(const QString& address, const QString& mask)
+{
+    if (!isDottedIPv4(address) || !isDottedIPv4(mask))
+        return false;
+    const quint32 ip = QHostAddress(address).toIPv4Address();
+    const quint32 net = QHostAddress(mask).toIPv4Address();
+    const quint32 host = ~net;
+    // A netmask is ones followed by zeros, at least one of them set.
+    if (net == 0 || (host & (host + 1)) != 0)
+        return false;
+    const quint32 first = ip >> 24;
+    if (first == 0 || first == 127 || first >= 224)
+        return false;
+    // Below a /31 the first and the last address of the network are no host's.
+    if (host > 1 && ((ip & host) == 0 || (ip & host) == host))
+        return false;
+    return true;
+}
+
 void formCtrlSOptions::handleAliasAddress()
 {
+    if (!ui->mivoCheckBoxCIM->isChecked())
+        return;
     const QString address = composedAddress("ipCIM");
     const QString mask = composedAddress("nmCIM");
+    if (!isUsableAlias(address, mask)) {
+        qWarning().noquote() << QStringLiteral("alias eth0:5 not applied: %1 netmask %2 is not a usable unicast address")
+                                    .arg(address, mask);
+        return;
+    }
     const QStringList args = {QStringLiteral("-S"), QStringLiteral("ifconfig"), QStringLiteral("eth0:5"), address,
                               QStringLiteral("netmask"), mask, QStringLiteral("up")};
-    if (ui->mivoCheckBoxCIM->isChecked() && isDottedIPv4(address) && isDottedIPv4(mask)) {
-        QProcess* p = ProcessLauncher::instance().start(QStringLiteral("sudo"), args, this,
-                                                        ShellSettings::sudoPassword().toUtf8() + '\n');
-        if (p)
-            connect(p, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), p, &QObject::deleteLater);
-    }
+    QProcess* p = ProcessLauncher::instance().start(QStringLiteral("sudo"), args, this,
+                                                    ShellSettings::sudoPassword().toUtf8() + '\n');
+    if (p)
+        connect(p, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), p, &QObject::deleteLater);
     qDebug().noquote() << QStringLiteral("sudo ") + args.join(QLatin1Char(' '));
 }
 

@@ -42,12 +42,16 @@ public:
         bool pointToPoint = false;
         QList<QNetworkAddressEntry> entries;
     };
-    // Appends the interface list to `text` and returns the entry holding `configured`
-    // (a later match replaces an earlier one).
+    // Appends the interface list to `text` and returns the entry whose address is
+    // `configured` (the whole address, not a part of a longer one).
     static std::optional<QNetworkAddressEntry> scanInterfaces(const QList<Interface>& interfaces,
                                                               const QString& configured, QString& text);
     // Four numbers 0..255 joined by ".".
     static bool isDottedIPv4(const QString& text);
+    // An address the alias interface may take: a unicast IPv4 address (not 0.x.x.x,
+    // loopback, multicast or reserved) with a contiguous netmask, and neither the network's
+    // own address nor its broadcast address.
+    static bool isUsableAlias(const QString& address, const QString& mask);
     // The entry that held the configured address when the page was built.
     std::optional<QNetworkAddressEntry> rememberedEntry() const { return m_entry; }
 

@@ -98,7 +98,10 @@ void formControllerSetting::setDateTime()
 
 void formControllerSetting::teamviewerLauncher()
 {
-    ProcessLauncher::instance().start(QStringLiteral("teamviewer"), QStringList(), this);
+    // For a signed-in user, one program at a time: a press while it runs starts no second one.
+    if (PanelState::currentAccessLevel < 1)
+        return;
+    ProcessLauncher::startOnce(remoteAssistance, QStringLiteral("teamviewer"), this);
 }
 
 void formControllerSetting::showEvent(QShowEvent* event)

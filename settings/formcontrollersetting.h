@@ -2,6 +2,8 @@
 // Controller settings page: the language of the controller and the panel, remote assistance
 // and the panel's date and time.
 #include <QFrame>
+#include <QPointer>
+#include <QProcess>
 
 class QShowEvent;
 
@@ -35,5 +37,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QPointer<QProcess> remoteAssistance; // the remote-assistance program while it runs
     Ui::formControllerSetting* ui;
 };

@@ -101,7 +101,7 @@ void formCtrlsPassword::appendUserEntry(const QString& name, int level)
 void formCtrlsPassword::loadUsers(Mivo::UserManager& users)
 {
     // The stored users join the manager; users it already holds stay, such as the built-in
-    // accounts the main window may still be adding while the pages are built.
+    // accounts the main window's start-up check has made.
     const std::string path = utf8(usersFile());
     Mivo::UserManager stored;
     if (!stored.load(path)) {
@@ -232,7 +232,8 @@ void formCtrlsPassword::userPswChanged()
         const boost::optional<Mivo::User> user =
             chosenRow >= kFixedEntries ? users.findUser(utf8(name)) : boost::none;
         if (isProtectedAccount(name)) {
-            showMessage(QStringLiteral("Sorry! You cannot change this user! Type OK to proceed."));
+            showMessage(tr("Sorry! This is a built-in service account: its password is set by the "
+                           "installation and cannot be changed here! Type OK to proceed."));
         } else if (!user) {
             showMessage(QStringLiteral("Sorry! User name does not match! Type OK to proceed."));
         } else if (!user->checkPassword(utf8(ui->leOldPassword->text()))) {

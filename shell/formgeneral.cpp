@@ -45,6 +45,7 @@
 using namespace PanelState;
 
 const char* const formGeneral::kVersion = "TAVISK 2.0.63-OpcUA-2025-11-19";
+std::launch formGeneral::accountsCheckLaunch = std::launch::async;
 
 namespace PanelState {
 formGeneral* mainWindowForm()
@@ -69,6 +70,26 @@ constexpr int kKeyboardReplyMs = 500;
     std::exit(code);
 }
 
+// Variables the main window itself cannot do without.
+const char* const kRequiredVariables[] = {"RActSpdInj", "PVTeZ0", "HMI_Req34"};
+
+// A database the panel cannot run on: the operator is told why, the program ends with 1.
+[[noreturn]] void databaseFailure(const QString& detail)
+{
+    qCritical().noquote() << "the variable database cannot be loaded:" << detail;
+    if (!dumpRequested) {
+        QMessageBox box;
+        box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint
+                           | Qt::X11BypassWindowManagerHint);
+        box.setIcon(QMessageBox::Critical);
+        box.setText(formGeneral::tr("The variable database cannot be loaded!"));
+        box.setInformativeText(detail);
+        box.setStandardButtons(QMessageBox::Ok);
+        ModalBox::exec(box);
+    }
+    endProgram(1);
+}
+
 } // namespace
 
 formGeneral::formGeneral(QWidget* parent)
@@ -78,24 +99,15 @@ formGeneral::formGeneral(QWidget* parent)
     if (!mainWindow)
         mainWindow = this;
     exitProgram = [](int code) { QCoreApplication::exit(code); };
+    // Service-account and sudo passwords live in the settings store.
+    ShellSettings::protectStore();
 
     // The data store of every bound widget.
     const QString dbPath = applicationDir + QStringLiteral("/db.cfg");
     try {
         Mivo::Widgets::LoadDefaultDataStore(dbPath.toStdString(), registerToggleTransforms);
     } catch (const std::exception& e) {
-        qCritical() << "the variable database cannot be loaded:" << e.what();
-        if (!dumpRequested) {
-            QMessageBox box;
-            box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint
-                               | Qt::X11BypassWindowManagerHint);
-            box.setIcon(QMessageBox::Critical);
-            box.setText(tr("The variable database cannot be loaded!"));
-            box.setInformativeText(QString::fromLocal8Bit(e.what()));
-            box.setStandardButtons(QMessageBox::Ok);
-            ModalBox::exec(box);
-        }
-        endProgram(1);
+        databaseFailure(QString::fromLocal8Bit(e.what()));
     }
 
     usbUnmountProcess = new QProcess(this);
@@ -136,6 +148,11 @@ formGeneral::formGeneral(QWidget* parent)
         endProgram(0);
     }
 
+    for (const char* name : kRequiredVariables) {
+        if (!dataStore->hasVariable(name))
+            databaseFailure(dbPath + QStringLiteral(": the variable ") + QLatin1String(name)
+                            + QStringLiteral(" is not declared"));
+    }
     plcHost = QString::fromStdString(dataStore->getDescription("RActSpdInj").remoteInfo.connection());
     zoneTempBaseIndex = dataStore->getDescription("PVTeZ0").index;
     labelWarning = ui->labelWarning;
@@ -231,10 +248,11 @@ formGeneral::formGeneral(QWidget* parent)
     ui->labelLogo->hide();
 
     // Built-in accounts. Their password digests take a while, so they are made beside
-    // the page creation; nobody can sign in before finishAccountsCheck().
+    // the page creation; nobody can sign in, and the user manager page does not read the
+    // users, before finishAccountsCheck().
     {
         std::shared_ptr<Mivo::DataStore> store = dataStore;
-        m_accountsCheck = std::async(std::launch::async, [store] {
+        m_accountsCheck = std::async(accountsCheckLaunch, [store] {
             return StartupChecks::ensureBuiltInAccounts(store->userManager(),
                                                         QStringLiteral("./.mb_bzds"));
         });
@@ -252,6 +270,9 @@ formGeneral::formGeneral(QWidget* parent)
         "border-top-right-radius: 1px;border-bottom-left-radius: 1px; "
         "border-bottom-right-radius: 1px; border: 1px solid rgb(0, 0, 0);}"));
     messageBox.hide();
+    standbyBox.setWindowFlags(messageBox.windowFlags());
+    standbyBox.setStyleSheet(messageBox.styleSheet());
+    standbyBox.hide();
 
     for (int i = 0; i < kDriveExplorerCount; ++i)
         driveExplorers[i] = nullptr;
@@ -484,10 +505,8 @@ void formGeneral::comShutdownPressed()
     if (!developmentInstall && !askShutdown())
         return;
     finishAccountsCheck();
-    writeSettings();
-    destroyServices();
-    // The alarm history is saved while everything still runs: a failure stops the
-    // shut-down with the OPC UA server untouched, and the operator is told.
+    // The alarm history is saved first, while everything still runs: a failure stops the
+    // shut-down with every service and the OPC UA server untouched, and the operator is told.
     if (saveAlarmsHistory() < 0) {
         qWarning() << "shutdown: the alarm history cannot be saved; shut-down stopped";
         messageBox.setText(tr("The alarm history could not be saved!\nThe panel stays on."));
@@ -498,6 +517,8 @@ void formGeneral::comShutdownPressed()
         ModalBox::exec(messageBox);
         return;
     }
+    writeSettings();
+    destroyServices();
     if (optionsPage)
         QMetaObject::invokeMethod(optionsPage, "on_pbStopOPC_released");
 

@@ -84,6 +84,9 @@ public:
     ~formGeneral() override;
 
     static const char* const kVersion; // "TAVISK 2.0.63-OpcUA-2025-11-19"
+    // How the constructor runs the built-in accounts check: on its own thread, or
+    // (std::launch::deferred) only when the panel first needs the users.
+    static std::launch accountsCheckLaunch;
 
     // On-screen keyboard: true shows it at once, false hides it 200 ms later.
     void showVirtualKeyboard(bool show);
@@ -116,7 +119,9 @@ public:
         }
     };
     PageLayout currentLayout() const;
-    // Pages of the operator's sections (top indexes 0 to 19, 41 and 42).
+    // Pages of the operator's sections: top indexes 0 to 6, 9 to 11, 13 to 19, 41 and 42.
+    // Only these stay in the history of a user who signs in at level 2 or less, and only
+    // these bring the operator side menu back on back and forward above level 2.
     static bool isOperatorPage(int top);
     void applyLayout(const PageLayout& layout);
     // The section key: the accessible name of frameSubButton.
@@ -152,6 +157,7 @@ public:
     formScreenSaver* screenSaver = nullptr;
     int screenSaverCountdown = 5;
     QMessageBox messageBox;
+    QMessageBox standbyBox; // the heating stand-by notice, apart from the shared box
     bool usersFileUnreadable = false; // the users file failed to load and was kept
 
     // Pages (null until the staged creation made them).
@@ -288,8 +294,10 @@ private:
     void openLogoutForm();
     void graphProfile(int mode);
     void setTab(QTabWidget* tabs, int index);
-    void startOrRaise(QPointer<QProcess>& process, const QString& program);
     // Login helpers.
+    // What follows the access level at once, on every change: the start-cycle button of
+    // the alarm options (levels above 98) and the I/O assignment editor (closed below 4).
+    void applyAccessLevel();
     void applyLevelBadge();
     void applyScreenCaptureLimit();
     // Shut-down helpers.

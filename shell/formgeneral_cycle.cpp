@@ -329,6 +329,8 @@ void formGeneral::prepareCreationSteps()
     });
     step([this, top] { return top(20, new formControllerSetting(this)); });
     step([this, middle] {
+        // The page reads the users file: the built-in accounts check has to be done.
+        finishAccountsCheck();
         userManagerPage = new formCtrlsPassword(this);
         return middle(4, userManagerPage);
     });

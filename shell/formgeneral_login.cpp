@@ -46,6 +46,7 @@ void formGeneral::loginAccessReq()
         ui->labelLevel->setText(QString::number(currentAccessLevel));
         ui->comShutdown->setEnabled(false);
         applyLevelBadge();
+        applyAccessLevel();
         return;
     }
 
@@ -131,6 +132,19 @@ void formGeneral::loginAccessReq()
         historyLayout = savedHistoryLayout;
     }
     historyIndex = historyTop.size() - 1;
+    applyAccessLevel();
+}
+
+void formGeneral::applyAccessLevel()
+{
+    if (alarmSettingsPage) {
+        const bool startCycle = formAlarmSettings::startCycleAllowed();
+        alarmSettingsPage->comStartCycle->setEnabled(startCycle);
+        alarmSettingsPage->comStartCycle->setVisible(startCycle);
+        alarmSettingsPage->labelStartCycle->setVisible(startCycle);
+    }
+    if (tabDiagInOut && currentAccessLevel < 4)
+        QMetaObject::invokeMethod(tabDiagInOut, "abortModifyIO");
 }
 
 void formGeneral::applyLevelBadge()

@@ -83,7 +83,9 @@ const char* const kMenuSections[] = {
 
 bool formGeneral::isOperatorPage(int top)
 {
-    return (top >= 0 && top <= 19) || top == 41 || top == 42;
+    // Not the home page (7), the drive 0 parameters (8) or the user graphics (12).
+    return (top >= 0 && top <= 6) || (top >= 9 && top <= 11) || (top >= 13 && top <= 19) || top == 41
+        || top == 42;
 }
 
 formGeneral::PageLayout formGeneral::currentLayout() const
@@ -905,14 +907,6 @@ void formGeneral::comSubBtnPressed()
 
 // ---- home-menu keys ----------------------------------------------------------------------
 
-void formGeneral::startOrRaise(QPointer<QProcess>& process, const QString& program)
-{
-    if (process && process->state() != QProcess::NotRunning)
-        return;
-    if (process)
-        process->deleteLater();
-    process = ProcessLauncher::instance().start(program, {}, this);
-}
 
 void formGeneral::menuChoosedPage(QString btName)
 {
@@ -945,14 +939,18 @@ void formGeneral::menuChoosedPage(QString btName)
                 jobReportDialog->setWindowTitle(tr("JOB REPORT"));
                 jobReportDialog->show();
             }
-        } else {
-            // Remote assistance: one process, started again only when it is not running.
-            startOrRaise(teamviewerProcess, QStringLiteral("teamviewer"));
+        } else if (currentAccessLevel >= 1) {
+            // Remote assistance for a signed-in user: one process, started again only
+            // when it is not running.
+            ProcessLauncher::startOnce(teamviewerProcess, QStringLiteral("teamviewer"), this);
         }
         return;
     }
     if (section == QLatin1String("menuProcessControl") && d == 2) {
-        startOrRaise(firefoxProcess, QStringLiteral("firefox"));
+        // The browser, like remote assistance, is for a signed-in user.
+        if (currentAccessLevel < 1)
+            return;
+        ProcessLauncher::startOnce(firefoxProcess, QStringLiteral("firefox"), this);
         const ProcessLauncher::Result r = ProcessLauncher::instance().run(
             QStringLiteral("wmctrl"), {QStringLiteral("-a"), QStringLiteral("firefox")}, QByteArray(), 3000);
         qDebug() << "wmctrl exit status" << r.exitCode;

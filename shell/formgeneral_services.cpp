@@ -20,6 +20,7 @@
 #include "processvalues.h"
 #include "remotetunnel.h"
 #include "servicevalues.h"
+#include "shellsettings.h"
 #include "tinputvalue.h"
 #include "toastwidget.h"
 #include "updatearchives.h"
@@ -339,6 +340,7 @@ void formGeneral::slowGroup()
         dataStore->accessLevel(0);
         currentUser = noUser();
         currentAccessLevel = 0;
+        applyAccessLevel();
         if (keypad)
             keypad->accept();
         idleCountdown = 300;
@@ -465,11 +467,14 @@ void formGeneral::standbyNotice()
         const int index = dataStore->indexOf("SModHeat");
         dataStore->fetchRemoteVariable(index);
         dataStore->setDirty(index, true);
-        messageBox.setText(QStringLiteral("Themperatures heating switched on stand-by mode!"));
-        messageBox.setInformativeText(QStringLiteral("Type Ok to proceed."));
-        messageBox.setIcon(QMessageBox::Information);
-        messageBox.setStandardButtons(QMessageBox::Ok);
-        messageBox.show();
+        // A box of its own: a question open on the shared box keeps its text and buttons.
+        standbyBox.setWindowFlags(standbyBox.windowFlags() | Qt::WindowStaysOnTopHint
+                                  | Qt::X11BypassWindowManagerHint);
+        standbyBox.setText(QStringLiteral("Themperatures heating switched on stand-by mode!"));
+        standbyBox.setInformativeText(QStringLiteral("Type Ok to proceed."));
+        standbyBox.setIcon(QMessageBox::Information);
+        standbyBox.setStandardButtons(QMessageBox::Ok);
+        standbyBox.show();
     }
     m_standbyNoticeShown = condition;
 }
@@ -626,19 +631,18 @@ void formGeneral::timer1min()
         m_idleSeconds = 0;
     } else {
         m_idleSeconds += period;
-        if (m_idleSeconds > 599 && updates) {
-            updates->runExitProcedure(QStringLiteral("Closing Application by clean memory function!"), true);
+        // The run ends only when the program does; an exit that could not happen (the
+        // alarm history cannot be saved) is tried again next run, and the duties go on.
+        if (m_idleSeconds > 599 && updates
+            && updates->runExitProcedure(QStringLiteral("Closing Application by clean memory function!"), true))
             return;
-        }
     }
 
     startupCyclePrompt();
 
-    // The cycle-start button of the alarm options is for the service levels.
-    if (alarmSettingsPage) {
-        alarmSettingsPage->comStartCycle->setVisible(currentAccessLevel > 98);
-        alarmSettingsPage->labelStartCycle->setVisible(currentAccessLevel > 98);
-    }
+    // The cycle-start button of the alarm options is for the service levels; every level
+    // change applies it at once as well.
+    applyAccessLevel();
 
     standbyNotice();
     maintenanceReminders(startTime.date());
@@ -729,6 +733,7 @@ void formGeneral::writeSettings()
         tunnel->stop();
     if (!tabProducounter)
         return; // nothing was read yet: the stored values stay
+    ShellSettings::protectStore();
     QSettings settings(QStringLiteral("Solvane Soft"), QStringLiteral("presscon"));
     settings.beginGroup(QStringLiteral("tabProducounter"));
     for (const auto& key : kJobLabels)

@@ -57,6 +57,16 @@ bool ProcessLauncher::startDetached(const QString& program, const QStringList& a
     return QProcess::startDetached(program, arguments, QString(), pid);
 }
 
+bool ProcessLauncher::startOnce(QPointer<QProcess>& process, const QString& program, QObject* parent)
+{
+    if (process && process->state() != QProcess::NotRunning)
+        return false;
+    if (process)
+        process->deleteLater();
+    process = instance().start(program, {}, parent);
+    return process != nullptr;
+}
+
 ProcessLauncher& ProcessLauncher::instance()
 {
     static ProcessLauncher real;

@@ -3,6 +3,7 @@
 // Programs always run with an argument list, never through a shell. Tests install a
 // RecordingProcessLauncher so that nothing real is ever run.
 #include <QByteArray>
+#include <QPointer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -36,6 +37,11 @@ public:
     // Starts the program detached from the panel (it survives the panel's exit).
     virtual bool startDetached(const QString& program, const QStringList& arguments,
                                qint64* pid = nullptr);
+
+    // One copy of a program the operator starts (remote assistance, the browser): starts
+    // it through the launcher in use unless `process` still holds it running; a finished
+    // one is replaced. True when it was started now.
+    static bool startOnce(QPointer<QProcess>& process, const QString& program, QObject* parent);
 
     // The launcher in use; a real one unless a test installed another.
     static ProcessLauncher& instance();

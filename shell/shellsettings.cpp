@@ -1,5 +1,9 @@
 #include "shellsettings.h"
 
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 const char* const ShellSettings::kBuilderName = "accounts/builderName";
@@ -50,4 +54,22 @@ QString ShellSettings::sudoPassword()
 QString ShellSettings::defaultCloudAddress()
 {
     return value(kCloudAddress, "https://cloud.solvane.example/api/upload/");
+}
+
+bool ShellSettings::protectStore()
+{
+    const QString path = QSettings(QStringLiteral("Solvane Soft"), QStringLiteral("presscon")).fileName();
+    const QString folder = QFileInfo(path).absolutePath();
+    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    // The folder first: once it is the owner's alone, nobody else reaches the file.
+    bool ok = QDir().mkpath(folder)
+        && QFile::setPermissions(folder, owner | QFileDevice::ExeOwner);
+    if (ok && !QFile::exists(path)) {
+        QFile file(path);
+        ok = file.open(QIODevice::WriteOnly);
+    }
+    ok = ok && QFile::setPermissions(path, owner);
+    if (!ok)
+        qWarning().noquote() << "settings: the store" << path << "cannot be narrowed to its owner";
+    return ok;
 }

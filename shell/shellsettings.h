@@ -25,6 +25,11 @@ public:
     // Cloud upload base address when "cloud_addr" gives none (path "/api/upload/").
     static QString defaultCloudAddress();
 
+    // The settings store holds secrets: its folder is narrowed to the owner (0700) and its
+    // file is made, when missing, and kept readable and writable by the owner only (0600).
+    // Rewrites of the store keep the file's mode. False when either cannot be done.
+    static bool protectStore();
+
     // Settings keys (group/key), for installers and tests.
     static const char* const kBuilderName;
     static const char* const kBuilderPassword;

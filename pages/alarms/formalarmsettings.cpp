@@ -1,12 +1,14 @@
 #include "formalarmsettings.h"
 
 #include "pageform.h"
+#include "panelstate.h"
 
 #include <mivo/widgets/checkbox.h>
 #include <mivo/widgets/editinteger.h>
 #include <mivo/widgets/label.h>
 #include <mivo/widgets/pushbutton.h>
 
+#include <QEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
@@ -23,6 +25,29 @@ formAlarmSettings::formAlarmSettings(QWidget* parent)
     findChild<CheckBox*>(QStringLiteral("mivoCheckBox_5"))->hide();
     comStartCycle->hide();
     labelStartCycle->hide();
+    // The level is checked again at the press itself: a button still shown after a
+    // log-out does not start the cycle.
+    comStartCycle->installEventFilter(this);
+}
+
+bool formAlarmSettings::startCycleAllowed()
+{
+    return PanelState::currentAccessLevel > 98;
+}
+
+bool formAlarmSettings::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == comStartCycle && !startCycleAllowed()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+            return true;
+        default:
+            break;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 formAlarmSettings::~formAlarmSettings() = default;

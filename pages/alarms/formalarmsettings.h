@@ -30,6 +30,12 @@ public:
     Mivo::Widgets::PushButton* comStartCycle = nullptr;
     QLabel* labelStartCycle = nullptr;
 
+    // The access level the start-cycle button needs: above 98.
+    static bool startCycleAllowed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildForm();
 };

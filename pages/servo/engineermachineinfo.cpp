@@ -84,12 +84,10 @@ void engineerMachineInfo::changeMachineImage(QString machineType)
 
 void engineerMachineInfo::teamviewerLauncher()
 {
-    // One remote-assistance program at a time: a press while it runs starts no second one.
-    if (remoteAssistance && remoteAssistance->state() != QProcess::NotRunning)
+    // For a signed-in user, one program at a time: a press while it runs starts no second one.
+    if (PanelState::currentAccessLevel < 1)
         return;
-    if (remoteAssistance)
-        remoteAssistance->deleteLater();
-    remoteAssistance = ProcessLauncher::instance().start(QStringLiteral("teamviewer"), QStringList(), this);
+    ProcessLauncher::startOnce(remoteAssistance, QStringLiteral("teamviewer"), this);
 }
 
 void engineerMachineInfo::machine_ser_num_changed(QString id)

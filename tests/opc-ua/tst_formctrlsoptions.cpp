@@ -21,22 +21,29 @@ using PressconTest::PageHarness;
 
 namespace {
 
-QString db(int ip1, int ip2, bool enable)
+// The alias address and netmask as four parts each.
+QString db(const QList<int>& ip, const QList<int>& mask, bool enable)
 {
+    QString parts;
+    for (int i = 0; i < 4; ++i)
+        parts += QString("var Ip_Addr_CIM%1 int default=%2\nvar NM_Addr_CIM%1 int default=%3\n")
+                     .arg(i + 1)
+                     .arg(ip.value(i))
+                     .arg(mask.value(i));
     return QString(R"(
 var Dummy int
-var Ip_Addr_CIM1 int default=%1
-var Ip_Addr_CIM2 int default=%2
-var Ip_Addr_CIM{3..4} int default=1
-var NM_Addr_CIM{1..3} int default=255
-var NM_Addr_CIM4 int default=0
-var Gw_Addr_CIM{1..4} int default=1
-var EnIpAddrCIM bool default=%3
+%1var Gw_Addr_CIM{1..4} int default=1
+var EnIpAddrCIM bool default=%2
 var MAuEnOpcUa bool default=0
 var ConvUnitSel int default=0 choices="Metric|Imperial|Metric Kg/cm2"
 var SUrlI40Addr string
 var DosUnitSel int default=0 choices="mm|g"
-)").arg(ip1).arg(ip2).arg(enable ? 1 : 0);
+)").arg(parts).arg(enable ? 1 : 0);
+}
+
+QString db(int ip1, int ip2, bool enable)
+{
+    return db({ip1, ip2, 1, 1}, {255, 255, 255, 0}, enable);
 }
 
 QNetworkAddressEntry entry(const QString& address)
@@ -83,26 +90,40 @@ private slots:
         PageHarness::saveScreen(page, "formCtrlSOptions_page");
     }
 
+    // The alias goes on the interface at start only when it is ticked and a usable unicast
+    // address; one that is not is logged and left alone (empty settings give 0.0.0.0).
     void aliasAddress_data()
     {
-        QTest::addColumn<int>("ip1");
+        QTest::addColumn<QList<int>>("ip");
+        QTest::addColumn<QList<int>>("mask");
         QTest::addColumn<bool>("enabled");
         QTest::addColumn<bool>("started");
-        QTest::newRow("ticked, valid") << 10 << true << true;
-        QTest::newRow("unticked") << 10 << false << false;
-        QTest::newRow("ticked, 256") << 256 << true << false;
-        QTest::newRow("ticked, negative") << -3 << true << false;
+        const QList<int> c24 {255, 255, 255, 0};
+        // 10.213.x.x is held by no interface of a test machine.
+        QTest::newRow("ticked, valid") << QList<int>{10, 213, 1, 1} << c24 << true << true;
+        QTest::newRow("unticked") << QList<int>{10, 213, 1, 1} << c24 << false << false;
+        QTest::newRow("ticked, 256") << QList<int>{256, 213, 1, 1} << c24 << true << false;
+        QTest::newRow("ticked, negative") << QList<int>{-3, 213, 1, 1} << c24 << true << false;
+        QTest::newRow("empty settings") << QList<int>{0, 0, 0, 0} << QList<int>{0, 0, 0, 0} << true << false;
+        QTest::newRow("address 0.0.0.0") << QList<int>{0, 0, 0, 0} << c24 << true << false;
+        QTest::newRow("mask 0.0.0.0") << QList<int>{10, 213, 1, 1} << QList<int>{0, 0, 0, 0} << true << false;
     }
     void aliasAddress()
     {
-        QFETCH(int, ip1);
+        QFETCH(QList<int>, ip);
+        QFETCH(QList<int>, mask);
         QFETCH(bool, enabled);
         QFETCH(bool, started);
         RecordingProcessLauncher launcher;
-        // 10.213.7... is held by no interface of a test machine.
-        PageHarness h(db(ip1, 213, enabled));
+        QStringList log;
+        static QStringList* sink = nullptr;
+        sink = &log;
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { sink->append(text); });
+        PageHarness h(db(ip, mask, enabled));
         QVERIFY2(h.isReady(), qPrintable(h.error()));
         h.build<formCtrlSOptions>();
+        qInstallMessageHandler(previous);
         const auto calls = launcher.callsOf("sudo");
         QCOMPARE(calls.size(), started ? 1 : 0);
         if (started) {
@@ -111,6 +132,39 @@ private slots:
                      (QStringList{"-S", "ifconfig", "eth0:5", "10.213.1.1", "netmask", "255.255.255.0", "up"}));
             QCOMPARE(calls.first().input, QByteArray("pw-test\n"));
         }
+        const bool refusedLogged = !log.filter("alias eth0:5 not applied").isEmpty();
+        QCOMPARE(refusedLogged, enabled && !started);
+        QVERIFY(log.filter("pw-test").isEmpty());
+    }
+
+    void usableAlias_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("mask");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("host in a /24") << "10.1.1.24" << "255.255.255.0" << true;
+        QTest::newRow("host in a /16") << "172.16.0.9" << "255.255.0.0" << true;
+        QTest::newRow("host route /32") << "192.168.5.5" << "255.255.255.255" << true;
+        QTest::newRow("point-to-point /31") << "192.168.5.4" << "255.255.255.254" << true;
+        QTest::newRow("unspecified") << "0.0.0.0" << "255.255.255.0" << false;
+        QTest::newRow("this network") << "0.1.2.3" << "255.0.0.0" << false;
+        QTest::newRow("loopback") << "127.0.0.2" << "255.0.0.0" << false;
+        QTest::newRow("multicast") << "224.0.0.1" << "255.255.255.0" << false;
+        QTest::newRow("reserved") << "240.1.1.1" << "255.255.255.0" << false;
+        QTest::newRow("broadcast") << "255.255.255.255" << "255.255.255.255" << false;
+        QTest::newRow("network address") << "10.1.1.0" << "255.255.255.0" << false;
+        QTest::newRow("subnet broadcast") << "10.1.1.255" << "255.255.255.0" << false;
+        QTest::newRow("mask of zeros") << "10.1.1.24" << "0.0.0.0" << false;
+        QTest::newRow("mask with a gap") << "10.1.1.24" << "255.0.255.0" << false;
+        QTest::newRow("not an address") << "10.1.1" << "255.255.255.0" << false;
+        QTest::newRow("not a mask") << "10.1.1.24" << "255.255.255.256" << false;
+    }
+    void usableAlias()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, mask);
+        QFETCH(bool, usable);
+        QCOMPARE(formCtrlSOptions::isUsableAlias(address, mask), usable);
     }
 
     void interfaceScan()
@@ -128,9 +182,15 @@ private slots:
         QVERIFY(found);
         QCOMPARE(found->ip().toString(), QString("10.1.1.240"));
         QCOMPARE(text, QString("H\n10.1.1.240 172.16.0.9 \n"));
-        // A configured address that is part of a longer one counts; loopback does not.
+        // The whole address is compared: 10.1.1.24 is not 10.1.1.240. Loopback never counts.
         text = "H\n";
-        QVERIFY(formCtrlSOptions::scanInterfaces({lo, eth}, "10.1.1.24", text));
+        QVERIFY(!formCtrlSOptions::scanInterfaces({lo, eth}, "10.1.1.24", text));
+        I eth24 = eth;
+        eth24.entries = {entry("10.1.1.240"), entry("10.1.1.24")};
+        text = "H\n";
+        found = formCtrlSOptions::scanInterfaces({eth24}, "10.1.1.24", text);
+        QVERIFY(found);
+        QCOMPARE(found->ip().toString(), QString("10.1.1.24"));
         text = "H\n";
         QVERIFY(!formCtrlSOptions::scanInterfaces({lo}, "10.1.1.24", text));
         QCOMPARE(text, QString("H\n"));

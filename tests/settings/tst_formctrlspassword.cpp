@@ -343,8 +343,11 @@ void TestFormCtrlsPassword::changePasswordRefusals_data()
     // A user who happens to carry a level entry's name is not reached through that entry.
     QTest::newRow("level entry, user of that name") << "User Level 2" << "x-pw" << "n" << "n"
                                                     << "Sorry! User name does not match! Type OK to proceed.";
-    QTest::newRow("root") << "root" << "root-pw" << "n" << "n"
-                          << "Sorry! You cannot change this user! Type OK to proceed.";
+    // The built-in service accounts: the message says why, also with the right password.
+    const QString builtIn = "Sorry! This is a built-in service account: its password is set by the "
+                            "installation and cannot be changed here! Type OK to proceed.";
+    QTest::newRow("root") << "root" << "root-pw" << "n" << "n" << builtIn;
+    QTest::newRow("builder") << ShellSettings::builderAccount().name << "b-pw" << "n" << "n" << builtIn;
 }
 
 void TestFormCtrlsPassword::changePasswordRefusals()
@@ -475,8 +478,8 @@ void TestFormCtrlsPassword::protectedAccounts()
 
 void TestFormCtrlsPassword::keepsUsersTheManagerHolds()
 {
-    // A user the manager holds but the file does not yet (a built-in account being added
-    // while the pages are built) survives the page's load.
+    // A user the manager holds but the file does not (a built-in account the main window
+    // made) survives the page's load.
     m_h->destroy(m_page);
     Mivo::UserManager& users = m_h->store()->userManager();
     QVERIFY(users.addUser(Mivo::User("service", "svc-pw", 100)));

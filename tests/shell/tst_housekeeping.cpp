@@ -427,6 +427,49 @@ private slots:
             w->dataStore->setValue(name, 0);
     }
 
+    // The idle restart after a day of uptime: when the program cannot end (the alarm
+    // history cannot be saved) the run goes on with its later duties, and the next run
+    // tries again.
+    void idleRestartThatCannotHappenEndsNoRun()
+    {
+        allModesOff();
+        QVERIFY(f.harness->setControllerBool("HMI_StsPwDrv", false));
+        QVERIFY(f.harness->setControllerBool("SetUpEj_02", true));
+        QVERIFY(PageHarness::waitUntil([&] { return w->dataStore->getValueAsBool("SetUpEj_02"); }));
+        QVERIFY(f.tickUntil([] { return (statusFlags & 0x78) == 0; }));
+        w->dataStore->setValue("SDailyCheck", 0);
+        QFile::remove(QStringLiteral("AlarmsHistory.txt"));
+        QVERIFY(QDir().mkdir(QStringLiteral("AlarmsHistory.txt")));
+        uptimeSeconds = 86400;
+
+        // 120 idle runs: the last one asks for the restart.
+        for (int run = 0; run < 119; ++run)
+            w->timer1min();
+        QVERIFY(f.exitCodes.isEmpty());
+        const int today = w->startTime.date().day();
+        w->dataStore->setValue("SDailyCheck", 1);
+        w->dataStore->setValue("LastDailyCheck", today % 28 + 1);
+        w->timer1min();
+        QVERIFY(f.exitCodes.isEmpty());
+        QCOMPARE(w->dataStore->getValueAsInt("LastDailyCheck"), today);
+        QVERIFY(w->jobReportDialog->isVisible());
+        w->jobReportDialog->hide();
+
+        // Tried again by the next run, and again nothing ends.
+        w->dataStore->setValue("LastDailyCheck", today % 28 + 1);
+        w->timer1min();
+        QVERIFY(f.exitCodes.isEmpty());
+        QCOMPARE(w->dataStore->getValueAsInt("LastDailyCheck"), today);
+        w->jobReportDialog->hide();
+
+        w->dataStore->setValue("SDailyCheck", 0);
+        QVERIFY(f.harness->setControllerBool("SetUpEj_02", false));
+        QVERIFY(PageHarness::waitUntil([&] { return !w->dataStore->getValueAsBool("SetUpEj_02"); }));
+        uptimeSeconds = 0;
+        w->timer1min();
+        QVERIFY(QDir().rmdir(QStringLiteral("AlarmsHistory.txt")));
+    }
+
     // A controller archive in the working folder is sent (scp and filepush through the
     // launcher); when the controller comes back after its reboot the alarm history is saved
     // and the program ends for its restart. Runs last: it stops the controller.

@@ -7,6 +7,7 @@
 #include "shellfixture.h"
 
 #include "formhome.h"
+#include "formtabdiaginout.h"
 #include "formuserlogin.h"
 #include "mancom.h"
 #include "myqlineedit.h"
@@ -16,6 +17,7 @@
 
 #include <mivo/widgets/checkbox.h>
 #include <mivo/widgets/combobox.h>
+#include <mivo/widgets/label.h>
 
 #include <QComboBox>
 #include <QDate>
@@ -23,6 +25,8 @@
 #include <QFile>
 #include <QStackedWidget>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QSet>
 #include <QPushButton>
 #include <QtTest>
 
@@ -36,6 +40,9 @@ QStackedWidget* stk(QWidget* w, const char* name) { return w->findChild<QStacked
 QPushButton* btn(QWidget* w, const char* name) { return w->findChild<QPushButton*>(name); }
 QLabel* lbl(QWidget* w, const char* name) { return w->findChild<QLabel*>(name); }
 QWidget* wid(QWidget* w, const char* name) { return w->findChild<QWidget*>(name); }
+
+// The operator pages: the only pages a sign-in at level 2 or less keeps in the history.
+const QSet<int> kOperatorPages {0, 1, 2, 3, 4, 5, 6, 9, 10, 11, 13, 14, 15, 16, 17, 18, 19, 41, 42};
 
 const char* const kExtraVariables = R"(
 var TestMode int default=0 descr="Test mode" choices="Alpha|Beta|Gamma"
@@ -265,9 +272,14 @@ private slots:
         QCOMPARE(shown(), (Triple {7, 2, 4}));
         QCOMPARE(stk(w, "stkwTop")->height(), 900);
         QVERIFY(stk(w, "stkwMiddle")->isHidden());
-        QCOMPARE(lbl(w, "pageTitle")->text(), QString("User Home"));
+        // The home page is not one of the operator pages: above level 2 it comes back
+        // with the engineer set.
+        QVERIFY(w->engineerMode);
+        QCOMPARE(lbl(w, "pageTitle")->text(), QString("Engineer Setting"));
         click(btn(w, "comButton03")); // forward
         QCOMPARE(shown(), (Triple {0, 9, 0}));
+        QVERIFY(!w->engineerMode);
+        QCOMPARE(lbl(w, "pageTitle")->text(), QString("Mold Closing Profiles"));
         QCOMPARE(w->historyTop.size(), entries);
 
         // A switch after going back drops the entries ahead.
@@ -357,6 +369,28 @@ private slots:
         const Triple before = shown();
         emit btn(w, "comButton20")->pressed();
         QCOMPARE(shown(), before);
+    }
+
+    // Back to the drive 0 parameters ("Setup Drives") while the operator set is shown
+    // above level 2: the engineer set and its title come back with the page.
+    void backToTheDrivePageShowsTheEngineerSet()
+    {
+        QCOMPARE(currentAccessLevel, 3);
+        if (!w->engineerMode)
+            click(btn(w, "comButton12")); // operator -> engineer set
+        QVERIFY(w->engineerMode);
+        click(btn(w, "comButton04")); // drive set-up
+        QCOMPARE(shown(), (Triple {8, 5, 4}));
+        click(btn(w, "comButton12")); // engineer -> operator set and home page
+        QVERIFY(!w->engineerMode);
+        QCOMPARE(shown(), (Triple {7, 2, 4}));
+        click(btn(w, "comButton02")); // back
+        QCOMPARE(shown(), (Triple {8, 5, 4}));
+        QVERIFY(w->engineerMode);
+        QCOMPARE(lbl(w, "pageTitle")->text(), QString("Engineer Setting"));
+        QTRY_COMPARE(wid(w, "frameSubButton")->x(), 696);
+        click(btn(w, "comButton12")); // back to the operator set, as the next steps expect
+        QVERIFY(!w->engineerMode);
     }
 
     void homeMenuKeys_data()
@@ -515,6 +549,17 @@ private slots:
         w->teamviewerProcess->kill();
         QVERIFY(w->teamviewerProcess->waitForFinished(5000));
 
+        // Remote assistance and the browser are for a signed-in user: nothing for the
+        // automatic guest at level 0.
+        const int level = currentAccessLevel;
+        currentAccessLevel = 0;
+        m_launcher->clear();
+        for (const char* key : {"menuMonitoring2", "menuMonitoring3", "menuMonitoring7", "menuProcessControl2"})
+            emit w->homePage->chooseFromMenu(key);
+        QVERIFY(m_launcher->calls().isEmpty());
+        QCOMPARE(shown(), home);
+        currentAccessLevel = level;
+
         // The browser: started once, brought to the front with wmctrl, no shell.
         emit w->homePage->chooseFromMenu("menuProcessControl2");
         QCOMPARE(m_launcher->callsOf("firefox").size(), 1);
@@ -629,7 +674,7 @@ private slots:
         QCOMPARE(shown(), (Triple {7, 2, 4}));
         QCOMPARE(lbl(w, "pageTitle")->text(), QString("User Home"));
         for (int top : w->historyTop)
-            QVERIFY2(formGeneral::isOperatorPage(top), qPrintable(QString::number(top)));
+            QVERIFY2(kOperatorPages.contains(top), qPrintable(QString::number(top)));
         QCOMPARE(w->historyIndex, w->historyTop.size() - 1);
         QCOMPARE(w->dataStore->getDescription("ScrCaptMode").maxValue.asInt(), 1);
         waitOverlayGone();
@@ -668,6 +713,94 @@ private slots:
         // No password reaches the log.
         for (const char* secret : {"tech-pw", "oper-pw", "chief-pw", "mivo-root"})
             QVERIFY2(!log.text().contains(secret), secret);
+    }
+
+    // A sign-in at level 2 or less keeps only the operator pages of the history: not the
+    // home page (7), the drive 0 parameters (8) or the user graphics (12); back never
+    // reaches them.
+    void historyAfterLogOutKeepsOperatorPages()
+    {
+        QCOMPARE(currentAccessLevel, 3);
+        for (int top : {0, 7, 8, 12, 3, 41, 13, 42, 23, 9})
+            w->switchPage(top, 2, 4);
+        logOut();
+        const QList<int> saved = w->savedHistoryTop;
+        for (int top : {7, 8, 12})
+            QVERIFY2(saved.contains(top), qPrintable(QString::number(top)));
+        signIn("oper", "oper-pw");
+        QCOMPARE(currentAccessLevel, 1);
+        waitOverlayGone();
+        QList<int> kept;
+        for (int top : saved)
+            if (kOperatorPages.contains(top))
+                kept << top;
+        QCOMPARE(w->historyTop, kept);
+        QCOMPARE(w->historyIndex, kept.size() - 1);
+        for (int i = 0; i < kept.size(); ++i) {
+            click(btn(w, "comButton02"));
+            QVERIFY2(kOperatorPages.contains(shown().top), qPrintable(QString::number(shown().top)));
+            QVERIFY(!w->engineerMode);
+        }
+        signIn("tech", "tech-pw");
+        waitOverlayGone();
+    }
+
+    // What hangs on the level follows every change at once, without waiting for the next
+    // housekeeping run: the start-cycle button of the alarm options (above 98) and the I/O
+    // assignment editor (closed below 4). A press on the button below 99 starts nothing.
+    void levelChangesApplyAtOnce()
+    {
+        w->housekeepingTimer->stop();
+        formAlarmSettings* options = w->alarmSettingsPage;
+        QFrame* editor = w->tabDiagInOut->findChild<QFrame*>("editFrame");
+        QVERIFY(options && editor);
+        Mivo::Widgets::Label* point = nullptr;
+        for (auto* label : w->tabDiagInOut->findChildren<Mivo::Widgets::Label*>())
+            if (label->variableName() == "SDINP05")
+                point = label;
+        QVERIFY(point);
+
+        signIn("root", "mivo-root");
+        QCOMPARE(currentAccessLevel, 100);
+        waitOverlayGone();
+        QVERIFY(!options->comStartCycle->isHidden());
+        QVERIFY(options->comStartCycle->isEnabled());
+        QVERIFY(!options->labelStartCycle->isHidden());
+        static_cast<formTabDiagInOut*>(w->tabDiagInOut)->showEditDiagIO(point, point->variableIndex());
+        QVERIFY(!editor->isHidden());
+
+        logOut();
+        QCOMPARE(currentAccessLevel, 0);
+        QVERIFY(options->comStartCycle->isHidden());
+        QVERIFY(!options->comStartCycle->isEnabled());
+        QVERIFY(options->labelStartCycle->isHidden());
+        QVERIFY(editor->isHidden());
+
+        // A press that still reaches the button (as it stood before the change) is refused.
+        QVERIFY(w->dataStore->setValue("HMI_ReqStrCyc", false));
+        options->comStartCycle->setEnabled(true);
+        options->comStartCycle->setVisible(true);
+        const QPoint centre = options->comStartCycle->rect().center();
+        QMouseEvent press(QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(options->comStartCycle, &press);
+        QVERIFY(!options->comStartCycle->isDown());
+        QVERIFY(!w->dataStore->getValueAsBool("HMI_ReqStrCyc"));
+        QMouseEvent release(QEvent::MouseButtonRelease, centre, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(options->comStartCycle, &release);
+
+        // At level 4 the editor stays open, also through a housekeeping run.
+        signIn("chief", "chief-pw");
+        waitOverlayGone();
+        QVERIFY(options->comStartCycle->isHidden());
+        static_cast<formTabDiagInOut*>(w->tabDiagInOut)->showEditDiagIO(point, point->variableIndex());
+        QVERIFY(!editor->isHidden());
+        w->timer1min();
+        QVERIFY(!editor->isHidden());
+        QVERIFY(options->comStartCycle->isHidden());
+        signIn("tech", "tech-pw");
+        waitOverlayGone();
+        QVERIFY(editor->isHidden());
+        w->housekeepingTimer->start();
     }
 
     void alarmCheck_data()

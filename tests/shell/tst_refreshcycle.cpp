@@ -7,6 +7,7 @@
 #include "formscreensaver.h"
 #include "formuserlogin.h"
 #include "mancom.h"
+#include "modalbox.h"
 #include "myqlineedit.h"
 #include "pageharness.h"
 #include "plcsimserver.h"
@@ -17,9 +18,11 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -174,20 +177,25 @@ private slots:
         QVERIFY(tickUntil([&] { return !(statusFlags & StatusHeating); }));
     }
 
-    // The stand-by notice is shown once when its condition rises, not at every run.
+    // The stand-by notice is shown once when its condition rises, not at every run, in a
+    // box of its own.
     void standbyNoticeOncePerRise()
     {
         f.boxes->boxes.clear();
-        w->messageBox.hide();
+        w->standbyBox.hide();
         QVERIFY(f.harness->setControllerBool("AlrPr4_X19", true));
         QVERIFY(PageHarness::waitUntil([&] { return w->dataStore->getValueAsBool("AlrPr4_X19"); }));
         w->timer1min();
-        QCOMPARE(w->messageBox.text(), QString("Themperatures heating switched on stand-by mode!"));
-        QVERIFY(w->messageBox.isVisible());
-        w->messageBox.hide();
+        QCOMPARE(w->standbyBox.text(), QString("Themperatures heating switched on stand-by mode!"));
+        QCOMPARE(w->standbyBox.informativeText(), QString("Type Ok to proceed."));
+        QCOMPARE(w->standbyBox.standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+        QVERIFY(w->standbyBox.isVisible());
+        QVERIFY(w->messageBox.isHidden());
+        PageHarness::saveScreen(&w->standbyBox, QStringLiteral("formGeneral_standbyNotice"));
+        w->standbyBox.hide();
         w->timer1min();
         w->timer1min();
-        QVERIFY(!w->messageBox.isVisible());
+        QVERIFY(!w->standbyBox.isVisible());
         // The condition falls and rises again: one more notice.
         QVERIFY(f.harness->setControllerBool("AlrPr4_X19", false));
         QVERIFY(PageHarness::waitUntil([&] { return !w->dataStore->getValueAsBool("AlrPr4_X19"); }));
@@ -195,9 +203,48 @@ private slots:
         QVERIFY(f.harness->setControllerBool("AlrPr4_X19", true));
         QVERIFY(PageHarness::waitUntil([&] { return w->dataStore->getValueAsBool("AlrPr4_X19"); }));
         w->timer1min();
-        QVERIFY(w->messageBox.isVisible());
-        w->messageBox.hide();
+        QVERIFY(w->standbyBox.isVisible());
+        w->standbyBox.hide();
         QVERIFY(f.harness->setControllerBool("AlrPr4_X19", false));
+        QVERIFY(PageHarness::waitUntil([&] { return !w->dataStore->getValueAsBool("AlrPr4_X19"); }));
+        w->timer1min();
+    }
+
+    // A housekeeping run inside an open question (here the language restart on the shared
+    // box) that raises the stand-by notice leaves the question as it is: same text, same
+    // buttons, and the operator's answer is the question's.
+    void standbyNoticeLeavesAnOpenQuestion()
+    {
+        QVERIFY(f.harness->setControllerBool("AlrPr4_X19", true));
+        QVERIFY(PageHarness::waitUntil([&] { return w->dataStore->getValueAsBool("AlrPr4_X19"); }));
+        QString textAfterRun;
+        QMessageBox::StandardButtons buttonsAfterRun;
+        int questions = 0;
+        f.boxes.reset();
+        ModalBox::setHandler([&](QMessageBox& box) {
+            ++questions;
+            w->timer1min(); // the housekeeping timer fires while the box is open
+            textAfterRun = box.text();
+            buttonsAfterRun = box.standardButtons();
+            return int(QMessageBox::No);
+        });
+        const int shown = shownLanguage;
+        languageChangePending = true;
+        cycle();
+        ModalBox::setHandler({});
+        f.boxes.reset(new ShellTest::BoxRecorder);
+
+        QCOMPARE(questions, 1);
+        QCOMPARE(textAfterRun, QString("Language selections changed! HMI must be reboot!"));
+        QCOMPARE(buttonsAfterRun, QMessageBox::Yes | QMessageBox::No);
+        QVERIFY(f.exitCodes.isEmpty());
+        QCOMPARE(w->dataStore->getValueAsInt("Language"), shown);
+        QVERIFY(w->standbyBox.isVisible());
+        QCOMPARE(w->standbyBox.text(), QString("Themperatures heating switched on stand-by mode!"));
+        w->standbyBox.hide();
+        QVERIFY(f.harness->setControllerBool("AlrPr4_X19", false));
+        QVERIFY(PageHarness::waitUntil([&] { return !w->dataStore->getValueAsBool("AlrPr4_X19"); }));
+        w->timer1min();
     }
 
     // A service level is logged out after 300 refresh cycles without activity: the engine's
@@ -248,6 +295,41 @@ private slots:
         QCOMPARE(production->findChild<QLineEdit*>("ed_I_VNCsPort")->text(), QString("5901"));
         QCOMPARE(clavoraTunnelPort, 4007);
         QCOMPARE(production->findChild<QLabel*>("customerName")->text(), QString("CustomerName: "));
+    }
+
+    // The settings store holds the service-account and sudo passwords: its folder is the
+    // owner's alone (0700) and its file readable and writable by the owner only (0600), also
+    // when the panel writes it anew.
+    void settingsStoreNarrowedToOwner()
+    {
+        const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
+        const QFile::Permissions folderMode = owner | QFile::ExeOwner;
+        auto mode = [](const QString& path) {
+            return QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+        };
+        const QString file = QSettings(QStringLiteral("Solvane Soft"), QStringLiteral("presscon")).fileName();
+        const QString folder = QFileInfo(file).absolutePath();
+        // The store was written before the panel started (the test's own values).
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(mode(file), owner);
+        QCOMPARE(mode(folder), folderMode);
+
+        // Opened up and removed: the next write makes both narrow again.
+        QVERIFY(QFile::setPermissions(folder, folderMode | QFile::ReadGroup | QFile::ExeGroup
+                                                  | QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(QFile::remove(file));
+        vncTunnelPort = 5902;
+        w->writeSettings();
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(mode(file), owner);
+        QCOMPARE(mode(folder), folderMode);
+        QCOMPARE(QSettings(QStringLiteral("Solvane Soft"), QStringLiteral("presscon"))
+                     .value(QStringLiteral("tunnels/VNC port")).toInt(),
+                 5902);
+        // A rewrite keeps the mode.
+        vncTunnelPort = 5903;
+        w->writeSettings();
+        QCOMPARE(mode(file), owner);
     }
 
     void uniqueJobCode_data()

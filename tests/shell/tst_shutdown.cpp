@@ -1,6 +1,7 @@
 // Shut-down of the panel through the process launcher (the recording fake: nothing halts):
 // the question, the choice between halt, desktop log-out and quit by installation kind and
 // access level, the key X, and a failed alarm-history save.
+#include "alarmstatusreport.h"
 #include "formgeneral.h"
 #include "recordingprocesslauncher.h"
 #include "shellfixture.h"
@@ -12,7 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace PanelState;
@@ -61,6 +64,54 @@ private slots:
         m_launcher->clear();
         m_boxes->boxes.clear();
         QFile::remove("shutdown");
+    }
+
+    // An alarm history that cannot be saved stops the shut-down before anything is
+    // stopped, and the operator is told; the services go on (an alarm is still reported).
+    // Runs first: every service of the panel is still there.
+    void failedAlarmHistory()
+    {
+        developmentInstall = true;
+        currentAccessLevel = 3;
+        w->alarmsPage->setHistoryLines({"01.01.2025 10:00:00\tPump4_pressure low"});
+        QFile::remove("AlarmsHistory.txt");
+        QVERIFY(QDir().mkdir("AlarmsHistory.txt"));
+        const int stops = stopCount();
+
+        w->comShutdownPressed();
+
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QVERIFY(m_boxes->boxes[0].text.startsWith("The alarm history could not be saved!"));
+        QCOMPARE(stopCount(), stops);
+        QVERIFY(m_exits.isEmpty());
+        QVERIFY(!QFile::exists("shutdown"));
+        QVERIFY(m_launcher->calls().isEmpty());
+        QVERIFY(QDir().rmdir("AlarmsHistory.txt"));
+
+        // Reports, cloud, capture, updates, USB and tunnel still run: a new alarm is reported.
+        QVERIFY(w->report && w->cloud && w->capture && w->updates && w->usb && w->tunnel);
+        QVERIFY(QDir().mkpath("production"));
+        QVERIFY(w->dataStore->setValue("EnJsonAll", true));
+        QVERIFY(w->dataStore->setValue("RvPrdPcs", 17));
+        QTRY_COMPARE(w->findChild<QLabel*>("actCycleNum")->text(), QString("17"));
+        QSignalSpy written(w->report, &AlarmStatusReport::documentWritten);
+        w->alarmsPage->setActiveAlarms({"Pump4_pressure low"});
+        for (int i = 0; i < 11 && written.isEmpty(); ++i)
+            w->showTime();
+        QCOMPARE(written.size(), 1);
+        QVERIFY(QFile::exists(written.first().first().toString()));
+        w->alarmsPage->setActiveAlarms({});
+        QVERIFY(w->dataStore->setValue("EnJsonAll", false));
+
+        // Saved: the lines are in the file.
+        m_boxes->boxes.clear();
+        w->comShutdownPressed();
+        QCOMPARE(m_exits, QList<int>({0}));
+        QVERIFY(QFile::exists("shutdown"));
+        QCOMPARE(stopCount(), stops + 1);
+        QFile history("AlarmsHistory.txt");
+        QVERIFY(history.open(QIODevice::ReadOnly));
+        QCOMPARE(history.readAll(), QByteArray("01.01.2025 10:00:00\tPump4_pressure low"));
     }
 
     void shutdown_data()
@@ -149,35 +200,6 @@ private slots:
         QApplication::sendEvent(w, &press);
         QCOMPARE(m_boxes->boxes.size(), 1);
         QVERIFY(m_exits.isEmpty());
-    }
-
-    // An alarm history that cannot be saved stops the shut-down before anything is
-    // stopped, and the operator is told.
-    void failedAlarmHistory()
-    {
-        developmentInstall = true;
-        currentAccessLevel = 3;
-        w->alarmsPage->setHistoryLines({"01.01.2025 10:00:00\tPump4_pressure low"});
-        QFile::remove("AlarmsHistory.txt");
-        QVERIFY(QDir().mkdir("AlarmsHistory.txt"));
-        const int stops = stopCount();
-
-        w->comShutdownPressed();
-
-        QCOMPARE(m_boxes->boxes.size(), 1);
-        QVERIFY(m_boxes->boxes[0].text.startsWith("The alarm history could not be saved!"));
-        QCOMPARE(stopCount(), stops);
-        QVERIFY(m_exits.isEmpty());
-        QVERIFY(!QFile::exists("shutdown"));
-        QVERIFY(m_launcher->calls().isEmpty());
-        QVERIFY(QDir().rmdir("AlarmsHistory.txt"));
-
-        // Saved: the lines are in the file.
-        w->comShutdownPressed();
-        QCOMPARE(m_exits, QList<int>({0}));
-        QFile history("AlarmsHistory.txt");
-        QVERIFY(history.open(QIODevice::ReadOnly));
-        QCOMPARE(history.readAll(), QByteArray("01.01.2025 10:00:00\tPump4_pressure low"));
     }
 
 private:

@@ -4,6 +4,7 @@
 #include "formgeneral.h"
 #include "programstart.h"
 #include "recordingprocesslauncher.h"
+#include "shellsettings.h"
 #include "shellfixture.h"
 
 #include "formuserlogin.h"
@@ -14,9 +15,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QtTest>
+
+#include <mivo.h>
 
 using namespace PanelState;
 
@@ -255,6 +259,55 @@ private slots:
         PressconTest::PageHarness::saveScreen(window, "formGeneral_start");
         window->loginOverlay->hide();
         PressconTest::PageHarness::saveScreen(window, "formGeneral_startWithoutOverlay");
+        delete window;
+    }
+
+    // The user manager page reads the users only once the built-in accounts check is
+    // done. The check here runs only when the panel first needs the users: a page built
+    // before it would miss the built-in accounts and take the stored "root" back with its
+    // old password and level.
+    void userPageAfterTheAccountsCheck()
+    {
+        PressconTest::PageHarness program(ShellTest::dbFixture(),
+                                          PressconTest::PageHarness::WithController
+                                              | PressconTest::PageHarness::KeepDirectory);
+        QVERIFY2(program.isReady(), qPrintable(program.error()));
+        QTemporaryDir work;
+        QVERIFY(QDir::setCurrent(work.path()));
+        ShellTest::BoxRecorder boxes;
+        RecordingProcessLauncher launcher;
+        {
+            Mivo::UserManager stored;
+            QVERIFY(stored.addUser(Mivo::User("root", "old-root-pw", 4)));
+            QVERIFY(stored.addUser(Mivo::User("alice", "alice-pw", 2)));
+            QVERIFY(stored.save(".mb_bzds"));
+        }
+        applicationDir = program.dir();
+
+        formGeneral::accountsCheckLaunch = std::launch::deferred;
+        auto* window = new formGeneral;
+        formGeneral::accountsCheckLaunch = std::launch::async;
+        window->keyboardConnectionName = QStringLiteral("no-keyboard-bus");
+        window->refreshTimer->stop();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        for (int tick = 0; tick < 200 && !window->userManagerPage; ++tick)
+            window->showTime();
+        QVERIFY(window->userManagerPage);
+
+        QStringList names;
+        auto* list = window->userManagerPage->findChild<QListWidget*>("listUsers");
+        for (int i = 0; i < list->count(); ++i)
+            names << list->item(i)->text();
+        for (const QString& name : {ShellSettings::builderAccount().name, ShellSettings::serviceAccount().name,
+                                    QStringLiteral("root"), ShellSettings::supportAccount().name,
+                                    QStringLiteral("alice")})
+            QVERIFY2(names.count(name) == 1, qPrintable(name + ": " + names.join(", ")));
+        const auto root = window->dataStore->userManager().findUser("root");
+        QVERIFY(root);
+        QCOMPARE(root->accessLevel(), 100);
+        QVERIFY(root->checkPassword(ShellSettings::rootAccount().password.toStdString()));
+        QVERIFY(!root->checkPassword("old-root-pw"));
         delete window;
     }
 

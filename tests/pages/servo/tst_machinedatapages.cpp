@@ -401,6 +401,13 @@ void TestMachineDataPages::remoteAssistanceStartsOneProgram()
     auto* page = h->build<engineerMachineInfo>();
     auto* button = page->findChild<QPushButton*>("pbTeamviewer");
     QVERIFY(button);
+    // Nothing for the automatic guest at level 0: a signed-in user only.
+    const int level = PanelState::currentAccessLevel;
+    PanelState::currentAccessLevel = 0;
+    PageHarness::click(button);
+    QVERIFY(launcher.calls().isEmpty());
+    QVERIFY(!page->findChild<QProcess*>());
+    PanelState::currentAccessLevel = 1;
     PageHarness::click(button);
     auto* program = page->findChild<QProcess*>();
     QVERIFY(program);
@@ -421,6 +428,7 @@ void TestMachineDataPages::remoteAssistanceStartsOneProgram()
     QVERIFY(program->waitForStarted(5000));
     program->kill();
     QVERIFY(program->waitForFinished(5000));
+    PanelState::currentAccessLevel = level;
 }
 
 void TestMachineDataPages::designTextsGiveWayToTheMachineIdentity()
