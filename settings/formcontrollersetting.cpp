@@ -15,6 +15,8 @@
 
 namespace {
 
+const int kDateTimeoutMs = 30000;
+
 QString twoDigits(int value)
 {
     return value <= 9 ? QLatin1Char('0') + QString::number(value) : QString::number(value);
@@ -74,26 +76,27 @@ void formControllerSetting::setDateTime()
                                       ui->sbDay->text().toInt(), ui->sbHour->text().toInt(),
                                       ui->cbAmPm->currentIndex() == 1, ui->sbMinute->text().toInt());
 
-    ProcessLauncher& launcher = ProcessLauncher::instance();
-    const ProcessLauncher::Result date =
-        launcher.run(QStringLiteral("sudo"), {QStringLiteral("-S"), QStringLiteral("date"), when},
-                     sudoInput());
-    if (!date.ok())
-        qWarning() << "date: the system clock was not set to" << when << "exit code" << date.exitCode;
-
-    QProcess* hwclock = launcher.start(QStringLiteral("sudo"),
-                                       {QStringLiteral("-S"), QStringLiteral("--"),
-                                        SystemPaths::get(SystemPaths::HwClock),
-                                        QStringLiteral("--systohc")},
-                                       this, sudoInput());
-    if (hwclock) {
-        connect(hwclock, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), hwclock,
-                &QObject::deleteLater);
-        connect(hwclock, &QProcess::errorOccurred, hwclock, [hwclock](QProcess::ProcessError e) {
-            if (e == QProcess::FailedToStart)
-                hwclock->deleteLater();
+    // The system clock first, then the hardware clock from it; the page goes on meanwhile.
+    ProcessLauncher::instance().runAsync(
+        QStringLiteral("sudo"), {QStringLiteral("-S"), QStringLiteral("date"), when}, sudoInput(),
+        kDateTimeoutMs, this, [this, when](const ProcessLauncher::Result& date) {
+            if (!date.ok())
+                qWarning() << "date: the system clock was not set to" << when << "exit code"
+                           << date.exitCode;
+            QProcess* hwclock = ProcessLauncher::instance().start(
+                QStringLiteral("sudo"),
+                {QStringLiteral("-S"), QStringLiteral("--"), SystemPaths::get(SystemPaths::HwClock),
+                 QStringLiteral("--systohc")},
+                this, sudoInput());
+            if (hwclock) {
+                connect(hwclock, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), hwclock,
+                        &QObject::deleteLater);
+                connect(hwclock, &QProcess::errorOccurred, hwclock, [hwclock](QProcess::ProcessError e) {
+                    if (e == QProcess::FailedToStart)
+                        hwclock->deleteLater();
+                });
+            }
         });
-    }
 }
 
 void formControllerSetting::teamviewerLauncher()

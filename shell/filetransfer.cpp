@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 
 fileTransfer::fileTransfer(QWidget* parent, QString fileName)
     : QDialog(parent), ui(new Ui::fileTransfer), tcpSocket(new QTcpSocket(this))
@@ -21,33 +23,47 @@ fileTransfer::fileTransfer(QWidget* parent, QString fileName)
     connect(tcpSocket, &QAbstractSocket::errorOccurred, this, &fileTransfer::displayError);
 
     tcpSocket->abort();
-    tcpSocket->connectToHost(host, kReceiverPort, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
-    if (tcpSocket->waitForConnected(kConnectTimeoutMs))
+    // The connection is made in the event loop; a peer that has not answered within the
+    // limit ends the transfer.
+    connect(tcpSocket, &QAbstractSocket::connected, this, [this, fileName] {
         qDebug() << "Connected!";
+        send(fileName);
+    });
+    QPointer<QTcpSocket> socket(tcpSocket);
+    QTimer::singleShot(kConnectTimeoutMs, this, [this, socket] {
+        if (!socket || (socket->state() != QAbstractSocket::HostLookupState
+                        && socket->state() != QAbstractSocket::ConnectingState))
+            return;
+        qDebug() << "file transfer: no connection within" << kConnectTimeoutMs << "ms";
+        socket->abort();
+        close();
+    });
+    tcpSocket->connectToHost(host, kReceiverPort, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+}
 
-    if (tcpSocket->state() == QAbstractSocket::ConnectedState) {
-        QFile file(fileName);
-        if (!file.exists()) {
-            qDebug() << "unable to open file\n";
-        } else if (!file.open(QIODevice::ReadOnly)) {
-            // Sending the name alone would leave an empty file on the controller.
+void fileTransfer::send(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.exists()) {
+        qDebug() << "unable to open file\n";
+    } else if (!file.open(QIODevice::ReadOnly)) {
+        // Sending the name alone would leave an empty file on the controller.
+        qDebug() << "unable to read file" << fileName << file.errorString();
+    } else {
+        const QByteArray content = file.readAll();
+        if (file.error() != QFileDevice::NoError || content.size() != file.size()) {
             qDebug() << "unable to read file" << fileName << file.errorString();
         } else {
-            const QByteArray content = file.readAll();
-            if (file.error() != QFileDevice::NoError || content.size() != file.size()) {
-                qDebug() << "unable to read file" << fileName << file.errorString();
-            } else {
-                QByteArray header = fileName.toLatin1();
-                header.append('\0');
-                m_headerLeft = header.size();
-                tcpSocket->write(header);
-                ui->progressBar->setMaximum(int(qMin<qint64>(content.size(), INT_MAX)));
-                ui->progressBar->setValue(0);
-                connect(tcpSocket, &QAbstractSocket::disconnected, tcpSocket, &QObject::deleteLater);
-                connect(tcpSocket, &QIODevice::bytesWritten, this, &fileTransfer::showProgress);
-                const qint64 accepted = tcpSocket->write(content);
-                qDebug("sent = %lld", static_cast<long long>(accepted));
-            }
+            QByteArray header = fileName.toLatin1();
+            header.append('\0');
+            m_headerLeft = header.size();
+            tcpSocket->write(header);
+            ui->progressBar->setMaximum(int(qMin<qint64>(content.size(), INT_MAX)));
+            ui->progressBar->setValue(0);
+            connect(tcpSocket, &QAbstractSocket::disconnected, tcpSocket, &QObject::deleteLater);
+            connect(tcpSocket, &QIODevice::bytesWritten, this, &fileTransfer::showProgress);
+            const qint64 accepted = tcpSocket->write(content);
+            qDebug("sent = %lld", static_cast<long long>(accepted));
         }
     }
     tcpSocket->disconnectFromHost();

@@ -1,8 +1,8 @@
 #pragma once
 // Sends one file to the controller's file receiver (TCP port 3000) from inside the panel,
 // with a progress bar: the file name as given, one zero byte, then the file's bytes; the
-// end of the connection ends the file. The whole transfer is started by the constructor
-// and completes in the event loop.
+// end of the connection ends the file. The whole transfer, the connection too, is started
+// by the constructor and completes in the event loop.
 #include <QAbstractSocket>
 #include <QDialog>
 #include <QString>
@@ -35,6 +35,8 @@ public slots:
     void showProgress(qint64 bytes);
 
 private:
+    void send(const QString& fileName);
+
     std::unique_ptr<Ui::fileTransfer> ui;
     QTcpSocket* tcpSocket;
     std::shared_ptr<Mivo::DataStore> m_store;

@@ -416,10 +416,25 @@ void formGeneral::_hideVirtualKeyboard()
 
 void formGeneral::runGsettings(int x)
 {
-    ProcessLauncher::instance().run(QStringLiteral("gsettings"),
-                                    {QStringLiteral("set"), QStringLiteral("org.onboard.window.portrait"),
-                                     QStringLiteral("x"), QString::number(x)},
-                                    QByteArray(), 3000);
+    // One command at a time, in the order asked; while one runs only the last position
+    // asked for is kept for the next.
+    if (gsettingsRunning) {
+        gsettingsNextX = x;
+        return;
+    }
+    gsettingsRunning = true;
+    gsettingsNextX = -1;
+    ProcessLauncher::instance().runAsync(
+        QStringLiteral("gsettings"),
+        {QStringLiteral("set"), QStringLiteral("org.onboard.window.portrait"), QStringLiteral("x"),
+         QString::number(x)},
+        QByteArray(), 3000, this, [this, x](const ProcessLauncher::Result&) {
+            gsettingsRunning = false;
+            const int next = gsettingsNextX;
+            gsettingsNextX = -1;
+            if (next >= 0 && next != x)
+                runGsettings(next);
+        });
 }
 
 void formGeneral::myShowVirtualKeyboard()

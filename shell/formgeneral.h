@@ -280,6 +280,8 @@ private:
     void keyboardReply(bool show, bool valid, bool visible);
     void keyboardCall(const QString& method);
     void runGsettings(int x);
+    bool gsettingsRunning = false;
+    int gsettingsNextX = -1; // asked for while one ran
     // Navigation helpers.
     void recordHistory(int top, int middle, int bottom);
     void restoreHistoryEntry();

@@ -951,10 +951,13 @@ void formGeneral::menuChoosedPage(QString btName)
         if (currentAccessLevel < 1)
             return;
         ProcessLauncher::startOnce(firefoxProcess, QStringLiteral("firefox"), this);
-        const ProcessLauncher::Result r = ProcessLauncher::instance().run(
-            QStringLiteral("wmctrl"), {QStringLiteral("-a"), QStringLiteral("firefox")}, QByteArray(), 3000);
-        qDebug() << "wmctrl exit status" << r.exitCode;
-        lower();
+        // The browser is raised first, then the panel goes below it.
+        ProcessLauncher::instance().runAsync(
+            QStringLiteral("wmctrl"), {QStringLiteral("-a"), QStringLiteral("firefox")}, QByteArray(), 3000,
+            this, [this](const ProcessLauncher::Result& r) {
+                qDebug() << "wmctrl exit status" << r.exitCode;
+                lower();
+            });
         return;
     }
 

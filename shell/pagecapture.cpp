@@ -157,6 +157,14 @@ PageCapture::PageCapture(std::shared_ptr<Mivo::DataStore> store, Host* host,
                          const QString& workDir, QObject* parent)
     : QObject(parent), m_store(std::move(store)), m_host(host), m_workDir(workDir)
 {
+    // One writer: pictures are written in the order they were taken.
+    m_writer.setMaxThreadCount(1);
+}
+
+PageCapture::~PageCapture()
+{
+    // Pictures taken are still written; nobody is told any more.
+    m_writer.waitForDone();
 }
 
 bool PageCapture::cycleRunning() const
@@ -400,74 +408,110 @@ QString PageCapture::writePdf(const QString& path, const QImage& image, bool ful
     return QFileInfo::exists(path) ? path : QString();
 }
 
-QString PageCapture::printScreen(Origin origin)
+PageCapture::Outcome PageCapture::write(const Job& job)
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QString relative = QLatin1String(kCaptureFolder) + QLatin1Char('/')
-                             + now.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('/')
-                             + now.toString(QStringLiteral("hh-mm-ss-"));
-    const QString base = QDir(m_workDir).filePath(relative);
-    QDir().mkpath(QFileInfo(base).path());
-
-    const QString usb = m_host->usbFolder();
-    const bool usbKnown = !usb.contains(QLatin1String("no_usb_insert"));
-    auto usbPath = [&](const QString& name) { return usb + relative + name; };
-    auto copyToUsb = [&](const QString& local, const QString& name) {
-        const QString target = usbPath(name);
-        QDir().mkpath(QFileInfo(target).path());
-        QFile::remove(target);
-        return QFile::copy(local, target) ? target : QString();
+    Outcome out;
+    const QString local = job.base + job.name;
+    const QString onStick = job.usb + job.relative + job.name;
+    auto copyToUsb = [&] {
+        QDir().mkpath(QFileInfo(onStick).path());
+        QFile::remove(onStick);
+        return QFile::copy(out.written, onStick);
     };
 
+    switch (job.kind) {
+    case Job::Sheet: {
+        out.written = writePdf(local, job.image, false);
+        out.informative = QStringLiteral("Premere Ok per procedere.");
+        if (out.written.isEmpty())
+            out.text = tr("Report NON salvato! ") + local;
+        else if (!job.usbKnown)
+            out.text = tr("Chiave USB NON PRESENTE! il report ") + out.written
+                       + tr(" e' stato salvato sul pannello!");
+        else if (copyToUsb())
+            out.text = tr("Stampa Report ") + onStick + tr(" salvata su chiave USB!");
+        else
+            out.text = tr("Report NON copiato su chiave USB! ") + out.written;
+        break;
+    }
+    case Job::Pdf:
+        out.written = writePdf(local, job.image, true);
+        break;
+    case Job::Png: {
+        out.informative = QStringLiteral("Type Ok to proceed.");
+        if (job.image.save(local, "PNG"))
+            out.written = local;
+        if (out.written.isEmpty()) {
+            out.text = tr("Picture ") + local + tr(" NOT saved!");
+        } else if (job.usbKnown && QFileInfo(job.usb).isDir()) {
+            QDir().mkpath(QFileInfo(onStick).path());
+            if (job.image.save(onStick, "PNG"))
+                out.text = tr("Picture ") + onStick + tr(" saved on USB");
+            else
+                out.text = tr("Picture ") + onStick + tr(" NOT saved on USB!");
+        } else {
+            out.text = tr("Picture ") + out.written + tr(" saved on HMI");
+        }
+        break;
+    }
+    }
+    return out;
+}
+
+void PageCapture::printScreen(Origin origin)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    Job job;
+    job.relative = QLatin1String(kCaptureFolder) + QLatin1Char('/')
+                   + now.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char('/')
+                   + now.toString(QStringLiteral("hh-mm-ss-"));
+    job.base = QDir(m_workDir).filePath(job.relative);
+    job.usb = m_host->usbFolder();
+    job.usbKnown = !job.usb.contains(QLatin1String("no_usb_insert"));
+
+    // The pictures are taken here; encoding and writing go to the writer thread.
     QWidget* sheet = m_host->jobReportSheet();
     QWidget* window = m_host->captureWindow();
-    QString written;
-
     if (sheet && sheet->isVisible()) {
         QString mould = PanelState::currentMould;
         mould.replace(QLatin1Char(' '), QLatin1Char('_'));
-        const QString name = safeName(tr("Scheda_lavoro-") + mould) + QStringLiteral(".pdf");
-        written = writePdf(base + name, sheet->grab().toImage(), false);
-        const QString informative = QStringLiteral("Premere Ok per procedere.");
-        if (written.isEmpty()) {
-            notify(origin, tr("Report NON salvato! ") + base + name, informative);
-        } else if (usbKnown) {
-            const QString onStick = copyToUsb(written, name);
-            if (onStick.isEmpty())
-                notify(origin, tr("Report NON copiato su chiave USB! ") + written, informative);
-            else
-                notify(origin, tr("Stampa Report ") + onStick + tr(" salvata su chiave USB!"), informative);
-        } else {
-            notify(origin, tr("Chiave USB NON PRESENTE! il report ") + written
-                               + tr(" e' stato salvato sul pannello!"),
-                   informative);
-        }
+        job.kind = Job::Sheet;
+        job.name = safeName(tr("Scheda_lavoro-") + mould) + QStringLiteral(".pdf");
+        job.image = sheet->grab().toImage();
         sheet->close();
     } else if (value("ScrCaptKind") > 0 || origin == Origin::PrintButton) {
-        const QString name = safeName(m_host->pageTitle()) + QStringLiteral(".pdf");
         QWidget* source = (origin == Origin::PrintButton && sheet) ? sheet : window;
-        if (source)
-            written = writePdf(base + name, source->grab().toImage(), true);
-    } else if (window) {
-        const QString name = safeName(m_host->pageTitle()) + QStringLiteral(".png");
-        const QImage picture = window->grab().toImage();
-        const QString informative = QStringLiteral("Type Ok to proceed.");
-        if (picture.save(base + name, "PNG"))
-            written = base + name;
-        if (written.isEmpty()) {
-            notify(origin, tr("Picture ") + base + name + tr(" NOT saved!"), informative);
-        } else if (usbKnown && QFileInfo(usb).isDir()) {
-            const QString target = usbPath(name);
-            QDir().mkpath(QFileInfo(target).path());
-            if (picture.save(target, "PNG"))
-                notify(origin, tr("Picture ") + target + tr(" saved on USB"), informative);
-            else
-                notify(origin, tr("Picture ") + target + tr(" NOT saved on USB!"), informative);
-        } else {
-            notify(origin, tr("Picture ") + written + tr(" saved on HMI"), informative);
+        if (!source) {
+            emit captureFinished(QString());
+            return;
         }
+        job.kind = Job::Pdf;
+        job.name = safeName(m_host->pageTitle()) + QStringLiteral(".pdf");
+        job.image = source->grab().toImage();
+    } else if (window) {
+        job.kind = Job::Png;
+        job.name = safeName(m_host->pageTitle()) + QStringLiteral(".png");
+        job.image = window->grab().toImage();
+    } else {
+        emit captureFinished(QString());
+        return;
     }
-    if (!written.isEmpty())
-        emit pictureWritten(written);
-    return written;
+
+    job.origin = origin;
+    // The destructor waits for the writer, so `this` outlives every job.
+    m_writer.start([this, job] {
+        QDir().mkpath(QFileInfo(job.base).path());
+        const Outcome out = write(job);
+        QMetaObject::invokeMethod(this, [this, origin = job.origin, out] { delivered(origin, out); },
+                                  Qt::QueuedConnection);
+    });
+}
+
+void PageCapture::delivered(Origin origin, const Outcome& out)
+{
+    if (!out.text.isEmpty())
+        notify(origin, out.text, out.informative);
+    if (!out.written.isEmpty())
+        emit pictureWritten(out.written);
+    emit captureFinished(out.written);
 }

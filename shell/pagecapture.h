@@ -4,13 +4,14 @@
 // request or by the print-screen cycle that walks through the pages by itself. The main
 // window is the host: it switches pages, sets titles and shows toasts for the cycle.
 #include <QObject>
+#include <QImage>
 #include <QPair>
 #include <QString>
+#include <QThreadPool>
 
 #include <memory>
 
 class QDateTime;
-class QImage;
 class QMessageBox;
 class QWidget;
 
@@ -59,12 +60,15 @@ public:
 
     explicit PageCapture(std::shared_ptr<Mivo::DataStore> store, Host* host,
                          const QString& workDir = QStringLiteral("."), QObject* parent = nullptr);
+    ~PageCapture() override;
 
     // The camera button (formGeneral::comPrintScreenReq).
     void cameraButton();
-    // One picture (formGeneral::printScreenReq); returns the local file written, or an
-    // empty text when nothing could be written.
-    QString printScreen(Origin origin);
+    // One picture (formGeneral::printScreenReq). The page is taken at once; the file is
+    // encoded and written on the capture's writer thread, and captureFinished() tells the
+    // local file written (empty when nothing could be written) back in this thread, after
+    // the operator's message.
+    void printScreen(Origin origin);
     // The print-screen step; the refresh cycle calls it on the tick whose counter is 1.
     void cycleStep();
 
@@ -86,8 +90,27 @@ public:
 
 signals:
     void pictureWritten(const QString& path);
+    void captureFinished(const QString& written);
 
 private:
+    struct Job {
+        enum Kind { Sheet, Pdf, Png } kind = Png;
+        Origin origin = Origin::Cycle;
+        QImage image;
+        QString relative; // "screen_capture/<date>/<time>-"
+        QString base;     // the same under the working folder
+        QString name;
+        QString usb;
+        bool usbKnown = false;
+    };
+    struct Outcome {
+        QString written;
+        QString text; // the operator's message, when one is due
+        QString informative;
+    };
+    static Outcome write(const Job& job);
+    void delivered(Origin origin, const Outcome& out);
+
     struct Row;
     static const Row* rows();
     void stopCycle();
@@ -95,11 +118,12 @@ private:
     void applyGroup(int group);
     int schedule() const;
     int value(const char* name) const;
-    QString writePdf(const QString& path, const QImage& image, bool fullPage);
+    static QString writePdf(const QString& path, const QImage& image, bool fullPage);
     void notify(Origin origin, const QString& text, const QString& informative);
 
     std::shared_ptr<Mivo::DataStore> m_store;
     Host* m_host;
     QString m_workDir;
     int m_counter = 0;
+    QThreadPool m_writer;
 };

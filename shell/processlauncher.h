@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QObject;
 
 class ProcessLauncher {
@@ -28,6 +30,14 @@ public:
     // written to its standard input, which is then closed: the only way secrets reach it.
     virtual Result run(const QString& program, const QStringList& arguments,
                        const QByteArray& input = QByteArray(), int timeoutMs = 30000);
+
+    using Callback = std::function<void(const Result&)>;
+
+    // Runs the program without waiting: `done` is called in `context`'s thread once it has
+    // ended, failed to start or been killed at the time-out. Input as for run(). When
+    // `context` goes away first, the program is killed and `done` is not called.
+    virtual void runAsync(const QString& program, const QStringList& arguments,
+                          const QByteArray& input, int timeoutMs, QObject* context, Callback done);
 
     // Starts the program without waiting. The returned process belongs to `parent`; the
     // caller supervises it (signals, kill by its own pid).

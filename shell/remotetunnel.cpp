@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTimer>
 
 const char* const RemoteTunnel::kServerKey = "remoteSupport/server";
 const char* const RemoteTunnel::kUserKey = "remoteSupport/user";
@@ -39,7 +40,7 @@ RemoteTunnel::RemoteTunnel(QObject* parent) : QObject(parent) {}
 
 RemoteTunnel::~RemoteTunnel()
 {
-    stop();
+    endNow();
 }
 
 bool RemoteTunnel::portUsable(int port)
@@ -133,9 +134,10 @@ void RemoteTunnel::launch()
                 if (serviceLevel())
                     qDebug() << p->objectName() << " exit code=" << code << " exitStatus=" << status
                              << " tunnel_pid=" << PanelState::tunnelPid;
-                if (p != m_process)
+                if (p == m_process)
+                    PanelState::tunnelPid = 0;
+                else if (!p->property("stopped").toBool())
                     return;
-                PanelState::tunnelPid = 0;
                 emit tunnelEnded(code);
             });
     if (p->state() == QProcess::Running)
@@ -176,13 +178,34 @@ void RemoteTunnel::stop()
     if (!m_process)
         return;
     QProcess* p = m_process;
-    if (p->state() != QProcess::NotRunning) {
-        // Only the panel's own child, by its process id.
+    m_process = nullptr;
+    p->setProperty("stopped", true);
+    PanelState::tunnelPid = 0;
+    if (p->state() == QProcess::NotRunning) {
+        p->deleteLater();
+        return;
+    }
+    // Only the panel's own child, by its process id; killed when it has not ended in time.
+    // Nobody waits for it: the process object goes once the child has ended.
+    connect(p, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), p, &QObject::deleteLater);
+    QTimer::singleShot(kStopWaitMs, p, [p] {
+        if (p->state() != QProcess::NotRunning)
+            p->kill();
+    });
+    p->terminate();
+}
+
+void RemoteTunnel::endNow()
+{
+    // The object goes: its children are ended within a limit, still by their own ids.
+    stop();
+    for (QProcess* p : findChildren<QProcess*>()) {
+        if (p->state() == QProcess::NotRunning)
+            continue;
         p->terminate();
         if (!p->waitForFinished(kStopWaitMs)) {
             p->kill();
             p->waitForFinished(kStopWaitMs);
         }
     }
-    PanelState::tunnelPid = 0;
 }

@@ -27,7 +27,9 @@ public:
     // Housekeeping step 3 (every 5 s): the check, every 12th run while a tunnel is wanted
     // or running, and at every run while PanelState::tunnelPid is negative.
     void housekeepingRun();
-    // Ends the tunnel (shut-down, settings written, main window destroyed).
+    // Ends the tunnel (shut-down, settings written, main window destroyed) without waiting:
+    // asked to end, killed when it has not ended after a few seconds. running() is false
+    // at once.
     void stop();
 
     bool active() const { return m_active; }
@@ -46,6 +48,7 @@ signals:
 private:
     void check();
     void launch();
+    void endNow();
     static QStringList buildArguments(const QString& server, const QString& user,
                                       const QString& keyFile, int clavoraPort, int vncPort);
 

@@ -167,7 +167,7 @@ bool UsbMedia::step()
 
 bool UsbMedia::release(bool recipeUsbFolderExists)
 {
-    if (!recipeUsbFolderExists)
+    if (!recipeUsbFolderExists || m_releasing)
         return false;
     QString reason;
     QFile mtab(SystemPaths::get(SystemPaths::Mtab));
@@ -185,22 +185,31 @@ bool UsbMedia::release(bool recipeUsbFolderExists)
         else if (!device.startsWith(QLatin1String("/dev/")))
             reason = QStringLiteral("not a block device: ") + device;
     }
-    if (reason.isEmpty()) {
-        m_usbDevice = device;
-        const ProcessLauncher::Result r = ProcessLauncher::instance().run(
-            QStringLiteral("udisksctl"), {QStringLiteral("unmount"), QStringLiteral("-b"), device},
-            QByteArray(), kUnmountTimeoutMs);
-        if (!r.ok())
-            reason = QStringLiteral("udisksctl unmount failed: ")
-                     + QString::fromLocal8Bit(r.standardError).trimmed();
+    if (!reason.isEmpty()) {
+        releaseDone(reason);
+        return false;
     }
+    m_usbDevice = device;
+    m_releasing = true;
+    ProcessLauncher::instance().runAsync(
+        QStringLiteral("udisksctl"), {QStringLiteral("unmount"), QStringLiteral("-b"), device},
+        QByteArray(), kUnmountTimeoutMs, this, [this](const ProcessLauncher::Result& r) {
+            m_releasing = false;
+            releaseDone(r.ok() ? QString()
+                               : QStringLiteral("udisksctl unmount failed: ")
+                                     + QString::fromLocal8Bit(r.standardError).trimmed());
+        });
+    return true;
+}
+
+void UsbMedia::releaseDone(const QString& reason)
+{
     if (!reason.isEmpty()) {
         qDebug().noquote() << "USB release:" << reason;
         emit releaseFailed(reason);
         notice(tr("USB stick NOT released! Close what uses it and try again."));
-        return false;
+        return;
     }
     m_releaseState = 1;
     emit stickReleased();
-    return true;
 }

@@ -29,9 +29,11 @@ public:
     // Housekeeping step 13. False when the mount table cannot be read: the run ends here.
     bool step();
     // The USB button (formGeneral::umountUSB): unmounts the stick by its own mount entry.
-    // `recipeUsbFolderExists` is the recipe page's flag; nothing happens when it is false.
-    // True when the stick was unmounted.
+    // `recipeUsbFolderExists` is the recipe page's flag; nothing happens when it is false or
+    // while an unmount runs. True when the unmount was started: its end is told by
+    // stickReleased() or releaseFailed().
     bool release(bool recipeUsbFolderExists);
+    bool releasing() const { return m_releasing; }
 
     // The stick's folder followed by "/", or mediaRoot + "no_usb_insert" while none is known.
     QString usbFolder() const { return m_usbFolder; }
@@ -57,6 +59,7 @@ private:
     void takeStick(const QString& path);
     void mount();
     void notice(const QString& text);
+    void releaseDone(const QString& reason);
 
     QString m_mediaRoot;
     UpdateArchives* m_updates;
@@ -64,5 +67,6 @@ private:
     QString m_usbFolder;
     QString m_usbDevice;
     int m_releaseState = 0;
+    bool m_releasing = false;
     QProcess* m_mountProcess = nullptr;
 };

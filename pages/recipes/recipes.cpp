@@ -32,6 +32,8 @@
 
 namespace {
 
+const int kSystemProgramTimeoutMs = 60000;
+
 const char* const kTypes[] = {"MOULD", "SETUP", "DRIVES"};
 
 Recipes::PictureChooser& pictureChooser()
@@ -671,11 +673,11 @@ void Recipes::doJsonRecipeList()
     if (!file.commit())
         return;
 
-    const ProcessLauncher::Result r = ProcessLauncher::instance().run(
+    ProcessLauncher::instance().runAsync(
         QStringLiteral("sudo"),
         {QStringLiteral("-S"), QStringLiteral("chown"), QStringLiteral("-f"), QStringLiteral("zp4000:www-data"), path},
-        ShellSettings::sudoPassword().toUtf8() + '\n');
-    qDebug().noquote() << r.exitCode;
+        ShellSettings::sudoPassword().toUtf8() + '\n', kSystemProgramTimeoutMs, this,
+        [](const ProcessLauncher::Result& r) { qDebug().noquote() << r.exitCode; });
 }
 
 // ---- browser ---------------------------------------------------------------------------
@@ -850,12 +852,16 @@ void Recipes::copyRecipe()
             QFile::remove(descrTo);
         }
     }
-    const ProcessLauncher::Result r = ProcessLauncher::instance().run(QStringLiteral("sync"), {});
-    qDebug().noquote() << "sync" << r.exitCode;
-    ui->treeViewUSB->repaint();
-    ui->treeViewCF->repaint();
-    if (!copied)
-        ask(tr("Recipe NOT copied!\nFile Name : ") + destination, tr("Type Ok to Proceed."), false);
+    // The page goes on while the data reach the stick; what follows waits for "sync".
+    ProcessLauncher::instance().runAsync(
+        QStringLiteral("sync"), {}, QByteArray(), kSystemProgramTimeoutMs, this,
+        [this, copied, destination](const ProcessLauncher::Result& r) {
+            qDebug().noquote() << "sync" << r.exitCode;
+            ui->treeViewUSB->update();
+            ui->treeViewCF->update();
+            if (!copied)
+                ask(tr("Recipe NOT copied!\nFile Name : ") + destination, tr("Type Ok to Proceed."), false);
+        });
 }
 
 void Recipes::deleteRecipe()

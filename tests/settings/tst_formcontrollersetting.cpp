@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <mutex>
@@ -151,13 +152,21 @@ void TestFormControllerSetting::setClock()
     child<QSpinBox>("sbMinute")->setValue(fields[4]);
     child<QComboBox>("cbAmPm")->setCurrentIndex(fields[5]);
 
+    // While date runs the page keeps serving events, and the hardware clock waits for it.
+    m_launcher->hold(QStringLiteral("sudo"));
     PageHarness::click(child<QPushButton>("pbSet"));
+    QCOMPARE(m_launcher->calls().size(), 1);
+    bool served = false;
+    QTimer::singleShot(0, m_page, [&] { served = true; });
+    QTRY_VERIFY(served);
+    QCOMPARE(m_launcher->calls().size(), 1);
+    QVERIFY(m_launcher->release(QStringLiteral("sudo")));
+    QTRY_COMPARE(m_launcher->calls().size(), 2);
 
     const QList<RecordingProcessLauncher::Call> calls = m_launcher->calls();
-    QCOMPARE(calls.size(), 2);
     const QByteArray input = QByteArray(kSecret) + '\n';
 
-    QCOMPARE(int(calls[0].mode), int(RecordingProcessLauncher::Mode::Run)); // waits for date
+    QCOMPARE(int(calls[0].mode), int(RecordingProcessLauncher::Mode::Async)); // date, answered later
     QCOMPARE(calls[0].program, QString("sudo"));
     QCOMPARE(calls[0].arguments, QStringList({"-S", "date", argument}));
     QCOMPARE(calls[0].input, input);
@@ -186,13 +195,20 @@ void TestFormControllerSetting::failedClockSetKeepsPasswordOutOfLog()
     g_log.clear();
     QtMessageHandler previous = qInstallMessageHandler(collectLog);
     PageHarness::click(child<QPushButton>("pbSet"));
+    auto dateLogged = [] {
+        for (const QString& line : g_log)
+            if (line.startsWith(QLatin1String("date:")))
+                return true;
+        return false;
+    };
+    QVERIFY(!dateLogged()); // nothing known before date has answered
+    QTRY_COMPARE(m_launcher->calls().size(), 2);
     qInstallMessageHandler(previous);
     SystemPaths::set(SystemPaths::HwClock, SystemPaths::defaultPath(SystemPaths::HwClock));
 
     // The hardware clock is still written, from the configured program path.
-    QCOMPARE(m_launcher->calls().size(), 2);
     QCOMPARE(m_launcher->calls()[1].arguments, QStringList({"-S", "--", "/opt/test/hwclock", "--systohc"}));
-    QVERIFY(!g_log.isEmpty()); // the failure is logged
+    QVERIFY(dateLogged()); // the failure is logged
     for (const QString& line : g_log)
         QVERIFY2(!line.contains(QLatin1String(kSecret)), qPrintable(line));
 }

@@ -11,7 +11,13 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -114,6 +120,41 @@ private slots:
                  QString("The connection was refused by the peer. Make sure the filesink server is running, "
                          "and check that the PLC host name and port settings are correct."));
         QVERIFY(!dialog.isVisible());
+    }
+
+    // A receiver that does not answer (its accept queue is full): the dialog's constructor
+    // returns while the connection is still being made, and after the limit the transfer
+    // ends without a message.
+    void silentReceiverDoesNotHoldThePanel()
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(fd >= 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(fileTransfer::kReceiverPort);
+        address.sin_addr.s_addr = htonl(0x7f00005e); // 127.0.0.94
+        const int one = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        QVERIFY(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+        QVERIFY(::listen(fd, 0) == 0);
+        // The one connection the queue holds; nobody accepts it.
+        QTcpSocket filler;
+        filler.connectToHost(QHostAddress("127.0.0.94"), fileTransfer::kReceiverPort);
+        QTRY_COMPARE(filler.state(), QAbstractSocket::ConnectedState);
+
+        ShellTest::BoxRecorder boxes;
+        Mivo::Widgets::setDefaultDataStore(storeFor("127.0.0.94"));
+        fileTransfer dialog(nullptr, m_dir.filePath("no-such-file"));
+        auto* socket = dialog.findChild<QTcpSocket*>();
+        QVERIFY(socket);
+        QCOMPARE(socket->state(), QAbstractSocket::ConnectingState);
+        bool served = false;
+        QTimer::singleShot(0, &dialog, [&] { served = true; });
+        QTRY_VERIFY(served);
+        QTRY_COMPARE(socket->state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(boxes.boxes.size(), 0);
+        ::close(fd);
     }
 };
 

@@ -28,6 +28,7 @@
 #include <QMouseEvent>
 #include <QSet>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 using namespace PanelState;
@@ -560,12 +561,20 @@ private slots:
         QCOMPARE(shown(), home);
         currentAccessLevel = level;
 
-        // The browser: started once, brought to the front with wmctrl, no shell.
+        // The browser: started once, brought to the front with wmctrl, no shell; the panel
+        // goes on while wmctrl runs.
+        m_launcher->hold("wmctrl");
         emit w->homePage->chooseFromMenu("menuProcessControl2");
         QCOMPARE(m_launcher->callsOf("firefox").size(), 1);
         const auto wm = m_launcher->callsOf("wmctrl");
         QCOMPARE(wm.size(), 1);
+        QCOMPARE(wm[0].mode, RecordingProcessLauncher::Mode::Async);
         QCOMPARE(wm[0].arguments, QStringList({"-a", "firefox"}));
+        QCOMPARE(m_launcher->heldCount("wmctrl"), 1);
+        bool served = false;
+        QTimer::singleShot(0, w, [&] { served = true; });
+        QTRY_VERIFY(served);
+        m_launcher->releaseAll();
         QCOMPARE(shown(), home);
 
         // Keys without a section change nothing.

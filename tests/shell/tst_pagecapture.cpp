@@ -16,7 +16,13 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -100,6 +106,50 @@ class TestPageCapture : public QObject {
         return out;
     }
 
+    // One picture, waited for: the local file written, or an empty text.
+    static QString take(PageCapture& capture, PageCapture::Origin origin)
+    {
+        QSignalSpy finished(&capture, &PageCapture::captureFinished);
+        capture.printScreen(origin);
+        if (!finished.wait(20000))
+            return QStringLiteral("(no answer)");
+        return finished.at(0).at(0).toString();
+    }
+
+    // Opens every pipe of `pipes` for reading, waits for the one a writer opens and reads
+    // it to its end; its path, or an empty text when no writer came.
+    static QString drainPipes(const QStringList& pipes, QByteArray* content)
+    {
+        QList<int> fds;
+        for (const QString& pipe : pipes)
+            fds << ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
+        QString used;
+        char buffer[65536];
+        for (int round = 0; round < 2000 && used.isEmpty(); ++round) {
+            for (int i = 0; i < fds.size() && used.isEmpty(); ++i) {
+                if (fds.at(i) < 0)
+                    continue;
+                const ssize_t n = ::read(fds.at(i), buffer, sizeof buffer);
+                if (n == 0) // no writer (yet)
+                    continue;
+                if (n > 0)
+                    content->append(buffer, int(n));
+                // A writer is there: the rest, blocking, to its end.
+                ::fcntl(fds.at(i), F_SETFL, ::fcntl(fds.at(i), F_GETFL) & ~O_NONBLOCK);
+                ssize_t more;
+                while ((more = ::read(fds.at(i), buffer, sizeof buffer)) > 0)
+                    content->append(buffer, int(more));
+                used = pipes.at(i);
+            }
+            if (used.isEmpty())
+                QTest::qWait(10);
+        }
+        for (const int fd : fds)
+            if (fd >= 0)
+                ::close(fd);
+        return used;
+    }
+
     static bool run(const QString& program, const QStringList& arguments, QString* output = nullptr)
     {
         QProcess p;
@@ -144,7 +194,9 @@ private slots:
         if (stick)
             m_host->usb = usb.path() + "/";
         PageCapture capture(m_store, m_host, m_work->path());
+        QSignalSpy finished(&capture, &PageCapture::captureFinished);
         capture.cameraButton(); // ScrCaptEnable 0: one picture
+        QVERIFY(finished.wait(20000));
         const QStringList local = filesUnder(m_work->path());
         QCOMPARE(local.size(), 1);
         QVERIFY2(local.at(0).contains(kDatedName), qPrintable(local.at(0)));
@@ -161,15 +213,61 @@ private slots:
             QCOMPARE(m_boxes->boxes.at(0).text, "Picture " + m_work->filePath(local.at(0)) + " saved on HMI");
         }
         // From the refresh cycle no box is shown.
-        capture.printScreen(PageCapture::Origin::Cycle);
+        QVERIFY(!take(capture, PageCapture::Origin::Cycle).isEmpty());
         QCOMPARE(m_boxes->boxes.size(), 1);
+    }
+
+    // A stick that takes its time (the picture's place on it is a pipe nobody reads yet):
+    // the panel goes on meanwhile, and the message comes once the picture is on the stick.
+    void slowStickDoesNotHoldThePanel()
+    {
+        QTemporaryDir usb;
+        m_host->usb = usb.path() + "/";
+        // The picture's place for this second and the next few: one of them is taken.
+        QStringList pipes;
+        const QDateTime now = QDateTime::currentDateTime();
+        for (int s = 0; s < 4; ++s) {
+            const QDateTime when = now.addSecs(s);
+            const QString folder = usb.path() + "/screen_capture/" + when.toString("yyyy-MM-dd");
+            QVERIFY(QDir().mkpath(folder));
+            const QString pipe = folder + "/" + when.toString("hh-mm-ss-") + "Mold Closing Profiles.png";
+            QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+            pipes << pipe;
+        }
+        PageCapture capture(m_store, m_host, m_work->path());
+        bool drained = false;
+        auto release = qScopeGuard([&] { // a failed check must not leave the writer waiting
+            QByteArray ignored;
+            if (!drained)
+                drainPipes(pipes, &ignored);
+        });
+        QSignalSpy finished(&capture, &PageCapture::captureFinished);
+        capture.printScreen(PageCapture::Origin::Button);
+        bool served = false;
+        QTimer::singleShot(0, &capture, [&] { served = true; });
+        QTRY_VERIFY(served);
+        QCOMPARE(finished.count(), 0);
+        QVERIFY(m_boxes->boxes.isEmpty());
+
+        // The stick reads: the writer goes on and the message follows.
+        QByteArray png;
+        const QString used = drainPipes(pipes, &png);
+        drained = true;
+        QVERIFY(!used.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+        QImage picture;
+        QVERIFY(picture.loadFromData(png, "PNG"));
+        QCOMPARE(picture.size(), QSize(768, 1366));
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QCOMPARE(m_boxes->boxes.at(0).text, "Picture " + used + " saved on USB");
+        QVERIFY(QFile::exists(finished.at(0).at(0).toString()));
     }
 
     void pdfIsOneA4Page()
     {
         m_store->setValue("ScrCaptKind", 1);
         PageCapture capture(m_store, m_host, m_work->path());
-        const QString pdf = capture.printScreen(PageCapture::Origin::Button);
+        const QString pdf = take(capture, PageCapture::Origin::Button);
         QVERIFY(pdf.endsWith("-Mold Closing Profiles.pdf"));
         QVERIFY(pdf.contains(kDatedName));
         QCOMPARE(m_boxes->boxes.size(), 0);
@@ -204,7 +302,7 @@ private slots:
         PanelState::currentMould = "Mould A/1 ..x";
         m_host->sheet.show();
         PageCapture capture(m_store, m_host, m_work->path());
-        const QString pdf = capture.printScreen(PageCapture::Origin::PrintButton);
+        const QString pdf = take(capture, PageCapture::Origin::PrintButton);
         QVERIFY2(pdf.endsWith("-Scheda_lavoro-Mould_A_1__x.pdf"), qPrintable(pdf));
         QVERIFY(QFileInfo(pdf).size() > 1000);
         QVERIFY(!m_host->sheet.isVisible());
@@ -224,7 +322,7 @@ private slots:
     {
         m_host->title = "../../../etc/evil";
         PageCapture capture(m_store, m_host, m_work->path());
-        const QString png = capture.printScreen(PageCapture::Origin::Cycle);
+        const QString png = take(capture, PageCapture::Origin::Cycle);
         QCOMPARE(QFileInfo(png).dir().dirName(), QDate::currentDate().toString("yyyy-MM-dd"));
         QCOMPARE(filesUnder(m_work->path()).size(), 1);
         QVERIFY(filesUnder(m_work->path()).at(0).endsWith("-______etc_evil.png"));
@@ -287,7 +385,7 @@ private slots:
             if (t.startsWith("progressing screen capture in ... "))
                 seen << t.mid(34);
         QCOMPARE(seen, (QStringList {"4", "3", "2", "1", "0"}));
-        QCOMPARE(pictures.count(), 1);
+        QTRY_COMPARE(pictures.count(), 1);
         QVERIFY(!capture.cycleRunning());
         QCOMPARE(m_host->toasts.last(), QString("Print-Screen Cycle Stopped!"));
         capture.cycleStep();
@@ -326,7 +424,7 @@ private slots:
         }
         capture.cycleStep();
         QVERIFY(!capture.cycleRunning());
-        QCOMPARE(written.count(), pictures);
+        QTRY_COMPARE(written.count(), pictures);
         QCOMPARE(m_host->calls.mid(0, 4), (QStringList {"switch 0,9,0", "tab formTabClamp 0", "title Mold Closing Profiles",
                                                        "style QFrame#topFrame{background-image: url(:/ControlPage.png);}"}));
         QVERIFY(m_host->toasts.contains("progressing screen capture... 34/74"));
@@ -366,7 +464,7 @@ private slots:
         capture.cycleStep();
         QCOMPARE(written.count(), 0);
         capture.cycleStep();
-        QCOMPARE(written.count(), 3);
+        QTRY_COMPARE(written.count(), 3);
         QCOMPARE(m_host->calls,
                  (QStringList {"switch 0,9,0", "title Mold Closing Profiles",
                                "style QFrame#topFrame{background-image: url(:/ControlPage.png);}",
@@ -375,7 +473,7 @@ private slots:
         // The cycle goes on until it is stopped.
         capture.cycleStep();
         capture.cycleStep();
-        QCOMPARE(written.count(), 6);
+        QTRY_COMPARE(written.count(), 6);
         QVERIFY(capture.cycleRunning());
     }
 

@@ -2,8 +2,11 @@
 #include "recordingprocesslauncher.h"
 #include "systempaths.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -46,6 +49,73 @@ private slots:
         QVERIFY(r.started);
         QVERIFY(!r.finished);
         QVERIFY(!r.ok());
+    }
+
+    void realRunAsync_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<bool>("finished");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QByteArray>("output");
+        QTest::newRow("true") << "/bin/true" << QStringList() << QByteArray() << 30000 << true << true << 0 << QByteArray();
+        QTest::newRow("false") << "/bin/false" << QStringList() << QByteArray() << 30000 << true << true << 1 << QByteArray();
+        QTest::newRow("cat reads the input") << "/bin/cat" << QStringList() << QByteArray("secret\n") << 30000
+                                             << true << true << 0 << QByteArray("secret\n");
+        QTest::newRow("cat without input ends") << "/bin/cat" << QStringList() << QByteArray() << 30000
+                                                << true << true << 0 << QByteArray();
+        QTest::newRow("arguments verbatim") << "/bin/echo" << QStringList({"a;b", "$(x)"}) << QByteArray() << 30000
+                                            << true << true << 0 << QByteArray("a;b $(x)\n");
+        QTest::newRow("missing program") << "/nonexistent/program" << QStringList() << QByteArray() << 30000
+                                         << false << false << -1 << QByteArray();
+        QTest::newRow("killed at the time-out") << "/bin/sleep" << QStringList({"30"}) << QByteArray() << 100
+                                                << true << false << -1 << QByteArray();
+    }
+    // The answer comes through the event loop, never before runAsync() returns.
+    void realRunAsync()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(int, timeoutMs);
+        QFETCH(bool, started);
+        QFETCH(bool, finished);
+        QFETCH(int, exitCode);
+        QFETCH(QByteArray, output);
+        ProcessLauncher real;
+        QObject context;
+        QList<ProcessLauncher::Result> results;
+        real.runAsync(program, arguments, input, timeoutMs, &context,
+                      [&](const ProcessLauncher::Result& r) { results.append(r); });
+        QVERIFY(results.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 20000);
+        const ProcessLauncher::Result& r = results.at(0);
+        QCOMPARE(r.started, started);
+        QCOMPARE(r.finished, finished);
+        if (finished)
+            QCOMPARE(r.exitCode, exitCode);
+        QCOMPARE(r.ok(), started && finished && exitCode == 0);
+        QCOMPARE(r.standardOutput, output);
+        QTest::qWait(50);
+        QCOMPARE(results.size(), 1);
+    }
+
+    // A context that goes away first kills the program and hears nothing.
+    void realRunAsyncContextGone()
+    {
+        ProcessLauncher real;
+        auto* context = new QObject;
+        int calls = 0;
+        real.runAsync(QStringLiteral("/bin/sleep"), {QStringLiteral("30")}, QByteArray(), 60000, context,
+                      [&](const ProcessLauncher::Result&) { ++calls; });
+        QTRY_COMPARE(childrenOfThisProcess().size(), 1);
+        delete context;
+        QTRY_VERIFY(childrenOfThisProcess().isEmpty());
+        QTest::qWait(20);
+        QCOMPARE(calls, 0);
     }
 
     // The fake installs itself, records and runs nothing.
@@ -127,6 +197,50 @@ private slots:
         delete never;
     }
 
+    // The fake's asynchronous form: recorded, answered through the event loop with the
+    // canned result, or held until the test releases it.
+    void fakeRunAsync()
+    {
+        RecordingProcessLauncher fake;
+        QObject context;
+        QList<ProcessLauncher::Result> results;
+        auto collect = [&](const ProcessLauncher::Result& r) { results.append(r); };
+        ProcessLauncher::instance().runAsync(QStringLiteral("sync"), {}, QByteArray(), 1000, &context, collect);
+        QVERIFY(results.isEmpty());
+        QTRY_COMPARE(results.size(), 1);
+        QVERIFY(results.at(0).ok());
+
+        fake.setResult(QStringLiteral("sudo"), RecordingProcessLauncher::failure(1, "incorrect password"));
+        fake.hold(QStringLiteral("sudo"));
+        ProcessLauncher::instance().runAsync(QStringLiteral("sudo"), {QStringLiteral("-S"), QStringLiteral("date")},
+                                             QByteArray("pw\n"), 1000, &context, collect);
+        QCOMPARE(fake.heldCount(QStringLiteral("sudo")), 1);
+        bool ticked = false;
+        QTimer::singleShot(0, &context, [&] { ticked = true; });
+        QTRY_VERIFY(ticked);
+        QCOMPARE(results.size(), 1);
+        QVERIFY(fake.release(QStringLiteral("sudo")));
+        QVERIFY(!fake.release(QStringLiteral("sudo")));
+        QTRY_COMPARE(results.size(), 2);
+        QVERIFY(!results.at(1).ok());
+        QCOMPARE(results.at(1).exitCode, 1);
+        QCOMPARE(results.at(1).standardError, QByteArray("incorrect password"));
+
+        const RecordingProcessLauncher::Call call = fake.callsOf(QStringLiteral("sudo")).at(0);
+        QCOMPARE(call.mode, RecordingProcessLauncher::Mode::Async);
+        QCOMPARE(call.input, QByteArray("pw\n"));
+
+        // A context gone before the answer hears nothing.
+        {
+            QObject shortLived;
+            ProcessLauncher::instance().runAsync(QStringLiteral("sudo"), {}, QByteArray(), 1000, &shortLived,
+                                                 collect);
+        }
+        fake.releaseAll();
+        QTest::qWait(20);
+        QCOMPARE(results.size(), 2);
+    }
+
     void fakeSubstitutesAProgram()
     {
         RecordingProcessLauncher fake;
@@ -148,6 +262,23 @@ private slots:
     }
 
 private:
+    // Process ids of this test's living children (from /proc).
+    static QStringList childrenOfThisProcess()
+    {
+        QStringList out;
+        const QString self = QString::number(QCoreApplication::applicationPid());
+        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QString text = QString::fromLatin1(stat.readAll());
+            const QStringList fields = text.mid(text.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
+            if (fields.size() > 1 && fields.at(1) == self && fields.at(0) != QLatin1String("Z"))
+                out << pid;
+        }
+        return out;
+    }
+
     QTemporaryDir m_settingsDir;
 };
 

@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <csignal>
@@ -192,10 +193,41 @@ private slots:
         QVERIFY(tunnel.startAtEndOfLoading());
         QTRY_VERIFY(PanelState::tunnelPid > 0);
         const int pid = PanelState::tunnelPid;
+        QSignalSpy ended(&tunnel, &RemoteTunnel::tunnelEnded);
         tunnel.stop();
         QVERIFY(!tunnel.running());
-        QVERIFY(::kill(pid, 0) != 0);
         QCOMPARE(PanelState::tunnelPid, 0);
+        // Asked to end, not waited for: it ends while the event loop runs.
+        QTRY_COMPARE(ended.count(), 1);
+        QTRY_VERIFY(::kill(pid, 0) != 0);
+    }
+
+    // A tunnel that does not end when asked is killed, still without waiting for it.
+    void stubbornTunnelIsKilled()
+    {
+        configure("support.example.net", "zp4000");
+        const QString path = m_dir->filePath("stubborn-ssh");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\ntrap '' TERM\nwhile :; do sleep 1; done\n");
+            f.close();
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+        m_launcher->setSubstitute("ssh", path);
+        PanelState::clavoraTunnelPort = 20000;
+        RemoteTunnel tunnel;
+        QVERIFY(tunnel.startAtEndOfLoading());
+        QTRY_VERIFY(PanelState::tunnelPid > 0);
+        const int pid = PanelState::tunnelPid;
+        QSignalSpy ended(&tunnel, &RemoteTunnel::tunnelEnded);
+        tunnel.stop();
+        QVERIFY(!tunnel.running());
+        bool served = false;
+        QTimer::singleShot(0, &tunnel, [&] { served = true; });
+        QTRY_VERIFY(served);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 15000);
+        QTRY_VERIFY(::kill(pid, 0) != 0);
     }
 };
 

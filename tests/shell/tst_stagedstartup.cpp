@@ -19,6 +19,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -344,6 +345,40 @@ private slots:
         QCOMPARE(w->findChild<QLabel*>("labelMinMax")->text(), QString("Only - "));
         QVERIFY(w->keypad->isHidden());
         delete combo;
+    }
+
+    // The keyboard window is placed with gsettings one command at a time: the panel goes
+    // on while one runs, and the last position asked for meanwhile follows it.
+    void keyboardPlacementDoesNotHoldThePanel()
+    {
+        auto* text = new QLineEdit(page());
+        text->show();
+        auto* combo = new Mivo::Widgets::ComboBox(page());
+        combo->setVariableName(QStringLiteral("TestFocusOne"));
+        combo->show();
+        QTest::qWait(10); // earlier placements answered
+        m_launcher->clear();
+        m_launcher->hold("gsettings");
+        focusAndTick(text);
+        QCOMPARE(m_launcher->callsOf("gsettings").size(), 1);
+        QCOMPARE(m_launcher->callsOf("gsettings").at(0).mode, RecordingProcessLauncher::Mode::Async);
+        QCOMPARE(m_launcher->callsOf("gsettings").at(0).arguments,
+                 QStringList({"set", "org.onboard.window.portrait", "x", "0"}));
+        combo->setFocus();
+        w->showTime();
+        bool served = false;
+        QTimer::singleShot(0, w, [&] { served = true; });
+        QTRY_VERIFY(served);
+        QCOMPARE(m_launcher->callsOf("gsettings").size(), 1);
+        QVERIFY(m_launcher->release("gsettings"));
+        QTRY_COMPARE(m_launcher->callsOf("gsettings").size(), 2);
+        QCOMPARE(m_launcher->callsOf("gsettings").at(1).arguments,
+                 QStringList({"set", "org.onboard.window.portrait", "x", "768"}));
+        m_launcher->releaseAll();
+        QTest::qWait(20);
+        QCOMPARE(m_launcher->callsOf("gsettings").size(), 2);
+        delete combo;
+        delete text;
     }
 
 private:

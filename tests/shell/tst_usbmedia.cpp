@@ -179,11 +179,23 @@ private slots:
         QVERIFY(usb.step());
         QVERIFY(usb.stickKnown());
         QSignalSpy released(&usb, &UsbMedia::stickReleased);
+        // While udisksctl runs the panel goes on; the press again starts no second unmount,
+        // and the release is told only once the program has answered.
+        m_launcher->hold("udisksctl");
         QVERIFY(usb.release(true));
-        QCOMPARE(released.count(), 1);
+        QVERIFY(usb.releasing());
+        QVERIFY(!usb.release(true));
+        bool served = false;
+        QTimer::singleShot(0, &usb, [&] { served = true; });
+        QTRY_VERIFY(served);
+        QCOMPARE(released.count(), 0);
+        QCOMPARE(usb.releaseState(), 0);
+        QVERIFY(m_launcher->release("udisksctl"));
+        QTRY_COMPARE(released.count(), 1);
+        QVERIFY(!usb.releasing());
         const auto calls = m_launcher->callsOf("udisksctl");
         QCOMPARE(calls.size(), 1);
-        QCOMPARE(calls.at(0).mode, RecordingProcessLauncher::Mode::Run);
+        QCOMPARE(calls.at(0).mode, RecordingProcessLauncher::Mode::Async);
         QCOMPARE(calls.at(0).arguments, (QStringList {"unmount", "-b", "/dev/sdc1"}));
         QCOMPARE(usb.usbDevice(), QString("/dev/sdc1"));
         QCOMPARE(usb.releaseState(), 1);
@@ -247,8 +259,10 @@ private slots:
         usb.setMessageBox(&m_box);
         QVERIFY(usb.step());
         QSignalSpy failed(&usb, &UsbMedia::releaseFailed);
-        QVERIFY(!usb.release(true));
-        QCOMPARE(failed.count(), 1);
+        QSignalSpy released(&usb, &UsbMedia::stickReleased);
+        QVERIFY(usb.release(true));
+        QTRY_COMPARE(failed.count(), 1);
+        QCOMPARE(released.count(), 0);
         QVERIFY(failed.at(0).at(0).toString().contains("target is busy"));
         QCOMPARE(usb.releaseState(), 0);
         QCOMPARE(m_boxes->boxes.size(), 1);

@@ -21,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTextEdit>
 #include <QTreeView>
+#include <QTimer>
 #include <QtTest>
 
 using namespace RecipesTest;
@@ -766,6 +767,7 @@ void TestRecipes::recipeList()
     QCOMPARE(sudo.size(), 1);
     QCOMPARE(sudo[0].arguments, (QStringList{"-S", "chown", "-f", "zp4000:www-data", jsonPath()}));
     QCOMPARE(sudo[0].input, ShellSettings::sudoPassword().toUtf8() + '\n');
+    QCOMPARE(sudo[0].mode, RecordingProcessLauncher::Mode::Async); // the page does not wait for it
 
     QVERIFY(writeFile(local("sub/B.mould"), "x"));
     QVERIFY(writeFile(local(".hidden.MOULD"), "x"));
@@ -857,11 +859,21 @@ void TestRecipes::copyBothWays()
     QCOMPARE(readFile(local("JOB.MOULD")), QByteArray("stick recipe"));
     QCOMPARE(launcher->callsOf("sudo").size(), 1);
 
-    // A copy that cannot be written is reported.
+    // A copy that cannot be written is reported once "sync" has ended; meanwhile the page
+    // goes on.
     QVERIFY(QDir(page->localRecipesPath).removeRecursively());
     boxes->list.clear();
+    launcher->hold("sync");
     PageHarness::click(w("pushCopy"));
-    QCOMPARE(boxes->texts(), QStringList{"Recipe NOT copied!\nFile Name : " + local("JOB.MOULD")});
+    QCOMPARE(launcher->heldCount("sync"), 1);
+    QCOMPARE(launcher->callsOf("sync").last().mode, RecordingProcessLauncher::Mode::Async);
+    bool served = false;
+    QTimer::singleShot(0, page, [&] { served = true; });
+    QTRY_VERIFY(served);
+    QVERIFY(boxes->texts().isEmpty());
+    QVERIFY(launcher->release("sync"));
+    QTRY_COMPARE(boxes->texts(), QStringList{"Recipe NOT copied!\nFile Name : " + local("JOB.MOULD")});
+    launcher->releaseAll();
 }
 
 void TestRecipes::deleteRecipe()
