@@ -27,6 +27,7 @@ struct PlcSimServer::Impl {
     int nDeclared = 0;
     bool strict = false;
     Stats stats;
+    std::vector<long> readCounts = std::vector<long>(kRegisterCount, 0);
 
     // Owned by the serving thread while it runs.
     modbus_t* ctx = nullptr;
@@ -196,6 +197,15 @@ void PlcSimServer::resetStats()
 {
     std::lock_guard<std::mutex> lk(d->m);
     d->stats = Stats();
+    std::fill(d->readCounts.begin(), d->readCounts.end(), 0);
+}
+
+long PlcSimServer::readsOf(int address) const
+{
+    if (address < 0 || address >= kRegisterCount)
+        return 0;
+    std::lock_guard<std::mutex> lk(d->m);
+    return d->readCounts[size_t(address)];
 }
 
 void PlcSimServer::serve()
@@ -277,6 +287,8 @@ void PlcSimServer::serve()
                 count = (q[3] << 8) | q[4];
                 ++d->stats.readRequests;
                 d->stats.maxReadCount = std::max(d->stats.maxReadCount, count);
+                for (int a = address; a < std::min(address + count, kRegisterCount); ++a)
+                    ++d->readCounts[size_t(a)];
                 break;
             case MODBUS_FC_WRITE_SINGLE_REGISTER:
                 count = 1;

@@ -60,7 +60,10 @@ public:
     Mode mode() const { return m_mode.load(); }
 
     Stats stats() const;
+    // Also clears the per-register read counts.
     void resetStats();
+    // Read requests that covered the register (function 3), since start or resetStats().
+    long readsOf(int address) const;
 
 private:
     struct Impl;

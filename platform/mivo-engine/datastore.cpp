@@ -10,7 +10,12 @@
 #include <QString>
 #include <QThread>
 
+#include "pollrates.h"
+
 #include <cctype>
+#include <chrono>
+#include <shared_mutex>
+#include <unordered_map>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -18,6 +23,69 @@
 #include <stdexcept>
 
 namespace Mivo {
+
+namespace {
+
+// What makes the store's link read a variable at the fast rate (pollrates.h), kept beside
+// each store.
+struct StoreNeeds {
+    explicit StoreNeeds(std::size_t count)
+        : n(count), watch(new std::atomic<int>[count]), lastRead(new std::atomic<uint32_t>[count])
+    {
+        for (std::size_t i = 0; i < n; ++i) {
+            watch[i] = 0;
+            lastRead[i] = 0;
+        }
+    }
+    // Milliseconds since the store was made, plus 1 (0 stands for "never").
+    uint32_t now() const
+    {
+        return static_cast<uint32_t>(
+                   std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - born)
+                       .count())
+            + 1;
+    }
+
+    const std::size_t n;
+    std::unique_ptr<std::atomic<int>[]> watch;        // need counts
+    std::unique_ptr<std::atomic<uint32_t>[]> lastRead; // last read of the GUI thread's code
+    std::atomic<int> windowMs{3000};
+    const std::chrono::steady_clock::time_point born = std::chrono::steady_clock::now();
+};
+
+std::shared_mutex g_needsMutex;
+std::unordered_map<const DataStore*, std::shared_ptr<StoreNeeds>> g_needs;
+thread_local int t_quietReads = 0;
+
+std::shared_ptr<StoreNeeds> needsOf(const DataStore* store)
+{
+    std::shared_lock<std::shared_mutex> lk(g_needsMutex);
+    const auto it = g_needs.find(store);
+    return it == g_needs.end() ? nullptr : it->second;
+}
+
+PollRate rateOf(const VariableDescr& d, int blockPos, const StoreNeeds& needs, std::size_t i)
+{
+    if (d.block) {
+        if (!d.block->refreshes(blockPos))
+            return PollRate::Skip;
+        if (d.block->refresh() > 0)
+            return PollRate::Fast;
+    }
+    if (needs.watch[i].load(std::memory_order_relaxed) > 0)
+        return PollRate::Fast;
+    const uint32_t last = needs.lastRead[i].load(std::memory_order_relaxed);
+    if (last != 0) {
+        const uint32_t now = needs.now();
+        if (last >= now || now - last <= static_cast<uint32_t>(needs.windowMs.load()))
+            return PollRate::Fast;
+    }
+    return PollRate::Slow;
+}
+
+void noteRead(const DataStore* store, int index);
+
+} // namespace
 
 namespace {
 
@@ -156,6 +224,11 @@ DataStore::DataStore(Key, DbConfig&& config)
     m_dirty.assign(n, 0);
     m_fromController.assign(n, 0);
     m_blockPos.assign(n, -1);
+    {
+        auto needs = std::make_shared<StoreNeeds>(n);
+        std::unique_lock<std::shared_mutex> lk(g_needsMutex);
+        g_needs[this] = std::move(needs);
+    }
     int unitId = -1;
     for (std::size_t i = 0; i < n; ++i) {
         const VariableDescr& d = *m_descrs[i];
@@ -193,6 +266,10 @@ DataStore::DataStore(Key, DbConfig&& config)
 DataStore::~DataStore()
 {
     m_connector.stop();
+    {
+        std::unique_lock<std::shared_mutex> lk(g_needsMutex);
+        g_needs.erase(this);
+    }
     // Blocks and descriptors hold each other: break the cycle.
     for (auto& kv : m_blocks)
         kv.second->clear();
@@ -234,18 +311,94 @@ void DataStore::start()
             Qt::QueuedConnection);
     });
     m_connector.setOnlineHandler([notifier](bool online) { notifier->notifyOnlineChanged(online); });
-    m_connector.setPollFilter([this](int index) {
+    const std::shared_ptr<StoreNeeds> needs = needsOf(this);
+    setPollRateFilter(m_connector, [this, needs](int index) {
         if (index < 0 || static_cast<std::size_t>(index) >= m_descrs.size())
-            return false;
+            return PollRate::Skip;
         const std::size_t i = static_cast<std::size_t>(index);
-        const auto& block = m_descrs[i]->block;
-        const bool poll = !block || block->refreshes(m_blockPos[i]);
-        if (poll)
+        const PollRate rate = rateOf(*m_descrs[i], m_blockPos[i], *needs, i);
+        if (rate != PollRate::Skip)
             m_genAtPoll[i] = m_writeGen[i].load();
-        return poll;
+        return rate;
     });
     m_connector.start();
 }
+
+// ---- poll rates (pollrates.h) -----------------------------------------------------------
+
+QuietReads::QuietReads()
+{
+    ++t_quietReads;
+}
+
+QuietReads::~QuietReads()
+{
+    --t_quietReads;
+}
+
+void watchVariable(DataStore& store, int index)
+{
+    const auto needs = needsOf(&store);
+    if (needs && index >= 0 && static_cast<std::size_t>(index) < needs->n)
+        ++needs->watch[static_cast<std::size_t>(index)];
+}
+
+void unwatchVariable(DataStore& store, int index)
+{
+    const auto needs = needsOf(&store);
+    if (!needs || index < 0 || static_cast<std::size_t>(index) >= needs->n)
+        return;
+    std::atomic<int>& c = needs->watch[static_cast<std::size_t>(index)];
+    int now = c.load();
+    while (now > 0 && !c.compare_exchange_weak(now, now - 1)) {
+    }
+}
+
+int watchCount(const DataStore& store, int index)
+{
+    const auto needs = needsOf(&store);
+    if (!needs || index < 0 || static_cast<std::size_t>(index) >= needs->n)
+        return 0;
+    return needs->watch[static_cast<std::size_t>(index)].load();
+}
+
+PollRate pollRate(const DataStore& store, int index)
+{
+    const auto needs = needsOf(&store);
+    const auto d = store.getDescriptionPtr(index);
+    if (!needs || !d || !d->isRemote())
+        return PollRate::Skip;
+    int pos = -1;
+    if (d->block) {
+        const auto& list = d->block->getVariableDescriptions();
+        for (std::size_t k = 0; k < list.size(); ++k)
+            if (list[k]->index == index)
+                pos = static_cast<int>(k);
+    }
+    return rateOf(*d, pos, *needs, static_cast<std::size_t>(index));
+}
+
+void setReadWindow(DataStore& store, int ms)
+{
+    if (const auto needs = needsOf(&store))
+        needs->windowMs.store(std::max(0, ms));
+}
+
+void setSlowPollInterval(DataStore& store, int ms)
+{
+    setSlowPollInterval(store.connector(), std::min(2000, std::max(1, ms)));
+}
+
+namespace {
+void noteRead(const DataStore* store, int index)
+{
+    // Only the GUI thread's own code counts: not the widget library, not other threads.
+    if (t_quietReads > 0 || QThread::currentThread() != store->notifier()->thread())
+        return;
+    if (const auto needs = needsOf(store))
+        needs->lastRead[static_cast<std::size_t>(index)].store(needs->now(), std::memory_order_relaxed);
+}
+} // namespace
 
 bool DataStore::isStarted() const
 {
@@ -436,6 +589,7 @@ VariableValue DataStore::getValue(int index) const
         logUnknown("index " + std::to_string(index));
         return VariableValue();
     }
+    noteRead(this, index);
     return m_values[static_cast<std::size_t>(index)];
 }
 
@@ -461,6 +615,7 @@ std::string DataStore::getValueAsString(int index) const
         logUnknown("index " + std::to_string(index));
         return std::string();
     }
+    noteRead(this, index);
     const std::size_t i = static_cast<std::size_t>(index);
     if (m_descrs[i]->isCString())
         return untilNul(m_cbytes[i]);
@@ -480,6 +635,7 @@ std::string DataStore::getCString(int index) const
         logUnknown("index " + std::to_string(index));
         return std::string();
     }
+    noteRead(this, index);
     const std::size_t i = static_cast<std::size_t>(index);
     if (m_descrs[i]->isCString())
         return m_cbytes[i];
@@ -530,6 +686,7 @@ std::string DataStore::getValueDecimalRepr(int index, std::shared_ptr<DisplayUni
         logUnknown("index " + std::to_string(index));
         return std::string();
     }
+    noteRead(this, index);
     const std::size_t i = static_cast<std::size_t>(index);
     const VariableDescr& d = *m_descrs[i];
     if (d.isCString())

@@ -1,4 +1,5 @@
 #include "modbusconnector.h"
+#include "pollrates.h"
 
 #include <arpa/inet.h>
 #include <modbus.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <shared_mutex>
@@ -25,7 +27,8 @@
 //     delay and drops back to the minimum after the next successful exchange);
 //   - delivers queued writes, then queued fetches, then, when the poll interval has run
 //     out, makes one poll pass;
-//   - a poll pass reads the registers of the points the filter lets through, coalescing
+//   - a poll pass reads the registers of the fast points and the slice of slow points that
+//     is due (see pollrates.h), coalescing
 //     points that are adjacent or close (a gap of a few registers is read along) into
 //     requests of at most 125 registers; a point is never split over two requests unless
 //     it is longer than one request may be, so a 32-bit value is always read whole;
@@ -99,6 +102,23 @@ struct FetchRequest {
     }
 };
 
+// The rate settings of a link (pollrates.h), reached through the link's address.
+struct LinkRates {
+    std::mutex m;
+    PollRateFilter filter;
+    std::atomic<int> slowMs{1000};
+};
+
+std::mutex g_linksMutex;
+std::unordered_map<const ModbusConnector*, std::shared_ptr<LinkRates>> g_links;
+
+std::shared_ptr<LinkRates> ratesOf(const ModbusConnector& link)
+{
+    std::lock_guard<std::mutex> lk(g_linksMutex);
+    const auto it = g_links.find(&link);
+    return it == g_links.end() ? nullptr : it->second;
+}
+
 } // namespace
 
 ModbusConnector::Connection::Connection(const std::string& host, int port)
@@ -122,6 +142,10 @@ struct ModbusConnector::Impl {
         int port = 0;
         std::shared_ptr<Connection> conn;
         std::vector<PointState> points; // sorted by address
+        // Slow points: the next position to read and the start of the current slow cycle.
+        size_t slowPos = 0;
+        Clock::time_point cycleStart{};
+        bool fullPass = true; // the first pass after a (re)connect reads every point
         int imageBase = 0;
         std::vector<uint16_t> image; // registers of the last pass, from imageBase
         bool noGaps = false;
@@ -170,6 +194,7 @@ struct ModbusConnector::Impl {
     ReadHandler readHandler;
     OnlineHandler onlineHandler;
     PollFilter pollFilter;
+    std::shared_ptr<LinkRates> rates = std::make_shared<LinkRates>();
     PassHandler passHandler;
     std::atomic<int> pollMs{50};
     std::atomic<int> reconnectMinMs{200};
@@ -181,6 +206,7 @@ struct ModbusConnector::Impl {
     ReadHandler runRead;
     OnlineHandler runOnline;
     PollFilter runFilter;
+    PollRateFilter runRate;
     PassHandler runPass;
 
     std::mutex lifeMutex; // start / stop / setPoints
@@ -215,6 +241,14 @@ struct ModbusConnector::Impl {
         ep.errors += n;
     }
     void notifyOnline(const Endpoint& ep);
+    PollRate rateOf(int index) const
+    {
+        if (runRate)
+            return runRate(index);
+        if (runFilter)
+            return runFilter(index) ? PollRate::Fast : PollRate::Skip;
+        return PollRate::Fast;
+    }
     bool overall(int& a, int& b) const;
     void assign(const std::vector<Point>& points);
 };
@@ -436,11 +470,27 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
         int firstPoint; // position in active
         int lastPoint;
     };
+    // The slice of slow points due: as much of the endpoint's points, in register order, as
+    // the time since the slow cycle began is of the slow interval.
+    const Clock::time_point passStart = Clock::now();
+    const size_t nPoints = ep.points.size();
+    size_t slowFrom = ep.slowPos;
+    size_t slowTo = nPoints;
+    if (ep.fullPass) {
+        slowFrom = 0;
+    } else {
+        const double elapsed = std::chrono::duration<double, std::milli>(passStart - ep.cycleStart).count();
+        const double share = elapsed / double(std::max(1, rates->slowMs.load()));
+        if (share < 1.0)
+            slowTo = std::max(slowFrom, std::min(nPoints, size_t(std::ceil(share * double(nPoints)))));
+    }
+
     std::vector<int> active;
-    active.reserve(ep.points.size());
-    for (size_t i = 0; i < ep.points.size(); ++i) {
+    active.reserve(nPoints);
+    for (size_t i = 0; i < nPoints; ++i) {
         ep.points[i].written = false;
-        if (!runFilter || runFilter(ep.points[i].p.index))
+        const PollRate rate = rateOf(ep.points[i].p.index);
+        if (rate == PollRate::Fast || (rate == PollRate::Slow && i >= slowFrom && i < slowTo))
             active.push_back(int(i));
     }
 
@@ -514,6 +564,12 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
             continue; // a point written during the pass is read again by the next one
         report(ep, active[k], ep.image.data() + (ps.p.address - ep.imageBase));
     }
+    ep.fullPass = false;
+    ep.slowPos = slowTo;
+    if (slowTo >= nPoints) {
+        ep.slowPos = 0;
+        ep.cycleStart = passStart;
+    }
     return true;
 }
 
@@ -548,6 +604,7 @@ void ModbusConnector::Impl::run(Endpoint* epp)
             }
             for (auto& ps : ep.points)
                 ps.known = false;
+            ep.fullPass = true;
             nextPass = Clock::now();
         }
 
@@ -596,11 +653,35 @@ void ModbusConnector::Impl::run(Endpoint* epp)
 ModbusConnector::ModbusConnector() : d(new Impl(this))
 {
     d->fallback = std::make_shared<Connection>(std::string(), 0);
+    std::lock_guard<std::mutex> lk(g_linksMutex);
+    g_links[this] = d->rates;
 }
 
 ModbusConnector::~ModbusConnector()
 {
     stop();
+    std::lock_guard<std::mutex> lk(g_linksMutex);
+    g_links.erase(this);
+}
+
+void setPollRateFilter(ModbusConnector& link, PollRateFilter filter)
+{
+    if (const auto rates = ratesOf(link)) {
+        std::lock_guard<std::mutex> lk(rates->m);
+        rates->filter = std::move(filter);
+    }
+}
+
+void setSlowPollInterval(ModbusConnector& link, int ms)
+{
+    if (const auto rates = ratesOf(link))
+        rates->slowMs.store(std::max(1, ms));
+}
+
+int slowPollInterval(const ModbusConnector& link)
+{
+    const auto rates = ratesOf(link);
+    return rates ? rates->slowMs.load() : 0;
 }
 
 void ModbusConnector::Impl::assign(const std::vector<Point>& points)
@@ -728,6 +809,8 @@ void ModbusConnector::start()
         d->runRead = d->readHandler;
         d->runOnline = d->onlineHandler;
         d->runFilter = d->pollFilter;
+        std::lock_guard<std::mutex> rl(d->rates->m);
+        d->runRate = d->rates->filter;
         d->runPass = d->passHandler;
     }
     {
@@ -743,6 +826,8 @@ void ModbusConnector::start()
             ep->finished = false;
         }
         ep->noGaps = false;
+        ep->fullPass = true;
+        ep->slowPos = 0;
         for (auto& ps : ep->points) {
             ps.known = false;
             ps.isolate = false;

@@ -8,6 +8,9 @@
 #include "recordingprocesslauncher.h"
 #include "shellfixture.h"
 
+#include <datastore.h>
+#include <pollrates.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
@@ -70,6 +73,12 @@ int main(int argc, char* argv[])
         perMinute.push_back(used * 60.0 / seconds);
         std::printf("run %d: %.3f s CPU in %d s idle (%.2f s per minute)\n", run + 1, used, seconds,
                     used * 60.0 / seconds);
+        // What the link reads at which rate at the end of the window.
+        int rates[3] = {0, 0, 0};
+        for (const auto& p : w->dataStore->remotePoints())
+            ++rates[int(Mivo::pollRate(*w->dataStore, p.index))];
+        std::printf("link points: %d fast, %d slow, %d skipped\n", rates[int(Mivo::PollRate::Fast)],
+                    rates[int(Mivo::PollRate::Slow)], rates[int(Mivo::PollRate::Skip)]);
         std::fflush(stdout);
         delete w;
     }

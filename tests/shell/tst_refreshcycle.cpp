@@ -16,7 +16,12 @@
 #include "servicevalues.h"
 #include "tinputvalue.h"
 
+#include <datastore.h>
+#include <mivo/widgets/label.h>
+#include <pollrates.h>
+
 #include <QAbstractButton>
+#include <QStackedWidget>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -82,6 +87,60 @@ private slots:
         QCOMPARE(w->tickCounter, start);
         QVERIFY(QDateTime::fromString(w->clockText, "ddMMyyyy;hh:mm:ss;").isValid());
         QVERIFY(w->currentUnixTime > 0);
+    }
+
+    // A page shown through the main window gets its values at the fast rate; hidden, its
+    // variables are left to the slow rate.
+    void showingAPageMakesItsValuesCurrent()
+    {
+        const auto store = w->dataStore; // the panel's own store, with its own link
+        Mivo::setSlowPollInterval(store->connector(), 600000);
+        auto* top = w->findChild<QStackedWidget*>(QStringLiteral("stkwTop"));
+        QVERIFY(top);
+        w->switchPage(0, 0, 0);
+        QWidget* page = top->widget(13);
+        QVERIFY(page && !page->isVisible());
+        Mivo::Widgets::Label* label = nullptr;
+        for (auto* l : page->findChildren<Mivo::Widgets::Label*>()) {
+            if (!l->isBound())
+                continue;
+            const Mivo::VariableDescr& d = l->variableDescr();
+            if (d.isRemote() && d.choices.empty() && !d.isStringKind() && !d.isCString() && d.kind != Mivo::PLC_BOOL
+                && Mivo::pollRate(*store, l->variableIndex()) == Mivo::PollRate::Slow) {
+                label = l;
+                break;
+            }
+        }
+        QVERIFY2(label, "no label of the page on a variable nobody needs");
+        const int index = label->variableIndex();
+        const std::string name = label->variableName().toStdString();
+        int raw = 0;
+        {
+            Mivo::QuietReads quiet;
+            raw = store->getValueAsInt(index) + 4321;
+        }
+        QVERIFY(f.harness->setControllerInt(name, raw));
+        QVERIFY(tickUntil([&] { return store->isOnline(); }));
+
+        w->switchPage(13, 13, 9);
+        QVERIFY(label->isVisible());
+        QCOMPARE(Mivo::pollRate(*store, index), Mivo::PollRate::Fast);
+        const auto quietValue = [&] {
+            Mivo::QuietReads quiet;
+            return store->getValueAsInt(index);
+        };
+        QTRY_COMPARE(quietValue(), raw);
+        QString shown;
+        {
+            Mivo::QuietReads quiet;
+            shown = QString::fromStdString(store->getValueDecimalRepr(index, label->displayUnitPtr()));
+        }
+        QCOMPARE(label->text(), shown);
+        QVERIFY(savePicture(w, QStringLiteral("formGeneral_shownPageCurrent")));
+
+        w->switchPage(0, 0, 0);
+        QCOMPARE(Mivo::pollRate(*store, index), Mivo::PollRate::Slow);
+        Mivo::setSlowPollInterval(*store, 1000);
     }
 
     void statusBitsMirrored_data()

@@ -7,6 +7,7 @@
 #include "datastore.h"
 #include "displayunit.h"
 #include "displayunitmanager.h"
+#include "pollrates.h"
 #include "variabledescr.h"
 
 #include <QCoreApplication>
@@ -228,6 +229,11 @@ void BoundWidget::refreshFromStore(Refresh why)
         m_pending = true;
         return;
     }
+    // Showing a value is no read of the GUI thread's code (pollrates.h).
+    QuietReads quiet;
+    if ((why == Refresh::Dirty || why == Refresh::All) && isBound()
+        && WidgetRegistry::instance().deferWhileHidden(this, currentRaw() == m_last))
+        return; // nothing new to hold: shown again when the widget is shown
     QPointer<QWidget> alive(m_self);
     m_refreshing = true;
     for (int round = 0; round < 16; ++round) {

@@ -3,9 +3,13 @@
 #include "mivo/widgets/boundwidget.h"
 
 #include "datastore.h"
+#include "pollrates.h"
 #include "displayunitmanager.h"
 #include "displayunitnotifier.h"
 #include "storenotifier.h"
+
+#include <QEvent>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -29,6 +33,10 @@ void WidgetRegistry::setDefaultStore(std::shared_ptr<DataStore> store)
 void WidgetRegistry::track(BoundWidget* w)
 {
     m_widgets.emplace(w, Where());
+    if (w->m_self) {
+        m_byObject[w->m_self] = w;
+        w->m_self->installEventFilter(this);
+    }
     if (!m_unitsConnected) {
         m_unitsConnected = true;
         connect(DisplayUnitManager::Instance()->notifier(), &DisplayUnitNotifier::defaultsChanged, this,
@@ -40,6 +48,58 @@ void WidgetRegistry::untrack(BoundWidget* w)
 {
     setBinding(w, nullptr, -1);
     m_widgets.erase(w);
+    if (w->m_self) {
+        auto it = m_byObject.find(w->m_self);
+        if (it != m_byObject.end() && it->second == w)
+            m_byObject.erase(it);
+    }
+}
+
+void WidgetRegistry::updateWatch(BoundWidget* w, Where& where)
+{
+    const bool want = where.store && where.index >= 0 && w->m_self && w->m_self->isVisible();
+    if (want == where.watching)
+        return;
+    Hub* h = hub(where.store, false);
+    const auto store = h ? h->store.lock() : nullptr;
+    if (!store) {
+        where.watching = false;
+        return;
+    }
+    where.watching = want;
+    if (want)
+        watchVariable(*store, where.index);
+    else
+        unwatchVariable(*store, where.index);
+}
+
+bool WidgetRegistry::deferWhileHidden(BoundWidget* w, bool unchanged)
+{
+    auto it = m_widgets.find(w);
+    if (!unchanged || it == m_widgets.end() || !w->m_self || w->m_self->isVisible())
+        return false;
+    it->second.stale = true;
+    return true;
+}
+
+bool WidgetRegistry::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Show && type != QEvent::Hide)
+        return false;
+    const auto o = m_byObject.find(watched);
+    if (o == m_byObject.end())
+        return false;
+    BoundWidget* w = o->second;
+    auto it = m_widgets.find(w);
+    if (it == m_widgets.end())
+        return false;
+    updateWatch(w, it->second);
+    if (it->second.stale && w->m_self->isVisible()) {
+        it->second.stale = false;
+        w->refreshFromStore(Refresh::All);
+    }
+    return false;
 }
 
 WidgetRegistry::Hub* WidgetRegistry::hub(DataStore* store, bool create)
@@ -76,6 +136,13 @@ void WidgetRegistry::setBinding(BoundWidget* w, DataStore* store, int index)
     if (wit == m_widgets.end())
         return;
     Where& where = wit->second;
+    if (where.watching) {
+        // Drop the need on the old variable.
+        if (Hub* h = hub(where.store, false))
+            if (auto s = h->store.lock())
+                unwatchVariable(*s, where.index);
+        where.watching = false;
+    }
     if (where.store && where.index >= 0) {
         if (Hub* h = hub(where.store, false)) {
             auto it = h->byIndex.find(where.index);
@@ -94,6 +161,7 @@ void WidgetRegistry::setBinding(BoundWidget* w, DataStore* store, int index)
     h->byIndex[index].push_back(w);
     where.store = store;
     where.index = index;
+    updateWatch(w, where);
 }
 
 bool WidgetRegistry::stillBound(BoundWidget* w, DataStore* store, int index) const

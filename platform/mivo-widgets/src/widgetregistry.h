@@ -2,6 +2,8 @@
 // The widget library's registry: the default store, and for every store an index of its
 // bound widgets by variable index, so that a value change touches only the widgets of that
 // variable. It follows each store's notifier and the display-unit defaults.
+// It also holds, for every bound widget that is visible, a need on its variable
+// (pollrates.h), and keeps a hidden widget's redisplay without a new value for its show.
 // GUI thread only (the notifiers deliver there).
 #include <QObject>
 
@@ -42,6 +44,13 @@ public:
     // Number of widgets bound to that variable (tests, diagnostics).
     int boundCount(DataStore* store, int index) const;
 
+    // A redisplay of w without a new value (`unchanged`): true when w is hidden, which
+    // marks it to be shown again when it is shown.
+    bool deferWhileHidden(BoundWidget* w, bool unchanged);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     WidgetRegistry();
     struct Hub {
@@ -52,13 +61,18 @@ private:
     struct Where {
         DataStore* store = nullptr;
         int index = -1;
+        bool watching = false; // holds a need on the variable
+        bool stale = false;    // a redisplay waits for the show
     };
+    // Takes or drops the need of a widget as its binding and visibility say.
+    void updateWatch(BoundWidget* w, Where& where);
     Hub* hub(DataStore* store, bool create);
     bool stillBound(BoundWidget* w, DataStore* store, int index) const;
 
     std::shared_ptr<DataStore> m_default;
     std::unordered_map<DataStore*, Hub> m_hubs;
     std::unordered_map<BoundWidget*, Where> m_widgets;
+    std::unordered_map<QObject*, BoundWidget*> m_byObject;
     bool m_unitsConnected = false;
 };
 

@@ -118,6 +118,7 @@ void TestStoreLink::blockRefreshAndCount()
     store->start();
     QTRY_VERIFY(store->isOnline());
 
+    block->setRefresh(20); // turned on: every variable within the count at the fast rate
     block->setCount(2);
     QTest::qWait(100);
     for (int k = 0; k < 4; ++k)

@@ -10,6 +10,7 @@
 #include "displayunit.h"
 #include "displayunitmanager.h"
 #include "plcsimserver.h"
+#include "pollrates.h"
 #include "storenotifier.h"
 #include "variabledescr.h"
 
@@ -119,6 +120,8 @@ private slots:
     void rebindingFollowsTheNewVariable();
     void setIntegerValueWritesOnlyChanges();
     void dirtyAndDs2uiShowTheStoreAgain();
+    void hiddenWidgetsRedisplayWhenShown();
+    void shownWidgetsNeedTheirVariable();
     void ledProgressBarAndSpinBox();
     void labelClickedCarriesLabelAndIndex();
 
@@ -739,6 +742,8 @@ void TestBoundWidgets::dirtyAndDs2uiShowTheStoreAgain()
     auto* combo = new ComboBox(page);
     combo->setVariableName("SModInj_Cl");
     combo->setCurrentIndex(2);
+    for (QWidget* w : std::initializer_list<QWidget*>{label, edit, combo})
+        w->show();
     QSignalSpy spy(label, &Label::integerVariableValueChanged);
 
     const int index = store->indexOf("TeZ1");
@@ -753,6 +758,65 @@ void TestBoundWidgets::dirtyAndDs2uiShowTheStoreAgain()
     QCOMPARE(edit->text(), QStringLiteral("0.00"));
     QCOMPARE(combo->currentIndex(), 0);
     QCOMPARE(spy.count(), 0);
+}
+
+void TestBoundWidgets::hiddenWidgetsRedisplayWhenShown()
+{
+    // Hidden, a redisplay without a new value waits for the show; a new value does not.
+    auto* tab = new QWidget(page);
+    auto* label = new Label(tab);
+    label->setVariableName("TeZ1");
+    auto* combo = new ComboBox(tab);
+    combo->setVariableName("SModInj_Cl");
+    tab->hide();
+    static_cast<QLabel*>(label)->setText(QStringLiteral("(°C)"));
+    combo->setCurrentIndex(2);
+    QSignalSpy spy(label, &Label::integerVariableValueChanged);
+
+    store->setDirty(store->indexOf("TeZ1"), true);
+    label->ds2ui();
+    QVERIFY(!store->isDirty(store->indexOf("TeZ1")));
+    QCOMPARE(label->text(), QStringLiteral("(°C)"));
+    QCOMPARE(combo->currentIndex(), 2);
+
+    tab->show();
+    QCOMPARE(label->text(), QStringLiteral("220.5"));
+    QCOMPARE(combo->currentIndex(), 0);
+    QCOMPARE(spy.count(), 0);
+
+    // A new value reaches a hidden widget at once (pages read texts and states).
+    tab->hide();
+    store->setValue("TeZ1", 2300);
+    QCOMPARE(label->text(), QStringLiteral("230.0"));
+    QCOMPARE(spy.count(), 1);
+}
+
+void TestBoundWidgets::shownWidgetsNeedTheirVariable()
+{
+    const int pos = store->indexOf("RActPosCl");
+    const int temp = store->indexOf("TeZ1");
+    const int before = Mivo::watchCount(*store, pos);
+    auto* tab = new QWidget(page);
+    auto* a = new Label(tab);
+    a->setVariableName("RActPosCl");
+    auto* b = new EditInteger(tab);
+    b->setVariableName("RActPosCl");
+    QCOMPARE(Mivo::watchCount(*store, pos), before); // not shown yet
+    tab->show();
+    QCOMPARE(Mivo::watchCount(*store, pos), before + 2);
+    b->hide();
+    QCOMPARE(Mivo::watchCount(*store, pos), before + 1);
+    tab->hide();
+    QCOMPARE(Mivo::watchCount(*store, pos), before);
+    tab->show();
+    QCOMPARE(Mivo::watchCount(*store, pos), before + 1);
+    // Rebinding moves the need; destruction drops it.
+    a->setVariableName("TeZ1");
+    QCOMPARE(Mivo::watchCount(*store, pos), before);
+    QCOMPARE(Mivo::watchCount(*store, temp), 1);
+    QCOMPARE(Mivo::pollRate(*store, temp), Mivo::PollRate::Fast);
+    delete a;
+    QCOMPARE(Mivo::watchCount(*store, temp), 0);
 }
 
 void TestBoundWidgets::ledProgressBarAndSpinBox()
