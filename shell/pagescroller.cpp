@@ -98,6 +98,8 @@ QScrollArea* PageScroller::install(QWidget* page)
     QScroller::grabGesture(area->viewport(), QScroller::LeftMouseButtonGesture);
     QScroller* scroller = QScroller::scroller(area->viewport());
     QScrollerProperties props = scroller->scrollerProperties();
+    // A touch reaches the page's buttons at once; only a drag scrolls.
+    props.setScrollMetric(QScrollerProperties::MousePressEventDelay, 0.0);
     props.setScrollMetric(QScrollerProperties::OvershootDragResistanceFactor, 0.0);
     props.setScrollMetric(QScrollerProperties::OvershootScrollDistanceFactor, 0.0);
     props.setScrollMetric(QScrollerProperties::HorizontalOvershootPolicy,

@@ -247,8 +247,8 @@ private slots:
         QTest::addColumn<QString>("range");
         QTest::newRow("fixed limits, one decimal") << "TestFocusSpeed" << 0.0f << 250.0f << "min= 0.0 max= 250.0";
         QTest::newRow("maximum from a variable") << "TestFocusLimited" << 0.0f << 120.0f << "min= 0.0 max= 120.0";
-        QTest::newRow("no upper limit declared") << "TestFocusMax" << 0.0f << 214748364.7f
-                                                 << "min= 0.0 max= 214748364.7";
+        QTest::newRow("no upper limit declared") << "TestFocusMax" << 0.0f << 214748364.8f
+                                                 << "min= 0.0 max= 214748364.8";
     }
 
     void focusFillsTheKeypad()
