@@ -315,6 +315,13 @@ formGeneral::~formGeneral()
         pageGraph = nullptr;
 }
 
+bool formGeneral::accountsCheckReady() const
+{
+    // A check launched deferred runs when it is first needed.
+    return !m_accountsCheck.valid()
+        || m_accountsCheck.wait_for(std::chrono::seconds(0)) != std::future_status::timeout;
+}
+
 void formGeneral::finishAccountsCheck()
 {
     if (!m_accountsCheck.valid())

@@ -275,6 +275,7 @@ private:
     void makeConnections();
     // Waits for the built-in accounts check started by the constructor.
     void finishAccountsCheck();
+    bool accountsCheckReady() const;
     // Keyboard: the D-Bus exchange with the on-screen keyboard.
     QDBusConnection keyboardBus() const;
     void keyboardReply(bool show, bool valid, bool visible);

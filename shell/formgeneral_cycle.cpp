@@ -329,7 +329,10 @@ void formGeneral::prepareCreationSteps()
     });
     step([this, top] { return top(20, new formControllerSetting(this)); });
     step([this, middle] {
-        // The page reads the users file: the built-in accounts check has to be done.
+        // The page reads the users file: the built-in accounts check has to be done. Until
+        // it is, the next pages are made and this one comes back on a later tick.
+        if (!accountsCheckReady())
+            return static_cast<QWidget*>(nullptr);
         finishAccountsCheck();
         userManagerPage = new formCtrlsPassword(this);
         return middle(4, userManagerPage);
@@ -458,10 +461,15 @@ bool formGeneral::createNextPage()
 {
     if (loginOverlay->progressBar)
         loginOverlay->progressBar->setValue(loginOverlay->progressBar->value() + 1);
+    bool waiting = false;
     for (CreationStep& s : m_creationSteps) {
         if (s.page)
             continue;
         s.page = s.make();
+        if (!s.page) {
+            waiting = true;
+            continue;
+        }
         ++m_creationStep;
         if (!s.quiet && loginOverlay->labelBoot)
             loginOverlay->labelBoot->setText(
@@ -474,7 +482,7 @@ bool formGeneral::createNextPage()
         }
         return true;
     }
-    return false;
+    return waiting;
 }
 
 void formGeneral::fillPageStacks()
