@@ -3,6 +3,7 @@
 // follows only a complete send.
 #include "mainwindowfixture.h"
 
+#include "receiverport.h"
 #include "updatearchives.h"
 
 #include <QCoreApplication>
@@ -42,14 +43,8 @@ public:
     bool listen(const char* address, Mode mode)
     {
         m_mode = mode;
-        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int on = 1;
-        setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in a {};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(3000);
-        inet_pton(AF_INET, address, &a.sin_addr);
-        if (bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(m_fd, 8) != 0)
+        m_fd = listenOnReceiverPort(address);
+        if (m_fd < 0)
             return false;
         m_thread = std::thread([this] { serve(); });
         return true;
