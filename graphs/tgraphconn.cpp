@@ -1,6 +1,5 @@
 #include "tgraphconn.h"
 
-#include "formgeneral.h"
 #include "pagegraph.h"
 #include "processvalues.h"
 #include "tformgraphini.h"
@@ -51,15 +50,12 @@ QString TGraphConn::currentHost() const
 {
     if (!m_host.isNull())
         return m_host;
-    formGeneral* w = PanelState::mainWindowForm();
-    return w ? w->plcHost : QString();
+    return PanelState::plcHost;
 }
 
 TFormGraphIni* TGraphConn::currentPage() const
 {
-    if (m_page)
-        return m_page;
-    return PanelState::mainWindow ? PanelState::mainWindow->findChild<TFormGraphIni*>() : nullptr;
+    return m_page;
 }
 
 void TGraphConn::handler()

@@ -47,13 +47,6 @@ using namespace PanelState;
 const char* const formGeneral::kVersion = "TAVISK 2.0.63-OpcUA-2025-11-19";
 std::launch formGeneral::accountsCheckLaunch = std::launch::async;
 
-namespace PanelState {
-formGeneral* mainWindowForm()
-{
-    return qobject_cast<formGeneral*>(mainWindow);
-}
-} // namespace PanelState
-
 namespace {
 
 const char* const kKeyboardService = "org.onboard.Onboard";
@@ -180,7 +173,8 @@ formGeneral::formGeneral(QWidget* parent)
     housekeepingTimer = new QTimer(this);
     connect(housekeepingTimer, &QTimer::timeout, this, &formGeneral::timer1min);
 
-    startTime = QDateTime::currentDateTime();
+    panelClock = PanelClock();
+    panelClock.time = QDateTime::currentDateTime();
     ui->labelVersion->setText(QString::fromLatin1(kVersion));
 
     if (!QFile::exists(QStringLiteral("./AlarmsHistory.txt"))) {

@@ -138,7 +138,6 @@ public:
     std::array<QString, 4> archiveDigests;
     std::shared_ptr<Mivo::DataStore> dataStore;
     std::shared_ptr<Mivo::ModbusConnector::Connection> linkConnection;
-    QString plcHost;
     int zoneTempBaseIndex = -1;
     QLabel* labelWarning = nullptr;
     QLabel* pageTitle = nullptr;
@@ -148,7 +147,6 @@ public:
     QTimer* refreshTimer = nullptr;
     QTimer* toastTimer = nullptr;
     QTimer* housekeepingTimer = nullptr;
-    QDateTime startTime;
     QPropertyAnimation* subButtonSlide = nullptr;
     ManCom* manualPanel = nullptr;
     QPropertyAnimation* manualPanelSlide = nullptr;
@@ -209,10 +207,9 @@ public:
     UpdateArchives* updates = nullptr;
     UsbMedia* usb = nullptr;
     RemoteTunnel* tunnel = nullptr;
-    // Refresh cycle: 1, 2, ..., 10, 0; clock values set on ticks 0, 5 and 10.
+    // Refresh cycle: 1, 2, ..., 10, 0; the panel clock (PanelState::panelClock) is set on
+    // ticks 0, 5 and 10.
     int tickCounter = 0;
-    quint64 currentUnixTime = 0;
-    QString clockText; // "ddMMyyyy;hh:mm:ss;"
     QPointer<QWidget> lastFocusWidget; // the focus widget seen by the previous tick
     int heaterTempIndex = -1;   // store index of PVTeZ0; zones 1-4 follow it
     bool opcUaAutoStarted = false; // the OPC UA server was started once by the housekeeping

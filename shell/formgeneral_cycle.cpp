@@ -90,6 +90,7 @@
 #include <QLabel>
 
 #include <QDialog>
+#include <QIcon>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -144,6 +145,17 @@ void formGeneral::prepareCreationSteps()
         alarmsPage = new FormAlarms(nullptr);
         connect(alarmsPage, &FormAlarms::newAlarmActive, this,
                 static_cast<void (formGeneral::*)(int)>(&formGeneral::alarmCheck));
+        connect(alarmsPage, &FormAlarms::warningChanged, this, [this](const QString& text, bool active) {
+            if (!labelWarning)
+                return;
+            labelWarning->setStyleSheet(active ? QStringLiteral("color: red;") : QStringLiteral("color: white;"));
+            labelWarning->setText(text);
+        });
+        connect(alarmsPage, &FormAlarms::alarmsActiveChanged, this, [this](bool active) {
+            if (comAlarms)
+                comAlarms->setIcon(QIcon(active ? QStringLiteral(":/AlarmMiddleBtnOn.png")
+                                                : QStringLiteral(":/AlarmMiddleBtnOff.png")));
+        });
         return top(19, alarmsPage);
     });
     step([top] { return top(0, new MoldClosingProfile(nullptr)); });
@@ -173,6 +185,7 @@ void formGeneral::prepareCreationSteps()
     step([this, top] {
         auto* p = new Recipes(this);
         recipesPage = p;
+        p->setMainWindowWidgets(lbImagePreview, frameMsg);
         if (auto* name = p->findChild<QLineEdit*>(QStringLiteral("recipeName")))
             connect(name, &QLineEdit::editingFinished, this, &formGeneral::hideVirtualKeyboard);
         // The stick the housekeeping finds (or loses) is the recipe page's USB folder.
@@ -248,6 +261,7 @@ void formGeneral::prepareCreationSteps()
     });
     step([this, top] {
         m_pieceHistory = new formPieceHistory(this);
+        m_pieceHistory->uniqueCodeGenerator = [this] { jsonUniqueCodeGenerate(); };
         connect(m_processData, &formProcessData::fileQueueResize, m_pieceHistory,
                 &formPieceHistory::fileResizeReq);
         m_processData->ringCapacity = [this] {
@@ -400,6 +414,20 @@ void formGeneral::prepareCreationSteps()
                 &Recipes::loadRecipeByName, Qt::DirectConnection);
         connect(tabProducounter, &formTabProducounter::clearCycleHistory, m_pieceHistory,
                 &formPieceHistory::pbClearPressed);
+        connect(tabProducounter, &formTabProducounter::recipeChosen, this, [this](const QString& name) {
+            if (!recipesPage)
+                return;
+            if (auto* type = recipesPage->findChild<QComboBox*>(QStringLiteral("recipeType")))
+                type->setCurrentIndex(0);
+            if (auto* field = recipesPage->findChild<QLineEdit*>(QStringLiteral("recipeName")))
+                field->setText(name);
+        });
+        connect(tabProducounter, &formTabProducounter::messageFrameRequested, this, [this] {
+            if (frameMsg) {
+                frameMsg->show();
+                frameMsg->raise();
+            }
+        });
         return bottom(19, tabProducounter);
     });
     step([this, top] { return top(36, new engineerAllDelayTimer(this)); });
@@ -446,6 +474,8 @@ void formGeneral::prepareCreationSteps()
     step([this, bottom] { return bottom(21, new engineerInjUnitSetup(this)); });
     step([this, middle, pressOn] {
         auto* p = new TFormGraphIni(this);
+        if (graphClient)
+            graphClient->setGraphPage(p);
         pressOn(p, "pbGraphInj");
         return middle(19, p);
     });

@@ -199,13 +199,13 @@ void formGeneral::destroyServices()
 
 void formGeneral::clockStep()
 {
-    startTime = QDateTime::currentDateTime();
-    currentUnixTime = static_cast<quint64>(startTime.toSecsSinceEpoch());
-    ui->dateTime->setText(startTime.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
-    clockText = AlarmStatusReport::clockText(startTime);
+    panelClock.time = QDateTime::currentDateTime();
+    panelClock.unixTime = static_cast<quint64>(panelClock.time.toSecsSinceEpoch());
+    ui->dateTime->setText(panelClock.time.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
+    panelClock.text = AlarmStatusReport::clockText(panelClock.time);
     if (jobReportDialog && jobReportDialog->isVisible())
         if (auto* date = jobReportDialog->findChild<QLabel*>(QStringLiteral("labelData")))
-            date->setText(QStringLiteral("Data: ") + startTime.toString(QStringLiteral("dd-MM-yyyy hh:mm:ss")));
+            date->setText(QStringLiteral("Data: ") + panelClock.time.toString(QStringLiteral("dd-MM-yyyy hh:mm:ss")));
 }
 
 void formGeneral::reportStep()
@@ -216,8 +216,8 @@ void formGeneral::reportStep()
     if (alarmsPage)
         s.activeAlarms = alarmsPage->activeAlarms();
     s.pieceCounterText = ui->actCycleNum->text();
-    s.unixTime = currentUnixTime;
-    s.clockText = clockText;
+    s.unixTime = panelClock.unixTime;
+    s.clockText = panelClock.text;
     s.jobStartText = uniqueJsonCodeTime;
     s.statusFlags = statusFlags;
     s.energyLastCycle = energyOrderTotal;
@@ -361,7 +361,7 @@ void formGeneral::slowGroup()
         }
     }
 
-    ui->dateTime->setText(startTime.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
+    ui->dateTime->setText(panelClock.time.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")));
     linkSupervision();
     if (heatingTrendOn)
         heaterTrendSample();
@@ -451,8 +451,10 @@ void formGeneral::linkSupervision()
         statusFlags = 0;
     }
     m_linkOnline = online;
-    if (online && !graphClient)
+    if (online && !graphClient) {
         graphClient = new TGraphConn(this);
+        graphClient->setGraphPage(findChild<TFormGraphIni*>());
+    }
 }
 
 // ---- housekeeping ------------------------------------------------------------------------
@@ -491,7 +493,7 @@ void formGeneral::cleanUploadLeftovers()
     int removed = 0;
     for (const QFileInfo& f : files) {
         const qint64 modified = f.lastModified().toSecsSinceEpoch();
-        const quint64 age = currentUnixTime - static_cast<quint64>(modified);
+        const quint64 age = panelClock.unixTime - static_cast<quint64>(modified);
         if (!(age > 86400 || n > 1000))
             break;
         QFile::remove(f.filePath());
@@ -645,7 +647,7 @@ void formGeneral::timer1min()
     applyAccessLevel();
 
     standbyNotice();
-    maintenanceReminders(startTime.date());
+    maintenanceReminders(panelClock.time.date());
 
     if (updates) {
         if (updates->checkUpdateFiles())
@@ -759,7 +761,7 @@ void formGeneral::jsonUniqueCodeGenerate()
         uniqueJsonCode = QString::number(t) + QLatin1Char('_') + currentMould + QLatin1Char('_') + orderCode;
         uniqueJsonCodeTime = QDateTime::fromSecsSinceEpoch(t).toString(QStringLiteral("[yyyy/MM/dd hh:mm:ss]"));
     } else {
-        const quint64 t = currentUnixTime;
+        const quint64 t = panelClock.unixTime;
         uniqueJsonCode = QString::number(t) + QLatin1Char('_') + currentMould + QLatin1Char('_') + orderCode;
         uniqueJsonCodeTime = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(t))
                                  .toString(QStringLiteral("[yyyy/MM/dd-hh:mm:ss]"));

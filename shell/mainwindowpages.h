@@ -11,6 +11,7 @@
 #include "formctrlsoptions.h"
 #include "formpiecehistory.h"
 #include "formprocessdata.h"
+#include "tformgraphini.h"
 #include "tgraphconn.h"
 #include "formalarms.h"
 #include "formalarmdialog.h"

@@ -2,7 +2,6 @@
 
 #include "alarmchatnotifier.h"
 #include "alarmhistoryfile.h"
-#include "formgeneral.h"
 #include "pageform.h"
 #include "processvalues.h"
 
@@ -12,7 +11,6 @@
 
 #include <QDateTime>
 #include <QDebug>
-#include <QIcon>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QListView>
@@ -129,19 +127,12 @@ QString FormAlarms::historyLine(bool on, const QDateTime& stamp, const QString& 
 
 QDateTime FormAlarms::clockValue() const
 {
-    formGeneral* w = PanelState::mainWindowForm();
-    return w ? w->startTime : QDateTime::currentDateTime();
+    return PanelState::panelNow();
 }
 
 void FormAlarms::saveHistory()
 {
-    // The main window writes the history of its alarms page; a page of its own (no main
-    // window) writes the same file directly.
-    formGeneral* w = PanelState::mainWindowForm();
-    if (w && w->alarmsPage == this)
-        w->saveAlarmsHistory();
-    else
-        AlarmHistoryFile::save(historyList);
+    AlarmHistoryFile::save(historyList);
 }
 
 void FormAlarms::refreshAlarms()
@@ -196,10 +187,7 @@ void FormAlarms::refreshAlarms()
     if (changed) {
         labelTitle->setText(tr("Active Alarms"));
         updateWarningLabel();
-        if (formGeneral* w = PanelState::mainWindowForm())
-            if (w->comAlarms)
-                w->comAlarms->setIcon(QIcon(activeList.isEmpty() ? QStringLiteral(":/AlarmMiddleBtnOff.png")
-                                                                 : QStringLiteral(":/AlarmMiddleBtnOn.png")));
+        emit alarmsActiveChanged(!activeList.isEmpty());
         refreshList();
     }
     if (newAlarms != 0)
@@ -226,16 +214,7 @@ void FormAlarms::removeActive(int storeIndex, const QString& text)
 
 void FormAlarms::updateWarningLabel()
 {
-    formGeneral* w = PanelState::mainWindowForm();
-    if (!w || !w->labelWarning)
-        return;
-    if (!activeList.isEmpty()) {
-        w->labelWarning->setStyleSheet(QStringLiteral("color: red;"));
-        w->labelWarning->setText(activeList.first());
-    } else {
-        w->labelWarning->setStyleSheet(QStringLiteral("color: white;"));
-        w->labelWarning->setText(QString());
-    }
+    emit warningChanged(activeList.isEmpty() ? QString() : activeList.first(), !activeList.isEmpty());
 }
 
 QStandardItemModel* FormAlarms::fillList(QStandardItemModel* model, QStringList list)

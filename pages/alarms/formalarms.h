@@ -2,8 +2,9 @@
 // The alarms page: the active alarms or the alarm history, newest first, with the
 // troubleshooting text of a touched active alarm. The page also hosts the alarm monitor: once
 // a second it scans the block of alarm bits (the block of AlrPr1_X00), keeps the active lists
-// and the history, saves the history file, updates the main window's warning label and alarm
-// button, sends a new alarm as a chat message and announces new alarms with newAlarmActive.
+// and the history, saves the history file, tells the main window what its warning label and
+// alarm button show (warningChanged, alarmsActiveChanged), sends a new alarm as a chat message
+// and announces new alarms with newAlarmActive.
 #include <QFrame>
 #include <QList>
 #include <QModelIndex>
@@ -60,7 +61,7 @@ public:
     // "ON  " / "OFF " + "dd.MM.yyyy hh:mm:ss" + " " + text.
     static QString historyLine(bool on, const QDateTime& stamp, const QString& text);
 
-    // Sets the main window's warning label from activeList.
+    // Announces the warning for activeList (warningChanged).
     void updateWarningLabel();
     // Refills the list for the view named by the caption of historyAlarms.
     void refreshList();
@@ -73,6 +74,10 @@ public:
 
 signals:
     void newAlarmActive(int nAlarms);
+    // The warning line: the oldest active alarm's text, empty when none is active.
+    void warningChanged(const QString& text, bool active);
+    // Some alarm is active / none is; sent when the active list changed.
+    void alarmsActiveChanged(bool active);
 
 public slots:
     void refreshAlarms();

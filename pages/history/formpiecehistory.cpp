@@ -3,7 +3,6 @@
 
 #include "alarmstatusreport.h"
 #include "filequeue.h"
-#include "formgeneral.h"
 #include "modalbox.h"
 #include "processvalues.h"
 #include "shellsettings.h"
@@ -97,20 +96,17 @@ formPieceHistory::formPieceHistory(QWidget* parent)
 
     clockSource = [] {
         Clock clock;
-        if (formGeneral* main = PanelState::mainWindowForm()) {
-            clock.startTime = main->startTime;
-            clock.unixTime = main->currentUnixTime;
-            clock.csvTimeStamp = main->clockText;
+        const PanelState::PanelClock& panel = PanelState::panelClock;
+        if (panel.time.isValid()) {
+            clock.startTime = panel.time;
+            clock.unixTime = panel.unixTime;
+            clock.csvTimeStamp = panel.text;
         } else {
             clock.startTime = QDateTime::currentDateTime();
             clock.unixTime = quint64(clock.startTime.toSecsSinceEpoch());
             clock.csvTimeStamp = AlarmStatusReport::clockText(clock.startTime);
         }
         return clock;
-    };
-    uniqueCodeGenerator = [] {
-        if (formGeneral* main = PanelState::mainWindowForm())
-            main->jsonUniqueCodeGenerate();
     };
 }
 

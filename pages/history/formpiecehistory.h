@@ -42,7 +42,8 @@ public:
     };
     // Reads the main window's clock (tests replace it).
     std::function<Clock()> clockSource;
-    // Renews the unique job code (the main window's jsonUniqueCodeGenerate; tests replace it).
+    // Renews the unique job code: the main window sets its jsonUniqueCodeGenerate when it
+    // creates the page (tests set their own); unset, nothing is renewed.
     std::function<void()> uniqueCodeGenerator;
 
     // Energy figures of the energy page's latest per-cycle refresh.

@@ -1,7 +1,6 @@
 #include "formtabproducounter.h"
 #include "ui_formtabproducounter.h"
 
-#include "formgeneral.h"
 #include "modalbox.h"
 #include "processlauncher.h"
 #include "processvalues.h"
@@ -112,10 +111,7 @@ int truncToInt(double v)
 
 qint64 nowUnixSeconds()
 {
-    if (formGeneral* w = mainWindowForm())
-        if (w->currentUnixTime > 0)
-            return static_cast<qint64>(w->currentUnixTime);
-    return QDateTime::currentSecsSinceEpoch();
+    return static_cast<qint64>(PanelState::panelUnixTime());
 }
 
 bool writeLatin1File(const QString& path, const QString& text, bool secret)
@@ -357,15 +353,9 @@ void formTabProducounter::recordJobError(const QString& text)
     jobInfoLines->append(text);
 }
 
-void formTabProducounter::setRecipePage(const QString& name) const
+void formTabProducounter::setRecipePage(const QString& name)
 {
-    formGeneral* w = mainWindowForm();
-    if (!w || !w->recipesPage)
-        return;
-    if (auto* type = w->recipesPage->findChild<QComboBox*>(QStringLiteral("recipeType")))
-        type->setCurrentIndex(0);
-    if (auto* field = w->recipesPage->findChild<QLineEdit*>(QStringLiteral("recipeName")))
-        field->setText(name);
+    emit recipeChosen(name);
 }
 
 void formTabProducounter::recipeSelected(const QModelIndex& index)
@@ -402,14 +392,8 @@ bool formTabProducounter::readJob(const QString& path, bool atLoad)
         return false;
     }
 
-    if (!atLoad && clavoraEnabled && machineState != 5) {
-        if (formGeneral* w = mainWindowForm()) {
-            if (w->frameMsg) {
-                w->frameMsg->show();
-                w->frameMsg->raise();
-            }
-        }
-    }
+    if (!atLoad && clavoraEnabled && machineState != 5)
+        emit messageFrameRequested();
 
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(content, &error);

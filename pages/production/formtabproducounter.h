@@ -116,6 +116,11 @@ signals:
     bool loadMouldRecipe(const QString& name);
     // A job load clears the cycle history (the history page's pbClearPressed).
     void clearCycleHistory();
+    // The job names this mould recipe: the recipe page shows it (type MOULD, name field).
+    void recipeChosen(const QString& name);
+    // A job file was opened while the machine is not in production: the main window shows
+    // its message frame.
+    void messageFrameRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -162,7 +167,7 @@ private:
     void recordJobError(const QString& text);
     void setLoadButton(bool enabled, const QString& text);
     bool isCycleRunning() const;
-    void setRecipePage(const QString& name) const;
+    void setRecipePage(const QString& name);
     static QString durationText(int seconds);
     static QString dateText(const QDateTime& when);
 

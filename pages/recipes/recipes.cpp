@@ -1,7 +1,6 @@
 #include "recipes.h"
 #include "ui_recipes.h"
 
-#include "formgeneral.h"
 #include "modalbox.h"
 #include "panelstate.h"
 #include "processlauncher.h"
@@ -327,10 +326,10 @@ void Recipes::makeMouldCurrent(const QString& name)
     dataStore->setCString("MoldIDCode", utf8(PanelState::currentMould));
 }
 
-QWidget* Recipes::mainWindowChild(const char* name) const
+void Recipes::setMainWindowWidgets(QLabel* preview, QWidget* messageFrame)
 {
-    QWidget* main = PanelState::mainWindow;
-    return main ? main->findChild<QWidget*>(QLatin1String(name)) : nullptr;
+    m_preview = preview;
+    m_messageFrame = messageFrame;
 }
 
 // ---- showing and hiding ----------------------------------------------------------------
@@ -346,7 +345,7 @@ void Recipes::showEvent(QShowEvent* event)
 
 void Recipes::hideEvent(QHideEvent* event)
 {
-    if (QWidget* preview = mainWindowChild("lbImagePreview")) {
+    if (QLabel* preview = m_preview) {
         preview->setVisible(false);
         preview->hide();
         preview->lower();
@@ -366,7 +365,7 @@ void Recipes::recipeLoading()
     }
     if (PanelState::clavoraEnabled && typeText().contains(QLatin1String("MOULD"), Qt::CaseInsensitive)
         && productionActivityState() != 5) {
-        if (QWidget* frame = mainWindowChild("frameMsg")) {
+        if (QWidget* frame = m_messageFrame) {
             frame->show();
             frame->raise();
         }
@@ -626,11 +625,7 @@ void Recipes::doJsonRecipeList()
     if (!typeText().contains(QLatin1String("MOULD")) || !dataStore->getValueAsBool("EnJsonApp"))
         return;
     const int machineId = dataStore->getValueAsInt("IDJsonApp");
-    quint64 now = 0;
-    if (formGeneral* main = PanelState::mainWindowForm())
-        now = main->currentUnixTime;
-    if (now == 0)
-        now = static_cast<quint64>(QDateTime::currentSecsSinceEpoch());
+    const quint64 now = PanelState::panelUnixTime();
 
     const QString path = QDir(SystemPaths::get(SystemPaths::WebJsonFolder))
                              .filePath(QStringLiteral("Recipes-list-0.0.1.json"));
@@ -786,7 +781,7 @@ void Recipes::recipeSelected(QModelIndex index)
     if (selectedPath.isEmpty() || !type.contains(QLatin1String("MOULD"), Qt::CaseInsensitive)
         || view != ui->treeViewCF)
         return;
-    auto* preview = qobject_cast<QLabel*>(mainWindowChild("lbImagePreview"));
+    QLabel* preview = m_preview;
     if (!preview)
         return;
     preview->setVisible(true);

@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QModelIndex>
 #include <QPixmap>
+#include <QPointer>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,7 @@
 
 class QComboBox;
 class QFileSystemModel;
+class QLabel;
 class QLineEdit;
 class QMessageBox;
 class QStandardItemModel;
@@ -33,6 +35,10 @@ class Recipes : public QFrame {
 public:
     explicit Recipes(QWidget* parent = nullptr);
     ~Recipes() override;
+
+    // The main window's widgets this page uses: the picture preview laid over the window and
+    // the message frame shown when a mould recipe may not be loaded now. Unset, neither shows.
+    void setMainWindowWidgets(QLabel* preview, QWidget* messageFrame);
 
     // Loads `recipeName` + "." + type from the local folder for the production-jobs page
     // (no questions); false for an empty argument, an unsafe name or a failed load.
@@ -107,7 +113,8 @@ private:
     QString nameWithoutType(const QString& displayed) const;
     void makeMouldCurrent(const QString& name);
     static void writeCurrentFile(const QString& file, const QString& name);
-    QWidget* mainWindowChild(const char* name) const;
+    QPointer<QLabel> m_preview;
+    QPointer<QWidget> m_messageFrame;
 
     std::unique_ptr<QMessageBox> messageBox;
     Ui::Recipes* ui;

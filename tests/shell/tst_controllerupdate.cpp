@@ -211,7 +211,7 @@ private slots:
         const auto pushes = f.launcher->callsOf(QStringLiteral("./filepush"));
         QCOMPARE(pushes.size(), 1);
         QCOMPARE(pushes.at(0).mode, RecordingProcessLauncher::Mode::Start);
-        QCOMPARE(pushes.at(0).arguments, (QStringList {w->plcHost, "zephra.tar.gz"}));
+        QCOMPARE(pushes.at(0).arguments, (QStringList {PanelState::plcHost, "zephra.tar.gz"}));
 
         // The refresh cycle runs on its own timer meanwhile.
         QSignalSpy ticks(w->refreshTimer, &QTimer::timeout);
@@ -233,7 +233,7 @@ private slots:
         QVERIFY(sink.files().at(0).data == archive);
         QCOMPARE(sink.files().at(1).name, QByteArray("reboot_plc"));
         QCOMPARE(f.launcher->callsOf(QStringLiteral("./filepush")).at(1).arguments,
-                 (QStringList {w->plcHost, "reboot_plc"}));
+                 (QStringList {PanelState::plcHost, "reboot_plc"}));
         QVERIFY(!notice()->isVisible());
         QCOMPARE(boxTexts(), QStringList {"ZP4000-PLC WILL REBOOT SHORTLY PLEASE WAIT......!"});
         QVERIFY(f.exitCodes.isEmpty());

@@ -446,7 +446,7 @@ private slots:
         for (int run = 0; run < 119; ++run)
             w->timer1min();
         QVERIFY(f.exitCodes.isEmpty());
-        const int today = w->startTime.date().day();
+        const int today = PanelState::panelClock.time.date().day();
         w->dataStore->setValue("SDailyCheck", 1);
         w->dataStore->setValue("LastDailyCheck", today % 28 + 1);
         w->timer1min();

@@ -201,7 +201,7 @@ private slots:
         controllerBool("EnJsonApp", true);
         controllerInt("RSMldCav", 1);
         f.cycle(); // the main window's clock runs
-        QVERIFY(w->currentUnixTime != 0);
+        QVERIFY(PanelState::panelClock.unixTime != 0);
 
         auto report = [&](int counter) {
             QDir production(QStringLiteral("production"));

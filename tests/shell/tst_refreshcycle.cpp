@@ -85,8 +85,8 @@ private slots:
         std::sort(seen.begin(), seen.end());
         QCOMPARE(seen, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
         QCOMPARE(w->tickCounter, start);
-        QVERIFY(QDateTime::fromString(w->clockText, "ddMMyyyy;hh:mm:ss;").isValid());
-        QVERIFY(w->currentUnixTime > 0);
+        QVERIFY(QDateTime::fromString(PanelState::panelClock.text, "ddMMyyyy;hh:mm:ss;").isValid());
+        QVERIFY(PanelState::panelClock.unixTime > 0);
     }
 
     // A page shown through the main window gets its values at the fast rate; hidden, its
@@ -409,7 +409,7 @@ private slots:
         QFETCH(QString, time);
         currentMould = "M1";
         QVERIFY(w->dataStore->setCString(w->dataStore->indexOf("OrderIDCode"), std::string("JOB-42")));
-        w->currentUnixTime = 1700000000;
+        PanelState::panelClock.unixTime = 1700000000;
         w->tabProducounter->jobTime = 1600000000;
         uniqueJsonCode = before;
         w->jsonUniqueCodeGenerate();

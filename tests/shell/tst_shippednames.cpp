@@ -33,7 +33,7 @@ void TestShippedNames::everyNameLookedUpIsDeclared()
 
     QStringList missing;
     int names = 0;
-    for (const char* folder : {"shell", "settings", "pages", "graphs", "opc-ua"}) {
+    for (const char* folder : {"panel", "shell", "settings", "pages", "graphs", "opc-ua"}) {
         QDirIterator files(QStringLiteral(PRESSCON_SOURCE_DIR "/") + QLatin1String(folder),
                            {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                            QDirIterator::Subdirectories);

@@ -73,7 +73,7 @@ public:
     QList<int> answers;
 };
 
-// A stand-in for the main window: the children the recipes page reaches by name.
+// A stand-in for the main window: the preview and message frame it hands to the recipes page.
 class MainWindowStandIn : public QWidget {
 public:
     MainWindowStandIn()
@@ -85,9 +85,7 @@ public:
         preview->setObjectName(QStringLiteral("lbImagePreview"));
         preview->setGeometry(0, 850, 767, 431);
         preview->setVisible(false);
-        PanelState::mainWindow = this;
     }
-    ~MainWindowStandIn() override { PanelState::mainWindow = nullptr; }
     QFrame* frameMsg;
     QLabel* preview;
 };

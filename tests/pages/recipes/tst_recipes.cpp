@@ -116,6 +116,7 @@ void TestRecipes::cleanup()
 Recipes* TestRecipes::buildPage()
 {
     page = h->build<Recipes>(nullptr);
+    page->setMainWindowWidgets(mainWindow->preview, mainWindow->frameMsg);
     return page;
 }
 

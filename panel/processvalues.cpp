@@ -2,6 +2,20 @@
 
 namespace PanelState {
 
+PanelClock panelClock;
+QString plcHost;
+
+QDateTime panelNow()
+{
+    return panelClock.time.isValid() ? panelClock.time : QDateTime::currentDateTime();
+}
+
+quint64 panelUnixTime()
+{
+    return panelClock.unixTime > 0 ? panelClock.unixTime
+                                   : static_cast<quint64>(QDateTime::currentSecsSinceEpoch());
+}
+
 bool dumpRequested = false;
 int currentLanguage = 0;
 QString cloudAddress;

@@ -10,13 +10,26 @@
 #include <QTranslator>
 
 class PageGraph;
-class formGeneral;
 class formKevraExp;
 
 namespace PanelState {
 
-// The main window as its own type (null until it exists); defined with the main window.
-formGeneral* mainWindowForm();
+// The panel's clock, taken once per refresh tick by the main window. Before its first tick
+// (and without a main window) the time is null and unixTime 0: readers take the system clock.
+struct PanelClock {
+    QDateTime time;
+    quint64 unixTime = 0;
+    QString text; // "ddMMyyyy;hh:mm:ss;"
+};
+extern PanelClock panelClock;
+// panelClock.time, or the system clock before the main window's first tick.
+QDateTime panelNow();
+// panelClock.unixTime, or the system clock's seconds before the main window's first tick.
+quint64 panelUnixTime();
+
+// Host of the controller's services (the remote connection of RActSpdInj); set by the main
+// window when the store is loaded.
+extern QString plcHost;
 
 // Start-up values written by main() (program start).
 extern bool dumpRequested;          // first argument "dump_req"
