@@ -104144,7 +104144,7 @@ Dateiname : </translation>
     </message>
     <message>
         <source>   Heater  N - 6    </source>
-        <translation>   Heizung  N - 6     </translation>
+        <translation>   Heizung  N - 6    </translation>
     </message>
     <message>
         <source>Status</source>
@@ -104260,7 +104260,7 @@ Dateiname : </translation>
     </message>
     <message>
         <source>    Heater  7 - 13    </source>
-        <translation>    Heizung  7 - 13     </translation>
+        <translation>    Heizung  7 - 13    </translation>
     </message>
     <message>
         <source>H 7</source>
@@ -104292,7 +104292,7 @@ Dateiname : </translation>
     </message>
     <message>
         <source>  Thermocouple Parameter  </source>
-        <translation>  Thermoelement-Parameter   </translation>
+        <translation>  Thermoelement-Parameter  </translation>
     </message>
     <message>
         <source>Thermocouple Parameters</source>
@@ -104406,7 +104406,7 @@ beim Vorheizen</translation>
     </message>
     <message>
         <source>  Temperature linearization  </source>
-        <translation>  Temperaturlinearisierung   </translation>
+        <translation>  Temperaturlinearisierung  </translation>
     </message>
     <message>
         <source>Cold Junction</source>
@@ -105388,7 +105388,7 @@ auf</translation>
     </message>
     <message>
         <source>     Delay Time1     </source>
-        <translation>     Verz.-Zeit 1      </translation>
+        <translation>     Verz.-Zeit 1     </translation>
     </message>
     <message>
         <source>Injection Unit Backward Time</source>
@@ -105830,7 +105830,7 @@ auf</translation>
     </message>
     <message>
         <source>     Delay Time2     </source>
-        <translation>     Verz.-Zeit 2      </translation>
+        <translation>     Verz.-Zeit 2     </translation>
     </message>
     <message>
         <source>55</source>
@@ -106183,7 +106183,7 @@ color: rgb(60, 60, 60);
     </message>
     <message>
         <source>          Setup          </source>
-        <translation>          Einrichten           </translation>
+        <translation>          Einrichten          </translation>
     </message>
     <message>
         <source>QFrame#frame_2{
@@ -106287,7 +106287,7 @@ color: rgb(60, 60, 60);
     </message>
     <message>
         <source>          Homing          </source>
-        <translation>        Ref.-Fahrt        </translation>
+        <translation>          Ref.-Fahrt          </translation>
     </message>
     <message>
         <source>QFrame#frame_3{
@@ -106351,7 +106351,7 @@ color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>          Motor          </source>
-        <translation>          Motor             </translation>
+        <translation>          Motor          </translation>
     </message>
     <message>
         <source>QFrame#frame_4{
@@ -106455,7 +106455,7 @@ background-color: rgb(250, 249, 249,a);</translation>
     </message>
     <message>
         <source>           Die Height          </source>
-        <translation>           Einbauhöhe             </translation>
+        <translation>           Einbauhöhe          </translation>
     </message>
     <message>
         <source>QFrame#frame{
@@ -106614,7 +106614,7 @@ color: rgb(60, 60, 60);
     </message>
     <message>
         <source>          Setup          </source>
-        <translation>          Einrichten           </translation>
+        <translation>          Einrichten          </translation>
     </message>
     <message>
         <source>QFrame#frame{
@@ -106666,7 +106666,7 @@ color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>           Homing           </source>
-        <translation>         Ref.-Fahrt         </translation>
+        <translation>           Ref.-Fahrt           </translation>
     </message>
     <message>
         <source>QFrame#frame_2{
@@ -106736,7 +106736,7 @@ color: rgb(0, 160, 232);</translation>
     </message>
     <message>
         <source>          Motor          </source>
-        <translation>          Motor             </translation>
+        <translation>          Motor          </translation>
     </message>
     <message>
         <source>QFrame#frame_3{
@@ -106861,7 +106861,7 @@ color: rgb(60, 60, 60);
     </message>
     <message>
         <source>           Setup          </source>
-        <translation>           Einrichten           </translation>
+        <translation>           Einrichten          </translation>
     </message>
     <message>
         <source>QFrame#frame{
@@ -106945,7 +106945,7 @@ color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>          Homing          </source>
-        <translation>        Ref.-Fahrt        </translation>
+        <translation>          Ref.-Fahrt          </translation>
     </message>
     <message>
         <source>border: 1px solid rgb(170, 170, 170);
@@ -106995,7 +106995,7 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>           Motor           </source>
-        <translation>           Motor              </translation>
+        <translation>           Motor           </translation>
     </message>
     <message>
         <source>QFrame#frame_3{
@@ -107180,7 +107180,7 @@ color: rgb(60, 60, 60);
     </message>
     <message>
         <source>           Setup          </source>
-        <translation>           Einrichten           </translation>
+        <translation>           Einrichten          </translation>
     </message>
     <message>
         <source>QFrame#frame_4{
@@ -107244,7 +107244,7 @@ color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>          Homing          </source>
-        <translation>        Ref.-Fahrt        </translation>
+        <translation>          Ref.-Fahrt          </translation>
     </message>
     <message>
         <source>QFrame#frame_2{
@@ -107290,7 +107290,7 @@ color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>          Motor          </source>
-        <translation>          Motor             </translation>
+        <translation>          Motor          </translation>
     </message>
     <message>
         <source>QFrame#frame{
@@ -107366,7 +107366,7 @@ background-color: rgb(250, 249, 249,a);</translation>
     </message>
     <message>
         <source>        Visualization        </source>
-        <translation>        Anzeige          </translation>
+        <translation>        Anzeige        </translation>
     </message>
     <message>
         <source>QFrame#frame_3{
@@ -107479,7 +107479,7 @@ color: rgb(60, 60, 60);
     </message>
     <message>
         <source>           Setup          </source>
-        <translation>           Einrichten           </translation>
+        <translation>           Einrichten          </translation>
     </message>
     <message>
         <source>QFrame#frame_4{
@@ -107567,7 +107567,7 @@ Motor-Nennmoment</translation>
     </message>
     <message>
         <source>          Homing          </source>
-        <translation>        Ref.-Fahrt        </translation>
+        <translation>          Ref.-Fahrt          </translation>
     </message>
     <message>
         <source>QFrame#frame_2{
@@ -107617,7 +107617,7 @@ color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>          Motor          </source>
-        <translation>          Motor             </translation>
+        <translation>          Motor          </translation>
     </message>
     <message>
         <source>QFrame#frame{
@@ -107699,7 +107699,7 @@ color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>        Visualization        </source>
-        <translation>        Anzeige          </translation>
+        <translation>        Anzeige        </translation>
     </message>
     <message>
         <source>QFrame#frame_3{
@@ -108158,7 +108158,7 @@ historie</translation>
     </message>
     <message>
         <source>     Function List1     </source>
-        <translation>     Funktionsliste 1      </translation>
+        <translation>     Funktionsliste 1     </translation>
     </message>
     <message>
         <source>1</source>
@@ -108594,7 +108594,7 @@ historie</translation>
     </message>
     <message>
         <source>     Function List2     </source>
-        <translation>     Funktionsliste 2      </translation>
+        <translation>     Funktionsliste 2     </translation>
     </message>
     <message>
         <source>55</source>
@@ -108873,7 +108873,7 @@ historie</translation>
     </message>
     <message>
         <source>        Timer 1        </source>
-        <translation>        Zeiten 1          </translation>
+        <translation>        Zeiten 1        </translation>
     </message>
     <message>
         <source>Cooling Time </source>
@@ -109283,7 +109283,7 @@ historie</translation>
     </message>
     <message>
         <source>        Timer 2        </source>
-        <translation>        Zeiten 2          </translation>
+        <translation>        Zeiten 2        </translation>
     </message>
     <message>
         <source>Valve Gate 3 Time-Out </source>
@@ -110997,7 +110997,7 @@ border-bottom-left-radius: 10px;</translation>
     </message>
     <message>
         <source>     Function List1     </source>
-        <translation>     Funktionsliste 1      </translation>
+        <translation>     Funktionsliste 1     </translation>
     </message>
     <message>
         <source>1</source>
@@ -111433,7 +111433,7 @@ border-bottom-left-radius: 10px;</translation>
     </message>
     <message>
         <source>     Function List2     </source>
-        <translation>     Funktionsliste 2      </translation>
+        <translation>     Funktionsliste 2     </translation>
     </message>
     <message>
         <source>55</source>
@@ -112500,7 +112500,7 @@ Das Bedienfeld bleibt an.</translation>
     </message>
     <message>
         <source>Dosing RPM                                        </source>
-        <translation>Dosierdrehzahl                                       </translation>
+        <translation>Dosierdrehzahl                                        </translation>
     </message>
     <message>
         <source>Set</source>
@@ -119264,27 +119264,27 @@ Das Bedienfeld bleibt an.</translation>
     </message>
     <message>
         <source>Production List</source>
-        <translation>Produktionsliste</translation>
+        <translation>Production List</translation>
     </message>
     <message>
         <source>Efficiency: Efficienza reale di produzione</source>
-        <translation>Effizienz: tatsächliche Produktionseffizienz</translation>
+        <translation>Efficiency: Efficienza reale di produzione</translation>
     </message>
     <message>
         <source> Necessary Time at the end of Production [hours]</source>
-        <translation> Benötigte Zeit bis Produktionsende [Stunden]</translation>
+        <translation> Necessary Time at the end of Production [hours]</translation>
     </message>
     <message>
         <source>Total weight for production Order [Kg.xx]</source>
-        <translation>Gesamtgewicht Fertigungsauftrag [kg]</translation>
+        <translation>Total weight for production Order [Kg.xx]</translation>
     </message>
     <message>
         <source>Current mold name used</source>
-        <translation>Verwendetes Werkzeug</translation>
+        <translation>Current mold name used</translation>
     </message>
     <message>
         <source>KWatt consumption in the last 5 cycles</source>
-        <translation>Verbrauch kW der letzten 5 Zyklen</translation>
+        <translation>KWatt consumption in the last 5 cycles</translation>
     </message>
 </context>
 <context>
@@ -120425,7 +120425,7 @@ Sind Sie sicher?</translation>
     </message>
     <message>
         <source>     Air Blows     </source>
-        <translation>     Blasluft      </translation>
+        <translation>     Blasluft     </translation>
     </message>
     <message>
         <source>AIR BLOWS 1 - 2 - 3 - 4</source>
@@ -120485,7 +120485,7 @@ Sind Sie sicher?</translation>
     </message>
     <message>
         <source>     Unscrew core1     </source>
-        <translation>     Ausschraubkern 1      </translation>
+        <translation>     Ausschraubkern 1     </translation>
     </message>
     <message>
         <source>IN - Forward</source>
@@ -120565,11 +120565,11 @@ Sind Sie sicher?</translation>
     </message>
     <message>
         <source>     Unscrew core2     </source>
-        <translation>     Ausschraubkern 2      </translation>
+        <translation>     Ausschraubkern 2     </translation>
     </message>
     <message>
         <source>    Speed &amp; Pressure Core    </source>
-        <translation>    Geschw. &amp; Druck Kern     </translation>
+        <translation>    Geschw. &amp; Druck Kern    </translation>
     </message>
     <message>
         <source>Core Pull 1</source>
@@ -120646,7 +120646,7 @@ Sind Sie sicher?</translation>
     </message>
     <message>
         <source>       Mold Protect      </source>
-        <translation>       Werkzeugschutz       </translation>
+        <translation>       Werkzeugschutz      </translation>
     </message>
     <message>
         <source>Mold Close</source>
@@ -120716,7 +120716,7 @@ bei Werkzeugschutz</translation>
     </message>
     <message>
         <source>     Mold Install     </source>
-        <translation>     Werkzeugeinbau      </translation>
+        <translation>     Werkzeugeinbau     </translation>
     </message>
     <message>
         <source>Real Linearised Die Height Position </source>
@@ -120768,7 +120768,7 @@ bei Werkzeugschutz</translation>
     </message>
     <message>
         <source>     Clamp Force     </source>
-        <translation>     Schließkraft       </translation>
+        <translation>     Schließkraft     </translation>
     </message>
     <message>
         <source>Gauge1</source>
@@ -120836,7 +120836,7 @@ bei Werkzeugschutz</translation>
     </message>
     <message>
         <source>     Multi Toggle     </source>
-        <translation>     Mehrfach-Kniehebel      </translation>
+        <translation>     Mehrfach-Kniehebel     </translation>
     </message>
     <message>
         <source>Enable Multi Toggle</source>
@@ -120890,7 +120890,7 @@ bei Werkzeugschutz</translation>
     </message>
     <message>
         <source>   Motor Info   </source>
-        <translation>   Motorinfo    </translation>
+        <translation>   Motorinfo   </translation>
     </message>
     <message>
         <source>0.00</source>
@@ -120949,7 +120949,7 @@ bei Werkzeugschutz</translation>
     </message>
     <message>
         <source>             Input             </source>
-        <translation>             Eingänge               </translation>
+        <translation>             Eingänge             </translation>
     </message>
     <message>
         <source>37</source>
@@ -121253,7 +121253,7 @@ bei Werkzeugschutz</translation>
     </message>
     <message>
         <source>           Output          </source>
-        <translation>           Ausgänge            </translation>
+        <translation>           Ausgänge          </translation>
     </message>
     <message>
         <source>sysDigOut41</source>
@@ -121261,7 +121261,7 @@ bei Werkzeugschutz</translation>
     </message>
     <message>
         <source>        Input/Output        </source>
-        <translation>        Ein-/Ausgänge          </translation>
+        <translation>        Ein-/Ausgänge        </translation>
     </message>
     <message>
         <source>73</source>
@@ -121420,7 +121420,7 @@ bei Werkzeugschutz</translation>
     </message>
     <message>
         <source>   Shot Size   </source>
-        <translation>   Dosierweg    </translation>
+        <translation>   Dosierweg   </translation>
     </message>
     <message>
         <source>Injection Screw Plastificantion Diameter</source>
@@ -121512,7 +121512,7 @@ bei Werkzeugschutz</translation>
     </message>
     <message>
         <source>       Extrusion      </source>
-        <translation>       Extrusion         </translation>
+        <translation>       Extrusion      </translation>
     </message>
     <message>
         <source>Extrusion</source>
@@ -121564,7 +121564,7 @@ bei Werkzeugschutz</translation>
     </message>
     <message>
         <source>    Injector Unit    </source>
-        <translation>    Spritzaggregat      </translation>
+        <translation>    Spritzaggregat    </translation>
     </message>
     <message>
         <source>(sec) Inj. Unit Backward Delay Set</source>
@@ -121616,7 +121616,7 @@ bei Werkzeugschutz</translation>
     </message>
     <message>
         <source>    Inj.Unit Profiles     </source>
-        <translation>    Aggregatprofile       </translation>
+        <translation>    Aggregatprofile     </translation>
     </message>
     <message>
         <source>Unit Forward</source>
@@ -121672,7 +121672,7 @@ bei Werkzeugschutz</translation>
     </message>
     <message>
         <source>   Motor Infos   </source>
-        <translation>   Motorinfo     </translation>
+        <translation>   Motorinfo   </translation>
     </message>
     <message>
         <source>Dosing</source>
@@ -121728,7 +121728,7 @@ bei Werkzeugschutz</translation>
     </message>
     <message>
         <source>  Improved Dosing  </source>
-        <translation>  Verbessertes Dosieren    </translation>
+        <translation>  Verbessertes Dosieren  </translation>
     </message>
     <message>
         <source>Selection Enable Backspinning Dosing</source>
@@ -121779,7 +121779,7 @@ bei Werkzeugschutz</translation>
     </message>
     <message>
         <source>     Options      </source>
-        <translation>     Optionen        </translation>
+        <translation>     Optionen      </translation>
     </message>
     <message>
         <source>Set ejector on clamp opening</source>
@@ -121855,7 +121855,7 @@ bei Werkzeugschutz</translation>
     </message>
     <message>
         <source>      Air Blows      </source>
-        <translation>      Blasluft        </translation>
+        <translation>      Blasluft      </translation>
     </message>
     <message>
         <source>AIR BLOWS 1 - 2 - 3 - 4</source>
@@ -121911,7 +121911,7 @@ bei Werkzeugschutz</translation>
     </message>
     <message>
         <source>   Robot    </source>
-        <translation>   Roboter      </translation>
+        <translation>   Roboter    </translation>
     </message>
     <message>
         <source>Selection Mold Opening Intermediate Pos.Robot</source>
@@ -122015,7 +122015,7 @@ bei Werkzeugschutz</translation>
     </message>
     <message>
         <source>   Conveyor   </source>
-        <translation>   Förderband     </translation>
+        <translation>   Förderband   </translation>
     </message>
     <message>
         <source>Selection Enable conveyor</source>
@@ -122035,7 +122035,7 @@ bei Werkzeugschutz</translation>
     </message>
     <message>
         <source>   Motor Infos    </source>
-        <translation>   Motorinfo      </translation>
+        <translation>   Motorinfo    </translation>
     </message>
     <message>
         <source>Torque</source>
@@ -122104,7 +122104,7 @@ bei Werkzeugschutz</translation>
     </message>
     <message>
         <source>       Option      </source>
-        <translation>       Optionen         </translation>
+        <translation>       Optionen      </translation>
     </message>
     <message>
         <source>Filling pressure loop</source>
@@ -122204,7 +122204,7 @@ bei Werkzeugschutz</translation>
     </message>
     <message>
         <source>      Auto Purge      </source>
-        <translation>      Auto-Ausspritzen        </translation>
+        <translation>      Auto-Ausspritzen      </translation>
     </message>
     <message>
         <source>Enable purge</source>
@@ -122274,11 +122274,11 @@ pression</translation>
     </message>
     <message>
         <source>      Valve Gate 1      </source>
-        <translation>      Nadelverschluss 1        </translation>
+        <translation>      Nadelverschluss 1      </translation>
     </message>
     <message>
         <source>Valve Gate 1      </source>
-        <translation>Nadelverschluss 1        </translation>
+        <translation>Nadelverschluss 1      </translation>
     </message>
     <message>
         <source>Injection position</source>
@@ -122330,11 +122330,11 @@ pression</translation>
     </message>
     <message>
         <source>     Valve Gate 2     </source>
-        <translation>     Nadelverschluss 2       </translation>
+        <translation>     Nadelverschluss 2     </translation>
     </message>
     <message>
         <source>Valve Gate 2    </source>
-        <translation>Nadelverschluss 2      </translation>
+        <translation>Nadelverschluss 2    </translation>
     </message>
     <message>
         <source>Manual Key.</source>
@@ -122366,7 +122366,7 @@ pression</translation>
     </message>
     <message>
         <source>   Motor Infos   </source>
-        <translation>   Motorinfo     </translation>
+        <translation>   Motorinfo   </translation>
     </message>
     <message>
         <source>Real Linearized Injection Position</source>
@@ -122429,7 +122429,7 @@ pression</translation>
     </message>
     <message>
         <source>     Lubrication    </source>
-        <translation>     Schmierung      </translation>
+        <translation>     Schmierung    </translation>
     </message>
     <message>
         <source>Set Machine Cycles for Grease Lubrication</source>
@@ -122445,7 +122445,7 @@ pression</translation>
     </message>
     <message>
         <source>Set Timer OFF Cycles Grease Lubrication  </source>
-        <translation>Zeit AUS Zyklen Fettschmierung    </translation>
+        <translation>Zeit AUS Zyklen Fettschmierung  </translation>
     </message>
     <message>
         <source>Set Time-Out Grease Lubrication Low Level</source>
@@ -122469,7 +122469,7 @@ pression</translation>
     </message>
     <message>
         <source>   Lubrication Inj    </source>
-        <translation>   Schmierung Einspr.     </translation>
+        <translation>   Schmierung Einspr.    </translation>
     </message>
     <message>
         <source>LDO 38 -GREASE RELIFE SOLENOID</source>
@@ -122493,7 +122493,7 @@ pression</translation>
     </message>
     <message>
         <source>   Lubrication Oil   </source>
-        <translation>   Ölschmierung     </translation>
+        <translation>   Ölschmierung   </translation>
     </message>
     <message>
         <source>LDI 31 -LUB. OIL LOW LEVEL</source>
@@ -122517,7 +122517,7 @@ pression</translation>
     </message>
     <message>
         <source>Set Timer OFF Cycles Lubricant Lubrication  </source>
-        <translation>Zeit AUS Zyklen Ölschmierung    </translation>
+        <translation>Zeit AUS Zyklen Ölschmierung  </translation>
     </message>
     <message>
         <source>Set Minimun Time Lubricant Lubrication</source>
@@ -122533,7 +122533,7 @@ pression</translation>
     </message>
     <message>
         <source>     Maintenance     </source>
-        <translation>     Wartung       </translation>
+        <translation>     Wartung     </translation>
     </message>
     <message>
         <source>Function enable</source>
@@ -122569,7 +122569,7 @@ pression</translation>
     </message>
     <message>
         <source>     Screen capture setting     </source>
-        <translation>     Bildschirmfoto-Einstellung       </translation>
+        <translation>     Bildschirmfoto-Einstellung     </translation>
     </message>
     <message>
         <source>Screen capture scheduling time</source>
@@ -122600,7 +122600,7 @@ pression</translation>
     </message>
     <message>
         <source>          ProductCount          </source>
-        <translation>          Stückzähler            </translation>
+        <translation>          Stückzähler          </translation>
     </message>
     <message>
         <source>Machine Live Time:</source>
@@ -122656,7 +122656,7 @@ pression</translation>
     </message>
     <message>
         <source>          Stop Machine          </source>
-        <translation>          Maschinenstopp            </translation>
+        <translation>          Maschinenstopp          </translation>
     </message>
     <message>
         <source>Setup</source>
@@ -122764,7 +122764,7 @@ pression</translation>
     </message>
     <message>
         <source>      Article Notes      </source>
-        <translation>      Artikelnotizen        </translation>
+        <translation>      Artikelnotizen      </translation>
     </message>
     <message>
         <source>Mold ID Code</source>
@@ -122820,7 +122820,7 @@ pression</translation>
     </message>
     <message>
         <source>   Clavora Json   </source>
-        <translation>   Clavora Json      </translation>
+        <translation>   Clavora Json   </translation>
     </message>
     <message>
         <source>Order Code = </source>
@@ -122960,7 +122960,7 @@ BESTÄTIGEN</translation>
     </message>
     <message>
         <source>  Telegram  </source>
-        <translation>  Telegram    </translation>
+        <translation>  Telegram  </translation>
     </message>
     <message>
         <source>Machine serial number</source>
@@ -123117,7 +123117,7 @@ Bitte Pellora kontaktieren!</translation>
     </message>
     <message>
         <source>           MOLD          </source>
-        <translation>           WERKZEUG             </translation>
+        <translation>           WERKZEUG          </translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Clamp Closing&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
@@ -123209,7 +123209,7 @@ Bitte Pellora kontaktieren!</translation>
     </message>
     <message>
         <source>           EJECTOR          </source>
-        <translation>           AUSWERFER             </translation>
+        <translation>           AUSWERFER          </translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Ejector Partially Backward&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
@@ -123237,7 +123237,7 @@ Bitte Pellora kontaktieren!</translation>
     </message>
     <message>
         <source>          INJECTION          </source>
-        <translation>          EINSPRITZEN             </translation>
+        <translation>          EINSPRITZEN          </translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Injection Filling&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
@@ -123257,7 +123257,7 @@ Bitte Pellora kontaktieren!</translation>
     </message>
     <message>
         <source>          DOSING          </source>
-        <translation>          DOSIEREN             </translation>
+        <translation>          DOSIEREN          </translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Dosing Rotation&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
@@ -123305,7 +123305,7 @@ Bitte Pellora kontaktieren!</translation>
     </message>
     <message>
         <source>    INJECTION UNIT    </source>
-        <translation>    SPRITZAGGREGAT       </translation>
+        <translation>    SPRITZAGGREGAT    </translation>
     </message>
     <message>
         <source>Speed Ramp 1</source>
@@ -123352,7 +123352,7 @@ Bitte Pellora kontaktieren!</translation>
     </message>
     <message>
         <source>     Settings     </source>
-        <translation>     Einstellungen       </translation>
+        <translation>     Einstellungen     </translation>
     </message>
     <message>
         <source>Status Core-Pull Oil Cooling</source>
@@ -123420,7 +123420,7 @@ Bitte Pellora kontaktieren!</translation>
     </message>
     <message>
         <source>     Reservation     </source>
-        <translation>     Zeitschaltung       </translation>
+        <translation>     Zeitschaltung     </translation>
     </message>
     <message>
         <source>MONDAY</source>
