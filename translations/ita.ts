@@ -5,565 +5,567 @@
     <name>CloudUploader</name>
     <message>
         <source>Cloud upload off: the cloud address must begin with https://</source>
-        <translation type="unfinished"></translation>
+        <translation>Caricamento cloud disattivato: l&apos;indirizzo cloud deve iniziare con https://</translation>
     </message>
     <message>
         <source>Error Sending JSON file! Please check internet connection.</source>
-        <translation type="unfinished"></translation>
+        <translation>Errore nell&apos;invio del file JSON! Verificare la connessione Internet.</translation>
     </message>
     <message>
         <source>Error sending JSON: Please check Internet Connection!</source>
-        <translation type="unfinished"></translation>
+        <translation>Errore nell&apos;invio JSON: verificare la connessione Internet!</translation>
     </message>
     <message>
         <source>JSON report restarted!!!
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Report JSON riavviato!!!
+</translation>
     </message>
 </context>
 <context>
     <name>DosingProfile</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>10</source>
-        <translation type="unfinished"></translation>
+        <translation>10</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:14pt; font-weight:600;&quot;&gt;Dosing &amp;amp; Suck-back&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:14pt; font-weight:600;&quot;&gt;Dosaggio &amp;amp;amp; decompressione&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Speed (rpm)</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità (rpm)</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione</translation>
     </message>
     <message>
         <source>Backpressure</source>
-        <translation type="unfinished"></translation>
+        <translation>Contropressione</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-weight:600;&quot;&gt;Suck-back before Dosing&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-weight:600;&quot;&gt;Decompressione prima del dosaggio&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-weight:600;&quot;&gt;Suck-back after Dosing&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-weight:600;&quot;&gt;Decompressione dopo il dosaggio&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità</translation>
     </message>
     <message>
         <source>Force</source>
-        <translation type="unfinished"></translation>
+        <translation>Forza</translation>
     </message>
     <message>
         <source>(%)</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Before &amp;lt;----&amp;gt; After&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Prima &amp;lt;----&amp;gt; Dopo&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Delay (sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo (sec)</translation>
     </message>
     <message>
         <source>Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>Dosaggio</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>(rpm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)</translation>
     </message>
     <message>
         <source>BackPrs. profile N.1</source>
-        <translation type="unfinished"></translation>
+        <translation>Profilo contropr. N.1</translation>
     </message>
     <message>
         <source>Volume</source>
-        <translation type="unfinished"></translation>
+        <translation>Volume</translation>
     </message>
 </context>
 <context>
     <name>EjectorProfile</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:12pt; font-weight:600;&quot;&gt;Ejector Backward&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:12pt; font-weight:600;&quot;&gt;Estrattore indietro&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:12pt; font-weight:600;&quot;&gt;Ejector Forward&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:12pt; font-weight:600;&quot;&gt;Estrattore avanti&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Ejector Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione estrattore</translation>
     </message>
     <message>
         <source>51</source>
-        <translation type="unfinished"></translation>
+        <translation>51</translation>
     </message>
     <message>
         <source>Ejector</source>
-        <translation type="unfinished">Estrattore</translation>
+        <translation>Estrattore</translation>
     </message>
     <message>
         <source>Forward</source>
-        <translation type="unfinished"></translation>
+        <translation>Avanti</translation>
     </message>
     <message>
         <source>Backward</source>
-        <translation type="unfinished"></translation>
+        <translation>Indietro</translation>
     </message>
     <message>
         <source>Information</source>
-        <translation type="unfinished"></translation>
+        <translation>Informazioni</translation>
     </message>
     <message>
         <source>Oscillation</source>
-        <translation type="unfinished"></translation>
+        <translation>Oscillazione</translation>
     </message>
     <message>
         <source>Partially FW.</source>
-        <translation type="unfinished"></translation>
+        <translation>Parziale AV.</translation>
     </message>
     <message>
         <source>Ejector enable</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita estrattore</translation>
     </message>
     <message>
         <source>Function</source>
-        <translation type="unfinished"></translation>
+        <translation>Funzione</translation>
     </message>
     <message>
         <source>BW3</source>
-        <translation type="unfinished"></translation>
+        <translation>IND3</translation>
     </message>
     <message>
         <source>BW1</source>
-        <translation type="unfinished"></translation>
+        <translation>IND1</translation>
     </message>
     <message>
         <source>FW3</source>
-        <translation type="unfinished"></translation>
+        <translation>AV3</translation>
     </message>
     <message>
         <source>FW1</source>
-        <translation type="unfinished"></translation>
+        <translation>AV1</translation>
     </message>
     <message>
         <source>BW2</source>
-        <translation type="unfinished"></translation>
+        <translation>IND2</translation>
     </message>
     <message>
         <source>FW2</source>
-        <translation type="unfinished"></translation>
+        <translation>AV2</translation>
     </message>
     <message>
         <source>Stepback position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione passo indietro</translation>
     </message>
     <message>
         <source>Stepback speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità passo indietro</translation>
     </message>
     <message>
         <source>Stepforward speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità passo avanti</translation>
     </message>
     <message>
         <source>Stepforward position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione passo avanti</translation>
     </message>
     <message>
         <source>1 </source>
-        <translation type="unfinished"></translation>
+        <translation>1 </translation>
     </message>
     <message>
         <source>2 </source>
-        <translation type="unfinished"></translation>
+        <translation>2 </translation>
     </message>
     <message>
         <source>Speed </source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità </translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione</translation>
     </message>
     <message>
         <source>Count</source>
-        <translation type="unfinished"></translation>
+        <translation>Conteggio</translation>
     </message>
     <message>
         <source>(A)</source>
-        <translation type="unfinished"></translation>
+        <translation>(A)</translation>
     </message>
     <message>
         <source>Force (%)</source>
-        <translation type="unfinished"></translation>
+        <translation>Forza (%)</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità</translation>
     </message>
     <message>
         <source>Ejector Counter Cycle</source>
-        <translation type="unfinished"></translation>
+        <translation>Contatore cicli estrattore</translation>
     </message>
 </context>
 <context>
     <name>FormAlarmDialog</name>
     <message>
         <source>Alarm list</source>
-        <translation type="unfinished"></translation>
+        <translation>Elenco allarmi</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Chiudi</translation>
     </message>
 </context>
 <context>
     <name>FormAlarms</name>
     <message>
         <source>Active Alarms</source>
-        <translation type="unfinished"></translation>
+        <translation>Allarmi attivi</translation>
     </message>
     <message>
         <source>Alarms History</source>
-        <translation type="unfinished"></translation>
+        <translation>Storico allarmi</translation>
     </message>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Reset</source>
-        <translation type="unfinished"></translation>
+        <translation>Reset</translation>
     </message>
     <message>
         <source>History</source>
-        <translation type="unfinished"></translation>
+        <translation>Storico</translation>
     </message>
     <message>
         <source>Active</source>
-        <translation type="unfinished"></translation>
+        <translation>Attivi</translation>
     </message>
 </context>
 <context>
     <name>ManCom</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
 </context>
 <context>
     <name>MoldClosingProfile</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione</translation>
     </message>
     <message>
         <source>Torque(%)</source>
-        <translation type="unfinished"></translation>
+        <translation>Coppia (%)</translation>
     </message>
     <message>
         <source>Mold Opening</source>
-        <translation type="unfinished"></translation>
+        <translation>Apertura stampo</translation>
     </message>
     <message>
         <source>&lt; 5</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; 5</translation>
     </message>
     <message>
         <source>&lt; 4</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; 4</translation>
     </message>
     <message>
         <source>&lt; 3</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; 3</translation>
     </message>
     <message>
         <source>&lt; 2</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; 2</translation>
     </message>
     <message>
         <source>&lt; 1</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; 1</translation>
     </message>
     <message>
         <source>Mold Closing</source>
-        <translation type="unfinished"></translation>
+        <translation>Chiusura stampo</translation>
     </message>
     <message>
         <source>1 &gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>1 &gt;</translation>
     </message>
     <message>
         <source>2 &gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>2 &gt;</translation>
     </message>
     <message>
         <source>3 &gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>3 &gt;</translation>
     </message>
     <message>
         <source>Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>Protezione</translation>
     </message>
     <message>
         <source>HighTorque</source>
-        <translation type="unfinished"></translation>
+        <translation>Coppia alta</translation>
     </message>
 </context>
 <context>
     <name>PageCapture</name>
     <message>
         <source>Do you really want to start the Print-Screen Cycle?</source>
-        <translation type="unfinished"></translation>
+        <translation>Avviare davvero il ciclo di cattura schermo?</translation>
     </message>
     <message>
         <source>Print-Screen Cycle Stopped!</source>
-        <translation type="unfinished"></translation>
+        <translation>Ciclo di cattura schermo fermato!</translation>
     </message>
     <message>
         <source>progressing screen capture... </source>
-        <translation type="unfinished"></translation>
+        <translation>cattura schermo in corso... </translation>
     </message>
     <message>
         <source>progressing screen capture in ... </source>
-        <translation type="unfinished"></translation>
+        <translation>cattura schermo in corso in ... </translation>
     </message>
     <message>
         <source>Please choose pages.!</source>
-        <translation type="unfinished"></translation>
+        <translation>Scegliere le pagine.!</translation>
     </message>
     <message>
         <source>/74</source>
-        <translation type="unfinished"></translation>
+        <translation>/74</translation>
     </message>
     <message>
         <source>Scheda_lavoro-</source>
-        <translation type="unfinished"></translation>
+        <translation>Scheda_lavoro-</translation>
     </message>
     <message>
         <source>Report NON salvato! </source>
-        <translation type="unfinished"></translation>
+        <translation>Report NON salvato! </translation>
     </message>
     <message>
         <source>Report NON copiato su chiave USB! </source>
-        <translation type="unfinished"></translation>
+        <translation>Report NON copiato su chiave USB! </translation>
     </message>
     <message>
         <source>Stampa Report </source>
-        <translation type="unfinished"></translation>
+        <translation>Stampa report </translation>
     </message>
     <message>
         <source> salvata su chiave USB!</source>
-        <translation type="unfinished"></translation>
+        <translation> salvata su chiave USB!</translation>
     </message>
     <message>
         <source>Chiave USB NON PRESENTE! il report </source>
-        <translation type="unfinished"></translation>
+        <translation>Chiave USB NON PRESENTE! Il report </translation>
     </message>
     <message>
         <source> e&apos; stato salvato sul pannello!</source>
-        <translation type="unfinished"></translation>
+        <translation> è stato salvato sul pannello!</translation>
     </message>
     <message>
         <source>Picture </source>
-        <translation type="unfinished"></translation>
+        <translation>Immagine </translation>
     </message>
     <message>
         <source> NOT saved!</source>
-        <translation type="unfinished"></translation>
+        <translation> NON salvata!</translation>
     </message>
     <message>
         <source> saved on USB</source>
-        <translation type="unfinished"></translation>
+        <translation> salvata su USB</translation>
     </message>
     <message>
         <source> NOT saved on USB!</source>
-        <translation type="unfinished"></translation>
+        <translation> NON salvata su USB!</translation>
     </message>
     <message>
         <source> saved on HMI</source>
-        <translation type="unfinished"></translation>
+        <translation> salvata sul pannello</translation>
     </message>
 </context>
 <context>
     <name>PageGraph</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Refresh</source>
-        <translation type="unfinished"></translation>
+        <translation>Aggiorna</translation>
     </message>
     <message>
         <source>TimTInjH0</source>
-        <translation type="unfinished"></translation>
+        <translation>TimTInjH0</translation>
     </message>
     <message>
         <source>Read Cam</source>
-        <translation type="unfinished"></translation>
+        <translation>Leggi camma</translation>
     </message>
     <message>
         <source>Waiting for connection at the Injection Drive.....</source>
-        <translation type="unfinished"></translation>
+        <translation>In attesa di connessione all&apos;azionamento iniezione.....</translation>
     </message>
     <message>
         <source>Refresh
 Points</source>
-        <translation type="unfinished"></translation>
+        <translation>Aggiorna
+punti</translation>
     </message>
     <message>
         <source>Heaters</source>
-        <translation type="unfinished"></translation>
+        <translation>Resistenze</translation>
     </message>
     <message>
         <source>Nz</source>
-        <translation type="unfinished"></translation>
+        <translation>Ug</translation>
     </message>
     <message>
         <source>Z1</source>
-        <translation type="unfinished"></translation>
+        <translation>Z1</translation>
     </message>
     <message>
         <source>Z2</source>
-        <translation type="unfinished"></translation>
+        <translation>Z2</translation>
     </message>
     <message>
         <source>Z3</source>
-        <translation type="unfinished"></translation>
+        <translation>Z3</translation>
     </message>
     <message>
         <source>Z4</source>
-        <translation type="unfinished"></translation>
+        <translation>Z4</translation>
     </message>
     <message>
         <source>Animation</source>
-        <translation type="unfinished"></translation>
+        <translation>Animazione</translation>
     </message>
     <message>
         <source> X: </source>
-        <translation type="unfinished"></translation>
+        <translation> X: </translation>
     </message>
     <message>
         <source> Y:</source>
-        <translation type="unfinished"></translation>
+        <translation> Y:</translation>
     </message>
     <message>
         <source>current X4 = </source>
-        <translation type="unfinished"></translation>
+        <translation>X4 attuale = </translation>
     </message>
     <message>
         <source> X:</source>
-        <translation type="unfinished"></translation>
+        <translation> X:</translation>
     </message>
     <message>
         <source>current X3 = </source>
-        <translation type="unfinished"></translation>
+        <translation>X3 attuale = </translation>
     </message>
     <message>
         <source>current Y3 = </source>
-        <translation type="unfinished"></translation>
+        <translation>Y3 attuale = </translation>
     </message>
     <message>
         <source>current Y4 = </source>
-        <translation type="unfinished"></translation>
+        <translation>Y4 attuale = </translation>
     </message>
     <message>
         <source>Injection</source>
-        <translation type="unfinished"></translation>
+        <translation>Iniezione</translation>
     </message>
     <message>
         <source>Holding</source>
-        <translation type="unfinished"></translation>
+        <translation>Mantenimento</translation>
     </message>
     <message>
         <source>Opening</source>
-        <translation type="unfinished"></translation>
+        <translation>Apertura</translation>
     </message>
     <message>
         <source>Closing</source>
-        <translation type="unfinished"></translation>
+        <translation>Chiusura</translation>
     </message>
     <message>
         <source>Filling</source>
-        <translation type="unfinished"></translation>
+        <translation>Riempimento</translation>
     </message>
     <message>
         <source>Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>Dosaggio</translation>
     </message>
     <message>
         <source>Connection Error! Check IP Connection and serial line!</source>
-        <translation type="unfinished"></translation>
+        <translation>Errore di connessione! Verificare la connessione IP e la linea seriale!</translation>
     </message>
     <message>
         <source>Connection OK! Receiving datas....</source>
-        <translation type="unfinished"></translation>
+        <translation>Connessione OK! Ricezione dati....</translation>
     </message>
     <message>
         <source>Datas Received! Plotting graph....</source>
-        <translation type="unfinished"></translation>
+        <translation>Dati ricevuti! Tracciamento grafico....</translation>
     </message>
 </context>
 <context>
@@ -771,7 +773,7 @@ Points</source>
     <message>
         <source>Imperial</source>
         <comment>ConvUnitSel</comment>
-        <translation type="unfinished"></translation>
+        <translation>Imperiale</translation>
     </message>
     <message>
         <source>Metric Kg/cm2</source>
@@ -856,7 +858,7 @@ Points</source>
     <message>
         <source>Machine serial number</source>
         <comment>MIMachIDNum</comment>
-        <translation type="unfinished"></translation>
+        <translation>Numero di serie macchina</translation>
     </message>
     <message>
         <source>Automatic guest sign-in level</source>
@@ -931,7 +933,7 @@ Points</source>
     <message>
         <source>Cooling</source>
         <comment>HMI_StsCool</comment>
-        <translation type="unfinished">Raffredd.</translation>
+        <translation>Raffredd.</translation>
     </message>
     <message>
         <source>Cycle start push button</source>
@@ -1131,7 +1133,7 @@ Points</source>
     <message>
         <source>Dosing</source>
         <comment>HMI_StsCmdDos</comment>
-        <translation type="unfinished"></translation>
+        <translation>Dosaggio</translation>
     </message>
     <message>
         <source>Automatic mould height adjustment running</source>
@@ -1196,7 +1198,7 @@ Points</source>
     <message>
         <source>Machine model</source>
         <comment>MIMachModel</comment>
-        <translation type="unfinished"></translation>
+        <translation>Modello macchina</translation>
     </message>
     <message>
         <source>Good pieces</source>
@@ -1276,37 +1278,37 @@ Points</source>
     <message>
         <source>Mold Closing Profiles</source>
         <comment>EnScrCaptPag1</comment>
-        <translation type="unfinished">Profili chiusura stampo</translation>
+        <translation>Profili chiusura stampo</translation>
     </message>
     <message>
         <source>Ejection Profiles</source>
         <comment>EnScrCaptPag1</comment>
-        <translation type="unfinished">Profili estrazione</translation>
+        <translation>Profili estrazione</translation>
     </message>
     <message>
         <source>Core-Puller</source>
         <comment>EnScrCaptPag1</comment>
-        <translation type="unfinished">Estrattori a tirante</translation>
+        <translation>Movimento maschi</translation>
     </message>
     <message>
         <source>Injection Profiles</source>
         <comment>EnScrCaptPag1</comment>
-        <translation type="unfinished">Profili iniezione</translation>
+        <translation>Profili iniezione</translation>
     </message>
     <message>
         <source>Dosing Profiles</source>
         <comment>EnScrCaptPag1</comment>
-        <translation type="unfinished">Profili dosaggio</translation>
+        <translation>Profili dosaggio</translation>
     </message>
     <message>
         <source>Thermoregulation</source>
         <comment>EnScrCaptPag1</comment>
-        <translation type="unfinished">Termoregolazione</translation>
+        <translation>Termoregolazione</translation>
     </message>
     <message>
         <source>Settings</source>
         <comment>EnScrCaptPag1</comment>
-        <translation type="unfinished">Impostazioni</translation>
+        <translation>Impostazioni</translation>
     </message>
     <message>
         <source>Print-screen page group 2</source>
@@ -1321,37 +1323,37 @@ Points</source>
     <message>
         <source>Mold Closing Profiles</source>
         <comment>EnScrCaptPag2</comment>
-        <translation type="unfinished">Profili chiusura stampo</translation>
+        <translation>Profili chiusura stampo</translation>
     </message>
     <message>
         <source>Ejection Profiles</source>
         <comment>EnScrCaptPag2</comment>
-        <translation type="unfinished">Profili estrazione</translation>
+        <translation>Profili estrazione</translation>
     </message>
     <message>
         <source>Core-Puller</source>
         <comment>EnScrCaptPag2</comment>
-        <translation type="unfinished">Estrattori a tirante</translation>
+        <translation>Movimento maschi</translation>
     </message>
     <message>
         <source>Injection Profiles</source>
         <comment>EnScrCaptPag2</comment>
-        <translation type="unfinished">Profili iniezione</translation>
+        <translation>Profili iniezione</translation>
     </message>
     <message>
         <source>Dosing Profiles</source>
         <comment>EnScrCaptPag2</comment>
-        <translation type="unfinished">Profili dosaggio</translation>
+        <translation>Profili dosaggio</translation>
     </message>
     <message>
         <source>Thermoregulation</source>
         <comment>EnScrCaptPag2</comment>
-        <translation type="unfinished">Termoregolazione</translation>
+        <translation>Termoregolazione</translation>
     </message>
     <message>
         <source>Settings</source>
         <comment>EnScrCaptPag2</comment>
-        <translation type="unfinished">Impostazioni</translation>
+        <translation>Impostazioni</translation>
     </message>
     <message>
         <source>Print-screen page group 3</source>
@@ -1366,37 +1368,37 @@ Points</source>
     <message>
         <source>Mold Closing Profiles</source>
         <comment>EnScrCaptPag3</comment>
-        <translation type="unfinished">Profili chiusura stampo</translation>
+        <translation>Profili chiusura stampo</translation>
     </message>
     <message>
         <source>Ejection Profiles</source>
         <comment>EnScrCaptPag3</comment>
-        <translation type="unfinished">Profili estrazione</translation>
+        <translation>Profili estrazione</translation>
     </message>
     <message>
         <source>Core-Puller</source>
         <comment>EnScrCaptPag3</comment>
-        <translation type="unfinished">Estrattori a tirante</translation>
+        <translation>Movimento maschi</translation>
     </message>
     <message>
         <source>Injection Profiles</source>
         <comment>EnScrCaptPag3</comment>
-        <translation type="unfinished">Profili iniezione</translation>
+        <translation>Profili iniezione</translation>
     </message>
     <message>
         <source>Dosing Profiles</source>
         <comment>EnScrCaptPag3</comment>
-        <translation type="unfinished">Profili dosaggio</translation>
+        <translation>Profili dosaggio</translation>
     </message>
     <message>
         <source>Thermoregulation</source>
         <comment>EnScrCaptPag3</comment>
-        <translation type="unfinished">Termoregolazione</translation>
+        <translation>Termoregolazione</translation>
     </message>
     <message>
         <source>Settings</source>
         <comment>EnScrCaptPag3</comment>
-        <translation type="unfinished">Impostazioni</translation>
+        <translation>Impostazioni</translation>
     </message>
     <message>
         <source>Start the OPC UA server automatically</source>
@@ -1506,52 +1508,52 @@ Points</source>
     <message>
         <source>Cross-head degree between Lever 1 and Lever 3</source>
         <comment>RCHDegL1-L3</comment>
-        <translation type="unfinished"></translation>
+        <translation>Angolo testa a croce tra leva 1 e leva 3</translation>
     </message>
     <message>
         <source>Cross-head lenght Lever L3 - Z2</source>
         <comment>RCHLenL3-Z2</comment>
-        <translation type="unfinished"></translation>
+        <translation>Lunghezza leva testa a croce L3 - Z2</translation>
     </message>
     <message>
         <source>Cross-head Height H1 - Z4</source>
         <comment>RCHHeiH1-Z4</comment>
-        <translation type="unfinished"></translation>
+        <translation>Altezza testa a croce H1 - Z4</translation>
     </message>
     <message>
         <source>Cross-head lenght Lever L1a - Z3</source>
         <comment>RCHLenL1a-Z3</comment>
-        <translation type="unfinished"></translation>
+        <translation>Lunghezza leva testa a croce L1a - Z3</translation>
     </message>
     <message>
         <source>Cross-head lenght Lever L1 - Z6</source>
         <comment>RCHLenL1-Z6</comment>
-        <translation type="unfinished"></translation>
+        <translation>Lunghezza leva testa a croce L1 - Z6</translation>
     </message>
     <message>
         <source>Cross-head Height H2 - Z8</source>
         <comment>RCHHeiH2-Z8</comment>
-        <translation type="unfinished"></translation>
+        <translation>Altezza testa a croce H2 - Z8</translation>
     </message>
     <message>
         <source>Cross-head lenght Lever L2 - Z9</source>
         <comment>RCHLenL2-Z9</comment>
-        <translation type="unfinished"></translation>
+        <translation>Lunghezza leva testa a croce L2 - Z9</translation>
     </message>
     <message>
         <source>Cross-head lenght Lever Z1 Max</source>
         <comment>RCHLenZ1Max</comment>
-        <translation type="unfinished"></translation>
+        <translation>Lunghezza leva testa a croce Z1 max</translation>
     </message>
     <message>
         <source>Cross-head lenght Lever Z7 Max</source>
         <comment>RCHLenZ7Max</comment>
-        <translation type="unfinished"></translation>
+        <translation>Lunghezza leva testa a croce Z7 max</translation>
     </message>
     <message>
         <source>Machine model</source>
         <comment>MachineModel</comment>
-        <translation type="unfinished"></translation>
+        <translation>Modello macchina</translation>
     </message>
     <message>
         <source>No preset</source>
@@ -1606,12 +1608,12 @@ Points</source>
     <message>
         <source>Conversion test from Mold to Cross-head</source>
         <comment>RTestCH2Mold</comment>
-        <translation type="unfinished"></translation>
+        <translation>Test conversione da stampo a testa a croce</translation>
     </message>
     <message>
         <source>Conversion test from Cross-head to Mold</source>
         <comment>RTestMold2CH</comment>
-        <translation type="unfinished"></translation>
+        <translation>Test conversione da testa a croce a stampo</translation>
     </message>
     <message>
         <source>Injection machine stroke</source>
@@ -2286,7 +2288,7 @@ Points</source>
     <message>
         <source>Mould protection time-out</source>
         <comment>STOClPrt</comment>
-        <translation type="unfinished"></translation>
+        <translation>Time-out protezione stampo</translation>
     </message>
     <message>
         <source>Mould protection time elapsed</source>
@@ -2566,7 +2568,7 @@ Points</source>
     <message>
         <source>Ejector</source>
         <comment>SHome1Top</comment>
-        <translation type="unfinished">Estrattore</translation>
+        <translation>Estrattore</translation>
     </message>
     <message>
         <source>Core</source>
@@ -2576,12 +2578,12 @@ Points</source>
     <message>
         <source>Injection</source>
         <comment>SHome1Top</comment>
-        <translation type="unfinished"></translation>
+        <translation>Iniezione</translation>
     </message>
     <message>
         <source>Dosing</source>
         <comment>SHome1Top</comment>
-        <translation type="unfinished"></translation>
+        <translation>Dosaggio</translation>
     </message>
     <message>
         <source>Heating</source>
@@ -2596,12 +2598,12 @@ Points</source>
     <message>
         <source>Alarms</source>
         <comment>SHome1Top</comment>
-        <translation type="unfinished"></translation>
+        <translation>Allarmi</translation>
     </message>
     <message>
         <source>Graph</source>
         <comment>SHome1Top</comment>
-        <translation type="unfinished"></translation>
+        <translation>Grafico</translation>
     </message>
     <message>
         <source>Energy</source>
@@ -2631,7 +2633,7 @@ Points</source>
     <message>
         <source>Ejector</source>
         <comment>SHome1Mid</comment>
-        <translation type="unfinished">Estrattore</translation>
+        <translation>Estrattore</translation>
     </message>
     <message>
         <source>Core</source>
@@ -2641,12 +2643,12 @@ Points</source>
     <message>
         <source>Injection</source>
         <comment>SHome1Mid</comment>
-        <translation type="unfinished"></translation>
+        <translation>Iniezione</translation>
     </message>
     <message>
         <source>Dosing</source>
         <comment>SHome1Mid</comment>
-        <translation type="unfinished"></translation>
+        <translation>Dosaggio</translation>
     </message>
     <message>
         <source>Heating</source>
@@ -2661,12 +2663,12 @@ Points</source>
     <message>
         <source>Alarms</source>
         <comment>SHome1Mid</comment>
-        <translation type="unfinished"></translation>
+        <translation>Allarmi</translation>
     </message>
     <message>
         <source>Graph</source>
         <comment>SHome1Mid</comment>
-        <translation type="unfinished"></translation>
+        <translation>Grafico</translation>
     </message>
     <message>
         <source>Energy</source>
@@ -2696,7 +2698,7 @@ Points</source>
     <message>
         <source>Ejector</source>
         <comment>SHome1Bot</comment>
-        <translation type="unfinished">Estrattore</translation>
+        <translation>Estrattore</translation>
     </message>
     <message>
         <source>Core</source>
@@ -2706,12 +2708,12 @@ Points</source>
     <message>
         <source>Injection</source>
         <comment>SHome1Bot</comment>
-        <translation type="unfinished"></translation>
+        <translation>Iniezione</translation>
     </message>
     <message>
         <source>Dosing</source>
         <comment>SHome1Bot</comment>
-        <translation type="unfinished"></translation>
+        <translation>Dosaggio</translation>
     </message>
     <message>
         <source>Heating</source>
@@ -2726,12 +2728,12 @@ Points</source>
     <message>
         <source>Alarms</source>
         <comment>SHome1Bot</comment>
-        <translation type="unfinished"></translation>
+        <translation>Allarmi</translation>
     </message>
     <message>
         <source>Graph</source>
         <comment>SHome1Bot</comment>
-        <translation type="unfinished"></translation>
+        <translation>Grafico</translation>
     </message>
     <message>
         <source>Energy</source>
@@ -2761,7 +2763,7 @@ Points</source>
     <message>
         <source>Ejector</source>
         <comment>SHome2Top</comment>
-        <translation type="unfinished">Estrattore</translation>
+        <translation>Estrattore</translation>
     </message>
     <message>
         <source>Core</source>
@@ -2771,12 +2773,12 @@ Points</source>
     <message>
         <source>Injection</source>
         <comment>SHome2Top</comment>
-        <translation type="unfinished"></translation>
+        <translation>Iniezione</translation>
     </message>
     <message>
         <source>Dosing</source>
         <comment>SHome2Top</comment>
-        <translation type="unfinished"></translation>
+        <translation>Dosaggio</translation>
     </message>
     <message>
         <source>Heating</source>
@@ -2791,12 +2793,12 @@ Points</source>
     <message>
         <source>Alarms</source>
         <comment>SHome2Top</comment>
-        <translation type="unfinished"></translation>
+        <translation>Allarmi</translation>
     </message>
     <message>
         <source>Graph</source>
         <comment>SHome2Top</comment>
-        <translation type="unfinished"></translation>
+        <translation>Grafico</translation>
     </message>
     <message>
         <source>Energy</source>
@@ -2826,7 +2828,7 @@ Points</source>
     <message>
         <source>Ejector</source>
         <comment>SHome2Mid</comment>
-        <translation type="unfinished">Estrattore</translation>
+        <translation>Estrattore</translation>
     </message>
     <message>
         <source>Core</source>
@@ -2836,12 +2838,12 @@ Points</source>
     <message>
         <source>Injection</source>
         <comment>SHome2Mid</comment>
-        <translation type="unfinished"></translation>
+        <translation>Iniezione</translation>
     </message>
     <message>
         <source>Dosing</source>
         <comment>SHome2Mid</comment>
-        <translation type="unfinished"></translation>
+        <translation>Dosaggio</translation>
     </message>
     <message>
         <source>Heating</source>
@@ -2856,12 +2858,12 @@ Points</source>
     <message>
         <source>Alarms</source>
         <comment>SHome2Mid</comment>
-        <translation type="unfinished"></translation>
+        <translation>Allarmi</translation>
     </message>
     <message>
         <source>Graph</source>
         <comment>SHome2Mid</comment>
-        <translation type="unfinished"></translation>
+        <translation>Grafico</translation>
     </message>
     <message>
         <source>Energy</source>
@@ -2891,7 +2893,7 @@ Points</source>
     <message>
         <source>Ejector</source>
         <comment>SHome2Bot</comment>
-        <translation type="unfinished">Estrattore</translation>
+        <translation>Estrattore</translation>
     </message>
     <message>
         <source>Core</source>
@@ -2901,12 +2903,12 @@ Points</source>
     <message>
         <source>Injection</source>
         <comment>SHome2Bot</comment>
-        <translation type="unfinished"></translation>
+        <translation>Iniezione</translation>
     </message>
     <message>
         <source>Dosing</source>
         <comment>SHome2Bot</comment>
-        <translation type="unfinished"></translation>
+        <translation>Dosaggio</translation>
     </message>
     <message>
         <source>Heating</source>
@@ -2921,12 +2923,12 @@ Points</source>
     <message>
         <source>Alarms</source>
         <comment>SHome2Bot</comment>
-        <translation type="unfinished"></translation>
+        <translation>Allarmi</translation>
     </message>
     <message>
         <source>Graph</source>
         <comment>SHome2Bot</comment>
-        <translation type="unfinished"></translation>
+        <translation>Grafico</translation>
     </message>
     <message>
         <source>Energy</source>
@@ -2956,7 +2958,7 @@ Points</source>
     <message>
         <source>-</source>
         <comment>HMIModName</comment>
-        <translation type="unfinished"></translation>
+        <translation>-</translation>
     </message>
     <message>
         <source>ZP-HMI 10.1</source>
@@ -2981,7 +2983,7 @@ Points</source>
     <message>
         <source>-</source>
         <comment>PlcSwModName</comment>
-        <translation type="unfinished"></translation>
+        <translation>-</translation>
     </message>
     <message>
         <source>LLEXEC 2</source>
@@ -3006,7 +3008,7 @@ Points</source>
     <message>
         <source>-</source>
         <comment>PlcCpuModName</comment>
-        <translation type="unfinished"></translation>
+        <translation>-</translation>
     </message>
     <message>
         <source>ZP-CPU 400</source>
@@ -3031,7 +3033,7 @@ Points</source>
     <message>
         <source>-</source>
         <comment>PlcBBModName</comment>
-        <translation type="unfinished"></translation>
+        <translation>-</translation>
     </message>
     <message>
         <source>TAVISK</source>
@@ -3086,7 +3088,7 @@ Points</source>
     <message>
         <source>-</source>
         <comment>EjeKevraModName</comment>
-        <translation type="unfinished"></translation>
+        <translation>-</translation>
     </message>
     <message>
         <source>KEVRA 5.5</source>
@@ -3121,7 +3123,7 @@ Points</source>
     <message>
         <source>-</source>
         <comment>FFEKevraModName</comment>
-        <translation type="unfinished"></translation>
+        <translation>-</translation>
     </message>
     <message>
         <source>KEVRA 5.5</source>
@@ -3156,7 +3158,7 @@ Points</source>
     <message>
         <source>-</source>
         <comment>ClaKevraModName</comment>
-        <translation type="unfinished"></translation>
+        <translation>-</translation>
     </message>
     <message>
         <source>KEVRA 5.5</source>
@@ -3191,7 +3193,7 @@ Points</source>
     <message>
         <source>-</source>
         <comment>InjKevraModName</comment>
-        <translation type="unfinished"></translation>
+        <translation>-</translation>
     </message>
     <message>
         <source>KEVRA 5.5</source>
@@ -3226,7 +3228,7 @@ Points</source>
     <message>
         <source>-</source>
         <comment>DosKevraModName</comment>
-        <translation type="unfinished"></translation>
+        <translation>-</translation>
     </message>
     <message>
         <source>KEVRA 5.5</source>
@@ -3261,7 +3263,7 @@ Points</source>
     <message>
         <source>-</source>
         <comment>IOExpBModName</comment>
-        <translation type="unfinished"></translation>
+        <translation>-</translation>
     </message>
     <message>
         <source>IOX 48</source>
@@ -3521,7 +3523,7 @@ Points</source>
     <message>
         <source>Filling pressure loop</source>
         <comment>MSPosInj_Clm</comment>
-        <translation type="unfinished"></translation>
+        <translation>Anello pressione riempimento</translation>
     </message>
     <message>
         <source>Minimum cushion for the alarm</source>
@@ -3541,7 +3543,7 @@ Points</source>
     <message>
         <source>NOT ENABLED</source>
         <comment>SModInj_Cl</comment>
-        <translation type="unfinished"></translation>
+        <translation>NON ABILITATO</translation>
     </message>
     <message>
         <source>ENABLE CLAMPING</source>
@@ -3746,7 +3748,7 @@ Points</source>
     <message>
         <source>Injection position</source>
         <comment>MSVGatInjCl</comment>
-        <translation type="unfinished"></translation>
+        <translation>Posizione iniezione</translation>
     </message>
     <message>
         <source>Clamp position</source>
@@ -4506,7 +4508,7 @@ Points</source>
     <message>
         <source>Position</source>
         <comment>SModHlInj</comment>
-        <translation type="unfinished"></translation>
+        <translation>Posizione</translation>
     </message>
     <message>
         <source>Position and pressure</source>
@@ -4516,7 +4518,7 @@ Points</source>
     <message>
         <source>Time</source>
         <comment>SModHlInj</comment>
-        <translation type="unfinished"></translation>
+        <translation>Ora</translation>
     </message>
     <message>
         <source>Position and speed limit</source>
@@ -5571,12 +5573,12 @@ Points</source>
     <message>
         <source>mm</source>
         <comment>DosUnitSel</comment>
-        <translation type="unfinished"></translation>
+        <translation>mm</translation>
     </message>
     <message>
         <source>g</source>
         <comment>DosUnitSel</comment>
-        <translation type="unfinished"></translation>
+        <translation>g</translation>
     </message>
     <message>
         <source>Conversion result</source>
@@ -5656,12 +5658,12 @@ Points</source>
     <message>
         <source>Injection unit backward delay</source>
         <comment>STDInjUBw</comment>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo carrello indietro</translation>
     </message>
     <message>
         <source>Injection unit backward time</source>
         <comment>STInjUBw</comment>
-        <translation type="unfinished"></translation>
+        <translation>Tempo carrello indietro</translation>
     </message>
     <message>
         <source>Injection unit forward time-out</source>
@@ -6021,37 +6023,37 @@ Points</source>
     <message>
         <source>Injection delay</source>
         <comment>STDInj</comment>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo iniezione</translation>
     </message>
     <message>
         <source>Dosing delay</source>
         <comment>STDDos</comment>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo dosaggio</translation>
     </message>
     <message>
         <source>Recycle time</source>
         <comment>STRiCyc</comment>
-        <translation type="unfinished"></translation>
+        <translation>Tempo di riciclo</translation>
     </message>
     <message>
         <source>Automatic cycle time-out</source>
         <comment>STOCyc</comment>
-        <translation type="unfinished"></translation>
+        <translation>Time-out ciclo automatico</translation>
     </message>
     <message>
         <source>Injection time-out</source>
         <comment>STOInj</comment>
-        <translation type="unfinished"></translation>
+        <translation>Time-out iniezione</translation>
     </message>
     <message>
         <source>Dosing time-out</source>
         <comment>STODos</comment>
-        <translation type="unfinished"></translation>
+        <translation>Time-out dosaggio</translation>
     </message>
     <message>
         <source>Suck-back time-out</source>
         <comment>STOSbk</comment>
-        <translation type="unfinished"></translation>
+        <translation>Time-out decompressione</translation>
     </message>
     <message>
         <source>Die height self-adjust time-out</source>
@@ -6396,7 +6398,7 @@ Points</source>
     <message>
         <source>Ejector enable</source>
         <comment>MSEj_Enb</comment>
-        <translation type="unfinished"></translation>
+        <translation>Abilita estrattore</translation>
     </message>
     <message>
         <source>Ejector counter</source>
@@ -6411,22 +6413,22 @@ Points</source>
     <message>
         <source>Ejector forward time-out</source>
         <comment>STOEjFw</comment>
-        <translation type="unfinished"></translation>
+        <translation>Time-out estrattore avanti</translation>
     </message>
     <message>
         <source>Ejector backward time-out</source>
         <comment>STOEjBw</comment>
-        <translation type="unfinished"></translation>
+        <translation>Time-out estrattore indietro</translation>
     </message>
     <message>
         <source>Ejector forward delay</source>
         <comment>STDEjFw</comment>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo estrattore avanti</translation>
     </message>
     <message>
         <source>Ejector backward delay</source>
         <comment>STDEjBw</comment>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo estrattore indietro</translation>
     </message>
     <message>
         <source>Elapsed ejector cycle delay</source>
@@ -6671,12 +6673,12 @@ Points</source>
     <message>
         <source>Injection position</source>
         <comment>SMOAirB1</comment>
-        <translation type="unfinished"></translation>
+        <translation>Posizione iniezione</translation>
     </message>
     <message>
         <source>Ejector position</source>
         <comment>SMOAirB1</comment>
-        <translation type="unfinished"></translation>
+        <translation>Posizione estrattore</translation>
     </message>
     <message>
         <source>Air blow 2 mode of operation</source>
@@ -6701,12 +6703,12 @@ Points</source>
     <message>
         <source>Injection position</source>
         <comment>SMOAirB2</comment>
-        <translation type="unfinished"></translation>
+        <translation>Posizione iniezione</translation>
     </message>
     <message>
         <source>Ejector position</source>
         <comment>SMOAirB2</comment>
-        <translation type="unfinished"></translation>
+        <translation>Posizione estrattore</translation>
     </message>
     <message>
         <source>Air blow 3 mode of operation</source>
@@ -6731,12 +6733,12 @@ Points</source>
     <message>
         <source>Injection position</source>
         <comment>SMOAirB3</comment>
-        <translation type="unfinished"></translation>
+        <translation>Posizione iniezione</translation>
     </message>
     <message>
         <source>Ejector position</source>
         <comment>SMOAirB3</comment>
-        <translation type="unfinished"></translation>
+        <translation>Posizione estrattore</translation>
     </message>
     <message>
         <source>Air blow 4 mode of operation</source>
@@ -6761,12 +6763,12 @@ Points</source>
     <message>
         <source>Injection position</source>
         <comment>SMOAirB4</comment>
-        <translation type="unfinished"></translation>
+        <translation>Posizione iniezione</translation>
     </message>
     <message>
         <source>Ejector position</source>
         <comment>SMOAirB4</comment>
-        <translation type="unfinished"></translation>
+        <translation>Posizione estrattore</translation>
     </message>
     <message>
         <source>Air blow 1 delay time</source>
@@ -7131,7 +7133,7 @@ Points</source>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ0</comment>
-        <translation type="unfinished"></translation>
+        <translation>NESSUN ALLARME</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7166,7 +7168,7 @@ Points</source>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ1</comment>
-        <translation type="unfinished"></translation>
+        <translation>NESSUN ALLARME</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7201,7 +7203,7 @@ Points</source>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ2</comment>
-        <translation type="unfinished"></translation>
+        <translation>NESSUN ALLARME</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7236,7 +7238,7 @@ Points</source>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ3</comment>
-        <translation type="unfinished"></translation>
+        <translation>NESSUN ALLARME</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7271,7 +7273,7 @@ Points</source>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ4</comment>
-        <translation type="unfinished"></translation>
+        <translation>NESSUN ALLARME</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7306,7 +7308,7 @@ Points</source>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ5</comment>
-        <translation type="unfinished"></translation>
+        <translation>NESSUN ALLARME</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7341,7 +7343,7 @@ Points</source>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ6</comment>
-        <translation type="unfinished"></translation>
+        <translation>NESSUN ALLARME</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7376,7 +7378,7 @@ Points</source>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ7</comment>
-        <translation type="unfinished"></translation>
+        <translation>NESSUN ALLARME</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7411,7 +7413,7 @@ Points</source>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ8</comment>
-        <translation type="unfinished"></translation>
+        <translation>NESSUN ALLARME</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7446,7 +7448,7 @@ Points</source>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ9</comment>
-        <translation type="unfinished"></translation>
+        <translation>NESSUN ALLARME</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7481,7 +7483,7 @@ Points</source>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ10</comment>
-        <translation type="unfinished"></translation>
+        <translation>NESSUN ALLARME</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7516,7 +7518,7 @@ Points</source>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ11</comment>
-        <translation type="unfinished"></translation>
+        <translation>NESSUN ALLARME</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7551,7 +7553,7 @@ Points</source>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ12</comment>
-        <translation type="unfinished"></translation>
+        <translation>NESSUN ALLARME</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7586,7 +7588,7 @@ Points</source>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ13</comment>
-        <translation type="unfinished"></translation>
+        <translation>NESSUN ALLARME</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -8411,12 +8413,12 @@ Points</source>
     <message>
         <source>Not OK</source>
         <comment>HMI_StsHeatOK</comment>
-        <translation type="unfinished"></translation>
+        <translation>Non OK</translation>
     </message>
     <message>
         <source>OK</source>
         <comment>HMI_StsHeatOK</comment>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Cabinet temperature</source>
@@ -9966,22 +9968,22 @@ Points</source>
     <message>
         <source>Open sensor alarm threshold</source>
         <comment>ROPINTH</comment>
-        <translation type="unfinished"></translation>
+        <translation>Soglia allarme sensore interrotto</translation>
     </message>
     <message>
         <source>Shorted sensor alarm threshold</source>
         <comment>RSHINTH</comment>
-        <translation type="unfinished"></translation>
+        <translation>Soglia allarme sensore in corto</translation>
     </message>
     <message>
         <source>Pre-heating alarm threshold</source>
         <comment>RPRHETH</comment>
-        <translation type="unfinished"></translation>
+        <translation>Soglia allarme preriscaldamento</translation>
     </message>
     <message>
         <source>Inverted sensor alarm threshold</source>
         <comment>RININTH</comment>
-        <translation type="unfinished"></translation>
+        <translation>Soglia allarme sensore invertito</translation>
     </message>
     <message>
         <source>Shorted sensor alarm threshold during pre-heat</source>
@@ -9991,7 +9993,7 @@ Points</source>
     <message>
         <source>Open heater alarm threshold</source>
         <comment>ROPHETH</comment>
-        <translation type="unfinished"></translation>
+        <translation>Soglia allarme resistenza interrotta</translation>
     </message>
     <message>
         <source>Power during pre-heating</source>
@@ -13896,7 +13898,7 @@ Points</source>
     <message>
         <source>Finish production after dosing</source>
         <comment>MSFnPrdAftDos</comment>
-        <translation type="unfinished"></translation>
+        <translation>Fine produzione dopo il dosaggio</translation>
     </message>
     <message>
         <source>Drives off with the production alarm</source>
@@ -14371,77 +14373,77 @@ Points</source>
     <message>
         <source>Cycle Time</source>
         <comment>RvSpcVal03</comment>
-        <translation type="unfinished"></translation>
+        <translation>Tempo ciclo</translation>
     </message>
     <message>
         <source>Injection Time</source>
         <comment>RvSpcVal04</comment>
-        <translation type="unfinished"></translation>
+        <translation>Tempo iniezione</translation>
     </message>
     <message>
         <source>Dosing Time</source>
         <comment>RvSpcVal05</comment>
-        <translation type="unfinished"></translation>
+        <translation>Tempo dosaggio</translation>
     </message>
     <message>
         <source>Mould Opening Time</source>
         <comment>RvSpcVal06</comment>
-        <translation type="unfinished"></translation>
+        <translation>Tempo apertura stampo</translation>
     </message>
     <message>
         <source>Mould Closing Time</source>
         <comment>RvSpcVal07</comment>
-        <translation type="unfinished"></translation>
+        <translation>Tempo chiusura stampo</translation>
     </message>
     <message>
         <source>Dosing End Position</source>
         <comment>RvSpcVal08</comment>
-        <translation type="unfinished"></translation>
+        <translation>Posizione fine dosaggio</translation>
     </message>
     <message>
         <source>Mould Opened End Position</source>
         <comment>RvSpcVal09</comment>
-        <translation type="unfinished"></translation>
+        <translation>Posizione fine apertura stampo</translation>
     </message>
     <message>
         <source>Injection Pressure Start Holding</source>
         <comment>RvSpcVal10</comment>
-        <translation type="unfinished"></translation>
+        <translation>Pressione iniezione inizio mantenimento</translation>
     </message>
     <message>
         <source>Injection Position Start Holding</source>
         <comment>RvSpcVal11</comment>
-        <translation type="unfinished"></translation>
+        <translation>Posizione iniezione inizio mantenimento</translation>
     </message>
     <message>
         <source>Injection Holding Max Position</source>
         <comment>RvSpcVal12</comment>
-        <translation type="unfinished"></translation>
+        <translation>Posizione max mantenimento</translation>
     </message>
     <message>
         <source>Injection Holding Min Position</source>
         <comment>RvSpcVal13</comment>
-        <translation type="unfinished"></translation>
+        <translation>Posizione min mantenimento</translation>
     </message>
     <message>
         <source>Max Injection Speed</source>
         <comment>RvSpcVal14</comment>
-        <translation type="unfinished"></translation>
+        <translation>Velocità max iniezione</translation>
     </message>
     <message>
         <source>Max Dosing Speed</source>
         <comment>RvSpcVal15</comment>
-        <translation type="unfinished"></translation>
+        <translation>Velocità max dosaggio</translation>
     </message>
     <message>
         <source>Max Dosing Back-Pressure</source>
         <comment>RvSpcVal16</comment>
-        <translation type="unfinished"></translation>
+        <translation>Contropressione max dosaggio</translation>
     </message>
     <message>
         <source>Temperature Nozzle</source>
         <comment>RvSpcVal17</comment>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura ugello</translation>
     </message>
     <message>
         <source>Heater zone temperature (SPC column 18)</source>
@@ -14511,32 +14513,32 @@ Points</source>
     <message>
         <source>Total Cycle Time</source>
         <comment>RvSpcVal31</comment>
-        <translation type="unfinished"></translation>
+        <translation>Tempo ciclo totale</translation>
     </message>
     <message>
         <source>Ejector Cycle time</source>
         <comment>RvSpcVal32</comment>
-        <translation type="unfinished"></translation>
+        <translation>Tempo ciclo estrattore</translation>
     </message>
     <message>
         <source>Injection Speed start Holding</source>
         <comment>RvSpcVal33</comment>
-        <translation type="unfinished"></translation>
+        <translation>Velocità iniezione inizio mantenimento</translation>
     </message>
     <message>
         <source>Ejector Forward End Position</source>
         <comment>RvSpcVal34</comment>
-        <translation type="unfinished"></translation>
+        <translation>Posizione fine estrattore avanti</translation>
     </message>
     <message>
         <source>Total Cooling Time</source>
         <comment>RvSpcVal35</comment>
-        <translation type="unfinished"></translation>
+        <translation>Tempo raffreddamento totale</translation>
     </message>
     <message>
         <source>Injection Holding Time</source>
         <comment>RvSpcVal36</comment>
-        <translation type="unfinished"></translation>
+        <translation>Tempo di mantenimento</translation>
     </message>
     <message>
         <source>Injection Pressure Before Dosing</source>
@@ -14546,17 +14548,17 @@ Points</source>
     <message>
         <source>Injection Pressure After Dosing</source>
         <comment>RvSpcVal38</comment>
-        <translation type="unfinished"></translation>
+        <translation>Pressione iniezione dopo il dosaggio</translation>
     </message>
     <message>
         <source>Injection Pressure After End Suckback</source>
         <comment>RvSpcVal39</comment>
-        <translation type="unfinished"></translation>
+        <translation>Pressione iniezione dopo fine decompressione</translation>
     </message>
     <message>
         <source>Injection Max Pressure</source>
         <comment>RvSpcVal40</comment>
-        <translation type="unfinished"></translation>
+        <translation>Pressione max iniezione</translation>
     </message>
     <message>
         <source>SPC text value 41</source>
@@ -14596,7 +14598,7 @@ Points</source>
     <message>
         <source>Clamp Force</source>
         <comment>RvSpcVal48</comment>
-        <translation type="unfinished"></translation>
+        <translation>Forza di chiusura</translation>
     </message>
     <message>
         <source>Cycle date (yyMMdd)</source>
@@ -14761,7 +14763,7 @@ Points</source>
     <message>
         <source>Core-Pull 1 as Rotary Table</source>
         <comment>MSTableCP1</comment>
-        <translation type="unfinished"></translation>
+        <translation>Maschio 1 come tavola rotante</translation>
     </message>
     <message>
         <source>Core pull 1 IN selection</source>
@@ -15211,7 +15213,7 @@ Points</source>
     <message>
         <source>Time</source>
         <comment>SFdbCor1Fw</comment>
-        <translation type="unfinished"></translation>
+        <translation>Ora</translation>
     </message>
     <message>
         <source>Limit switch</source>
@@ -15226,7 +15228,7 @@ Points</source>
     <message>
         <source>Time</source>
         <comment>SFdbCor2Fw</comment>
-        <translation type="unfinished"></translation>
+        <translation>Ora</translation>
     </message>
     <message>
         <source>Limit switch</source>
@@ -15241,7 +15243,7 @@ Points</source>
     <message>
         <source>Time</source>
         <comment>SFdbCor3Fw</comment>
-        <translation type="unfinished"></translation>
+        <translation>Ora</translation>
     </message>
     <message>
         <source>Limit switch</source>
@@ -15256,7 +15258,7 @@ Points</source>
     <message>
         <source>Time</source>
         <comment>SFdbCor4Fw</comment>
-        <translation type="unfinished"></translation>
+        <translation>Ora</translation>
     </message>
     <message>
         <source>Limit switch</source>
@@ -15271,7 +15273,7 @@ Points</source>
     <message>
         <source>Time</source>
         <comment>SFdbCor1Bw</comment>
-        <translation type="unfinished"></translation>
+        <translation>Ora</translation>
     </message>
     <message>
         <source>Limit switch</source>
@@ -15286,7 +15288,7 @@ Points</source>
     <message>
         <source>Time</source>
         <comment>SFdbCor2Bw</comment>
-        <translation type="unfinished"></translation>
+        <translation>Ora</translation>
     </message>
     <message>
         <source>Limit switch</source>
@@ -15301,7 +15303,7 @@ Points</source>
     <message>
         <source>Time</source>
         <comment>SFdbCor3Bw</comment>
-        <translation type="unfinished"></translation>
+        <translation>Ora</translation>
     </message>
     <message>
         <source>Limit switch</source>
@@ -15316,7 +15318,7 @@ Points</source>
     <message>
         <source>Time</source>
         <comment>SFdbCor4Bw</comment>
-        <translation type="unfinished"></translation>
+        <translation>Ora</translation>
     </message>
     <message>
         <source>Limit switch</source>
@@ -16021,7 +16023,7 @@ Points</source>
     <message>
         <source>Time</source>
         <comment>MSFdbUScr1Fw</comment>
-        <translation type="unfinished"></translation>
+        <translation>Ora</translation>
     </message>
     <message>
         <source>Limit switch</source>
@@ -16041,7 +16043,7 @@ Points</source>
     <message>
         <source>Time</source>
         <comment>MSFdbUScr2Fw</comment>
-        <translation type="unfinished"></translation>
+        <translation>Ora</translation>
     </message>
     <message>
         <source>Limit switch</source>
@@ -16061,7 +16063,7 @@ Points</source>
     <message>
         <source>Time</source>
         <comment>MSFdbUScr1Bw</comment>
-        <translation type="unfinished"></translation>
+        <translation>Ora</translation>
     </message>
     <message>
         <source>Limit switch</source>
@@ -16081,7 +16083,7 @@ Points</source>
     <message>
         <source>Time</source>
         <comment>MSFdbUScr2Bw</comment>
-        <translation type="unfinished"></translation>
+        <translation>Ora</translation>
     </message>
     <message>
         <source>Limit switch</source>
@@ -16456,7 +16458,7 @@ Points</source>
     <message>
         <source>Main Pump Flow</source>
         <comment>LAI_Tab7</comment>
-        <translation type="unfinished"></translation>
+        <translation>Portata pompa princ.</translation>
     </message>
     <message>
         <source>Monday heater start hour</source>
@@ -16966,12 +16968,12 @@ Points</source>
     <message>
         <source>Injection during over high tolerance</source>
         <comment>SInjMaxTe</comment>
-        <translation type="unfinished"></translation>
+        <translation>Iniezione oltre tolleranza alta</translation>
     </message>
     <message>
         <source>Nozzle soft start</source>
         <comment>SNzSftStr</comment>
-        <translation type="unfinished"></translation>
+        <translation>Avvio graduale ugello</translation>
     </message>
     <message>
         <source>Mould cooling enable</source>
@@ -23431,7 +23433,7 @@ Points</source>
     <message>
         <source>Production speed</source>
         <comment>RvPrdHr</comment>
-        <translation type="unfinished"></translation>
+        <translation>Velocità di produzione</translation>
     </message>
     <message>
         <source>Mould cavities</source>
@@ -23661,7 +23663,7 @@ Points</source>
     <message>
         <source>Robot connection</source>
         <comment>MSEnbRob</comment>
-        <translation type="unfinished"></translation>
+        <translation>Collegamento robot</translation>
     </message>
     <message>
         <source>Unmanned operation</source>
@@ -23671,37 +23673,37 @@ Points</source>
     <message>
         <source>Memory cleaning</source>
         <comment>SetUpEj_02</comment>
-        <translation type="unfinished"></translation>
+        <translation>Pulizia memoria</translation>
     </message>
     <message>
         <source>Auto-Recycle from Robot</source>
         <comment>MSReCycleRo</comment>
-        <translation type="unfinished"></translation>
+        <translation>Riciclo automatico da robot</translation>
     </message>
     <message>
         <source>Open Front Door At End Semiautomatic Cycle</source>
         <comment>MSOpnFDrEndC</comment>
-        <translation type="unfinished"></translation>
+        <translation>Apri porta anteriore a fine ciclo semiautomatico</translation>
     </message>
     <message>
         <source>Door One touch open</source>
         <comment>SOneTchDr</comment>
-        <translation type="unfinished"></translation>
+        <translation>Apertura porta con un tocco</translation>
     </message>
     <message>
         <source>Open/Close Door on Automatic Cycle</source>
         <comment>MSFDrOnCyc</comment>
-        <translation type="unfinished"></translation>
+        <translation>Apri/chiudi porta in ciclo automatico</translation>
     </message>
     <message>
         <source>Manual Backpressure</source>
         <comment>MSBPrsMDos</comment>
-        <translation type="unfinished"></translation>
+        <translation>Contropressione manuale</translation>
     </message>
     <message>
         <source>Selection Photocell Pieces Control</source>
         <comment>SModPhtPcs</comment>
-        <translation type="unfinished"></translation>
+        <translation>Selezione controllo pezzi con fotocellula</translation>
     </message>
     <message>
         <source>Disabled</source>
@@ -27256,7 +27258,7 @@ Points</source>
     <message>
         <source>Local system timer cycle time</source>
         <comment>LSysTimeCycT</comment>
-        <translation type="unfinished"></translation>
+        <translation>Tempo ciclo timer di sistema locale</translation>
     </message>
     <message>
         <source>Unscrewing time</source>
@@ -28286,7 +28288,7 @@ Points</source>
     <message>
         <source>MANUAL</source>
         <comment>HwCfgFDr</comment>
-        <translation type="unfinished">MANUALE</translation>
+        <translation>MANUALE</translation>
     </message>
     <message>
         <source>PNEUMATIC</source>
@@ -29481,7 +29483,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>tmpSDINP</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -29771,7 +29773,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP01</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -30061,7 +30063,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP02</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -30351,7 +30353,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP03</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -30641,7 +30643,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP04</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -30931,7 +30933,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP05</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -31221,7 +31223,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP06</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -31511,7 +31513,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP07</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -31801,7 +31803,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP08</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -32091,7 +32093,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP09</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -32381,7 +32383,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP10</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -32671,7 +32673,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP11</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -32961,7 +32963,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP12</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -33251,7 +33253,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP13</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -33541,7 +33543,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP14</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -33831,7 +33833,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP15</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -34121,7 +34123,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP16</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -34411,7 +34413,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP17</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -34701,7 +34703,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP18</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -34991,7 +34993,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP19</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -35281,7 +35283,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP20</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -35571,7 +35573,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP21</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -35861,7 +35863,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP22</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -36151,7 +36153,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP23</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -36441,7 +36443,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP24</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -36731,7 +36733,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP25</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -37021,7 +37023,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP26</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -37311,7 +37313,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP27</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -37601,7 +37603,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP28</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -37891,7 +37893,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP29</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -38181,7 +38183,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP30</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -38471,7 +38473,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP31</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -38761,7 +38763,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP32</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -39051,7 +39053,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP33</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -39341,7 +39343,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP34</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -39631,7 +39633,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP35</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -39921,7 +39923,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP36</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -40211,7 +40213,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP37</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -40501,7 +40503,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP38</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -40791,7 +40793,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP39</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -41081,7 +41083,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP40</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -41371,7 +41373,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP41</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -41661,7 +41663,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP42</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -41951,7 +41953,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP43</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -42241,7 +42243,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP44</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -42531,7 +42533,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP45</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -42821,7 +42823,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP46</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -43111,7 +43113,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP47</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -43401,7 +43403,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP48</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -43691,7 +43693,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP49</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -43981,7 +43983,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP50</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -44271,7 +44273,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP51</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -44561,7 +44563,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP52</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -44851,7 +44853,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP53</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -45141,7 +45143,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP54</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -45431,7 +45433,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP55</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -45721,7 +45723,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP56</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -46011,7 +46013,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP57</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -46301,7 +46303,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP58</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -46591,7 +46593,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP59</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -46881,7 +46883,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP60</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -47171,7 +47173,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP61</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -47461,7 +47463,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP62</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -47751,7 +47753,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP63</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -48041,7 +48043,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP64</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -48331,7 +48333,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP65</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -48621,7 +48623,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP66</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -48911,7 +48913,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP67</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -49201,7 +49203,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP68</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -49491,7 +49493,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP69</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -49781,7 +49783,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP70</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -50071,7 +50073,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP71</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -50361,7 +50363,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP72</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -50651,7 +50653,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP73</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -50941,7 +50943,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP74</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -51231,7 +51233,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP75</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -51521,7 +51523,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP76</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -51811,7 +51813,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP77</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -52101,7 +52103,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP78</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -52391,7 +52393,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP79</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -52681,7 +52683,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP80</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -52971,7 +52973,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP81</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -53261,7 +53263,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP82</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -53551,7 +53553,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP83</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -53841,7 +53843,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP84</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -54131,7 +54133,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP85</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -54421,7 +54423,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP86</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -54711,7 +54713,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP87</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -55001,7 +55003,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP88</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -55291,7 +55293,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP89</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -55581,7 +55583,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP90</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -55871,7 +55873,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP91</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -56161,7 +56163,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP92</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -56451,7 +56453,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP93</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -56741,7 +56743,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP94</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -57031,7 +57033,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP95</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -57321,7 +57323,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP96</comment>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -57651,7 +57653,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>tmpSDOUT</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -58121,7 +58123,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT01</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -58591,7 +58593,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT02</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -59061,7 +59063,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT03</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -59531,7 +59533,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT04</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -60001,7 +60003,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT05</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -60471,7 +60473,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT06</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -60941,7 +60943,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT07</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -61411,7 +61413,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT08</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -61881,7 +61883,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT09</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -62351,7 +62353,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT10</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -62821,7 +62823,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT11</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -63291,7 +63293,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT12</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -63761,7 +63763,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT13</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -64231,7 +64233,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT14</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -64701,7 +64703,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT15</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -65171,7 +65173,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT16</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -65641,7 +65643,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT17</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -66111,7 +66113,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT18</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -66581,7 +66583,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT19</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -67051,7 +67053,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT20</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -67521,7 +67523,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT21</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -67991,7 +67993,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT22</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -68461,7 +68463,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT23</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -68931,7 +68933,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT24</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -69401,7 +69403,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT25</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -69871,7 +69873,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT26</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -70341,7 +70343,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT27</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -70811,7 +70813,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT28</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -71281,7 +71283,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT29</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -71751,7 +71753,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT30</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -72221,7 +72223,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT31</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -72691,7 +72693,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT32</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -73161,7 +73163,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT33</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -73631,7 +73633,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT34</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -74101,7 +74103,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT35</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -74571,7 +74573,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT36</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -75041,7 +75043,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT37</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -75511,7 +75513,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT38</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -75981,7 +75983,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT39</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -76451,7 +76453,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT40</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -76921,7 +76923,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT41</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -77391,7 +77393,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT42</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -77861,7 +77863,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT43</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -78331,7 +78333,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT44</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -78801,7 +78803,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT45</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -79271,7 +79273,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT46</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -79741,7 +79743,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT47</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -80211,7 +80213,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT48</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -80681,7 +80683,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT49</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -81151,7 +81153,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT50</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -81621,7 +81623,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT51</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -82091,7 +82093,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT52</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -82561,7 +82563,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT53</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -83031,7 +83033,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT54</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -83501,7 +83503,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT55</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -83971,7 +83973,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT56</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -84441,7 +84443,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT57</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -84911,7 +84913,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT58</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -85381,7 +85383,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT59</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -85851,7 +85853,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT60</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -86321,7 +86323,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT61</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -86791,7 +86793,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT62</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -87261,7 +87263,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT63</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -87731,7 +87733,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT64</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -88201,7 +88203,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT65</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -88671,7 +88673,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT66</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -89141,7 +89143,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT67</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -89611,7 +89613,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT68</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -90081,7 +90083,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT69</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -90551,7 +90553,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT70</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -91021,7 +91023,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT71</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -91491,7 +91493,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT72</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -91961,7 +91963,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT73</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -92431,7 +92433,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT74</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -92901,7 +92903,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT75</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -93371,7 +93373,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT76</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -93841,7 +93843,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT77</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -94311,7 +94313,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT78</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -94781,7 +94783,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT79</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -95251,7 +95253,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT80</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -95721,7 +95723,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT81</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -96191,7 +96193,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT82</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -96661,7 +96663,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT83</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -97131,7 +97133,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT84</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -97601,7 +97603,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT85</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -98071,7 +98073,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT86</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -98541,7 +98543,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT87</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -99011,7 +99013,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT88</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -99481,7 +99483,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT89</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -99951,7 +99953,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT90</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -100421,7 +100423,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT91</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -100891,7 +100893,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT92</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -101361,7 +101363,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT93</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -101831,7 +101833,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT94</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -102301,7 +102303,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT95</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -102771,7 +102773,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT96</comment>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -103953,43 +103955,43 @@ Points</source>
     <name>Recipes</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>&amp;Load</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Carica</translation>
     </message>
     <message>
         <source>- USB DISK</source>
-        <translation type="unfinished"></translation>
+        <translation>- DISCO USB</translation>
     </message>
     <message>
         <source>&amp;Save</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Salva</translation>
     </message>
     <message>
         <source>- LOCAL DISK</source>
-        <translation type="unfinished"></translation>
+        <translation>- DISCO LOCALE</translation>
     </message>
     <message>
         <source>⇑ Copy  ⇑</source>
-        <translation type="unfinished"></translation>
+        <translation>⇑ Copia  ⇑</translation>
     </message>
     <message>
         <source> Search</source>
-        <translation type="unfinished"></translation>
+        <translation> Cerca</translation>
     </message>
     <message>
         <source>&amp;Delete</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Elimina</translation>
     </message>
     <message>
         <source>&amp;All Save</source>
-        <translation type="unfinished"></translation>
+        <translation>Salva &amp;tutto</translation>
     </message>
     <message>
         <source>Mold datas</source>
-        <translation type="unfinished"></translation>
+        <translation>Dati stampo</translation>
     </message>
     <message>
         <source>
@@ -104001,2099 +104003,2133 @@ Points</source>
  
   
                               Waiting recipe is loading...</source>
-        <translation type="unfinished"></translation>
+        <translation>
+
+
+ 
+ 
+ 
+ 
+  
+                              Attendere, caricamento ricetta in corso...</translation>
     </message>
     <message>
         <source>Recipe Current</source>
-        <translation type="unfinished"></translation>
+        <translation>Ricetta attuale</translation>
     </message>
     <message>
         <source>Current mold: </source>
-        <translation type="unfinished"></translation>
+        <translation>Stampo attuale: </translation>
     </message>
     <message>
         <source>Current setup: </source>
-        <translation type="unfinished"></translation>
+        <translation>Setup attuale: </translation>
     </message>
     <message>
         <source>Recipe loading not permitted in Automatic State.</source>
-        <translation type="unfinished"></translation>
+        <translation>Caricamento ricetta non consentito in automatico.</translation>
     </message>
     <message>
         <source>Type Ok to Proceed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Premere Ok per procedere.</translation>
     </message>
     <message>
         <source>Recipe does not exist!
  Please select the file to load.
  Name : </source>
-        <translation type="unfinished"></translation>
+        <translation>La ricetta non esiste!
+ Selezionare il file da caricare.
+ Nome : </translation>
     </message>
     <message>
         <source>You are going to load the recipe </source>
-        <translation type="unfinished"></translation>
+        <translation>Si sta per caricare la ricetta </translation>
     </message>
     <message>
         <source>Are you sure?</source>
-        <translation type="unfinished"></translation>
+        <translation>Continuare?</translation>
     </message>
     <message>
         <source>Type Yes to confirm.
  Type No to discard.</source>
-        <translation type="unfinished"></translation>
+        <translation>Premere Yes per confermare.
+ Premere No per annullare.</translation>
     </message>
     <message>
         <source>SETUP</source>
-        <translation type="unfinished"></translation>
+        <translation>SETUP</translation>
     </message>
     <message>
         <source>Recipe name empty or with / character not allowed!
  Please check properly.
  File Name : </source>
-        <translation type="unfinished"></translation>
+        <translation>Nome ricetta vuoto o con carattere / non consentito!
+ Verificare.
+ Nome file : </translation>
     </message>
     <message>
         <source>Recipe file already contains a different whare code into the brackets!
  Please check properly.
  File Name : </source>
-        <translation type="unfinished"></translation>
+        <translation>Il file ricetta contiene già un codice magazzino diverso tra le parentesi!
+ Verificare.
+ Nome file : </translation>
     </message>
     <message>
         <source>Recipe file already exist! Overwrite it?
  File Name : </source>
-        <translation type="unfinished"></translation>
+        <translation>Il file ricetta esiste già! Sovrascrivere?
+ Nome file : </translation>
     </message>
     <message>
         <source>Saved File Name : </source>
-        <translation type="unfinished"></translation>
+        <translation>Nome file salvato : </translation>
     </message>
     <message>
         <source>Recipe List</source>
-        <translation type="unfinished"></translation>
+        <translation>Elenco ricette</translation>
     </message>
     <message>
         <source>Recipe file already exist! Overwrite it?
 File Name : </source>
-        <translation type="unfinished"></translation>
+        <translation>Il file ricetta esiste già! Sovrascrivere?
+Nome file : </translation>
     </message>
     <message>
         <source>Recipe does not exist!
  Please select the file to delete.</source>
-        <translation type="unfinished"></translation>
+        <translation>La ricetta non esiste!
+ Selezionare il file da eliminare.</translation>
     </message>
     <message>
         <source>Do you really want delete recipe?
 File name : </source>
-        <translation type="unfinished"></translation>
+        <translation>Eliminare davvero la ricetta?
+Nome file : </translation>
     </message>
     <message>
         <source>Selezionare una ricetta a cui associare l&apos;immagine!</source>
-        <translation type="unfinished"></translation>
+        <translation>Selezionare una ricetta a cui associare l&apos;immagine!</translation>
     </message>
     <message>
         <source>Immagini associabili solo a ricette stampo!</source>
-        <translation type="unfinished"></translation>
+        <translation>Immagini associabili solo a ricette stampo!</translation>
     </message>
     <message>
         <source>Carica immagine</source>
-        <translation type="unfinished"></translation>
+        <translation>Carica immagine</translation>
     </message>
     <message>
         <source>File immagini (*.png *.jpg *.bmp *.jpeg)</source>
-        <translation type="unfinished"></translation>
+        <translation>File immagini (*.png *.jpg *.bmp *.jpeg)</translation>
     </message>
     <message>
         <source>- NO USB DISK FOUND !</source>
-        <translation type="unfinished"></translation>
+        <translation>- NESSUN DISCO USB TROVATO !</translation>
     </message>
     <message>
         <source>Backup su USB non riuscito!</source>
-        <translation type="unfinished"></translation>
+        <translation>Backup su USB non riuscito!</translation>
     </message>
     <message>
         <source>Backup su USB completato!</source>
-        <translation type="unfinished"></translation>
+        <translation>Backup su USB completato!</translation>
     </message>
 </context>
 <context>
     <name>SetupThermo</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>   Heater  N - 6    </source>
-        <translation type="unfinished"></translation>
+        <translation>   Resistenze  N - 6    </translation>
     </message>
     <message>
         <source>Status</source>
-        <translation type="unfinished"></translation>
+        <translation>Stato</translation>
     </message>
     <message>
         <source>* Derivation Filter Time Constant  (TF sec.)</source>
-        <translation type="unfinished"></translation>
+        <translation>* Costante di tempo filtro derivativo  (TF sec.)</translation>
     </message>
     <message>
         <source>* Feed Forward Lost Compensation (%)</source>
-        <translation type="unfinished"></translation>
+        <translation>* Compensazione perdite feed-forward (%)</translation>
     </message>
     <message>
         <source>* Cut-Off Frequency  (mHz)</source>
-        <translation type="unfinished"></translation>
+        <translation>* Frequenza di taglio  (mHz)</translation>
     </message>
     <message>
         <source>* Measured Start-up Time  (sec.)</source>
-        <translation type="unfinished"></translation>
+        <translation>* Tempo di avvio misurato  (sec.)</translation>
     </message>
     <message>
         <source>* Measured Delay Time  (sec.)</source>
-        <translation type="unfinished"></translation>
+        <translation>* Tempo di ritardo misurato  (sec.)</translation>
     </message>
     <message>
         <source>Start Inj. Auto-tuning</source>
-        <translation type="unfinished"></translation>
+        <translation>Avvia autotaratura iniez.</translation>
     </message>
     <message>
         <source>Start Mold Auto-tuning</source>
-        <translation type="unfinished"></translation>
+        <translation>Avvia autotaratura stampo</translation>
     </message>
     <message>
         <source>Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>Ugello</translation>
     </message>
     <message>
         <source>H 1</source>
-        <translation type="unfinished"></translation>
+        <translation>Z 1</translation>
     </message>
     <message>
         <source>H 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Z 2</translation>
     </message>
     <message>
         <source>H 3</source>
-        <translation type="unfinished"></translation>
+        <translation>Z 3</translation>
     </message>
     <message>
         <source>H 4</source>
-        <translation type="unfinished"></translation>
+        <translation>Z 4</translation>
     </message>
     <message>
         <source>H 5</source>
-        <translation type="unfinished"></translation>
+        <translation>Z 5</translation>
     </message>
     <message>
         <source>H 6</source>
-        <translation type="unfinished"></translation>
+        <translation>Z 6</translation>
     </message>
     <message>
         <source>Actual</source>
-        <translation type="unfinished"></translation>
+        <translation>Reale</translation>
     </message>
     <message>
         <source>Actual (°C)</source>
-        <translation type="unfinished"></translation>
+        <translation>Reale (°C)</translation>
     </message>
     <message>
         <source>Set temp</source>
-        <translation type="unfinished"></translation>
+        <translation>Temp. imp.</translation>
     </message>
     <message>
         <source>PWM (%)</source>
-        <translation type="unfinished"></translation>
+        <translation>PWM (%)</translation>
     </message>
     <message>
         <source>Temperature</source>
-        <translation type="unfinished">Temperatura</translation>
+        <translation>Temperatura</translation>
     </message>
     <message>
         <source>Type</source>
-        <translation type="unfinished"></translation>
+        <translation>Tipo</translation>
     </message>
     <message>
         <source>KP</source>
-        <translation type="unfinished"></translation>
+        <translation>KP</translation>
     </message>
     <message>
         <source>TI (sec.)</source>
-        <translation type="unfinished"></translation>
+        <translation>TI (sec.)</translation>
     </message>
     <message>
         <source>TD (sec.)</source>
-        <translation type="unfinished"></translation>
+        <translation>TD (sec.)</translation>
     </message>
     <message>
         <source>P-I-D Parameters</source>
-        <translation type="unfinished"></translation>
+        <translation>Parametri PID</translation>
     </message>
     <message>
         <source>Auto-tuning Parameters</source>
-        <translation type="unfinished"></translation>
+        <translation>Parametri autotaratura</translation>
     </message>
     <message>
         <source>0:./image/led_circle_black.svg</source>
-        <translation type="unfinished"></translation>
+        <translation>0:./image/led_circle_black.svg</translation>
     </message>
     <message>
         <source>1:./image/led_circle_lime.svg</source>
-        <translation type="unfinished"></translation>
+        <translation>1:./image/led_circle_lime.svg</translation>
     </message>
     <message>
         <source>    Heater  7 - 13    </source>
-        <translation type="unfinished"></translation>
+        <translation>    Resistenze  7 - 13    </translation>
     </message>
     <message>
         <source>H 7</source>
-        <translation type="unfinished"></translation>
+        <translation>Z 7</translation>
     </message>
     <message>
         <source>H 8</source>
-        <translation type="unfinished"></translation>
+        <translation>Z 8</translation>
     </message>
     <message>
         <source>H 9</source>
-        <translation type="unfinished"></translation>
+        <translation>Z 9</translation>
     </message>
     <message>
         <source>H 10</source>
-        <translation type="unfinished"></translation>
+        <translation>Z 10</translation>
     </message>
     <message>
         <source>H 11</source>
-        <translation type="unfinished"></translation>
+        <translation>Z 11</translation>
     </message>
     <message>
         <source>H 12</source>
-        <translation type="unfinished"></translation>
+        <translation>Z 12</translation>
     </message>
     <message>
         <source>H 13</source>
-        <translation type="unfinished"></translation>
+        <translation>Z 13</translation>
     </message>
     <message>
         <source>  Thermocouple Parameter  </source>
-        <translation type="unfinished"></translation>
+        <translation>  Parametri termocoppie  </translation>
     </message>
     <message>
         <source>Thermocouple Parameters</source>
-        <translation type="unfinished"></translation>
+        <translation>Parametri termocoppie</translation>
     </message>
     <message>
         <source>Hysteresis in ONOFF mode</source>
-        <translation type="unfinished"></translation>
+        <translation>Isteresi in modo ON/OFF</translation>
     </message>
     <message>
         <source>Pre-Heating Max Programmed Timer</source>
-        <translation type="unfinished"></translation>
+        <translation>Timer max preriscaldamento programmato</translation>
     </message>
     <message>
         <source>Open heater alarm threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>Soglia allarme resistenza interrotta</translation>
     </message>
     <message>
         <source>Max Temperature for Zones</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura max zone</translation>
     </message>
     <message>
         <source>Inverted sensor alarm threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>Soglia allarme sensore invertito</translation>
     </message>
     <message>
         <source>Set-point Temperature Stand-by Zone</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura impostata zona stand-by</translation>
     </message>
     <message>
         <source>Open sensor alarm threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>Soglia allarme sensore interrotto</translation>
     </message>
     <message>
         <source>Shorted sensor alarm threshold
 during pre-heat</source>
-        <translation type="unfinished"></translation>
+        <translation>Soglia allarme sensore in corto
+durante preriscaldamento</translation>
     </message>
     <message>
         <source>Pre-heating alarm threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>Soglia allarme preriscaldamento</translation>
     </message>
     <message>
         <source>Shorted sensor alarm threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>Soglia allarme sensore in corto</translation>
     </message>
     <message>
         <source>Power during pre_heating</source>
-        <translation type="unfinished"></translation>
+        <translation>Potenza durante preriscaldamento</translation>
     </message>
     <message>
         <source>Heaters Power Parameters [Watt]</source>
-        <translation type="unfinished"></translation>
+        <translation>Parametri potenza resistenze [Watt]</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 9</source>
-        <translation type="unfinished"></translation>
+        <translation>Potenza nominale resistenza Z 9</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 12</source>
-        <translation type="unfinished"></translation>
+        <translation>Potenza nominale resistenza Z 12</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 7</source>
-        <translation type="unfinished"></translation>
+        <translation>Potenza nominale resistenza Z 7</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 10</source>
-        <translation type="unfinished"></translation>
+        <translation>Potenza nominale resistenza Z 10</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 3</source>
-        <translation type="unfinished"></translation>
+        <translation>Potenza nominale resistenza Z 3</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 11</source>
-        <translation type="unfinished"></translation>
+        <translation>Potenza nominale resistenza Z 11</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>Potenza nominale resistenza ugello</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 4</source>
-        <translation type="unfinished"></translation>
+        <translation>Potenza nominale resistenza Z 4</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Potenza nominale resistenza Z 2</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 1</source>
-        <translation type="unfinished"></translation>
+        <translation>Potenza nominale resistenza Z 1</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 8</source>
-        <translation type="unfinished"></translation>
+        <translation>Potenza nominale resistenza Z 8</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 5</source>
-        <translation type="unfinished"></translation>
+        <translation>Potenza nominale resistenza Z 5</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 6</source>
-        <translation type="unfinished"></translation>
+        <translation>Potenza nominale resistenza Z 6</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 13</source>
-        <translation type="unfinished"></translation>
+        <translation>Potenza nominale resistenza Z 13</translation>
     </message>
     <message>
         <source>  Temperature linearization  </source>
-        <translation type="unfinished"></translation>
+        <translation>  Linearizzazione temperature  </translation>
     </message>
     <message>
         <source>Cold Junction</source>
-        <translation type="unfinished"></translation>
+        <translation>Giunto freddo</translation>
     </message>
     <message>
         <source>Resin Gate </source>
-        <translation type="unfinished"></translation>
+        <translation>Punto di iniezione </translation>
     </message>
     <message>
         <source>max. Cal.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cal. max</translation>
     </message>
     <message>
         <source>min. Cal.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cal. min</translation>
     </message>
     <message>
         <source>max. Unc.</source>
-        <translation type="unfinished"></translation>
+        <translation>Non cal. max</translation>
     </message>
     <message>
         <source>min. Unc.</source>
-        <translation type="unfinished"></translation>
+        <translation>Non cal. min</translation>
     </message>
     <message>
         <source>Real Cal.</source>
-        <translation type="unfinished"></translation>
+        <translation>Reale cal.</translation>
     </message>
     <message>
         <source>Real Unc.</source>
-        <translation type="unfinished"></translation>
+        <translation>Reale non cal.</translation>
     </message>
     <message>
         <source>Descriprion</source>
-        <translation type="unfinished"></translation>
+        <translation>Descrizione</translation>
     </message>
     <message>
         <source>Channel</source>
-        <translation type="unfinished"></translation>
+        <translation>Canale</translation>
     </message>
     <message>
         <source>Core-Pull Oil</source>
-        <translation type="unfinished"></translation>
+        <translation>Olio maschi</translation>
     </message>
     <message>
         <source>Temperature linearization</source>
-        <translation type="unfinished"></translation>
+        <translation>Linearizzazione temperature</translation>
     </message>
     <message>
         <source>max Cal.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cal. max</translation>
     </message>
     <message>
         <source>min.Cal.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cal. min</translation>
     </message>
     <message>
         <source>Description</source>
-        <translation type="unfinished"></translation>
+        <translation>Descrizione</translation>
     </message>
     <message>
         <source>min.Unc.</source>
-        <translation type="unfinished"></translation>
+        <translation>Non cal. min</translation>
     </message>
     <message>
         <source>max Unc.</source>
-        <translation type="unfinished"></translation>
+        <translation>Non cal. max</translation>
     </message>
     <message>
         <source>set Max</source>
-        <translation type="unfinished"></translation>
+        <translation>Imp. max</translation>
     </message>
     <message>
         <source>set Min</source>
-        <translation type="unfinished"></translation>
+        <translation>Imp. min</translation>
     </message>
 </context>
 <context>
     <name>TFormGraphIni</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>bar</source>
-        <translation type="unfinished"></translation>
+        <translation>bar</translation>
     </message>
     <message>
         <source>mm/sec</source>
-        <translation type="unfinished"></translation>
+        <translation>mm/sec</translation>
     </message>
     <message>
         <source>FILLING INJECTION</source>
-        <translation type="unfinished"></translation>
+        <translation>RIEMPIMENTO INIEZIONE</translation>
     </message>
     <message>
         <source>HOLDING INJECTION</source>
-        <translation type="unfinished"></translation>
+        <translation>MANTENIMENTO INIEZIONE</translation>
     </message>
     <message>
         <source>Curr. Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>Pressione att.</translation>
     </message>
     <message>
         <source>Curr.Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Vel. att.</translation>
     </message>
     <message>
         <source>Set-p Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>Pressione imp.</translation>
     </message>
     <message>
         <source>Set-p Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Vel. imp.</translation>
     </message>
     <message>
         <source>Graph 1</source>
-        <translation type="unfinished"></translation>
+        <translation>Grafico 1</translation>
     </message>
     <message>
         <source>Bar</source>
-        <translation type="unfinished"></translation>
+        <translation>Bar</translation>
     </message>
     <message>
         <source>MPa</source>
-        <translation type="unfinished"></translation>
+        <translation>MPa</translation>
     </message>
 </context>
 <context>
     <name>TFormMHAsso</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>MOLD HEATING ZONES - BOARD 1</source>
-        <translation type="unfinished"></translation>
+        <translation>ZONE TERMOREG. STAMPO - SCHEDA 1</translation>
     </message>
     <message>
         <source>OPERATIVE STATE</source>
-        <translation type="unfinished"></translation>
+        <translation>STATO OPERATIVO</translation>
     </message>
     <message>
         <source>ALARMS/DIAGNOSTIC</source>
-        <translation type="unfinished"></translation>
+        <translation>ALLARMI/DIAGNOSTICA</translation>
     </message>
     <message>
         <source>REAL °C</source>
-        <translation type="unfinished"></translation>
+        <translation>REALE °C</translation>
     </message>
     <message>
         <source>SET °C</source>
-        <translation type="unfinished"></translation>
+        <translation>IMP. °C</translation>
     </message>
     <message>
         <source>MAN POWER - MODE</source>
-        <translation type="unfinished"></translation>
+        <translation>POTENZA MAN. - MODO</translation>
     </message>
     <message>
         <source>Z.1</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.1</translation>
     </message>
     <message>
         <source>Z.2</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.2</translation>
     </message>
     <message>
         <source>Z.3</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.3</translation>
     </message>
     <message>
         <source>Z.4</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.4</translation>
     </message>
     <message>
         <source>MOLD HEATING ZONES - BOARD 2</source>
-        <translation type="unfinished"></translation>
+        <translation>ZONE TERMOREG. STAMPO - SCHEDA 2</translation>
     </message>
     <message>
         <source>Z.5</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.5</translation>
     </message>
     <message>
         <source>Z.6</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.6</translation>
     </message>
     <message>
         <source>Z.7</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.7</translation>
     </message>
     <message>
         <source>Z.8</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.8</translation>
     </message>
     <message>
         <source>MOLD HEATING ZONES - BOARD 3</source>
-        <translation type="unfinished"></translation>
+        <translation>ZONE TERMOREG. STAMPO - SCHEDA 3</translation>
     </message>
     <message>
         <source>Z.9</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.9</translation>
     </message>
     <message>
         <source>Z.10</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.10</translation>
     </message>
     <message>
         <source>Z.11</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.11</translation>
     </message>
     <message>
         <source>Z.12</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.12</translation>
     </message>
     <message>
         <source>MOLD HEATING ZONES - BOARD 4</source>
-        <translation type="unfinished"></translation>
+        <translation>ZONE TERMOREG. STAMPO - SCHEDA 4</translation>
     </message>
     <message>
         <source>Z.13</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.13</translation>
     </message>
     <message>
         <source>Z.14</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.14</translation>
     </message>
     <message>
         <source>Z.15</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.15</translation>
     </message>
     <message>
         <source>Z.16</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.16</translation>
     </message>
     <message>
         <source>MOLD HEATING ZONES - BOARD 5</source>
-        <translation type="unfinished"></translation>
+        <translation>ZONE TERMOREG. STAMPO - SCHEDA 5</translation>
     </message>
     <message>
         <source>Z.17</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.17</translation>
     </message>
     <message>
         <source>Z.18</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.18</translation>
     </message>
     <message>
         <source>Z.19</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.19</translation>
     </message>
     <message>
         <source>Z.20</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.20</translation>
     </message>
     <message>
         <source>MOLD HEATING ZONES - BOARD 6</source>
-        <translation type="unfinished"></translation>
+        <translation>ZONE TERMOREG. STAMPO - SCHEDA 6</translation>
     </message>
     <message>
         <source>Z.21</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.21</translation>
     </message>
     <message>
         <source>Z.22</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.22</translation>
     </message>
     <message>
         <source>Z.23</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.23</translation>
     </message>
     <message>
         <source>Z.24</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.24</translation>
     </message>
     <message>
         <source>MOLD HEATING ZONES - BOARD 7</source>
-        <translation type="unfinished"></translation>
+        <translation>ZONE TERMOREG. STAMPO - SCHEDA 7</translation>
     </message>
     <message>
         <source>Z.25</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.25</translation>
     </message>
     <message>
         <source>Z.26</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.26</translation>
     </message>
     <message>
         <source>Z.27</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.27</translation>
     </message>
     <message>
         <source>Z.28</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.28</translation>
     </message>
     <message>
         <source>MOLD HEATING ZONES - BOARD 8</source>
-        <translation type="unfinished"></translation>
+        <translation>ZONE TERMOREG. STAMPO - SCHEDA 8</translation>
     </message>
     <message>
         <source>Z.29</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.29</translation>
     </message>
     <message>
         <source>Z.30</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.30</translation>
     </message>
     <message>
         <source>Z.31</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.31</translation>
     </message>
     <message>
         <source>Z.32</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.32</translation>
     </message>
     <message>
         <source>Mold Switch</source>
-        <translation type="unfinished"></translation>
+        <translation>Interruttore stampo</translation>
     </message>
     <message>
         <source>Ferma il ciclo</source>
-        <translation type="unfinished"></translation>
+        <translation>Ferma il ciclo</translation>
     </message>
 </context>
 <context>
     <name>TInputValue</name>
     <message>
         <source>+</source>
-        <translation type="unfinished"></translation>
+        <translation>+</translation>
     </message>
     <message>
         <source>Old value</source>
-        <translation type="unfinished"></translation>
+        <translation>Valore precedente</translation>
     </message>
     <message>
         <source>min=</source>
-        <translation type="unfinished"></translation>
+        <translation>min=</translation>
     </message>
     <message>
         <source>max=</source>
-        <translation type="unfinished"></translation>
+        <translation>max=</translation>
     </message>
     <message>
         <source>Enter</source>
-        <translation type="unfinished"></translation>
+        <translation>Enter</translation>
     </message>
     <message>
         <source>-</source>
-        <translation type="unfinished"></translation>
+        <translation>-</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>paste</source>
-        <translation type="unfinished"></translation>
+        <translation>incolla</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>Esc</source>
-        <translation type="unfinished"></translation>
+        <translation>Esc</translation>
     </message>
     <message>
         <source>Shift+Esc</source>
-        <translation type="unfinished"></translation>
+        <translation>Shift+Esc</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>Backspace</source>
-        <translation type="unfinished"></translation>
+        <translation>Backspace</translation>
     </message>
     <message>
         <source>Mode</source>
-        <translation type="unfinished"></translation>
+        <translation>Modo</translation>
     </message>
     <message>
         <source>.</source>
-        <translation type="unfinished"></translation>
+        <translation>.</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>Accept</source>
-        <translation type="unfinished"></translation>
+        <translation>Accetta</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>C</source>
-        <translation type="unfinished"></translation>
+        <translation>C</translation>
     </message>
     <message>
         <source>Del</source>
-        <translation type="unfinished"></translation>
+        <translation>Del</translation>
     </message>
     <message>
         <source>0</source>
-        <translation type="unfinished"></translation>
+        <translation>0</translation>
     </message>
     <message>
         <source>Copy</source>
-        <translation type="unfinished"></translation>
+        <translation>Copia</translation>
     </message>
     <message>
         <source>&quot;%1&quot; is not a number!</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot;%1&quot; non è un numero!</translation>
     </message>
     <message>
         <source>%1 is out of range (%2 ... %3)!</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 è fuori dal campo (%2 ... %3)!</translation>
     </message>
     <message>
         <source>No variable to write!</source>
-        <translation type="unfinished"></translation>
+        <translation>Nessuna variabile da scrivere!</translation>
     </message>
     <message>
         <source>Value not accepted!</source>
-        <translation type="unfinished"></translation>
+        <translation>Valore non accettato!</translation>
     </message>
 </context>
 <context>
     <name>Thermoreg</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Barrel Heating</source>
-        <translation type="unfinished"></translation>
+        <translation>Riscaldamento cilindro</translation>
     </message>
     <message>
         <source>Cabinet
 temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura
+quadro</translation>
     </message>
     <message>
         <source>Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>Ugello</translation>
     </message>
     <message>
         <source>H1</source>
-        <translation type="unfinished"></translation>
+        <translation>Z1</translation>
     </message>
     <message>
         <source>°C</source>
-        <translation type="unfinished"></translation>
+        <translation>°C</translation>
     </message>
     <message>
         <source>H2</source>
-        <translation type="unfinished"></translation>
+        <translation>Z2</translation>
     </message>
     <message>
         <source>H3</source>
-        <translation type="unfinished"></translation>
+        <translation>Z3</translation>
     </message>
     <message>
         <source>H4</source>
-        <translation type="unfinished"></translation>
+        <translation>Z4</translation>
     </message>
     <message>
         <source>H5</source>
-        <translation type="unfinished"></translation>
+        <translation>Z5</translation>
     </message>
     <message>
         <source>Actual</source>
-        <translation type="unfinished"></translation>
+        <translation>Reale</translation>
     </message>
     <message>
         <source>Set temp</source>
-        <translation type="unfinished"></translation>
+        <translation>Temp. imp.</translation>
     </message>
     <message>
         <source>%v</source>
-        <translation type="unfinished"></translation>
+        <translation>%v</translation>
     </message>
     <message>
         <source>Main Switch</source>
-        <translation type="unfinished"></translation>
+        <translation>Interruttore generale</translation>
     </message>
     <message>
         <source>%</source>
-        <translation type="unfinished"></translation>
+        <translation>%</translation>
     </message>
 </context>
 <context>
     <name>UpdateArchives</name>
     <message>
         <source>Controller update not sent! The PLC update archive could not be sent; it will be sent again shortly.</source>
-        <translation type="unfinished"></translation>
+        <translation>Aggiornamento controllore non inviato! Impossibile inviare l&apos;archivio di aggiornamento PLC; verrà inviato di nuovo a breve.</translation>
     </message>
     <message>
         <source>ZP4000-PLC WILL REBOOT SHORTLY PLEASE WAIT......!</source>
-        <translation type="unfinished"></translation>
+        <translation>IL PLC ZP4000 SI RIAVVIERÀ A BREVE, ATTENDERE......!</translation>
     </message>
     <message>
         <source>Boot script updating need the system reboot!</source>
-        <translation type="unfinished"></translation>
+        <translation>L&apos;aggiornamento dello script di avvio richiede il riavvio del sistema!</translation>
     </message>
     <message>
         <source>Detected some updates on pen drive as below!
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Rilevati i seguenti aggiornamenti sulla chiavetta USB!
+</translation>
     </message>
     <message>
         <source>Do you really want update the terminal?
 
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Aggiornare davvero il terminale?
+
+</translation>
     </message>
     <message>
         <source>[Yes] to confirm the update.
 </source>
-        <translation type="unfinished"></translation>
+        <translation>[Yes] per confermare l&apos;aggiornamento.
+</translation>
     </message>
     <message>
         <source>[No]  to abort   the update.
 </source>
-        <translation type="unfinished"></translation>
+        <translation>[No]  per annullare l&apos;aggiornamento.
+</translation>
     </message>
     <message>
         <source>Copy from the USB stick failed:
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Copia dalla chiavetta USB non riuscita:
+</translation>
     </message>
 </context>
 <context>
     <name>UsbMedia</name>
     <message>
         <source>USB safely removed. You can disconnected!</source>
-        <translation type="unfinished"></translation>
+        <translation>USB rimossa in sicurezza. È possibile scollegarla!</translation>
     </message>
     <message>
         <source>USB stick NOT released! Close what uses it and try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Chiavetta USB NON rilasciata! Chiudere ciò che la usa e riprovare.</translation>
     </message>
 </context>
 <context>
     <name>dialogMaintenance</name>
     <message>
         <source>Dialog</source>
-        <translation type="unfinished"></translation>
+        <translation>Dialog</translation>
     </message>
     <message>
         <source>SCHEDA DATI LAVORAZIONE</source>
-        <translation type="unfinished"></translation>
+        <translation>SCHEDA DATI LAVORAZIONE</translation>
     </message>
     <message>
         <source>Articolo:</source>
-        <translation type="unfinished"></translation>
+        <translation>Articolo:</translation>
     </message>
     <message>
         <source>Modello:</source>
-        <translation type="unfinished"></translation>
+        <translation>Modello:</translation>
     </message>
     <message>
         <source>Data</source>
-        <translation type="unfinished"></translation>
+        <translation>Data</translation>
     </message>
     <message>
         <source>Tempi</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempi</translation>
     </message>
     <message>
         <source>Iniezione</source>
-        <translation type="unfinished"></translation>
+        <translation>Iniezione</translation>
     </message>
     <message>
         <source>sec.</source>
-        <translation type="unfinished"></translation>
+        <translation>sec.</translation>
     </message>
     <message>
         <source>Mantenimento</source>
-        <translation type="unfinished"></translation>
+        <translation>Mantenimento</translation>
     </message>
     <message>
         <source>Raffreddamento</source>
-        <translation type="unfinished"></translation>
+        <translation>Raffreddamento</translation>
     </message>
     <message>
         <source>Dosatura</source>
-        <translation type="unfinished"></translation>
+        <translation>Dosatura</translation>
     </message>
     <message>
         <source>Ciclo</source>
-        <translation type="unfinished"></translation>
+        <translation>Ciclo</translation>
     </message>
     <message>
         <source>Pressioni</source>
-        <translation type="unfinished"></translation>
+        <translation>Pressioni</translation>
     </message>
     <message>
         <source>Set/Reali</source>
-        <translation type="unfinished"></translation>
+        <translation>Imp./Reali</translation>
     </message>
     <message>
         <source>1°Pressione</source>
-        <translation type="unfinished"></translation>
+        <translation>1°Pressione</translation>
     </message>
     <message>
         <source>2°Pressione</source>
-        <translation type="unfinished"></translation>
+        <translation>2°Pressione</translation>
     </message>
     <message>
         <source>Pressioni
 
 mantenimento</source>
-        <translation type="unfinished"></translation>
+        <translation>Pressioni
+
+mantenimento</translation>
     </message>
     <message>
         <source>Contropressione</source>
-        <translation type="unfinished"></translation>
+        <translation>Contropressione</translation>
     </message>
     <message>
         <source>QUOTE INIEZIONE</source>
-        <translation type="unfinished"></translation>
+        <translation>QUOTE INIEZIONE</translation>
     </message>
     <message>
         <source>mm</source>
-        <translation type="unfinished"></translation>
+        <translation>mm</translation>
     </message>
     <message>
         <source>Risucchio</source>
-        <translation type="unfinished"></translation>
+        <translation>Risucchio</translation>
     </message>
     <message>
         <source>Passaggio</source>
-        <translation type="unfinished"></translation>
+        <translation>Passaggio</translation>
     </message>
     <message>
         <source>Cuscino</source>
-        <translation type="unfinished"></translation>
+        <translation>Cuscino</translation>
     </message>
     <message>
         <source>VELOCITA INIEZIONE</source>
-        <translation type="unfinished"></translation>
+        <translation>VELOCITÀ INIEZIONE</translation>
     </message>
     <message>
         <source>Vel.Dosatura</source>
-        <translation type="unfinished"></translation>
+        <translation>Vel.Dosatura</translation>
     </message>
     <message>
         <source>Vel.Iniezione</source>
-        <translation type="unfinished"></translation>
+        <translation>Vel.Iniezione</translation>
     </message>
     <message>
         <source>(rpm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)</translation>
     </message>
     <message>
         <source>(mm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(mm)</translation>
     </message>
     <message>
         <source>(%)</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)</translation>
     </message>
     <message>
         <source>ESTRAZIONE</source>
-        <translation type="unfinished"></translation>
+        <translation>ESTRAZIONE</translation>
     </message>
     <message>
         <source>Rit. Estrazione</source>
-        <translation type="unfinished"></translation>
+        <translation>Rit. Estrazione</translation>
     </message>
     <message>
         <source>Rit.Ritorno</source>
-        <translation type="unfinished"></translation>
+        <translation>Rit.Ritorno</translation>
     </message>
     <message>
         <source>Velocita</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità</translation>
     </message>
     <message>
         <source>%</source>
-        <translation type="unfinished"></translation>
+        <translation>%</translation>
     </message>
     <message>
         <source>1°Estrazione</source>
-        <translation type="unfinished"></translation>
+        <translation>1°Estrazione</translation>
     </message>
     <message>
         <source>1°Ritorno Estr.</source>
-        <translation type="unfinished"></translation>
+        <translation>1°Ritorno Estr.</translation>
     </message>
     <message>
         <source>2°Estrazione</source>
-        <translation type="unfinished"></translation>
+        <translation>2°Estrazione</translation>
     </message>
     <message>
         <source>Rit. Estr.Parz.</source>
-        <translation type="unfinished"></translation>
+        <translation>Rit. Estr.Parz.</translation>
     </message>
     <message>
         <source>Pressione Estr.</source>
-        <translation type="unfinished"></translation>
+        <translation>Pressione Estr.</translation>
     </message>
     <message>
         <source>bar</source>
-        <translation type="unfinished"></translation>
+        <translation>bar</translation>
     </message>
     <message>
         <source>Press.Ritorno</source>
-        <translation type="unfinished"></translation>
+        <translation>Press.Ritorno</translation>
     </message>
     <message>
         <source>APERTURA
 CHIUSURA STAMPO</source>
-        <translation type="unfinished"></translation>
+        <translation>APERTURA
+CHIUSURA STAMPO</translation>
     </message>
     <message>
         <source>Quote</source>
-        <translation type="unfinished"></translation>
+        <translation>Quote</translation>
     </message>
     <message>
         <source>Apertura stampo</source>
-        <translation type="unfinished"></translation>
+        <translation>Apertura stampo</translation>
     </message>
     <message>
         <source>Chiusura stampo</source>
-        <translation type="unfinished"></translation>
+        <translation>Chiusura stampo</translation>
     </message>
     <message>
         <source>Quota salvastampo</source>
-        <translation type="unfinished"></translation>
+        <translation>Quota salvastampo</translation>
     </message>
     <message>
         <source>Pressione salvastampo</source>
-        <translation type="unfinished"></translation>
+        <translation>Pressione salvastampo</translation>
     </message>
     <message>
         <source>(mm/s)</source>
-        <translation type="unfinished"></translation>
+        <translation>(mm/s)</translation>
     </message>
     <message>
         <source>(bar)</source>
-        <translation type="unfinished"></translation>
+        <translation>(bar)</translation>
     </message>
     <message>
         <source>(ton)</source>
-        <translation type="unfinished"></translation>
+        <translation>(ton)</translation>
     </message>
     <message>
         <source>---&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>---&gt;</translation>
     </message>
     <message>
         <source>TEMPERATURA
 ZONE INIEZIONE</source>
-        <translation type="unfinished"></translation>
+        <translation>TEMPERATURA
+ZONE INIEZIONE</translation>
     </message>
     <message>
         <source>Zona 1/Ugello</source>
-        <translation type="unfinished"></translation>
+        <translation>Zona 1/Ugello</translation>
     </message>
     <message>
         <source>(°C)</source>
-        <translation type="unfinished"></translation>
+        <translation>(°C)</translation>
     </message>
     <message>
         <source>Zona 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Zona 2</translation>
     </message>
     <message>
         <source>°C</source>
-        <translation type="unfinished"></translation>
+        <translation>°C</translation>
     </message>
     <message>
         <source>Zona 3</source>
-        <translation type="unfinished"></translation>
+        <translation>Zona 3</translation>
     </message>
     <message>
         <source>Zona 4</source>
-        <translation type="unfinished"></translation>
+        <translation>Zona 4</translation>
     </message>
     <message>
         <source>Zona 5</source>
-        <translation type="unfinished"></translation>
+        <translation>Zona 5</translation>
     </message>
     <message>
         <source>Zona 6</source>
-        <translation type="unfinished"></translation>
+        <translation>Zona 6</translation>
     </message>
     <message>
         <source>Zona 7</source>
-        <translation type="unfinished"></translation>
+        <translation>Zona 7</translation>
     </message>
     <message>
         <source>Zona 8</source>
-        <translation type="unfinished"></translation>
+        <translation>Zona 8</translation>
     </message>
     <message>
         <source>TEMPERATURA CAMERE CALDE</source>
-        <translation type="unfinished"></translation>
+        <translation>TEMPERATURA CAMERE CALDE</translation>
     </message>
     <message>
         <source>(°C) Set/Reali</source>
-        <translation type="unfinished"></translation>
+        <translation>(°C) Imp./Reali</translation>
     </message>
     <message>
         <source>C.C.01</source>
-        <translation type="unfinished"></translation>
+        <translation>C.C.01</translation>
     </message>
     <message>
         <source>C.C.02</source>
-        <translation type="unfinished"></translation>
+        <translation>C.C.02</translation>
     </message>
     <message>
         <source>C.C.03</source>
-        <translation type="unfinished"></translation>
+        <translation>C.C.03</translation>
     </message>
     <message>
         <source>C.C.04</source>
-        <translation type="unfinished"></translation>
+        <translation>C.C.04</translation>
     </message>
     <message>
         <source>C.C.05</source>
-        <translation type="unfinished"></translation>
+        <translation>C.C.05</translation>
     </message>
     <message>
         <source>C.C.06</source>
-        <translation type="unfinished"></translation>
+        <translation>C.C.06</translation>
     </message>
     <message>
         <source>C.C.07</source>
-        <translation type="unfinished"></translation>
+        <translation>C.C.07</translation>
     </message>
     <message>
         <source>C.C.08</source>
-        <translation type="unfinished"></translation>
+        <translation>C.C.08</translation>
     </message>
     <message>
         <source>C.C.09</source>
-        <translation type="unfinished"></translation>
+        <translation>C.C.09</translation>
     </message>
     <message>
         <source>C.C.10</source>
-        <translation type="unfinished"></translation>
+        <translation>C.C.10</translation>
     </message>
     <message>
         <source>C.C.11</source>
-        <translation type="unfinished"></translation>
+        <translation>C.C.11</translation>
     </message>
     <message>
         <source>C.C.12</source>
-        <translation type="unfinished"></translation>
+        <translation>C.C.12</translation>
     </message>
     <message>
         <source>C.C.13</source>
-        <translation type="unfinished"></translation>
+        <translation>C.C.13</translation>
     </message>
     <message>
         <source>C.C.14</source>
-        <translation type="unfinished"></translation>
+        <translation>C.C.14</translation>
     </message>
     <message>
         <source>C.C.15</source>
-        <translation type="unfinished"></translation>
+        <translation>C.C.15</translation>
     </message>
     <message>
         <source>C.C.16</source>
-        <translation type="unfinished"></translation>
+        <translation>C.C.16</translation>
     </message>
     <message>
         <source>C.C.17</source>
-        <translation type="unfinished"></translation>
+        <translation>C.C.17</translation>
     </message>
     <message>
         <source>C.C.18</source>
-        <translation type="unfinished"></translation>
+        <translation>C.C.18</translation>
     </message>
     <message>
         <source>C.C.19</source>
-        <translation type="unfinished"></translation>
+        <translation>C.C.19</translation>
     </message>
     <message>
         <source>C.C.20</source>
-        <translation type="unfinished"></translation>
+        <translation>C.C.20</translation>
     </message>
     <message>
         <source>C.C.21</source>
-        <translation type="unfinished"></translation>
+        <translation>C.C.21</translation>
     </message>
     <message>
         <source>C.C.22</source>
-        <translation type="unfinished"></translation>
+        <translation>C.C.22</translation>
     </message>
     <message>
         <source>C.C.23</source>
-        <translation type="unfinished"></translation>
+        <translation>C.C.23</translation>
     </message>
     <message>
         <source>C.C.24</source>
-        <translation type="unfinished"></translation>
+        <translation>C.C.24</translation>
     </message>
     <message>
         <source>PARTICOLARE/STAMPO:</source>
-        <translation type="unfinished"></translation>
+        <translation>PARTICOLARE/STAMPO:</translation>
     </message>
     <message>
         <source>Cliente:</source>
-        <translation type="unfinished"></translation>
+        <translation>Cliente:</translation>
     </message>
     <message>
         <source>Codice Articolo:</source>
-        <translation type="unfinished"></translation>
+        <translation>Codice articolo:</translation>
     </message>
     <message>
         <source>Descrizione Articolo:</source>
-        <translation type="unfinished"></translation>
+        <translation>Descrizione articolo:</translation>
     </message>
     <message>
         <source>Ricetta stampo</source>
-        <translation type="unfinished"></translation>
+        <translation>Ricetta stampo</translation>
     </message>
     <message>
         <source>0</source>
-        <translation type="unfinished"></translation>
+        <translation>0</translation>
     </message>
     <message>
         <source>Salva
 
 su</source>
-        <translation type="unfinished"></translation>
+        <translation>Salva
+
+su</translation>
     </message>
     <message>
         <source>Articolo: </source>
-        <translation type="unfinished"></translation>
+        <translation>Articolo: </translation>
     </message>
     <message>
         <source>Modello: </source>
-        <translation type="unfinished"></translation>
+        <translation>Modello: </translation>
     </message>
 </context>
 <context>
     <name>engineerAllDelayTimer</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>     Delay Time1     </source>
-        <translation type="unfinished"></translation>
+        <translation>     Ritardi 1     </translation>
     </message>
     <message>
         <source>Injection Unit Backward Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo carrello indietro</translation>
     </message>
     <message>
         <source>Injection Unit Backward Delay</source>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo carrello indietro</translation>
     </message>
     <message>
         <source>Ejector Backward Delay</source>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo estrattore indietro</translation>
     </message>
     <message>
         <source>Ejector Forward Delay</source>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo estrattore avanti</translation>
     </message>
     <message>
         <source>Dosing Delay</source>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo dosaggio</translation>
     </message>
     <message>
         <source>Injection Delay</source>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo iniezione</translation>
     </message>
     <message>
         <source>Ejector on Opening by Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Estrattore su apertura a tempo</translation>
     </message>
     <message>
         <source>CorePull 1 FORWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>Maschio 1 DENTRO</translation>
     </message>
     <message>
         <source>CorePull 1 BACKWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>Maschio 1 FUORI</translation>
     </message>
     <message>
         <source>CorePull 2 FORWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>Maschio 2 DENTRO</translation>
     </message>
     <message>
         <source>CorePull 2 BACKWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>Maschio 2 FUORI</translation>
     </message>
     <message>
         <source>CorePull 3 FORWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>Maschio 3 DENTRO</translation>
     </message>
     <message>
         <source>CorePull 3 BACKWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>Maschio 3 FUORI</translation>
     </message>
     <message>
         <source>CorePull 4 FORWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>Maschio 4 DENTRO</translation>
     </message>
     <message>
         <source>CorePull 4 BACKWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>Maschio 4 FUORI</translation>
     </message>
     <message>
         <source>Air Blow 1 Delay Set</source>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo soffio aria 1</translation>
     </message>
     <message>
         <source>Air Blow 2 Delay Set</source>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo soffio aria 2</translation>
     </message>
     <message>
         <source>Air Blow 3 Delay Set</source>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo soffio aria 3</translation>
     </message>
     <message>
         <source>Air Blow 4 Delay Set</source>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo soffio aria 4</translation>
     </message>
     <message>
         <source>Ejector Cycle Delay Set</source>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo ciclo estrattore</translation>
     </message>
     <message>
         <source>Buzzer Alarms</source>
-        <translation type="unfinished"></translation>
+        <translation>Cicalino allarmi</translation>
     </message>
     <message>
         <source>Elapsed time uscrewing</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo trascorso svitamento</translation>
     </message>
     <message>
         <source>Delay Suck-Back Before Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo decompressione prima del dosaggio</translation>
     </message>
     <message>
         <source>Delay Suck-Back After Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo decompressione dopo il dosaggio</translation>
     </message>
     <message>
         <source>Enable Holding Injection</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita mantenimento iniezione</translation>
     </message>
     <message>
         <source>Auto Change Temp. Stand-By Mode[min]</source>
-        <translation type="unfinished"></translation>
+        <translation>Passaggio automatico temp. stand-by [min]</translation>
     </message>
     <message>
         <source>Shut Out Nozzle On</source>
-        <translation type="unfinished"></translation>
+        <translation>Ugello otturato ON</translation>
     </message>
     <message>
         <source>Shut Out Nozzle Off</source>
-        <translation type="unfinished"></translation>
+        <translation>Ugello otturato OFF</translation>
     </message>
     <message>
         <source>Unscrew 1 FORWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>Svitamento 1 AVANTI</translation>
     </message>
     <message>
         <source>Unscrew 1 BACKWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>Svitamento 1 INDIETRO</translation>
     </message>
     <message>
         <source>Unscrew 2 FORWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>Svitamento 2 AVANTI</translation>
     </message>
     <message>
         <source>Unscrew 2 BACKWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>Svitamento 2 INDIETRO</translation>
     </message>
     <message>
         <source>CorePull 1 FORWARD Delay OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>Maschio 1 DENTRO ritardo OFF</translation>
     </message>
     <message>
         <source>CorePull 1 BACKWARD Delay OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>Maschio 1 FUORI ritardo OFF</translation>
     </message>
     <message>
         <source>CorePull 2 FORWARD Delay OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>Maschio 2 DENTRO ritardo OFF</translation>
     </message>
     <message>
         <source>CorePull 2 BACKWARD Delay OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>Maschio 2 FUORI ritardo OFF</translation>
     </message>
     <message>
         <source>CorePull 3 FORWARD Delay OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>Maschio 3 DENTRO ritardo OFF</translation>
     </message>
     <message>
         <source>CorePull 3 BACKWARD Delay OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>Maschio 3 FUORI ritardo OFF</translation>
     </message>
     <message>
         <source>CorePull 4 FORWARD Delay OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>Maschio 4 DENTRO ritardo OFF</translation>
     </message>
     <message>
         <source>CorePull 4 BACKWARD Delay OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>Maschio 4 FUORI ritardo OFF</translation>
     </message>
     <message>
         <source>Valve Gate 1</source>
-        <translation type="unfinished"></translation>
+        <translation>Otturatore 1</translation>
     </message>
     <message>
         <source>Valve Gate 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Otturatore 2</translation>
     </message>
     <message>
         <source>Valve Gate 3</source>
-        <translation type="unfinished"></translation>
+        <translation>Otturatore 3</translation>
     </message>
     <message>
         <source>Valve Gate 4</source>
-        <translation type="unfinished"></translation>
+        <translation>Otturatore 4</translation>
     </message>
     <message>
         <source>Valve Gate 5</source>
-        <translation type="unfinished"></translation>
+        <translation>Otturatore 5</translation>
     </message>
     <message>
         <source>Valve Gate 6</source>
-        <translation type="unfinished"></translation>
+        <translation>Otturatore 6</translation>
     </message>
     <message>
         <source>Valve Gate 7</source>
-        <translation type="unfinished"></translation>
+        <translation>Otturatore 7</translation>
     </message>
     <message>
         <source>Valve Gate 8</source>
-        <translation type="unfinished"></translation>
+        <translation>Otturatore 8</translation>
     </message>
     <message>
         <source>Valve Gate 9</source>
-        <translation type="unfinished"></translation>
+        <translation>Otturatore 9</translation>
     </message>
     <message>
         <source>Valve Gate 10</source>
-        <translation type="unfinished"></translation>
+        <translation>Otturatore 10</translation>
     </message>
     <message>
         <source>Valve Gate 11</source>
-        <translation type="unfinished"></translation>
+        <translation>Otturatore 11</translation>
     </message>
     <message>
         <source>Valve Gate 12</source>
-        <translation type="unfinished"></translation>
+        <translation>Otturatore 12</translation>
     </message>
     <message>
         <source>	background-color: rgb(249, 251, 252, a);
     color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>	background-color: rgb(249, 251, 252, a);
+    color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>10</source>
-        <translation type="unfinished"></translation>
+        <translation>10</translation>
     </message>
     <message>
         <source>11</source>
-        <translation type="unfinished"></translation>
+        <translation>11</translation>
     </message>
     <message>
         <source>12</source>
-        <translation type="unfinished"></translation>
+        <translation>12</translation>
     </message>
     <message>
         <source>13</source>
-        <translation type="unfinished"></translation>
+        <translation>13</translation>
     </message>
     <message>
         <source>14</source>
-        <translation type="unfinished"></translation>
+        <translation>14</translation>
     </message>
     <message>
         <source>15</source>
-        <translation type="unfinished"></translation>
+        <translation>15</translation>
     </message>
     <message>
         <source>16</source>
-        <translation type="unfinished"></translation>
+        <translation>16</translation>
     </message>
     <message>
         <source>17</source>
-        <translation type="unfinished"></translation>
+        <translation>17</translation>
     </message>
     <message>
         <source>18</source>
-        <translation type="unfinished"></translation>
+        <translation>18</translation>
     </message>
     <message>
         <source>19</source>
-        <translation type="unfinished"></translation>
+        <translation>19</translation>
     </message>
     <message>
         <source>20</source>
-        <translation type="unfinished"></translation>
+        <translation>20</translation>
     </message>
     <message>
         <source>21</source>
-        <translation type="unfinished"></translation>
+        <translation>21</translation>
     </message>
     <message>
         <source>22</source>
-        <translation type="unfinished"></translation>
+        <translation>22</translation>
     </message>
     <message>
         <source>23</source>
-        <translation type="unfinished"></translation>
+        <translation>23</translation>
     </message>
     <message>
         <source>24</source>
-        <translation type="unfinished"></translation>
+        <translation>24</translation>
     </message>
     <message>
         <source>25</source>
-        <translation type="unfinished"></translation>
+        <translation>25</translation>
     </message>
     <message>
         <source>26</source>
-        <translation type="unfinished"></translation>
+        <translation>26</translation>
     </message>
     <message>
         <source>27</source>
-        <translation type="unfinished"></translation>
+        <translation>27</translation>
     </message>
     <message>
         <source>28</source>
-        <translation type="unfinished"></translation>
+        <translation>28</translation>
     </message>
     <message>
         <source>29</source>
-        <translation type="unfinished"></translation>
+        <translation>29</translation>
     </message>
     <message>
         <source>30</source>
-        <translation type="unfinished"></translation>
+        <translation>30</translation>
     </message>
     <message>
         <source>31</source>
-        <translation type="unfinished"></translation>
+        <translation>31</translation>
     </message>
     <message>
         <source>32</source>
-        <translation type="unfinished"></translation>
+        <translation>32</translation>
     </message>
     <message>
         <source>33</source>
-        <translation type="unfinished"></translation>
+        <translation>33</translation>
     </message>
     <message>
         <source>34</source>
-        <translation type="unfinished"></translation>
+        <translation>34</translation>
     </message>
     <message>
         <source>35</source>
-        <translation type="unfinished"></translation>
+        <translation>35</translation>
     </message>
     <message>
         <source>36</source>
-        <translation type="unfinished"></translation>
+        <translation>36</translation>
     </message>
     <message>
         <source>37</source>
-        <translation type="unfinished"></translation>
+        <translation>37</translation>
     </message>
     <message>
         <source>38</source>
-        <translation type="unfinished"></translation>
+        <translation>38</translation>
     </message>
     <message>
         <source>39</source>
-        <translation type="unfinished"></translation>
+        <translation>39</translation>
     </message>
     <message>
         <source>40</source>
-        <translation type="unfinished"></translation>
+        <translation>40</translation>
     </message>
     <message>
         <source>41</source>
-        <translation type="unfinished"></translation>
+        <translation>41</translation>
     </message>
     <message>
         <source>42</source>
-        <translation type="unfinished"></translation>
+        <translation>42</translation>
     </message>
     <message>
         <source>43</source>
-        <translation type="unfinished"></translation>
+        <translation>43</translation>
     </message>
     <message>
         <source>44</source>
-        <translation type="unfinished"></translation>
+        <translation>44</translation>
     </message>
     <message>
         <source>45</source>
-        <translation type="unfinished"></translation>
+        <translation>45</translation>
     </message>
     <message>
         <source>46</source>
-        <translation type="unfinished"></translation>
+        <translation>46</translation>
     </message>
     <message>
         <source>47</source>
-        <translation type="unfinished"></translation>
+        <translation>47</translation>
     </message>
     <message>
         <source>48</source>
-        <translation type="unfinished"></translation>
+        <translation>48</translation>
     </message>
     <message>
         <source>49</source>
-        <translation type="unfinished"></translation>
+        <translation>49</translation>
     </message>
     <message>
         <source>50</source>
-        <translation type="unfinished"></translation>
+        <translation>50</translation>
     </message>
     <message>
         <source>51</source>
-        <translation type="unfinished"></translation>
+        <translation>51</translation>
     </message>
     <message>
         <source>52</source>
-        <translation type="unfinished"></translation>
+        <translation>52</translation>
     </message>
     <message>
         <source>53</source>
-        <translation type="unfinished"></translation>
+        <translation>53</translation>
     </message>
     <message>
         <source>54</source>
-        <translation type="unfinished"></translation>
+        <translation>54</translation>
     </message>
     <message>
         <source>Set</source>
-        <translation type="unfinished"></translation>
+        <translation>Imp.</translation>
     </message>
     <message>
         <source>Act</source>
-        <translation type="unfinished"></translation>
+        <translation>Reale</translation>
     </message>
     <message>
         <source>     Delay Time2     </source>
-        <translation type="unfinished"></translation>
+        <translation>     Ritardi 2     </translation>
     </message>
     <message>
         <source>55</source>
-        <translation type="unfinished"></translation>
+        <translation>55</translation>
     </message>
     <message>
         <source>56</source>
-        <translation type="unfinished"></translation>
+        <translation>56</translation>
     </message>
     <message>
         <source>57</source>
-        <translation type="unfinished"></translation>
+        <translation>57</translation>
     </message>
     <message>
         <source>58</source>
-        <translation type="unfinished"></translation>
+        <translation>58</translation>
     </message>
     <message>
         <source>59</source>
-        <translation type="unfinished"></translation>
+        <translation>59</translation>
     </message>
     <message>
         <source>60</source>
-        <translation type="unfinished"></translation>
+        <translation>60</translation>
     </message>
     <message>
         <source>61</source>
-        <translation type="unfinished"></translation>
+        <translation>61</translation>
     </message>
     <message>
         <source>62</source>
-        <translation type="unfinished"></translation>
+        <translation>62</translation>
     </message>
     <message>
         <source>63</source>
-        <translation type="unfinished"></translation>
+        <translation>63</translation>
     </message>
     <message>
         <source>64</source>
-        <translation type="unfinished"></translation>
+        <translation>64</translation>
     </message>
     <message>
         <source>65</source>
-        <translation type="unfinished"></translation>
+        <translation>65</translation>
     </message>
     <message>
         <source>66</source>
-        <translation type="unfinished"></translation>
+        <translation>66</translation>
     </message>
     <message>
         <source>67</source>
-        <translation type="unfinished"></translation>
+        <translation>67</translation>
     </message>
     <message>
         <source>68</source>
-        <translation type="unfinished"></translation>
+        <translation>68</translation>
     </message>
     <message>
         <source>69</source>
-        <translation type="unfinished"></translation>
+        <translation>69</translation>
     </message>
     <message>
         <source>70</source>
-        <translation type="unfinished"></translation>
+        <translation>70</translation>
     </message>
     <message>
         <source>71</source>
-        <translation type="unfinished"></translation>
+        <translation>71</translation>
     </message>
     <message>
         <source>72</source>
-        <translation type="unfinished"></translation>
+        <translation>72</translation>
     </message>
     <message>
         <source>73</source>
-        <translation type="unfinished"></translation>
+        <translation>73</translation>
     </message>
     <message>
         <source>74</source>
-        <translation type="unfinished"></translation>
+        <translation>74</translation>
     </message>
     <message>
         <source>75</source>
-        <translation type="unfinished"></translation>
+        <translation>75</translation>
     </message>
     <message>
         <source>76</source>
-        <translation type="unfinished"></translation>
+        <translation>76</translation>
     </message>
     <message>
         <source>77</source>
-        <translation type="unfinished"></translation>
+        <translation>77</translation>
     </message>
     <message>
         <source>78</source>
-        <translation type="unfinished"></translation>
+        <translation>78</translation>
     </message>
     <message>
         <source>79</source>
-        <translation type="unfinished"></translation>
+        <translation>79</translation>
     </message>
     <message>
         <source>80</source>
-        <translation type="unfinished"></translation>
+        <translation>80</translation>
     </message>
     <message>
         <source>81</source>
-        <translation type="unfinished"></translation>
+        <translation>81</translation>
     </message>
     <message>
         <source>82</source>
-        <translation type="unfinished"></translation>
+        <translation>82</translation>
     </message>
     <message>
         <source>83</source>
-        <translation type="unfinished"></translation>
+        <translation>83</translation>
     </message>
     <message>
         <source>84</source>
-        <translation type="unfinished"></translation>
+        <translation>84</translation>
     </message>
     <message>
         <source>85</source>
-        <translation type="unfinished"></translation>
+        <translation>85</translation>
     </message>
     <message>
         <source>86</source>
-        <translation type="unfinished"></translation>
+        <translation>86</translation>
     </message>
     <message>
         <source>87</source>
-        <translation type="unfinished"></translation>
+        <translation>87</translation>
     </message>
     <message>
         <source>88</source>
-        <translation type="unfinished"></translation>
+        <translation>88</translation>
     </message>
     <message>
         <source>89</source>
-        <translation type="unfinished"></translation>
+        <translation>89</translation>
     </message>
     <message>
         <source>90</source>
-        <translation type="unfinished"></translation>
+        <translation>90</translation>
     </message>
     <message>
         <source>91</source>
-        <translation type="unfinished"></translation>
+        <translation>91</translation>
     </message>
     <message>
         <source>92</source>
-        <translation type="unfinished"></translation>
+        <translation>92</translation>
     </message>
     <message>
         <source>93</source>
-        <translation type="unfinished"></translation>
+        <translation>93</translation>
     </message>
     <message>
         <source>94</source>
-        <translation type="unfinished"></translation>
+        <translation>94</translation>
     </message>
     <message>
         <source>95</source>
-        <translation type="unfinished"></translation>
+        <translation>95</translation>
     </message>
     <message>
         <source>96</source>
-        <translation type="unfinished"></translation>
+        <translation>96</translation>
     </message>
     <message>
         <source>97</source>
-        <translation type="unfinished"></translation>
+        <translation>97</translation>
     </message>
     <message>
         <source>98</source>
-        <translation type="unfinished"></translation>
+        <translation>98</translation>
     </message>
     <message>
         <source>99</source>
-        <translation type="unfinished"></translation>
+        <translation>99</translation>
     </message>
     <message>
         <source>100</source>
-        <translation type="unfinished"></translation>
+        <translation>100</translation>
     </message>
     <message>
         <source>101</source>
-        <translation type="unfinished"></translation>
+        <translation>101</translation>
     </message>
     <message>
         <source>102</source>
-        <translation type="unfinished"></translation>
+        <translation>102</translation>
     </message>
     <message>
         <source>103</source>
-        <translation type="unfinished"></translation>
+        <translation>103</translation>
     </message>
     <message>
         <source>104</source>
-        <translation type="unfinished"></translation>
+        <translation>104</translation>
     </message>
     <message>
         <source>105</source>
-        <translation type="unfinished"></translation>
+        <translation>105</translation>
     </message>
     <message>
         <source>106</source>
-        <translation type="unfinished"></translation>
+        <translation>106</translation>
     </message>
     <message>
         <source>107</source>
-        <translation type="unfinished"></translation>
+        <translation>107</translation>
     </message>
     <message>
         <source>108</source>
-        <translation type="unfinished"></translation>
+        <translation>108</translation>
     </message>
     <message>
         <source>Off Valve Gate 12 From Inj.End</source>
-        <translation type="unfinished"></translation>
+        <translation>Off otturatore 12 da fine iniez.</translation>
     </message>
     <message>
         <source>Off Valve Gate 9 From Inj.End</source>
-        <translation type="unfinished"></translation>
+        <translation>Off otturatore 9 da fine iniez.</translation>
     </message>
     <message>
         <source>Off Valve Gate 6 From Inj.End</source>
-        <translation type="unfinished"></translation>
+        <translation>Off otturatore 6 da fine iniez.</translation>
     </message>
     <message>
         <source>Off Valve Gate 4 From Inj.End</source>
-        <translation type="unfinished"></translation>
+        <translation>Off otturatore 4 da fine iniez.</translation>
     </message>
     <message>
         <source>Off Valve Gate 10 From Inj.End</source>
-        <translation type="unfinished"></translation>
+        <translation>Off otturatore 10 da fine iniez.</translation>
     </message>
     <message>
         <source>Off Valve Gate 8 From Inj.End</source>
-        <translation type="unfinished"></translation>
+        <translation>Off otturatore 8 da fine iniez.</translation>
     </message>
     <message>
         <source>Off Valve Gate 2 From Inj.End</source>
-        <translation type="unfinished"></translation>
+        <translation>Off otturatore 2 da fine iniez.</translation>
     </message>
     <message>
         <source>Off Valve Gate 1 From Inj.End</source>
-        <translation type="unfinished"></translation>
+        <translation>Off otturatore 1 da fine iniez.</translation>
     </message>
     <message>
         <source>Off Valve Gate 3 From Inj.End</source>
-        <translation type="unfinished"></translation>
+        <translation>Off otturatore 3 da fine iniez.</translation>
     </message>
     <message>
         <source>Off Valve Gate 11 From Inj.End</source>
-        <translation type="unfinished"></translation>
+        <translation>Off otturatore 11 da fine iniez.</translation>
     </message>
     <message>
         <source>Off Valve Gate 7 From Inj.End</source>
-        <translation type="unfinished"></translation>
+        <translation>Off otturatore 7 da fine iniez.</translation>
     </message>
     <message>
         <source>Off Valve Gate 5 From Inj.End</source>
-        <translation type="unfinished"></translation>
+        <translation>Off otturatore 5 da fine iniez.</translation>
     </message>
     <message>
         <source>Set Time-Out Close Front Door</source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out chiusura porta anteriore</translation>
     </message>
     <message>
         <source>Set Time-Out Open Front Door</source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out apertura porta anteriore</translation>
     </message>
     <message>
         <source>TO Grease Lubr. Inj. Low Level</source>
-        <translation type="unfinished"></translation>
+        <translation>TO livello basso grasso iniez.</translation>
     </message>
     <message>
         <source>TO Grease Lubr. Low Level</source>
-        <translation type="unfinished"></translation>
+        <translation>TO livello basso grasso</translation>
     </message>
     <message>
         <source>Set Delay Auto Purge Cycle Start</source>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo avvio ciclo spurgo automatico</translation>
     </message>
     <message>
         <source>Delay Injection Purge</source>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo spurgo iniezione</translation>
     </message>
     <message>
         <source>Delay Dosing Purge</source>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo spurgo dosaggio</translation>
     </message>
 </context>
 <context>
     <name>engineerClampSetup</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>QTabWidget::pane {
@@ -106120,11 +106156,34 @@ border-top-right-radius: 5px;
 margin-top: 0px;
 color: rgb(60, 60, 60);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QTabWidget::pane {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabBar::tab {
+border: 0.5px solid rgba(0, 70, 117, 160);
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+background-color: rgba(0, 70, 117, 150);
+padding: 3px;
+margin-top: 4px;
+color: rgb(255, 255, 255);
+}
+QTabBar::tab:hover {
+background-color: rgba(0, 70, 117, 200);
+}
+QTabBar::tab:selected {
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
+border: 1px solid rgba(180, 180, 180);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+margin-top: 0px;
+color: rgb(60, 60, 60);
+}</translation>
     </message>
     <message>
         <source>          Setup          </source>
-        <translation type="unfinished"></translation>
+        <translation>          Regolazione          </translation>
     </message>
     <message>
         <source>QFrame#frame_2{
@@ -106132,91 +106191,103 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_2{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>background-color: rgb(249, 251, 252, a);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(249, 251, 252, a);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Enable Over Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita sovracoppia</translation>
     </message>
     <message>
         <source>border-radius: 3px;
 border: 0.5px solid rgba(200, 200, 200, 255);
 background-color: rgb(249, 251, 252, a);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border-radius: 3px;
+border: 0.5px solid rgba(200, 200, 200, 255);
+background-color: rgb(249, 251, 252, a);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Max motor speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità max motore</translation>
     </message>
     <message>
         <source>Speed Acceleration</source>
-        <translation type="unfinished"></translation>
+        <translation>Accelerazione velocità</translation>
     </message>
     <message>
         <source>Set Position Mould Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione protezione stampo</translation>
     </message>
     <message>
         <source>(%)   Set Over Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)   Sovracoppia impostata</translation>
     </message>
     <message>
         <source>Encoder pulse per revolution</source>
-        <translation type="unfinished"></translation>
+        <translation>Impulsi encoder per giro</translation>
     </message>
     <message>
         <source>Speed Deceleration</source>
-        <translation type="unfinished"></translation>
+        <translation>Decelerazione velocità</translation>
     </message>
     <message>
         <source>Emergency Speed Deceleration Ramp</source>
-        <translation type="unfinished"></translation>
+        <translation>Rampa decelerazione di emergenza</translation>
     </message>
     <message>
         <source>border-radius: 0px;
 border: 0px solid rgba(200, 200, 200, 255);
 color: rgba(60,60,60,a);</source>
-        <translation type="unfinished"></translation>
+        <translation>border-radius: 0px;
+border: 0px solid rgba(200, 200, 200, 255);
+color: rgba(60,60,60,a);</translation>
     </message>
     <message>
         <source>(rpm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)</translation>
     </message>
     <message>
         <source>(bit)</source>
-        <translation type="unfinished"></translation>
+        <translation>(bit)</translation>
     </message>
     <message>
         <source>QLineEdit[isEnabled=&quot;false&quot;]{
 color: rgb(60, 60, 60);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QLineEdit[isEnabled=&quot;false&quot;]{
+color: rgb(60, 60, 60);
+}</translation>
     </message>
     <message>
         <source>Offset Correction on Mold Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>Correzione offset su protezione stampo</translation>
     </message>
     <message>
         <source>Clamp max stroke</source>
-        <translation type="unfinished"></translation>
+        <translation>Corsa max chiusura</translation>
     </message>
     <message>
         <source>Max Force mould inst.</source>
-        <translation type="unfinished"></translation>
+        <translation>Forza max montaggio stampo</translation>
     </message>
     <message>
         <source>(%)</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)</translation>
     </message>
     <message>
         <source>          Homing          </source>
-        <translation type="unfinished"></translation>
+        <translation>          Azzeramento          </translation>
     </message>
     <message>
         <source>QFrame#frame_3{
@@ -106224,55 +106295,63 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_3{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>Homing Torque Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>Limite coppia azzeramento</translation>
     </message>
     <message>
         <source>Homing position offset</source>
-        <translation type="unfinished"></translation>
+        <translation>Offset posizione azzeramento</translation>
     </message>
     <message>
         <source>Homing Speed Reference</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità di azzeramento</translation>
     </message>
     <message>
         <source>Homing Speed Acceleration Ramp</source>
-        <translation type="unfinished"></translation>
+        <translation>Rampa accelerazione azzeramento</translation>
     </message>
     <message>
         <source>Selection Homing Axis Enabling Mode</source>
-        <translation type="unfinished"></translation>
+        <translation>Selezione modo abilitazione azzeramento assi</translation>
     </message>
     <message>
         <source>background-color: rgb(242, 243, 243, a);
 color: rgba(0, 160, 232, 255);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(242, 243, 243, a);
+color: rgba(0, 160, 232, 255);</translation>
     </message>
     <message>
         <source>Cross-Head Actual Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione reale testa a croce</translation>
     </message>
     <message>
         <source>border: 1px solid rgb(170, 170, 170);
 border-radius: 3px;
 background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 1px solid rgb(170, 170, 170);
+border-radius: 3px;
+background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Mold Homing Request</source>
-        <translation type="unfinished"></translation>
+        <translation>Richiesta azzeramento stampo</translation>
     </message>
     <message>
         <source>Mold Thickness Homing Request</source>
-        <translation type="unfinished"></translation>
+        <translation>Richiesta azzeramento altezza stampo</translation>
     </message>
     <message>
         <source>          Motor          </source>
-        <translation type="unfinished"></translation>
+        <translation>          Motore          </translation>
     </message>
     <message>
         <source>QFrame#frame_4{
@@ -106280,95 +106359,103 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_4{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>Motor shaft revolution</source>
-        <translation type="unfinished"></translation>
+        <translation>Giri albero motore</translation>
     </message>
     <message>
         <source>Moving distance by the motor shaft rotation</source>
-        <translation type="unfinished"></translation>
+        <translation>Spostamento per giro albero motore</translation>
     </message>
     <message>
         <source>Set Position Limit Clamp Closing</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione limite chiusura stampo</translation>
     </message>
     <message>
         <source>Set Position Limit Clamp Opening</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione limite apertura stampo</translation>
     </message>
     <message>
         <source>background-color: rgb(242, 243, 243,a);
 color: rgba(0, 160, 232, 255);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(242, 243, 243,a);
+color: rgba(0, 160, 232, 255);</translation>
     </message>
     <message>
         <source>(Nm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(Nm)</translation>
     </message>
     <message>
         <source>Clamp Motor Nominal Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>Coppia nominale motore chiusura</translation>
     </message>
     <message>
         <source>background-color: rgb(249, 251, 252, a);
 color: rgb(88, 212, 99);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(249, 251, 252, a);
+color: rgb(88, 212, 99);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
-        <translation type="unfinished"></translation>
+        <translation>AZIONAMENTO OK</translation>
     </message>
     <message>
         <source>Real Clamp</source>
-        <translation type="unfinished"></translation>
+        <translation>Chiusura reale</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione</translation>
     </message>
     <message>
         <source>Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>Coppia</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità</translation>
     </message>
     <message>
         <source>Current</source>
-        <translation type="unfinished"></translation>
+        <translation>Corrente</translation>
     </message>
     <message>
         <source>(A)</source>
-        <translation type="unfinished"></translation>
+        <translation>(A)</translation>
     </message>
     <message>
         <source>Motor Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità motore</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura motore</translation>
     </message>
     <message>
         <source>border: 0px solid rgba(159, 159, 160, 255);
 color: rgba(60, 60, 60, 255);
 background-color: rgb(250, 249, 249,a);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 0px solid rgba(159, 159, 160, 255);
+color: rgba(60, 60, 60, 255);
+background-color: rgb(250, 249, 249,a);</translation>
     </message>
     <message>
         <source>(°C)</source>
-        <translation type="unfinished"></translation>
+        <translation>(°C)</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura azionamento</translation>
     </message>
     <message>
         <source>           Die Height          </source>
-        <translation type="unfinished"></translation>
+        <translation>           Altezza stampo          </translation>
     </message>
     <message>
         <source>QFrame#frame{
@@ -106376,95 +106463,104 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>Motor shaft revolution Die Height</source>
-        <translation type="unfinished"></translation>
+        <translation>Giri albero motore altezza stampo</translation>
     </message>
     <message>
         <source>Driving shaft revolution Die Height</source>
-        <translation type="unfinished"></translation>
+        <translation>Giri albero condotto altezza stampo</translation>
     </message>
     <message>
         <source>Encoder Pulses revolution Die Height</source>
-        <translation type="unfinished"></translation>
+        <translation>Impulsi encoder per giro altezza stampo</translation>
     </message>
     <message>
         <source>Set Self-Adjust Die Height</source>
-        <translation type="unfinished"></translation>
+        <translation>Autoregolazione altezza stampo</translation>
     </message>
     <message>
         <source>Time-Out Close Clamp Self-Adjust Die Height</source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out chiusura per autoregolazione altezza stampo</translation>
     </message>
     <message>
         <source>(Pls)</source>
-        <translation type="unfinished"></translation>
+        <translation>(imp)</translation>
     </message>
     <message>
         <source>(sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec)</translation>
     </message>
     <message>
         <source>Actual Counter Encoder Die Heght</source>
-        <translation type="unfinished"></translation>
+        <translation>Contatore encoder altezza stampo reale</translation>
     </message>
     <message>
         <source>(Pls)   Real Encoder Die Height Position</source>
-        <translation type="unfinished"></translation>
+        <translation>(imp)   Posizione encoder altezza stampo reale</translation>
     </message>
     <message>
         <source>Real Linearised Die Height Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione altezza stampo reale linearizzata</translation>
     </message>
     <message>
         <source>Preset Die Height position</source>
-        <translation type="unfinished"></translation>
+        <translation>Preimpostazione posizione altezza stampo</translation>
     </message>
     <message>
         <source>(%)  Low speed set</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)  Velocità lenta</translation>
     </message>
     <message>
         <source>(%) High speed set</source>
-        <translation type="unfinished"></translation>
+        <translation>(%) Velocità veloce</translation>
     </message>
     <message>
         <source>Deceleration thresold</source>
-        <translation type="unfinished"></translation>
+        <translation>Soglia di decelerazione</translation>
     </message>
     <message>
         <source>border: 1px solid rgb(170, 170, 170);
 border-radius: 3px;
 background-color: qlineargradient(spread:pad, x1:1, y1:1, x2:1, y2:0, stop:0 rgba(255, 255, 255, 255), stop:0.5 rgba(255, 255, 255, 255), stop:0.7 rgba(255, 255, 255, 255), stop:1 rgba(242, 242, 242, 255));
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 1px solid rgb(170, 170, 170);
+border-radius: 3px;
+background-color: qlineargradient(spread:pad, x1:1, y1:1, x2:1, y2:0, stop:0 rgba(255, 255, 255, 255), stop:0.5 rgba(255, 255, 255, 255), stop:0.7 rgba(255, 255, 255, 255), stop:1 rgba(242, 242, 242, 255));
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>border-radius: 0px;
 border: 0px solid rgba(159, 159, 160, 255);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border-radius: 0px;
+border: 0px solid rgba(159, 159, 160, 255);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Set Die Height Forward </source>
-        <translation type="unfinished"></translation>
+        <translation>Altezza stampo avanti </translation>
     </message>
     <message>
         <source>Set Die Height Backward</source>
-        <translation type="unfinished"></translation>
+        <translation>Altezza stampo indietro</translation>
     </message>
     <message>
         <source>Drive OK</source>
-        <translation type="unfinished"></translation>
+        <translation>Azionamento OK</translation>
     </message>
 </context>
 <context>
     <name>engineerDosingSetup</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>QTabWidget::pane {
@@ -106491,11 +106587,34 @@ border-top-right-radius: 5px;
 margin-top: 0px;
 color: rgb(60, 60, 60);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QTabWidget::pane {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabBar::tab {
+border: 0.5px solid rgba(0, 70, 117, 160);
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+background-color: rgba(0, 70, 117, 150);
+padding: 3px;
+margin-top: 4px;
+color: rgb(255, 255, 255);
+}
+QTabBar::tab:hover {
+background-color: rgba(0, 70, 117, 200);
+}
+QTabBar::tab:selected {
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
+border: 1px solid rgba(180, 180, 180);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+margin-top: 0px;
+color: rgb(60, 60, 60);
+}</translation>
     </message>
     <message>
         <source>          Setup          </source>
-        <translation type="unfinished"></translation>
+        <translation>          Regolazione          </translation>
     </message>
     <message>
         <source>QFrame#frame{
@@ -106503,43 +106622,51 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>border-radius: 3px;
 border: 0.5px solid rgba(200, 200, 200, 255);
 background-color: rgb(249, 251, 252);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border-radius: 3px;
+border: 0.5px solid rgba(200, 200, 200, 255);
+background-color: rgb(249, 251, 252);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>background-color: transparent;
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: transparent;
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>(rpm/s2)   Speed Acceleration Ramp Dosing Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm/s2)   Rampa accelerazione azionamento dosaggio</translation>
     </message>
     <message>
         <source>(rpm/s2)   Speed Deceleration Ramp Dosing Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm/s2)   Rampa decelerazione azionamento dosaggio</translation>
     </message>
     <message>
         <source>(rpm)   Max motor speed Dosing Mechanism</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)   Velocità max motore dosaggio</translation>
     </message>
     <message>
         <source>(rpm/s2)   Emergency Speed Decel.Ramp Dosing Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm/s2)   Rampa decel. emergenza azionamento dosaggio</translation>
     </message>
     <message>
         <source>(Pls)   Encoder Pulses revolution Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>(imp)   Impulsi encoder per giro dosaggio</translation>
     </message>
     <message>
         <source>           Homing           </source>
-        <translation type="unfinished"></translation>
+        <translation>           Azzeramento           </translation>
     </message>
     <message>
         <source>QFrame#frame_2{
@@ -106547,58 +106674,69 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_2{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>border: 0px;
 background-color: rgb(249, 251, 252);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 0px;
+background-color: rgb(249, 251, 252);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Homing position offset Injector Axis</source>
-        <translation type="unfinished"></translation>
+        <translation>Offset posizione azzeramento asse iniezione</translation>
     </message>
     <message>
         <source>(rpm)   Clenaing Speed Refer. Dosing Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)   Velocità pulizia azionamento dosaggio</translation>
     </message>
     <message>
         <source>(%)   Cleaning Torque Limit Dosing Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)   Limite coppia pulizia azionamento dosaggio</translation>
     </message>
     <message>
         <source>Selection Homing Axis Enabling Mode</source>
-        <translation type="unfinished"></translation>
+        <translation>Selezione modo abilitazione azzeramento assi</translation>
     </message>
     <message>
         <source>background-color: rgb(249, 251, 252);
 color: rgb(88, 212, 99);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(249, 251, 252);
+color: rgb(88, 212, 99);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
-        <translation type="unfinished"></translation>
+        <translation>AZIONAMENTO OK</translation>
     </message>
     <message>
         <source>border: 1px solid rgb(170, 170, 170);
 border-radius: 3px;
 background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 1px solid rgb(170, 170, 170);
+border-radius: 3px;
+background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Injection Homing Request</source>
-        <translation type="unfinished"></translation>
+        <translation>Richiesta azzeramento iniezione</translation>
     </message>
     <message>
         <source>background-color: rgb(242, 243, 243);
 color: rgb(0, 160, 232);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(242, 243, 243);
+color: rgb(0, 160, 232);</translation>
     </message>
     <message>
         <source>          Motor          </source>
-        <translation type="unfinished"></translation>
+        <translation>          Motore          </translation>
     </message>
     <message>
         <source>QFrame#frame_3{
@@ -106606,64 +106744,70 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_3{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>(rev)   Motor shaft revolution Dosing Mechanism</source>
-        <translation type="unfinished"></translation>
+        <translation>(giri)   Giri albero motore meccanismo dosaggio</translation>
     </message>
     <message>
         <source>(rev)   Driving shaft revolution Dosing Mechanism</source>
-        <translation type="unfinished"></translation>
+        <translation>(giri)   Giri albero condotto meccanismo dosaggio</translation>
     </message>
     <message>
         <source>Real Linearized Screw Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione vite reale linearizzata</translation>
     </message>
     <message>
         <source>(%)   Real Linearized Dosing Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)   Coppia dosaggio reale linearizzata</translation>
     </message>
     <message>
         <source>(rpm)  Real Linearized Dosing Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)  Velocità dosaggio reale linearizzata</translation>
     </message>
     <message>
         <source>(A)   Real Linearized Dosing Current</source>
-        <translation type="unfinished"></translation>
+        <translation>(A)   Corrente dosaggio reale linearizzata</translation>
     </message>
     <message>
         <source>(rpm)   Real Linearized Dosing Motor Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)   Vel. motore dosaggio reale linearizzata</translation>
     </message>
     <message>
         <source>border: 0px;
 background-color: rgb(250, 249, 249);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 0px;
+background-color: rgb(250, 249, 249);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>(°C)</source>
-        <translation type="unfinished"></translation>
+        <translation>(°C)</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura motore</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura azionamento</translation>
     </message>
     <message>
         <source>Drive OK</source>
-        <translation type="unfinished"></translation>
+        <translation>Azionamento OK</translation>
     </message>
 </context>
 <context>
     <name>engineerEjectorSetup</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>QTabWidget::pane {
@@ -106690,11 +106834,34 @@ border-top-right-radius: 5px;
 margin-top: 0px;
 color: rgb(60, 60, 60);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QTabWidget::pane {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabBar::tab {
+border: 0.5px solid rgba(0, 70, 117, 160);
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+background-color: rgba(0, 70, 117, 150);
+padding: 3px;
+margin-top: 4px;
+color: rgb(255, 255, 255);
+}
+QTabBar::tab:hover {
+background-color: rgba(0, 70, 117, 200);
+}
+QTabBar::tab:selected {
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
+border: 1px solid rgba(180, 180, 180);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+margin-top: 0px;
+color: rgb(60, 60, 60);
+}</translation>
     </message>
     <message>
         <source>           Setup          </source>
-        <translation type="unfinished"></translation>
+        <translation>           Regolazione          </translation>
     </message>
     <message>
         <source>QFrame#frame{
@@ -106702,84 +106869,97 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>border-radius: 3px;
 border: 0.5px solid rgba(200, 200, 200, 255);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border-radius: 3px;
+border: 0.5px solid rgba(200, 200, 200, 255);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Speed Acceleration Ramp Ejector Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>Rampa accelerazione azionamento estrattore</translation>
     </message>
     <message>
         <source>Speed Deceleration Ramp Ejector Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>Rampa decelerazione azionamento estrattore</translation>
     </message>
     <message>
         <source>Mould Installing Speed Refer. Ejector Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>Vel. montaggio stampo azionamento estrattore</translation>
     </message>
     <message>
         <source>Mould Installing Torque Limit Ejector Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>Limite coppia montaggio stampo azion. estrattore</translation>
     </message>
     <message>
         <source>Max motor speed Ejector Mechanism</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità max motore estrattore</translation>
     </message>
     <message>
         <source>Emergency Speed Decel.Ramp Ejector Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>Rampa decel. emergenza azionamento estrattore</translation>
     </message>
     <message>
         <source>Encoder Pulses revolution Ejector</source>
-        <translation type="unfinished"></translation>
+        <translation>Impulsi encoder per giro estrattore</translation>
     </message>
     <message>
         <source>border-radius: 0px;
 border: 0px solid rgba(200, 200, 200, 255);
 color: rgba(60,60,60,a);</source>
-        <translation type="unfinished"></translation>
+        <translation>border-radius: 0px;
+border: 0px solid rgba(200, 200, 200, 255);
+color: rgba(60,60,60,a);</translation>
     </message>
     <message>
         <source>border-radius: 0px;
 border: 0px solid rgba(200, 200, 200, 255);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border-radius: 0px;
+border: 0px solid rgba(200, 200, 200, 255);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>(%)</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)</translation>
     </message>
     <message>
         <source>(rpm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)</translation>
     </message>
     <message>
         <source>(Pls)</source>
-        <translation type="unfinished"></translation>
+        <translation>(imp)</translation>
     </message>
     <message>
         <source>          Homing          </source>
-        <translation type="unfinished"></translation>
+        <translation>          Azzeramento          </translation>
     </message>
     <message>
         <source>border: 1px solid rgb(170, 170, 170);
 border-radius: 3px;
 background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 1px solid rgb(170, 170, 170);
+border-radius: 3px;
+background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Ejector Homing Request</source>
-        <translation type="unfinished"></translation>
+        <translation>Richiesta azzeramento estrattore</translation>
     </message>
     <message>
         <source>QFrame#frame_2{
@@ -106787,31 +106967,35 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_2{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>Selection Homing Axis Enabling Mode</source>
-        <translation type="unfinished"></translation>
+        <translation>Selezione modo abilitazione azzeramento assi</translation>
     </message>
     <message>
         <source>Homing position offset Ejector Axis</source>
-        <translation type="unfinished"></translation>
+        <translation>Offset posizione azzeramento asse estrattore</translation>
     </message>
     <message>
         <source>Homing Speed Acceleration Ramp Eject.Axis</source>
-        <translation type="unfinished"></translation>
+        <translation>Rampa accelerazione azzeramento asse estratt.</translation>
     </message>
     <message>
         <source>Homing Speed Reference Ejector Axis</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità azzeramento asse estrattore</translation>
     </message>
     <message>
         <source>Homing Torque Limit Ejector Axis</source>
-        <translation type="unfinished"></translation>
+        <translation>Limite coppia azzeramento asse estrattore</translation>
     </message>
     <message>
         <source>           Motor           </source>
-        <translation type="unfinished"></translation>
+        <translation>           Motore           </translation>
     </message>
     <message>
         <source>QFrame#frame_3{
@@ -106819,96 +107003,102 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_3{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>Motor shaft revolution Ejector Mechanism</source>
-        <translation type="unfinished"></translation>
+        <translation>Giri albero motore meccanismo estrattore</translation>
     </message>
     <message>
         <source>Moving distance by the motor shaft rotation</source>
-        <translation type="unfinished"></translation>
+        <translation>Spostamento per giro albero motore</translation>
     </message>
     <message>
         <source>Set Position Limit Ejector Backwarding</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione limite estrattore indietro</translation>
     </message>
     <message>
         <source>Set Position Limit Ejector Forwarding</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione limite estrattore avanti</translation>
     </message>
     <message>
         <source>color: rgb(0, 160, 232);</source>
-        <translation type="unfinished"></translation>
+        <translation>color: rgb(0, 160, 232);</translation>
     </message>
     <message>
         <source>(Nm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(Nm)</translation>
     </message>
     <message>
         <source>Ejector Motor Nominal Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>Coppia nominale motore estrattore</translation>
     </message>
     <message>
         <source>background-color: rgb(249, 251, 252, a);
 color: rgb(88, 212, 99);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(249, 251, 252, a);
+color: rgb(88, 212, 99);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
-        <translation type="unfinished"></translation>
+        <translation>AZIONAMENTO OK</translation>
     </message>
     <message>
         <source>Real Ejector</source>
-        <translation type="unfinished"></translation>
+        <translation>Estrattore reale</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione</translation>
     </message>
     <message>
         <source>border: 0px;
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 0px;
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>Coppia</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità</translation>
     </message>
     <message>
         <source>(A)</source>
-        <translation type="unfinished"></translation>
+        <translation>(A)</translation>
     </message>
     <message>
         <source>Current</source>
-        <translation type="unfinished"></translation>
+        <translation>Corrente</translation>
     </message>
     <message>
         <source>Motor Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità motore</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura motore</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura azionamento</translation>
     </message>
     <message>
         <source>Drive OK</source>
-        <translation type="unfinished"></translation>
+        <translation>Azionamento OK</translation>
     </message>
 </context>
 <context>
     <name>engineerInjUnitSetup</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>* {
@@ -106949,11 +107139,48 @@ border-top-right-radius: 5px;
 margin-top: 0px;
 color: rgb(60, 60, 60);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>* {
+background-color: rgba(242, 243, 243, 255);
+}
+QTabWidget * {
+border-top-left-radius: 0px;
+}
+QTabWidget * {
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+}
+QTabBar * {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabWidget::pane {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabBar::tab {
+border: 0.5px solid rgba(116, 135, 132, 120);
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+background-color: rgba(116, 135, 132, 100);
+padding: 3px;
+margin-top: 4px;
+color: rgb(255, 255, 255);
+}
+QTabBar::tab:hover {
+background-color: rgba(116, 135, 132, 200);
+}
+QTabBar::tab:selected {
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
+border: 1px solid rgba(180, 180, 180);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+margin-top: 0px;
+color: rgb(60, 60, 60);
+}</translation>
     </message>
     <message>
         <source>           Setup          </source>
-        <translation type="unfinished"></translation>
+        <translation>           Regolazione          </translation>
     </message>
     <message>
         <source>QFrame#frame_4{
@@ -106961,55 +107188,63 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_4{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>border-radius: 3px;
 border: 0.5px solid rgba(200, 200, 200, 255);
 background-color: rgb(249, 251, 252, a);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border-radius: 3px;
+border: 0.5px solid rgba(200, 200, 200, 255);
+background-color: rgb(249, 251, 252, a);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>background-color: rgb(249, 251, 252, a);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(249, 251, 252, a);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Speed Acceleration Ramp Injector Unit Drive </source>
-        <translation type="unfinished"></translation>
+        <translation>Rampa accelerazione azionamento carrello </translation>
     </message>
     <message>
         <source>Speed Deceleration Ramp Injector Unit Drive </source>
-        <translation type="unfinished"></translation>
+        <translation>Rampa decelerazione azionamento carrello </translation>
     </message>
     <message>
         <source>Mold Install Speed Reference Inj. Unit Drive </source>
-        <translation type="unfinished"></translation>
+        <translation>Vel. montaggio stampo azionamento carrello </translation>
     </message>
     <message>
         <source>(%)        Mold Install Torque Limit Injector Unit Drive </source>
-        <translation type="unfinished"></translation>
+        <translation>(%)        Limite coppia montaggio stampo azionamento carrello </translation>
     </message>
     <message>
         <source>(rpm)   Max motor speed Injector Unit Mechanism </source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)   Velocità max motore carrello </translation>
     </message>
     <message>
         <source>Emergency Speed Decel.Ramp Injection Unit Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>Rampa decel. emergenza azionamento carrello</translation>
     </message>
     <message>
         <source>(Pls)   Encoder Pulses revolution Injection Unit</source>
-        <translation type="unfinished"></translation>
+        <translation>(imp)   Impulsi encoder per giro carrello</translation>
     </message>
     <message>
         <source>Injection Unit Max Stroke Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione corsa max carrello</translation>
     </message>
     <message>
         <source>          Homing          </source>
-        <translation type="unfinished"></translation>
+        <translation>          Azzeramento          </translation>
     </message>
     <message>
         <source>QFrame#frame_2{
@@ -107017,38 +107252,45 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_2{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>Homing position offset Injector Unit Axis</source>
-        <translation type="unfinished"></translation>
+        <translation>Offset posizione azzeramento asse carrello</translation>
     </message>
     <message>
         <source>Homing Speed Acceleration Ramp Inj. Unit Axis</source>
-        <translation type="unfinished"></translation>
+        <translation>Rampa accelerazione azzeramento asse carrello</translation>
     </message>
     <message>
         <source>Homing Speed Reference Injector Unit Axis </source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità azzeramento asse carrello </translation>
     </message>
     <message>
         <source>(%)   Homing Torque Limit Injector Unit Axis</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)   Limite coppia azzeramento asse carrello</translation>
     </message>
     <message>
         <source>border: 1px solid rgb(170, 170, 170);
 border-radius: 3px;
 background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 1px solid rgb(170, 170, 170);
+border-radius: 3px;
+background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Homing Request</source>
-        <translation type="unfinished"></translation>
+        <translation>Richiesta azzeramento</translation>
     </message>
     <message>
         <source>          Motor          </source>
-        <translation type="unfinished"></translation>
+        <translation>          Motore          </translation>
     </message>
     <message>
         <source>QFrame#frame{
@@ -107056,67 +107298,75 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>Motor shaft revolution Injection Unit Mechanism</source>
-        <translation type="unfinished"></translation>
+        <translation>Giri albero motore meccanismo carrello</translation>
     </message>
     <message>
         <source>Moving distance by the motor shaft rotation</source>
-        <translation type="unfinished"></translation>
+        <translation>Spostamento per giro albero motore</translation>
     </message>
     <message>
         <source>Injection Screw Plastificantion Diameter</source>
-        <translation type="unfinished"></translation>
+        <translation>Diametro vite di plastificazione</translation>
     </message>
     <message>
         <source>(Nm)   Injection Motor Nominal Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>(Nm)   Coppia nominale motore iniezione</translation>
     </message>
     <message>
         <source>Set Position Limit Injection Unit Backward</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione limite carrello indietro</translation>
     </message>
     <message>
         <source>Set Position Limit Injection Unit Forward</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione limite carrello avanti</translation>
     </message>
     <message>
         <source>background-color: rgb(249, 251, 252, a);
 color: rgb(88, 212, 99);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(249, 251, 252, a);
+color: rgb(88, 212, 99);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
-        <translation type="unfinished"></translation>
+        <translation>AZIONAMENTO OK</translation>
     </message>
     <message>
         <source>background-color: rgb(242, 243, 243,a);
 color: rgba(0, 160, 232, 255);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(242, 243, 243,a);
+color: rgba(0, 160, 232, 255);</translation>
     </message>
     <message>
         <source>border: 0px solid rgba(159, 159, 160, 255);
 color: rgba(60, 60, 60, 255);
 background-color: rgb(250, 249, 249,a);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 0px solid rgba(159, 159, 160, 255);
+color: rgba(60, 60, 60, 255);
+background-color: rgb(250, 249, 249,a);</translation>
     </message>
     <message>
         <source>(°C)</source>
-        <translation type="unfinished"></translation>
+        <translation>(°C)</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura motore</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura azionamento</translation>
     </message>
     <message>
         <source>        Visualization        </source>
-        <translation type="unfinished"></translation>
+        <translation>        Visualizzazione        </translation>
     </message>
     <message>
         <source>QFrame#frame_3{
@@ -107124,47 +107374,52 @@ border-radius: 10px;
 border: 0.5px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_3{
+border-radius: 10px;
+border: 0.5px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>background-color: rgb(242, 243, 243, a);
 color: rgba(0, 160, 232, 255);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(242, 243, 243, a);
+color: rgba(0, 160, 232, 255);</translation>
     </message>
     <message>
         <source>Real Linearized Inj. Unit Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione carrello reale linearizzata</translation>
     </message>
     <message>
         <source>(%)   Real Linearized Inj. Unit Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)   Coppia carrello reale linearizzata</translation>
     </message>
     <message>
         <source>Real Linearized Inj. Unit Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità carrello reale linearizzata</translation>
     </message>
     <message>
         <source>(A)   Real Linearized Inj. Unit Current</source>
-        <translation type="unfinished"></translation>
+        <translation>(A)   Corrente carrello reale linearizzata</translation>
     </message>
     <message>
         <source>(rpm)   Real Linearized Inj. Unit Motor Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)   Vel. motore carrello reale linearizzata</translation>
     </message>
     <message>
         <source>Real Linearised Inj. Unit Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>Pressione carrello reale linearizzata</translation>
     </message>
     <message>
         <source>Drive OK</source>
-        <translation type="unfinished"></translation>
+        <translation>Azionamento OK</translation>
     </message>
 </context>
 <context>
     <name>engineerInjectionSetup</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>* {
@@ -107194,11 +107449,37 @@ border-top-right-radius: 5px;
 margin-top: 0px;
 color: rgb(60, 60, 60);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>* {
+background-color: rgb(242, 243, 243);
+}
+QTabWidget::pane {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabBar::tab {
+border: 0.5px solid rgba(116, 135, 132, 120);
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+background-color: rgba(116, 135, 132, 100);
+padding: 3px;
+margin-top: 4px;
+color: rgb(255, 255, 255);
+}
+QTabBar::tab:hover {
+background-color: rgba(116, 135, 132, 200);
+}
+QTabBar::tab:selected {
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
+border: 1px solid rgba(180, 180, 180);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+margin-top: 0px;
+color: rgb(60, 60, 60);
+}</translation>
     </message>
     <message>
         <source>           Setup          </source>
-        <translation type="unfinished"></translation>
+        <translation>           Regolazione          </translation>
     </message>
     <message>
         <source>QFrame#frame_4{
@@ -107206,75 +107487,87 @@ border-radius: 10px;
 border: 0.5px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_4{
+border-radius: 10px;
+border: 0.5px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>border-radius: 3px;
 border: 0.5px solid rgba(200, 200, 200, 255);
 background-color: rgb(249, 251, 252);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border-radius: 3px;
+border: 0.5px solid rgba(200, 200, 200, 255);
+background-color: rgb(249, 251, 252);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>border: 0px;
 background-color: rgb(249, 251, 252);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 0px;
+background-color: rgb(249, 251, 252);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>background-color: rgb(249, 251, 252);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(249, 251, 252);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Speed Acceleration Ramp Injector Drive </source>
-        <translation type="unfinished"></translation>
+        <translation>Rampa accelerazione azionamento iniezione </translation>
     </message>
     <message>
         <source>Speed Deceleration Ramp Injector Drive </source>
-        <translation type="unfinished"></translation>
+        <translation>Rampa decelerazione azionamento iniezione </translation>
     </message>
     <message>
         <source>Cleaning Speed Reference Injector Drive </source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità pulizia azionamento iniezione </translation>
     </message>
     <message>
         <source>(%)   Cleaning  Torque Limit Injector Drive </source>
-        <translation type="unfinished"></translation>
+        <translation>(%)   Limite coppia pulizia azionamento iniezione </translation>
     </message>
     <message>
         <source>(rpm)   Max motor speed Injector Mechanism </source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)   Velocità max motore iniezione </translation>
     </message>
     <message>
         <source>Emergency Speed Decel.Ramp Injection Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>Rampa decel. emergenza azionamento iniezione</translation>
     </message>
     <message>
         <source>(Pls)   Encoder Pulses revolution Injection </source>
-        <translation type="unfinished"></translation>
+        <translation>(imp)   Impulsi encoder per giro iniezione </translation>
     </message>
     <message>
         <source>Injection Max Pressure Setting</source>
-        <translation type="unfinished"></translation>
+        <translation>Pressione max iniezione impostabile</translation>
     </message>
     <message>
         <source>(N)   Injection Pressure Load Cell Nominal Ratio</source>
-        <translation type="unfinished"></translation>
+        <translation>(N)   Rapporto nominale cella di carico pressione iniezione</translation>
     </message>
     <message>
         <source>background-color: rgb(242, 243, 243);
 color: rgb(0, 160, 232);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(242, 243, 243);
+color: rgb(0, 160, 232);</translation>
     </message>
     <message>
         <source>Injection Pressure 
 At Motor Nominal Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>Pressione iniezione 
+a coppia nominale motore</translation>
     </message>
     <message>
         <source>          Homing          </source>
-        <translation type="unfinished"></translation>
+        <translation>          Azzeramento          </translation>
     </message>
     <message>
         <source>QFrame#frame_2{
@@ -107282,42 +107575,49 @@ border-radius: 10px;
 border: 0.5px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_2{
+border-radius: 10px;
+border: 0.5px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>Homing position offset Injector Axis</source>
-        <translation type="unfinished"></translation>
+        <translation>Offset posizione azzeramento asse iniezione</translation>
     </message>
     <message>
         <source>Homing Speed Acceleration Ramp Inj. Axis</source>
-        <translation type="unfinished"></translation>
+        <translation>Rampa accelerazione azzeramento asse iniez.</translation>
     </message>
     <message>
         <source>Homing Speed Reference Injector Axis </source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità azzeramento asse iniezione </translation>
     </message>
     <message>
         <source>(%)   Homing Torque Limit Injector Axis</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)   Limite coppia azzeramento asse iniezione</translation>
     </message>
     <message>
         <source>??????</source>
-        <translation type="unfinished"></translation>
+        <translation>??????</translation>
     </message>
     <message>
         <source>border: 1px solid rgb(170, 170, 170);
 border-radius: 3px;
 background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 1px solid rgb(170, 170, 170);
+border-radius: 3px;
+background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Homing Request</source>
-        <translation type="unfinished"></translation>
+        <translation>Richiesta azzeramento</translation>
     </message>
     <message>
         <source>          Motor          </source>
-        <translation type="unfinished"></translation>
+        <translation>          Motore          </translation>
     </message>
     <message>
         <source>QFrame#frame{
@@ -107325,74 +107625,81 @@ border-radius: 10px;
 border: 0.5px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame{
+border-radius: 10px;
+border: 0.5px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>Motor shaft revolution Injection Mechanism</source>
-        <translation type="unfinished"></translation>
+        <translation>Giri albero motore meccanismo iniezione</translation>
     </message>
     <message>
         <source>Moving distance by the motor shaft rotation</source>
-        <translation type="unfinished"></translation>
+        <translation>Spostamento per giro albero motore</translation>
     </message>
     <message>
         <source>Injection Screw Plastificantion Diameter</source>
-        <translation type="unfinished"></translation>
+        <translation>Diametro vite di plastificazione</translation>
     </message>
     <message>
         <source>(Nm)   Injection Motor Nominal Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>(Nm)   Coppia nominale motore iniezione</translation>
     </message>
     <message>
         <source>Set Position Limit Injection</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione limite iniezione</translation>
     </message>
     <message>
         <source>Set Position Limit Suckback</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione limite decompressione</translation>
     </message>
     <message>
         <source>background-color: rgb(249, 251, 252, a);
 color: rgb(88, 212, 99);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(249, 251, 252, a);
+color: rgb(88, 212, 99);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
-        <translation type="unfinished"></translation>
+        <translation>AZIONAMENTO OK</translation>
     </message>
     <message>
         <source>border: 0px;
 background-color: rgb(250, 249, 249);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 0px;
+background-color: rgb(250, 249, 249);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>(°C)</source>
-        <translation type="unfinished"></translation>
+        <translation>(°C)</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura motore</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura azionamento</translation>
     </message>
     <message>
         <source>0</source>
-        <translation type="unfinished"></translation>
+        <translation>0</translation>
     </message>
     <message>
         <source>(Nm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(Nm)</translation>
     </message>
     <message>
         <source>Nominal Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>Coppia nominale</translation>
     </message>
     <message>
         <source>        Visualization        </source>
-        <translation type="unfinished"></translation>
+        <translation>        Visualizzazione        </translation>
     </message>
     <message>
         <source>QFrame#frame_3{
@@ -107400,80 +107707,86 @@ border-radius: 10px;
 border: 0.5px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_3{
+border-radius: 10px;
+border: 0.5px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>Real Linearized Injection Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione iniezione reale linearizzata</translation>
     </message>
     <message>
         <source>(%)   Real Linearized Injection Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)   Coppia iniezione reale linearizzata</translation>
     </message>
     <message>
         <source>Real Linearized Injection Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità iniezione reale linearizzata</translation>
     </message>
     <message>
         <source>(A)   Real Linearized Injection Current</source>
-        <translation type="unfinished"></translation>
+        <translation>(A)   Corrente iniezione reale linearizzata</translation>
     </message>
     <message>
         <source>(rpm)   Real Linearized Injection Motor Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)   Vel. motore iniezione reale linearizzata</translation>
     </message>
     <message>
         <source>Real Linearised Injection Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>Pressione iniezione reale linearizzata</translation>
     </message>
     <message>
         <source>Loadcell Reset</source>
-        <translation type="unfinished"></translation>
+        <translation>Reset cella di carico</translation>
     </message>
     <message>
         <source>Injection Pressure Start Holding</source>
-        <translation type="unfinished"></translation>
+        <translation>Pressione iniezione inizio mantenimento</translation>
     </message>
     <message>
         <source>Injection Position Start Holding</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione iniezione inizio mantenimento</translation>
     </message>
     <message>
         <source>Injection Holding Max Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione max mantenimento</translation>
     </message>
     <message>
         <source>Injection Holding Min Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione min mantenimento</translation>
     </message>
     <message>
         <source>Max Injection Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità max iniezione</translation>
     </message>
     <message>
         <source>Max Dosing Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità max dosaggio</translation>
     </message>
     <message>
         <source>Max Dosing Back-Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>Contropressione max dosaggio</translation>
     </message>
     <message>
         <source>Drive OK</source>
-        <translation type="unfinished"></translation>
+        <translation>Azionamento OK</translation>
     </message>
 </context>
 <context>
     <name>engineerMachineInfo</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>QFrame#engineerMachineInfo{
 background-color: rgb(242, 243, 243);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#engineerMachineInfo{
+background-color: rgb(242, 243, 243);
+}</translation>
     </message>
     <message>
         <source>QFrame#KorvelinFrame1_2{
@@ -107482,16 +107795,22 @@ border: 1px solid rgb(158, 159, 159);
 border-top-left-radius: 5px;
 border-top-right-radius: 5px;
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#KorvelinFrame1_2{
+background-color: rgb(165, 174, 173);
+border: 1px solid rgb(158, 159, 159);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+}</translation>
     </message>
     <message>
         <source>background-color: rgba(255, 255, 255, 0);
 color: rgb(255, 255, 255);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgba(255, 255, 255, 0);
+color: rgb(255, 255, 255);</translation>
     </message>
     <message>
         <source>Machine Infomation</source>
-        <translation type="unfinished"></translation>
+        <translation>Informazioni macchina</translation>
     </message>
     <message>
         <source>QFrame#frame_13{
@@ -107500,101 +107819,117 @@ border: 1px solid rgb(210, 210, 210);
 border-bottom-left-radius: 10px;
 border-bottom-right-radius: 10px;
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_13{
+background-color: rgb(245, 245, 246);
+border: 1px solid rgb(210, 210, 210);
+border-bottom-left-radius: 10px;
+border-bottom-right-radius: 10px;
+}</translation>
     </message>
     <message>
         <source>color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Machine model</source>
-        <translation type="unfinished"></translation>
+        <translation>Modello macchina</translation>
     </message>
     <message>
         <source>border-radius: 3px;
 border: 1px solid rgb(200, 200, 200);
 color: rgb(60, 60, 60);
 background-color: rgb(255, 255, 255);</source>
-        <translation type="unfinished"></translation>
+        <translation>border-radius: 3px;
+border: 1px solid rgb(200, 200, 200);
+color: rgb(60, 60, 60);
+background-color: rgb(255, 255, 255);</translation>
     </message>
     <message>
         <source>Model</source>
-        <translation type="unfinished"></translation>
+        <translation>Modello</translation>
     </message>
     <message>
         <source>Machine tons</source>
-        <translation type="unfinished"></translation>
+        <translation>Tonnellaggio macchina</translation>
     </message>
     <message>
         <source>TON</source>
-        <translation type="unfinished"></translation>
+        <translation>TON</translation>
     </message>
     <message>
         <source>Screw size</source>
-        <translation type="unfinished"></translation>
+        <translation>Diametro vite</translation>
     </message>
     <message>
         <source>Ø </source>
-        <translation type="unfinished"></translation>
+        <translation>Ø </translation>
     </message>
     <message>
         <source>Manufacturing Date</source>
-        <translation type="unfinished"></translation>
+        <translation>Data di costruzione</translation>
     </message>
     <message>
         <source>2202</source>
-        <translation type="unfinished"></translation>
+        <translation>2202</translation>
     </message>
     <message>
         <source>Screw Type</source>
-        <translation type="unfinished"></translation>
+        <translation>Tipo vite</translation>
     </message>
     <message>
         <source>Machine Type</source>
-        <translation type="unfinished"></translation>
+        <translation>Tipo macchina</translation>
     </message>
     <message>
         <source>Machine ID Number/Code</source>
-        <translation type="unfinished"></translation>
+        <translation>Numero/codice ID macchina</translation>
     </message>
     <message>
         <source>Company Name</source>
-        <translation type="unfinished"></translation>
+        <translation>Nome azienda</translation>
     </message>
     <message>
         <source>Web Browser visualization</source>
-        <translation type="unfinished"></translation>
+        <translation>Visualizzazione browser web</translation>
     </message>
     <message>
         <source>border: 1px solid rgb(170, 170, 170);
 border-radius: 3px;
 background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 1px solid rgb(170, 170, 170);
+border-radius: 3px;
+background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>background-color: rgb(165, 174, 173);
 border: 1px solid rgb(158, 159, 159);
 border-radius: 5px;
 color: rgb(255, 255, 255);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(165, 174, 173);
+border: 1px solid rgb(158, 159, 159);
+border-radius: 5px;
+color: rgb(255, 255, 255);</translation>
     </message>
     <message>
         <source>Remote Assistence</source>
-        <translation type="unfinished">Assistenza remota</translation>
+        <translation>Assistenza remota</translation>
     </message>
 </context>
 <context>
     <name>engineerSettingMain</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>QFrame#engineerSettingMain{
 background-color: rgb(242, 243, 243);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#engineerSettingMain{
+background-color: rgb(242, 243, 243);
+}</translation>
     </message>
     <message>
         <source>QFrame#KorvelinFrame1_2{
@@ -107603,16 +107938,22 @@ border: 1px solid rgb(158, 159, 159);
 border-top-left-radius: 5px;
 border-top-right-radius: 5px;
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#KorvelinFrame1_2{
+background-color: rgb(165, 174, 173);
+border: 1px solid rgb(158, 159, 159);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+}</translation>
     </message>
     <message>
         <source>background-color: rgba(255, 255, 255, 0);
 color: rgb(255, 255, 255);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgba(255, 255, 255, 0);
+color: rgb(255, 255, 255);</translation>
     </message>
     <message>
         <source>Engineer Setting</source>
-        <translation type="unfinished">Impostazioni tecnico</translation>
+        <translation>Impostazioni tecnico</translation>
     </message>
     <message>
         <source>QFrame#frame_13{
@@ -107621,2155 +107962,2172 @@ border: 1px solid rgb(210, 210, 210);
 border-bottom-left-radius: 10px;
 border-bottom-right-radius: 10px;
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_13{
+background-color: rgb(245, 245, 246);
+border: 1px solid rgb(210, 210, 210);
+border-bottom-left-radius: 10px;
+border-bottom-right-radius: 10px;
+}</translation>
     </message>
     <message>
         <source>color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Stroke</source>
-        <translation type="unfinished"></translation>
+        <translation>Corsa</translation>
     </message>
     <message>
         <source>Real position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione reale</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità</translation>
     </message>
     <message>
         <source>Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>Coppia</translation>
     </message>
     <message>
         <source>border: 0px;
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 0px;
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>(%)</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)</translation>
     </message>
     <message>
         <source>Injection</source>
-        <translation type="unfinished"></translation>
+        <translation>Iniezione</translation>
     </message>
     <message>
         <source>border-radius: 3px;
 border: 1px solid rgb(200, 200, 200);
 background-color: rgb(252, 252, 252);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border-radius: 3px;
+border: 1px solid rgb(200, 200, 200);
+background-color: rgb(252, 252, 252);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>background-color: rgb(242, 243, 243);
 color: rgb(0, 160, 232);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(242, 243, 243);
+color: rgb(0, 160, 232);</translation>
     </message>
     <message>
         <source>Clamp</source>
-        <translation type="unfinished"></translation>
+        <translation>Chiusura</translation>
     </message>
     <message>
         <source>Ejector</source>
-        <translation type="unfinished">Estrattore</translation>
+        <translation>Estrattore</translation>
     </message>
     <message>
         <source>Die-height</source>
-        <translation type="unfinished"></translation>
+        <translation>Altezza stampo</translation>
     </message>
     <message>
         <source>Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>Dosaggio</translation>
     </message>
     <message>
         <source>(rpm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)</translation>
     </message>
     <message>
         <source>Carriage</source>
-        <translation type="unfinished"></translation>
+        <translation>Carrello</translation>
     </message>
     <message>
         <source>Injection Max Pressure Setting</source>
-        <translation type="unfinished"></translation>
+        <translation>Pressione max iniezione impostabile</translation>
     </message>
     <message>
         <source>Max Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura max</translation>
     </message>
     <message>
         <source>border: 1px solid rgb(170, 170, 170);
 border-radius: 3px;
 background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 1px solid rgb(170, 170, 170);
+border-radius: 3px;
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Dosing Max BackPressure Set</source>
-        <translation type="unfinished"></translation>
+        <translation>Contropressione max dosaggio</translation>
     </message>
 </context>
 <context>
     <name>fileTransfer</name>
     <message>
         <source>Dialog</source>
-        <translation type="unfinished"></translation>
+        <translation>Dialog</translation>
     </message>
     <message>
         <source>The host PLC was not found. Please check the PLCs settings and if properly turned on.</source>
-        <translation type="unfinished"></translation>
+        <translation>PLC host non trovato. Verificare le impostazioni dei PLC e che siano accesi.</translation>
     </message>
     <message>
         <source>The connection was refused by the peer. Make sure the filesink server is running, and check that the PLC host name and port settings are correct.</source>
-        <translation type="unfinished"></translation>
+        <translation>Connessione rifiutata dal peer. Verificare che il server filesink sia attivo e che nome host e porta del PLC siano corretti.</translation>
     </message>
     <message>
         <source>The following error occurred: %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>Si è verificato il seguente errore: %1.</translation>
     </message>
     <message>
         <source>Files Transfer Manager</source>
-        <translation type="unfinished"></translation>
+        <translation>Gestione trasferimento file</translation>
     </message>
 </context>
 <context>
     <name>formAlarmSettings</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Alarm Option</source>
-        <translation type="unfinished"></translation>
+        <translation>Opzioni allarmi</translation>
     </message>
     <message>
         <source>Unmaned operation selection</source>
-        <translation type="unfinished"></translation>
+        <translation>Selezione presidio assente</translation>
     </message>
     <message>
         <source>20.00</source>
-        <translation type="unfinished"></translation>
+        <translation>20.00</translation>
     </message>
     <message>
         <source>(min)</source>
-        <translation type="unfinished"></translation>
+        <translation>(min)</translation>
     </message>
     <message>
         <source>Enable Opening after mold Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita apertura dopo protezione stampo</translation>
     </message>
     <message>
         <source>Stop ejector when find error about residual quantity</source>
-        <translation type="unfinished"></translation>
+        <translation>Ferma estrattore su errore quantità residua</translation>
     </message>
     <message>
         <source>Injection during over high tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>Iniezione oltre tolleranza alta</translation>
     </message>
     <message>
         <source>Set Delay Buzzer Alarms</source>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo cicalino allarmi</translation>
     </message>
     <message>
         <source>0.00</source>
-        <translation type="unfinished"></translation>
+        <translation>0.00</translation>
     </message>
     <message>
         <source>999.00</source>
-        <translation type="unfinished"></translation>
+        <translation>999.00</translation>
     </message>
     <message>
         <source>(sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec)</translation>
     </message>
     <message>
         <source>Start Cycle</source>
-        <translation type="unfinished"></translation>
+        <translation>Avvio ciclo</translation>
     </message>
     <message>
         <source>Modification
 History</source>
-        <translation type="unfinished"></translation>
+        <translation>Storico
+modifiche</translation>
     </message>
 </context>
 <context>
     <name>formAllFunction</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>     Function List1     </source>
-        <translation type="unfinished"></translation>
+        <translation>     Elenco funzioni 1     </translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>Disable Mold Protect</source>
-        <translation type="unfinished"></translation>
+        <translation>Disabilita protezione stampo</translation>
     </message>
     <message>
         <source>28</source>
-        <translation type="unfinished"></translation>
+        <translation>28</translation>
     </message>
     <message>
         <source>Enable Injection Core (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita maschio iniezione (non ancora)</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>Enable Mold Prot. with semi/auto cycle (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita protez. stampo in semi/aut (non ancora)</translation>
     </message>
     <message>
         <source>29</source>
-        <translation type="unfinished"></translation>
+        <translation>29</translation>
     </message>
     <message>
         <source>Enable Gas Injection (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita iniezione gas (non ancora)</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>Enable Opening after mold Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita apertura dopo protezione stampo</translation>
     </message>
     <message>
         <source>30</source>
-        <translation type="unfinished"></translation>
+        <translation>30</translation>
     </message>
     <message>
         <source>Extrusion</source>
-        <translation type="unfinished"></translation>
+        <translation>Estrusione</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>Retry with Ejector When Occur Mold Protect</source>
-        <translation type="unfinished"></translation>
+        <translation>Ripeti con estrattore su protezione stampo</translation>
     </message>
     <message>
         <source>31</source>
-        <translation type="unfinished"></translation>
+        <translation>31</translation>
     </message>
     <message>
         <source>Selection Enable Shut Out Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita ugello otturato</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>Die Height Self-Adjust Enabling</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita autoregolazione altezza stampo</translation>
     </message>
     <message>
         <source>32</source>
-        <translation type="unfinished"></translation>
+        <translation>32</translation>
     </message>
     <message>
         <source> Valve Gate 1</source>
-        <translation type="unfinished"></translation>
+        <translation> Otturatore 1</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>Strain Gage 1</source>
-        <translation type="unfinished"></translation>
+        <translation>Estensimetro 1</translation>
     </message>
     <message>
         <source>33</source>
-        <translation type="unfinished"></translation>
+        <translation>33</translation>
     </message>
     <message>
         <source> Valve Gate 2</source>
-        <translation type="unfinished"></translation>
+        <translation> Otturatore 2</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>Strain Gage 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Estensimetro 2</translation>
     </message>
     <message>
         <source>34</source>
-        <translation type="unfinished"></translation>
+        <translation>34</translation>
     </message>
     <message>
         <source> Valve Gate 3</source>
-        <translation type="unfinished"></translation>
+        <translation> Otturatore 3</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>Strain Gage 3</source>
-        <translation type="unfinished"></translation>
+        <translation>Estensimetro 3</translation>
     </message>
     <message>
         <source>35</source>
-        <translation type="unfinished"></translation>
+        <translation>35</translation>
     </message>
     <message>
         <source> Valve Gate 4</source>
-        <translation type="unfinished"></translation>
+        <translation> Otturatore 4</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>Strain Gage 4</source>
-        <translation type="unfinished"></translation>
+        <translation>Estensimetro 4</translation>
     </message>
     <message>
         <source>36</source>
-        <translation type="unfinished"></translation>
+        <translation>36</translation>
     </message>
     <message>
         <source> Valve Gate 5</source>
-        <translation type="unfinished"></translation>
+        <translation> Otturatore 5</translation>
     </message>
     <message>
         <source>10</source>
-        <translation type="unfinished"></translation>
+        <translation>10</translation>
     </message>
     <message>
         <source>Enable Multi Toggle (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita multi ginocchiera (non ancora)</translation>
     </message>
     <message>
         <source>37</source>
-        <translation type="unfinished"></translation>
+        <translation>37</translation>
     </message>
     <message>
         <source> Valve Gate 6</source>
-        <translation type="unfinished"></translation>
+        <translation> Otturatore 6</translation>
     </message>
     <message>
         <source>11</source>
-        <translation type="unfinished"></translation>
+        <translation>11</translation>
     </message>
     <message>
         <source>Monitoring of Increase Pressure (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>Monitoraggio aumento pressione (non ancora)</translation>
     </message>
     <message>
         <source>38</source>
-        <translation type="unfinished"></translation>
+        <translation>38</translation>
     </message>
     <message>
         <source> Valve Gate 7</source>
-        <translation type="unfinished"></translation>
+        <translation> Otturatore 7</translation>
     </message>
     <message>
         <source>12</source>
-        <translation type="unfinished"></translation>
+        <translation>12</translation>
     </message>
     <message>
         <source>Ejector enable</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita estrattore</translation>
     </message>
     <message>
         <source>39</source>
-        <translation type="unfinished"></translation>
+        <translation>39</translation>
     </message>
     <message>
         <source> Valve Gate 8</source>
-        <translation type="unfinished"></translation>
+        <translation> Otturatore 8</translation>
     </message>
     <message>
         <source>13</source>
-        <translation type="unfinished"></translation>
+        <translation>13</translation>
     </message>
     <message>
         <source>Oscillation</source>
-        <translation type="unfinished"></translation>
+        <translation>Oscillazione</translation>
     </message>
     <message>
         <source>40</source>
-        <translation type="unfinished"></translation>
+        <translation>40</translation>
     </message>
     <message>
         <source> Valve Gate 9</source>
-        <translation type="unfinished"></translation>
+        <translation> Otturatore 9</translation>
     </message>
     <message>
         <source>14</source>
-        <translation type="unfinished"></translation>
+        <translation>14</translation>
     </message>
     <message>
         <source>Check backward of Ejector plate (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>Controllo ritorno piastra estrattore (non ancora)</translation>
     </message>
     <message>
         <source>41</source>
-        <translation type="unfinished"></translation>
+        <translation>41</translation>
     </message>
     <message>
         <source> Valve Gate 10</source>
-        <translation type="unfinished"></translation>
+        <translation> Otturatore 10</translation>
     </message>
     <message>
         <source>15</source>
-        <translation type="unfinished"></translation>
+        <translation>15</translation>
     </message>
     <message>
         <source>Stay in Front Function</source>
-        <translation type="unfinished"></translation>
+        <translation>Funzione resta avanti</translation>
     </message>
     <message>
         <source>42</source>
-        <translation type="unfinished"></translation>
+        <translation>42</translation>
     </message>
     <message>
         <source> Valve Gate 11</source>
-        <translation type="unfinished"></translation>
+        <translation> Otturatore 11</translation>
     </message>
     <message>
         <source>16</source>
-        <translation type="unfinished"></translation>
+        <translation>16</translation>
     </message>
     <message>
         <source>Limit Ejector force</source>
-        <translation type="unfinished"></translation>
+        <translation>Limita forza estrattore</translation>
     </message>
     <message>
         <source>43</source>
-        <translation type="unfinished"></translation>
+        <translation>43</translation>
     </message>
     <message>
         <source> Valve Gate 12</source>
-        <translation type="unfinished"></translation>
+        <translation> Otturatore 12</translation>
     </message>
     <message>
         <source>17</source>
-        <translation type="unfinished"></translation>
+        <translation>17</translation>
     </message>
     <message>
         <source>Core Manual Security By-pass</source>
-        <translation type="unfinished"></translation>
+        <translation>Bypass sicurezza maschi in manuale</translation>
     </message>
     <message>
         <source>44</source>
-        <translation type="unfinished"></translation>
+        <translation>44</translation>
     </message>
     <message>
         <source>Auto Change Stand-by mode</source>
-        <translation type="unfinished"></translation>
+        <translation>Passaggio automatico in stand-by</translation>
     </message>
     <message>
         <source>18</source>
-        <translation type="unfinished"></translation>
+        <translation>18</translation>
     </message>
     <message>
         <source>Air Blows 1</source>
-        <translation type="unfinished"></translation>
+        <translation>Soffi aria 1</translation>
     </message>
     <message>
         <source>45</source>
-        <translation type="unfinished"></translation>
+        <translation>45</translation>
     </message>
     <message>
         <source>Injection during over high tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>Iniezione oltre tolleranza alta</translation>
     </message>
     <message>
         <source>19</source>
-        <translation type="unfinished"></translation>
+        <translation>19</translation>
     </message>
     <message>
         <source>Air Blows 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Soffi aria 2</translation>
     </message>
     <message>
         <source>46</source>
-        <translation type="unfinished"></translation>
+        <translation>46</translation>
     </message>
     <message>
         <source>Nozzle soft start</source>
-        <translation type="unfinished"></translation>
+        <translation>Avvio graduale ugello</translation>
     </message>
     <message>
         <source>20</source>
-        <translation type="unfinished"></translation>
+        <translation>20</translation>
     </message>
     <message>
         <source>Air Blows 3</source>
-        <translation type="unfinished"></translation>
+        <translation>Soffi aria 3</translation>
     </message>
     <message>
         <source>47</source>
-        <translation type="unfinished"></translation>
+        <translation>47</translation>
     </message>
     <message>
         <source>Enable Mold Opening by Mold Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita apertura stampo su protezione stampo</translation>
     </message>
     <message>
         <source>21</source>
-        <translation type="unfinished"></translation>
+        <translation>21</translation>
     </message>
     <message>
         <source>Air Blows 4</source>
-        <translation type="unfinished"></translation>
+        <translation>Soffi aria 4</translation>
     </message>
     <message>
         <source>48</source>
-        <translation type="unfinished"></translation>
+        <translation>48</translation>
     </message>
     <message>
         <source>Start on Mold Opening by time (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>Avvio su apertura stampo a tempo (non ancora)</translation>
     </message>
     <message>
         <source>22</source>
-        <translation type="unfinished"></translation>
+        <translation>22</translation>
     </message>
     <message>
         <source>Unscrew Manual Security By-pass</source>
-        <translation type="unfinished"></translation>
+        <translation>Bypass sicurezza svitamento in manuale</translation>
     </message>
     <message>
         <source>49</source>
-        <translation type="unfinished"></translation>
+        <translation>49</translation>
     </message>
     <message>
         <source>Start on Mold Opening by position (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>Avvio su apertura stampo a posizione (non ancora)</translation>
     </message>
     <message>
         <source>23</source>
-        <translation type="unfinished"></translation>
+        <translation>23</translation>
     </message>
     <message>
         <source>Enable purge</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita spurgo</translation>
     </message>
     <message>
         <source>50</source>
-        <translation type="unfinished"></translation>
+        <translation>50</translation>
     </message>
     <message>
         <source>Robot connection (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>Collegamento robot (non ancora)</translation>
     </message>
     <message>
         <source>24</source>
-        <translation type="unfinished"></translation>
+        <translation>24</translation>
     </message>
     <message>
         <source>Bw. Screw Pos. with Complite Auto Purge</source>
-        <translation type="unfinished"></translation>
+        <translation>Pos. vite indietro a fine spurgo automatico</translation>
     </message>
     <message>
         <source>51</source>
-        <translation type="unfinished"></translation>
+        <translation>51</translation>
     </message>
     <message>
         <source>Ejector enabling after alarms (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita estrattore dopo allarmi (non ancora)</translation>
     </message>
     <message>
         <source>25</source>
-        <translation type="unfinished"></translation>
+        <translation>25</translation>
     </message>
     <message>
         <source>Auto Purge - Holding Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>Spurgo automatico - Pressione di mantenimento</translation>
     </message>
     <message>
         <source>52</source>
-        <translation type="unfinished"></translation>
+        <translation>52</translation>
     </message>
     <message>
         <source>Unmaned selection (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>Selezione presidio assente (non ancora)</translation>
     </message>
     <message>
         <source>26</source>
-        <translation type="unfinished"></translation>
+        <translation>26</translation>
     </message>
     <message>
         <source>Auto Purge - Suck back</source>
-        <translation type="unfinished"></translation>
+        <translation>Spurgo automatico - Decompressione</translation>
     </message>
     <message>
         <source>53</source>
-        <translation type="unfinished"></translation>
+        <translation>53</translation>
     </message>
     <message>
         <source>Photocell (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>Fotocellula (non ancora)</translation>
     </message>
     <message>
         <source>27</source>
-        <translation type="unfinished"></translation>
+        <translation>27</translation>
     </message>
     <message>
         <source>Selection Injection Filling Loop</source>
-        <translation type="unfinished"></translation>
+        <translation>Selezione anello riempimento iniezione</translation>
     </message>
     <message>
         <source>54</source>
-        <translation type="unfinished"></translation>
+        <translation>54</translation>
     </message>
     <message>
         <source>Record cycle time (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>Registra tempo ciclo (non ancora)</translation>
     </message>
     <message>
         <source>     Function List2     </source>
-        <translation type="unfinished"></translation>
+        <translation>     Elenco funzioni 2     </translation>
     </message>
     <message>
         <source>55</source>
-        <translation type="unfinished"></translation>
+        <translation>55</translation>
     </message>
     <message>
         <source>Enable Backpressure (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita contropressione (non ancora)</translation>
     </message>
     <message>
         <source>82</source>
-        <translation type="unfinished"></translation>
+        <translation>82</translation>
     </message>
     <message>
         <source>56</source>
-        <translation type="unfinished"></translation>
+        <translation>56</translation>
     </message>
     <message>
         <source>Keep Mold Open (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>Mantieni stampo aperto (non ancora)</translation>
     </message>
     <message>
         <source>83</source>
-        <translation type="unfinished"></translation>
+        <translation>83</translation>
     </message>
     <message>
         <source>57</source>
-        <translation type="unfinished"></translation>
+        <translation>57</translation>
     </message>
     <message>
         <source>Screen capture Enable</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita cattura schermo</translation>
     </message>
     <message>
         <source>84</source>
-        <translation type="unfinished"></translation>
+        <translation>84</translation>
     </message>
     <message>
         <source>58</source>
-        <translation type="unfinished"></translation>
+        <translation>58</translation>
     </message>
     <message>
         <source>Maintenace - Function enable</source>
-        <translation type="unfinished"></translation>
+        <translation>Manutenzione - Abilita funzione</translation>
     </message>
     <message>
         <source>85</source>
-        <translation type="unfinished"></translation>
+        <translation>85</translation>
     </message>
     <message>
         <source>59</source>
-        <translation type="unfinished"></translation>
+        <translation>59</translation>
     </message>
     <message>
         <source>Maintenace - Daily Check</source>
-        <translation type="unfinished"></translation>
+        <translation>Manutenzione - Controllo giornaliero</translation>
     </message>
     <message>
         <source>86</source>
-        <translation type="unfinished"></translation>
+        <translation>86</translation>
     </message>
     <message>
         <source>60</source>
-        <translation type="unfinished"></translation>
+        <translation>60</translation>
     </message>
     <message>
         <source>Maintenace - Weekly Check</source>
-        <translation type="unfinished"></translation>
+        <translation>Manutenzione - Controllo settimanale</translation>
     </message>
     <message>
         <source>87</source>
-        <translation type="unfinished"></translation>
+        <translation>87</translation>
     </message>
     <message>
         <source>61</source>
-        <translation type="unfinished"></translation>
+        <translation>61</translation>
     </message>
     <message>
         <source>Maintenace - Montly Check</source>
-        <translation type="unfinished"></translation>
+        <translation>Manutenzione - Controllo mensile</translation>
     </message>
     <message>
         <source>88</source>
-        <translation type="unfinished"></translation>
+        <translation>88</translation>
     </message>
     <message>
         <source>62</source>
-        <translation type="unfinished"></translation>
+        <translation>62</translation>
     </message>
     <message>
         <source>Maintenace - Half Yearly Check</source>
-        <translation type="unfinished"></translation>
+        <translation>Manutenzione - Controllo semestrale</translation>
     </message>
     <message>
         <source>89</source>
-        <translation type="unfinished"></translation>
+        <translation>89</translation>
     </message>
     <message>
         <source>63</source>
-        <translation type="unfinished"></translation>
+        <translation>63</translation>
     </message>
     <message>
         <source>Maintenace - Yearly Check</source>
-        <translation type="unfinished"></translation>
+        <translation>Manutenzione - Controllo annuale</translation>
     </message>
     <message>
         <source>90</source>
-        <translation type="unfinished"></translation>
+        <translation>90</translation>
     </message>
     <message>
         <source>64</source>
-        <translation type="unfinished"></translation>
+        <translation>64</translation>
     </message>
     <message>
         <source>Injection during over high tolerance (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>Iniezione oltre tolleranza alta (non ancora)</translation>
     </message>
     <message>
         <source>91</source>
-        <translation type="unfinished"></translation>
+        <translation>91</translation>
     </message>
     <message>
         <source>65</source>
-        <translation type="unfinished"></translation>
+        <translation>65</translation>
     </message>
     <message>
         <source>Selection Homing Axix Enabling Mode</source>
-        <translation type="unfinished"></translation>
+        <translation>Selezione modo abilitazione azzeramento assi</translation>
     </message>
     <message>
         <source>92</source>
-        <translation type="unfinished"></translation>
+        <translation>92</translation>
     </message>
     <message>
         <source>66</source>
-        <translation type="unfinished"></translation>
+        <translation>66</translation>
     </message>
     <message>
         <source>History - Select time bandwith</source>
-        <translation type="unfinished"></translation>
+        <translation>Storico - Selezione intervallo di tempo</translation>
     </message>
     <message>
         <source>93</source>
-        <translation type="unfinished"></translation>
+        <translation>93</translation>
     </message>
     <message>
         <source>67</source>
-        <translation type="unfinished"></translation>
+        <translation>67</translation>
     </message>
     <message>
         <source>User Setting - Bookmark Setting</source>
-        <translation type="unfinished"></translation>
+        <translation>Impostazioni utente - Impostazione preferiti</translation>
     </message>
     <message>
         <source>94</source>
-        <translation type="unfinished"></translation>
+        <translation>94</translation>
     </message>
     <message>
         <source>68</source>
-        <translation type="unfinished"></translation>
+        <translation>68</translation>
     </message>
     <message>
         <source>95</source>
-        <translation type="unfinished"></translation>
+        <translation>95</translation>
     </message>
     <message>
         <source>69</source>
-        <translation type="unfinished"></translation>
+        <translation>69</translation>
     </message>
     <message>
         <source>96</source>
-        <translation type="unfinished"></translation>
+        <translation>96</translation>
     </message>
     <message>
         <source>70</source>
-        <translation type="unfinished"></translation>
+        <translation>70</translation>
     </message>
     <message>
         <source>97</source>
-        <translation type="unfinished"></translation>
+        <translation>97</translation>
     </message>
     <message>
         <source>71</source>
-        <translation type="unfinished"></translation>
+        <translation>71</translation>
     </message>
     <message>
         <source>98</source>
-        <translation type="unfinished"></translation>
+        <translation>98</translation>
     </message>
     <message>
         <source>72</source>
-        <translation type="unfinished"></translation>
+        <translation>72</translation>
     </message>
     <message>
         <source>99</source>
-        <translation type="unfinished"></translation>
+        <translation>99</translation>
     </message>
     <message>
         <source>73</source>
-        <translation type="unfinished"></translation>
+        <translation>73</translation>
     </message>
     <message>
         <source>100</source>
-        <translation type="unfinished"></translation>
+        <translation>100</translation>
     </message>
     <message>
         <source>74</source>
-        <translation type="unfinished"></translation>
+        <translation>74</translation>
     </message>
     <message>
         <source>101</source>
-        <translation type="unfinished"></translation>
+        <translation>101</translation>
     </message>
     <message>
         <source>75</source>
-        <translation type="unfinished"></translation>
+        <translation>75</translation>
     </message>
     <message>
         <source>102</source>
-        <translation type="unfinished"></translation>
+        <translation>102</translation>
     </message>
     <message>
         <source>76</source>
-        <translation type="unfinished"></translation>
+        <translation>76</translation>
     </message>
     <message>
         <source>103</source>
-        <translation type="unfinished"></translation>
+        <translation>103</translation>
     </message>
     <message>
         <source>77</source>
-        <translation type="unfinished"></translation>
+        <translation>77</translation>
     </message>
     <message>
         <source>104</source>
-        <translation type="unfinished"></translation>
+        <translation>104</translation>
     </message>
     <message>
         <source>78</source>
-        <translation type="unfinished"></translation>
+        <translation>78</translation>
     </message>
     <message>
         <source>105</source>
-        <translation type="unfinished"></translation>
+        <translation>105</translation>
     </message>
     <message>
         <source>79</source>
-        <translation type="unfinished"></translation>
+        <translation>79</translation>
     </message>
     <message>
         <source>106</source>
-        <translation type="unfinished"></translation>
+        <translation>106</translation>
     </message>
     <message>
         <source>80</source>
-        <translation type="unfinished"></translation>
+        <translation>80</translation>
     </message>
     <message>
         <source>107</source>
-        <translation type="unfinished"></translation>
+        <translation>107</translation>
     </message>
     <message>
         <source>81</source>
-        <translation type="unfinished"></translation>
+        <translation>81</translation>
     </message>
     <message>
         <source>108</source>
-        <translation type="unfinished"></translation>
+        <translation>108</translation>
     </message>
 </context>
 <context>
     <name>formAllTimer</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>        Timer 1        </source>
-        <translation type="unfinished"></translation>
+        <translation>        Timer 1        </translation>
     </message>
     <message>
         <source>Cooling Time </source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo raffreddamento </translation>
     </message>
     <message>
         <source>Recycle Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo di riciclo</translation>
     </message>
     <message>
         <source>Local system timer cycle time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo ciclo timer di sistema locale</translation>
     </message>
     <message>
         <source>Security Unscrew 1 FW</source>
-        <translation type="unfinished"></translation>
+        <translation>Sicurezza svitamento 1 AV</translation>
     </message>
     <message>
         <source>Security Unscrew 1 BW</source>
-        <translation type="unfinished"></translation>
+        <translation>Sicurezza svitamento 1 IND</translation>
     </message>
     <message>
         <source>Security Unscrew 2 FW</source>
-        <translation type="unfinished"></translation>
+        <translation>Sicurezza svitamento 2 AV</translation>
     </message>
     <message>
         <source>Security Unscrew 2 BW</source>
-        <translation type="unfinished"></translation>
+        <translation>Sicurezza svitamento 2 IND</translation>
     </message>
     <message>
         <source>Uscrewing time set</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo svitamento impostato</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 1</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo attivo otturatore 1</translation>
     </message>
     <message>
         <source>Air blow 1 time set</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo soffio aria 1</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo attivo otturatore 2</translation>
     </message>
     <message>
         <source>Air blow 2 time set</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo soffio aria 2</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 3</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo attivo otturatore 3</translation>
     </message>
     <message>
         <source>Air blow 3 time set</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo soffio aria 3</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 4</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo attivo otturatore 4</translation>
     </message>
     <message>
         <source>Air blow 4 time set</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo soffio aria 4</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 5</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo attivo otturatore 5</translation>
     </message>
     <message>
         <source>Extrusion Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo estrusione</translation>
     </message>
     <message>
         <source>Set</source>
-        <translation type="unfinished"></translation>
+        <translation>Imp.</translation>
     </message>
     <message>
         <source>Act</source>
-        <translation type="unfinished"></translation>
+        <translation>Reale</translation>
     </message>
     <message>
         <source>	background-color: rgb(249, 251, 252, a);
     color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>	background-color: rgb(249, 251, 252, a);
+    color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>10</source>
-        <translation type="unfinished"></translation>
+        <translation>10</translation>
     </message>
     <message>
         <source>11</source>
-        <translation type="unfinished"></translation>
+        <translation>11</translation>
     </message>
     <message>
         <source>12</source>
-        <translation type="unfinished"></translation>
+        <translation>12</translation>
     </message>
     <message>
         <source>13</source>
-        <translation type="unfinished"></translation>
+        <translation>13</translation>
     </message>
     <message>
         <source>14</source>
-        <translation type="unfinished"></translation>
+        <translation>14</translation>
     </message>
     <message>
         <source>15</source>
-        <translation type="unfinished"></translation>
+        <translation>15</translation>
     </message>
     <message>
         <source>16</source>
-        <translation type="unfinished"></translation>
+        <translation>16</translation>
     </message>
     <message>
         <source>17</source>
-        <translation type="unfinished"></translation>
+        <translation>17</translation>
     </message>
     <message>
         <source>18</source>
-        <translation type="unfinished"></translation>
+        <translation>18</translation>
     </message>
     <message>
         <source>19</source>
-        <translation type="unfinished"></translation>
+        <translation>19</translation>
     </message>
     <message>
         <source>20</source>
-        <translation type="unfinished"></translation>
+        <translation>20</translation>
     </message>
     <message>
         <source>21</source>
-        <translation type="unfinished"></translation>
+        <translation>21</translation>
     </message>
     <message>
         <source>22</source>
-        <translation type="unfinished"></translation>
+        <translation>22</translation>
     </message>
     <message>
         <source>23</source>
-        <translation type="unfinished"></translation>
+        <translation>23</translation>
     </message>
     <message>
         <source>24</source>
-        <translation type="unfinished"></translation>
+        <translation>24</translation>
     </message>
     <message>
         <source>25</source>
-        <translation type="unfinished"></translation>
+        <translation>25</translation>
     </message>
     <message>
         <source>26</source>
-        <translation type="unfinished"></translation>
+        <translation>26</translation>
     </message>
     <message>
         <source>27</source>
-        <translation type="unfinished"></translation>
+        <translation>27</translation>
     </message>
     <message>
         <source>Inj.unit bw mode selection-cooling time</source>
-        <translation type="unfinished"></translation>
+        <translation>Selez. modo carrello indietro - tempo raffredd.</translation>
     </message>
     <message>
         <source>36</source>
-        <translation type="unfinished"></translation>
+        <translation>36</translation>
     </message>
     <message>
         <source>48</source>
-        <translation type="unfinished"></translation>
+        <translation>48</translation>
     </message>
     <message>
         <source>51</source>
-        <translation type="unfinished"></translation>
+        <translation>51</translation>
     </message>
     <message>
         <source>43</source>
-        <translation type="unfinished"></translation>
+        <translation>43</translation>
     </message>
     <message>
         <source>32</source>
-        <translation type="unfinished"></translation>
+        <translation>32</translation>
     </message>
     <message>
         <source>49</source>
-        <translation type="unfinished"></translation>
+        <translation>49</translation>
     </message>
     <message>
         <source>37</source>
-        <translation type="unfinished"></translation>
+        <translation>37</translation>
     </message>
     <message>
         <source>31</source>
-        <translation type="unfinished"></translation>
+        <translation>31</translation>
     </message>
     <message>
         <source>38</source>
-        <translation type="unfinished"></translation>
+        <translation>38</translation>
     </message>
     <message>
         <source>39</source>
-        <translation type="unfinished"></translation>
+        <translation>39</translation>
     </message>
     <message>
         <source>53</source>
-        <translation type="unfinished"></translation>
+        <translation>53</translation>
     </message>
     <message>
         <source>45</source>
-        <translation type="unfinished"></translation>
+        <translation>45</translation>
     </message>
     <message>
         <source>41</source>
-        <translation type="unfinished"></translation>
+        <translation>41</translation>
     </message>
     <message>
         <source>46</source>
-        <translation type="unfinished"></translation>
+        <translation>46</translation>
     </message>
     <message>
         <source>54</source>
-        <translation type="unfinished"></translation>
+        <translation>54</translation>
     </message>
     <message>
         <source>52</source>
-        <translation type="unfinished"></translation>
+        <translation>52</translation>
     </message>
     <message>
         <source>33</source>
-        <translation type="unfinished"></translation>
+        <translation>33</translation>
     </message>
     <message>
         <source>50</source>
-        <translation type="unfinished"></translation>
+        <translation>50</translation>
     </message>
     <message>
         <source>34</source>
-        <translation type="unfinished"></translation>
+        <translation>34</translation>
     </message>
     <message>
         <source>29</source>
-        <translation type="unfinished"></translation>
+        <translation>29</translation>
     </message>
     <message>
         <source>35</source>
-        <translation type="unfinished"></translation>
+        <translation>35</translation>
     </message>
     <message>
         <source>44</source>
-        <translation type="unfinished"></translation>
+        <translation>44</translation>
     </message>
     <message>
         <source>42</source>
-        <translation type="unfinished"></translation>
+        <translation>42</translation>
     </message>
     <message>
         <source>30</source>
-        <translation type="unfinished"></translation>
+        <translation>30</translation>
     </message>
     <message>
         <source>47</source>
-        <translation type="unfinished"></translation>
+        <translation>47</translation>
     </message>
     <message>
         <source>40</source>
-        <translation type="unfinished"></translation>
+        <translation>40</translation>
     </message>
     <message>
         <source>28</source>
-        <translation type="unfinished"></translation>
+        <translation>28</translation>
     </message>
     <message>
         <source>Time Security CorePull 2 FW</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo sicurezza maschio 2 DENTRO</translation>
     </message>
     <message>
         <source>Time Security CorePull 3 BW</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo sicurezza maschio 3 FUORI</translation>
     </message>
     <message>
         <source>Time Security CorePull 4 FW</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo sicurezza maschio 4 DENTRO</translation>
     </message>
     <message>
         <source>Time Security CorePull 1 FW</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo sicurezza maschio 1 DENTRO</translation>
     </message>
     <message>
         <source>Time Security CorePull 2 BW</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo sicurezza maschio 2 FUORI</translation>
     </message>
     <message>
         <source>Time Security CorePull 3 FW</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo sicurezza maschio 3 DENTRO</translation>
     </message>
     <message>
         <source>Time Security CorePull 1 BW</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo sicurezza maschio 1 FUORI</translation>
     </message>
     <message>
         <source>Time Security CorePull 4 BW</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo sicurezza maschio 4 FUORI</translation>
     </message>
     <message>
         <source>Shorted sensor alarm threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>Soglia allarme sensore in corto</translation>
     </message>
     <message>
         <source>10.0</source>
-        <translation type="unfinished"></translation>
+        <translation>10.0</translation>
     </message>
     <message>
         <source>Injection Unit Backward Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo carrello indietro</translation>
     </message>
     <message>
         <source>ON Cycles Grease Lubrication</source>
-        <translation type="unfinished"></translation>
+        <translation>Cicli ON lubrificazione grasso</translation>
     </message>
     <message>
         <source>OFF Cycles Grease Lubrication</source>
-        <translation type="unfinished"></translation>
+        <translation>Cicli OFF lubrificazione grasso</translation>
     </message>
     <message>
         <source>Minimum time Grease Lubrication</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo minimo lubrificazione grasso</translation>
     </message>
     <message>
         <source>Description</source>
-        <translation type="unfinished"></translation>
+        <translation>Descrizione</translation>
     </message>
     <message>
         <source>Unmand (Night Alarms)</source>
-        <translation type="unfinished"></translation>
+        <translation>Presidio assente (allarmi notturni)</translation>
     </message>
     <message>
         <source>Pre-Heating Max Programmed</source>
-        <translation type="unfinished"></translation>
+        <translation>Preriscaldamento max programmato</translation>
     </message>
     <message>
         <source>Cold screw prevent</source>
-        <translation type="unfinished"></translation>
+        <translation>Prevenzione vite fredda</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 8</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo attivo otturatore 8</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 9</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo attivo otturatore 9</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 6</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo attivo otturatore 6</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 7</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo attivo otturatore 7</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 10</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo attivo otturatore 10</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 12</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo attivo otturatore 12</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 11</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo attivo otturatore 11</translation>
     </message>
     <message>
         <source>        Timer 2        </source>
-        <translation type="unfinished"></translation>
+        <translation>        Timer 2        </translation>
     </message>
     <message>
         <source>Valve Gate 3 Time-Out </source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out otturatore 3 </translation>
     </message>
     <message>
         <source>Valve Gate 1 Time-Out </source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out otturatore 1 </translation>
     </message>
     <message>
         <source>Valve Gate 7 Time-Out </source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out otturatore 7 </translation>
     </message>
     <message>
         <source>Valve Gate 4 Time-Out </source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out otturatore 4 </translation>
     </message>
     <message>
         <source>Valve Gate 5 Time-Out </source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out otturatore 5 </translation>
     </message>
     <message>
         <source>Valve Gate 6 Time-Out </source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out otturatore 6 </translation>
     </message>
     <message>
         <source>Valve Gate 9 Time-Out </source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out otturatore 9 </translation>
     </message>
     <message>
         <source>Valve Gate 2 Time-Out </source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out otturatore 2 </translation>
     </message>
     <message>
         <source>Valve Gate 8 Time-Out </source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out otturatore 8 </translation>
     </message>
     <message>
         <source>75</source>
-        <translation type="unfinished"></translation>
+        <translation>75</translation>
     </message>
     <message>
         <source>69</source>
-        <translation type="unfinished"></translation>
+        <translation>69</translation>
     </message>
     <message>
         <source>68</source>
-        <translation type="unfinished"></translation>
+        <translation>68</translation>
     </message>
     <message>
         <source>64</source>
-        <translation type="unfinished"></translation>
+        <translation>64</translation>
     </message>
     <message>
         <source>61</source>
-        <translation type="unfinished"></translation>
+        <translation>61</translation>
     </message>
     <message>
         <source>67</source>
-        <translation type="unfinished"></translation>
+        <translation>67</translation>
     </message>
     <message>
         <source>71</source>
-        <translation type="unfinished"></translation>
+        <translation>71</translation>
     </message>
     <message>
         <source>78</source>
-        <translation type="unfinished"></translation>
+        <translation>78</translation>
     </message>
     <message>
         <source>81</source>
-        <translation type="unfinished"></translation>
+        <translation>81</translation>
     </message>
     <message>
         <source>66</source>
-        <translation type="unfinished"></translation>
+        <translation>66</translation>
     </message>
     <message>
         <source>70</source>
-        <translation type="unfinished"></translation>
+        <translation>70</translation>
     </message>
     <message>
         <source>74</source>
-        <translation type="unfinished"></translation>
+        <translation>74</translation>
     </message>
     <message>
         <source>60</source>
-        <translation type="unfinished"></translation>
+        <translation>60</translation>
     </message>
     <message>
         <source>63</source>
-        <translation type="unfinished"></translation>
+        <translation>63</translation>
     </message>
     <message>
         <source>58</source>
-        <translation type="unfinished"></translation>
+        <translation>58</translation>
     </message>
     <message>
         <source>72</source>
-        <translation type="unfinished"></translation>
+        <translation>72</translation>
     </message>
     <message>
         <source>59</source>
-        <translation type="unfinished"></translation>
+        <translation>59</translation>
     </message>
     <message>
         <source>79</source>
-        <translation type="unfinished"></translation>
+        <translation>79</translation>
     </message>
     <message>
         <source>73</source>
-        <translation type="unfinished"></translation>
+        <translation>73</translation>
     </message>
     <message>
         <source>80</source>
-        <translation type="unfinished"></translation>
+        <translation>80</translation>
     </message>
     <message>
         <source>62</source>
-        <translation type="unfinished"></translation>
+        <translation>62</translation>
     </message>
     <message>
         <source>65</source>
-        <translation type="unfinished"></translation>
+        <translation>65</translation>
     </message>
     <message>
         <source>77</source>
-        <translation type="unfinished"></translation>
+        <translation>77</translation>
     </message>
     <message>
         <source>55</source>
-        <translation type="unfinished"></translation>
+        <translation>55</translation>
     </message>
     <message>
         <source>76</source>
-        <translation type="unfinished"></translation>
+        <translation>76</translation>
     </message>
     <message>
         <source>57</source>
-        <translation type="unfinished"></translation>
+        <translation>57</translation>
     </message>
     <message>
         <source>56</source>
-        <translation type="unfinished"></translation>
+        <translation>56</translation>
     </message>
     <message>
         <source>102</source>
-        <translation type="unfinished"></translation>
+        <translation>102</translation>
     </message>
     <message>
         <source>96</source>
-        <translation type="unfinished"></translation>
+        <translation>96</translation>
     </message>
     <message>
         <source>95</source>
-        <translation type="unfinished"></translation>
+        <translation>95</translation>
     </message>
     <message>
         <source>91</source>
-        <translation type="unfinished"></translation>
+        <translation>91</translation>
     </message>
     <message>
         <source>88</source>
-        <translation type="unfinished"></translation>
+        <translation>88</translation>
     </message>
     <message>
         <source>94</source>
-        <translation type="unfinished"></translation>
+        <translation>94</translation>
     </message>
     <message>
         <source>98</source>
-        <translation type="unfinished"></translation>
+        <translation>98</translation>
     </message>
     <message>
         <source>105</source>
-        <translation type="unfinished"></translation>
+        <translation>105</translation>
     </message>
     <message>
         <source>108</source>
-        <translation type="unfinished"></translation>
+        <translation>108</translation>
     </message>
     <message>
         <source>93</source>
-        <translation type="unfinished"></translation>
+        <translation>93</translation>
     </message>
     <message>
         <source>97</source>
-        <translation type="unfinished"></translation>
+        <translation>97</translation>
     </message>
     <message>
         <source>101</source>
-        <translation type="unfinished"></translation>
+        <translation>101</translation>
     </message>
     <message>
         <source>87</source>
-        <translation type="unfinished"></translation>
+        <translation>87</translation>
     </message>
     <message>
         <source>90</source>
-        <translation type="unfinished"></translation>
+        <translation>90</translation>
     </message>
     <message>
         <source>85</source>
-        <translation type="unfinished"></translation>
+        <translation>85</translation>
     </message>
     <message>
         <source>99</source>
-        <translation type="unfinished"></translation>
+        <translation>99</translation>
     </message>
     <message>
         <source>86</source>
-        <translation type="unfinished"></translation>
+        <translation>86</translation>
     </message>
     <message>
         <source>106</source>
-        <translation type="unfinished"></translation>
+        <translation>106</translation>
     </message>
     <message>
         <source>100</source>
-        <translation type="unfinished"></translation>
+        <translation>100</translation>
     </message>
     <message>
         <source>107</source>
-        <translation type="unfinished"></translation>
+        <translation>107</translation>
     </message>
     <message>
         <source>89</source>
-        <translation type="unfinished"></translation>
+        <translation>89</translation>
     </message>
     <message>
         <source>92</source>
-        <translation type="unfinished"></translation>
+        <translation>92</translation>
     </message>
     <message>
         <source>104</source>
-        <translation type="unfinished"></translation>
+        <translation>104</translation>
     </message>
     <message>
         <source>82</source>
-        <translation type="unfinished"></translation>
+        <translation>82</translation>
     </message>
     <message>
         <source>103</source>
-        <translation type="unfinished"></translation>
+        <translation>103</translation>
     </message>
     <message>
         <source>84</source>
-        <translation type="unfinished"></translation>
+        <translation>84</translation>
     </message>
     <message>
         <source>83</source>
-        <translation type="unfinished"></translation>
+        <translation>83</translation>
     </message>
     <message>
         <source>Inj. Unit Forward Time-Out</source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out carrello avanti</translation>
     </message>
     <message>
         <source>Inj. Unit Backward Time-Out</source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out carrello indietro</translation>
     </message>
     <message>
         <source>Suck-Back Time-Out</source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out decompressione</translation>
     </message>
     <message>
         <source>Injection Time-Out</source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out iniezione</translation>
     </message>
     <message>
         <source>Dosing Time-Out</source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out dosaggio</translation>
     </message>
     <message>
         <source>Mould Protection Time-Out</source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out protezione stampo</translation>
     </message>
     <message>
         <source>Automatic Cycle Time-Out</source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out ciclo automatico</translation>
     </message>
     <message>
         <source>Ejector Forward Time-Out</source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out estrattore avanti</translation>
     </message>
     <message>
         <source>Ejector Backward Time-Out</source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out estrattore indietro</translation>
     </message>
     <message>
         <source>Self-Adjust Die Height Time-Out</source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out autoregolaz. altezza stampo</translation>
     </message>
     <message>
         <source>Valve Gate 10 Time-Out </source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out otturatore 10 </translation>
     </message>
     <message>
         <source>Valve Gate 11 Time-Out </source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out otturatore 11 </translation>
     </message>
     <message>
         <source>Valve Gate 12 Time-Out </source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out otturatore 12 </translation>
     </message>
     <message>
         <source>CYCLE TIME-OUT</source>
-        <translation type="unfinished"></translation>
+        <translation>TIME-OUT CICLO</translation>
     </message>
 </context>
 <context>
     <name>formBadProduct</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Burn or Black line</source>
-        <translation type="unfinished"></translation>
+        <translation>Bruciature o righe nere</translation>
     </message>
     <message>
         <source>Silver Streak</source>
-        <translation type="unfinished"></translation>
+        <translation>Striature argentate</translation>
     </message>
     <message>
         <source>Flash</source>
-        <translation type="unfinished"></translation>
+        <translation>Bave</translation>
     </message>
     <message>
         <source>Flow Mark</source>
-        <translation type="unfinished"></translation>
+        <translation>Segni di flusso</translation>
     </message>
     <message>
         <source>Jetting</source>
-        <translation type="unfinished"></translation>
+        <translation>Getto libero</translation>
     </message>
     <message>
         <source>Sink Mark</source>
-        <translation type="unfinished"></translation>
+        <translation>Risucchi</translation>
     </message>
     <message>
         <source>Short Shot</source>
-        <translation type="unfinished"></translation>
+        <translation>Stampata incompleta</translation>
     </message>
     <message>
         <source>Weld Line</source>
-        <translation type="unfinished"></translation>
+        <translation>Linea di giunzione</translation>
     </message>
     <message>
         <source>Brittleness</source>
-        <translation type="unfinished"></translation>
+        <translation>Fragilità</translation>
     </message>
     <message>
         <source>Etc.</source>
-        <translation type="unfinished"></translation>
+        <translation>Altro</translation>
     </message>
     <message>
         <source>0</source>
-        <translation type="unfinished"></translation>
+        <translation>0</translation>
     </message>
     <message>
         <source>Actual bad product</source>
-        <translation type="unfinished"></translation>
+        <translation>Scarti attuali</translation>
     </message>
     <message>
         <source>Reset</source>
-        <translation type="unfinished"></translation>
+        <translation>Reset</translation>
     </message>
     <message>
         <source>Bad Product</source>
-        <translation type="unfinished"></translation>
+        <translation>Scarti</translation>
     </message>
 </context>
 <context>
     <name>formCRInOut</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Inputs</source>
-        <translation type="unfinished"></translation>
+        <translation>Ingressi</translation>
     </message>
     <message>
         <source>Outputs</source>
-        <translation type="unfinished"></translation>
+        <translation>Uscite</translation>
     </message>
     <message>
         <source>32</source>
-        <translation type="unfinished"></translation>
+        <translation>32</translation>
     </message>
     <message>
         <source>96</source>
-        <translation type="unfinished"></translation>
+        <translation>96</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>33</source>
-        <translation type="unfinished"></translation>
+        <translation>33</translation>
     </message>
     <message>
         <source>49</source>
-        <translation type="unfinished"></translation>
+        <translation>49</translation>
     </message>
     <message>
         <source>81</source>
-        <translation type="unfinished"></translation>
+        <translation>81</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>10</source>
-        <translation type="unfinished"></translation>
+        <translation>10</translation>
     </message>
     <message>
         <source>11</source>
-        <translation type="unfinished"></translation>
+        <translation>11</translation>
     </message>
     <message>
         <source>12</source>
-        <translation type="unfinished"></translation>
+        <translation>12</translation>
     </message>
     <message>
         <source>13</source>
-        <translation type="unfinished"></translation>
+        <translation>13</translation>
     </message>
     <message>
         <source>14</source>
-        <translation type="unfinished"></translation>
+        <translation>14</translation>
     </message>
     <message>
         <source>15</source>
-        <translation type="unfinished"></translation>
+        <translation>15</translation>
     </message>
     <message>
         <source>17</source>
-        <translation type="unfinished"></translation>
+        <translation>17</translation>
     </message>
     <message>
         <source>18</source>
-        <translation type="unfinished"></translation>
+        <translation>18</translation>
     </message>
     <message>
         <source>19</source>
-        <translation type="unfinished"></translation>
+        <translation>19</translation>
     </message>
     <message>
         <source>20</source>
-        <translation type="unfinished"></translation>
+        <translation>20</translation>
     </message>
     <message>
         <source>21</source>
-        <translation type="unfinished"></translation>
+        <translation>21</translation>
     </message>
     <message>
         <source>22</source>
-        <translation type="unfinished"></translation>
+        <translation>22</translation>
     </message>
     <message>
         <source>23</source>
-        <translation type="unfinished"></translation>
+        <translation>23</translation>
     </message>
     <message>
         <source>24</source>
-        <translation type="unfinished"></translation>
+        <translation>24</translation>
     </message>
     <message>
         <source>25</source>
-        <translation type="unfinished"></translation>
+        <translation>25</translation>
     </message>
     <message>
         <source>26</source>
-        <translation type="unfinished"></translation>
+        <translation>26</translation>
     </message>
     <message>
         <source>27</source>
-        <translation type="unfinished"></translation>
+        <translation>27</translation>
     </message>
     <message>
         <source>28</source>
-        <translation type="unfinished"></translation>
+        <translation>28</translation>
     </message>
     <message>
         <source>29</source>
-        <translation type="unfinished"></translation>
+        <translation>29</translation>
     </message>
     <message>
         <source>30</source>
-        <translation type="unfinished"></translation>
+        <translation>30</translation>
     </message>
     <message>
         <source>31</source>
-        <translation type="unfinished"></translation>
+        <translation>31</translation>
     </message>
     <message>
         <source>34</source>
-        <translation type="unfinished"></translation>
+        <translation>34</translation>
     </message>
     <message>
         <source>35</source>
-        <translation type="unfinished"></translation>
+        <translation>35</translation>
     </message>
     <message>
         <source>36</source>
-        <translation type="unfinished"></translation>
+        <translation>36</translation>
     </message>
     <message>
         <source>37</source>
-        <translation type="unfinished"></translation>
+        <translation>37</translation>
     </message>
     <message>
         <source>38</source>
-        <translation type="unfinished"></translation>
+        <translation>38</translation>
     </message>
     <message>
         <source>39</source>
-        <translation type="unfinished"></translation>
+        <translation>39</translation>
     </message>
     <message>
         <source>40</source>
-        <translation type="unfinished"></translation>
+        <translation>40</translation>
     </message>
     <message>
         <source>41</source>
-        <translation type="unfinished"></translation>
+        <translation>41</translation>
     </message>
     <message>
         <source>IDRoEjFwI</source>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>42</source>
-        <translation type="unfinished"></translation>
+        <translation>42</translation>
     </message>
     <message>
         <source>43</source>
-        <translation type="unfinished"></translation>
+        <translation>43</translation>
     </message>
     <message>
         <source>44</source>
-        <translation type="unfinished"></translation>
+        <translation>44</translation>
     </message>
     <message>
         <source>45</source>
-        <translation type="unfinished"></translation>
+        <translation>45</translation>
     </message>
     <message>
         <source>46</source>
-        <translation type="unfinished"></translation>
+        <translation>46</translation>
     </message>
     <message>
         <source>47</source>
-        <translation type="unfinished"></translation>
+        <translation>47</translation>
     </message>
     <message>
         <source>50</source>
-        <translation type="unfinished"></translation>
+        <translation>50</translation>
     </message>
     <message>
         <source>51</source>
-        <translation type="unfinished"></translation>
+        <translation>51</translation>
     </message>
     <message>
         <source>52</source>
-        <translation type="unfinished"></translation>
+        <translation>52</translation>
     </message>
     <message>
         <source>53</source>
-        <translation type="unfinished"></translation>
+        <translation>53</translation>
     </message>
     <message>
         <source>54</source>
-        <translation type="unfinished"></translation>
+        <translation>54</translation>
     </message>
     <message>
         <source>55</source>
-        <translation type="unfinished"></translation>
+        <translation>55</translation>
     </message>
     <message>
         <source>56</source>
-        <translation type="unfinished"></translation>
+        <translation>56</translation>
     </message>
     <message>
         <source>57</source>
-        <translation type="unfinished"></translation>
+        <translation>57</translation>
     </message>
     <message>
         <source>58</source>
-        <translation type="unfinished"></translation>
+        <translation>58</translation>
     </message>
     <message>
         <source>59</source>
-        <translation type="unfinished"></translation>
+        <translation>59</translation>
     </message>
     <message>
         <source>60</source>
-        <translation type="unfinished"></translation>
+        <translation>60</translation>
     </message>
     <message>
         <source>61</source>
-        <translation type="unfinished"></translation>
+        <translation>61</translation>
     </message>
     <message>
         <source>62</source>
-        <translation type="unfinished"></translation>
+        <translation>62</translation>
     </message>
     <message>
         <source>63</source>
-        <translation type="unfinished"></translation>
+        <translation>63</translation>
     </message>
     <message>
         <source>65</source>
-        <translation type="unfinished"></translation>
+        <translation>65</translation>
     </message>
     <message>
         <source>66</source>
-        <translation type="unfinished"></translation>
+        <translation>66</translation>
     </message>
     <message>
         <source>67</source>
-        <translation type="unfinished"></translation>
+        <translation>67</translation>
     </message>
     <message>
         <source>68</source>
-        <translation type="unfinished"></translation>
+        <translation>68</translation>
     </message>
     <message>
         <source>69</source>
-        <translation type="unfinished"></translation>
+        <translation>69</translation>
     </message>
     <message>
         <source>70</source>
-        <translation type="unfinished"></translation>
+        <translation>70</translation>
     </message>
     <message>
         <source>71</source>
-        <translation type="unfinished"></translation>
+        <translation>71</translation>
     </message>
     <message>
         <source>72</source>
-        <translation type="unfinished"></translation>
+        <translation>72</translation>
     </message>
     <message>
         <source>73</source>
-        <translation type="unfinished"></translation>
+        <translation>73</translation>
     </message>
     <message>
         <source>74</source>
-        <translation type="unfinished"></translation>
+        <translation>74</translation>
     </message>
     <message>
         <source>75</source>
-        <translation type="unfinished"></translation>
+        <translation>75</translation>
     </message>
     <message>
         <source>76</source>
-        <translation type="unfinished"></translation>
+        <translation>76</translation>
     </message>
     <message>
         <source>77</source>
-        <translation type="unfinished"></translation>
+        <translation>77</translation>
     </message>
     <message>
         <source>78</source>
-        <translation type="unfinished"></translation>
+        <translation>78</translation>
     </message>
     <message>
         <source>79</source>
-        <translation type="unfinished"></translation>
+        <translation>79</translation>
     </message>
     <message>
         <source>82</source>
-        <translation type="unfinished"></translation>
+        <translation>82</translation>
     </message>
     <message>
         <source>83</source>
-        <translation type="unfinished"></translation>
+        <translation>83</translation>
     </message>
     <message>
         <source>84</source>
-        <translation type="unfinished"></translation>
+        <translation>84</translation>
     </message>
     <message>
         <source>85</source>
-        <translation type="unfinished"></translation>
+        <translation>85</translation>
     </message>
     <message>
         <source>86</source>
-        <translation type="unfinished"></translation>
+        <translation>86</translation>
     </message>
     <message>
         <source>87</source>
-        <translation type="unfinished"></translation>
+        <translation>87</translation>
     </message>
     <message>
         <source>88</source>
-        <translation type="unfinished"></translation>
+        <translation>88</translation>
     </message>
     <message>
         <source>89</source>
-        <translation type="unfinished"></translation>
+        <translation>89</translation>
     </message>
     <message>
         <source>90</source>
-        <translation type="unfinished"></translation>
+        <translation>90</translation>
     </message>
     <message>
         <source>91</source>
-        <translation type="unfinished"></translation>
+        <translation>91</translation>
     </message>
     <message>
         <source>92</source>
-        <translation type="unfinished"></translation>
+        <translation>92</translation>
     </message>
     <message>
         <source>93</source>
-        <translation type="unfinished"></translation>
+        <translation>93</translation>
     </message>
     <message>
         <source>94</source>
-        <translation type="unfinished"></translation>
+        <translation>94</translation>
     </message>
     <message>
         <source>95</source>
-        <translation type="unfinished"></translation>
+        <translation>95</translation>
     </message>
     <message>
         <source>16</source>
-        <translation type="unfinished"></translation>
+        <translation>16</translation>
     </message>
     <message>
         <source>ODInjUEn</source>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>48</source>
-        <translation type="unfinished"></translation>
+        <translation>48</translation>
     </message>
     <message>
         <source>64</source>
-        <translation type="unfinished"></translation>
+        <translation>64</translation>
     </message>
     <message>
         <source>80</source>
-        <translation type="unfinished"></translation>
+        <translation>80</translation>
     </message>
 </context>
 <context>
     <name>formCRMonitor</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>CR Monitor</source>
-        <translation type="unfinished"></translation>
+        <translation>Monitor CR</translation>
     </message>
     <message>
         <source>b15 b14 b13 b12      b11 b10 b9  b8         b7  b6  b5  b4         b3  b2  b1  b0</source>
-        <translation type="unfinished"></translation>
+        <translation>b15 b14 b13 b12      b11 b10 b9  b8         b7  b6  b5  b4         b3  b2  b1  b0</translation>
     </message>
     <message>
         <source>PDO 1 ID 182</source>
-        <translation type="unfinished"></translation>
+        <translation>PDO 1 ID 182</translation>
     </message>
     <message>
         <source>CW Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>CW dosaggio</translation>
     </message>
     <message>
         <source>CW Clamp</source>
-        <translation type="unfinished"></translation>
+        <translation>CW chiusura</translation>
     </message>
     <message>
         <source>CW Ejector</source>
-        <translation type="unfinished"></translation>
+        <translation>CW estrattore</translation>
     </message>
     <message>
         <source>CW Injection</source>
-        <translation type="unfinished"></translation>
+        <translation>CW iniezione</translation>
     </message>
     <message>
         <source>SW Injection</source>
-        <translation type="unfinished"></translation>
+        <translation>SW iniezione</translation>
     </message>
     <message>
         <source>SW Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>SW dosaggio</translation>
     </message>
     <message>
         <source>SW Clamp</source>
-        <translation type="unfinished"></translation>
+        <translation>SW chiusura</translation>
     </message>
     <message>
         <source>SW Ejector</source>
-        <translation type="unfinished"></translation>
+        <translation>SW estrattore</translation>
     </message>
 </context>
 <context>
     <name>formCfgHwDrv</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>QFrame#formCfgHwDrv{
 background-color: rgb(242, 243, 243);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#formCfgHwDrv{
+background-color: rgb(242, 243, 243);
+}</translation>
     </message>
     <message>
         <source>QFrame#KorvelinFrame1_3{
@@ -109778,16 +110136,22 @@ border: 1px solid rgb(158, 159, 159);
 border-top-left-radius: 5px;
 border-top-right-radius: 5px;
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#KorvelinFrame1_3{
+background-color: rgb(165, 174, 173);
+border: 1px solid rgb(158, 159, 159);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+}</translation>
     </message>
     <message>
         <source>background-color: rgba(255, 255, 255, 0);
 color: rgb(255, 255, 255);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgba(255, 255, 255, 0);
+color: rgb(255, 255, 255);</translation>
     </message>
     <message>
         <source>Axis Hw. configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>Configurazione hw assi</translation>
     </message>
     <message>
         <source>QFrame#frame_14{
@@ -109796,20 +110160,26 @@ border: 1px solid rgb(210, 210, 210);
 border-bottom-left-radius: 10px;
 border-bottom-right-radius: 10px;
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_14{
+background-color: rgb(245, 245, 246);
+border: 1px solid rgb(210, 210, 210);
+border-bottom-left-radius: 10px;
+border-bottom-right-radius: 10px;
+}</translation>
     </message>
     <message>
         <source>background-color: rgb(255, 255, 255);
 border: 0px;</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(255, 255, 255);
+border: 0px;</translation>
     </message>
     <message>
         <source>color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Clamp Hardware Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>Configurazione hardware chiusura</translation>
     </message>
     <message>
         <source>QComboBox {
@@ -109826,1629 +110196,1647 @@ width: 20px;
 QComboBox::down-arrow {
 image: url(:/arrow-down-inverted.png);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QComboBox {
+border: 1px solid rgb(170, 170, 170);
+border-radius: 3px;
+color: rgb(60, 60, 60);
+background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
+selection-background-color: rgb(64, 161, 198);
+}
+QComboBox::drop-down {
+border: 0px;
+width: 20px;
+}
+QComboBox::down-arrow {
+image: url(:/arrow-down-inverted.png);
+}</translation>
     </message>
     <message>
         <source>Main Grease Pump Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>Configurazione pompa grasso principale</translation>
     </message>
     <message>
         <source>Injection Hardware Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>Configurazione hardware iniezione</translation>
     </message>
     <message>
         <source>Main Oil Pump Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>Configurazione pompa olio principale</translation>
     </message>
     <message>
         <source>FFE Hardware Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>Configurazione hardware FFE</translation>
     </message>
     <message>
         <source>Main Pump</source>
-        <translation type="unfinished"></translation>
+        <translation>Pompa principale</translation>
     </message>
     <message>
         <source>background-color: rgb(255, 255, 255);
 border: 0px;
 border-bottom-left-radius: 10px;</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(255, 255, 255);
+border: 0px;
+border-bottom-left-radius: 10px;</translation>
     </message>
     <message>
         <source>Core-Pull Analog Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>Rif. analogico maschi</translation>
     </message>
     <message>
         <source>Type Front Door</source>
-        <translation type="unfinished"></translation>
+        <translation>Tipo porta anteriore</translation>
     </message>
     <message>
         <source>Ejector Hardware Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>Configurazione hardware estrattore</translation>
     </message>
     <message>
         <source>Injection Grease Pump Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>Configurazione pompa grasso iniezione</translation>
     </message>
     <message>
         <source>Dosing Hardware Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>Configurazione hardware dosaggio</translation>
     </message>
     <message>
         <source>Mold Height</source>
-        <translation type="unfinished"></translation>
+        <translation>Altezza stampo</translation>
     </message>
     <message>
         <source>Carriage Hardware Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>Configurazione hardware carrello</translation>
     </message>
     <message>
         <source>Asso Mold Heater</source>
-        <translation type="unfinished"></translation>
+        <translation>Termoregolatore stampo Asso</translation>
     </message>
 </context>
 <context>
     <name>formCheckCR</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Digital&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Digitali&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Analog&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Analogici&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Check CR</source>
-        <translation type="unfinished"></translation>
+        <translation>Verifica CR</translation>
     </message>
 </context>
 <context>
     <name>formControllerSetting</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Remote Assistence</source>
-        <translation type="unfinished">Assistenza remota</translation>
+        <translation>Assistenza remota</translation>
     </message>
     <message>
         <source>Controller Language</source>
-        <translation type="unfinished"></translation>
+        <translation>Lingua controllore</translation>
     </message>
     <message>
         <source>Teamviewer</source>
-        <translation type="unfinished"></translation>
+        <translation>Teamviewer</translation>
     </message>
     <message>
         <source>Date &amp; Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Data e ora</translation>
     </message>
     <message>
         <source>YEAR</source>
-        <translation type="unfinished"></translation>
+        <translation>ANNO</translation>
     </message>
     <message>
         <source>+</source>
-        <translation type="unfinished"></translation>
+        <translation>+</translation>
     </message>
     <message>
         <source>-</source>
-        <translation type="unfinished"></translation>
+        <translation>-</translation>
     </message>
     <message>
         <source>MONTH</source>
-        <translation type="unfinished"></translation>
+        <translation>MESE</translation>
     </message>
     <message>
         <source>DAY</source>
-        <translation type="unfinished"></translation>
+        <translation>GIORNO</translation>
     </message>
     <message>
         <source>HOUR</source>
-        <translation type="unfinished"></translation>
+        <translation>ORA</translation>
     </message>
     <message>
         <source>MIN</source>
-        <translation type="unfinished"></translation>
+        <translation>MIN</translation>
     </message>
     <message>
         <source>AM</source>
-        <translation type="unfinished"></translation>
+        <translation>AM</translation>
     </message>
     <message>
         <source>PM</source>
-        <translation type="unfinished"></translation>
+        <translation>PM</translation>
     </message>
     <message>
         <source>Set</source>
-        <translation type="unfinished"></translation>
+        <translation>Imp.</translation>
     </message>
 </context>
 <context>
     <name>formCorePull</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>CORE - PULL 1</source>
-        <translation type="unfinished"></translation>
+        <translation>MASCHIO 1</translation>
     </message>
     <message>
         <source>Core1 Enable</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita maschio 1</translation>
     </message>
     <message>
         <source>In</source>
-        <translation type="unfinished"></translation>
+        <translation>Dentro</translation>
     </message>
     <message>
         <source>Out</source>
-        <translation type="unfinished"></translation>
+        <translation>Fuori</translation>
     </message>
     <message>
         <source>Manual Security By-pass</source>
-        <translation type="unfinished"></translation>
+        <translation>Bypass sicurezza in manuale</translation>
     </message>
     <message>
         <source>sec.</source>
-        <translation type="unfinished"></translation>
+        <translation>sec.</translation>
     </message>
     <message>
         <source>IN Selection</source>
-        <translation type="unfinished"></translation>
+        <translation>Selezione DENTRO</translation>
     </message>
     <message>
         <source>IN Sequence order</source>
-        <translation type="unfinished"></translation>
+        <translation>Ordine sequenza DENTRO</translation>
     </message>
     <message>
         <source>IN Mold position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione stampo DENTRO</translation>
     </message>
     <message>
         <source>IN Movement delay</source>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo movimento DENTRO</translation>
     </message>
     <message>
         <source>IN Safety time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo sicurezza DENTRO</translation>
     </message>
     <message>
         <source>IN Feedback sensor</source>
-        <translation type="unfinished"></translation>
+        <translation>Sensore conferma DENTRO</translation>
     </message>
     <message>
         <source>IN Valve behaviour</source>
-        <translation type="unfinished"></translation>
+        <translation>Comportamento valvola DENTRO</translation>
     </message>
     <message>
         <source>IN LS Delay time</source>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo finecorsa DENTRO</translation>
     </message>
     <message>
         <source>OUT Selection</source>
-        <translation type="unfinished"></translation>
+        <translation>Selezione FUORI</translation>
     </message>
     <message>
         <source>sec</source>
-        <translation type="unfinished">sec</translation>
+        <translation>sec</translation>
     </message>
     <message>
         <source>OUT Sequence order</source>
-        <translation type="unfinished"></translation>
+        <translation>Ordine sequenza FUORI</translation>
     </message>
     <message>
         <source>OUT Mold position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione stampo FUORI</translation>
     </message>
     <message>
         <source>OUT Movement delay</source>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo movimento FUORI</translation>
     </message>
     <message>
         <source>OUT Safety time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo sicurezza FUORI</translation>
     </message>
     <message>
         <source>OUT Feedback sensor</source>
-        <translation type="unfinished"></translation>
+        <translation>Sensore conferma FUORI</translation>
     </message>
     <message>
         <source>OUT valve behaviour</source>
-        <translation type="unfinished"></translation>
+        <translation>Comportamento valvola FUORI</translation>
     </message>
     <message>
         <source>OUT LS Delay time</source>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo finecorsa FUORI</translation>
     </message>
     <message>
         <source> CORE - PULL 2</source>
-        <translation type="unfinished"></translation>
+        <translation> MASCHIO 2</translation>
     </message>
     <message>
         <source> CORE - PULL 3</source>
-        <translation type="unfinished"></translation>
+        <translation> MASCHIO 3</translation>
     </message>
     <message>
         <source> CORE - PULL 4</source>
-        <translation type="unfinished"></translation>
+        <translation> MASCHIO 4</translation>
     </message>
     <message>
         <source>Core2 Enable</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita maschio 2</translation>
     </message>
     <message>
         <source>Core3 Enable</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita maschio 3</translation>
     </message>
     <message>
         <source>Core4 Enable</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita maschio 4</translation>
     </message>
     <message>
         <source> ROTARY TABLE</source>
-        <translation type="unfinished"></translation>
+        <translation> TAVOLA ROTANTE</translation>
     </message>
     <message>
         <source> CORE - PULL 1</source>
-        <translation type="unfinished"></translation>
+        <translation> MASCHIO 1</translation>
     </message>
 </context>
 <context>
     <name>formCtrlSOptions</name>
     <message>
         <source>Options</source>
-        <translation type="unfinished"></translation>
+        <translation>Opzioni</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Network&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Rete&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>IP Address</source>
-        <translation type="unfinished"></translation>
+        <translation>Indirizzo IP</translation>
     </message>
     <message>
         <source>Subnet Mask</source>
-        <translation type="unfinished"></translation>
+        <translation>Subnet mask</translation>
     </message>
     <message>
         <source>Default-Gateway</source>
-        <translation type="unfinished"></translation>
+        <translation>Gateway predefinito</translation>
     </message>
     <message>
         <source>.</source>
-        <translation type="unfinished"></translation>
+        <translation>.</translation>
     </message>
     <message>
         <source>Enable</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Unit.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Unità&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>I4.0 Server Address:</source>
-        <translation type="unfinished"></translation>
+        <translation>Indirizzo server I4.0:</translation>
     </message>
     <message>
         <source>AutoEnable OPC-UA Server</source>
-        <translation type="unfinished"></translation>
+        <translation>Avvio automatico server OPC-UA</translation>
     </message>
     <message>
         <source>http://192.168.0.100:8080/spc/update</source>
-        <translation type="unfinished"></translation>
+        <translation>http://192.168.0.100:8080/spc/update</translation>
     </message>
     <message>
         <source>Dosing Unit Selector</source>
-        <translation type="unfinished"></translation>
+        <translation>Selettore unità di dosaggio</translation>
     </message>
     <message>
         <source>Start OPC</source>
-        <translation type="unfinished"></translation>
+        <translation>Avvia OPC</translation>
     </message>
     <message>
         <source>Stop OPC</source>
-        <translation type="unfinished"></translation>
+        <translation>Ferma OPC</translation>
     </message>
     <message>
         <source>ISO</source>
-        <translation type="unfinished"></translation>
+        <translation>ISO</translation>
     </message>
     <message>
         <source>absolute value</source>
-        <translation type="unfinished"></translation>
+        <translation>valore assoluto</translation>
     </message>
     <message>
         <source>Imperial</source>
-        <translation type="unfinished"></translation>
+        <translation>Imperiale</translation>
     </message>
     <message>
         <source>relative value</source>
-        <translation type="unfinished"></translation>
+        <translation>valore relativo</translation>
     </message>
     <message>
         <source>Set Address</source>
-        <translation type="unfinished"></translation>
+        <translation>Imposta indirizzo</translation>
     </message>
     <message>
         <source>Current network interfaces</source>
-        <translation type="unfinished"></translation>
+        <translation>Interfacce di rete attuali</translation>
     </message>
 </context>
 <context>
     <name>formCtrlsPassword</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Password</source>
-        <translation type="unfinished"></translation>
+        <translation>Password</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt; font-weight:600;&quot;&gt;Sign on&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt; font-weight:600;&quot;&gt;Accesso&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt; font-weight:600;&quot;&gt;New User&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt; font-weight:600;&quot;&gt;Nuovo utente&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt; font-weight:600;&quot;&gt;Change Password&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt; font-weight:600;&quot;&gt;Cambia password&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>User Level  1</source>
-        <translation type="unfinished"></translation>
+        <translation>Utente livello  1</translation>
     </message>
     <message>
         <source>User Level 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Utente livello 2</translation>
     </message>
     <message>
         <source>User Level 3</source>
-        <translation type="unfinished"></translation>
+        <translation>Utente livello 3</translation>
     </message>
     <message>
         <source>User Level 4</source>
-        <translation type="unfinished"></translation>
+        <translation>Utente livello 4</translation>
     </message>
     <message>
         <source>User Name</source>
-        <translation type="unfinished"></translation>
+        <translation>Nome utente</translation>
     </message>
     <message>
         <source>Level</source>
-        <translation type="unfinished"></translation>
+        <translation>Livello</translation>
     </message>
     <message>
         <source>Not Selected</source>
-        <translation type="unfinished"></translation>
+        <translation>Non selezionato</translation>
     </message>
     <message>
         <source>Level 1 User</source>
-        <translation type="unfinished"></translation>
+        <translation>Livello 1 Utente</translation>
     </message>
     <message>
         <source>Level 2 Administrator </source>
-        <translation type="unfinished"></translation>
+        <translation>Livello 2 Amministratore </translation>
     </message>
     <message>
         <source>Level 3 Power User</source>
-        <translation type="unfinished"></translation>
+        <translation>Livello 3 Utente esperto</translation>
     </message>
     <message>
         <source>Level 4 Root</source>
-        <translation type="unfinished"></translation>
+        <translation>Livello 4 Root</translation>
     </message>
     <message>
         <source>Old Password</source>
-        <translation type="unfinished"></translation>
+        <translation>Vecchia password</translation>
     </message>
     <message>
         <source>New Password</source>
-        <translation type="unfinished"></translation>
+        <translation>Nuova password</translation>
     </message>
     <message>
         <source>Confirm</source>
-        <translation type="unfinished"></translation>
+        <translation>Conferma</translation>
     </message>
     <message>
         <source>User Choosed</source>
-        <translation type="unfinished"></translation>
+        <translation>Utente scelto</translation>
     </message>
     <message>
         <source>&amp;Delete</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Elimina</translation>
     </message>
     <message>
         <source>&amp;Change</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Cambia</translation>
     </message>
     <message>
         <source>KAVIM-HMI USER MANAGER</source>
-        <translation type="unfinished"></translation>
+        <translation>KAVIM-HMI GESTIONE UTENTI</translation>
     </message>
 </context>
 <context>
     <name>formDosingAnimation</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Actual</source>
-        <translation type="unfinished"></translation>
+        <translation>Reale</translation>
     </message>
     <message>
         <source>Heating Zones</source>
-        <translation type="unfinished"></translation>
+        <translation>Zone di riscaldamento</translation>
     </message>
     <message>
         <source>Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>Ugello</translation>
     </message>
     <message>
         <source>C.1</source>
-        <translation type="unfinished"></translation>
+        <translation>C.1</translation>
     </message>
     <message>
         <source>C.2</source>
-        <translation type="unfinished"></translation>
+        <translation>C.2</translation>
     </message>
     <message>
         <source>C.3</source>
-        <translation type="unfinished"></translation>
+        <translation>C.3</translation>
     </message>
     <message>
         <source>C.4</source>
-        <translation type="unfinished"></translation>
+        <translation>C.4</translation>
     </message>
     <message>
         <source>Graph</source>
-        <translation type="unfinished"></translation>
+        <translation>Grafico</translation>
     </message>
     <message>
         <source>Dosing Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione dosaggio</translation>
     </message>
 </context>
 <context>
     <name>formEMonitor</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Engineer Monitoring&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Monitoraggio tecnico&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
 </context>
 <context>
     <name>formEjectAnimation</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Eject Forward                  Eject Backward</source>
-        <translation type="unfinished"></translation>
+        <translation>Estrattore avanti                  Estrattore indietro</translation>
     </message>
     <message>
         <source>(sec.)</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec.)</translation>
     </message>
     <message>
         <source>Eject Position                                                </source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione estrattore                                                </translation>
     </message>
 </context>
 <context>
     <name>formEmpty</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
 </context>
 <context>
     <name>formEnergy</name>
     <message>
         <source>MOLD CLOSING</source>
-        <translation type="unfinished"></translation>
+        <translation>CHIUSURA STAMPO</translation>
     </message>
     <message>
         <source>INJECTION</source>
-        <translation type="unfinished"></translation>
+        <translation>INIEZIONE</translation>
     </message>
     <message>
         <source>FEEDING</source>
-        <translation type="unfinished"></translation>
+        <translation>DOSAGGIO</translation>
     </message>
     <message>
         <source>EJECTOR FW/BW</source>
-        <translation type="unfinished"></translation>
+        <translation>ESTRATTORE AV/IND</translation>
     </message>
     <message>
         <source>MOLD OPENING</source>
-        <translation type="unfinished"></translation>
+        <translation>APERTURA STAMPO</translation>
     </message>
     <message>
         <source>BARREL HEATERS</source>
-        <translation type="unfinished"></translation>
+        <translation>RESISTENZE CILINDRO</translation>
     </message>
     <message>
         <source>SPARE</source>
-        <translation type="unfinished"></translation>
+        <translation>RISERVA</translation>
     </message>
     <message>
         <source>Production Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo di produzione</translation>
     </message>
     <message>
         <source>sec.</source>
-        <translation type="unfinished"></translation>
+        <translation>sec.</translation>
     </message>
     <message>
         <source>Amount cavity</source>
-        <translation type="unfinished"></translation>
+        <translation>Numero impronte</translation>
     </message>
     <message>
         <source>Weight for shot</source>
-        <translation type="unfinished"></translation>
+        <translation>Peso per stampata</translation>
     </message>
     <message>
         <source>g</source>
-        <translation type="unfinished"></translation>
+        <translation>g</translation>
     </message>
     <message>
         <source>Production speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità di produzione</translation>
     </message>
     <message>
         <source>pc/h</source>
-        <translation type="unfinished"></translation>
+        <translation>pz/h</translation>
     </message>
     <message>
         <source>Weight hourly production</source>
-        <translation type="unfinished"></translation>
+        <translation>Produzione oraria in peso</translation>
     </message>
     <message>
         <source>Kg/h</source>
-        <translation type="unfinished"></translation>
+        <translation>Kg/h</translation>
     </message>
     <message>
         <source>Watt hourly pour grams</source>
-        <translation type="unfinished"></translation>
+        <translation>Wattora per grammo</translation>
     </message>
     <message>
         <source>Wh/g</source>
-        <translation type="unfinished"></translation>
+        <translation>Wh/g</translation>
     </message>
     <message>
         <source>Consumption order in progress</source>
-        <translation type="unfinished"></translation>
+        <translation>Consumo commessa in corso</translation>
     </message>
     <message>
         <source>KWh</source>
-        <translation type="unfinished"></translation>
+        <translation>KWh</translation>
     </message>
     <message>
         <source>Current production</source>
-        <translation type="unfinished"></translation>
+        <translation>Produzione attuale</translation>
     </message>
     <message>
         <source>Sht</source>
-        <translation type="unfinished"></translation>
+        <translation>Stamp.</translation>
     </message>
     <message>
         <source>Watt hourly pour grams (order)</source>
-        <translation type="unfinished"></translation>
+        <translation>Wattora per grammo (commessa)</translation>
     </message>
     <message>
         <source>Total machine Consumption</source>
-        <translation type="unfinished"></translation>
+        <translation>Consumo totale macchina</translation>
     </message>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Energy Consumption&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Consumo energetico&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Wh Consumption</source>
-        <translation type="unfinished"></translation>
+        <translation>Consumo Wh</translation>
     </message>
     <message>
         <source>Last</source>
-        <translation type="unfinished"></translation>
+        <translation>Ultimo</translation>
     </message>
     <message>
         <source>Prev.</source>
-        <translation type="unfinished"></translation>
+        <translation>Prec.</translation>
     </message>
     <message>
         <source>Hourly</source>
-        <translation type="unfinished"></translation>
+        <translation>Orario</translation>
     </message>
     <message>
         <source>Last cycle real Watt Consumption (%)</source>
-        <translation type="unfinished"></translation>
+        <translation>Consumo reale W ultimo ciclo (%)</translation>
     </message>
     <message>
         <source>TOTAL</source>
-        <translation type="unfinished"></translation>
+        <translation>TOTALE</translation>
     </message>
     <message>
         <source>LAST 5 CYCLE TOTAL AVERAGE</source>
-        <translation type="unfinished"></translation>
+        <translation>MEDIA TOTALE ULTIMI 5 CICLI</translation>
     </message>
     <message>
         <source>AUXILIARY SOCKETS</source>
-        <translation type="unfinished"></translation>
+        <translation>PRESE AUSILIARIE</translation>
     </message>
     <message>
         <source>External Energy Instrument</source>
-        <translation type="unfinished"></translation>
+        <translation>Strumento energia esterno</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Energy Consumption by external device&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Consumo energetico da dispositivo esterno&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>L1</source>
-        <translation type="unfinished"></translation>
+        <translation>L1</translation>
     </message>
     <message>
         <source>L2</source>
-        <translation type="unfinished"></translation>
+        <translation>L2</translation>
     </message>
     <message>
         <source>L3</source>
-        <translation type="unfinished"></translation>
+        <translation>L3</translation>
     </message>
     <message>
         <source>A</source>
-        <translation type="unfinished"></translation>
+        <translation>A</translation>
     </message>
     <message>
         <source>W</source>
-        <translation type="unfinished"></translation>
+        <translation>W</translation>
     </message>
     <message>
         <source>V</source>
-        <translation type="unfinished"></translation>
+        <translation>V</translation>
     </message>
     <message>
         <source>Power Cons. Average last 5 cycles</source>
-        <translation type="unfinished"></translation>
+        <translation>Media consumo ultimi 5 cicli</translation>
     </message>
 </context>
 <context>
     <name>formEngSensor</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Engineer Sensor&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Sensori tecnico&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Description</source>
-        <translation type="unfinished"></translation>
+        <translation>Descrizione</translation>
     </message>
     <message>
         <source>Real Unc.</source>
-        <translation type="unfinished"></translation>
+        <translation>Reale non cal.</translation>
     </message>
     <message>
         <source>Real Cal.</source>
-        <translation type="unfinished"></translation>
+        <translation>Reale cal.</translation>
     </message>
     <message>
         <source>DAC 01</source>
-        <translation type="unfinished"></translation>
+        <translation>DAC 01</translation>
     </message>
     <message>
         <source>DAC 02</source>
-        <translation type="unfinished"></translation>
+        <translation>DAC 02</translation>
     </message>
     <message>
         <source>DAC 03</source>
-        <translation type="unfinished"></translation>
+        <translation>DAC 03</translation>
     </message>
     <message>
         <source>DAC 04</source>
-        <translation type="unfinished"></translation>
+        <translation>DAC 04</translation>
     </message>
     <message>
         <source>DAC 05</source>
-        <translation type="unfinished"></translation>
+        <translation>DAC 05</translation>
     </message>
     <message>
         <source>DAC 06</source>
-        <translation type="unfinished"></translation>
+        <translation>DAC 06</translation>
     </message>
     <message>
         <source>DAC 07</source>
-        <translation type="unfinished"></translation>
+        <translation>DAC 07</translation>
     </message>
     <message>
         <source>DAC 08</source>
-        <translation type="unfinished"></translation>
+        <translation>DAC 08</translation>
     </message>
     <message>
         <source>Strain Gauge 1</source>
-        <translation type="unfinished"></translation>
+        <translation>Estensimetro 1</translation>
     </message>
     <message>
         <source>Strain Gauge 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Estensimetro 2</translation>
     </message>
     <message>
         <source>Strain Gauge 3</source>
-        <translation type="unfinished"></translation>
+        <translation>Estensimetro 3</translation>
     </message>
     <message>
         <source>Strain Gauge 4</source>
-        <translation type="unfinished"></translation>
+        <translation>Estensimetro 4</translation>
     </message>
 </context>
 <context>
     <name>formEngSetting</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>     Function List1     </source>
-        <translation type="unfinished"></translation>
+        <translation>     Elenco funzioni 1     </translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>Disable Mold Protect</source>
-        <translation type="unfinished"></translation>
+        <translation>Disabilita protezione stampo</translation>
     </message>
     <message>
         <source>28</source>
-        <translation type="unfinished"></translation>
+        <translation>28</translation>
     </message>
     <message>
         <source>Enable Injection Core (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita maschio iniezione (non ancora)</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>Enable Mold Prot. with semi/auto cycle (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita protez. stampo in semi/aut (non ancora)</translation>
     </message>
     <message>
         <source>29</source>
-        <translation type="unfinished"></translation>
+        <translation>29</translation>
     </message>
     <message>
         <source>Enable Gas Injection (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita iniezione gas (non ancora)</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>Enable Opening after mold Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita apertura dopo protezione stampo</translation>
     </message>
     <message>
         <source>30</source>
-        <translation type="unfinished"></translation>
+        <translation>30</translation>
     </message>
     <message>
         <source>Extrusion</source>
-        <translation type="unfinished"></translation>
+        <translation>Estrusione</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>Retry with Ejector When Occur Mold Protect</source>
-        <translation type="unfinished"></translation>
+        <translation>Ripeti con estrattore su protezione stampo</translation>
     </message>
     <message>
         <source>31</source>
-        <translation type="unfinished"></translation>
+        <translation>31</translation>
     </message>
     <message>
         <source>Selection Enable Shut Out Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita ugello otturato</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>Die Height Self-Adjust Enabling</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita autoregolazione altezza stampo</translation>
     </message>
     <message>
         <source>32</source>
-        <translation type="unfinished"></translation>
+        <translation>32</translation>
     </message>
     <message>
         <source> Valve Gate 1</source>
-        <translation type="unfinished"></translation>
+        <translation> Otturatore 1</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>Strain Gage 1</source>
-        <translation type="unfinished"></translation>
+        <translation>Estensimetro 1</translation>
     </message>
     <message>
         <source>33</source>
-        <translation type="unfinished"></translation>
+        <translation>33</translation>
     </message>
     <message>
         <source> Valve Gate 2</source>
-        <translation type="unfinished"></translation>
+        <translation> Otturatore 2</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>Strain Gage 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Estensimetro 2</translation>
     </message>
     <message>
         <source>34</source>
-        <translation type="unfinished"></translation>
+        <translation>34</translation>
     </message>
     <message>
         <source> Valve Gate 3</source>
-        <translation type="unfinished"></translation>
+        <translation> Otturatore 3</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>Strain Gage 3</source>
-        <translation type="unfinished"></translation>
+        <translation>Estensimetro 3</translation>
     </message>
     <message>
         <source>35</source>
-        <translation type="unfinished"></translation>
+        <translation>35</translation>
     </message>
     <message>
         <source> Valve Gate 4</source>
-        <translation type="unfinished"></translation>
+        <translation> Otturatore 4</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>Strain Gage 4</source>
-        <translation type="unfinished"></translation>
+        <translation>Estensimetro 4</translation>
     </message>
     <message>
         <source>36</source>
-        <translation type="unfinished"></translation>
+        <translation>36</translation>
     </message>
     <message>
         <source> Valve Gate 5</source>
-        <translation type="unfinished"></translation>
+        <translation> Otturatore 5</translation>
     </message>
     <message>
         <source>10</source>
-        <translation type="unfinished"></translation>
+        <translation>10</translation>
     </message>
     <message>
         <source>Enable Multi Toggle (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita multi ginocchiera (non ancora)</translation>
     </message>
     <message>
         <source>37</source>
-        <translation type="unfinished"></translation>
+        <translation>37</translation>
     </message>
     <message>
         <source> Valve Gate 6</source>
-        <translation type="unfinished"></translation>
+        <translation> Otturatore 6</translation>
     </message>
     <message>
         <source>11</source>
-        <translation type="unfinished"></translation>
+        <translation>11</translation>
     </message>
     <message>
         <source>Monitoring of Increase Pressure (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>Monitoraggio aumento pressione (non ancora)</translation>
     </message>
     <message>
         <source>38</source>
-        <translation type="unfinished"></translation>
+        <translation>38</translation>
     </message>
     <message>
         <source> Valve Gate 7</source>
-        <translation type="unfinished"></translation>
+        <translation> Otturatore 7</translation>
     </message>
     <message>
         <source>12</source>
-        <translation type="unfinished"></translation>
+        <translation>12</translation>
     </message>
     <message>
         <source>Ejector enable</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita estrattore</translation>
     </message>
     <message>
         <source>39</source>
-        <translation type="unfinished"></translation>
+        <translation>39</translation>
     </message>
     <message>
         <source> Valve Gate 8</source>
-        <translation type="unfinished"></translation>
+        <translation> Otturatore 8</translation>
     </message>
     <message>
         <source>13</source>
-        <translation type="unfinished"></translation>
+        <translation>13</translation>
     </message>
     <message>
         <source>Oscillation</source>
-        <translation type="unfinished"></translation>
+        <translation>Oscillazione</translation>
     </message>
     <message>
         <source>40</source>
-        <translation type="unfinished"></translation>
+        <translation>40</translation>
     </message>
     <message>
         <source> Valve Gate 9</source>
-        <translation type="unfinished"></translation>
+        <translation> Otturatore 9</translation>
     </message>
     <message>
         <source>14</source>
-        <translation type="unfinished"></translation>
+        <translation>14</translation>
     </message>
     <message>
         <source>Check backward of Ejector plate (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>Controllo ritorno piastra estrattore (non ancora)</translation>
     </message>
     <message>
         <source>41</source>
-        <translation type="unfinished"></translation>
+        <translation>41</translation>
     </message>
     <message>
         <source> Valve Gate 10</source>
-        <translation type="unfinished"></translation>
+        <translation> Otturatore 10</translation>
     </message>
     <message>
         <source>15</source>
-        <translation type="unfinished"></translation>
+        <translation>15</translation>
     </message>
     <message>
         <source>Stay in Front Function</source>
-        <translation type="unfinished"></translation>
+        <translation>Funzione resta avanti</translation>
     </message>
     <message>
         <source>42</source>
-        <translation type="unfinished"></translation>
+        <translation>42</translation>
     </message>
     <message>
         <source> Valve Gate 11</source>
-        <translation type="unfinished"></translation>
+        <translation> Otturatore 11</translation>
     </message>
     <message>
         <source>16</source>
-        <translation type="unfinished"></translation>
+        <translation>16</translation>
     </message>
     <message>
         <source>Limit Ejector force</source>
-        <translation type="unfinished"></translation>
+        <translation>Limita forza estrattore</translation>
     </message>
     <message>
         <source>43</source>
-        <translation type="unfinished"></translation>
+        <translation>43</translation>
     </message>
     <message>
         <source> Valve Gate 12</source>
-        <translation type="unfinished"></translation>
+        <translation> Otturatore 12</translation>
     </message>
     <message>
         <source>17</source>
-        <translation type="unfinished"></translation>
+        <translation>17</translation>
     </message>
     <message>
         <source>Core Manual Security By-pass</source>
-        <translation type="unfinished"></translation>
+        <translation>Bypass sicurezza maschi in manuale</translation>
     </message>
     <message>
         <source>44</source>
-        <translation type="unfinished"></translation>
+        <translation>44</translation>
     </message>
     <message>
         <source>Auto Change Stand-by mode</source>
-        <translation type="unfinished"></translation>
+        <translation>Passaggio automatico in stand-by</translation>
     </message>
     <message>
         <source>18</source>
-        <translation type="unfinished"></translation>
+        <translation>18</translation>
     </message>
     <message>
         <source>Air Blows 1</source>
-        <translation type="unfinished"></translation>
+        <translation>Soffi aria 1</translation>
     </message>
     <message>
         <source>45</source>
-        <translation type="unfinished"></translation>
+        <translation>45</translation>
     </message>
     <message>
         <source>Injection during over high tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>Iniezione oltre tolleranza alta</translation>
     </message>
     <message>
         <source>19</source>
-        <translation type="unfinished"></translation>
+        <translation>19</translation>
     </message>
     <message>
         <source>Air Blows 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Soffi aria 2</translation>
     </message>
     <message>
         <source>46</source>
-        <translation type="unfinished"></translation>
+        <translation>46</translation>
     </message>
     <message>
         <source>Nozzle soft start</source>
-        <translation type="unfinished"></translation>
+        <translation>Avvio graduale ugello</translation>
     </message>
     <message>
         <source>20</source>
-        <translation type="unfinished"></translation>
+        <translation>20</translation>
     </message>
     <message>
         <source>Air Blows 3</source>
-        <translation type="unfinished"></translation>
+        <translation>Soffi aria 3</translation>
     </message>
     <message>
         <source>47</source>
-        <translation type="unfinished"></translation>
+        <translation>47</translation>
     </message>
     <message>
         <source>Enable Mold Opening by Mold Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita apertura stampo su protezione stampo</translation>
     </message>
     <message>
         <source>21</source>
-        <translation type="unfinished"></translation>
+        <translation>21</translation>
     </message>
     <message>
         <source>Air Blows 4</source>
-        <translation type="unfinished"></translation>
+        <translation>Soffi aria 4</translation>
     </message>
     <message>
         <source>48</source>
-        <translation type="unfinished"></translation>
+        <translation>48</translation>
     </message>
     <message>
         <source>Start on Mold Opening by time (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>Avvio su apertura stampo a tempo (non ancora)</translation>
     </message>
     <message>
         <source>22</source>
-        <translation type="unfinished"></translation>
+        <translation>22</translation>
     </message>
     <message>
         <source>Unscrew Manual Security By-pass</source>
-        <translation type="unfinished"></translation>
+        <translation>Bypass sicurezza svitamento in manuale</translation>
     </message>
     <message>
         <source>49</source>
-        <translation type="unfinished"></translation>
+        <translation>49</translation>
     </message>
     <message>
         <source>Start on Mold Opening by position (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>Avvio su apertura stampo a posizione (non ancora)</translation>
     </message>
     <message>
         <source>23</source>
-        <translation type="unfinished"></translation>
+        <translation>23</translation>
     </message>
     <message>
         <source>Enable purge</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita spurgo</translation>
     </message>
     <message>
         <source>50</source>
-        <translation type="unfinished"></translation>
+        <translation>50</translation>
     </message>
     <message>
         <source>Robot connection (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>Collegamento robot (non ancora)</translation>
     </message>
     <message>
         <source>24</source>
-        <translation type="unfinished"></translation>
+        <translation>24</translation>
     </message>
     <message>
         <source>Bw. Screw Pos. with Complite Auto Purge</source>
-        <translation type="unfinished"></translation>
+        <translation>Pos. vite indietro a fine spurgo automatico</translation>
     </message>
     <message>
         <source>51</source>
-        <translation type="unfinished"></translation>
+        <translation>51</translation>
     </message>
     <message>
         <source>Ejector enabling after alarms (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita estrattore dopo allarmi (non ancora)</translation>
     </message>
     <message>
         <source>25</source>
-        <translation type="unfinished"></translation>
+        <translation>25</translation>
     </message>
     <message>
         <source>Auto Purge - Holding Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>Spurgo automatico - Pressione di mantenimento</translation>
     </message>
     <message>
         <source>52</source>
-        <translation type="unfinished"></translation>
+        <translation>52</translation>
     </message>
     <message>
         <source>Unmaned selection (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>Selezione presidio assente (non ancora)</translation>
     </message>
     <message>
         <source>26</source>
-        <translation type="unfinished"></translation>
+        <translation>26</translation>
     </message>
     <message>
         <source>Auto Purge - Suck back</source>
-        <translation type="unfinished"></translation>
+        <translation>Spurgo automatico - Decompressione</translation>
     </message>
     <message>
         <source>53</source>
-        <translation type="unfinished"></translation>
+        <translation>53</translation>
     </message>
     <message>
         <source>Photocell (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>Fotocellula (non ancora)</translation>
     </message>
     <message>
         <source>27</source>
-        <translation type="unfinished"></translation>
+        <translation>27</translation>
     </message>
     <message>
         <source>Selection Injection Filling Loop</source>
-        <translation type="unfinished"></translation>
+        <translation>Selezione anello riempimento iniezione</translation>
     </message>
     <message>
         <source>54</source>
-        <translation type="unfinished"></translation>
+        <translation>54</translation>
     </message>
     <message>
         <source>Record cycle time (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>Registra tempo ciclo (non ancora)</translation>
     </message>
     <message>
         <source>     Function List2     </source>
-        <translation type="unfinished"></translation>
+        <translation>     Elenco funzioni 2     </translation>
     </message>
     <message>
         <source>55</source>
-        <translation type="unfinished"></translation>
+        <translation>55</translation>
     </message>
     <message>
         <source>Enable Backpressure (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita contropressione (non ancora)</translation>
     </message>
     <message>
         <source>82</source>
-        <translation type="unfinished"></translation>
+        <translation>82</translation>
     </message>
     <message>
         <source>56</source>
-        <translation type="unfinished"></translation>
+        <translation>56</translation>
     </message>
     <message>
         <source>Keep Mold Open (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>Mantieni stampo aperto (non ancora)</translation>
     </message>
     <message>
         <source>83</source>
-        <translation type="unfinished"></translation>
+        <translation>83</translation>
     </message>
     <message>
         <source>57</source>
-        <translation type="unfinished"></translation>
+        <translation>57</translation>
     </message>
     <message>
         <source>Screen capture Enable</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita cattura schermo</translation>
     </message>
     <message>
         <source>84</source>
-        <translation type="unfinished"></translation>
+        <translation>84</translation>
     </message>
     <message>
         <source>58</source>
-        <translation type="unfinished"></translation>
+        <translation>58</translation>
     </message>
     <message>
         <source>Maintenace - Function enable</source>
-        <translation type="unfinished"></translation>
+        <translation>Manutenzione - Abilita funzione</translation>
     </message>
     <message>
         <source>85</source>
-        <translation type="unfinished"></translation>
+        <translation>85</translation>
     </message>
     <message>
         <source>59</source>
-        <translation type="unfinished"></translation>
+        <translation>59</translation>
     </message>
     <message>
         <source>Maintenace - Daily Check</source>
-        <translation type="unfinished"></translation>
+        <translation>Manutenzione - Controllo giornaliero</translation>
     </message>
     <message>
         <source>86</source>
-        <translation type="unfinished"></translation>
+        <translation>86</translation>
     </message>
     <message>
         <source>60</source>
-        <translation type="unfinished"></translation>
+        <translation>60</translation>
     </message>
     <message>
         <source>Maintenace - Weekly Check</source>
-        <translation type="unfinished"></translation>
+        <translation>Manutenzione - Controllo settimanale</translation>
     </message>
     <message>
         <source>87</source>
-        <translation type="unfinished"></translation>
+        <translation>87</translation>
     </message>
     <message>
         <source>61</source>
-        <translation type="unfinished"></translation>
+        <translation>61</translation>
     </message>
     <message>
         <source>Maintenace - Montly Check</source>
-        <translation type="unfinished"></translation>
+        <translation>Manutenzione - Controllo mensile</translation>
     </message>
     <message>
         <source>88</source>
-        <translation type="unfinished"></translation>
+        <translation>88</translation>
     </message>
     <message>
         <source>62</source>
-        <translation type="unfinished"></translation>
+        <translation>62</translation>
     </message>
     <message>
         <source>Maintenace - Half Yearly Check</source>
-        <translation type="unfinished"></translation>
+        <translation>Manutenzione - Controllo semestrale</translation>
     </message>
     <message>
         <source>89</source>
-        <translation type="unfinished"></translation>
+        <translation>89</translation>
     </message>
     <message>
         <source>63</source>
-        <translation type="unfinished"></translation>
+        <translation>63</translation>
     </message>
     <message>
         <source>Maintenace - Yearly Check</source>
-        <translation type="unfinished"></translation>
+        <translation>Manutenzione - Controllo annuale</translation>
     </message>
     <message>
         <source>90</source>
-        <translation type="unfinished"></translation>
+        <translation>90</translation>
     </message>
     <message>
         <source>64</source>
-        <translation type="unfinished"></translation>
+        <translation>64</translation>
     </message>
     <message>
         <source>Injection during over high tolerance (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>Iniezione oltre tolleranza alta (non ancora)</translation>
     </message>
     <message>
         <source>91</source>
-        <translation type="unfinished"></translation>
+        <translation>91</translation>
     </message>
     <message>
         <source>65</source>
-        <translation type="unfinished"></translation>
+        <translation>65</translation>
     </message>
     <message>
         <source>Selection Homing Axix Enabling Mode</source>
-        <translation type="unfinished"></translation>
+        <translation>Selezione modo abilitazione azzeramento assi</translation>
     </message>
     <message>
         <source>92</source>
-        <translation type="unfinished"></translation>
+        <translation>92</translation>
     </message>
     <message>
         <source>66</source>
-        <translation type="unfinished"></translation>
+        <translation>66</translation>
     </message>
     <message>
         <source>History - Select time bandwith</source>
-        <translation type="unfinished"></translation>
+        <translation>Storico - Selezione intervallo di tempo</translation>
     </message>
     <message>
         <source>93</source>
-        <translation type="unfinished"></translation>
+        <translation>93</translation>
     </message>
     <message>
         <source>67</source>
-        <translation type="unfinished"></translation>
+        <translation>67</translation>
     </message>
     <message>
         <source>User Setting - Bookmark Setting</source>
-        <translation type="unfinished"></translation>
+        <translation>Impostazioni utente - Impostazione preferiti</translation>
     </message>
     <message>
         <source>94</source>
-        <translation type="unfinished"></translation>
+        <translation>94</translation>
     </message>
     <message>
         <source>68</source>
-        <translation type="unfinished"></translation>
+        <translation>68</translation>
     </message>
     <message>
         <source>95</source>
-        <translation type="unfinished"></translation>
+        <translation>95</translation>
     </message>
     <message>
         <source>69</source>
-        <translation type="unfinished"></translation>
+        <translation>69</translation>
     </message>
     <message>
         <source>96</source>
-        <translation type="unfinished"></translation>
+        <translation>96</translation>
     </message>
     <message>
         <source>70</source>
-        <translation type="unfinished"></translation>
+        <translation>70</translation>
     </message>
     <message>
         <source>97</source>
-        <translation type="unfinished"></translation>
+        <translation>97</translation>
     </message>
     <message>
         <source>71</source>
-        <translation type="unfinished"></translation>
+        <translation>71</translation>
     </message>
     <message>
         <source>98</source>
-        <translation type="unfinished"></translation>
+        <translation>98</translation>
     </message>
     <message>
         <source>72</source>
-        <translation type="unfinished"></translation>
+        <translation>72</translation>
     </message>
     <message>
         <source>99</source>
-        <translation type="unfinished"></translation>
+        <translation>99</translation>
     </message>
     <message>
         <source>73</source>
-        <translation type="unfinished"></translation>
+        <translation>73</translation>
     </message>
     <message>
         <source>100</source>
-        <translation type="unfinished"></translation>
+        <translation>100</translation>
     </message>
     <message>
         <source>74</source>
-        <translation type="unfinished"></translation>
+        <translation>74</translation>
     </message>
     <message>
         <source>101</source>
-        <translation type="unfinished"></translation>
+        <translation>101</translation>
     </message>
     <message>
         <source>75</source>
-        <translation type="unfinished"></translation>
+        <translation>75</translation>
     </message>
     <message>
         <source>102</source>
-        <translation type="unfinished"></translation>
+        <translation>102</translation>
     </message>
     <message>
         <source>76</source>
-        <translation type="unfinished"></translation>
+        <translation>76</translation>
     </message>
     <message>
         <source>103</source>
-        <translation type="unfinished"></translation>
+        <translation>103</translation>
     </message>
     <message>
         <source>77</source>
-        <translation type="unfinished"></translation>
+        <translation>77</translation>
     </message>
     <message>
         <source>104</source>
-        <translation type="unfinished"></translation>
+        <translation>104</translation>
     </message>
     <message>
         <source>78</source>
-        <translation type="unfinished"></translation>
+        <translation>78</translation>
     </message>
     <message>
         <source>105</source>
-        <translation type="unfinished"></translation>
+        <translation>105</translation>
     </message>
     <message>
         <source>79</source>
-        <translation type="unfinished"></translation>
+        <translation>79</translation>
     </message>
     <message>
         <source>106</source>
-        <translation type="unfinished"></translation>
+        <translation>106</translation>
     </message>
     <message>
         <source>80</source>
-        <translation type="unfinished"></translation>
+        <translation>80</translation>
     </message>
     <message>
         <source>107</source>
-        <translation type="unfinished"></translation>
+        <translation>107</translation>
     </message>
     <message>
         <source>81</source>
-        <translation type="unfinished"></translation>
+        <translation>81</translation>
     </message>
     <message>
         <source>108</source>
-        <translation type="unfinished"></translation>
+        <translation>108</translation>
     </message>
 </context>
 <context>
     <name>formFunctionSet</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Functions&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Funzioni&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Enable Mold Opening by Mold Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita apertura stampo su protezione stampo</translation>
     </message>
     <message>
         <source>Ejector Enable</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita estrattore</translation>
     </message>
     <message>
         <source>Oscillation Function</source>
-        <translation type="unfinished"></translation>
+        <translation>Funzione oscillazione</translation>
     </message>
     <message>
         <source>Stay in Front Function</source>
-        <translation type="unfinished"></translation>
+        <translation>Funzione resta avanti</translation>
     </message>
     <message>
         <source>Partially forward function</source>
-        <translation type="unfinished"></translation>
+        <translation>Funzione avanzamento parziale</translation>
     </message>
     <message>
         <source>start on Mold Opening by time</source>
-        <translation type="unfinished"></translation>
+        <translation>avvio su apertura stampo a tempo</translation>
     </message>
     <message>
         <source>start on Mold Opening by position</source>
-        <translation type="unfinished"></translation>
+        <translation>avvio su apertura stampo a posizione</translation>
     </message>
     <message>
         <source>Robot connection</source>
-        <translation type="unfinished"></translation>
+        <translation>Collegamento robot</translation>
     </message>
     <message>
         <source>Core-Pull 1 as Rotary Table</source>
-        <translation type="unfinished"></translation>
+        <translation>Maschio 1 come tavola rotante</translation>
     </message>
     <message>
         <source>Unmand selection</source>
-        <translation type="unfinished"></translation>
+        <translation>Selezione presidio assente</translation>
     </message>
     <message>
         <source>20.00</source>
-        <translation type="unfinished"></translation>
+        <translation>20.00</translation>
     </message>
     <message>
         <source>Selection Photocell Pieces Control</source>
-        <translation type="unfinished"></translation>
+        <translation>Selezione controllo pezzi con fotocellula</translation>
     </message>
     <message>
         <source>Photocell</source>
-        <translation type="unfinished"></translation>
+        <translation>Fotocellula</translation>
     </message>
     <message>
         <source>Memory cleaning</source>
-        <translation type="unfinished"></translation>
+        <translation>Pulizia memoria</translation>
     </message>
     <message>
         <source>Selection Extrusion Enable</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita estrusione</translation>
     </message>
     <message>
         <source>Auto-Recycle from Robot</source>
-        <translation type="unfinished"></translation>
+        <translation>Riciclo automatico da robot</translation>
     </message>
     <message>
         <source>Open Front Door At End Semiautomatic Cycle</source>
-        <translation type="unfinished"></translation>
+        <translation>Apri porta anteriore a fine ciclo semiautomatico</translation>
     </message>
     <message>
         <source>Door One touch open</source>
-        <translation type="unfinished"></translation>
+        <translation>Apertura porta con un tocco</translation>
     </message>
     <message>
         <source>Open/Close Door on Automatic Cycle</source>
-        <translation type="unfinished"></translation>
+        <translation>Apri/chiudi porta in ciclo automatico</translation>
     </message>
     <message>
         <source>Manual Backpressure</source>
-        <translation type="unfinished"></translation>
+        <translation>Contropressione manuale</translation>
     </message>
     <message>
         <source>6.0</source>
-        <translation type="unfinished"></translation>
+        <translation>6.0</translation>
     </message>
 </context>
 <context>
     <name>formGage</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Injection pressure
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Pressione iniezione
+</translation>
     </message>
     <message>
         <source>Dosing speed
 (rpm)</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità dosaggio
+(rpm)</translation>
     </message>
     <message>
         <source>Force (ton)</source>
-        <translation type="unfinished"></translation>
+        <translation>Forza (ton)</translation>
     </message>
     <message>
         <source>Pump pressure (bar)</source>
-        <translation type="unfinished"></translation>
+        <translation>Pressione pompa (bar)</translation>
     </message>
     <message>
         <source>Dosing backpressure
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Contropressione dosaggio
+</translation>
     </message>
 </context>
 <context>
     <name>formGeneral</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>prev.</source>
@@ -111460,19 +111848,19 @@ border-bottom-left-radius: 10px;</source>
     </message>
     <message>
         <source>Mould name</source>
-        <translation type="unfinished"></translation>
+        <translation>Nome stampo</translation>
     </message>
     <message>
         <source>pageTitle</source>
-        <translation type="unfinished"></translation>
+        <translation>pageTitle</translation>
     </message>
     <message>
         <source>03.05.2014 20:00</source>
-        <translation type="unfinished"></translation>
+        <translation>03.05.2014 20:00</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>sec</source>
@@ -111512,11 +111900,11 @@ border-bottom-left-radius: 10px;</source>
     </message>
     <message>
         <source>min=0.0  max=100.0</source>
-        <translation type="unfinished"></translation>
+        <translation>min=0.0  max=100.0</translation>
     </message>
     <message>
         <source>Version</source>
-        <translation type="unfinished"></translation>
+        <translation>Versione</translation>
     </message>
     <message>
         <source>PLC Ver.</source>
@@ -111524,29 +111912,31 @@ border-bottom-left-radius: 10px;</source>
     </message>
     <message>
         <source>Sei in ciclo da 10 cicli. Vuoi passare in produzione?</source>
-        <translation type="unfinished"></translation>
+        <translation>Sei in ciclo da 10 cicli. Vuoi passare in produzione?</translation>
     </message>
     <message>
         <source>NO</source>
-        <translation type="unfinished"></translation>
+        <translation>NO</translation>
     </message>
     <message>
         <source>SI</source>
-        <translation type="unfinished"></translation>
+        <translation>SÌ</translation>
     </message>
     <message>
         <source>NO Automatico in 
  sec.</source>
-        <translation type="unfinished"></translation>
+        <translation>NO automatico in 
+ sec.</translation>
     </message>
     <message>
         <source>ATTENZIONE!
 Commessa NON chiusa !</source>
-        <translation type="unfinished"></translation>
+        <translation>ATTENZIONE!
+Commessa NON chiusa!</translation>
     </message>
     <message>
         <source>X</source>
-        <translation type="unfinished"></translation>
+        <translation>X</translation>
     </message>
     <message>
         <source>Alarms List + Machine Status</source>
@@ -111592,19 +111982,19 @@ Il pannello resta acceso.</translation>
     </message>
     <message>
         <source>min= </source>
-        <translation type="unfinished"></translation>
+        <translation>min= </translation>
     </message>
     <message>
         <source> max= </source>
-        <translation type="unfinished"></translation>
+        <translation> max= </translation>
     </message>
     <message>
         <source>min=</source>
-        <translation type="unfinished"></translation>
+        <translation>min=</translation>
     </message>
     <message>
         <source>max=</source>
-        <translation type="unfinished"></translation>
+        <translation>max=</translation>
     </message>
     <message>
         <source>Logout ?</source>
@@ -111620,7 +112010,7 @@ Il pannello resta acceso.</translation>
     </message>
     <message>
         <source>Sorry! Wrong password.</source>
-        <translation>Password errata.</translation>
+        <translation>Spiacenti! Password errata.</translation>
     </message>
     <message>
         <source>User Home</source>
@@ -111636,7 +112026,7 @@ Il pannello resta acceso.</translation>
     </message>
     <message>
         <source>Core-Puller</source>
-        <translation>Estrattori a tirante</translation>
+        <translation>Movimento maschi</translation>
     </message>
     <message>
         <source>Injection Profiles</source>
@@ -111732,7 +112122,7 @@ Il pannello resta acceso.</translation>
     </message>
     <message>
         <source>Analog Setting</source>
-        <translation>Impostazione analogiche</translation>
+        <translation>Impostazioni analogiche</translation>
     </message>
     <message>
         <source>Ramps Setting</source>
@@ -111831,7 +112221,7 @@ Il pannello resta acceso.</translation>
     <name>formHome</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Clamp&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
@@ -111871,15 +112261,15 @@ Il pannello resta acceso.</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Core&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Anime&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Maschi&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>  Unscrew core 1</source>
-        <translation>  Svitamento anima 1</translation>
+        <translation>  Svitamento maschio 1</translation>
     </message>
     <message>
         <source>  Unscrew core 2</source>
-        <translation>  Svitamento anima 2</translation>
+        <translation>  Svitamento maschio 2</translation>
     </message>
     <message>
         <source>  Speed/Pressure</source>
@@ -111895,7 +112285,7 @@ Il pannello resta acceso.</translation>
     </message>
     <message>
         <source>  Valve Gate</source>
-        <translation>  Valvole gate</translation>
+        <translation>  Otturatori</translation>
     </message>
     <message>
         <source>  Full Graph</source>
@@ -111907,7 +112297,7 @@ Il pannello resta acceso.</translation>
     </message>
     <message>
         <source>  Shot size</source>
-        <translation>  Dosata</translation>
+        <translation>  Corsa dosaggio</translation>
     </message>
     <message>
         <source>  Extrusion</source>
@@ -111971,7 +112361,7 @@ Il pannello resta acceso.</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Mold data&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Ricette&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Dati stampo&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>  Setup data</source>
@@ -112066,75 +112456,75 @@ Il pannello resta acceso.</translation>
     <name>formInjAnimation</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Graph 1</source>
-        <translation type="unfinished"></translation>
+        <translation>Grafico 1</translation>
     </message>
     <message>
         <source>color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>H.1</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.1</translation>
     </message>
     <message>
         <source>Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>Ugello</translation>
     </message>
     <message>
         <source>Actual</source>
-        <translation type="unfinished"></translation>
+        <translation>Reale</translation>
     </message>
     <message>
         <source>H.3</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.3</translation>
     </message>
     <message>
         <source>H.2</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.2</translation>
     </message>
     <message>
         <source>H.4</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.4</translation>
     </message>
     <message>
         <source>Injection Position                                                </source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione iniezione                                                </translation>
     </message>
     <message>
         <source>rpm</source>
-        <translation type="unfinished"></translation>
+        <translation>rpm</translation>
     </message>
     <message>
         <source>Dosing RPM                                        </source>
-        <translation type="unfinished"></translation>
+        <translation>Giri dosaggio                                        </translation>
     </message>
     <message>
         <source>Set</source>
-        <translation type="unfinished"></translation>
+        <translation>Imp.</translation>
     </message>
     <message>
         <source>H.5</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.5</translation>
     </message>
     <message>
         <source>Injection Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo iniezione</translation>
     </message>
     <message>
         <source>Dosing Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo dosaggio</translation>
     </message>
     <message>
         <source>(sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec)</translation>
     </message>
     <message>
         <source>Graph 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Grafico 2</translation>
     </message>
 </context>
 <context>
@@ -118040,4494 +118430,4511 @@ Il pannello resta acceso.</translation>
     <name>formModHistory</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Modification Data History</source>
-        <translation type="unfinished">Storico modifiche dati</translation>
+        <translation>Storico modifiche dati</translation>
     </message>
     <message>
         <source>Export</source>
-        <translation type="unfinished"></translation>
+        <translation>Esporta</translation>
     </message>
     <message>
         <source>Alarms</source>
-        <translation type="unfinished"></translation>
+        <translation>Allarmi</translation>
     </message>
     <message>
         <source>Select time bandwidth</source>
-        <translation type="unfinished"></translation>
+        <translation>Selezione intervallo di tempo</translation>
     </message>
     <message>
         <source>FORM</source>
-        <translation type="unfinished"></translation>
+        <translation>DA</translation>
     </message>
     <message>
         <source>Year</source>
-        <translation type="unfinished"></translation>
+        <translation>Anno</translation>
     </message>
     <message>
         <source>Week</source>
-        <translation type="unfinished"></translation>
+        <translation>Settimana</translation>
     </message>
     <message>
         <source>~</source>
-        <translation type="unfinished"></translation>
+        <translation>~</translation>
     </message>
     <message>
         <source>TO</source>
-        <translation type="unfinished"></translation>
+        <translation>A</translation>
     </message>
     <message>
         <source>Search</source>
-        <translation type="unfinished"></translation>
+        <translation>Cerca</translation>
     </message>
     <message>
         <source>Date-Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Data-ora</translation>
     </message>
     <message>
         <source>User</source>
-        <translation type="unfinished">Utente</translation>
+        <translation>Utente</translation>
     </message>
     <message>
         <source>Var.name</source>
-        <translation type="unfinished"></translation>
+        <translation>Nome var.</translation>
     </message>
     <message>
         <source>Variable Description</source>
-        <translation type="unfinished"></translation>
+        <translation>Descrizione variabile</translation>
     </message>
     <message>
         <source>Old value</source>
-        <translation type="unfinished"></translation>
+        <translation>Valore precedente</translation>
     </message>
     <message>
         <source>New value</source>
-        <translation type="unfinished"></translation>
+        <translation>Nuovo valore</translation>
     </message>
     <message>
         <source>Range longer than ten years: searched from %1 week %2 on.</source>
-        <translation type="unfinished"></translation>
+        <translation>Intervallo oltre dieci anni: ricerca da %1 settimana %2 in poi.</translation>
     </message>
     <message>
         <source>Modification History</source>
-        <translation type="unfinished"></translation>
+        <translation>Storico modifiche</translation>
     </message>
 </context>
 <context>
     <name>formMoldAnimation</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Graph</source>
-        <translation type="unfinished"></translation>
+        <translation>Grafico</translation>
     </message>
     <message>
         <source>Mold Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Chiusura stampo</translation>
     </message>
     <message>
         <source>Mold Force</source>
-        <translation type="unfinished"></translation>
+        <translation>Forza stampo</translation>
     </message>
     <message>
         <source>(Ton)</source>
-        <translation type="unfinished"></translation>
+        <translation>(ton)</translation>
     </message>
     <message>
         <source>Mold Open</source>
-        <translation type="unfinished"></translation>
+        <translation>Stampo aperto</translation>
     </message>
     <message>
         <source>(sec.)</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec.)</translation>
     </message>
     <message>
         <source>Mold Position                                                </source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione stampo                                                </translation>
     </message>
 </context>
 <context>
     <name>formMoldHeatSet</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Barrel Heating Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Impostazioni riscaldamento cilindro</translation>
     </message>
     <message>
         <source>PWM (%)</source>
-        <translation type="unfinished"></translation>
+        <translation>PWM (%)</translation>
     </message>
     <message>
         <source>High tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>Tolleranza alta</translation>
     </message>
     <message>
         <source>Low tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>Tolleranza bassa</translation>
     </message>
     <message>
         <source>Set Purge</source>
-        <translation type="unfinished"></translation>
+        <translation>Spurgo impostato</translation>
     </message>
     <message>
         <source>Control mode</source>
-        <translation type="unfinished"></translation>
+        <translation>Modo di controllo</translation>
     </message>
 </context>
 <context>
     <name>formMoldHeating</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source> Mold Heating Zones</source>
-        <translation type="unfinished"></translation>
+        <translation> Zone termoregolazione stampo</translation>
     </message>
     <message>
         <source>Main Switch</source>
-        <translation type="unfinished"></translation>
+        <translation>Interruttore generale</translation>
     </message>
     <message>
         <source>Mold Switch</source>
-        <translation type="unfinished"></translation>
+        <translation>Interruttore stampo</translation>
     </message>
     <message>
         <source>Not OK</source>
-        <translation type="unfinished"></translation>
+        <translation>Non OK</translation>
     </message>
     <message>
         <source>Actual</source>
-        <translation type="unfinished"></translation>
+        <translation>Reale</translation>
     </message>
     <message>
         <source>Set temp</source>
-        <translation type="unfinished"></translation>
+        <translation>Temp. imp.</translation>
     </message>
     <message>
         <source>NO ALARM</source>
-        <translation type="unfinished"></translation>
+        <translation>NESSUN ALLARME</translation>
     </message>
     <message>
         <source>MH1</source>
-        <translation type="unfinished"></translation>
+        <translation>MH1</translation>
     </message>
     <message>
         <source>0:./image/bulb.svg</source>
-        <translation type="unfinished"></translation>
+        <translation>0:./image/bulb.svg</translation>
     </message>
     <message>
         <source>1:./image/light_bulb.svg</source>
-        <translation type="unfinished"></translation>
+        <translation>1:./image/light_bulb.svg</translation>
     </message>
     <message>
         <source>MH2</source>
-        <translation type="unfinished"></translation>
+        <translation>MH2</translation>
     </message>
     <message>
         <source>MH3</source>
-        <translation type="unfinished"></translation>
+        <translation>MH3</translation>
     </message>
     <message>
         <source>MH4</source>
-        <translation type="unfinished"></translation>
+        <translation>MH4</translation>
     </message>
     <message>
         <source>MH5</source>
-        <translation type="unfinished"></translation>
+        <translation>MH5</translation>
     </message>
     <message>
         <source>MH6</source>
-        <translation type="unfinished"></translation>
+        <translation>MH6</translation>
     </message>
     <message>
         <source>MH7</source>
-        <translation type="unfinished"></translation>
+        <translation>MH7</translation>
     </message>
     <message>
         <source>MH8</source>
-        <translation type="unfinished"></translation>
+        <translation>MH8</translation>
     </message>
     <message>
         <source>%v</source>
-        <translation type="unfinished"></translation>
+        <translation>%v</translation>
     </message>
 </context>
 <context>
     <name>formMonitoring</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Monitoring</source>
-        <translation type="unfinished">Monitoraggio</translation>
+        <translation>Monitoraggio</translation>
     </message>
     <message>
         <source>Machine</source>
-        <translation type="unfinished"></translation>
+        <translation>Macchina</translation>
     </message>
     <message>
         <source>Production Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo di produzione</translation>
     </message>
     <message>
         <source>Cycle Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo ciclo</translation>
     </message>
     <message>
         <source>Total Cycle Count</source>
-        <translation type="unfinished"></translation>
+        <translation>Totale cicli</translation>
     </message>
 </context>
 <context>
     <name>formMonitoringTimer</name>
     <message>
         <source>Mold position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione stampo</translation>
     </message>
     <message>
         <source>Mold closing time (sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo chiusura stampo (sec)</translation>
     </message>
     <message>
         <source>Mold opening time (sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo apertura stampo (sec)</translation>
     </message>
     <message>
         <source>Eject position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione estrattore</translation>
     </message>
     <message>
         <source>Eject time (sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo estrattore (sec)</translation>
     </message>
     <message>
         <source>Screw position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione vite</translation>
     </message>
     <message>
         <source>Cushion</source>
-        <translation type="unfinished"></translation>
+        <translation>Cuscino</translation>
     </message>
     <message>
         <source>Cooling time (sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo raffreddamento (sec)</translation>
     </message>
     <message>
         <source>Injection time (sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo iniezione (sec)</translation>
     </message>
     <message>
         <source>Dosing time (sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo dosaggio (sec)</translation>
     </message>
     <message>
         <source>Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>Ugello</translation>
     </message>
     <message>
         <source>H.1</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.1</translation>
     </message>
     <message>
         <source>H.2</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.2</translation>
     </message>
     <message>
         <source>H.3</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.3</translation>
     </message>
     <message>
         <source>H.4</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.4</translation>
     </message>
     <message>
         <source>H.5</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.5</translation>
     </message>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Timer&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Timer&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Mold &amp;amp; Eject&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Stampo &amp;amp;amp; estrattore&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Before</source>
-        <translation type="unfinished"></translation>
+        <translation>Prec.</translation>
     </message>
     <message>
         <source>Curr.</source>
-        <translation type="unfinished"></translation>
+        <translation>Att.</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Heat&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Riscaldamento&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Inject &amp;amp; Dosing&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Iniezione &amp;amp;amp; dosaggio&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>0.00</source>
-        <translation type="unfinished"></translation>
+        <translation>0.00</translation>
     </message>
 </context>
 <context>
     <name>formPieceHistory</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>New Row</source>
-        <translation type="unfinished"></translation>
+        <translation>Nuova riga</translation>
     </message>
     <message>
         <source>Cycle Num</source>
-        <translation type="unfinished"></translation>
+        <translation>N. ciclo</translation>
     </message>
     <message>
         <source>Min.Val.</source>
-        <translation type="unfinished"></translation>
+        <translation>Val. min.</translation>
     </message>
     <message>
         <source>Max.Val.</source>
-        <translation type="unfinished"></translation>
+        <translation>Val. max.</translation>
     </message>
     <message>
         <source>Average</source>
-        <translation type="unfinished"></translation>
+        <translation>Media</translation>
     </message>
     <message>
         <source>Max.Dev</source>
-        <translation type="unfinished"></translation>
+        <translation>Dev. max</translation>
     </message>
     <message>
         <source>Std.Dev.</source>
-        <translation type="unfinished"></translation>
+        <translation>Dev. std.</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Counter Pieces</source>
-        <translation type="unfinished"></translation>
+        <translation>Contatore pezzi</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>Counter Pieces Waste</source>
-        <translation type="unfinished"></translation>
+        <translation>Contatore pezzi scarto</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>Cycle Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo ciclo</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>Injection Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo iniezione</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>Dosing Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo dosaggio</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>Mould Opening Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo apertura stampo</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>Mould Closing Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo chiusura stampo</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>Dosing End Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione fine dosaggio</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>Mould Opened End Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione fine apertura stampo</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>Injection Pressure Start Holding</source>
-        <translation type="unfinished"></translation>
+        <translation>Pressione iniezione inizio mantenimento</translation>
     </message>
     <message>
         <source>10</source>
-        <translation type="unfinished"></translation>
+        <translation>10</translation>
     </message>
     <message>
         <source>Injection Position Start Holding</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione iniezione inizio mantenimento</translation>
     </message>
     <message>
         <source>11</source>
-        <translation type="unfinished"></translation>
+        <translation>11</translation>
     </message>
     <message>
         <source>Injection Holding Max Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione max mantenimento</translation>
     </message>
     <message>
         <source>12</source>
-        <translation type="unfinished"></translation>
+        <translation>12</translation>
     </message>
     <message>
         <source>Injection Holding Min Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione min mantenimento</translation>
     </message>
     <message>
         <source>13</source>
-        <translation type="unfinished"></translation>
+        <translation>13</translation>
     </message>
     <message>
         <source>Max Injection Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità max iniezione</translation>
     </message>
     <message>
         <source>14</source>
-        <translation type="unfinished"></translation>
+        <translation>14</translation>
     </message>
     <message>
         <source>Max Dosing Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità max dosaggio</translation>
     </message>
     <message>
         <source>15</source>
-        <translation type="unfinished"></translation>
+        <translation>15</translation>
     </message>
     <message>
         <source>Max Dosing Back-Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>Contropressione max dosaggio</translation>
     </message>
     <message>
         <source>16</source>
-        <translation type="unfinished"></translation>
+        <translation>16</translation>
     </message>
     <message>
         <source>Temperature Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura ugello</translation>
     </message>
     <message>
         <source>17</source>
-        <translation type="unfinished"></translation>
+        <translation>17</translation>
     </message>
     <message>
         <source>Temperature H 1</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura Z 1</translation>
     </message>
     <message>
         <source>18</source>
-        <translation type="unfinished"></translation>
+        <translation>18</translation>
     </message>
     <message>
         <source>Temperature H 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura Z 2</translation>
     </message>
     <message>
         <source>19</source>
-        <translation type="unfinished"></translation>
+        <translation>19</translation>
     </message>
     <message>
         <source>Temperature H 3</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura Z 3</translation>
     </message>
     <message>
         <source>20</source>
-        <translation type="unfinished"></translation>
+        <translation>20</translation>
     </message>
     <message>
         <source>Temperature H 4</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura Z 4</translation>
     </message>
     <message>
         <source>21</source>
-        <translation type="unfinished"></translation>
+        <translation>21</translation>
     </message>
     <message>
         <source>Temperature H 5</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura Z 5</translation>
     </message>
     <message>
         <source>22</source>
-        <translation type="unfinished"></translation>
+        <translation>22</translation>
     </message>
     <message>
         <source>Temperature H 6</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura Z 6</translation>
     </message>
     <message>
         <source>23</source>
-        <translation type="unfinished"></translation>
+        <translation>23</translation>
     </message>
     <message>
         <source>Temperature H 7</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura Z 7</translation>
     </message>
     <message>
         <source>24</source>
-        <translation type="unfinished"></translation>
+        <translation>24</translation>
     </message>
     <message>
         <source>Temperature H 8</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura Z 8</translation>
     </message>
     <message>
         <source>25</source>
-        <translation type="unfinished"></translation>
+        <translation>25</translation>
     </message>
     <message>
         <source>Temperature H 9</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura Z 9</translation>
     </message>
     <message>
         <source>26</source>
-        <translation type="unfinished"></translation>
+        <translation>26</translation>
     </message>
     <message>
         <source>Temperature H 10</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura Z 10</translation>
     </message>
     <message>
         <source>27</source>
-        <translation type="unfinished"></translation>
+        <translation>27</translation>
     </message>
     <message>
         <source>Temperature H 11</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura Z 11</translation>
     </message>
     <message>
         <source>28</source>
-        <translation type="unfinished"></translation>
+        <translation>28</translation>
     </message>
     <message>
         <source>Temperature H 12</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura Z 12</translation>
     </message>
     <message>
         <source>29</source>
-        <translation type="unfinished"></translation>
+        <translation>29</translation>
     </message>
     <message>
         <source>Temperature H 13</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura Z 13</translation>
     </message>
     <message>
         <source>30</source>
-        <translation type="unfinished"></translation>
+        <translation>30</translation>
     </message>
     <message>
         <source>Total Cycle Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo ciclo totale</translation>
     </message>
     <message>
         <source>31</source>
-        <translation type="unfinished"></translation>
+        <translation>31</translation>
     </message>
     <message>
         <source>Ejector Cycle time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo ciclo estrattore</translation>
     </message>
     <message>
         <source>32</source>
-        <translation type="unfinished"></translation>
+        <translation>32</translation>
     </message>
     <message>
         <source>Injection Speed start Holding</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità iniezione inizio mantenimento</translation>
     </message>
     <message>
         <source>33</source>
-        <translation type="unfinished"></translation>
+        <translation>33</translation>
     </message>
     <message>
         <source>Ejector Forward End Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione fine estrattore avanti</translation>
     </message>
     <message>
         <source>34</source>
-        <translation type="unfinished"></translation>
+        <translation>34</translation>
     </message>
     <message>
         <source>Total Cooling Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo raffreddamento totale</translation>
     </message>
     <message>
         <source>35</source>
-        <translation type="unfinished"></translation>
+        <translation>35</translation>
     </message>
     <message>
         <source>Injection Holding Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo di mantenimento</translation>
     </message>
     <message>
         <source>36</source>
-        <translation type="unfinished"></translation>
+        <translation>36</translation>
     </message>
     <message>
         <source>Injection Pressure Before Dosing </source>
-        <translation type="unfinished"></translation>
+        <translation>Pressione iniezione prima del dosaggio </translation>
     </message>
     <message>
         <source>37</source>
-        <translation type="unfinished"></translation>
+        <translation>37</translation>
     </message>
     <message>
         <source>Injection Pressure After Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>Pressione iniezione dopo il dosaggio</translation>
     </message>
     <message>
         <source>38</source>
-        <translation type="unfinished"></translation>
+        <translation>38</translation>
     </message>
     <message>
         <source>Injection Pressure After End Suckback</source>
-        <translation type="unfinished"></translation>
+        <translation>Pressione iniezione dopo fine decompressione</translation>
     </message>
     <message>
         <source>39</source>
-        <translation type="unfinished"></translation>
+        <translation>39</translation>
     </message>
     <message>
         <source>Injection Max Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>Pressione max iniezione</translation>
     </message>
     <message>
         <source>40</source>
-        <translation type="unfinished"></translation>
+        <translation>40</translation>
     </message>
     <message>
         <source>Text 1</source>
-        <translation type="unfinished"></translation>
+        <translation>Testo 1</translation>
     </message>
     <message>
         <source>41</source>
-        <translation type="unfinished"></translation>
+        <translation>41</translation>
     </message>
     <message>
         <source>Text 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Testo 2</translation>
     </message>
     <message>
         <source>42</source>
-        <translation type="unfinished"></translation>
+        <translation>42</translation>
     </message>
     <message>
         <source>Text 3</source>
-        <translation type="unfinished"></translation>
+        <translation>Testo 3</translation>
     </message>
     <message>
         <source>43</source>
-        <translation type="unfinished"></translation>
+        <translation>43</translation>
     </message>
     <message>
         <source>Text 4</source>
-        <translation type="unfinished"></translation>
+        <translation>Testo 4</translation>
     </message>
     <message>
         <source>44</source>
-        <translation type="unfinished"></translation>
+        <translation>44</translation>
     </message>
     <message>
         <source>Text 5</source>
-        <translation type="unfinished"></translation>
+        <translation>Testo 5</translation>
     </message>
     <message>
         <source>45</source>
-        <translation type="unfinished"></translation>
+        <translation>45</translation>
     </message>
     <message>
         <source>Temperature Resin Gate</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura resina al punto di iniezione</translation>
     </message>
     <message>
         <source>46</source>
-        <translation type="unfinished"></translation>
+        <translation>46</translation>
     </message>
     <message>
         <source>Basic Injection Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>Pressione base iniezione</translation>
     </message>
     <message>
         <source>47</source>
-        <translation type="unfinished"></translation>
+        <translation>47</translation>
     </message>
     <message>
         <source>Clamp Force</source>
-        <translation type="unfinished"></translation>
+        <translation>Forza di chiusura</translation>
     </message>
     <message>
         <source>48</source>
-        <translation type="unfinished"></translation>
+        <translation>48</translation>
     </message>
     <message>
         <source>Date </source>
-        <translation type="unfinished"></translation>
+        <translation>Data </translation>
     </message>
     <message>
         <source>RSPCAddr49</source>
-        <translation type="unfinished"></translation>
+        <translation>RSPCAddr49</translation>
     </message>
     <message>
         <source>49</source>
-        <translation type="unfinished"></translation>
+        <translation>49</translation>
     </message>
     <message>
         <source>Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Ora</translation>
     </message>
     <message>
         <source>RSPCAddr50</source>
-        <translation type="unfinished"></translation>
+        <translation>RSPCAddr50</translation>
     </message>
     <message>
         <source>50</source>
-        <translation type="unfinished"></translation>
+        <translation>50</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Annulla</translation>
     </message>
     <message>
         <source>Export</source>
-        <translation type="unfinished"></translation>
+        <translation>Esporta</translation>
     </message>
     <message>
         <source>Setting</source>
-        <translation type="unfinished"></translation>
+        <translation>Impostazione</translation>
     </message>
     <message>
         <source>Test</source>
-        <translation type="unfinished"></translation>
+        <translation>Test</translation>
     </message>
     <message>
         <source>Reset</source>
-        <translation type="unfinished"></translation>
+        <translation>Reset</translation>
     </message>
     <message>
         <source>Min Val.</source>
-        <translation type="unfinished"></translation>
+        <translation>Val. min.</translation>
     </message>
     <message>
         <source>Max Val.</source>
-        <translation type="unfinished"></translation>
+        <translation>Val. max.</translation>
     </message>
     <message>
         <source>Max Dev.</source>
-        <translation type="unfinished"></translation>
+        <translation>Dev. max.</translation>
     </message>
     <message>
         <source>Std Dev.</source>
-        <translation type="unfinished"></translation>
+        <translation>Dev. std.</translation>
     </message>
     <message>
         <source>Production Datas History</source>
-        <translation type="unfinished"></translation>
+        <translation>Storico dati produzione</translation>
     </message>
     <message>
         <source>Production List</source>
-        <translation type="unfinished"></translation>
+        <translation>Elenco produzione</translation>
     </message>
     <message>
         <source>Efficiency: Efficienza reale di produzione</source>
-        <translation type="unfinished"></translation>
+        <translation>Efficienza: efficienza reale di produzione</translation>
     </message>
     <message>
         <source> Necessary Time at the end of Production [hours]</source>
-        <translation type="unfinished"></translation>
+        <translation> Tempo necessario a fine produzione [ore]</translation>
     </message>
     <message>
         <source>Total weight for production Order [Kg.xx]</source>
-        <translation type="unfinished"></translation>
+        <translation>Peso totale per commessa [Kg.xx]</translation>
     </message>
     <message>
         <source>Current mold name used</source>
-        <translation type="unfinished"></translation>
+        <translation>Nome stampo in uso</translation>
     </message>
     <message>
         <source>KWatt consumption in the last 5 cycles</source>
-        <translation type="unfinished"></translation>
+        <translation>Consumo kW negli ultimi 5 cicli</translation>
     </message>
 </context>
 <context>
     <name>formProcessData</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>Counter Pieces</source>
-        <translation type="unfinished"></translation>
+        <translation>Contatore pezzi</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>Counter Pieces Waste</source>
-        <translation type="unfinished"></translation>
+        <translation>Contatore pezzi scarto</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>Cycle Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo ciclo</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>Injection Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo iniezione</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>Dosing Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo dosaggio</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>Mould Opening Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo apertura stampo</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>Mould Closing Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo chiusura stampo</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>Dosing End Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione fine dosaggio</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>Mould Opened End Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione fine apertura stampo</translation>
     </message>
     <message>
         <source>10</source>
-        <translation type="unfinished"></translation>
+        <translation>10</translation>
     </message>
     <message>
         <source>Injection Pressure Start Holding</source>
-        <translation type="unfinished"></translation>
+        <translation>Pressione iniezione inizio mantenimento</translation>
     </message>
     <message>
         <source>11</source>
-        <translation type="unfinished"></translation>
+        <translation>11</translation>
     </message>
     <message>
         <source>Injection Position Start Holding</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione iniezione inizio mantenimento</translation>
     </message>
     <message>
         <source>12</source>
-        <translation type="unfinished"></translation>
+        <translation>12</translation>
     </message>
     <message>
         <source>Injection Holding Max Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione max mantenimento</translation>
     </message>
     <message>
         <source>13</source>
-        <translation type="unfinished"></translation>
+        <translation>13</translation>
     </message>
     <message>
         <source>Injection Holding Min Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione min mantenimento</translation>
     </message>
     <message>
         <source>14</source>
-        <translation type="unfinished"></translation>
+        <translation>14</translation>
     </message>
     <message>
         <source>Max Injection Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità max iniezione</translation>
     </message>
     <message>
         <source>15</source>
-        <translation type="unfinished"></translation>
+        <translation>15</translation>
     </message>
     <message>
         <source>Max Dosing Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità max dosaggio</translation>
     </message>
     <message>
         <source>16</source>
-        <translation type="unfinished"></translation>
+        <translation>16</translation>
     </message>
     <message>
         <source>Max Dosing Back-Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>Contropressione max dosaggio</translation>
     </message>
     <message>
         <source>17</source>
-        <translation type="unfinished"></translation>
+        <translation>17</translation>
     </message>
     <message>
         <source>Temperature Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura ugello</translation>
     </message>
     <message>
         <source>18</source>
-        <translation type="unfinished"></translation>
+        <translation>18</translation>
     </message>
     <message>
         <source>Temperature H 1</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura Z 1</translation>
     </message>
     <message>
         <source>19</source>
-        <translation type="unfinished"></translation>
+        <translation>19</translation>
     </message>
     <message>
         <source>Temperature H 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura Z 2</translation>
     </message>
     <message>
         <source>20</source>
-        <translation type="unfinished"></translation>
+        <translation>20</translation>
     </message>
     <message>
         <source>Temperature H 3</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura Z 3</translation>
     </message>
     <message>
         <source>21</source>
-        <translation type="unfinished"></translation>
+        <translation>21</translation>
     </message>
     <message>
         <source>Temperature H 4</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura Z 4</translation>
     </message>
     <message>
         <source>22</source>
-        <translation type="unfinished"></translation>
+        <translation>22</translation>
     </message>
     <message>
         <source>Temperature H 5</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura Z 5</translation>
     </message>
     <message>
         <source>23</source>
-        <translation type="unfinished"></translation>
+        <translation>23</translation>
     </message>
     <message>
         <source>Temperature H 6</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura Z 6</translation>
     </message>
     <message>
         <source>24</source>
-        <translation type="unfinished"></translation>
+        <translation>24</translation>
     </message>
     <message>
         <source>Temperature H 7</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura Z 7</translation>
     </message>
     <message>
         <source>25</source>
-        <translation type="unfinished"></translation>
+        <translation>25</translation>
     </message>
     <message>
         <source>Temperature H 8</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura Z 8</translation>
     </message>
     <message>
         <source>26</source>
-        <translation type="unfinished"></translation>
+        <translation>26</translation>
     </message>
     <message>
         <source>Temperature H 9</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura Z 9</translation>
     </message>
     <message>
         <source>27</source>
-        <translation type="unfinished"></translation>
+        <translation>27</translation>
     </message>
     <message>
         <source>Temperature H 10</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura Z 10</translation>
     </message>
     <message>
         <source>28</source>
-        <translation type="unfinished"></translation>
+        <translation>28</translation>
     </message>
     <message>
         <source>Temperature H 11</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura Z 11</translation>
     </message>
     <message>
         <source>29</source>
-        <translation type="unfinished"></translation>
+        <translation>29</translation>
     </message>
     <message>
         <source>Temperature H 12</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura Z 12</translation>
     </message>
     <message>
         <source>30</source>
-        <translation type="unfinished"></translation>
+        <translation>30</translation>
     </message>
     <message>
         <source>Temperature H 13</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura Z 13</translation>
     </message>
     <message>
         <source>31</source>
-        <translation type="unfinished"></translation>
+        <translation>31</translation>
     </message>
     <message>
         <source>Total Cycle Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo ciclo totale</translation>
     </message>
     <message>
         <source>32</source>
-        <translation type="unfinished"></translation>
+        <translation>32</translation>
     </message>
     <message>
         <source>Ejector Cycle time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo ciclo estrattore</translation>
     </message>
     <message>
         <source>33</source>
-        <translation type="unfinished"></translation>
+        <translation>33</translation>
     </message>
     <message>
         <source>Injection Speed start Holding</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità iniezione inizio mantenimento</translation>
     </message>
     <message>
         <source>34</source>
-        <translation type="unfinished"></translation>
+        <translation>34</translation>
     </message>
     <message>
         <source>Ejector Forward End Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione fine estrattore avanti</translation>
     </message>
     <message>
         <source>35</source>
-        <translation type="unfinished"></translation>
+        <translation>35</translation>
     </message>
     <message>
         <source>Total Cooling Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo raffreddamento totale</translation>
     </message>
     <message>
         <source>36</source>
-        <translation type="unfinished"></translation>
+        <translation>36</translation>
     </message>
     <message>
         <source>Injection Holding Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo di mantenimento</translation>
     </message>
     <message>
         <source>37</source>
-        <translation type="unfinished"></translation>
+        <translation>37</translation>
     </message>
     <message>
         <source>Injection Pressure Before Dosing </source>
-        <translation type="unfinished"></translation>
+        <translation>Pressione iniezione prima del dosaggio </translation>
     </message>
     <message>
         <source>38</source>
-        <translation type="unfinished"></translation>
+        <translation>38</translation>
     </message>
     <message>
         <source>Injection Pressure After Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>Pressione iniezione dopo il dosaggio</translation>
     </message>
     <message>
         <source>39</source>
-        <translation type="unfinished"></translation>
+        <translation>39</translation>
     </message>
     <message>
         <source>Injection Pressure After End Suckback</source>
-        <translation type="unfinished"></translation>
+        <translation>Pressione iniezione dopo fine decompressione</translation>
     </message>
     <message>
         <source>40</source>
-        <translation type="unfinished"></translation>
+        <translation>40</translation>
     </message>
     <message>
         <source>Text 1</source>
-        <translation type="unfinished"></translation>
+        <translation>Testo 1</translation>
     </message>
     <message>
         <source>41</source>
-        <translation type="unfinished"></translation>
+        <translation>41</translation>
     </message>
     <message>
         <source>Text 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Testo 2</translation>
     </message>
     <message>
         <source>42</source>
-        <translation type="unfinished"></translation>
+        <translation>42</translation>
     </message>
     <message>
         <source>Text 3</source>
-        <translation type="unfinished"></translation>
+        <translation>Testo 3</translation>
     </message>
     <message>
         <source>43</source>
-        <translation type="unfinished"></translation>
+        <translation>43</translation>
     </message>
     <message>
         <source>Text 4</source>
-        <translation type="unfinished"></translation>
+        <translation>Testo 4</translation>
     </message>
     <message>
         <source>44</source>
-        <translation type="unfinished"></translation>
+        <translation>44</translation>
     </message>
     <message>
         <source>Tibar 1</source>
-        <translation type="unfinished"></translation>
+        <translation>Tirante 1</translation>
     </message>
     <message>
         <source>45</source>
-        <translation type="unfinished"></translation>
+        <translation>45</translation>
     </message>
     <message>
         <source>Tibar 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Tirante 2</translation>
     </message>
     <message>
         <source>46</source>
-        <translation type="unfinished"></translation>
+        <translation>46</translation>
     </message>
     <message>
         <source>Tibar 3</source>
-        <translation type="unfinished"></translation>
+        <translation>Tirante 3</translation>
     </message>
     <message>
         <source>47</source>
-        <translation type="unfinished"></translation>
+        <translation>47</translation>
     </message>
     <message>
         <source>Tibar 4</source>
-        <translation type="unfinished"></translation>
+        <translation>Tirante 4</translation>
     </message>
     <message>
         <source>48</source>
-        <translation type="unfinished"></translation>
+        <translation>48</translation>
     </message>
     <message>
         <source>Clamp Force</source>
-        <translation type="unfinished"></translation>
+        <translation>Forza di chiusura</translation>
     </message>
     <message>
         <source>49</source>
-        <translation type="unfinished"></translation>
+        <translation>49</translation>
     </message>
     <message>
         <source>Date </source>
-        <translation type="unfinished"></translation>
+        <translation>Data </translation>
     </message>
     <message>
         <source>50</source>
-        <translation type="unfinished"></translation>
+        <translation>50</translation>
     </message>
     <message>
         <source>Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Ora</translation>
     </message>
     <message>
         <source>SPC Data Setting</source>
-        <translation type="unfinished">Impostazione dati SPC</translation>
+        <translation>Impostazione dati SPC</translation>
     </message>
     <message>
         <source>N° Max Item stored</source>
-        <translation type="unfinished"></translation>
+        <translation>N° max elementi memorizzati</translation>
     </message>
     <message>
         <source>You are modifing the SPC file size!
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Si sta modificando la dimensione del file SPC!
+</translation>
     </message>
     <message>
         <source>Do you confirm the resize operation?
 
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Confermare il ridimensionamento?
+
+</translation>
     </message>
     <message>
         <source>[Yes] to confirm.
 </source>
-        <translation type="unfinished"></translation>
+        <translation>[Yes] per confermare.
+</translation>
     </message>
     <message>
         <source>[No] to abort.
 </source>
-        <translation type="unfinished"></translation>
+        <translation>[No] per annullare.
+</translation>
     </message>
 </context>
 <context>
     <name>formProcessTimer</name>
     <message>
         <source>Cycle Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo ciclo</translation>
     </message>
     <message>
         <source>Injection Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo iniezione</translation>
     </message>
     <message>
         <source>Dosing Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo dosaggio</translation>
     </message>
     <message>
         <source>Dosing Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione dosaggio</translation>
     </message>
     <message>
         <source>Mold Closing Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo chiusura stampo</translation>
     </message>
     <message>
         <source>Mold Open Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo apertura stampo</translation>
     </message>
     <message>
         <source>Mold Open Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione stampo aperto</translation>
     </message>
     <message>
         <source>Minimum Cushion Remaining</source>
-        <translation type="unfinished"></translation>
+        <translation>Cuscino minimo residuo</translation>
     </message>
     <message>
         <source>Selection Max Cushion For Alarm</source>
-        <translation type="unfinished"></translation>
+        <translation>Selezione cuscino max per allarme</translation>
     </message>
     <message>
         <source>Injection Switchover pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>Pressione di commutazione iniezione</translation>
     </message>
     <message>
         <source>Startup cycles</source>
-        <translation type="unfinished"></translation>
+        <translation>Cicli di avviamento</translation>
     </message>
     <message>
         <source>Max Waste Pieces in the last 100 cycles</source>
-        <translation type="unfinished"></translation>
+        <translation>Max pezzi scarto negli ultimi 100 cicli</translation>
     </message>
     <message>
         <source>Max consecutive Waste Pieces</source>
-        <translation type="unfinished"></translation>
+        <translation>Max pezzi scarto consecutivi</translation>
     </message>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Process Time&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Tempo di processo&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;%1&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;%1&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Alarm</source>
-        <translation type="unfinished">Allarme</translation>
+        <translation>Allarme</translation>
     </message>
     <message>
         <source>Name</source>
-        <translation type="unfinished"></translation>
+        <translation>Nome</translation>
     </message>
     <message>
         <source>Low</source>
-        <translation type="unfinished"></translation>
+        <translation>Min</translation>
     </message>
     <message>
         <source>Actual</source>
-        <translation type="unfinished"></translation>
+        <translation>Reale</translation>
     </message>
     <message>
         <source>High</source>
-        <translation type="unfinished"></translation>
+        <translation>Max</translation>
     </message>
     <message>
         <source>Main enable/disable</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilitazione generale</translation>
     </message>
     <message>
         <source>Stop Cycle by Waste Pieces</source>
-        <translation type="unfinished"></translation>
+        <translation>Ferma ciclo per pezzi di scarto</translation>
     </message>
     <message>
         <source>Ejector enable in quality alarm</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita estrattore con allarme qualità</translation>
     </message>
     <message>
         <source>Sum Good + Waste pieces</source>
-        <translation type="unfinished"></translation>
+        <translation>Somma pezzi buoni + scarti</translation>
     </message>
 </context>
 <context>
     <name>formProdCounter</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Product Counter</source>
-        <translation type="unfinished"></translation>
+        <translation>Contapezzi</translation>
     </message>
     <message>
         <source>Running Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo di marcia</translation>
     </message>
     <message>
         <source>Amount cavity</source>
-        <translation type="unfinished"></translation>
+        <translation>Numero impronte</translation>
     </message>
     <message>
         <source>pc</source>
-        <translation type="unfinished"></translation>
+        <translation>pz</translation>
     </message>
     <message>
         <source>General Reset</source>
-        <translation type="unfinished"></translation>
+        <translation>Reset generale</translation>
     </message>
     <message>
         <source>Bad product</source>
-        <translation type="unfinished"></translation>
+        <translation>Pezzi di scarto</translation>
     </message>
     <message>
         <source>Target lot counter</source>
-        <translation type="unfinished"></translation>
+        <translation>Obiettivo lotto</translation>
     </message>
     <message>
         <source>Reset</source>
-        <translation type="unfinished"></translation>
+        <translation>Reset</translation>
     </message>
     <message>
         <source>652</source>
-        <translation type="unfinished"></translation>
+        <translation>652</translation>
     </message>
     <message>
         <source>Production speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità di produzione</translation>
     </message>
     <message>
         <source>pc/h</source>
-        <translation type="unfinished"></translation>
+        <translation>pz/h</translation>
     </message>
     <message>
         <source>Consecutive waste</source>
-        <translation type="unfinished"></translation>
+        <translation>Scarti consecutivi</translation>
     </message>
     <message>
         <source>Shot Weight</source>
-        <translation type="unfinished"></translation>
+        <translation>Peso stampata</translation>
     </message>
     <message>
         <source>g</source>
-        <translation type="unfinished"></translation>
+        <translation>g</translation>
     </message>
     <message>
         <source>Total order Weight</source>
-        <translation type="unfinished"></translation>
+        <translation>Peso totale commessa</translation>
     </message>
     <message>
         <source>0.0</source>
-        <translation type="unfinished"></translation>
+        <translation>0.0</translation>
     </message>
     <message>
         <source>Kg</source>
-        <translation type="unfinished"></translation>
+        <translation>Kg</translation>
     </message>
     <message>
         <source>Resin weight to finish</source>
-        <translation type="unfinished"></translation>
+        <translation>Peso resina a fine produzione</translation>
     </message>
     <message>
         <source>Target order counter</source>
-        <translation type="unfinished"></translation>
+        <translation>Obiettivo commessa</translation>
     </message>
     <message>
         <source>0</source>
-        <translation type="unfinished"></translation>
+        <translation>0</translation>
     </message>
     <message>
         <source>Cycles counter</source>
-        <translation type="unfinished"></translation>
+        <translation>Contatore cicli</translation>
     </message>
     <message>
         <source>sht</source>
-        <translation type="unfinished"></translation>
+        <translation>stamp.</translation>
     </message>
     <message>
         <source>Startup cycles</source>
-        <translation type="unfinished"></translation>
+        <translation>Cicli di avviamento</translation>
     </message>
     <message>
         <source>min</source>
-        <translation type="unfinished"></translation>
+        <translation>min</translation>
     </message>
     <message>
         <source>Production Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo di produzione</translation>
     </message>
     <message>
         <source>h</source>
-        <translation type="unfinished"></translation>
+        <translation>h</translation>
     </message>
     <message>
         <source>0000</source>
-        <translation type="unfinished"></translation>
+        <translation>0000</translation>
     </message>
     <message>
         <source>Time to end production</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo a fine produzione</translation>
     </message>
     <message>
         <source>00</source>
-        <translation type="unfinished"></translation>
+        <translation>00</translation>
     </message>
     <message>
         <source>You are trying to reset the production counters!
 Are you sure?</source>
-        <translation type="unfinished"></translation>
+        <translation>Si stanno azzerando i contatori di produzione!
+Continuare?</translation>
     </message>
     <message>
         <source>Type Yes to reset.
  Type No to abort.</source>
-        <translation type="unfinished"></translation>
+        <translation>Premere Yes per azzerare.
+ Premere No per annullare.</translation>
     </message>
     <message>
         <source>Target Complete</source>
-        <translation type="unfinished"></translation>
+        <translation>Obiettivo raggiunto</translation>
     </message>
 </context>
 <context>
     <name>formScreenSaver</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>&lt;- HMI</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;- HMI</translation>
     </message>
     <message>
         <source>Open...</source>
-        <translation type="unfinished"></translation>
+        <translation>Apri...</translation>
     </message>
     <message>
         <source>Play</source>
-        <translation type="unfinished"></translation>
+        <translation>Riproduci</translation>
     </message>
     <message>
         <source>Sign in to open a video.</source>
-        <translation type="unfinished"></translation>
+        <translation>Accedere per aprire un video.</translation>
     </message>
     <message>
         <source>No videos folder.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nessuna cartella video.</translation>
     </message>
     <message>
         <source>Open Movie</source>
-        <translation type="unfinished"></translation>
+        <translation>Apri filmato</translation>
     </message>
     <message>
         <source>Only files of the videos folder can be played.</source>
-        <translation type="unfinished"></translation>
+        <translation>Si possono riprodurre solo i file della cartella video.</translation>
     </message>
     <message>
         <source>Error: </source>
-        <translation type="unfinished"></translation>
+        <translation>Errore: </translation>
     </message>
 </context>
 <context>
     <name>formSetupADC</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Description</source>
-        <translation type="unfinished"></translation>
+        <translation>Descrizione</translation>
     </message>
     <message>
         <source>Channel</source>
-        <translation type="unfinished"></translation>
+        <translation>Canale</translation>
     </message>
     <message>
         <source>Real Unc.</source>
-        <translation type="unfinished"></translation>
+        <translation>Reale non cal.</translation>
     </message>
     <message>
         <source>Real Cal.</source>
-        <translation type="unfinished"></translation>
+        <translation>Reale cal.</translation>
     </message>
     <message>
         <source>min.Unc.</source>
-        <translation type="unfinished"></translation>
+        <translation>Non cal. min</translation>
     </message>
     <message>
         <source>max Unc.</source>
-        <translation type="unfinished"></translation>
+        <translation>Non cal. max</translation>
     </message>
     <message>
         <source>min.Cal.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cal. min</translation>
     </message>
     <message>
         <source>max Cal.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cal. max</translation>
     </message>
     <message>
         <source>Strain Gauge 1</source>
-        <translation type="unfinished"></translation>
+        <translation>Estensimetro 1</translation>
     </message>
     <message>
         <source>set Min</source>
-        <translation type="unfinished"></translation>
+        <translation>Imp. min</translation>
     </message>
     <message>
         <source>set Max</source>
-        <translation type="unfinished"></translation>
+        <translation>Imp. max</translation>
     </message>
     <message>
         <source>Strain Gauge 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Estensimetro 2</translation>
     </message>
     <message>
         <source>Strain Gauge 3</source>
-        <translation type="unfinished"></translation>
+        <translation>Estensimetro 3</translation>
     </message>
     <message>
         <source>Strain Gauge 4</source>
-        <translation type="unfinished"></translation>
+        <translation>Estensimetro 4</translation>
     </message>
     <message>
         <source>Inj.Unit Pos.</source>
-        <translation type="unfinished"></translation>
+        <translation>Pos. carrello</translation>
     </message>
     <message>
         <source>Inj.Unit Fw.Prs</source>
-        <translation type="unfinished"></translation>
+        <translation>Press. carr. av.</translation>
     </message>
     <message>
         <source>Inj.Unit Bw.Prs</source>
-        <translation type="unfinished"></translation>
+        <translation>Press. carr. ind.</translation>
     </message>
     <message>
         <source>Main Pump Flow</source>
-        <translation type="unfinished"></translation>
+        <translation>Portata pompa princ.</translation>
     </message>
     <message>
         <source>Main Pump Prs.</source>
-        <translation type="unfinished"></translation>
+        <translation>Press. pompa princ.</translation>
     </message>
     <message>
         <source>Ejector position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione estrattore</translation>
     </message>
 </context>
 <context>
     <name>formSetupDAC</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Analog Linearization&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Linearizzazione analogiche&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Description</source>
-        <translation type="unfinished"></translation>
+        <translation>Descrizione</translation>
     </message>
     <message>
         <source>Real Eng</source>
-        <translation type="unfinished"></translation>
+        <translation>Reale ing.</translation>
     </message>
     <message>
         <source>min. Eng</source>
-        <translation type="unfinished"></translation>
+        <translation>min. ing.</translation>
     </message>
     <message>
         <source>max. Eng</source>
-        <translation type="unfinished"></translation>
+        <translation>max. ing.</translation>
     </message>
     <message>
         <source>min. bit</source>
-        <translation type="unfinished"></translation>
+        <translation>min. bit</translation>
     </message>
     <message>
         <source>max. bit</source>
-        <translation type="unfinished"></translation>
+        <translation>max. bit</translation>
     </message>
     <message>
         <source>Real Bit</source>
-        <translation type="unfinished"></translation>
+        <translation>Bit reale</translation>
     </message>
     <message>
         <source>Injection Unit Speed Ref. Fw</source>
-        <translation type="unfinished"></translation>
+        <translation>Rif. vel. carrello avanti</translation>
     </message>
     <message>
         <source>Injection Unit Speed Ref. Bw</source>
-        <translation type="unfinished"></translation>
+        <translation>Rif. vel. carrello indietro</translation>
     </message>
     <message>
         <source>Injection Unit Pressure Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>Rif. pressione carrello</translation>
     </message>
     <message>
         <source>Core-Pull Unscrew Speed Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>Rif. vel. maschi/svitamento</translation>
     </message>
     <message>
         <source>Core-Pull Unscrew Pressure Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>Rif. pressione maschi/svitamento</translation>
     </message>
     <message>
         <source>Die Height Speed Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>Rif. vel. altezza stampo</translation>
     </message>
     <message>
         <source>Die Height Pressure Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>Rif. pressione altezza stampo</translation>
     </message>
     <message>
         <source>Main Pump Speed Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>Rif. vel. pompa principale</translation>
     </message>
     <message>
         <source>Main Pump Pressure Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>Rif. pressione pompa principale</translation>
     </message>
     <message>
         <source>Ejection Forward Speed Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>Rif. vel. estrattore avanti</translation>
     </message>
     <message>
         <source>Ejection Backward Speed Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>Rif. vel. estrattore indietro</translation>
     </message>
     <message>
         <source>Ejection Pressure Reference</source>
-        <translation type="unfinished"></translation>
+        <translation>Rif. pressione estrattore</translation>
     </message>
     <message>
         <source>Extension board AO1</source>
-        <translation type="unfinished"></translation>
+        <translation>Scheda espansione AO1</translation>
     </message>
     <message>
         <source>Extension board AO2</source>
-        <translation type="unfinished"></translation>
+        <translation>Scheda espansione AO2</translation>
     </message>
     <message>
         <source>Extension board AO3</source>
-        <translation type="unfinished"></translation>
+        <translation>Scheda espansione AO3</translation>
     </message>
     <message>
         <source>Extension board AO4</source>
-        <translation type="unfinished"></translation>
+        <translation>Scheda espansione AO4</translation>
     </message>
     <message>
         <source>Base board AO1</source>
-        <translation type="unfinished"></translation>
+        <translation>Scheda base AO1</translation>
     </message>
     <message>
         <source>Base board AO2</source>
-        <translation type="unfinished"></translation>
+        <translation>Scheda base AO2</translation>
     </message>
     <message>
         <source>Base board AO3</source>
-        <translation type="unfinished"></translation>
+        <translation>Scheda base AO3</translation>
     </message>
     <message>
         <source>Base board AO4</source>
-        <translation type="unfinished"></translation>
+        <translation>Scheda base AO4</translation>
     </message>
     <message>
         <source>Canbus Inj.Unit Pump Seed Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>Rif. vel. pompa carrello CAN</translation>
     </message>
     <message>
         <source>Canbus Inj.Unit Pump Pressure Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>Rif. pressione pompa carrello CAN</translation>
     </message>
     <message>
         <source>Canbus Main Pump Seed Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>Rif. vel. pompa principale CAN</translation>
     </message>
     <message>
         <source>Canbus Main Pump Pressure Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>Rif. pressione pompa principale CAN</translation>
     </message>
 </context>
 <context>
     <name>formStopMachine</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Setup</source>
-        <translation type="unfinished"></translation>
+        <translation>Regolazione</translation>
     </message>
     <message>
         <source>Change mold</source>
-        <translation type="unfinished"></translation>
+        <translation>Cambio stampo</translation>
     </message>
     <message>
         <source>Change material</source>
-        <translation type="unfinished"></translation>
+        <translation>Cambio materiale</translation>
     </message>
     <message>
         <source>Repair mold</source>
-        <translation type="unfinished"></translation>
+        <translation>Riparazione stampo</translation>
     </message>
     <message>
         <source>Repair machine</source>
-        <translation type="unfinished"></translation>
+        <translation>Riparazione macchina</translation>
     </message>
     <message>
         <source>lack of material</source>
-        <translation type="unfinished"></translation>
+        <translation>Mancanza materiale</translation>
     </message>
     <message>
         <source>Operator&apos;s absence</source>
-        <translation type="unfinished"></translation>
+        <translation>Assenza operatore</translation>
     </message>
     <message>
         <source>Unplan production</source>
-        <translation type="unfinished"></translation>
+        <translation>Produzione non pianificata</translation>
     </message>
     <message>
         <source>Insperctor&apos;s standing by</source>
-        <translation type="unfinished"></translation>
+        <translation>Attesa ispettore</translation>
     </message>
     <message>
         <source>Others</source>
-        <translation type="unfinished"></translation>
+        <translation>Altro</translation>
     </message>
     <message>
         <source>Sample</source>
-        <translation type="unfinished"></translation>
+        <translation>Campionatura</translation>
     </message>
     <message>
         <source>Mode select</source>
-        <translation type="unfinished"></translation>
+        <translation>Selezione modo</translation>
     </message>
     <message>
         <source>Time list</source>
-        <translation type="unfinished"></translation>
+        <translation>Elenco tempi</translation>
     </message>
     <message>
         <source>Total stop time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo totale di fermo</translation>
     </message>
     <message>
         <source>2014. 11. 4    10:30:45</source>
-        <translation type="unfinished"></translation>
+        <translation>2014. 11. 4    10:30:45</translation>
     </message>
     <message>
         <source>Start time</source>
-        <translation type="unfinished"></translation>
+        <translation>Ora inizio</translation>
     </message>
     <message>
         <source>complete time</source>
-        <translation type="unfinished"></translation>
+        <translation>Ora fine</translation>
     </message>
     <message>
         <source>minor total</source>
-        <translation type="unfinished"></translation>
+        <translation>totale parziale</translation>
     </message>
     <message>
         <source>Date</source>
-        <translation type="unfinished"></translation>
+        <translation>Data</translation>
     </message>
     <message>
         <source>Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Ora</translation>
     </message>
     <message>
         <source>Stop machine</source>
-        <translation type="unfinished"></translation>
+        <translation>Fermo macchina</translation>
     </message>
     <message>
         <source>Sink Mark</source>
-        <translation type="unfinished"></translation>
+        <translation>Risucchi</translation>
     </message>
     <message>
         <source>Burn or Black line</source>
-        <translation type="unfinished"></translation>
+        <translation>Bruciature o righe nere</translation>
     </message>
     <message>
         <source>Change meterial</source>
-        <translation type="unfinished"></translation>
+        <translation>Cambio materiale</translation>
     </message>
 </context>
 <context>
     <name>formSwVersion</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Program Version</source>
-        <translation type="unfinished">Versione programma</translation>
+        <translation>Versione programma</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Description&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Descrizione&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Date&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Data&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Model Name&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Nome modello&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Version&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Versione&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>HMI</source>
-        <translation type="unfinished"></translation>
+        <translation>HMI</translation>
     </message>
     <message>
         <source>PLC LLEXEC</source>
-        <translation type="unfinished"></translation>
+        <translation>PLC LLEXEC</translation>
     </message>
     <message>
         <source>PLC FW</source>
-        <translation type="unfinished"></translation>
+        <translation>PLC FW</translation>
     </message>
     <message>
         <source>PLC SW Application</source>
-        <translation type="unfinished"></translation>
+        <translation>Applicazione SW PLC</translation>
     </message>
     <message>
         <source>Ejector Driver</source>
-        <translation type="unfinished"></translation>
+        <translation>Azionamento estrattore</translation>
     </message>
     <message>
         <source>FFE Driver</source>
-        <translation type="unfinished"></translation>
+        <translation>Azionamento FFE</translation>
     </message>
     <message>
         <source>Clamp Driver</source>
-        <translation type="unfinished"></translation>
+        <translation>Azionamento chiusura</translation>
     </message>
     <message>
         <source>Injection Driver</source>
-        <translation type="unfinished"></translation>
+        <translation>Azionamento iniezione</translation>
     </message>
     <message>
         <source>Dosing Driver</source>
-        <translation type="unfinished"></translation>
+        <translation>Azionamento dosaggio</translation>
     </message>
     <message>
         <source>I/O  Board</source>
-        <translation type="unfinished"></translation>
+        <translation>Scheda I/O</translation>
     </message>
     <message>
         <source>Injection Driver Slave</source>
-        <translation type="unfinished"></translation>
+        <translation>Azionamento iniezione slave</translation>
     </message>
     <message>
         <source>Injection Unit Pump</source>
-        <translation type="unfinished"></translation>
+        <translation>Pompa gruppo iniezione</translation>
     </message>
     <message>
         <source>QT-Plugins-Libraries</source>
-        <translation type="unfinished"></translation>
+        <translation>Plugin e librerie QT</translation>
     </message>
     <message>
         <source>Refresh</source>
-        <translation type="unfinished"></translation>
+        <translation>Aggiorna</translation>
     </message>
 </context>
 <context>
     <name>formTabAirUnscrew</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>     Air Blows     </source>
-        <translation type="unfinished"></translation>
+        <translation>     Soffi aria     </translation>
     </message>
     <message>
         <source>AIR BLOWS 1 - 2 - 3 - 4</source>
-        <translation type="unfinished"></translation>
+        <translation>SOFFI ARIA 1 - 2 - 3 - 4</translation>
     </message>
     <message>
         <source>Delay time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo di ritardo</translation>
     </message>
     <message>
         <source>(sec.)</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec.)</translation>
     </message>
     <message>
         <source>Set time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo impostato</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione</translation>
     </message>
     <message>
         <source>blink</source>
-        <translation type="unfinished"></translation>
+        <translation>lampeggio</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>Selec. Mode Operation Air Blow 1</source>
-        <translation type="unfinished"></translation>
+        <translation>Selez. modo funzionamento soffio aria 1</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>Vacuum Valve Enable - Label L.S.</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita valvola vuoto - Etichetta L.S.</translation>
     </message>
     <message>
         <source>Test Air 3</source>
-        <translation type="unfinished"></translation>
+        <translation>Test aria 3</translation>
     </message>
     <message>
         <source>Test Air 4</source>
-        <translation type="unfinished"></translation>
+        <translation>Test aria 4</translation>
     </message>
     <message>
         <source>     Unscrew core1     </source>
-        <translation type="unfinished"></translation>
+        <translation>     Svitamento 1     </translation>
     </message>
     <message>
         <source>IN - Forward</source>
-        <translation type="unfinished"></translation>
+        <translation>DENTRO - Avanti</translation>
     </message>
     <message>
         <source>OUT - Backward</source>
-        <translation type="unfinished"></translation>
+        <translation>FUORI - Indietro</translation>
     </message>
     <message>
         <source>Manual Security By-pass</source>
-        <translation type="unfinished"></translation>
+        <translation>Bypass sicurezza in manuale</translation>
     </message>
     <message>
         <source>sec.</source>
-        <translation type="unfinished"></translation>
+        <translation>sec.</translation>
     </message>
     <message>
         <source>IN Selection</source>
-        <translation type="unfinished"></translation>
+        <translation>Selezione DENTRO</translation>
     </message>
     <message>
         <source>IN Sequence order</source>
-        <translation type="unfinished"></translation>
+        <translation>Ordine sequenza DENTRO</translation>
     </message>
     <message>
         <source>IN Mold position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione stampo DENTRO</translation>
     </message>
     <message>
         <source>IN Movement delay</source>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo movimento DENTRO</translation>
     </message>
     <message>
         <source>IN Safety time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo sicurezza DENTRO</translation>
     </message>
     <message>
         <source>IN Feedback sensor</source>
-        <translation type="unfinished"></translation>
+        <translation>Sensore conferma DENTRO</translation>
     </message>
     <message>
         <source>IN counter pulses</source>
-        <translation type="unfinished"></translation>
+        <translation>Impulsi contatore DENTRO</translation>
     </message>
     <message>
         <source>sec</source>
-        <translation type="unfinished">sec</translation>
+        <translation>sec</translation>
     </message>
     <message>
         <source>OUT Selection</source>
-        <translation type="unfinished"></translation>
+        <translation>Selezione FUORI</translation>
     </message>
     <message>
         <source>OUT Sequence order</source>
-        <translation type="unfinished"></translation>
+        <translation>Ordine sequenza FUORI</translation>
     </message>
     <message>
         <source>OUT Mold position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione stampo FUORI</translation>
     </message>
     <message>
         <source>OUT Movement delay</source>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo movimento FUORI</translation>
     </message>
     <message>
         <source>OUT Safety time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo sicurezza FUORI</translation>
     </message>
     <message>
         <source>OUT Feedback sensor</source>
-        <translation type="unfinished"></translation>
+        <translation>Sensore conferma FUORI</translation>
     </message>
     <message>
         <source>OUT counter pulses</source>
-        <translation type="unfinished"></translation>
+        <translation>Impulsi contatore FUORI</translation>
     </message>
     <message>
         <source>     Unscrew core2     </source>
-        <translation type="unfinished"></translation>
+        <translation>     Svitamento 2     </translation>
     </message>
     <message>
         <source>    Speed &amp; Pressure Core    </source>
-        <translation type="unfinished"></translation>
+        <translation>    Velocità e pressione maschi    </translation>
     </message>
     <message>
         <source>Core Pull 1</source>
-        <translation type="unfinished"></translation>
+        <translation>Maschio 1</translation>
     </message>
     <message>
         <source>FW</source>
-        <translation type="unfinished"></translation>
+        <translation>AV</translation>
     </message>
     <message>
         <source>BW</source>
-        <translation type="unfinished"></translation>
+        <translation>IND</translation>
     </message>
     <message>
         <source>Core Pull 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Maschio 2</translation>
     </message>
     <message>
         <source>Core Pull 3</source>
-        <translation type="unfinished"></translation>
+        <translation>Maschio 3</translation>
     </message>
     <message>
         <source>Core Pull 4</source>
-        <translation type="unfinished"></translation>
+        <translation>Maschio 4</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità</translation>
     </message>
     <message>
         <source>(%)</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)</translation>
     </message>
     <message>
         <source>Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>Pressione</translation>
     </message>
     <message>
         <source>(Bar)</source>
-        <translation type="unfinished"></translation>
+        <translation>(bar)</translation>
     </message>
     <message>
         <source>Speed Ramp</source>
-        <translation type="unfinished"></translation>
+        <translation>Rampa velocità</translation>
     </message>
     <message>
         <source>(ms)</source>
-        <translation type="unfinished"></translation>
+        <translation>(ms)</translation>
     </message>
     <message>
         <source>Pressure Ramp</source>
-        <translation type="unfinished"></translation>
+        <translation>Rampa pressione</translation>
     </message>
     <message>
         <source>Pneumatic Core enable</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita maschio pneumatico</translation>
     </message>
     <message>
         <source>You are changing a safety configuration! Are you sure?</source>
-        <translation type="unfinished"></translation>
+        <translation>Si sta modificando una configurazione di sicurezza! Continuare?</translation>
     </message>
     <message>
         <source>Type Yes to confirm.
  Type No to discard.</source>
-        <translation type="unfinished"></translation>
+        <translation>Premere Yes per confermare.
+ Premere No per annullare.</translation>
     </message>
 </context>
 <context>
     <name>formTabClamp</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>       Mold Protect      </source>
-        <translation type="unfinished"></translation>
+        <translation>       Protezione stampo      </translation>
     </message>
     <message>
         <source>Mold Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Chiusura stampo</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>Coppia</translation>
     </message>
     <message>
         <source>(%)</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)</translation>
     </message>
     <message>
         <source>position</source>
-        <translation type="unfinished"></translation>
+        <translation>posizione</translation>
     </message>
     <message>
         <source>Cross-Head Actual Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione reale testa a croce</translation>
     </message>
     <message>
         <source>Mold protect Actual Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione reale protezione stampo</translation>
     </message>
     <message>
         <source>(%)   Mold protect Actual  Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)   Coppia reale protezione stampo</translation>
     </message>
     <message>
         <source>(sec.)   Mould protection time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec.)   Time-out protezione stampo</translation>
     </message>
     <message>
         <source>Disable Mold Protect</source>
-        <translation type="unfinished"></translation>
+        <translation>Disabilita protezione stampo</translation>
     </message>
     <message>
         <source>Enable Opening after mold Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita apertura dopo protezione stampo</translation>
     </message>
     <message>
         <source>Retry with Ejector When
 Occur Mold Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>Ripeti con estrattore su
+protezione stampo</translation>
     </message>
     <message>
         <source>Count</source>
-        <translation type="unfinished"></translation>
+        <translation>Conteggio</translation>
     </message>
     <message>
         <source>Mold Open Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione stampo aperto</translation>
     </message>
     <message>
         <source>     Mold Install     </source>
-        <translation type="unfinished"></translation>
+        <translation>     Montaggio stampo     </translation>
     </message>
     <message>
         <source>Real Linearised Die Height Position </source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione altezza stampo reale linearizzata </translation>
     </message>
     <message>
         <source>I16 -DIE HEIGHT FORWARD LIMIT SWITCH</source>
-        <translation type="unfinished"></translation>
+        <translation>I16 -FINECORSA LIMITE AVANTI ALTEZZA STAMPO</translation>
     </message>
     <message>
         <source>I17 -DIE HEIGHT BACKWARD LIMIT SWITCH</source>
-        <translation type="unfinished"></translation>
+        <translation>I17 -FINECORSA LIMITE INDIETRO ALTEZZA STAMPO</translation>
     </message>
     <message>
         <source>I37 -DIE HEIGHT MOTOR ALARM</source>
-        <translation type="unfinished"></translation>
+        <translation>I37 -ALLARME MOTORE ALTEZZA STAMPO</translation>
     </message>
     <message>
         <source>O25 -DIE HEIGHT ENABLE SIGNAL</source>
-        <translation type="unfinished"></translation>
+        <translation>O25 -SEGNALE ABILITAZIONE ALTEZZA STAMPO</translation>
     </message>
     <message>
         <source>O26 -DIE HEIGHT FORWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>O26 -ALTEZZA STAMPO AVANTI</translation>
     </message>
     <message>
         <source>O27 -DIE HEIGHT BACKWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>O27 -ALTEZZA STAMPO INDIETRO</translation>
     </message>
     <message>
         <source>Selection Die Height Self-Adjust Enabling</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita autoregolazione altezza stampo</translation>
     </message>
     <message>
         <source>(%) Mold Installing Torque Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>(%) Limite coppia montaggio stampo</translation>
     </message>
     <message>
         <source>Mold Installing Speed Fw Refer.</source>
-        <translation type="unfinished"></translation>
+        <translation>Vel. montaggio stampo avanti</translation>
     </message>
     <message>
         <source>Mold Installing Speed Bw Refer.</source>
-        <translation type="unfinished"></translation>
+        <translation>Vel. montaggio stampo indietro</translation>
     </message>
     <message>
         <source>CICLO A VUOTO</source>
-        <translation type="unfinished"></translation>
+        <translation>CICLO A VUOTO</translation>
     </message>
     <message>
         <source>     Clamp Force     </source>
-        <translation type="unfinished"></translation>
+        <translation>     Forza di chiusura     </translation>
     </message>
     <message>
         <source>Gauge1</source>
-        <translation type="unfinished"></translation>
+        <translation>Estens.1</translation>
     </message>
     <message>
         <source>Gauge2</source>
-        <translation type="unfinished"></translation>
+        <translation>Estens.2</translation>
     </message>
     <message>
         <source>Gauge3</source>
-        <translation type="unfinished"></translation>
+        <translation>Estens.3</translation>
     </message>
     <message>
         <source>Gauge4</source>
-        <translation type="unfinished"></translation>
+        <translation>Estens.4</translation>
     </message>
     <message>
         <source>Total Tons (ton) </source>
-        <translation type="unfinished"></translation>
+        <translation>Tonnellate totali (ton) </translation>
     </message>
     <message>
         <source>Real Linearised Die Height Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione altezza stampo reale linearizzata</translation>
     </message>
     <message>
         <source>Selection Enabling strain gauge   (Ton)</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita estensimetri   (ton)</translation>
     </message>
     <message>
         <source>(Ton/10) Set Strain Gauge</source>
-        <translation type="unfinished"></translation>
+        <translation>(ton/10) Imp. estensimetro</translation>
     </message>
     <message>
         <source>Mold Close with Auto Die-Height End</source>
-        <translation type="unfinished"></translation>
+        <translation>Chiusura stampo con fine altezza stampo autom.</translation>
     </message>
     <message>
         <source>(Ton/10) Set Strain Gauge Tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>(ton/10) Tolleranza estensimetro</translation>
     </message>
     <message>
         <source>(%) Strain gauge tolerance alarm per.</source>
-        <translation type="unfinished"></translation>
+        <translation>(%) Tolleranza allarme estensimetro</translation>
     </message>
     <message>
         <source>Clamping force abnormal Alarm</source>
-        <translation type="unfinished"></translation>
+        <translation>Allarme forza di chiusura anomala</translation>
     </message>
     <message>
         <source>Clamping force Self Adjust Enableing</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita autoregolazione forza di chiusura</translation>
     </message>
     <message>
         <source>Set Mold Thickness</source>
-        <translation type="unfinished"></translation>
+        <translation>Altezza stampo impostata</translation>
     </message>
     <message>
         <source>Mold Thickness cycle mode</source>
-        <translation type="unfinished"></translation>
+        <translation>Modo ciclo altezza stampo</translation>
     </message>
     <message>
         <source>Selection Reset Strain Guage Every Cycle</source>
-        <translation type="unfinished"></translation>
+        <translation>Reset estensimetri a ogni ciclo</translation>
     </message>
     <message>
         <source>     Multi Toggle     </source>
-        <translation type="unfinished"></translation>
+        <translation>     Multi ginocchiera     </translation>
     </message>
     <message>
         <source>Enable Multi Toggle</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita multi ginocchiera</translation>
     </message>
     <message>
         <source>0</source>
-        <translation type="unfinished"></translation>
+        <translation>0</translation>
     </message>
     <message>
         <source>(%) Set Clamp Force befor Injection</source>
-        <translation type="unfinished"></translation>
+        <translation>(%) Forza di chiusura prima dell&apos;iniezione</translation>
     </message>
     <message>
         <source>(%) Clamp Force</source>
-        <translation type="unfinished"></translation>
+        <translation>(%) Forza di chiusura</translation>
     </message>
     <message>
         <source>Set Screw position for Mold Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione vite per chiusura stampo</translation>
     </message>
     <message>
         <source>Set Depressurizing</source>
-        <translation type="unfinished"></translation>
+        <translation>Depressurizzazione</translation>
     </message>
     <message>
         <source>Monitoring of Increase Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>Monitoraggio aumento pressione</translation>
     </message>
     <message>
         <source>-</source>
-        <translation type="unfinished"></translation>
+        <translation>-</translation>
     </message>
     <message>
         <source>Monitoring position of screw</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione vite di monitoraggio</translation>
     </message>
     <message>
         <source>(sec)  Set Time of Switching to
  Clamp Force from Charge</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec)  Tempo passaggio a
+ forza di chiusura da carica</translation>
     </message>
     <message>
         <source>Set Clamp Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità chiusura</translation>
     </message>
     <message>
         <source>(sec) Set Delay Time of Depressurizing</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec) Ritardo depressurizzazione</translation>
     </message>
     <message>
         <source>   Motor Info   </source>
-        <translation type="unfinished"></translation>
+        <translation>   Info motore   </translation>
     </message>
     <message>
         <source>0.00</source>
-        <translation type="unfinished"></translation>
+        <translation>0.00</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità</translation>
     </message>
     <message>
         <source>(A)</source>
-        <translation type="unfinished"></translation>
+        <translation>(A)</translation>
     </message>
     <message>
         <source>Current</source>
-        <translation type="unfinished"></translation>
+        <translation>Corrente</translation>
     </message>
     <message>
         <source>(rpm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)</translation>
     </message>
     <message>
         <source>Motor Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità motore</translation>
     </message>
     <message>
         <source>(°C)</source>
-        <translation type="unfinished"></translation>
+        <translation>(°C)</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura motore</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura azionamento</translation>
     </message>
     <message>
         <source>(Nm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(Nm)</translation>
     </message>
     <message>
         <source>Clamp Motor Nominal Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>Coppia nominale motore chiusura</translation>
     </message>
 </context>
 <context>
     <name>formTabDiagInOut</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>             Input             </source>
-        <translation type="unfinished"></translation>
+        <translation>             Ingressi             </translation>
     </message>
     <message>
         <source>37</source>
-        <translation type="unfinished"></translation>
+        <translation>37</translation>
     </message>
     <message>
         <source>38</source>
-        <translation type="unfinished"></translation>
+        <translation>38</translation>
     </message>
     <message>
         <source>39</source>
-        <translation type="unfinished"></translation>
+        <translation>39</translation>
     </message>
     <message>
         <source>40</source>
-        <translation type="unfinished"></translation>
+        <translation>40</translation>
     </message>
     <message>
         <source>41</source>
-        <translation type="unfinished"></translation>
+        <translation>41</translation>
     </message>
     <message>
         <source>42</source>
-        <translation type="unfinished"></translation>
+        <translation>42</translation>
     </message>
     <message>
         <source>43</source>
-        <translation type="unfinished"></translation>
+        <translation>43</translation>
     </message>
     <message>
         <source>44</source>
-        <translation type="unfinished"></translation>
+        <translation>44</translation>
     </message>
     <message>
         <source>45</source>
-        <translation type="unfinished"></translation>
+        <translation>45</translation>
     </message>
     <message>
         <source>46</source>
-        <translation type="unfinished"></translation>
+        <translation>46</translation>
     </message>
     <message>
         <source>47</source>
-        <translation type="unfinished"></translation>
+        <translation>47</translation>
     </message>
     <message>
         <source>48</source>
-        <translation type="unfinished"></translation>
+        <translation>48</translation>
     </message>
     <message>
         <source>49</source>
-        <translation type="unfinished"></translation>
+        <translation>49</translation>
     </message>
     <message>
         <source>50</source>
-        <translation type="unfinished"></translation>
+        <translation>50</translation>
     </message>
     <message>
         <source>51</source>
-        <translation type="unfinished"></translation>
+        <translation>51</translation>
     </message>
     <message>
         <source>52</source>
-        <translation type="unfinished"></translation>
+        <translation>52</translation>
     </message>
     <message>
         <source>53</source>
-        <translation type="unfinished"></translation>
+        <translation>53</translation>
     </message>
     <message>
         <source>54</source>
-        <translation type="unfinished"></translation>
+        <translation>54</translation>
     </message>
     <message>
         <source>55</source>
-        <translation type="unfinished"></translation>
+        <translation>55</translation>
     </message>
     <message>
         <source>56</source>
-        <translation type="unfinished"></translation>
+        <translation>56</translation>
     </message>
     <message>
         <source>57</source>
-        <translation type="unfinished"></translation>
+        <translation>57</translation>
     </message>
     <message>
         <source>58</source>
-        <translation type="unfinished"></translation>
+        <translation>58</translation>
     </message>
     <message>
         <source>59</source>
-        <translation type="unfinished"></translation>
+        <translation>59</translation>
     </message>
     <message>
         <source>60</source>
-        <translation type="unfinished"></translation>
+        <translation>60</translation>
     </message>
     <message>
         <source>61</source>
-        <translation type="unfinished"></translation>
+        <translation>61</translation>
     </message>
     <message>
         <source>62</source>
-        <translation type="unfinished"></translation>
+        <translation>62</translation>
     </message>
     <message>
         <source>63</source>
-        <translation type="unfinished"></translation>
+        <translation>63</translation>
     </message>
     <message>
         <source>64</source>
-        <translation type="unfinished"></translation>
+        <translation>64</translation>
     </message>
     <message>
         <source>65</source>
-        <translation type="unfinished"></translation>
+        <translation>65</translation>
     </message>
     <message>
         <source>66</source>
-        <translation type="unfinished"></translation>
+        <translation>66</translation>
     </message>
     <message>
         <source>67</source>
-        <translation type="unfinished"></translation>
+        <translation>67</translation>
     </message>
     <message>
         <source>68</source>
-        <translation type="unfinished"></translation>
+        <translation>68</translation>
     </message>
     <message>
         <source>69</source>
-        <translation type="unfinished"></translation>
+        <translation>69</translation>
     </message>
     <message>
         <source>70</source>
-        <translation type="unfinished"></translation>
+        <translation>70</translation>
     </message>
     <message>
         <source>71</source>
-        <translation type="unfinished"></translation>
+        <translation>71</translation>
     </message>
     <message>
         <source>72</source>
-        <translation type="unfinished"></translation>
+        <translation>72</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>10</source>
-        <translation type="unfinished"></translation>
+        <translation>10</translation>
     </message>
     <message>
         <source>11</source>
-        <translation type="unfinished"></translation>
+        <translation>11</translation>
     </message>
     <message>
         <source>12</source>
-        <translation type="unfinished"></translation>
+        <translation>12</translation>
     </message>
     <message>
         <source>13</source>
-        <translation type="unfinished"></translation>
+        <translation>13</translation>
     </message>
     <message>
         <source>14</source>
-        <translation type="unfinished"></translation>
+        <translation>14</translation>
     </message>
     <message>
         <source>15</source>
-        <translation type="unfinished"></translation>
+        <translation>15</translation>
     </message>
     <message>
         <source>16</source>
-        <translation type="unfinished"></translation>
+        <translation>16</translation>
     </message>
     <message>
         <source>17</source>
-        <translation type="unfinished"></translation>
+        <translation>17</translation>
     </message>
     <message>
         <source>18</source>
-        <translation type="unfinished"></translation>
+        <translation>18</translation>
     </message>
     <message>
         <source>19</source>
-        <translation type="unfinished"></translation>
+        <translation>19</translation>
     </message>
     <message>
         <source>20</source>
-        <translation type="unfinished"></translation>
+        <translation>20</translation>
     </message>
     <message>
         <source>21</source>
-        <translation type="unfinished"></translation>
+        <translation>21</translation>
     </message>
     <message>
         <source>22</source>
-        <translation type="unfinished"></translation>
+        <translation>22</translation>
     </message>
     <message>
         <source>23</source>
-        <translation type="unfinished"></translation>
+        <translation>23</translation>
     </message>
     <message>
         <source>24</source>
-        <translation type="unfinished"></translation>
+        <translation>24</translation>
     </message>
     <message>
         <source>25</source>
-        <translation type="unfinished"></translation>
+        <translation>25</translation>
     </message>
     <message>
         <source>26</source>
-        <translation type="unfinished"></translation>
+        <translation>26</translation>
     </message>
     <message>
         <source>27</source>
-        <translation type="unfinished"></translation>
+        <translation>27</translation>
     </message>
     <message>
         <source>28</source>
-        <translation type="unfinished"></translation>
+        <translation>28</translation>
     </message>
     <message>
         <source>29</source>
-        <translation type="unfinished"></translation>
+        <translation>29</translation>
     </message>
     <message>
         <source>30</source>
-        <translation type="unfinished"></translation>
+        <translation>30</translation>
     </message>
     <message>
         <source>31</source>
-        <translation type="unfinished"></translation>
+        <translation>31</translation>
     </message>
     <message>
         <source>32</source>
-        <translation type="unfinished"></translation>
+        <translation>32</translation>
     </message>
     <message>
         <source>33</source>
-        <translation type="unfinished"></translation>
+        <translation>33</translation>
     </message>
     <message>
         <source>34</source>
-        <translation type="unfinished"></translation>
+        <translation>34</translation>
     </message>
     <message>
         <source>35</source>
-        <translation type="unfinished"></translation>
+        <translation>35</translation>
     </message>
     <message>
         <source>36</source>
-        <translation type="unfinished"></translation>
+        <translation>36</translation>
     </message>
     <message>
         <source>sysDigInp41</source>
-        <translation type="unfinished"></translation>
+        <translation>sysDigInp41</translation>
     </message>
     <message>
         <source>INPUT</source>
-        <translation type="unfinished"></translation>
+        <translation>INGRESSI</translation>
     </message>
     <message>
         <source>OUTPUT</source>
-        <translation type="unfinished"></translation>
+        <translation>USCITE</translation>
     </message>
     <message>
         <source>           Output          </source>
-        <translation type="unfinished"></translation>
+        <translation>           Uscite          </translation>
     </message>
     <message>
         <source>sysDigOut41</source>
-        <translation type="unfinished"></translation>
+        <translation>sysDigOut41</translation>
     </message>
     <message>
         <source>        Input/Output        </source>
-        <translation type="unfinished"></translation>
+        <translation>        Ingressi/Uscite        </translation>
     </message>
     <message>
         <source>73</source>
-        <translation type="unfinished"></translation>
+        <translation>73</translation>
     </message>
     <message>
         <source>74</source>
-        <translation type="unfinished"></translation>
+        <translation>74</translation>
     </message>
     <message>
         <source>75</source>
-        <translation type="unfinished"></translation>
+        <translation>75</translation>
     </message>
     <message>
         <source>76</source>
-        <translation type="unfinished"></translation>
+        <translation>76</translation>
     </message>
     <message>
         <source>77</source>
-        <translation type="unfinished"></translation>
+        <translation>77</translation>
     </message>
     <message>
         <source>78</source>
-        <translation type="unfinished"></translation>
+        <translation>78</translation>
     </message>
     <message>
         <source>79</source>
-        <translation type="unfinished"></translation>
+        <translation>79</translation>
     </message>
     <message>
         <source>80</source>
-        <translation type="unfinished"></translation>
+        <translation>80</translation>
     </message>
     <message>
         <source>81</source>
-        <translation type="unfinished"></translation>
+        <translation>81</translation>
     </message>
     <message>
         <source>82</source>
-        <translation type="unfinished"></translation>
+        <translation>82</translation>
     </message>
     <message>
         <source>83</source>
-        <translation type="unfinished"></translation>
+        <translation>83</translation>
     </message>
     <message>
         <source>84</source>
-        <translation type="unfinished"></translation>
+        <translation>84</translation>
     </message>
     <message>
         <source>85</source>
-        <translation type="unfinished"></translation>
+        <translation>85</translation>
     </message>
     <message>
         <source>86</source>
-        <translation type="unfinished"></translation>
+        <translation>86</translation>
     </message>
     <message>
         <source>87</source>
-        <translation type="unfinished"></translation>
+        <translation>87</translation>
     </message>
     <message>
         <source>88</source>
-        <translation type="unfinished"></translation>
+        <translation>88</translation>
     </message>
     <message>
         <source>89</source>
-        <translation type="unfinished"></translation>
+        <translation>89</translation>
     </message>
     <message>
         <source>90</source>
-        <translation type="unfinished"></translation>
+        <translation>90</translation>
     </message>
     <message>
         <source>91</source>
-        <translation type="unfinished"></translation>
+        <translation>91</translation>
     </message>
     <message>
         <source>92</source>
-        <translation type="unfinished"></translation>
+        <translation>92</translation>
     </message>
     <message>
         <source>93</source>
-        <translation type="unfinished"></translation>
+        <translation>93</translation>
     </message>
     <message>
         <source>94</source>
-        <translation type="unfinished"></translation>
+        <translation>94</translation>
     </message>
     <message>
         <source>95</source>
-        <translation type="unfinished"></translation>
+        <translation>95</translation>
     </message>
     <message>
         <source>96</source>
-        <translation type="unfinished"></translation>
+        <translation>96</translation>
     </message>
     <message>
         <source>97</source>
-        <translation type="unfinished"></translation>
+        <translation>97</translation>
     </message>
     <message>
         <source>98</source>
-        <translation type="unfinished"></translation>
+        <translation>98</translation>
     </message>
     <message>
         <source>99</source>
-        <translation type="unfinished"></translation>
+        <translation>99</translation>
     </message>
     <message>
         <source>100</source>
-        <translation type="unfinished"></translation>
+        <translation>100</translation>
     </message>
     <message>
         <source>101</source>
-        <translation type="unfinished"></translation>
+        <translation>101</translation>
     </message>
     <message>
         <source>102</source>
-        <translation type="unfinished"></translation>
+        <translation>102</translation>
     </message>
     <message>
         <source>103</source>
-        <translation type="unfinished"></translation>
+        <translation>103</translation>
     </message>
     <message>
         <source>104</source>
-        <translation type="unfinished"></translation>
+        <translation>104</translation>
     </message>
     <message>
         <source>105</source>
-        <translation type="unfinished"></translation>
+        <translation>105</translation>
     </message>
     <message>
         <source>106</source>
-        <translation type="unfinished"></translation>
+        <translation>106</translation>
     </message>
     <message>
         <source>107</source>
-        <translation type="unfinished"></translation>
+        <translation>107</translation>
     </message>
     <message>
         <source>108</source>
-        <translation type="unfinished"></translation>
+        <translation>108</translation>
     </message>
     <message>
         <source>sysDigOut77</source>
-        <translation type="unfinished"></translation>
+        <translation>sysDigOut77</translation>
     </message>
 </context>
 <context>
     <name>formTabDosing</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>   Shot Size   </source>
-        <translation type="unfinished"></translation>
+        <translation>   Corsa dosaggio   </translation>
     </message>
     <message>
         <source>Injection Screw Plastificantion Diameter</source>
-        <translation type="unfinished"></translation>
+        <translation>Diametro vite di plastificazione</translation>
     </message>
     <message>
         <source>g/cm3</source>
-        <translation type="unfinished"></translation>
+        <translation>g/cm3</translation>
     </message>
     <message>
         <source>Specific gravity weight</source>
-        <translation type="unfinished"></translation>
+        <translation>Peso specifico</translation>
     </message>
     <message>
         <source>RESIN</source>
-        <translation type="unfinished"></translation>
+        <translation>RESINA</translation>
     </message>
     <message>
         <source>PS          0.91</source>
-        <translation type="unfinished"></translation>
+        <translation>PS          0.91</translation>
     </message>
     <message>
         <source>PP          0.73</source>
-        <translation type="unfinished"></translation>
+        <translation>PP          0.73</translation>
     </message>
     <message>
         <source>PE          0.71</source>
-        <translation type="unfinished"></translation>
+        <translation>PE          0.71</translation>
     </message>
     <message>
         <source>SPVC     1.02</source>
-        <translation type="unfinished"></translation>
+        <translation>SPVC     1.02</translation>
     </message>
     <message>
         <source>PA          0.91</source>
-        <translation type="unfinished"></translation>
+        <translation>PA          0.91</translation>
     </message>
     <message>
         <source>ABS       0.88</source>
-        <translation type="unfinished"></translation>
+        <translation>ABS       0.88</translation>
     </message>
     <message>
         <source>SAN       0.88</source>
-        <translation type="unfinished"></translation>
+        <translation>SAN       0.88</translation>
     </message>
     <message>
         <source>CA          1.02</source>
-        <translation type="unfinished"></translation>
+        <translation>CA          1.02</translation>
     </message>
     <message>
         <source>POM      1.15</source>
-        <translation type="unfinished"></translation>
+        <translation>POM      1.15</translation>
     </message>
     <message>
         <source>HPVC     1.12</source>
-        <translation type="unfinished"></translation>
+        <translation>HPVC     1.12</translation>
     </message>
     <message>
         <source>PC           0.97</source>
-        <translation type="unfinished"></translation>
+        <translation>PC           0.97</translation>
     </message>
     <message>
         <source>PMMA   0.94</source>
-        <translation type="unfinished"></translation>
+        <translation>PMMA   0.94</translation>
     </message>
     <message>
         <source>Stroke</source>
-        <translation type="unfinished"></translation>
+        <translation>Corsa</translation>
     </message>
     <message>
         <source>mm</source>
-        <translation type="unfinished"></translation>
+        <translation>mm</translation>
     </message>
     <message>
         <source>--&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>--&gt;</translation>
     </message>
     <message>
         <source>Weight</source>
-        <translation type="unfinished"></translation>
+        <translation>Peso</translation>
     </message>
     <message>
         <source>g</source>
-        <translation type="unfinished"></translation>
+        <translation>g</translation>
     </message>
     <message>
         <source>Dosing Unit Selected</source>
-        <translation type="unfinished"></translation>
+        <translation>Unità di dosaggio selezionata</translation>
     </message>
     <message>
         <source>       Extrusion      </source>
-        <translation type="unfinished"></translation>
+        <translation>       Estrusione      </translation>
     </message>
     <message>
         <source>Extrusion</source>
-        <translation type="unfinished"></translation>
+        <translation>Estrusione</translation>
     </message>
     <message>
         <source>Speed </source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità </translation>
     </message>
     <message>
         <source>(rpm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)</translation>
     </message>
     <message>
         <source>Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Ora</translation>
     </message>
     <message>
         <source>(sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec)</translation>
     </message>
     <message>
         <source>Force</source>
-        <translation type="unfinished"></translation>
+        <translation>Forza</translation>
     </message>
     <message>
         <source>(%)</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)</translation>
     </message>
     <message>
         <source>Selection Enable Shut Off Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita ugello otturato</translation>
     </message>
     <message>
         <source>(mm) Cross-Head position for Nozzle advance</source>
-        <translation type="unfinished"></translation>
+        <translation>(mm) Pos. testa a croce per avanzamento ugello</translation>
     </message>
     <message>
         <source>(sec) Set Injection Delay from Shut Off Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec) Ritardo iniezione da ugello otturato</translation>
     </message>
     <message>
         <source>(sec) Set Delay Off Shut Off Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec) Ritardo spegnimento ugello otturato</translation>
     </message>
     <message>
         <source>Shut Off Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>Ugello otturato</translation>
     </message>
     <message>
         <source>    Injector Unit    </source>
-        <translation type="unfinished"></translation>
+        <translation>    Gruppo iniezione    </translation>
     </message>
     <message>
         <source>(sec) Inj. Unit Backward Delay Set</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec) Ritardo indietro carrello</translation>
     </message>
     <message>
         <source>(sec) Inj. Unit Backward Time Set</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec) Tempo indietro carrello</translation>
     </message>
     <message>
         <source>(sec) Time-Out Inj. Unit Forward Set</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec) Time-out avanti carrello</translation>
     </message>
     <message>
         <source>(sec) Time-Out Inj. Unit Bacward Set</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec) Time-out indietro carrello</translation>
     </message>
     <message>
         <source>Inj. Unit Backward movement after alarm</source>
-        <translation type="unfinished"></translation>
+        <translation>Carrello indietro dopo allarme</translation>
     </message>
     <message>
         <source>I32 - INJECTION UNIT FORWARD END SWITCH</source>
-        <translation type="unfinished"></translation>
+        <translation>I32 - FINECORSA AVANTI CARRELLO</translation>
     </message>
     <message>
         <source>I33 - INJECTION UNIT BACKWARD END SWITCH</source>
-        <translation type="unfinished"></translation>
+        <translation>I33 - FINECORSA INDIETRO CARRELLO</translation>
     </message>
     <message>
         <source>I34 - INJECTION UNIT FORWARD LIMIT SWITCH</source>
-        <translation type="unfinished"></translation>
+        <translation>I34 - FINECORSA LIMITE AVANTI CARRELLO</translation>
     </message>
     <message>
         <source>I35 - INJECTION UNIT BACKWARD LIMIT SWITCH</source>
-        <translation type="unfinished"></translation>
+        <translation>I35 - FINECORSA LIMITE INDIETRO CARRELLO</translation>
     </message>
     <message>
         <source>I38 - INJECTION UNIT MOTOR ALARM</source>
-        <translation type="unfinished"></translation>
+        <translation>I38 - ALLARME MOTORE CARRELLO</translation>
     </message>
     <message>
         <source>(bar) During Injection Pressure band limit</source>
-        <translation type="unfinished"></translation>
+        <translation>(bar) Banda limite pressione durante iniezione</translation>
     </message>
     <message>
         <source>LDI 36 -INJECTION UNIT SWING LIMIT SWITCH</source>
-        <translation type="unfinished"></translation>
+        <translation>LDI 36 -FINECORSA ROTAZIONE GRUPPO INIEZIONE</translation>
     </message>
     <message>
         <source>    Inj.Unit Profiles     </source>
-        <translation type="unfinished"></translation>
+        <translation>    Profili carrello     </translation>
     </message>
     <message>
         <source>Unit Forward</source>
-        <translation type="unfinished"></translation>
+        <translation>Carrello avanti</translation>
     </message>
     <message>
         <source>Lock</source>
-        <translation type="unfinished"></translation>
+        <translation>Blocco</translation>
     </message>
     <message>
         <source>&lt; 2</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; 2</translation>
     </message>
     <message>
         <source>&lt; 1</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; 1</translation>
     </message>
     <message>
         <source>Unit Backward</source>
-        <translation type="unfinished"></translation>
+        <translation>Carrello indietro</translation>
     </message>
     <message>
         <source>1 &gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>1 &gt;</translation>
     </message>
     <message>
         <source>2 &gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>2 &gt;</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità</translation>
     </message>
     <message>
         <source>(mm/s)</source>
-        <translation type="unfinished"></translation>
+        <translation>(mm/s)</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione</translation>
     </message>
     <message>
         <source>(mm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(mm)</translation>
     </message>
     <message>
         <source>Torque(%)</source>
-        <translation type="unfinished"></translation>
+        <translation>Coppia (%)</translation>
     </message>
     <message>
         <source>Pressure (bar)</source>
-        <translation type="unfinished"></translation>
+        <translation>Pressione (bar)</translation>
     </message>
     <message>
         <source>   Motor Infos   </source>
-        <translation type="unfinished"></translation>
+        <translation>   Info motori   </translation>
     </message>
     <message>
         <source>Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>Dosaggio</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura motore</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura azionamento</translation>
     </message>
     <message>
         <source>Real Linearized Screw Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione vite reale linearizzata</translation>
     </message>
     <message>
         <source>(%)   Real Linearized Dosing Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)   Coppia dosaggio reale linearizzata</translation>
     </message>
     <message>
         <source>(rpm)  Real Linearized Dosing Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)  Velocità dosaggio reale linearizzata</translation>
     </message>
     <message>
         <source>(A)   Real Linearized Dosing Current</source>
-        <translation type="unfinished"></translation>
+        <translation>(A)   Corrente dosaggio reale linearizzata</translation>
     </message>
     <message>
         <source>(rpm)   Real Linearized Dosing Motor Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)   Vel. motore dosaggio reale linearizzata</translation>
     </message>
     <message>
         <source>Inj. Unit</source>
-        <translation type="unfinished"></translation>
+        <translation>Carrello</translation>
     </message>
     <message>
         <source>(A)   Real Linearized Inj. Unit Current</source>
-        <translation type="unfinished"></translation>
+        <translation>(A)   Corrente carrello reale linearizzata</translation>
     </message>
     <message>
         <source>(rpm)   Real Linearized Inj. Unit Motor Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)   Vel. motore carrello reale linearizzata</translation>
     </message>
     <message>
         <source>Real Linearised Inj. Unit Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>Pressione carrello reale linearizzata</translation>
     </message>
     <message>
         <source>(bar)</source>
-        <translation type="unfinished"></translation>
+        <translation>(bar)</translation>
     </message>
     <message>
         <source>  Improved Dosing  </source>
-        <translation type="unfinished"></translation>
+        <translation>  Dosaggio avanzato  </translation>
     </message>
     <message>
         <source>Selection Enable Backspinning Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita controrotazione dosaggio</translation>
     </message>
     <message>
         <source>Set Speed Backspinning Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità controrotazione dosaggio</translation>
     </message>
     <message>
         <source>(rev)</source>
-        <translation type="unfinished"></translation>
+        <translation>(giri)</translation>
     </message>
     <message>
         <source>Set Position Backspinning Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione controrotazione dosaggio</translation>
     </message>
     <message>
         <source>Backspinning Dosing Time-Out Set</source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out controrotazione dosaggio</translation>
     </message>
     <message>
         <source>(rpm/s2)</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm/s2)</translation>
     </message>
     <message>
         <source>Speed Acceleration Ramp Dosing Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>Rampa accelerazione azionamento dosaggio</translation>
     </message>
     <message>
         <source>Speed Deceleration Ramp Dosing Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>Rampa decelerazione azionamento dosaggio</translation>
     </message>
     <message>
         <source>Real Dosing Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione dosaggio reale</translation>
     </message>
     <message>
         <source>Elapsed Time-Out Backspinning Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out controrotazione trascorso</translation>
     </message>
 </context>
 <context>
     <name>formTabEjector</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>     Options      </source>
-        <translation type="unfinished"></translation>
+        <translation>     Opzioni      </translation>
     </message>
     <message>
         <source>Set ejector on clamp opening</source>
-        <translation type="unfinished"></translation>
+        <translation>Estrattore su apertura stampo</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione</translation>
     </message>
     <message>
         <source>Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Ora</translation>
     </message>
     <message>
         <source>(sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec)</translation>
     </message>
     <message>
         <source>Ejector Cycle Delay Set</source>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo ciclo estrattore</translation>
     </message>
     <message>
         <source>Ejector Forward Time-Out Set</source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out estrattore avanti</translation>
     </message>
     <message>
         <source>Ejector Backward Time-Out Set</source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out estrattore indietro</translation>
     </message>
     <message>
         <source>Ejector Forward Delay Set</source>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo estrattore avanti</translation>
     </message>
     <message>
         <source>Ejector Backward Delay Set </source>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo estrattore indietro </translation>
     </message>
     <message>
         <source>Stay in Front Function</source>
-        <translation type="unfinished"></translation>
+        <translation>Funzione resta avanti</translation>
     </message>
     <message>
         <source>Check backward of Ejector plate (sensor)</source>
-        <translation type="unfinished"></translation>
+        <translation>Controllo ritorno piastra estrattore (sensore)</translation>
     </message>
     <message>
         <source>Limit Ejector Fw.force</source>
-        <translation type="unfinished"></translation>
+        <translation>Limita forza estrattore avanti</translation>
     </message>
     <message>
         <source>(%)</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)</translation>
     </message>
     <message>
         <source>Limit Ejector Bw.force</source>
-        <translation type="unfinished"></translation>
+        <translation>Limita forza estrattore indietro</translation>
     </message>
     <message>
         <source>Ejector enable with quality alarms</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita estrattore con allarmi qualità</translation>
     </message>
     <message>
         <source>Behaviour Ejector torque at mold closed</source>
-        <translation type="unfinished"></translation>
+        <translation>Comportamento coppia estrattore a stampo chiuso</translation>
     </message>
     <message>
         <source>Partially forward function</source>
-        <translation type="unfinished"></translation>
+        <translation>Funzione avanzamento parziale</translation>
     </message>
     <message>
         <source>Selection Homing Axis Enabling Mode</source>
-        <translation type="unfinished"></translation>
+        <translation>Selezione modo abilitazione azzeramento assi</translation>
     </message>
     <message>
         <source>      Air Blows      </source>
-        <translation type="unfinished"></translation>
+        <translation>      Soffi aria      </translation>
     </message>
     <message>
         <source>AIR BLOWS 1 - 2 - 3 - 4</source>
-        <translation type="unfinished"></translation>
+        <translation>SOFFI ARIA 1 - 2 - 3 - 4</translation>
     </message>
     <message>
         <source>Delay time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo di ritardo</translation>
     </message>
     <message>
         <source>(sec.)</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec.)</translation>
     </message>
     <message>
         <source>Set time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo impostato</translation>
     </message>
     <message>
         <source>blink</source>
-        <translation type="unfinished"></translation>
+        <translation>lampeggio</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>Selec. Mode Operation Air Blow 1</source>
-        <translation type="unfinished"></translation>
+        <translation>Selez. modo funzionamento soffio aria 1</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>Vacuum Valve Enable - Label L.S.</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita valvola vuoto - Etichetta L.S.</translation>
     </message>
     <message>
         <source>Test Air 3</source>
-        <translation type="unfinished"></translation>
+        <translation>Test aria 3</translation>
     </message>
     <message>
         <source>Test Air 4</source>
-        <translation type="unfinished"></translation>
+        <translation>Test aria 4</translation>
     </message>
     <message>
         <source>   Robot    </source>
-        <translation type="unfinished"></translation>
+        <translation>   Robot    </translation>
     </message>
     <message>
         <source>Selection Mold Opening Intermediate Pos.Robot</source>
-        <translation type="unfinished"></translation>
+        <translation>Selezione pos. intermedia apertura stampo per robot</translation>
     </message>
     <message>
         <source>Set Intermediate Pos. Mould Opening for Robot</source>
-        <translation type="unfinished"></translation>
+        <translation>Pos. intermedia apertura stampo per robot</translation>
     </message>
     <message>
         <source>Set Time-Out Robot Interlock</source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out consenso robot</translation>
     </message>
     <message>
         <source>Selection By-Pass Robot to Core-Pull Interlock</source>
-        <translation type="unfinished"></translation>
+        <translation>Selezione bypass consenso robot - maschi</translation>
     </message>
     <message>
         <source>INTERBLOCK OUTPUTS:</source>
-        <translation type="unfinished"></translation>
+        <translation>USCITE CONSENSI:</translation>
     </message>
     <message>
         <source>Automatic Cycle</source>
-        <translation type="unfinished"></translation>
+        <translation>Ciclo automatico</translation>
     </message>
     <message>
         <source>Mold Opened</source>
-        <translation type="unfinished"></translation>
+        <translation>Stampo aperto</translation>
     </message>
     <message>
         <source>Mold Closed</source>
-        <translation type="unfinished"></translation>
+        <translation>Stampo chiuso</translation>
     </message>
     <message>
         <source>Ejector Forwarded</source>
-        <translation type="unfinished"></translation>
+        <translation>Estrattore avanti</translation>
     </message>
     <message>
         <source>Interm.Opening</source>
-        <translation type="unfinished"></translation>
+        <translation>Apertura interm.</translation>
     </message>
     <message>
         <source>Waste Shot</source>
-        <translation type="unfinished"></translation>
+        <translation>Stampata di scarto</translation>
     </message>
     <message>
         <source>Ejector Backwarded</source>
-        <translation type="unfinished"></translation>
+        <translation>Estrattore indietro</translation>
     </message>
     <message>
         <source>Cores Forwarded</source>
-        <translation type="unfinished"></translation>
+        <translation>Maschi dentro</translation>
     </message>
     <message>
         <source>Cores Backwarded</source>
-        <translation type="unfinished"></translation>
+        <translation>Maschi fuori</translation>
     </message>
     <message>
         <source>INTERBLOCK INPUTS:</source>
-        <translation type="unfinished"></translation>
+        <translation>INGRESSI CONSENSI:</translation>
     </message>
     <message>
         <source>Closing Mold</source>
-        <translation type="unfinished"></translation>
+        <translation>Chiusura stampo</translation>
     </message>
     <message>
         <source>Opening Mold</source>
-        <translation type="unfinished"></translation>
+        <translation>Apertura stampo</translation>
     </message>
     <message>
         <source>IDRoEjFwI</source>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>Ejector Forward</source>
-        <translation type="unfinished"></translation>
+        <translation>Estrattore avanti</translation>
     </message>
     <message>
         <source>Ejector Bacward</source>
-        <translation type="unfinished"></translation>
+        <translation>Estrattore indietro</translation>
     </message>
     <message>
         <source>Presence</source>
-        <translation type="unfinished"></translation>
+        <translation>Presenza</translation>
     </message>
     <message>
         <source>Cores Forward</source>
-        <translation type="unfinished"></translation>
+        <translation>Maschi dentro</translation>
     </message>
     <message>
         <source>Cores Backward</source>
-        <translation type="unfinished"></translation>
+        <translation>Maschi fuori</translation>
     </message>
     <message>
         <source>EMERGENCY</source>
-        <translation type="unfinished"></translation>
+        <translation>EMERGENZA</translation>
     </message>
     <message>
         <source>Mold area free</source>
-        <translation type="unfinished"></translation>
+        <translation>Area stampo libera</translation>
     </message>
     <message>
         <source>   Conveyor   </source>
-        <translation type="unfinished"></translation>
+        <translation>   Nastro trasportatore   </translation>
     </message>
     <message>
         <source>Selection Enable conveyor</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita nastro trasportatore</translation>
     </message>
     <message>
         <source>Conveyor Output Mode Continue running</source>
-        <translation type="unfinished"></translation>
+        <translation>Uscita nastro in funzionamento continuo</translation>
     </message>
     <message>
         <source>Set Time Pulse Command Conveyor Output</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo impulso comando uscita nastro</translation>
     </message>
     <message>
         <source>Conveyor Output</source>
-        <translation type="unfinished"></translation>
+        <translation>Uscita nastro</translation>
     </message>
     <message>
         <source>   Motor Infos    </source>
-        <translation type="unfinished"></translation>
+        <translation>   Info motori    </translation>
     </message>
     <message>
         <source>Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>Coppia</translation>
     </message>
     <message>
         <source>(Bar)</source>
-        <translation type="unfinished"></translation>
+        <translation>(bar)</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità</translation>
     </message>
     <message>
         <source>Current</source>
-        <translation type="unfinished"></translation>
+        <translation>Corrente</translation>
     </message>
     <message>
         <source>(A)</source>
-        <translation type="unfinished"></translation>
+        <translation>(A)</translation>
     </message>
     <message>
         <source>Motor Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità motore</translation>
     </message>
     <message>
         <source>(rpm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura motore</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura azionamento</translation>
     </message>
     <message>
         <source>Ejector Motor Nominal Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>Coppia nominale motore estrattore</translation>
     </message>
     <message>
         <source>(Nm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(Nm)</translation>
     </message>
     <message>
         <source>Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>Pressione</translation>
     </message>
     <message>
         <source>You are changing a safety configuration! Are you sure?</source>
-        <translation type="unfinished"></translation>
+        <translation>Si sta modificando una configurazione di sicurezza! Continuare?</translation>
     </message>
     <message>
         <source>Type Yes to confirm.
  Type No to discard.</source>
-        <translation type="unfinished"></translation>
+        <translation>Premere Yes per confermare.
+ Premere No per annullare.</translation>
     </message>
 </context>
 <context>
     <name>formTabInjector</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>       Option      </source>
-        <translation type="unfinished"></translation>
+        <translation>       Opzioni      </translation>
     </message>
     <message>
         <source>Filling pressure loop</source>
-        <translation type="unfinished"></translation>
+        <translation>Anello pressione riempimento</translation>
     </message>
     <message>
         <source>Enable Holding Injection</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita mantenimento iniezione</translation>
     </message>
     <message>
         <source>Mold pos. Injection Advance</source>
-        <translation type="unfinished"></translation>
+        <translation>Pos. stampo per avanzamento iniezione</translation>
     </message>
     <message>
         <source>Injection Pos Enable Clamping</source>
-        <translation type="unfinished"></translation>
+        <translation>Pos. iniezione per abilitazione chiusura</translation>
     </message>
     <message>
         <source>Mode Inj/clamp</source>
-        <translation type="unfinished"></translation>
+        <translation>Modo iniez./chiusura</translation>
     </message>
     <message>
         <source>NOT ENABLED</source>
-        <translation type="unfinished"></translation>
+        <translation>NON ABILITATO</translation>
     </message>
     <message>
         <source>Enable Injection Core</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita maschio iniezione</translation>
     </message>
     <message>
         <source>Enable Gas Injection</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita iniezione gas</translation>
     </message>
     <message>
         <source>Cooling Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo raffreddamento</translation>
     </message>
     <message>
         <source>Set Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>Pressione imp.</translation>
     </message>
     <message>
         <source>Set Time-Injection</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo iniezione imp.</translation>
     </message>
     <message>
         <source>Set Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione imp.</translation>
     </message>
     <message>
         <source>Enable Cushion Alarms Control</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita controllo allarmi cuscino</translation>
     </message>
     <message>
         <source>(ms)</source>
-        <translation type="unfinished"></translation>
+        <translation>(ms)</translation>
     </message>
     <message>
         <source>(sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec)</translation>
     </message>
     <message>
         <source>Selection Max Cushion For Alarm</source>
-        <translation type="unfinished"></translation>
+        <translation>Selezione cuscino max per allarme</translation>
     </message>
     <message>
         <source>Min Cushion</source>
-        <translation type="unfinished"></translation>
+        <translation>Cuscino min</translation>
     </message>
     <message>
         <source>Max Cushion</source>
-        <translation type="unfinished"></translation>
+        <translation>Cuscino max</translation>
     </message>
     <message>
         <source>Set Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità imp.</translation>
     </message>
     <message>
         <source>Pre-Opening</source>
-        <translation type="unfinished"></translation>
+        <translation>Pre-apertura</translation>
     </message>
     <message>
         <source>Selection Autoreset loadcell</source>
-        <translation type="unfinished"></translation>
+        <translation>Selezione autoreset cella di carico</translation>
     </message>
     <message>
         <source>Man.Purge Injection pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>Pressione iniezione spurgo man.</translation>
     </message>
     <message>
         <source>Man.Purge Injection speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità iniezione spurgo man.</translation>
     </message>
     <message>
         <source>(mm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(mm)</translation>
     </message>
     <message>
         <source>      Auto Purge      </source>
-        <translation type="unfinished"></translation>
+        <translation>      Spurgo automatico      </translation>
     </message>
     <message>
         <source>Enable purge</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita spurgo</translation>
     </message>
     <message>
         <source>Purge Count</source>
-        <translation type="unfinished"></translation>
+        <translation>Numero spurghi</translation>
     </message>
     <message>
         <source>Dos.Purge Suckback</source>
-        <translation type="unfinished"></translation>
+        <translation>Decompressione spurgo dos.</translation>
     </message>
     <message>
         <source>Bw. Screw Position 
 with Complite Auto Purge</source>
-        <translation type="unfinished"></translation>
+        <translation>Pos. vite indietro 
+a fine spurgo automatico</translation>
     </message>
     <message>
         <source>Inj.Unit Fw before purge</source>
-        <translation type="unfinished"></translation>
+        <translation>Carrello avanti prima dello spurgo</translation>
     </message>
     <message>
         <source>Holding 
 Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>Pressione 
+mantenimento</translation>
     </message>
     <message>
         <source>Injection</source>
-        <translation type="unfinished"></translation>
+        <translation>Iniezione</translation>
     </message>
     <message>
         <source>Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>Dosaggio</translation>
     </message>
     <message>
         <source>Suck
 back</source>
-        <translation type="unfinished"></translation>
+        <translation>Decom-
+pressione</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità</translation>
     </message>
     <message>
         <source>Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>Pressione</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione</translation>
     </message>
     <message>
         <source>Time/Delay</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo/Ritardo</translation>
     </message>
     <message>
         <source>Backpress.</source>
-        <translation type="unfinished"></translation>
+        <translation>Contropr.</translation>
     </message>
     <message>
         <source>(MPa)</source>
-        <translation type="unfinished"></translation>
+        <translation>(MPa)</translation>
     </message>
     <message>
         <source>      Valve Gate 1      </source>
-        <translation type="unfinished"></translation>
+        <translation>      Otturatore 1      </translation>
     </message>
     <message>
         <source>Valve Gate 1      </source>
-        <translation type="unfinished"></translation>
+        <translation>Otturatore 1      </translation>
     </message>
     <message>
         <source>Injection position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione iniezione</translation>
     </message>
     <message>
         <source>Open Delay</source>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo apertura</translation>
     </message>
     <message>
         <source>Run time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo attivo</translation>
     </message>
     <message>
         <source>Off Delay</source>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo spegnim.</translation>
     </message>
     <message>
         <source>Time Out</source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out</translation>
     </message>
     <message>
         <source>Manual Key</source>
-        <translation type="unfinished"></translation>
+        <translation>Tasto manuale</translation>
     </message>
     <message>
         <source>Zone 1</source>
-        <translation type="unfinished"></translation>
+        <translation>Zona 1</translation>
     </message>
     <message>
         <source>Zone 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Zona 2</translation>
     </message>
     <message>
         <source>Zone 3</source>
-        <translation type="unfinished"></translation>
+        <translation>Zona 3</translation>
     </message>
     <message>
         <source>Zone 4</source>
-        <translation type="unfinished"></translation>
+        <translation>Zona 4</translation>
     </message>
     <message>
         <source>Zone 5</source>
-        <translation type="unfinished"></translation>
+        <translation>Zona 5</translation>
     </message>
     <message>
         <source>Zone 6</source>
-        <translation type="unfinished"></translation>
+        <translation>Zona 6</translation>
     </message>
     <message>
         <source>     Valve Gate 2     </source>
-        <translation type="unfinished"></translation>
+        <translation>     Otturatore 2     </translation>
     </message>
     <message>
         <source>Valve Gate 2    </source>
-        <translation type="unfinished"></translation>
+        <translation>Otturatore 2    </translation>
     </message>
     <message>
         <source>Manual Key.</source>
-        <translation type="unfinished"></translation>
+        <translation>Tasto manuale.</translation>
     </message>
     <message>
         <source>Zone 7</source>
-        <translation type="unfinished"></translation>
+        <translation>Zona 7</translation>
     </message>
     <message>
         <source>Zone 8</source>
-        <translation type="unfinished"></translation>
+        <translation>Zona 8</translation>
     </message>
     <message>
         <source>Zone 9</source>
-        <translation type="unfinished"></translation>
+        <translation>Zona 9</translation>
     </message>
     <message>
         <source>Zone 10</source>
-        <translation type="unfinished"></translation>
+        <translation>Zona 10</translation>
     </message>
     <message>
         <source>Zone 11</source>
-        <translation type="unfinished"></translation>
+        <translation>Zona 11</translation>
     </message>
     <message>
         <source>Zone 12</source>
-        <translation type="unfinished"></translation>
+        <translation>Zona 12</translation>
     </message>
     <message>
         <source>   Motor Infos   </source>
-        <translation type="unfinished"></translation>
+        <translation>   Info motori   </translation>
     </message>
     <message>
         <source>Real Linearized Injection Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione iniezione reale linearizzata</translation>
     </message>
     <message>
         <source>(%)   Real Linearized Injection Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)   Coppia iniezione reale linearizzata</translation>
     </message>
     <message>
         <source>Real Linearized Injection Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità iniezione reale linearizzata</translation>
     </message>
     <message>
         <source>(A)   Real Linearized Injection Current</source>
-        <translation type="unfinished"></translation>
+        <translation>(A)   Corrente iniezione reale linearizzata</translation>
     </message>
     <message>
         <source>(rpm)   Real Linearized Injection Motor Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)   Vel. motore iniezione reale linearizzata</translation>
     </message>
     <message>
         <source>Real Linearised Injection Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>Pressione iniezione reale linearizzata</translation>
     </message>
     <message>
         <source>(°C)</source>
-        <translation type="unfinished"></translation>
+        <translation>(°C)</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura motore</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura azionamento</translation>
     </message>
     <message>
         <source>(Nm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(Nm)</translation>
     </message>
     <message>
         <source>Nominal Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>Coppia nominale</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
-        <translation type="unfinished"></translation>
+        <translation>AZIONAMENTO OK</translation>
     </message>
     <message>
         <source>Drive OK</source>
-        <translation type="unfinished"></translation>
+        <translation>Azionamento OK</translation>
     </message>
 </context>
 <context>
     <name>formTabMaintenance</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>     Lubrication    </source>
-        <translation type="unfinished"></translation>
+        <translation>     Lubrificazione    </translation>
     </message>
     <message>
         <source>Set Machine Cycles for Grease Lubrication</source>
-        <translation type="unfinished"></translation>
+        <translation>Cicli macchina per lubrificazione grasso</translation>
     </message>
     <message>
         <source>sec.</source>
-        <translation type="unfinished"></translation>
+        <translation>sec.</translation>
     </message>
     <message>
         <source>Set Timer ON Cycles Grease Lubrication</source>
-        <translation type="unfinished"></translation>
+        <translation>Timer ON cicli lubrificazione grasso</translation>
     </message>
     <message>
         <source>Set Timer OFF Cycles Grease Lubrication  </source>
-        <translation type="unfinished"></translation>
+        <translation>Timer OFF cicli lubrificazione grasso  </translation>
     </message>
     <message>
         <source>Set Time-Out Grease Lubrication Low Level</source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out livello basso grasso</translation>
     </message>
     <message>
         <source>Lubrication Parameters</source>
-        <translation type="unfinished"></translation>
+        <translation>Parametri lubrificazione</translation>
     </message>
     <message>
         <source>LDO 19 -GREASE MOTOR</source>
-        <translation type="unfinished"></translation>
+        <translation>LDO 19 -MOTORE GRASSO</translation>
     </message>
     <message>
         <source>LDO 20 -GREASE RELIFE SOLENOID</source>
-        <translation type="unfinished"></translation>
+        <translation>LDO 20 -ELETTROVALVOLA SCARICO GRASSO</translation>
     </message>
     <message>
         <source>LDI 29 -GREASE HIGH PRESSURE</source>
-        <translation type="unfinished"></translation>
+        <translation>LDI 29 -ALTA PRESSIONE GRASSO</translation>
     </message>
     <message>
         <source>   Lubrication Inj    </source>
-        <translation type="unfinished"></translation>
+        <translation>   Lubrificazione iniez.    </translation>
     </message>
     <message>
         <source>LDO 38 -GREASE RELIFE SOLENOID</source>
-        <translation type="unfinished"></translation>
+        <translation>LDO 38 -ELETTROVALVOLA SCARICO GRASSO</translation>
     </message>
     <message>
         <source>Set Minimun Time Grease Lubrication</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo minimo lubrificazione grasso</translation>
     </message>
     <message>
         <source>LDI 30 -GREASE HIGH PRESSURE</source>
-        <translation type="unfinished"></translation>
+        <translation>LDI 30 -ALTA PRESSIONE GRASSO</translation>
     </message>
     <message>
         <source>LDO 91 -GREASE MOTOR </source>
-        <translation type="unfinished"></translation>
+        <translation>LDO 91 -MOTORE GRASSO </translation>
     </message>
     <message>
         <source>Set Cycles Grease Lubrication</source>
-        <translation type="unfinished"></translation>
+        <translation>Cicli lubrificazione grasso</translation>
     </message>
     <message>
         <source>   Lubrication Oil   </source>
-        <translation type="unfinished"></translation>
+        <translation>   Lubrificazione olio   </translation>
     </message>
     <message>
         <source>LDI 31 -LUB. OIL LOW LEVEL</source>
-        <translation type="unfinished"></translation>
+        <translation>LDI 31 -LIVELLO BASSO OLIO LUBRIF.</translation>
     </message>
     <message>
         <source>LDO 39 -LUBRICANTOIL MOTOR</source>
-        <translation type="unfinished"></translation>
+        <translation>LDO 39 -MOTORE OLIO LUBRIFICANTE</translation>
     </message>
     <message>
         <source>Set Machine Cycles for Lubricant Lubrication</source>
-        <translation type="unfinished"></translation>
+        <translation>Cicli macchina per lubrificazione olio</translation>
     </message>
     <message>
         <source>Set Cycles Lubricant Lubrication</source>
-        <translation type="unfinished"></translation>
+        <translation>Cicli lubrificazione olio</translation>
     </message>
     <message>
         <source>Set Timer ON Cycles Lubricant Lubrication</source>
-        <translation type="unfinished"></translation>
+        <translation>Timer ON cicli lubrificazione olio</translation>
     </message>
     <message>
         <source>Set Timer OFF Cycles Lubricant Lubrication  </source>
-        <translation type="unfinished"></translation>
+        <translation>Timer OFF cicli lubrificazione olio  </translation>
     </message>
     <message>
         <source>Set Minimun Time Lubricant Lubrication</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo minimo lubrificazione olio</translation>
     </message>
     <message>
         <source>Set Time-Out Lubrication Low Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out bassa pressione lubrificazione</translation>
     </message>
     <message>
         <source>LDI 20 -LUB. OIL PRESSURE</source>
-        <translation type="unfinished"></translation>
+        <translation>LDI 20 -PRESSIONE OLIO LUBRIF.</translation>
     </message>
     <message>
         <source>     Maintenance     </source>
-        <translation type="unfinished"></translation>
+        <translation>     Manutenzione     </translation>
     </message>
     <message>
         <source>Function enable</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita funzione</translation>
     </message>
     <message>
         <source>Yearly Check</source>
-        <translation type="unfinished"></translation>
+        <translation>Controllo annuale</translation>
     </message>
     <message>
         <source>Daily Check</source>
-        <translation type="unfinished"></translation>
+        <translation>Controllo giornaliero</translation>
     </message>
     <message>
         <source>Weekly Check</source>
-        <translation type="unfinished"></translation>
+        <translation>Controllo settimanale</translation>
     </message>
     <message>
         <source>MONTH</source>
-        <translation type="unfinished"></translation>
+        <translation>MESE</translation>
     </message>
     <message>
         <source>Half Yearly Check</source>
-        <translation type="unfinished"></translation>
+        <translation>Controllo semestrale</translation>
     </message>
     <message>
         <source>Montly Check</source>
-        <translation type="unfinished"></translation>
+        <translation>Controllo mensile</translation>
     </message>
     <message>
         <source>DAY</source>
-        <translation type="unfinished"></translation>
+        <translation>GIORNO</translation>
     </message>
     <message>
         <source>     Screen capture setting     </source>
-        <translation type="unfinished"></translation>
+        <translation>     Impostazioni cattura schermo     </translation>
     </message>
     <message>
         <source>Screen capture scheduling time</source>
-        <translation type="unfinished"></translation>
+        <translation>Intervallo cattura schermo</translation>
     </message>
     <message>
         <source>Continuous Screen capture Enable</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita cattura schermo continua</translation>
     </message>
     <message>
         <source>Selection mode</source>
-        <translation type="unfinished"></translation>
+        <translation>Modo selezione</translation>
     </message>
     <message>
         <source>Selected pages</source>
-        <translation type="unfinished"></translation>
+        <translation>Pagine selezionate</translation>
     </message>
     <message>
         <source>(sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec)</translation>
     </message>
 </context>
 <context>
     <name>formTabProducounter</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>          ProductCount          </source>
-        <translation type="unfinished"></translation>
+        <translation>          Contapezzi          </translation>
     </message>
     <message>
         <source>Machine Live Time:</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo di vita macchina:</translation>
     </message>
     <message>
         <source>0</source>
-        <translation type="unfinished"></translation>
+        <translation>0</translation>
     </message>
     <message>
         <source>Achievement</source>
-        <translation type="unfinished"></translation>
+        <translation>Raggiunto</translation>
     </message>
     <message>
         <source>Remaining quantities</source>
-        <translation type="unfinished"></translation>
+        <translation>Quantità rimanenti</translation>
     </message>
     <message>
         <source>Rate of Good Product</source>
-        <translation type="unfinished"></translation>
+        <translation>Percentuale pezzi buoni</translation>
     </message>
     <message>
         <source>Enable Alarm when Achieve Reached</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita allarme a obiettivo raggiunto</translation>
     </message>
     <message>
         <source>Enable Alarm when Lot Reached</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita allarme a lotto raggiunto</translation>
     </message>
     <message>
         <source>0000000000</source>
-        <translation type="unfinished"></translation>
+        <translation>0000000000</translation>
     </message>
     <message>
         <source>h</source>
-        <translation type="unfinished"></translation>
+        <translation>h</translation>
     </message>
     <message>
         <source>Finish production after dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>Fine produzione dopo il dosaggio</translation>
     </message>
     <message>
         <source>Enable Drive OFF with Alarm Production</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita spegnimento azionamenti con allarme produzione</translation>
     </message>
     <message>
         <source>Stop Cycle by Waste Pieces</source>
-        <translation type="unfinished"></translation>
+        <translation>Ferma ciclo per pezzi di scarto</translation>
     </message>
     <message>
         <source>Sum Good + Waste pieces</source>
-        <translation type="unfinished"></translation>
+        <translation>Somma pezzi buoni + scarti</translation>
     </message>
     <message>
         <source>          Stop Machine          </source>
-        <translation type="unfinished"></translation>
+        <translation>          Fermo macchina          </translation>
     </message>
     <message>
         <source>Setup</source>
-        <translation type="unfinished"></translation>
+        <translation>Regolazione</translation>
     </message>
     <message>
         <source>Change mold</source>
-        <translation type="unfinished"></translation>
+        <translation>Cambio stampo</translation>
     </message>
     <message>
         <source>Change material</source>
-        <translation type="unfinished"></translation>
+        <translation>Cambio materiale</translation>
     </message>
     <message>
         <source>Repair mold</source>
-        <translation type="unfinished"></translation>
+        <translation>Riparazione stampo</translation>
     </message>
     <message>
         <source>Repair machine</source>
-        <translation type="unfinished"></translation>
+        <translation>Riparazione macchina</translation>
     </message>
     <message>
         <source>lack of material</source>
-        <translation type="unfinished"></translation>
+        <translation>Mancanza materiale</translation>
     </message>
     <message>
         <source>Operator&apos;s absence</source>
-        <translation type="unfinished"></translation>
+        <translation>Assenza operatore</translation>
     </message>
     <message>
         <source>Unplan production</source>
-        <translation type="unfinished"></translation>
+        <translation>Produzione non pianificata</translation>
     </message>
     <message>
         <source>Insperctor&apos;s standing by</source>
-        <translation type="unfinished"></translation>
+        <translation>Attesa ispettore</translation>
     </message>
     <message>
         <source>Others</source>
-        <translation type="unfinished"></translation>
+        <translation>Altro</translation>
     </message>
     <message>
         <source>Sample</source>
-        <translation type="unfinished"></translation>
+        <translation>Campionatura</translation>
     </message>
     <message>
         <source>Mode selection</source>
-        <translation type="unfinished"></translation>
+        <translation>Selezione modo</translation>
     </message>
     <message>
         <source>Time list</source>
-        <translation type="unfinished"></translation>
+        <translation>Elenco tempi</translation>
     </message>
     <message>
         <source>Total stop time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo totale di fermo</translation>
     </message>
     <message>
         <source>20:30:45</source>
-        <translation type="unfinished"></translation>
+        <translation>20:30:45</translation>
     </message>
     <message>
         <source>Start time</source>
-        <translation type="unfinished"></translation>
+        <translation>Ora inizio</translation>
     </message>
     <message>
         <source>complete time</source>
-        <translation type="unfinished"></translation>
+        <translation>Ora fine</translation>
     </message>
     <message>
         <source>Sub total time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo parziale</translation>
     </message>
     <message>
         <source>2014. 11. 4         10:30:45</source>
-        <translation type="unfinished"></translation>
+        <translation>2014. 11. 4         10:30:45</translation>
     </message>
     <message>
         <source>2014. 11. 4         11:30:45</source>
-        <translation type="unfinished"></translation>
+        <translation>2014. 11. 4         11:30:45</translation>
     </message>
     <message>
         <source>1:00:00</source>
-        <translation type="unfinished"></translation>
+        <translation>1:00:00</translation>
     </message>
     <message>
         <source>Date</source>
-        <translation type="unfinished"></translation>
+        <translation>Data</translation>
     </message>
     <message>
         <source>Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Ora</translation>
     </message>
     <message>
         <source>Start</source>
-        <translation type="unfinished"></translation>
+        <translation>Avvio</translation>
     </message>
     <message>
         <source>Stop</source>
-        <translation type="unfinished"></translation>
+        <translation>Stop</translation>
     </message>
     <message>
         <source>Stop machine</source>
-        <translation type="unfinished"></translation>
+        <translation>Fermo macchina</translation>
     </message>
     <message>
         <source>      Article Notes      </source>
-        <translation type="unfinished"></translation>
+        <translation>      Note articolo      </translation>
     </message>
     <message>
         <source>Mold ID Code</source>
-        <translation type="unfinished"></translation>
+        <translation>Codice stampo</translation>
     </message>
     <message>
         <source>Whare ID Code</source>
-        <translation type="unfinished"></translation>
+        <translation>Codice magazzino</translation>
     </message>
     <message>
         <source>Whare Name</source>
-        <translation type="unfinished"></translation>
+        <translation>Nome magazzino</translation>
     </message>
     <message>
         <source>Order ID Code</source>
-        <translation type="unfinished"></translation>
+        <translation>Codice commessa</translation>
     </message>
     <message>
         <source>Resin Type</source>
-        <translation type="unfinished"></translation>
+        <translation>Tipo resina</translation>
     </message>
     <message>
         <source>MOLD-0001</source>
-        <translation type="unfinished"></translation>
+        <translation>MOLD-0001</translation>
     </message>
     <message>
         <source>ART-0001</source>
-        <translation type="unfinished"></translation>
+        <translation>ART-0001</translation>
     </message>
     <message>
         <source>Article name</source>
-        <translation type="unfinished"></translation>
+        <translation>Nome articolo</translation>
     </message>
     <message>
         <source>Enable Composed recipe mold name</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita nome stampo composto in ricetta</translation>
     </message>
     <message>
         <source>Material:</source>
-        <translation type="unfinished"></translation>
+        <translation>Materiale:</translation>
     </message>
     <message>
         <source>CustomerName:</source>
-        <translation type="unfinished"></translation>
+        <translation>Cliente:</translation>
     </message>
     <message>
         <source>ProductionDatasetDescription:</source>
-        <translation type="unfinished"></translation>
+        <translation>Descrizione dati produzione:</translation>
     </message>
     <message>
         <source>JobDescription:</source>
-        <translation type="unfinished"></translation>
+        <translation>Descrizione commessa:</translation>
     </message>
     <message>
         <source>   Clavora Json   </source>
-        <translation type="unfinished"></translation>
+        <translation>   Clavora Json   </translation>
     </message>
     <message>
         <source>Order Code = </source>
-        <translation type="unfinished"></translation>
+        <translation>Codice commessa = </translation>
     </message>
     <message>
         <source>Recipe Name = </source>
-        <translation type="unfinished"></translation>
+        <translation>Nome ricetta = </translation>
     </message>
     <message>
         <source>Stop end Order =</source>
-        <translation type="unfinished"></translation>
+        <translation>Stop fine commessa =</translation>
     </message>
     <message>
         <source>Stop for waste =</source>
-        <translation type="unfinished"></translation>
+        <translation>Stop per scarti =</translation>
     </message>
     <message>
         <source>Waste Pcs = </source>
-        <translation type="unfinished"></translation>
+        <translation>Pz scarto = </translation>
     </message>
     <message>
         <source>Lot Pcs =</source>
-        <translation type="unfinished"></translation>
+        <translation>Pz lotto =</translation>
     </message>
     <message>
         <source>Stop end lot =</source>
-        <translation type="unfinished"></translation>
+        <translation>Stop fine lotto =</translation>
     </message>
     <message>
         <source>Order Pcs =</source>
-        <translation type="unfinished"></translation>
+        <translation>Pz commessa =</translation>
     </message>
     <message>
         <source>Order Data = </source>
-        <translation type="unfinished"></translation>
+        <translation>Data commessa = </translation>
     </message>
     <message>
         <source>Load Production</source>
-        <translation type="unfinished"></translation>
+        <translation>Carica produzione</translation>
     </message>
     <message>
         <source>Machine ID = </source>
-        <translation type="unfinished"></translation>
+        <translation>ID macchina = </translation>
     </message>
     <message>
         <source>Customer ID = </source>
-        <translation type="unfinished"></translation>
+        <translation>ID cliente = </translation>
     </message>
     <message>
         <source>Delete Production</source>
-        <translation type="unfinished"></translation>
+        <translation>Elimina produzione</translation>
     </message>
     <message>
         <source>Machine JSON ID</source>
-        <translation type="unfinished"></translation>
+        <translation>ID JSON macchina</translation>
     </message>
     <message>
         <source>Customer ID</source>
-        <translation type="unfinished"></translation>
+        <translation>ID cliente</translation>
     </message>
     <message>
         <source>Json code = </source>
-        <translation type="unfinished"></translation>
+        <translation>Codice Json = </translation>
     </message>
     <message>
         <source>JSON App</source>
-        <translation type="unfinished"></translation>
+        <translation>App JSON</translation>
     </message>
     <message>
         <source>Data on CSV</source>
-        <translation type="unfinished"></translation>
+        <translation>Dati su CSV</translation>
     </message>
     <message>
         <source>CAMBIO STAMPO</source>
-        <translation type="unfinished"></translation>
+        <translation>CAMBIO STAMPO</translation>
     </message>
     <message>
         <source>AVVIAMENTO</source>
-        <translation type="unfinished"></translation>
+        <translation>AVVIAMENTO</translation>
     </message>
     <message>
         <source>PRODUZIONE</source>
-        <translation type="unfinished"></translation>
+        <translation>PRODUZIONE</translation>
     </message>
     <message>
         <source>ALLARME</source>
-        <translation type="unfinished"></translation>
+        <translation>ALLARME</translation>
     </message>
     <message>
         <source>CHIUSURA COMMESSA
 INATTIVITA</source>
-        <translation type="unfinished"></translation>
+        <translation>CHIUSURA COMMESSA
+INATTIVITÀ</translation>
     </message>
     <message>
         <source>Numero reale pezzi buoni</source>
-        <translation type="unfinished"></translation>
+        <translation>Numero reale pezzi buoni</translation>
     </message>
     <message>
         <source>Numero reale pezzi scarti</source>
-        <translation type="unfinished"></translation>
+        <translation>Numero reale pezzi scarti</translation>
     </message>
     <message>
         <source>MODIFICA
 PEZZI PRODOTTI</source>
-        <translation type="unfinished"></translation>
+        <translation>MODIFICA
+PEZZI PRODOTTI</translation>
     </message>
     <message>
         <source>CONFERMA
 PEZZI PRODOTTI</source>
-        <translation type="unfinished"></translation>
+        <translation>CONFERMA
+PEZZI PRODOTTI</translation>
     </message>
     <message>
         <source>◀
@@ -122538,1221 +122945,1234 @@ PEZZI PRODOTTI</source>
 
 
 </source>
-        <translation type="unfinished"></translation>
+        <translation>◀
+
+
+
+
+
+
+</translation>
     </message>
     <message>
         <source>Clavora Int.</source>
-        <translation type="unfinished"></translation>
+        <translation>Clavora Int.</translation>
     </message>
     <message>
         <source>  Telegram  </source>
-        <translation type="unfinished"></translation>
+        <translation>  Telegram  </translation>
     </message>
     <message>
         <source>Machine serial number</source>
-        <translation type="unfinished"></translation>
+        <translation>Numero di serie macchina</translation>
     </message>
     <message>
         <source>TELEGRAM GROUP ID</source>
-        <translation type="unfinished"></translation>
+        <translation>ID GRUPPO TELEGRAM</translation>
     </message>
     <message>
         <source>BOT TELEGRAM TOKEN</source>
-        <translation type="unfinished"></translation>
+        <translation>TOKEN BOT TELEGRAM</translation>
     </message>
     <message>
         <source>MIMachIDNum</source>
-        <translation type="unfinished"></translation>
+        <translation>MIMachIDNum</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;IMPOSTAZIONI PORTE TUNNELLING&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;IMPOSTAZIONI PORTE TUNNELLING&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Porta tunnel VNC</source>
-        <translation type="unfinished"></translation>
+        <translation>Porta tunnel VNC</translation>
     </message>
     <message>
         <source>Porta di tunnel Clavora &lt;--&gt; server Pellora</source>
-        <translation type="unfinished"></translation>
+        <translation>Porta di tunnel Clavora &lt;--&gt; server Pellora</translation>
     </message>
     <message>
         <source>VNC Setup</source>
-        <translation type="unfinished"></translation>
+        <translation>Impostazione VNC</translation>
     </message>
     <message>
         <source>Json unique code = </source>
-        <translation type="unfinished"></translation>
+        <translation>Codice univoco Json = </translation>
     </message>
     <message>
         <source>Cust.Err.</source>
-        <translation type="unfinished"></translation>
+        <translation>Err. cliente</translation>
     </message>
     <message>
         <source>Cod.Mac.Err.</source>
-        <translation type="unfinished"></translation>
+        <translation>Err. cod. macch.</translation>
     </message>
     <message>
         <source>Order Date Err.</source>
-        <translation type="unfinished"></translation>
+        <translation>Err. data commessa</translation>
     </message>
     <message>
         <source>Order Date = </source>
-        <translation type="unfinished"></translation>
+        <translation>Data commessa = </translation>
     </message>
     <message>
         <source>current</source>
-        <translation type="unfinished"></translation>
+        <translation>current</translation>
     </message>
     <message>
         <source>ignore</source>
-        <translation type="unfinished"></translation>
+        <translation>ignore</translation>
     </message>
     <message>
         <source>Recipe Missing</source>
-        <translation type="unfinished"></translation>
+        <translation>Ricetta mancante</translation>
     </message>
     <message>
         <source>Order Code Err.</source>
-        <translation type="unfinished"></translation>
+        <translation>Err. cod. commessa</translation>
     </message>
     <message>
         <source>Order Pcs = </source>
-        <translation type="unfinished"></translation>
+        <translation>Pz commessa = </translation>
     </message>
     <message>
         <source>BoxParts= </source>
-        <translation type="unfinished"></translation>
+        <translation>Pz scatola= </translation>
     </message>
     <message>
         <source>Job Descr. = </source>
-        <translation type="unfinished"></translation>
+        <translation>Descr. commessa = </translation>
     </message>
     <message>
         <source>Priority = </source>
-        <translation type="unfinished"></translation>
+        <translation>Priorità = </translation>
     </message>
     <message>
         <source>Stop by waste = </source>
-        <translation type="unfinished"></translation>
+        <translation>Stop per scarti = </translation>
     </message>
     <message>
         <source>Stop by lot = </source>
-        <translation type="unfinished"></translation>
+        <translation>Stop per lotto = </translation>
     </message>
     <message>
         <source>Stop by order = </source>
-        <translation type="unfinished"></translation>
+        <translation>Stop per commessa = </translation>
     </message>
     <message>
         <source>Cycle running!</source>
-        <translation type="unfinished"></translation>
+        <translation>Ciclo in corso!</translation>
     </message>
     <message>
         <source>Clavora Recipe loaded!</source>
-        <translation type="unfinished"></translation>
+        <translation>Ricetta Clavora caricata!</translation>
     </message>
     <message>
         <source>Type Ok to Proceed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Premere Ok per procedere.</translation>
     </message>
     <message>
         <source>Err.Var.</source>
-        <translation type="unfinished"></translation>
+        <translation>Err.Var.</translation>
     </message>
     <message>
         <source>Err.IMax </source>
-        <translation type="unfinished"></translation>
+        <translation>Err.IMax </translation>
     </message>
     <message>
         <source>Err.Imin </source>
-        <translation type="unfinished"></translation>
+        <translation>Err.Imin </translation>
     </message>
     <message>
         <source>dMax Err.</source>
-        <translation type="unfinished"></translation>
+        <translation>Err. dMax</translation>
     </message>
     <message>
         <source>dmin Err.</source>
-        <translation type="unfinished"></translation>
+        <translation>Err. dmin</translation>
     </message>
     <message>
         <source>Kind Err.</source>
-        <translation type="unfinished"></translation>
+        <translation>Err. tipo</translation>
     </message>
     <message>
         <source>Codice univoco Json = </source>
-        <translation type="unfinished"></translation>
+        <translation>Codice univoco Json = </translation>
     </message>
     <message>
         <source>La funzione di tunnel tra Clavora e Server Pellora non e&apos; attivabile per mancanza credenziali!
 Contattare Pellora!</source>
-        <translation type="unfinished"></translation>
+        <translation>La funzione di tunnel tra Clavora e server Pellora non è attivabile per mancanza di credenziali!
+Contattare Pellora!</translation>
     </message>
     <message>
         <source>La funzione di tunnel tra Clavora e Server Pellora verra attivata alla prossima accensione!</source>
-        <translation type="unfinished"></translation>
+        <translation>La funzione di tunnel tra Clavora e server Pellora verrà attivata alla prossima accensione!</translation>
     </message>
 </context>
 <context>
     <name>formTabRamps</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>           MOLD          </source>
-        <translation type="unfinished"></translation>
+        <translation>           STAMPO          </translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Clamp Closing&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Chiusura stampo&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Ramps</source>
-        <translation type="unfinished"></translation>
+        <translation>Rampe</translation>
     </message>
     <message>
         <source>Iniziale</source>
-        <translation type="unfinished"></translation>
+        <translation>Iniziale</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>Salvast.</source>
-        <translation type="unfinished"></translation>
+        <translation>Salvast.</translation>
     </message>
     <message>
         <source>Blocco</source>
-        <translation type="unfinished"></translation>
+        <translation>Blocco</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Clamp Opening&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Apertura stampo&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>final</source>
-        <translation type="unfinished"></translation>
+        <translation>finale</translation>
     </message>
     <message>
         <source>10</source>
-        <translation type="unfinished"></translation>
+        <translation>10</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>Mold Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Chiusura stampo</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione</translation>
     </message>
     <message>
         <source>Force (%)</source>
-        <translation type="unfinished"></translation>
+        <translation>Forza (%)</translation>
     </message>
     <message>
         <source>Mold Open</source>
-        <translation type="unfinished"></translation>
+        <translation>Stampo aperto</translation>
     </message>
     <message>
         <source>           EJECTOR          </source>
-        <translation type="unfinished"></translation>
+        <translation>           ESTRATTORE          </translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Ejector Partially Backward&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Estrattore parziale indietro&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Ejector Partially Forward&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Estrattore parziale avanti&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Ejector Backward&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Estrattore indietro&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Ejector Forward&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Estrattore avanti&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Backward</source>
-        <translation type="unfinished"></translation>
+        <translation>Indietro</translation>
     </message>
     <message>
         <source>Forward</source>
-        <translation type="unfinished"></translation>
+        <translation>Avanti</translation>
     </message>
     <message>
         <source>          INJECTION          </source>
-        <translation type="unfinished"></translation>
+        <translation>          INIEZIONE          </translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Injection Filling&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Riempimento iniezione&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Speed Ramp Injection Filling Purge</source>
-        <translation type="unfinished"></translation>
+        <translation>Rampa vel. iniezione spurgo</translation>
     </message>
     <message>
         <source>Limit Speed Ramp Dec. Inj. Holding</source>
-        <translation type="unfinished"></translation>
+        <translation>Rampa decel. limite vel. mantenimento</translation>
     </message>
     <message>
         <source>Limit Speed Ramp Acc. Inj. Holding</source>
-        <translation type="unfinished"></translation>
+        <translation>Rampa accel. limite vel. mantenimento</translation>
     </message>
     <message>
         <source>          DOSING          </source>
-        <translation type="unfinished"></translation>
+        <translation>          DOSAGGIO          </translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Dosing Rotation&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Rotazione dosaggio&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Ramps  (rpm/s2)</source>
-        <translation type="unfinished"></translation>
+        <translation>Rampe  (rpm/s2)</translation>
     </message>
     <message>
         <source>rpm/s2</source>
-        <translation type="unfinished"></translation>
+        <translation>rpm/s2</translation>
     </message>
     <message>
         <source>Speed Ramp Dosing Purge</source>
-        <translation type="unfinished"></translation>
+        <translation>Rampa vel. dosaggio spurgo</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Suckback before dosing&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Decompressione prima del dosaggio&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Suckback after dosing&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Decompressione dopo il dosaggio&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Ramp Deceleration</source>
-        <translation type="unfinished"></translation>
+        <translation>Rampa decelerazione</translation>
     </message>
     <message>
         <source>Speed Ramp Suck-Back Purge</source>
-        <translation type="unfinished"></translation>
+        <translation>Rampa vel. decompressione spurgo</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Back-Pressure&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Contropressione&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Ramp Acceleration (ms)</source>
-        <translation type="unfinished"></translation>
+        <translation>Rampa accelerazione (ms)</translation>
     </message>
     <message>
         <source>Ramp Deceleration (ms)</source>
-        <translation type="unfinished"></translation>
+        <translation>Rampa decelerazione (ms)</translation>
     </message>
     <message>
         <source>    INJECTION UNIT    </source>
-        <translation type="unfinished"></translation>
+        <translation>    GRUPPO INIEZIONE    </translation>
     </message>
     <message>
         <source>Speed Ramp 1</source>
-        <translation type="unfinished"></translation>
+        <translation>Rampa velocità 1</translation>
     </message>
     <message>
         <source>Speed Ramp 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Rampa velocità 2</translation>
     </message>
     <message>
         <source>Pressure Ramp 2 (ms)</source>
-        <translation type="unfinished"></translation>
+        <translation>Rampa pressione 2 (ms)</translation>
     </message>
     <message>
         <source>Pressure Ramp 1(ms)</source>
-        <translation type="unfinished"></translation>
+        <translation>Rampa pressione 1(ms)</translation>
     </message>
     <message>
         <source>Speed Ramp 2 (ms)</source>
-        <translation type="unfinished"></translation>
+        <translation>Rampa velocità 2 (ms)</translation>
     </message>
     <message>
         <source>Speed Ramp 1(ms)</source>
-        <translation type="unfinished"></translation>
+        <translation>Rampa velocità 1(ms)</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Backward movement ramps&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Rampe movimento indietro&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Speed Ramp Final</source>
-        <translation type="unfinished"></translation>
+        <translation>Rampa velocità finale</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Forward movement ramps&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Rampe movimento avanti&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
 </context>
 <context>
     <name>formTabWeekly</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>     Settings     </source>
-        <translation type="unfinished"></translation>
+        <translation>     Impostazioni     </translation>
     </message>
     <message>
         <source>Status Core-Pull Oil Cooling</source>
-        <translation type="unfinished"></translation>
+        <translation>Stato raffreddamento olio maschi</translation>
     </message>
     <message>
         <source>Off Delay Mold Cooling (sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo spegnimento raffredd. stampo (sec)</translation>
     </message>
     <message>
         <source>Auto Change Stand-by mode</source>
-        <translation type="unfinished"></translation>
+        <translation>Passaggio automatico in stand-by</translation>
     </message>
     <message>
         <source>Nozzle soft start</source>
-        <translation type="unfinished"></translation>
+        <translation>Avvio graduale ugello</translation>
     </message>
     <message>
         <source>Injection during over high tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>Iniezione oltre tolleranza alta</translation>
     </message>
     <message>
         <source>(min)</source>
-        <translation type="unfinished"></translation>
+        <translation>(min)</translation>
     </message>
     <message>
         <source>Cold screw preventive (sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>Prevenzione vite fredda (sec)</translation>
     </message>
     <message>
         <source>Shorted sensor alarm threshold (sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>Soglia allarme sensore in corto (sec)</translation>
     </message>
     <message>
         <source>Set-point Temperature Stand-by &apos;H&apos; (%)</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura stand-by &apos;H&apos; (%)</translation>
     </message>
     <message>
         <source>Enable Resin Gate Cooling</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita raffreddamento punto di iniezione</translation>
     </message>
     <message>
         <source>Alarm Band Resin Gate Cooling</source>
-        <translation type="unfinished"></translation>
+        <translation>Banda allarme raffredd. punto di iniezione</translation>
     </message>
     <message>
         <source>Temperature Resin Gate Cooling</source>
-        <translation type="unfinished"></translation>
+        <translation>Temperatura raffredd. punto di iniezione</translation>
     </message>
     <message>
         <source>Set Core-Pull Oil Cooling</source>
-        <translation type="unfinished"></translation>
+        <translation>Raffreddamento olio maschi</translation>
     </message>
     <message>
         <source>Alarm Band Core-Pull Oil Cooling</source>
-        <translation type="unfinished"></translation>
+        <translation>Banda allarme raffredd. olio maschi</translation>
     </message>
     <message>
         <source>Enable Mold Cooling</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita raffreddamento stampo</translation>
     </message>
     <message>
         <source>Oil pump bypass valve</source>
-        <translation type="unfinished"></translation>
+        <translation>Valvola bypass pompa olio</translation>
     </message>
     <message>
         <source>     Reservation     </source>
-        <translation type="unfinished"></translation>
+        <translation>     Programmazione     </translation>
     </message>
     <message>
         <source>MONDAY</source>
-        <translation type="unfinished"></translation>
+        <translation>LUNEDÌ</translation>
     </message>
     <message>
         <source>TUESDAY</source>
-        <translation type="unfinished"></translation>
+        <translation>MARTEDÌ</translation>
     </message>
     <message>
         <source>WEDNESDAY</source>
-        <translation type="unfinished"></translation>
+        <translation>MERCOLEDÌ</translation>
     </message>
     <message>
         <source>THURSDAY</source>
-        <translation type="unfinished"></translation>
+        <translation>GIOVEDÌ</translation>
     </message>
     <message>
         <source>FRIDAY</source>
-        <translation type="unfinished"></translation>
+        <translation>VENERDÌ</translation>
     </message>
     <message>
         <source>SATURDAY</source>
-        <translation type="unfinished"></translation>
+        <translation>SABATO</translation>
     </message>
     <message>
         <source>SUNDAY</source>
-        <translation type="unfinished"></translation>
+        <translation>DOMENICA</translation>
     </message>
     <message>
         <source>Unit(h/m)</source>
-        <translation type="unfinished"></translation>
+        <translation>Unità (h/m)</translation>
     </message>
     <message>
         <source>Stop Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Ora arresto</translation>
     </message>
     <message>
         <source>Start Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Ora avvio</translation>
     </message>
     <message>
         <source>Heaters Weekly Clock</source>
-        <translation type="unfinished"></translation>
+        <translation>Orologio settimanale resistenze</translation>
     </message>
     <message>
         <source>Auxiliary Weekly Clock</source>
-        <translation type="unfinished"></translation>
+        <translation>Orologio settimanale ausiliari</translation>
     </message>
     <message>
         <source>OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>OFF</translation>
     </message>
 </context>
 <context>
     <name>formTabWidget</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
 </context>
 <context>
     <name>formThermoSet</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Barrel Heating Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Impostazioni riscaldamento cilindro</translation>
     </message>
     <message>
         <source>PWM (%)</source>
-        <translation type="unfinished"></translation>
+        <translation>PWM (%)</translation>
     </message>
     <message>
         <source>High tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>Tolleranza alta</translation>
     </message>
     <message>
         <source>Low tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>Tolleranza bassa</translation>
     </message>
     <message>
         <source>Set Purge</source>
-        <translation type="unfinished"></translation>
+        <translation>Spurgo impostato</translation>
     </message>
     <message>
         <source>Control mode</source>
-        <translation type="unfinished"></translation>
+        <translation>Modo di controllo</translation>
     </message>
 </context>
 <context>
     <name>formTimers</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Timer Settings (sec)&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Impostazione timer (sec)&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Self-Adjust die height time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out autoregolaz. altezza stampo</translation>
     </message>
     <message>
         <source>Ejector forward delay</source>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo estrattore avanti</translation>
     </message>
     <message>
         <source>Ejector backward delay</source>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo estrattore indietro</translation>
     </message>
     <message>
         <source>Injection unit backward delay</source>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo carrello indietro</translation>
     </message>
     <message>
         <source>Injection unit backward time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo carrello indietro</translation>
     </message>
     <message>
         <source>Injection delay</source>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo iniezione</translation>
     </message>
     <message>
         <source>Dosing delay</source>
-        <translation type="unfinished"></translation>
+        <translation>Ritardo dosaggio</translation>
     </message>
     <message>
         <source>Cooling time </source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo raffreddamento </translation>
     </message>
     <message>
         <source>Recycle time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo di riciclo</translation>
     </message>
     <message>
         <source>Automatic cycle time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out ciclo automatico</translation>
     </message>
     <message>
         <source>Ejector forward time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out estrattore avanti</translation>
     </message>
     <message>
         <source>Ejector backward time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out estrattore indietro</translation>
     </message>
     <message>
         <source>Inj. Unit forward time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out carrello avanti</translation>
     </message>
     <message>
         <source>Inj.  Unit backward time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out  carrello indietro</translation>
     </message>
     <message>
         <source>Injection time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out iniezione</translation>
     </message>
     <message>
         <source>Dosing time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out dosaggio</translation>
     </message>
     <message>
         <source>Suck-back time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out decompressione</translation>
     </message>
     <message>
         <source>Mould protection time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out protezione stampo</translation>
     </message>
 </context>
 <context>
     <name>formToggleSetting</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Toggle setting</source>
-        <translation type="unfinished"></translation>
+        <translation>Impostazione ginocchiera</translation>
     </message>
     <message>
         <source>Machine Model</source>
-        <translation type="unfinished"></translation>
+        <translation>Modello macchina</translation>
     </message>
     <message>
         <source>Value</source>
-        <translation type="unfinished"></translation>
+        <translation>Valore</translation>
     </message>
     <message>
         <source>Scale</source>
-        <translation type="unfinished"></translation>
+        <translation>Scala</translation>
     </message>
     <message>
         <source>Description</source>
-        <translation type="unfinished"></translation>
+        <translation>Descrizione</translation>
     </message>
     <message>
         <source>deg°</source>
-        <translation type="unfinished"></translation>
+        <translation>gradi°</translation>
     </message>
     <message>
         <source>Cross-head degree between Lever 1 and Lever 3</source>
-        <translation type="unfinished"></translation>
+        <translation>Angolo testa a croce tra leva 1 e leva 3</translation>
     </message>
     <message>
         <source>Cross-head lenght Lever L3 - Z2</source>
-        <translation type="unfinished"></translation>
+        <translation>Lunghezza leva testa a croce L3 - Z2</translation>
     </message>
     <message>
         <source>Cross-head Height H1 - Z4</source>
-        <translation type="unfinished"></translation>
+        <translation>Altezza testa a croce H1 - Z4</translation>
     </message>
     <message>
         <source>Cross-head lenght Lever L1a - Z3</source>
-        <translation type="unfinished"></translation>
+        <translation>Lunghezza leva testa a croce L1a - Z3</translation>
     </message>
     <message>
         <source>Cross-head lenght Lever L1 - Z6</source>
-        <translation type="unfinished"></translation>
+        <translation>Lunghezza leva testa a croce L1 - Z6</translation>
     </message>
     <message>
         <source>Cross-head Height H2 - Z8</source>
-        <translation type="unfinished"></translation>
+        <translation>Altezza testa a croce H2 - Z8</translation>
     </message>
     <message>
         <source>Cross-head lenght Lever L2 - Z9</source>
-        <translation type="unfinished"></translation>
+        <translation>Lunghezza leva testa a croce L2 - Z9</translation>
     </message>
     <message>
         <source>Cross-head lenght Lever Z1 Max</source>
-        <translation type="unfinished"></translation>
+        <translation>Lunghezza leva testa a croce Z1 max</translation>
     </message>
     <message>
         <source>Cross-head lenght Lever Z7 Max</source>
-        <translation type="unfinished"></translation>
+        <translation>Lunghezza leva testa a croce Z7 max</translation>
     </message>
     <message>
         <source>Conversion test from Mold to Cross-head</source>
-        <translation type="unfinished"></translation>
+        <translation>Test conversione da stampo a testa a croce</translation>
     </message>
     <message>
         <source>Conversion test from Cross-head to Mold</source>
-        <translation type="unfinished"></translation>
+        <translation>Test conversione da testa a croce a stampo</translation>
     </message>
     <message>
         <source>Check the connection.!</source>
-        <translation type="unfinished"></translation>
+        <translation>Verificare il collegamento.!</translation>
     </message>
 </context>
 <context>
     <name>formUserGraphics</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Read</source>
-        <translation type="unfinished"></translation>
+        <translation>Leggi</translation>
     </message>
     <message>
         <source>0x190</source>
-        <translation type="unfinished"></translation>
+        <translation>0x190</translation>
     </message>
     <message>
         <source>TextLabel</source>
-        <translation type="unfinished"></translation>
+        <translation>TextLabel</translation>
     </message>
     <message>
         <source>^</source>
-        <translation type="unfinished"></translation>
+        <translation>^</translation>
     </message>
     <message>
         <source>v</source>
-        <translation type="unfinished"></translation>
+        <translation>v</translation>
     </message>
     <message>
         <source>&lt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;</translation>
     </message>
     <message>
         <source>&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&gt;</translation>
     </message>
     <message>
         <source>Cursor Tracking</source>
-        <translation type="unfinished"></translation>
+        <translation>Inseguimento cursore</translation>
     </message>
     <message>
         <source>Zoom Out</source>
-        <translation type="unfinished"></translation>
+        <translation>Riduci zoom</translation>
     </message>
     <message>
         <source>Set Min Max Axis</source>
-        <translation type="unfinished"></translation>
+        <translation>Imposta min max assi</translation>
     </message>
     <message>
         <source>Save</source>
-        <translation type="unfinished"></translation>
+        <translation>Salva</translation>
     </message>
     <message>
         <source>Load</source>
-        <translation type="unfinished"></translation>
+        <translation>Carica</translation>
     </message>
     <message>
         <source>TRACES</source>
-        <translation type="unfinished"></translation>
+        <translation>TRACCE</translation>
     </message>
     <message>
         <source>min.msec</source>
-        <translation type="unfinished"></translation>
+        <translation>min.msec</translation>
     </message>
     <message>
         <source>max.msec</source>
-        <translation type="unfinished"></translation>
+        <translation>max.msec</translation>
     </message>
     <message>
         <source>min.Y</source>
-        <translation type="unfinished"></translation>
+        <translation>min.Y</translation>
     </message>
     <message>
         <source>max.Y</source>
-        <translation type="unfinished"></translation>
+        <translation>max.Y</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Chiudi</translation>
     </message>
     <message>
         <source>12345</source>
-        <translation type="unfinished"></translation>
+        <translation>12345</translation>
     </message>
     <message>
         <source>mm</source>
-        <translation type="unfinished"></translation>
+        <translation>mm</translation>
     </message>
     <message>
         <source>1234</source>
-        <translation type="unfinished"></translation>
+        <translation>1234</translation>
     </message>
     <message>
         <source>mm/s</source>
-        <translation type="unfinished"></translation>
+        <translation>mm/s</translation>
     </message>
     <message>
         <source>%</source>
-        <translation type="unfinished"></translation>
+        <translation>%</translation>
     </message>
     <message>
         <source>Auto
 Scale</source>
-        <translation type="unfinished"></translation>
+        <translation>Scala
+auto</translation>
     </message>
     <message>
         <source>Trace Selections</source>
-        <translation type="unfinished"></translation>
+        <translation>Selezione tracce</translation>
     </message>
     <message>
         <source>Trigger
 Mode</source>
-        <translation type="unfinished"></translation>
+        <translation>Modo
+trigger</translation>
     </message>
     <message>
         <source>Post
 Trigger</source>
-        <translation type="unfinished"></translation>
+        <translation>Post
+trigger</translation>
     </message>
     <message>
         <source>Trigger
 Value</source>
-        <translation type="unfinished"></translation>
+        <translation>Valore
+trigger</translation>
     </message>
     <message>
         <source>Sample
 (msec)</source>
-        <translation type="unfinished"></translation>
+        <translation>Campione
+(msec)</translation>
     </message>
     <message>
         <source>X</source>
-        <translation type="unfinished"></translation>
+        <translation>X</translation>
     </message>
     <message>
         <source>Y</source>
-        <translation type="unfinished"></translation>
+        <translation>Y</translation>
     </message>
     <message>
         <source>unit</source>
-        <translation type="unfinished"></translation>
+        <translation>unità</translation>
     </message>
     <message>
         <source>Graph Overlapping</source>
-        <translation type="unfinished"></translation>
+        <translation>Sovrapposizione grafici</translation>
     </message>
     <message>
         <source>0</source>
-        <translation type="unfinished"></translation>
+        <translation>0</translation>
     </message>
     <message>
         <source>Max Num overlapping</source>
-        <translation type="unfinished"></translation>
+        <translation>N. max sovrapposizioni</translation>
     </message>
     <message>
         <source>Graph Saving</source>
-        <translation type="unfinished"></translation>
+        <translation>Salvataggio grafici</translation>
     </message>
     <message>
         <source>Graph Plotting</source>
-        <translation type="unfinished"></translation>
+        <translation>Tracciamento grafici</translation>
     </message>
     <message>
         <source>msec</source>
-        <translation type="unfinished"></translation>
+        <translation>msec</translation>
     </message>
     <message>
         <source>Traces Records</source>
-        <translation type="unfinished"></translation>
+        <translation>Registrazioni tracce</translation>
     </message>
     <message>
         <source>CSV Files (*.csv)</source>
-        <translation type="unfinished"></translation>
+        <translation>File CSV (*.csv)</translation>
     </message>
     <message>
         <source>n°</source>
-        <translation type="unfinished"></translation>
+        <translation>n°</translation>
     </message>
     <message>
         <source>rpm</source>
-        <translation type="unfinished"></translation>
+        <translation>rpm</translation>
     </message>
     <message>
         <source>Nm</source>
-        <translation type="unfinished"></translation>
+        <translation>Nm</translation>
     </message>
     <message>
         <source>turn</source>
-        <translation type="unfinished"></translation>
+        <translation>giro</translation>
     </message>
 </context>
 <context>
     <name>formUserLogin</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>   password</source>
-        <translation type="unfinished"></translation>
+        <translation>   password</translation>
     </message>
     <message>
         <source>Sign In</source>
-        <translation type="unfinished"></translation>
+        <translation>Accedi</translation>
     </message>
     <message>
         <source>   user ID</source>
-        <translation type="unfinished"></translation>
+        <translation>   ID utente</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Annulla</translation>
     </message>
     <message>
         <source>%v/74 page loaded</source>
-        <translation type="unfinished"></translation>
+        <translation>%v/74 pagine caricate</translation>
     </message>
     <message>
         <source>Please wait! The application is loading all data......</source>
-        <translation type="unfinished"></translation>
+        <translation>Attendere! L&apos;applicazione sta caricando tutti i dati......</translation>
     </message>
 </context>
 <context>
     <name>formUserSetting</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>User page setting</source>
-        <translation type="unfinished"></translation>
+        <translation>Impostazione pagine utente</translation>
     </message>
     <message>
         <source>Bookmark setting</source>
-        <translation type="unfinished"></translation>
+        <translation>Impostazione preferiti</translation>
     </message>
     <message>
         <source>N° 1 bookmark page</source>
-        <translation type="unfinished"></translation>
+        <translation>Pagina preferita N° 1</translation>
     </message>
     <message>
         <source>Top</source>
-        <translation type="unfinished"></translation>
+        <translation>Alto</translation>
     </message>
     <message>
         <source>Mid</source>
-        <translation type="unfinished"></translation>
+        <translation>Centro</translation>
     </message>
     <message>
         <source>Bott.</source>
-        <translation type="unfinished"></translation>
+        <translation>Basso</translation>
     </message>
     <message>
         <source>N° 2 bookmark page</source>
-        <translation type="unfinished"></translation>
+        <translation>Pagina preferita N° 2</translation>
     </message>
     <message>
         <source>Screen</source>
-        <translation type="unfinished"></translation>
+        <translation>Schermo</translation>
     </message>
     <message>
         <source>Login time-out setting</source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out login</translation>
     </message>
     <message>
         <source>min.</source>
-        <translation type="unfinished"></translation>
+        <translation>min.</translation>
     </message>
     <message>
         <source>Shut Down</source>
-        <translation type="unfinished"></translation>
+        <translation>Spegni</translation>
     </message>
     <message>
         <source>Full Screen</source>
-        <translation type="unfinished"></translation>
+        <translation>Schermo intero</translation>
     </message>
     <message>
         <source>Minimize</source>
-        <translation type="unfinished"></translation>
+        <translation>Riduci a icona</translation>
     </message>
     <message>
         <source>Manual Key Down Time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out tasto manuale premuto</translation>
     </message>
     <message>
         <source>sec</source>
-        <translation type="unfinished">sec</translation>
+        <translation>sec</translation>
     </message>
     <message>
         <source>Enable Auto Login access</source>
-        <translation type="unfinished"></translation>
+        <translation>Abilita accesso automatico</translation>
     </message>
     <message>
         <source>Screensaver</source>
-        <translation type="unfinished"></translation>
+        <translation>Salvaschermo</translation>
     </message>
     <message>
         <source>Screensaver time-out setting</source>
-        <translation type="unfinished"></translation>
+        <translation>Time-out salvaschermo</translation>
     </message>
     <message>
         <source>Screensaver sliding time</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo scorrimento salvaschermo</translation>
     </message>
     <message>
         <source>Alarm Dialog</source>
-        <translation type="unfinished"></translation>
+        <translation>Finestra allarmi</translation>
     </message>
     <message>
         <source>Occuer Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Ora evento</translation>
     </message>
 </context>
 <context>
     <name>injectorProfile</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione</translation>
     </message>
     <message>
         <source>Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>Pressione</translation>
     </message>
     <message>
         <source>Time (msec)</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo (msec)</translation>
     </message>
     <message>
         <source>10</source>
-        <translation type="unfinished"></translation>
+        <translation>10</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>Injection Profiles</source>
-        <translation type="unfinished">Profili iniezione</translation>
+        <translation>Profili iniezione</translation>
     </message>
     <message>
         <source>&lt; 1</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; 1</translation>
     </message>
     <message>
         <source>&lt; 2</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; 2</translation>
     </message>
     <message>
         <source>&lt; 3</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; 3</translation>
     </message>
     <message>
         <source>&lt; 4</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; 4</translation>
     </message>
     <message>
         <source>&lt; 5</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; 5</translation>
     </message>
     <message>
         <source>0.00</source>
-        <translation type="unfinished"></translation>
+        <translation>0.00</translation>
     </message>
     <message>
         <source>Press.</source>
-        <translation type="unfinished"></translation>
+        <translation>Press.</translation>
     </message>
     <message>
         <source>Inj.Ramp Set</source>
-        <translation type="unfinished"></translation>
+        <translation>Rampa iniez. imp.</translation>
     </message>
     <message>
         <source>Inj.Delay(sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>Rit. iniez. (sec)</translation>
     </message>
     <message>
         <source>Holding</source>
-        <translation type="unfinished"></translation>
+        <translation>Mantenimento</translation>
     </message>
     <message>
         <source>real</source>
-        <translation type="unfinished"></translation>
+        <translation>reale</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Ora</translation>
     </message>
     <message>
         <source>(sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec)</translation>
     </message>
     <message>
         <source>Interpolation</source>
-        <translation type="unfinished"></translation>
+        <translation>Interpolazione</translation>
     </message>
     <message>
         <source> Switch-over Mode</source>
-        <translation type="unfinished"></translation>
+        <translation> Modo commutazione</translation>
     </message>
     <message>
         <source>Set Position</source>
-        <translation type="unfinished"></translation>
+        <translation>Posizione imp.</translation>
     </message>
     <message>
         <source>Set Time-Injection</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo iniezione imp.</translation>
     </message>
     <message>
         <source>(ms)</source>
-        <translation type="unfinished"></translation>
+        <translation>(ms)</translation>
     </message>
     <message>
         <source>Set Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Velocità imp.</translation>
     </message>
     <message>
         <source>Set Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>Pressione imp.</translation>
     </message>
     <message>
         <source>Speed limit</source>
-        <translation type="unfinished"></translation>
+        <translation>Limite velocità</translation>
     </message>
     <message>
         <source>Pressure (%)</source>
-        <translation type="unfinished"></translation>
+        <translation>Pressione (%)</translation>
     </message>
     <message>
         <source>S-Ramps Time [ms]</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo rampe S [ms]</translation>
     </message>
     <message>
         <source>11</source>
-        <translation type="unfinished"></translation>
+        <translation>11</translation>
     </message>
 </context>
 <context>
     <name>main</name>
     <message>
         <source>No Translations founded!</source>
-        <translation type="unfinished"></translation>
+        <translation>Nessuna traduzione trovata!</translation>
     </message>
     <message>
         <source>Type Ok to proceed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Premere Ok per procedere.</translation>
     </message>
 </context>
 <context>
     <name>toastwidget</name>
     <message>
         <source>Form</source>
-        <translation type="unfinished"></translation>
+        <translation>Form</translation>
     </message>
     <message>
         <source>TextLabel</source>
-        <translation type="unfinished"></translation>
+        <translation>TextLabel</translation>
     </message>
 </context>
 </TS>
