@@ -111940,7 +111940,7 @@ Commessa NON chiusa!</translation>
     </message>
     <message>
         <source>Alarms List + Machine Status</source>
-        <translation>Lista allarmi + stato macchina</translation>
+        <translation>Alarms List + Machine Status</translation>
     </message>
     <message>
         <source>The variable database cannot be loaded!</source>
@@ -119264,27 +119264,27 @@ Il pannello resta acceso.</translation>
     </message>
     <message>
         <source>Production List</source>
-        <translation>Elenco produzione</translation>
+        <translation>Production List</translation>
     </message>
     <message>
         <source>Efficiency: Efficienza reale di produzione</source>
-        <translation>Efficienza: efficienza reale di produzione</translation>
+        <translation>Efficiency: Efficienza reale di produzione</translation>
     </message>
     <message>
         <source> Necessary Time at the end of Production [hours]</source>
-        <translation> Tempo necessario a fine produzione [ore]</translation>
+        <translation> Necessary Time at the end of Production [hours]</translation>
     </message>
     <message>
         <source>Total weight for production Order [Kg.xx]</source>
-        <translation>Peso totale per commessa [Kg.xx]</translation>
+        <translation>Total weight for production Order [Kg.xx]</translation>
     </message>
     <message>
         <source>Current mold name used</source>
-        <translation>Nome stampo in uso</translation>
+        <translation>Current mold name used</translation>
     </message>
     <message>
         <source>KWatt consumption in the last 5 cycles</source>
-        <translation>Consumo kW negli ultimi 5 cicli</translation>
+        <translation>KWatt consumption in the last 5 cycles</translation>
     </message>
 </context>
 <context>
