@@ -5,565 +5,567 @@
     <name>CloudUploader</name>
     <message>
         <source>Cloud upload off: the cloud address must begin with https://</source>
-        <translation type="unfinished"></translation>
+        <translation>클라우드 업로드 꺼짐: 클라우드 주소는 https://로 시작해야 합니다</translation>
     </message>
     <message>
         <source>Error Sending JSON file! Please check internet connection.</source>
-        <translation type="unfinished"></translation>
+        <translation>JSON 파일 전송 오류! 인터넷 연결을 확인하십시오.</translation>
     </message>
     <message>
         <source>Error sending JSON: Please check Internet Connection!</source>
-        <translation type="unfinished"></translation>
+        <translation>JSON 전송 오류: 인터넷 연결을 확인하십시오!</translation>
     </message>
     <message>
         <source>JSON report restarted!!!
 </source>
-        <translation type="unfinished"></translation>
+        <translation>JSON 보고서가 다시 시작되었습니다!!!
+</translation>
     </message>
 </context>
 <context>
     <name>DosingProfile</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>10</source>
-        <translation type="unfinished"></translation>
+        <translation>10</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:14pt; font-weight:600;&quot;&gt;Dosing &amp;amp; Suck-back&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:14pt; font-weight:600;&quot;&gt;계량 &amp;amp; 석백&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Speed (rpm)</source>
-        <translation type="unfinished"></translation>
+        <translation>속도 (rpm)</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>위치</translation>
     </message>
     <message>
         <source>Backpressure</source>
-        <translation type="unfinished"></translation>
+        <translation>배압</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-weight:600;&quot;&gt;Suck-back before Dosing&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-weight:600;&quot;&gt;계량 전 석백&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-weight:600;&quot;&gt;Suck-back after Dosing&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-weight:600;&quot;&gt;계량 후 석백&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>속도</translation>
     </message>
     <message>
         <source>Force</source>
-        <translation type="unfinished"></translation>
+        <translation>힘</translation>
     </message>
     <message>
         <source>(%)</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Before &amp;lt;----&amp;gt; After&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;전 &amp;lt;----&amp;gt; 후&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Delay (sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>지연 (sec)</translation>
     </message>
     <message>
         <source>Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>계량</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>(rpm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)</translation>
     </message>
     <message>
         <source>BackPrs. profile N.1</source>
-        <translation type="unfinished"></translation>
+        <translation>배압 프로파일 N.1</translation>
     </message>
     <message>
         <source>Volume</source>
-        <translation type="unfinished"></translation>
+        <translation>체적</translation>
     </message>
 </context>
 <context>
     <name>EjectorProfile</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:12pt; font-weight:600;&quot;&gt;Ejector Backward&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:12pt; font-weight:600;&quot;&gt;이젝터 후진&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:12pt; font-weight:600;&quot;&gt;Ejector Forward&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:12pt; font-weight:600;&quot;&gt;이젝터 전진&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Ejector Position</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 위치</translation>
     </message>
     <message>
         <source>51</source>
-        <translation type="unfinished"></translation>
+        <translation>51</translation>
     </message>
     <message>
         <source>Ejector</source>
-        <translation type="unfinished">이젝터</translation>
+        <translation>이젝터</translation>
     </message>
     <message>
         <source>Forward</source>
-        <translation type="unfinished"></translation>
+        <translation>전진</translation>
     </message>
     <message>
         <source>Backward</source>
-        <translation type="unfinished"></translation>
+        <translation>후진</translation>
     </message>
     <message>
         <source>Information</source>
-        <translation type="unfinished"></translation>
+        <translation>정보</translation>
     </message>
     <message>
         <source>Oscillation</source>
-        <translation type="unfinished"></translation>
+        <translation>진동</translation>
     </message>
     <message>
         <source>Partially FW.</source>
-        <translation type="unfinished"></translation>
+        <translation>부분 전진</translation>
     </message>
     <message>
         <source>Ejector enable</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 사용</translation>
     </message>
     <message>
         <source>Function</source>
-        <translation type="unfinished"></translation>
+        <translation>기능</translation>
     </message>
     <message>
         <source>BW3</source>
-        <translation type="unfinished"></translation>
+        <translation>BW3</translation>
     </message>
     <message>
         <source>BW1</source>
-        <translation type="unfinished"></translation>
+        <translation>BW1</translation>
     </message>
     <message>
         <source>FW3</source>
-        <translation type="unfinished"></translation>
+        <translation>FW3</translation>
     </message>
     <message>
         <source>FW1</source>
-        <translation type="unfinished"></translation>
+        <translation>FW1</translation>
     </message>
     <message>
         <source>BW2</source>
-        <translation type="unfinished"></translation>
+        <translation>BW2</translation>
     </message>
     <message>
         <source>FW2</source>
-        <translation type="unfinished"></translation>
+        <translation>FW2</translation>
     </message>
     <message>
         <source>Stepback position</source>
-        <translation type="unfinished"></translation>
+        <translation>부분 후진 위치</translation>
     </message>
     <message>
         <source>Stepback speed</source>
-        <translation type="unfinished"></translation>
+        <translation>부분 후진 속도</translation>
     </message>
     <message>
         <source>Stepforward speed</source>
-        <translation type="unfinished"></translation>
+        <translation>부분 전진 속도</translation>
     </message>
     <message>
         <source>Stepforward position</source>
-        <translation type="unfinished"></translation>
+        <translation>부분 전진 위치</translation>
     </message>
     <message>
         <source>1 </source>
-        <translation type="unfinished"></translation>
+        <translation>1 </translation>
     </message>
     <message>
         <source>2 </source>
-        <translation type="unfinished"></translation>
+        <translation>2 </translation>
     </message>
     <message>
         <source>Speed </source>
-        <translation type="unfinished"></translation>
+        <translation>속도 </translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>위치</translation>
     </message>
     <message>
         <source>Count</source>
-        <translation type="unfinished"></translation>
+        <translation>횟수</translation>
     </message>
     <message>
         <source>(A)</source>
-        <translation type="unfinished"></translation>
+        <translation>(A)</translation>
     </message>
     <message>
         <source>Force (%)</source>
-        <translation type="unfinished"></translation>
+        <translation>힘 (%)</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>속도</translation>
     </message>
     <message>
         <source>Ejector Counter Cycle</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 사이클 횟수</translation>
     </message>
 </context>
 <context>
     <name>FormAlarmDialog</name>
     <message>
         <source>Alarm list</source>
-        <translation type="unfinished"></translation>
+        <translation>알람 목록</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>닫기</translation>
     </message>
 </context>
 <context>
     <name>FormAlarms</name>
     <message>
         <source>Active Alarms</source>
-        <translation type="unfinished"></translation>
+        <translation>현재 알람</translation>
     </message>
     <message>
         <source>Alarms History</source>
-        <translation type="unfinished"></translation>
+        <translation>알람 이력</translation>
     </message>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Reset</source>
-        <translation type="unfinished"></translation>
+        <translation>리셋</translation>
     </message>
     <message>
         <source>History</source>
-        <translation type="unfinished"></translation>
+        <translation>이력</translation>
     </message>
     <message>
         <source>Active</source>
-        <translation type="unfinished"></translation>
+        <translation>현재</translation>
     </message>
 </context>
 <context>
     <name>ManCom</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
 </context>
 <context>
     <name>MoldClosingProfile</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>속도</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>위치</translation>
     </message>
     <message>
         <source>Torque(%)</source>
-        <translation type="unfinished"></translation>
+        <translation>토크(%)</translation>
     </message>
     <message>
         <source>Mold Opening</source>
-        <translation type="unfinished"></translation>
+        <translation>형개</translation>
     </message>
     <message>
         <source>&lt; 5</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; 5</translation>
     </message>
     <message>
         <source>&lt; 4</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; 4</translation>
     </message>
     <message>
         <source>&lt; 3</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; 3</translation>
     </message>
     <message>
         <source>&lt; 2</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; 2</translation>
     </message>
     <message>
         <source>&lt; 1</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; 1</translation>
     </message>
     <message>
         <source>Mold Closing</source>
-        <translation type="unfinished"></translation>
+        <translation>형폐</translation>
     </message>
     <message>
         <source>1 &gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>1 &gt;</translation>
     </message>
     <message>
         <source>2 &gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>2 &gt;</translation>
     </message>
     <message>
         <source>3 &gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>3 &gt;</translation>
     </message>
     <message>
         <source>Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 보호</translation>
     </message>
     <message>
         <source>HighTorque</source>
-        <translation type="unfinished"></translation>
+        <translation>고토크</translation>
     </message>
 </context>
 <context>
     <name>PageCapture</name>
     <message>
         <source>Do you really want to start the Print-Screen Cycle?</source>
-        <translation type="unfinished"></translation>
+        <translation>화면 인쇄 사이클을 시작하시겠습니까?</translation>
     </message>
     <message>
         <source>Print-Screen Cycle Stopped!</source>
-        <translation type="unfinished"></translation>
+        <translation>화면 인쇄 사이클이 정지되었습니다!</translation>
     </message>
     <message>
         <source>progressing screen capture... </source>
-        <translation type="unfinished"></translation>
+        <translation>화면 캡처 진행 중... </translation>
     </message>
     <message>
         <source>progressing screen capture in ... </source>
-        <translation type="unfinished"></translation>
+        <translation>화면 캡처 진행 예정... </translation>
     </message>
     <message>
         <source>Please choose pages.!</source>
-        <translation type="unfinished"></translation>
+        <translation>페이지를 선택하십시오.!</translation>
     </message>
     <message>
         <source>/74</source>
-        <translation type="unfinished"></translation>
+        <translation>/74</translation>
     </message>
     <message>
         <source>Scheda_lavoro-</source>
-        <translation type="unfinished"></translation>
+        <translation>성형조건표-</translation>
     </message>
     <message>
         <source>Report NON salvato! </source>
-        <translation type="unfinished"></translation>
+        <translation>보고서가 저장되지 않았습니다! </translation>
     </message>
     <message>
         <source>Report NON copiato su chiave USB! </source>
-        <translation type="unfinished"></translation>
+        <translation>보고서가 USB 메모리에 복사되지 않았습니다! </translation>
     </message>
     <message>
         <source>Stampa Report </source>
-        <translation type="unfinished"></translation>
+        <translation>보고서 인쇄 </translation>
     </message>
     <message>
         <source> salvata su chiave USB!</source>
-        <translation type="unfinished"></translation>
+        <translation> USB 메모리에 저장됨!</translation>
     </message>
     <message>
         <source>Chiave USB NON PRESENTE! il report </source>
-        <translation type="unfinished"></translation>
+        <translation>USB 메모리가 없습니다! 보고서 </translation>
     </message>
     <message>
         <source> e&apos; stato salvato sul pannello!</source>
-        <translation type="unfinished"></translation>
+        <translation> 패널에 저장되었습니다!</translation>
     </message>
     <message>
         <source>Picture </source>
-        <translation type="unfinished"></translation>
+        <translation>화면 </translation>
     </message>
     <message>
         <source> NOT saved!</source>
-        <translation type="unfinished"></translation>
+        <translation> 저장 안 됨!</translation>
     </message>
     <message>
         <source> saved on USB</source>
-        <translation type="unfinished"></translation>
+        <translation> USB에 저장됨</translation>
     </message>
     <message>
         <source> NOT saved on USB!</source>
-        <translation type="unfinished"></translation>
+        <translation> USB에 저장 안 됨!</translation>
     </message>
     <message>
         <source> saved on HMI</source>
-        <translation type="unfinished"></translation>
+        <translation> HMI에 저장됨</translation>
     </message>
 </context>
 <context>
     <name>PageGraph</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Refresh</source>
-        <translation type="unfinished"></translation>
+        <translation>새로 고침</translation>
     </message>
     <message>
         <source>TimTInjH0</source>
-        <translation type="unfinished"></translation>
+        <translation>TimTInjH0</translation>
     </message>
     <message>
         <source>Read Cam</source>
-        <translation type="unfinished"></translation>
+        <translation>캠 읽기</translation>
     </message>
     <message>
         <source>Waiting for connection at the Injection Drive.....</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 드라이브 연결 대기 중.....</translation>
     </message>
     <message>
         <source>Refresh
 Points</source>
-        <translation type="unfinished"></translation>
+        <translation>포인트
+새로 고침</translation>
     </message>
     <message>
         <source>Heaters</source>
-        <translation type="unfinished"></translation>
+        <translation>히터</translation>
     </message>
     <message>
         <source>Nz</source>
-        <translation type="unfinished"></translation>
+        <translation>Nz</translation>
     </message>
     <message>
         <source>Z1</source>
-        <translation type="unfinished"></translation>
+        <translation>Z1</translation>
     </message>
     <message>
         <source>Z2</source>
-        <translation type="unfinished"></translation>
+        <translation>Z2</translation>
     </message>
     <message>
         <source>Z3</source>
-        <translation type="unfinished"></translation>
+        <translation>Z3</translation>
     </message>
     <message>
         <source>Z4</source>
-        <translation type="unfinished"></translation>
+        <translation>Z4</translation>
     </message>
     <message>
         <source>Animation</source>
-        <translation type="unfinished"></translation>
+        <translation>애니메이션</translation>
     </message>
     <message>
         <source> X: </source>
-        <translation type="unfinished"></translation>
+        <translation> X: </translation>
     </message>
     <message>
         <source> Y:</source>
-        <translation type="unfinished"></translation>
+        <translation> Y:</translation>
     </message>
     <message>
         <source>current X4 = </source>
-        <translation type="unfinished"></translation>
+        <translation>현재 X4 = </translation>
     </message>
     <message>
         <source> X:</source>
-        <translation type="unfinished"></translation>
+        <translation> X:</translation>
     </message>
     <message>
         <source>current X3 = </source>
-        <translation type="unfinished"></translation>
+        <translation>현재 X3 = </translation>
     </message>
     <message>
         <source>current Y3 = </source>
-        <translation type="unfinished"></translation>
+        <translation>현재 Y3 = </translation>
     </message>
     <message>
         <source>current Y4 = </source>
-        <translation type="unfinished"></translation>
+        <translation>현재 Y4 = </translation>
     </message>
     <message>
         <source>Injection</source>
-        <translation type="unfinished"></translation>
+        <translation>사출</translation>
     </message>
     <message>
         <source>Holding</source>
-        <translation type="unfinished"></translation>
+        <translation>보압</translation>
     </message>
     <message>
         <source>Opening</source>
-        <translation type="unfinished"></translation>
+        <translation>형개</translation>
     </message>
     <message>
         <source>Closing</source>
-        <translation type="unfinished"></translation>
+        <translation>형폐</translation>
     </message>
     <message>
         <source>Filling</source>
-        <translation type="unfinished"></translation>
+        <translation>충전</translation>
     </message>
     <message>
         <source>Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>계량</translation>
     </message>
     <message>
         <source>Connection Error! Check IP Connection and serial line!</source>
-        <translation type="unfinished"></translation>
+        <translation>통신 오류! IP 연결과 시리얼 라인을 확인하십시오!</translation>
     </message>
     <message>
         <source>Connection OK! Receiving datas....</source>
-        <translation type="unfinished"></translation>
+        <translation>연결 OK! 데이터 수신 중....</translation>
     </message>
     <message>
         <source>Datas Received! Plotting graph....</source>
-        <translation type="unfinished"></translation>
+        <translation>데이터 수신 완료! 그래프 그리는 중....</translation>
     </message>
 </context>
 <context>
@@ -103953,43 +103955,43 @@ Points</source>
     <name>Recipes</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>&amp;Load</source>
-        <translation type="unfinished"></translation>
+        <translation>불러오기(&amp;L)</translation>
     </message>
     <message>
         <source>- USB DISK</source>
-        <translation type="unfinished"></translation>
+        <translation>- USB 디스크</translation>
     </message>
     <message>
         <source>&amp;Save</source>
-        <translation type="unfinished"></translation>
+        <translation>저장(&amp;S)</translation>
     </message>
     <message>
         <source>- LOCAL DISK</source>
-        <translation type="unfinished"></translation>
+        <translation>- 로컬 디스크</translation>
     </message>
     <message>
         <source>⇑ Copy  ⇑</source>
-        <translation type="unfinished"></translation>
+        <translation>⇑ 복사  ⇑</translation>
     </message>
     <message>
         <source> Search</source>
-        <translation type="unfinished"></translation>
+        <translation> 검색</translation>
     </message>
     <message>
         <source>&amp;Delete</source>
-        <translation type="unfinished"></translation>
+        <translation>삭제(&amp;D)</translation>
     </message>
     <message>
         <source>&amp;All Save</source>
-        <translation type="unfinished"></translation>
+        <translation>전체 저장(&amp;A)</translation>
     </message>
     <message>
         <source>Mold datas</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 데이터</translation>
     </message>
     <message>
         <source>
@@ -104001,2099 +104003,2133 @@ Points</source>
  
   
                               Waiting recipe is loading...</source>
-        <translation type="unfinished"></translation>
+        <translation>
+
+
+ 
+ 
+ 
+ 
+  
+                              레시피를 불러오는 중입니다...</translation>
     </message>
     <message>
         <source>Recipe Current</source>
-        <translation type="unfinished"></translation>
+        <translation>현재 레시피</translation>
     </message>
     <message>
         <source>Current mold: </source>
-        <translation type="unfinished"></translation>
+        <translation>현재 금형: </translation>
     </message>
     <message>
         <source>Current setup: </source>
-        <translation type="unfinished"></translation>
+        <translation>현재 셋업: </translation>
     </message>
     <message>
         <source>Recipe loading not permitted in Automatic State.</source>
-        <translation type="unfinished"></translation>
+        <translation>전자동 상태에서는 레시피를 불러올 수 없습니다.</translation>
     </message>
     <message>
         <source>Type Ok to Proceed.</source>
-        <translation type="unfinished"></translation>
+        <translation>계속하려면 OK를 누르십시오.</translation>
     </message>
     <message>
         <source>Recipe does not exist!
  Please select the file to load.
  Name : </source>
-        <translation type="unfinished"></translation>
+        <translation>레시피가 없습니다!
+ 불러올 파일을 선택하십시오.
+ 이름 : </translation>
     </message>
     <message>
         <source>You are going to load the recipe </source>
-        <translation type="unfinished"></translation>
+        <translation>다음 레시피를 불러옵니다 </translation>
     </message>
     <message>
         <source>Are you sure?</source>
-        <translation type="unfinished"></translation>
+        <translation>계속하시겠습니까?</translation>
     </message>
     <message>
         <source>Type Yes to confirm.
  Type No to discard.</source>
-        <translation type="unfinished"></translation>
+        <translation>확인하려면 Yes를 누르십시오.
+ 취소하려면 No를 누르십시오.</translation>
     </message>
     <message>
         <source>SETUP</source>
-        <translation type="unfinished"></translation>
+        <translation>SETUP</translation>
     </message>
     <message>
         <source>Recipe name empty or with / character not allowed!
  Please check properly.
  File Name : </source>
-        <translation type="unfinished"></translation>
+        <translation>레시피 이름이 비어 있거나 / 문자가 포함되어 있습니다!
+ 확인하십시오.
+ 파일 이름 : </translation>
     </message>
     <message>
         <source>Recipe file already contains a different whare code into the brackets!
  Please check properly.
  File Name : </source>
-        <translation type="unfinished"></translation>
+        <translation>레시피 파일의 괄호 안에 다른 창고 코드가 이미 있습니다!
+ 확인하십시오.
+ 파일 이름 : </translation>
     </message>
     <message>
         <source>Recipe file already exist! Overwrite it?
  File Name : </source>
-        <translation type="unfinished"></translation>
+        <translation>레시피 파일이 이미 있습니다! 덮어쓰시겠습니까?
+ 파일 이름 : </translation>
     </message>
     <message>
         <source>Saved File Name : </source>
-        <translation type="unfinished"></translation>
+        <translation>저장된 파일 이름 : </translation>
     </message>
     <message>
         <source>Recipe List</source>
-        <translation type="unfinished"></translation>
+        <translation>레시피 목록</translation>
     </message>
     <message>
         <source>Recipe file already exist! Overwrite it?
 File Name : </source>
-        <translation type="unfinished"></translation>
+        <translation>레시피 파일이 이미 있습니다! 덮어쓰시겠습니까?
+파일 이름 : </translation>
     </message>
     <message>
         <source>Recipe does not exist!
  Please select the file to delete.</source>
-        <translation type="unfinished"></translation>
+        <translation>레시피가 없습니다!
+ 삭제할 파일을 선택하십시오.</translation>
     </message>
     <message>
         <source>Do you really want delete recipe?
 File name : </source>
-        <translation type="unfinished"></translation>
+        <translation>레시피를 삭제하시겠습니까?
+파일 이름 : </translation>
     </message>
     <message>
         <source>Selezionare una ricetta a cui associare l&apos;immagine!</source>
-        <translation type="unfinished"></translation>
+        <translation>이미지를 연결할 레시피를 선택하십시오!</translation>
     </message>
     <message>
         <source>Immagini associabili solo a ricette stampo!</source>
-        <translation type="unfinished"></translation>
+        <translation>이미지는 금형 레시피에만 연결할 수 있습니다!</translation>
     </message>
     <message>
         <source>Carica immagine</source>
-        <translation type="unfinished"></translation>
+        <translation>이미지 불러오기</translation>
     </message>
     <message>
         <source>File immagini (*.png *.jpg *.bmp *.jpeg)</source>
-        <translation type="unfinished"></translation>
+        <translation>이미지 파일 (*.png *.jpg *.bmp *.jpeg)</translation>
     </message>
     <message>
         <source>- NO USB DISK FOUND !</source>
-        <translation type="unfinished"></translation>
+        <translation>- USB 디스크 없음 !</translation>
     </message>
     <message>
         <source>Backup su USB non riuscito!</source>
-        <translation type="unfinished"></translation>
+        <translation>USB 백업 실패!</translation>
     </message>
     <message>
         <source>Backup su USB completato!</source>
-        <translation type="unfinished"></translation>
+        <translation>USB 백업 완료!</translation>
     </message>
 </context>
 <context>
     <name>SetupThermo</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>   Heater  N - 6    </source>
-        <translation type="unfinished"></translation>
+        <translation>   히터  N - 6    </translation>
     </message>
     <message>
         <source>Status</source>
-        <translation type="unfinished"></translation>
+        <translation>상태</translation>
     </message>
     <message>
         <source>* Derivation Filter Time Constant  (TF sec.)</source>
-        <translation type="unfinished"></translation>
+        <translation>* 미분 필터 시정수  (TF sec.)</translation>
     </message>
     <message>
         <source>* Feed Forward Lost Compensation (%)</source>
-        <translation type="unfinished"></translation>
+        <translation>* 피드 포워드 손실 보상 (%)</translation>
     </message>
     <message>
         <source>* Cut-Off Frequency  (mHz)</source>
-        <translation type="unfinished"></translation>
+        <translation>* 차단 주파수  (mHz)</translation>
     </message>
     <message>
         <source>* Measured Start-up Time  (sec.)</source>
-        <translation type="unfinished"></translation>
+        <translation>* 측정 기동 시간  (sec.)</translation>
     </message>
     <message>
         <source>* Measured Delay Time  (sec.)</source>
-        <translation type="unfinished"></translation>
+        <translation>* 측정 지연 시간  (sec.)</translation>
     </message>
     <message>
         <source>Start Inj. Auto-tuning</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 오토 튜닝 시작</translation>
     </message>
     <message>
         <source>Start Mold Auto-tuning</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 오토 튜닝 시작</translation>
     </message>
     <message>
         <source>Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>노즐</translation>
     </message>
     <message>
         <source>H 1</source>
-        <translation type="unfinished"></translation>
+        <translation>H 1</translation>
     </message>
     <message>
         <source>H 2</source>
-        <translation type="unfinished"></translation>
+        <translation>H 2</translation>
     </message>
     <message>
         <source>H 3</source>
-        <translation type="unfinished"></translation>
+        <translation>H 3</translation>
     </message>
     <message>
         <source>H 4</source>
-        <translation type="unfinished"></translation>
+        <translation>H 4</translation>
     </message>
     <message>
         <source>H 5</source>
-        <translation type="unfinished"></translation>
+        <translation>H 5</translation>
     </message>
     <message>
         <source>H 6</source>
-        <translation type="unfinished"></translation>
+        <translation>H 6</translation>
     </message>
     <message>
         <source>Actual</source>
-        <translation type="unfinished"></translation>
+        <translation>현재</translation>
     </message>
     <message>
         <source>Actual (°C)</source>
-        <translation type="unfinished"></translation>
+        <translation>현재 (°C)</translation>
     </message>
     <message>
         <source>Set temp</source>
-        <translation type="unfinished"></translation>
+        <translation>설정 온도</translation>
     </message>
     <message>
         <source>PWM (%)</source>
-        <translation type="unfinished"></translation>
+        <translation>PWM (%)</translation>
     </message>
     <message>
         <source>Temperature</source>
-        <translation type="unfinished">온도</translation>
+        <translation>온도</translation>
     </message>
     <message>
         <source>Type</source>
-        <translation type="unfinished"></translation>
+        <translation>종류</translation>
     </message>
     <message>
         <source>KP</source>
-        <translation type="unfinished"></translation>
+        <translation>KP</translation>
     </message>
     <message>
         <source>TI (sec.)</source>
-        <translation type="unfinished"></translation>
+        <translation>TI (sec.)</translation>
     </message>
     <message>
         <source>TD (sec.)</source>
-        <translation type="unfinished"></translation>
+        <translation>TD (sec.)</translation>
     </message>
     <message>
         <source>P-I-D Parameters</source>
-        <translation type="unfinished"></translation>
+        <translation>PID 파라미터</translation>
     </message>
     <message>
         <source>Auto-tuning Parameters</source>
-        <translation type="unfinished"></translation>
+        <translation>오토 튜닝 파라미터</translation>
     </message>
     <message>
         <source>0:./image/led_circle_black.svg</source>
-        <translation type="unfinished"></translation>
+        <translation>0:./image/led_circle_black.svg</translation>
     </message>
     <message>
         <source>1:./image/led_circle_lime.svg</source>
-        <translation type="unfinished"></translation>
+        <translation>1:./image/led_circle_lime.svg</translation>
     </message>
     <message>
         <source>    Heater  7 - 13    </source>
-        <translation type="unfinished"></translation>
+        <translation>    히터  7 - 13    </translation>
     </message>
     <message>
         <source>H 7</source>
-        <translation type="unfinished"></translation>
+        <translation>H 7</translation>
     </message>
     <message>
         <source>H 8</source>
-        <translation type="unfinished"></translation>
+        <translation>H 8</translation>
     </message>
     <message>
         <source>H 9</source>
-        <translation type="unfinished"></translation>
+        <translation>H 9</translation>
     </message>
     <message>
         <source>H 10</source>
-        <translation type="unfinished"></translation>
+        <translation>H 10</translation>
     </message>
     <message>
         <source>H 11</source>
-        <translation type="unfinished"></translation>
+        <translation>H 11</translation>
     </message>
     <message>
         <source>H 12</source>
-        <translation type="unfinished"></translation>
+        <translation>H 12</translation>
     </message>
     <message>
         <source>H 13</source>
-        <translation type="unfinished"></translation>
+        <translation>H 13</translation>
     </message>
     <message>
         <source>  Thermocouple Parameter  </source>
-        <translation type="unfinished"></translation>
+        <translation>  열전대 파라미터  </translation>
     </message>
     <message>
         <source>Thermocouple Parameters</source>
-        <translation type="unfinished"></translation>
+        <translation>열전대 파라미터</translation>
     </message>
     <message>
         <source>Hysteresis in ONOFF mode</source>
-        <translation type="unfinished"></translation>
+        <translation>ON/OFF 모드 히스테리시스</translation>
     </message>
     <message>
         <source>Pre-Heating Max Programmed Timer</source>
-        <translation type="unfinished"></translation>
+        <translation>최대 예열 타이머 설정</translation>
     </message>
     <message>
         <source>Open heater alarm threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>히터 단선 알람 임계값</translation>
     </message>
     <message>
         <source>Max Temperature for Zones</source>
-        <translation type="unfinished"></translation>
+        <translation>존 최대 온도</translation>
     </message>
     <message>
         <source>Inverted sensor alarm threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>센서 역결선 알람 임계값</translation>
     </message>
     <message>
         <source>Set-point Temperature Stand-by Zone</source>
-        <translation type="unfinished"></translation>
+        <translation>존 대기 온도 설정값</translation>
     </message>
     <message>
         <source>Open sensor alarm threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>센서 단선 알람 임계값</translation>
     </message>
     <message>
         <source>Shorted sensor alarm threshold
 during pre-heat</source>
-        <translation type="unfinished"></translation>
+        <translation>예열 중 센서 단락
+알람 임계값</translation>
     </message>
     <message>
         <source>Pre-heating alarm threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>예열 알람 임계값</translation>
     </message>
     <message>
         <source>Shorted sensor alarm threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>센서 단락 알람 임계값</translation>
     </message>
     <message>
         <source>Power during pre_heating</source>
-        <translation type="unfinished"></translation>
+        <translation>예열 중 출력</translation>
     </message>
     <message>
         <source>Heaters Power Parameters [Watt]</source>
-        <translation type="unfinished"></translation>
+        <translation>히터 출력 파라미터 [Watt]</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 9</source>
-        <translation type="unfinished"></translation>
+        <translation>히터 정격 출력 설정 H 9</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 12</source>
-        <translation type="unfinished"></translation>
+        <translation>히터 정격 출력 설정 H 12</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 7</source>
-        <translation type="unfinished"></translation>
+        <translation>히터 정격 출력 설정 H 7</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 10</source>
-        <translation type="unfinished"></translation>
+        <translation>히터 정격 출력 설정 H 10</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 3</source>
-        <translation type="unfinished"></translation>
+        <translation>히터 정격 출력 설정 H 3</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 11</source>
-        <translation type="unfinished"></translation>
+        <translation>히터 정격 출력 설정 H 11</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>히터 정격 출력 설정 노즐</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 4</source>
-        <translation type="unfinished"></translation>
+        <translation>히터 정격 출력 설정 H 4</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 2</source>
-        <translation type="unfinished"></translation>
+        <translation>히터 정격 출력 설정 H 2</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 1</source>
-        <translation type="unfinished"></translation>
+        <translation>히터 정격 출력 설정 H 1</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 8</source>
-        <translation type="unfinished"></translation>
+        <translation>히터 정격 출력 설정 H 8</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 5</source>
-        <translation type="unfinished"></translation>
+        <translation>히터 정격 출력 설정 H 5</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 6</source>
-        <translation type="unfinished"></translation>
+        <translation>히터 정격 출력 설정 H 6</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 13</source>
-        <translation type="unfinished"></translation>
+        <translation>히터 정격 출력 설정 H 13</translation>
     </message>
     <message>
         <source>  Temperature linearization  </source>
-        <translation type="unfinished"></translation>
+        <translation>  온도 선형화  </translation>
     </message>
     <message>
         <source>Cold Junction</source>
-        <translation type="unfinished"></translation>
+        <translation>냉접점</translation>
     </message>
     <message>
         <source>Resin Gate </source>
-        <translation type="unfinished"></translation>
+        <translation>수지 게이트 </translation>
     </message>
     <message>
         <source>max. Cal.</source>
-        <translation type="unfinished"></translation>
+        <translation>최대 보정</translation>
     </message>
     <message>
         <source>min. Cal.</source>
-        <translation type="unfinished"></translation>
+        <translation>최소 보정</translation>
     </message>
     <message>
         <source>max. Unc.</source>
-        <translation type="unfinished"></translation>
+        <translation>최대 미보정</translation>
     </message>
     <message>
         <source>min. Unc.</source>
-        <translation type="unfinished"></translation>
+        <translation>최소 미보정</translation>
     </message>
     <message>
         <source>Real Cal.</source>
-        <translation type="unfinished"></translation>
+        <translation>실제 보정</translation>
     </message>
     <message>
         <source>Real Unc.</source>
-        <translation type="unfinished"></translation>
+        <translation>실제 미보정</translation>
     </message>
     <message>
         <source>Descriprion</source>
-        <translation type="unfinished"></translation>
+        <translation>설명</translation>
     </message>
     <message>
         <source>Channel</source>
-        <translation type="unfinished"></translation>
+        <translation>채널</translation>
     </message>
     <message>
         <source>Core-Pull Oil</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 오일</translation>
     </message>
     <message>
         <source>Temperature linearization</source>
-        <translation type="unfinished"></translation>
+        <translation>온도 선형화</translation>
     </message>
     <message>
         <source>max Cal.</source>
-        <translation type="unfinished"></translation>
+        <translation>최대 보정</translation>
     </message>
     <message>
         <source>min.Cal.</source>
-        <translation type="unfinished"></translation>
+        <translation>최소 보정</translation>
     </message>
     <message>
         <source>Description</source>
-        <translation type="unfinished"></translation>
+        <translation>설명</translation>
     </message>
     <message>
         <source>min.Unc.</source>
-        <translation type="unfinished"></translation>
+        <translation>최소 미보정</translation>
     </message>
     <message>
         <source>max Unc.</source>
-        <translation type="unfinished"></translation>
+        <translation>최대 미보정</translation>
     </message>
     <message>
         <source>set Max</source>
-        <translation type="unfinished"></translation>
+        <translation>최대 설정</translation>
     </message>
     <message>
         <source>set Min</source>
-        <translation type="unfinished"></translation>
+        <translation>최소 설정</translation>
     </message>
 </context>
 <context>
     <name>TFormGraphIni</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>bar</source>
-        <translation type="unfinished"></translation>
+        <translation>bar</translation>
     </message>
     <message>
         <source>mm/sec</source>
-        <translation type="unfinished"></translation>
+        <translation>mm/sec</translation>
     </message>
     <message>
         <source>FILLING INJECTION</source>
-        <translation type="unfinished"></translation>
+        <translation>충전 사출</translation>
     </message>
     <message>
         <source>HOLDING INJECTION</source>
-        <translation type="unfinished"></translation>
+        <translation>보압 사출</translation>
     </message>
     <message>
         <source>Curr. Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>현재 압력</translation>
     </message>
     <message>
         <source>Curr.Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>현재 속도</translation>
     </message>
     <message>
         <source>Set-p Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>설정 압력</translation>
     </message>
     <message>
         <source>Set-p Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>설정 속도</translation>
     </message>
     <message>
         <source>Graph 1</source>
-        <translation type="unfinished"></translation>
+        <translation>그래프 1</translation>
     </message>
     <message>
         <source>Bar</source>
-        <translation type="unfinished"></translation>
+        <translation>Bar</translation>
     </message>
     <message>
         <source>MPa</source>
-        <translation type="unfinished"></translation>
+        <translation>MPa</translation>
     </message>
 </context>
 <context>
     <name>TFormMHAsso</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>MOLD HEATING ZONES - BOARD 1</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 가열 존 - 보드 1</translation>
     </message>
     <message>
         <source>OPERATIVE STATE</source>
-        <translation type="unfinished"></translation>
+        <translation>운전 상태</translation>
     </message>
     <message>
         <source>ALARMS/DIAGNOSTIC</source>
-        <translation type="unfinished"></translation>
+        <translation>알람/진단</translation>
     </message>
     <message>
         <source>REAL °C</source>
-        <translation type="unfinished"></translation>
+        <translation>현재 °C</translation>
     </message>
     <message>
         <source>SET °C</source>
-        <translation type="unfinished"></translation>
+        <translation>설정 °C</translation>
     </message>
     <message>
         <source>MAN POWER - MODE</source>
-        <translation type="unfinished"></translation>
+        <translation>수동 출력 - 모드</translation>
     </message>
     <message>
         <source>Z.1</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.1</translation>
     </message>
     <message>
         <source>Z.2</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.2</translation>
     </message>
     <message>
         <source>Z.3</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.3</translation>
     </message>
     <message>
         <source>Z.4</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.4</translation>
     </message>
     <message>
         <source>MOLD HEATING ZONES - BOARD 2</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 가열 존 - 보드 2</translation>
     </message>
     <message>
         <source>Z.5</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.5</translation>
     </message>
     <message>
         <source>Z.6</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.6</translation>
     </message>
     <message>
         <source>Z.7</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.7</translation>
     </message>
     <message>
         <source>Z.8</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.8</translation>
     </message>
     <message>
         <source>MOLD HEATING ZONES - BOARD 3</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 가열 존 - 보드 3</translation>
     </message>
     <message>
         <source>Z.9</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.9</translation>
     </message>
     <message>
         <source>Z.10</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.10</translation>
     </message>
     <message>
         <source>Z.11</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.11</translation>
     </message>
     <message>
         <source>Z.12</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.12</translation>
     </message>
     <message>
         <source>MOLD HEATING ZONES - BOARD 4</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 가열 존 - 보드 4</translation>
     </message>
     <message>
         <source>Z.13</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.13</translation>
     </message>
     <message>
         <source>Z.14</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.14</translation>
     </message>
     <message>
         <source>Z.15</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.15</translation>
     </message>
     <message>
         <source>Z.16</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.16</translation>
     </message>
     <message>
         <source>MOLD HEATING ZONES - BOARD 5</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 가열 존 - 보드 5</translation>
     </message>
     <message>
         <source>Z.17</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.17</translation>
     </message>
     <message>
         <source>Z.18</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.18</translation>
     </message>
     <message>
         <source>Z.19</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.19</translation>
     </message>
     <message>
         <source>Z.20</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.20</translation>
     </message>
     <message>
         <source>MOLD HEATING ZONES - BOARD 6</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 가열 존 - 보드 6</translation>
     </message>
     <message>
         <source>Z.21</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.21</translation>
     </message>
     <message>
         <source>Z.22</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.22</translation>
     </message>
     <message>
         <source>Z.23</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.23</translation>
     </message>
     <message>
         <source>Z.24</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.24</translation>
     </message>
     <message>
         <source>MOLD HEATING ZONES - BOARD 7</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 가열 존 - 보드 7</translation>
     </message>
     <message>
         <source>Z.25</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.25</translation>
     </message>
     <message>
         <source>Z.26</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.26</translation>
     </message>
     <message>
         <source>Z.27</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.27</translation>
     </message>
     <message>
         <source>Z.28</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.28</translation>
     </message>
     <message>
         <source>MOLD HEATING ZONES - BOARD 8</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 가열 존 - 보드 8</translation>
     </message>
     <message>
         <source>Z.29</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.29</translation>
     </message>
     <message>
         <source>Z.30</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.30</translation>
     </message>
     <message>
         <source>Z.31</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.31</translation>
     </message>
     <message>
         <source>Z.32</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.32</translation>
     </message>
     <message>
         <source>Mold Switch</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 스위치</translation>
     </message>
     <message>
         <source>Ferma il ciclo</source>
-        <translation type="unfinished"></translation>
+        <translation>사이클 정지</translation>
     </message>
 </context>
 <context>
     <name>TInputValue</name>
     <message>
         <source>+</source>
-        <translation type="unfinished"></translation>
+        <translation>+</translation>
     </message>
     <message>
         <source>Old value</source>
-        <translation type="unfinished"></translation>
+        <translation>이전 값</translation>
     </message>
     <message>
         <source>min=</source>
-        <translation type="unfinished"></translation>
+        <translation>min=</translation>
     </message>
     <message>
         <source>max=</source>
-        <translation type="unfinished"></translation>
+        <translation>max=</translation>
     </message>
     <message>
         <source>Enter</source>
-        <translation type="unfinished"></translation>
+        <translation>Enter</translation>
     </message>
     <message>
         <source>-</source>
-        <translation type="unfinished"></translation>
+        <translation>-</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>paste</source>
-        <translation type="unfinished"></translation>
+        <translation>붙여넣기</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>Esc</source>
-        <translation type="unfinished"></translation>
+        <translation>Esc</translation>
     </message>
     <message>
         <source>Shift+Esc</source>
-        <translation type="unfinished"></translation>
+        <translation>Shift+Esc</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>Backspace</source>
-        <translation type="unfinished"></translation>
+        <translation>Backspace</translation>
     </message>
     <message>
         <source>Mode</source>
-        <translation type="unfinished"></translation>
+        <translation>모드</translation>
     </message>
     <message>
         <source>.</source>
-        <translation type="unfinished"></translation>
+        <translation>.</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>Accept</source>
-        <translation type="unfinished"></translation>
+        <translation>적용</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>C</source>
-        <translation type="unfinished"></translation>
+        <translation>C</translation>
     </message>
     <message>
         <source>Del</source>
-        <translation type="unfinished"></translation>
+        <translation>Del</translation>
     </message>
     <message>
         <source>0</source>
-        <translation type="unfinished"></translation>
+        <translation>0</translation>
     </message>
     <message>
         <source>Copy</source>
-        <translation type="unfinished"></translation>
+        <translation>복사</translation>
     </message>
     <message>
         <source>&quot;%1&quot; is not a number!</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot;%1&quot;은(는) 숫자가 아닙니다!</translation>
     </message>
     <message>
         <source>%1 is out of range (%2 ... %3)!</source>
-        <translation type="unfinished"></translation>
+        <translation>%1이(가) 범위를 벗어났습니다 (%2 ... %3)!</translation>
     </message>
     <message>
         <source>No variable to write!</source>
-        <translation type="unfinished"></translation>
+        <translation>쓸 변수가 없습니다!</translation>
     </message>
     <message>
         <source>Value not accepted!</source>
-        <translation type="unfinished"></translation>
+        <translation>값이 허용되지 않습니다!</translation>
     </message>
 </context>
 <context>
     <name>Thermoreg</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Barrel Heating</source>
-        <translation type="unfinished"></translation>
+        <translation>실린더 가열</translation>
     </message>
     <message>
         <source>Cabinet
 temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>제어반
+온도</translation>
     </message>
     <message>
         <source>Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>노즐</translation>
     </message>
     <message>
         <source>H1</source>
-        <translation type="unfinished"></translation>
+        <translation>H1</translation>
     </message>
     <message>
         <source>°C</source>
-        <translation type="unfinished"></translation>
+        <translation>°C</translation>
     </message>
     <message>
         <source>H2</source>
-        <translation type="unfinished"></translation>
+        <translation>H2</translation>
     </message>
     <message>
         <source>H3</source>
-        <translation type="unfinished"></translation>
+        <translation>H3</translation>
     </message>
     <message>
         <source>H4</source>
-        <translation type="unfinished"></translation>
+        <translation>H4</translation>
     </message>
     <message>
         <source>H5</source>
-        <translation type="unfinished"></translation>
+        <translation>H5</translation>
     </message>
     <message>
         <source>Actual</source>
-        <translation type="unfinished"></translation>
+        <translation>현재</translation>
     </message>
     <message>
         <source>Set temp</source>
-        <translation type="unfinished"></translation>
+        <translation>설정 온도</translation>
     </message>
     <message>
         <source>%v</source>
-        <translation type="unfinished"></translation>
+        <translation>%v</translation>
     </message>
     <message>
         <source>Main Switch</source>
-        <translation type="unfinished"></translation>
+        <translation>메인 스위치</translation>
     </message>
     <message>
         <source>%</source>
-        <translation type="unfinished"></translation>
+        <translation>%</translation>
     </message>
 </context>
 <context>
     <name>UpdateArchives</name>
     <message>
         <source>Controller update not sent! The PLC update archive could not be sent; it will be sent again shortly.</source>
-        <translation type="unfinished"></translation>
+        <translation>컨트롤러 업데이트를 보내지 못했습니다! PLC 업데이트 파일을 보낼 수 없어 잠시 후 다시 보냅니다.</translation>
     </message>
     <message>
         <source>ZP4000-PLC WILL REBOOT SHORTLY PLEASE WAIT......!</source>
-        <translation type="unfinished"></translation>
+        <translation>ZP4000-PLC가 곧 재부팅됩니다. 잠시 기다려 주십시오......!</translation>
     </message>
     <message>
         <source>Boot script updating need the system reboot!</source>
-        <translation type="unfinished"></translation>
+        <translation>부트 스크립트 업데이트를 위해 시스템을 재부팅해야 합니다!</translation>
     </message>
     <message>
         <source>Detected some updates on pen drive as below!
 </source>
-        <translation type="unfinished"></translation>
+        <translation>USB 메모리에서 다음 업데이트가 발견되었습니다!
+</translation>
     </message>
     <message>
         <source>Do you really want update the terminal?
 
 </source>
-        <translation type="unfinished"></translation>
+        <translation>단말기를 업데이트하시겠습니까?
+
+</translation>
     </message>
     <message>
         <source>[Yes] to confirm the update.
 </source>
-        <translation type="unfinished"></translation>
+        <translation>[Yes] 업데이트 확인.
+</translation>
     </message>
     <message>
         <source>[No]  to abort   the update.
 </source>
-        <translation type="unfinished"></translation>
+        <translation>[No]  업데이트 중단.
+</translation>
     </message>
     <message>
         <source>Copy from the USB stick failed:
 </source>
-        <translation type="unfinished"></translation>
+        <translation>USB 메모리에서 복사하지 못했습니다:
+</translation>
     </message>
 </context>
 <context>
     <name>UsbMedia</name>
     <message>
         <source>USB safely removed. You can disconnected!</source>
-        <translation type="unfinished"></translation>
+        <translation>USB를 안전하게 제거했습니다. 분리해도 됩니다!</translation>
     </message>
     <message>
         <source>USB stick NOT released! Close what uses it and try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>USB 메모리가 해제되지 않았습니다! 사용 중인 항목을 닫고 다시 시도하십시오.</translation>
     </message>
 </context>
 <context>
     <name>dialogMaintenance</name>
     <message>
         <source>Dialog</source>
-        <translation type="unfinished"></translation>
+        <translation>Dialog</translation>
     </message>
     <message>
         <source>SCHEDA DATI LAVORAZIONE</source>
-        <translation type="unfinished"></translation>
+        <translation>성형 조건표</translation>
     </message>
     <message>
         <source>Articolo:</source>
-        <translation type="unfinished"></translation>
+        <translation>품목:</translation>
     </message>
     <message>
         <source>Modello:</source>
-        <translation type="unfinished"></translation>
+        <translation>모델:</translation>
     </message>
     <message>
         <source>Data</source>
-        <translation type="unfinished"></translation>
+        <translation>날짜</translation>
     </message>
     <message>
         <source>Tempi</source>
-        <translation type="unfinished"></translation>
+        <translation>시간</translation>
     </message>
     <message>
         <source>Iniezione</source>
-        <translation type="unfinished"></translation>
+        <translation>사출</translation>
     </message>
     <message>
         <source>sec.</source>
-        <translation type="unfinished"></translation>
+        <translation>sec.</translation>
     </message>
     <message>
         <source>Mantenimento</source>
-        <translation type="unfinished"></translation>
+        <translation>보압</translation>
     </message>
     <message>
         <source>Raffreddamento</source>
-        <translation type="unfinished"></translation>
+        <translation>냉각</translation>
     </message>
     <message>
         <source>Dosatura</source>
-        <translation type="unfinished"></translation>
+        <translation>계량</translation>
     </message>
     <message>
         <source>Ciclo</source>
-        <translation type="unfinished"></translation>
+        <translation>사이클</translation>
     </message>
     <message>
         <source>Pressioni</source>
-        <translation type="unfinished"></translation>
+        <translation>압력</translation>
     </message>
     <message>
         <source>Set/Reali</source>
-        <translation type="unfinished"></translation>
+        <translation>설정/현재</translation>
     </message>
     <message>
         <source>1°Pressione</source>
-        <translation type="unfinished"></translation>
+        <translation>1차 압력</translation>
     </message>
     <message>
         <source>2°Pressione</source>
-        <translation type="unfinished"></translation>
+        <translation>2차 압력</translation>
     </message>
     <message>
         <source>Pressioni
 
 mantenimento</source>
-        <translation type="unfinished"></translation>
+        <translation>보압
+
+압력</translation>
     </message>
     <message>
         <source>Contropressione</source>
-        <translation type="unfinished"></translation>
+        <translation>배압</translation>
     </message>
     <message>
         <source>QUOTE INIEZIONE</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 위치</translation>
     </message>
     <message>
         <source>mm</source>
-        <translation type="unfinished"></translation>
+        <translation>mm</translation>
     </message>
     <message>
         <source>Risucchio</source>
-        <translation type="unfinished"></translation>
+        <translation>석백</translation>
     </message>
     <message>
         <source>Passaggio</source>
-        <translation type="unfinished"></translation>
+        <translation>V-P 전환</translation>
     </message>
     <message>
         <source>Cuscino</source>
-        <translation type="unfinished"></translation>
+        <translation>쿠션</translation>
     </message>
     <message>
         <source>VELOCITA INIEZIONE</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 속도</translation>
     </message>
     <message>
         <source>Vel.Dosatura</source>
-        <translation type="unfinished"></translation>
+        <translation>계량 속도</translation>
     </message>
     <message>
         <source>Vel.Iniezione</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 속도</translation>
     </message>
     <message>
         <source>(rpm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)</translation>
     </message>
     <message>
         <source>(mm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(mm)</translation>
     </message>
     <message>
         <source>(%)</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)</translation>
     </message>
     <message>
         <source>ESTRAZIONE</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터</translation>
     </message>
     <message>
         <source>Rit. Estrazione</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 지연</translation>
     </message>
     <message>
         <source>Rit.Ritorno</source>
-        <translation type="unfinished"></translation>
+        <translation>후진 지연</translation>
     </message>
     <message>
         <source>Velocita</source>
-        <translation type="unfinished"></translation>
+        <translation>속도</translation>
     </message>
     <message>
         <source>%</source>
-        <translation type="unfinished"></translation>
+        <translation>%</translation>
     </message>
     <message>
         <source>1°Estrazione</source>
-        <translation type="unfinished"></translation>
+        <translation>1차 전진</translation>
     </message>
     <message>
         <source>1°Ritorno Estr.</source>
-        <translation type="unfinished"></translation>
+        <translation>1차 후진</translation>
     </message>
     <message>
         <source>2°Estrazione</source>
-        <translation type="unfinished"></translation>
+        <translation>2차 전진</translation>
     </message>
     <message>
         <source>Rit. Estr.Parz.</source>
-        <translation type="unfinished"></translation>
+        <translation>부분 후진 지연</translation>
     </message>
     <message>
         <source>Pressione Estr.</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 압력</translation>
     </message>
     <message>
         <source>bar</source>
-        <translation type="unfinished"></translation>
+        <translation>bar</translation>
     </message>
     <message>
         <source>Press.Ritorno</source>
-        <translation type="unfinished"></translation>
+        <translation>후진 압력</translation>
     </message>
     <message>
         <source>APERTURA
 CHIUSURA STAMPO</source>
-        <translation type="unfinished"></translation>
+        <translation>형개
+형폐</translation>
     </message>
     <message>
         <source>Quote</source>
-        <translation type="unfinished"></translation>
+        <translation>위치</translation>
     </message>
     <message>
         <source>Apertura stampo</source>
-        <translation type="unfinished"></translation>
+        <translation>형개</translation>
     </message>
     <message>
         <source>Chiusura stampo</source>
-        <translation type="unfinished"></translation>
+        <translation>형폐</translation>
     </message>
     <message>
         <source>Quota salvastampo</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 보호 위치</translation>
     </message>
     <message>
         <source>Pressione salvastampo</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 보호 압력</translation>
     </message>
     <message>
         <source>(mm/s)</source>
-        <translation type="unfinished"></translation>
+        <translation>(mm/s)</translation>
     </message>
     <message>
         <source>(bar)</source>
-        <translation type="unfinished"></translation>
+        <translation>(bar)</translation>
     </message>
     <message>
         <source>(ton)</source>
-        <translation type="unfinished"></translation>
+        <translation>(ton)</translation>
     </message>
     <message>
         <source>---&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>---&gt;</translation>
     </message>
     <message>
         <source>TEMPERATURA
 ZONE INIEZIONE</source>
-        <translation type="unfinished"></translation>
+        <translation>온도
+사출 존</translation>
     </message>
     <message>
         <source>Zona 1/Ugello</source>
-        <translation type="unfinished"></translation>
+        <translation>존 1/노즐</translation>
     </message>
     <message>
         <source>(°C)</source>
-        <translation type="unfinished"></translation>
+        <translation>(°C)</translation>
     </message>
     <message>
         <source>Zona 2</source>
-        <translation type="unfinished"></translation>
+        <translation>존 2</translation>
     </message>
     <message>
         <source>°C</source>
-        <translation type="unfinished"></translation>
+        <translation>°C</translation>
     </message>
     <message>
         <source>Zona 3</source>
-        <translation type="unfinished"></translation>
+        <translation>존 3</translation>
     </message>
     <message>
         <source>Zona 4</source>
-        <translation type="unfinished"></translation>
+        <translation>존 4</translation>
     </message>
     <message>
         <source>Zona 5</source>
-        <translation type="unfinished"></translation>
+        <translation>존 5</translation>
     </message>
     <message>
         <source>Zona 6</source>
-        <translation type="unfinished"></translation>
+        <translation>존 6</translation>
     </message>
     <message>
         <source>Zona 7</source>
-        <translation type="unfinished"></translation>
+        <translation>존 7</translation>
     </message>
     <message>
         <source>Zona 8</source>
-        <translation type="unfinished"></translation>
+        <translation>존 8</translation>
     </message>
     <message>
         <source>TEMPERATURA CAMERE CALDE</source>
-        <translation type="unfinished"></translation>
+        <translation>핫러너 온도</translation>
     </message>
     <message>
         <source>(°C) Set/Reali</source>
-        <translation type="unfinished"></translation>
+        <translation>(°C) 설정/현재</translation>
     </message>
     <message>
         <source>C.C.01</source>
-        <translation type="unfinished"></translation>
+        <translation>H.R.01</translation>
     </message>
     <message>
         <source>C.C.02</source>
-        <translation type="unfinished"></translation>
+        <translation>H.R.02</translation>
     </message>
     <message>
         <source>C.C.03</source>
-        <translation type="unfinished"></translation>
+        <translation>H.R.03</translation>
     </message>
     <message>
         <source>C.C.04</source>
-        <translation type="unfinished"></translation>
+        <translation>H.R.04</translation>
     </message>
     <message>
         <source>C.C.05</source>
-        <translation type="unfinished"></translation>
+        <translation>H.R.05</translation>
     </message>
     <message>
         <source>C.C.06</source>
-        <translation type="unfinished"></translation>
+        <translation>H.R.06</translation>
     </message>
     <message>
         <source>C.C.07</source>
-        <translation type="unfinished"></translation>
+        <translation>H.R.07</translation>
     </message>
     <message>
         <source>C.C.08</source>
-        <translation type="unfinished"></translation>
+        <translation>H.R.08</translation>
     </message>
     <message>
         <source>C.C.09</source>
-        <translation type="unfinished"></translation>
+        <translation>H.R.09</translation>
     </message>
     <message>
         <source>C.C.10</source>
-        <translation type="unfinished"></translation>
+        <translation>H.R.10</translation>
     </message>
     <message>
         <source>C.C.11</source>
-        <translation type="unfinished"></translation>
+        <translation>H.R.11</translation>
     </message>
     <message>
         <source>C.C.12</source>
-        <translation type="unfinished"></translation>
+        <translation>H.R.12</translation>
     </message>
     <message>
         <source>C.C.13</source>
-        <translation type="unfinished"></translation>
+        <translation>H.R.13</translation>
     </message>
     <message>
         <source>C.C.14</source>
-        <translation type="unfinished"></translation>
+        <translation>H.R.14</translation>
     </message>
     <message>
         <source>C.C.15</source>
-        <translation type="unfinished"></translation>
+        <translation>H.R.15</translation>
     </message>
     <message>
         <source>C.C.16</source>
-        <translation type="unfinished"></translation>
+        <translation>H.R.16</translation>
     </message>
     <message>
         <source>C.C.17</source>
-        <translation type="unfinished"></translation>
+        <translation>H.R.17</translation>
     </message>
     <message>
         <source>C.C.18</source>
-        <translation type="unfinished"></translation>
+        <translation>H.R.18</translation>
     </message>
     <message>
         <source>C.C.19</source>
-        <translation type="unfinished"></translation>
+        <translation>H.R.19</translation>
     </message>
     <message>
         <source>C.C.20</source>
-        <translation type="unfinished"></translation>
+        <translation>H.R.20</translation>
     </message>
     <message>
         <source>C.C.21</source>
-        <translation type="unfinished"></translation>
+        <translation>H.R.21</translation>
     </message>
     <message>
         <source>C.C.22</source>
-        <translation type="unfinished"></translation>
+        <translation>H.R.22</translation>
     </message>
     <message>
         <source>C.C.23</source>
-        <translation type="unfinished"></translation>
+        <translation>H.R.23</translation>
     </message>
     <message>
         <source>C.C.24</source>
-        <translation type="unfinished"></translation>
+        <translation>H.R.24</translation>
     </message>
     <message>
         <source>PARTICOLARE/STAMPO:</source>
-        <translation type="unfinished"></translation>
+        <translation>부품/금형:</translation>
     </message>
     <message>
         <source>Cliente:</source>
-        <translation type="unfinished"></translation>
+        <translation>고객:</translation>
     </message>
     <message>
         <source>Codice Articolo:</source>
-        <translation type="unfinished"></translation>
+        <translation>품목 코드:</translation>
     </message>
     <message>
         <source>Descrizione Articolo:</source>
-        <translation type="unfinished"></translation>
+        <translation>품목 설명:</translation>
     </message>
     <message>
         <source>Ricetta stampo</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 레시피</translation>
     </message>
     <message>
         <source>0</source>
-        <translation type="unfinished"></translation>
+        <translation>0</translation>
     </message>
     <message>
         <source>Salva
 
 su</source>
-        <translation type="unfinished"></translation>
+        <translation>저장
+
+위치</translation>
     </message>
     <message>
         <source>Articolo: </source>
-        <translation type="unfinished"></translation>
+        <translation>품목: </translation>
     </message>
     <message>
         <source>Modello: </source>
-        <translation type="unfinished"></translation>
+        <translation>모델: </translation>
     </message>
 </context>
 <context>
     <name>engineerAllDelayTimer</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>     Delay Time1     </source>
-        <translation type="unfinished"></translation>
+        <translation>     지연 시간1     </translation>
     </message>
     <message>
         <source>Injection Unit Backward Time</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 유닛 후진 시간</translation>
     </message>
     <message>
         <source>Injection Unit Backward Delay</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 유닛 후진 지연</translation>
     </message>
     <message>
         <source>Ejector Backward Delay</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 후진 지연</translation>
     </message>
     <message>
         <source>Ejector Forward Delay</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 전진 지연</translation>
     </message>
     <message>
         <source>Dosing Delay</source>
-        <translation type="unfinished"></translation>
+        <translation>계량 지연</translation>
     </message>
     <message>
         <source>Injection Delay</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 지연</translation>
     </message>
     <message>
         <source>Ejector on Opening by Time</source>
-        <translation type="unfinished"></translation>
+        <translation>형개 중 이젝터 (시간)</translation>
     </message>
     <message>
         <source>CorePull 1 FORWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 1 전진</translation>
     </message>
     <message>
         <source>CorePull 1 BACKWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 1 후진</translation>
     </message>
     <message>
         <source>CorePull 2 FORWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 2 전진</translation>
     </message>
     <message>
         <source>CorePull 2 BACKWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 2 후진</translation>
     </message>
     <message>
         <source>CorePull 3 FORWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 3 전진</translation>
     </message>
     <message>
         <source>CorePull 3 BACKWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 3 후진</translation>
     </message>
     <message>
         <source>CorePull 4 FORWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 4 전진</translation>
     </message>
     <message>
         <source>CorePull 4 BACKWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 4 후진</translation>
     </message>
     <message>
         <source>Air Blow 1 Delay Set</source>
-        <translation type="unfinished"></translation>
+        <translation>에어 블로우 1 지연 설정</translation>
     </message>
     <message>
         <source>Air Blow 2 Delay Set</source>
-        <translation type="unfinished"></translation>
+        <translation>에어 블로우 2 지연 설정</translation>
     </message>
     <message>
         <source>Air Blow 3 Delay Set</source>
-        <translation type="unfinished"></translation>
+        <translation>에어 블로우 3 지연 설정</translation>
     </message>
     <message>
         <source>Air Blow 4 Delay Set</source>
-        <translation type="unfinished"></translation>
+        <translation>에어 블로우 4 지연 설정</translation>
     </message>
     <message>
         <source>Ejector Cycle Delay Set</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 사이클 지연 설정</translation>
     </message>
     <message>
         <source>Buzzer Alarms</source>
-        <translation type="unfinished"></translation>
+        <translation>알람 부저</translation>
     </message>
     <message>
         <source>Elapsed time uscrewing</source>
-        <translation type="unfinished"></translation>
+        <translation>언스크류 경과 시간</translation>
     </message>
     <message>
         <source>Delay Suck-Back Before Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>계량 전 석백 지연</translation>
     </message>
     <message>
         <source>Delay Suck-Back After Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>계량 후 석백 지연</translation>
     </message>
     <message>
         <source>Enable Holding Injection</source>
-        <translation type="unfinished"></translation>
+        <translation>보압 사출 사용</translation>
     </message>
     <message>
         <source>Auto Change Temp. Stand-By Mode[min]</source>
-        <translation type="unfinished"></translation>
+        <translation>대기 모드 자동 전환 [min]</translation>
     </message>
     <message>
         <source>Shut Out Nozzle On</source>
-        <translation type="unfinished"></translation>
+        <translation>셧오프 노즐 ON</translation>
     </message>
     <message>
         <source>Shut Out Nozzle Off</source>
-        <translation type="unfinished"></translation>
+        <translation>셧오프 노즐 OFF</translation>
     </message>
     <message>
         <source>Unscrew 1 FORWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>언스크류 1 전진</translation>
     </message>
     <message>
         <source>Unscrew 1 BACKWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>언스크류 1 후진</translation>
     </message>
     <message>
         <source>Unscrew 2 FORWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>언스크류 2 전진</translation>
     </message>
     <message>
         <source>Unscrew 2 BACKWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>언스크류 2 후진</translation>
     </message>
     <message>
         <source>CorePull 1 FORWARD Delay OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 1 전진 지연 OFF</translation>
     </message>
     <message>
         <source>CorePull 1 BACKWARD Delay OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 1 후진 지연 OFF</translation>
     </message>
     <message>
         <source>CorePull 2 FORWARD Delay OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 2 전진 지연 OFF</translation>
     </message>
     <message>
         <source>CorePull 2 BACKWARD Delay OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 2 후진 지연 OFF</translation>
     </message>
     <message>
         <source>CorePull 3 FORWARD Delay OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 3 전진 지연 OFF</translation>
     </message>
     <message>
         <source>CorePull 3 BACKWARD Delay OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 3 후진 지연 OFF</translation>
     </message>
     <message>
         <source>CorePull 4 FORWARD Delay OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 4 전진 지연 OFF</translation>
     </message>
     <message>
         <source>CorePull 4 BACKWARD Delay OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 4 후진 지연 OFF</translation>
     </message>
     <message>
         <source>Valve Gate 1</source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 1</translation>
     </message>
     <message>
         <source>Valve Gate 2</source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 2</translation>
     </message>
     <message>
         <source>Valve Gate 3</source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 3</translation>
     </message>
     <message>
         <source>Valve Gate 4</source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 4</translation>
     </message>
     <message>
         <source>Valve Gate 5</source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 5</translation>
     </message>
     <message>
         <source>Valve Gate 6</source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 6</translation>
     </message>
     <message>
         <source>Valve Gate 7</source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 7</translation>
     </message>
     <message>
         <source>Valve Gate 8</source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 8</translation>
     </message>
     <message>
         <source>Valve Gate 9</source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 9</translation>
     </message>
     <message>
         <source>Valve Gate 10</source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 10</translation>
     </message>
     <message>
         <source>Valve Gate 11</source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 11</translation>
     </message>
     <message>
         <source>Valve Gate 12</source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 12</translation>
     </message>
     <message>
         <source>	background-color: rgb(249, 251, 252, a);
     color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>	background-color: rgb(249, 251, 252, a);
+    color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>10</source>
-        <translation type="unfinished"></translation>
+        <translation>10</translation>
     </message>
     <message>
         <source>11</source>
-        <translation type="unfinished"></translation>
+        <translation>11</translation>
     </message>
     <message>
         <source>12</source>
-        <translation type="unfinished"></translation>
+        <translation>12</translation>
     </message>
     <message>
         <source>13</source>
-        <translation type="unfinished"></translation>
+        <translation>13</translation>
     </message>
     <message>
         <source>14</source>
-        <translation type="unfinished"></translation>
+        <translation>14</translation>
     </message>
     <message>
         <source>15</source>
-        <translation type="unfinished"></translation>
+        <translation>15</translation>
     </message>
     <message>
         <source>16</source>
-        <translation type="unfinished"></translation>
+        <translation>16</translation>
     </message>
     <message>
         <source>17</source>
-        <translation type="unfinished"></translation>
+        <translation>17</translation>
     </message>
     <message>
         <source>18</source>
-        <translation type="unfinished"></translation>
+        <translation>18</translation>
     </message>
     <message>
         <source>19</source>
-        <translation type="unfinished"></translation>
+        <translation>19</translation>
     </message>
     <message>
         <source>20</source>
-        <translation type="unfinished"></translation>
+        <translation>20</translation>
     </message>
     <message>
         <source>21</source>
-        <translation type="unfinished"></translation>
+        <translation>21</translation>
     </message>
     <message>
         <source>22</source>
-        <translation type="unfinished"></translation>
+        <translation>22</translation>
     </message>
     <message>
         <source>23</source>
-        <translation type="unfinished"></translation>
+        <translation>23</translation>
     </message>
     <message>
         <source>24</source>
-        <translation type="unfinished"></translation>
+        <translation>24</translation>
     </message>
     <message>
         <source>25</source>
-        <translation type="unfinished"></translation>
+        <translation>25</translation>
     </message>
     <message>
         <source>26</source>
-        <translation type="unfinished"></translation>
+        <translation>26</translation>
     </message>
     <message>
         <source>27</source>
-        <translation type="unfinished"></translation>
+        <translation>27</translation>
     </message>
     <message>
         <source>28</source>
-        <translation type="unfinished"></translation>
+        <translation>28</translation>
     </message>
     <message>
         <source>29</source>
-        <translation type="unfinished"></translation>
+        <translation>29</translation>
     </message>
     <message>
         <source>30</source>
-        <translation type="unfinished"></translation>
+        <translation>30</translation>
     </message>
     <message>
         <source>31</source>
-        <translation type="unfinished"></translation>
+        <translation>31</translation>
     </message>
     <message>
         <source>32</source>
-        <translation type="unfinished"></translation>
+        <translation>32</translation>
     </message>
     <message>
         <source>33</source>
-        <translation type="unfinished"></translation>
+        <translation>33</translation>
     </message>
     <message>
         <source>34</source>
-        <translation type="unfinished"></translation>
+        <translation>34</translation>
     </message>
     <message>
         <source>35</source>
-        <translation type="unfinished"></translation>
+        <translation>35</translation>
     </message>
     <message>
         <source>36</source>
-        <translation type="unfinished"></translation>
+        <translation>36</translation>
     </message>
     <message>
         <source>37</source>
-        <translation type="unfinished"></translation>
+        <translation>37</translation>
     </message>
     <message>
         <source>38</source>
-        <translation type="unfinished"></translation>
+        <translation>38</translation>
     </message>
     <message>
         <source>39</source>
-        <translation type="unfinished"></translation>
+        <translation>39</translation>
     </message>
     <message>
         <source>40</source>
-        <translation type="unfinished"></translation>
+        <translation>40</translation>
     </message>
     <message>
         <source>41</source>
-        <translation type="unfinished"></translation>
+        <translation>41</translation>
     </message>
     <message>
         <source>42</source>
-        <translation type="unfinished"></translation>
+        <translation>42</translation>
     </message>
     <message>
         <source>43</source>
-        <translation type="unfinished"></translation>
+        <translation>43</translation>
     </message>
     <message>
         <source>44</source>
-        <translation type="unfinished"></translation>
+        <translation>44</translation>
     </message>
     <message>
         <source>45</source>
-        <translation type="unfinished"></translation>
+        <translation>45</translation>
     </message>
     <message>
         <source>46</source>
-        <translation type="unfinished"></translation>
+        <translation>46</translation>
     </message>
     <message>
         <source>47</source>
-        <translation type="unfinished"></translation>
+        <translation>47</translation>
     </message>
     <message>
         <source>48</source>
-        <translation type="unfinished"></translation>
+        <translation>48</translation>
     </message>
     <message>
         <source>49</source>
-        <translation type="unfinished"></translation>
+        <translation>49</translation>
     </message>
     <message>
         <source>50</source>
-        <translation type="unfinished"></translation>
+        <translation>50</translation>
     </message>
     <message>
         <source>51</source>
-        <translation type="unfinished"></translation>
+        <translation>51</translation>
     </message>
     <message>
         <source>52</source>
-        <translation type="unfinished"></translation>
+        <translation>52</translation>
     </message>
     <message>
         <source>53</source>
-        <translation type="unfinished"></translation>
+        <translation>53</translation>
     </message>
     <message>
         <source>54</source>
-        <translation type="unfinished"></translation>
+        <translation>54</translation>
     </message>
     <message>
         <source>Set</source>
-        <translation type="unfinished"></translation>
+        <translation>설정</translation>
     </message>
     <message>
         <source>Act</source>
-        <translation type="unfinished"></translation>
+        <translation>현재</translation>
     </message>
     <message>
         <source>     Delay Time2     </source>
-        <translation type="unfinished"></translation>
+        <translation>     지연 시간2     </translation>
     </message>
     <message>
         <source>55</source>
-        <translation type="unfinished"></translation>
+        <translation>55</translation>
     </message>
     <message>
         <source>56</source>
-        <translation type="unfinished"></translation>
+        <translation>56</translation>
     </message>
     <message>
         <source>57</source>
-        <translation type="unfinished"></translation>
+        <translation>57</translation>
     </message>
     <message>
         <source>58</source>
-        <translation type="unfinished"></translation>
+        <translation>58</translation>
     </message>
     <message>
         <source>59</source>
-        <translation type="unfinished"></translation>
+        <translation>59</translation>
     </message>
     <message>
         <source>60</source>
-        <translation type="unfinished"></translation>
+        <translation>60</translation>
     </message>
     <message>
         <source>61</source>
-        <translation type="unfinished"></translation>
+        <translation>61</translation>
     </message>
     <message>
         <source>62</source>
-        <translation type="unfinished"></translation>
+        <translation>62</translation>
     </message>
     <message>
         <source>63</source>
-        <translation type="unfinished"></translation>
+        <translation>63</translation>
     </message>
     <message>
         <source>64</source>
-        <translation type="unfinished"></translation>
+        <translation>64</translation>
     </message>
     <message>
         <source>65</source>
-        <translation type="unfinished"></translation>
+        <translation>65</translation>
     </message>
     <message>
         <source>66</source>
-        <translation type="unfinished"></translation>
+        <translation>66</translation>
     </message>
     <message>
         <source>67</source>
-        <translation type="unfinished"></translation>
+        <translation>67</translation>
     </message>
     <message>
         <source>68</source>
-        <translation type="unfinished"></translation>
+        <translation>68</translation>
     </message>
     <message>
         <source>69</source>
-        <translation type="unfinished"></translation>
+        <translation>69</translation>
     </message>
     <message>
         <source>70</source>
-        <translation type="unfinished"></translation>
+        <translation>70</translation>
     </message>
     <message>
         <source>71</source>
-        <translation type="unfinished"></translation>
+        <translation>71</translation>
     </message>
     <message>
         <source>72</source>
-        <translation type="unfinished"></translation>
+        <translation>72</translation>
     </message>
     <message>
         <source>73</source>
-        <translation type="unfinished"></translation>
+        <translation>73</translation>
     </message>
     <message>
         <source>74</source>
-        <translation type="unfinished"></translation>
+        <translation>74</translation>
     </message>
     <message>
         <source>75</source>
-        <translation type="unfinished"></translation>
+        <translation>75</translation>
     </message>
     <message>
         <source>76</source>
-        <translation type="unfinished"></translation>
+        <translation>76</translation>
     </message>
     <message>
         <source>77</source>
-        <translation type="unfinished"></translation>
+        <translation>77</translation>
     </message>
     <message>
         <source>78</source>
-        <translation type="unfinished"></translation>
+        <translation>78</translation>
     </message>
     <message>
         <source>79</source>
-        <translation type="unfinished"></translation>
+        <translation>79</translation>
     </message>
     <message>
         <source>80</source>
-        <translation type="unfinished"></translation>
+        <translation>80</translation>
     </message>
     <message>
         <source>81</source>
-        <translation type="unfinished"></translation>
+        <translation>81</translation>
     </message>
     <message>
         <source>82</source>
-        <translation type="unfinished"></translation>
+        <translation>82</translation>
     </message>
     <message>
         <source>83</source>
-        <translation type="unfinished"></translation>
+        <translation>83</translation>
     </message>
     <message>
         <source>84</source>
-        <translation type="unfinished"></translation>
+        <translation>84</translation>
     </message>
     <message>
         <source>85</source>
-        <translation type="unfinished"></translation>
+        <translation>85</translation>
     </message>
     <message>
         <source>86</source>
-        <translation type="unfinished"></translation>
+        <translation>86</translation>
     </message>
     <message>
         <source>87</source>
-        <translation type="unfinished"></translation>
+        <translation>87</translation>
     </message>
     <message>
         <source>88</source>
-        <translation type="unfinished"></translation>
+        <translation>88</translation>
     </message>
     <message>
         <source>89</source>
-        <translation type="unfinished"></translation>
+        <translation>89</translation>
     </message>
     <message>
         <source>90</source>
-        <translation type="unfinished"></translation>
+        <translation>90</translation>
     </message>
     <message>
         <source>91</source>
-        <translation type="unfinished"></translation>
+        <translation>91</translation>
     </message>
     <message>
         <source>92</source>
-        <translation type="unfinished"></translation>
+        <translation>92</translation>
     </message>
     <message>
         <source>93</source>
-        <translation type="unfinished"></translation>
+        <translation>93</translation>
     </message>
     <message>
         <source>94</source>
-        <translation type="unfinished"></translation>
+        <translation>94</translation>
     </message>
     <message>
         <source>95</source>
-        <translation type="unfinished"></translation>
+        <translation>95</translation>
     </message>
     <message>
         <source>96</source>
-        <translation type="unfinished"></translation>
+        <translation>96</translation>
     </message>
     <message>
         <source>97</source>
-        <translation type="unfinished"></translation>
+        <translation>97</translation>
     </message>
     <message>
         <source>98</source>
-        <translation type="unfinished"></translation>
+        <translation>98</translation>
     </message>
     <message>
         <source>99</source>
-        <translation type="unfinished"></translation>
+        <translation>99</translation>
     </message>
     <message>
         <source>100</source>
-        <translation type="unfinished"></translation>
+        <translation>100</translation>
     </message>
     <message>
         <source>101</source>
-        <translation type="unfinished"></translation>
+        <translation>101</translation>
     </message>
     <message>
         <source>102</source>
-        <translation type="unfinished"></translation>
+        <translation>102</translation>
     </message>
     <message>
         <source>103</source>
-        <translation type="unfinished"></translation>
+        <translation>103</translation>
     </message>
     <message>
         <source>104</source>
-        <translation type="unfinished"></translation>
+        <translation>104</translation>
     </message>
     <message>
         <source>105</source>
-        <translation type="unfinished"></translation>
+        <translation>105</translation>
     </message>
     <message>
         <source>106</source>
-        <translation type="unfinished"></translation>
+        <translation>106</translation>
     </message>
     <message>
         <source>107</source>
-        <translation type="unfinished"></translation>
+        <translation>107</translation>
     </message>
     <message>
         <source>108</source>
-        <translation type="unfinished"></translation>
+        <translation>108</translation>
     </message>
     <message>
         <source>Off Valve Gate 12 From Inj.End</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 완료 후 밸브 게이트 12 OFF</translation>
     </message>
     <message>
         <source>Off Valve Gate 9 From Inj.End</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 완료 후 밸브 게이트 9 OFF</translation>
     </message>
     <message>
         <source>Off Valve Gate 6 From Inj.End</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 완료 후 밸브 게이트 6 OFF</translation>
     </message>
     <message>
         <source>Off Valve Gate 4 From Inj.End</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 완료 후 밸브 게이트 4 OFF</translation>
     </message>
     <message>
         <source>Off Valve Gate 10 From Inj.End</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 완료 후 밸브 게이트 10 OFF</translation>
     </message>
     <message>
         <source>Off Valve Gate 8 From Inj.End</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 완료 후 밸브 게이트 8 OFF</translation>
     </message>
     <message>
         <source>Off Valve Gate 2 From Inj.End</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 완료 후 밸브 게이트 2 OFF</translation>
     </message>
     <message>
         <source>Off Valve Gate 1 From Inj.End</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 완료 후 밸브 게이트 1 OFF</translation>
     </message>
     <message>
         <source>Off Valve Gate 3 From Inj.End</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 완료 후 밸브 게이트 3 OFF</translation>
     </message>
     <message>
         <source>Off Valve Gate 11 From Inj.End</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 완료 후 밸브 게이트 11 OFF</translation>
     </message>
     <message>
         <source>Off Valve Gate 7 From Inj.End</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 완료 후 밸브 게이트 7 OFF</translation>
     </message>
     <message>
         <source>Off Valve Gate 5 From Inj.End</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 완료 후 밸브 게이트 5 OFF</translation>
     </message>
     <message>
         <source>Set Time-Out Close Front Door</source>
-        <translation type="unfinished"></translation>
+        <translation>전면 도어 닫힘 타임아웃 설정</translation>
     </message>
     <message>
         <source>Set Time-Out Open Front Door</source>
-        <translation type="unfinished"></translation>
+        <translation>전면 도어 열림 타임아웃 설정</translation>
     </message>
     <message>
         <source>TO Grease Lubr. Inj. Low Level</source>
-        <translation type="unfinished"></translation>
+        <translation>사출부 그리스 윤활 저레벨 TO</translation>
     </message>
     <message>
         <source>TO Grease Lubr. Low Level</source>
-        <translation type="unfinished"></translation>
+        <translation>그리스 윤활 저레벨 TO</translation>
     </message>
     <message>
         <source>Set Delay Auto Purge Cycle Start</source>
-        <translation type="unfinished"></translation>
+        <translation>자동 퍼지 사이클 시작 지연 설정</translation>
     </message>
     <message>
         <source>Delay Injection Purge</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 퍼지 지연</translation>
     </message>
     <message>
         <source>Delay Dosing Purge</source>
-        <translation type="unfinished"></translation>
+        <translation>계량 퍼지 지연</translation>
     </message>
 </context>
 <context>
     <name>engineerClampSetup</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>QTabWidget::pane {
@@ -106120,11 +106156,34 @@ border-top-right-radius: 5px;
 margin-top: 0px;
 color: rgb(60, 60, 60);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QTabWidget::pane {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabBar::tab {
+border: 0.5px solid rgba(0, 70, 117, 160);
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+background-color: rgba(0, 70, 117, 150);
+padding: 3px;
+margin-top: 4px;
+color: rgb(255, 255, 255);
+}
+QTabBar::tab:hover {
+background-color: rgba(0, 70, 117, 200);
+}
+QTabBar::tab:selected {
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
+border: 1px solid rgba(180, 180, 180);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+margin-top: 0px;
+color: rgb(60, 60, 60);
+}</translation>
     </message>
     <message>
         <source>          Setup          </source>
-        <translation type="unfinished"></translation>
+        <translation>          셋업          </translation>
     </message>
     <message>
         <source>QFrame#frame_2{
@@ -106132,91 +106191,103 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_2{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>background-color: rgb(249, 251, 252, a);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(249, 251, 252, a);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Enable Over Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>과토크 사용</translation>
     </message>
     <message>
         <source>border-radius: 3px;
 border: 0.5px solid rgba(200, 200, 200, 255);
 background-color: rgb(249, 251, 252, a);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border-radius: 3px;
+border: 0.5px solid rgba(200, 200, 200, 255);
+background-color: rgb(249, 251, 252, a);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Max motor speed</source>
-        <translation type="unfinished"></translation>
+        <translation>최대 모터 속도</translation>
     </message>
     <message>
         <source>Speed Acceleration</source>
-        <translation type="unfinished"></translation>
+        <translation>가속</translation>
     </message>
     <message>
         <source>Set Position Mould Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 보호 위치 설정</translation>
     </message>
     <message>
         <source>(%)   Set Over Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)   과토크 설정</translation>
     </message>
     <message>
         <source>Encoder pulse per revolution</source>
-        <translation type="unfinished"></translation>
+        <translation>엔코더 회전당 펄스</translation>
     </message>
     <message>
         <source>Speed Deceleration</source>
-        <translation type="unfinished"></translation>
+        <translation>감속</translation>
     </message>
     <message>
         <source>Emergency Speed Deceleration Ramp</source>
-        <translation type="unfinished"></translation>
+        <translation>비상 감속 램프</translation>
     </message>
     <message>
         <source>border-radius: 0px;
 border: 0px solid rgba(200, 200, 200, 255);
 color: rgba(60,60,60,a);</source>
-        <translation type="unfinished"></translation>
+        <translation>border-radius: 0px;
+border: 0px solid rgba(200, 200, 200, 255);
+color: rgba(60,60,60,a);</translation>
     </message>
     <message>
         <source>(rpm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)</translation>
     </message>
     <message>
         <source>(bit)</source>
-        <translation type="unfinished"></translation>
+        <translation>(bit)</translation>
     </message>
     <message>
         <source>QLineEdit[isEnabled=&quot;false&quot;]{
 color: rgb(60, 60, 60);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QLineEdit[isEnabled=&quot;false&quot;]{
+color: rgb(60, 60, 60);
+}</translation>
     </message>
     <message>
         <source>Offset Correction on Mold Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 보호 오프셋 보정</translation>
     </message>
     <message>
         <source>Clamp max stroke</source>
-        <translation type="unfinished"></translation>
+        <translation>형체 최대 스트로크</translation>
     </message>
     <message>
         <source>Max Force mould inst.</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 설치 최대 힘</translation>
     </message>
     <message>
         <source>(%)</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)</translation>
     </message>
     <message>
         <source>          Homing          </source>
-        <translation type="unfinished"></translation>
+        <translation>          원점 복귀          </translation>
     </message>
     <message>
         <source>QFrame#frame_3{
@@ -106224,55 +106295,63 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_3{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>Homing Torque Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>원점 복귀 토크 제한</translation>
     </message>
     <message>
         <source>Homing position offset</source>
-        <translation type="unfinished"></translation>
+        <translation>원점 위치 오프셋</translation>
     </message>
     <message>
         <source>Homing Speed Reference</source>
-        <translation type="unfinished"></translation>
+        <translation>원점 복귀 속도 지령</translation>
     </message>
     <message>
         <source>Homing Speed Acceleration Ramp</source>
-        <translation type="unfinished"></translation>
+        <translation>원점 복귀 가속 램프</translation>
     </message>
     <message>
         <source>Selection Homing Axis Enabling Mode</source>
-        <translation type="unfinished"></translation>
+        <translation>축 원점 복귀 모드 사용 선택</translation>
     </message>
     <message>
         <source>background-color: rgb(242, 243, 243, a);
 color: rgba(0, 160, 232, 255);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(242, 243, 243, a);
+color: rgba(0, 160, 232, 255);</translation>
     </message>
     <message>
         <source>Cross-Head Actual Position</source>
-        <translation type="unfinished"></translation>
+        <translation>크로스헤드 현재 위치</translation>
     </message>
     <message>
         <source>border: 1px solid rgb(170, 170, 170);
 border-radius: 3px;
 background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 1px solid rgb(170, 170, 170);
+border-radius: 3px;
+background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Mold Homing Request</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 원점 복귀 요청</translation>
     </message>
     <message>
         <source>Mold Thickness Homing Request</source>
-        <translation type="unfinished"></translation>
+        <translation>형두께 원점 복귀 요청</translation>
     </message>
     <message>
         <source>          Motor          </source>
-        <translation type="unfinished"></translation>
+        <translation>          모터          </translation>
     </message>
     <message>
         <source>QFrame#frame_4{
@@ -106280,95 +106359,103 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_4{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>Motor shaft revolution</source>
-        <translation type="unfinished"></translation>
+        <translation>모터축 회전수</translation>
     </message>
     <message>
         <source>Moving distance by the motor shaft rotation</source>
-        <translation type="unfinished"></translation>
+        <translation>모터축 1회전당 이동 거리</translation>
     </message>
     <message>
         <source>Set Position Limit Clamp Closing</source>
-        <translation type="unfinished"></translation>
+        <translation>형폐 위치 제한 설정</translation>
     </message>
     <message>
         <source>Set Position Limit Clamp Opening</source>
-        <translation type="unfinished"></translation>
+        <translation>형개 위치 제한 설정</translation>
     </message>
     <message>
         <source>background-color: rgb(242, 243, 243,a);
 color: rgba(0, 160, 232, 255);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(242, 243, 243,a);
+color: rgba(0, 160, 232, 255);</translation>
     </message>
     <message>
         <source>(Nm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(Nm)</translation>
     </message>
     <message>
         <source>Clamp Motor Nominal Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>형체 모터 정격 토크</translation>
     </message>
     <message>
         <source>background-color: rgb(249, 251, 252, a);
 color: rgb(88, 212, 99);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(249, 251, 252, a);
+color: rgb(88, 212, 99);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
-        <translation type="unfinished"></translation>
+        <translation>드라이브 OK</translation>
     </message>
     <message>
         <source>Real Clamp</source>
-        <translation type="unfinished"></translation>
+        <translation>실제 형체</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>위치</translation>
     </message>
     <message>
         <source>Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>토크</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>속도</translation>
     </message>
     <message>
         <source>Current</source>
-        <translation type="unfinished"></translation>
+        <translation>전류</translation>
     </message>
     <message>
         <source>(A)</source>
-        <translation type="unfinished"></translation>
+        <translation>(A)</translation>
     </message>
     <message>
         <source>Motor Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>모터 속도</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>모터 온도</translation>
     </message>
     <message>
         <source>border: 0px solid rgba(159, 159, 160, 255);
 color: rgba(60, 60, 60, 255);
 background-color: rgb(250, 249, 249,a);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 0px solid rgba(159, 159, 160, 255);
+color: rgba(60, 60, 60, 255);
+background-color: rgb(250, 249, 249,a);</translation>
     </message>
     <message>
         <source>(°C)</source>
-        <translation type="unfinished"></translation>
+        <translation>(°C)</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>드라이브 온도</translation>
     </message>
     <message>
         <source>           Die Height          </source>
-        <translation type="unfinished"></translation>
+        <translation>           형두께          </translation>
     </message>
     <message>
         <source>QFrame#frame{
@@ -106376,95 +106463,104 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>Motor shaft revolution Die Height</source>
-        <translation type="unfinished"></translation>
+        <translation>형두께 모터축 회전수</translation>
     </message>
     <message>
         <source>Driving shaft revolution Die Height</source>
-        <translation type="unfinished"></translation>
+        <translation>형두께 구동축 회전수</translation>
     </message>
     <message>
         <source>Encoder Pulses revolution Die Height</source>
-        <translation type="unfinished"></translation>
+        <translation>형두께 엔코더 회전당 펄스</translation>
     </message>
     <message>
         <source>Set Self-Adjust Die Height</source>
-        <translation type="unfinished"></translation>
+        <translation>형두께 자동 조정 설정</translation>
     </message>
     <message>
         <source>Time-Out Close Clamp Self-Adjust Die Height</source>
-        <translation type="unfinished"></translation>
+        <translation>형두께 자동 조정 형폐 타임아웃</translation>
     </message>
     <message>
         <source>(Pls)</source>
-        <translation type="unfinished"></translation>
+        <translation>(Pls)</translation>
     </message>
     <message>
         <source>(sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec)</translation>
     </message>
     <message>
         <source>Actual Counter Encoder Die Heght</source>
-        <translation type="unfinished"></translation>
+        <translation>형두께 엔코더 현재 카운트</translation>
     </message>
     <message>
         <source>(Pls)   Real Encoder Die Height Position</source>
-        <translation type="unfinished"></translation>
+        <translation>(Pls)   형두께 엔코더 실제 위치</translation>
     </message>
     <message>
         <source>Real Linearised Die Height Position</source>
-        <translation type="unfinished"></translation>
+        <translation>실제 선형화 형두께 위치</translation>
     </message>
     <message>
         <source>Preset Die Height position</source>
-        <translation type="unfinished"></translation>
+        <translation>형두께 위치 프리셋</translation>
     </message>
     <message>
         <source>(%)  Low speed set</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)  저속 설정</translation>
     </message>
     <message>
         <source>(%) High speed set</source>
-        <translation type="unfinished"></translation>
+        <translation>(%) 고속 설정</translation>
     </message>
     <message>
         <source>Deceleration thresold</source>
-        <translation type="unfinished"></translation>
+        <translation>감속 임계값</translation>
     </message>
     <message>
         <source>border: 1px solid rgb(170, 170, 170);
 border-radius: 3px;
 background-color: qlineargradient(spread:pad, x1:1, y1:1, x2:1, y2:0, stop:0 rgba(255, 255, 255, 255), stop:0.5 rgba(255, 255, 255, 255), stop:0.7 rgba(255, 255, 255, 255), stop:1 rgba(242, 242, 242, 255));
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 1px solid rgb(170, 170, 170);
+border-radius: 3px;
+background-color: qlineargradient(spread:pad, x1:1, y1:1, x2:1, y2:0, stop:0 rgba(255, 255, 255, 255), stop:0.5 rgba(255, 255, 255, 255), stop:0.7 rgba(255, 255, 255, 255), stop:1 rgba(242, 242, 242, 255));
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>border-radius: 0px;
 border: 0px solid rgba(159, 159, 160, 255);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border-radius: 0px;
+border: 0px solid rgba(159, 159, 160, 255);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Set Die Height Forward </source>
-        <translation type="unfinished"></translation>
+        <translation>형두께 전진 설정 </translation>
     </message>
     <message>
         <source>Set Die Height Backward</source>
-        <translation type="unfinished"></translation>
+        <translation>형두께 후진 설정</translation>
     </message>
     <message>
         <source>Drive OK</source>
-        <translation type="unfinished"></translation>
+        <translation>드라이브 OK</translation>
     </message>
 </context>
 <context>
     <name>engineerDosingSetup</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>QTabWidget::pane {
@@ -106491,11 +106587,34 @@ border-top-right-radius: 5px;
 margin-top: 0px;
 color: rgb(60, 60, 60);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QTabWidget::pane {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabBar::tab {
+border: 0.5px solid rgba(0, 70, 117, 160);
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+background-color: rgba(0, 70, 117, 150);
+padding: 3px;
+margin-top: 4px;
+color: rgb(255, 255, 255);
+}
+QTabBar::tab:hover {
+background-color: rgba(0, 70, 117, 200);
+}
+QTabBar::tab:selected {
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
+border: 1px solid rgba(180, 180, 180);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+margin-top: 0px;
+color: rgb(60, 60, 60);
+}</translation>
     </message>
     <message>
         <source>          Setup          </source>
-        <translation type="unfinished"></translation>
+        <translation>          셋업          </translation>
     </message>
     <message>
         <source>QFrame#frame{
@@ -106503,43 +106622,51 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>border-radius: 3px;
 border: 0.5px solid rgba(200, 200, 200, 255);
 background-color: rgb(249, 251, 252);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border-radius: 3px;
+border: 0.5px solid rgba(200, 200, 200, 255);
+background-color: rgb(249, 251, 252);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>background-color: transparent;
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: transparent;
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>(rpm/s2)   Speed Acceleration Ramp Dosing Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm/s2)   계량 드라이브 가속 램프</translation>
     </message>
     <message>
         <source>(rpm/s2)   Speed Deceleration Ramp Dosing Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm/s2)   계량 드라이브 감속 램프</translation>
     </message>
     <message>
         <source>(rpm)   Max motor speed Dosing Mechanism</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)   계량 기구 최대 모터 속도</translation>
     </message>
     <message>
         <source>(rpm/s2)   Emergency Speed Decel.Ramp Dosing Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm/s2)   계량 드라이브 비상 감속 램프</translation>
     </message>
     <message>
         <source>(Pls)   Encoder Pulses revolution Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>(Pls)   계량 엔코더 회전당 펄스</translation>
     </message>
     <message>
         <source>           Homing           </source>
-        <translation type="unfinished"></translation>
+        <translation>           원점 복귀           </translation>
     </message>
     <message>
         <source>QFrame#frame_2{
@@ -106547,58 +106674,69 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_2{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>border: 0px;
 background-color: rgb(249, 251, 252);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 0px;
+background-color: rgb(249, 251, 252);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Homing position offset Injector Axis</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 축 원점 오프셋</translation>
     </message>
     <message>
         <source>(rpm)   Clenaing Speed Refer. Dosing Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)   계량 드라이브 청소 속도 지령</translation>
     </message>
     <message>
         <source>(%)   Cleaning Torque Limit Dosing Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)   계량 드라이브 청소 토크 제한</translation>
     </message>
     <message>
         <source>Selection Homing Axis Enabling Mode</source>
-        <translation type="unfinished"></translation>
+        <translation>축 원점 복귀 모드 사용 선택</translation>
     </message>
     <message>
         <source>background-color: rgb(249, 251, 252);
 color: rgb(88, 212, 99);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(249, 251, 252);
+color: rgb(88, 212, 99);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
-        <translation type="unfinished"></translation>
+        <translation>드라이브 OK</translation>
     </message>
     <message>
         <source>border: 1px solid rgb(170, 170, 170);
 border-radius: 3px;
 background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 1px solid rgb(170, 170, 170);
+border-radius: 3px;
+background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Injection Homing Request</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 원점 복귀 요청</translation>
     </message>
     <message>
         <source>background-color: rgb(242, 243, 243);
 color: rgb(0, 160, 232);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(242, 243, 243);
+color: rgb(0, 160, 232);</translation>
     </message>
     <message>
         <source>          Motor          </source>
-        <translation type="unfinished"></translation>
+        <translation>          모터          </translation>
     </message>
     <message>
         <source>QFrame#frame_3{
@@ -106606,64 +106744,70 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_3{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>(rev)   Motor shaft revolution Dosing Mechanism</source>
-        <translation type="unfinished"></translation>
+        <translation>(rev)   계량 기구 모터축 회전수</translation>
     </message>
     <message>
         <source>(rev)   Driving shaft revolution Dosing Mechanism</source>
-        <translation type="unfinished"></translation>
+        <translation>(rev)   계량 기구 구동축 회전수</translation>
     </message>
     <message>
         <source>Real Linearized Screw Position</source>
-        <translation type="unfinished"></translation>
+        <translation>실제 선형화 스크류 위치</translation>
     </message>
     <message>
         <source>(%)   Real Linearized Dosing Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)   실제 선형화 계량 토크</translation>
     </message>
     <message>
         <source>(rpm)  Real Linearized Dosing Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)  실제 선형화 계량 속도</translation>
     </message>
     <message>
         <source>(A)   Real Linearized Dosing Current</source>
-        <translation type="unfinished"></translation>
+        <translation>(A)   실제 선형화 계량 전류</translation>
     </message>
     <message>
         <source>(rpm)   Real Linearized Dosing Motor Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)   실제 선형화 계량 모터 속도</translation>
     </message>
     <message>
         <source>border: 0px;
 background-color: rgb(250, 249, 249);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 0px;
+background-color: rgb(250, 249, 249);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>(°C)</source>
-        <translation type="unfinished"></translation>
+        <translation>(°C)</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>모터 온도</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>드라이브 온도</translation>
     </message>
     <message>
         <source>Drive OK</source>
-        <translation type="unfinished"></translation>
+        <translation>드라이브 OK</translation>
     </message>
 </context>
 <context>
     <name>engineerEjectorSetup</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>QTabWidget::pane {
@@ -106690,11 +106834,34 @@ border-top-right-radius: 5px;
 margin-top: 0px;
 color: rgb(60, 60, 60);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QTabWidget::pane {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabBar::tab {
+border: 0.5px solid rgba(0, 70, 117, 160);
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+background-color: rgba(0, 70, 117, 150);
+padding: 3px;
+margin-top: 4px;
+color: rgb(255, 255, 255);
+}
+QTabBar::tab:hover {
+background-color: rgba(0, 70, 117, 200);
+}
+QTabBar::tab:selected {
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
+border: 1px solid rgba(180, 180, 180);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+margin-top: 0px;
+color: rgb(60, 60, 60);
+}</translation>
     </message>
     <message>
         <source>           Setup          </source>
-        <translation type="unfinished"></translation>
+        <translation>           셋업          </translation>
     </message>
     <message>
         <source>QFrame#frame{
@@ -106702,84 +106869,97 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>border-radius: 3px;
 border: 0.5px solid rgba(200, 200, 200, 255);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border-radius: 3px;
+border: 0.5px solid rgba(200, 200, 200, 255);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Speed Acceleration Ramp Ejector Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 드라이브 가속 램프</translation>
     </message>
     <message>
         <source>Speed Deceleration Ramp Ejector Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 드라이브 감속 램프</translation>
     </message>
     <message>
         <source>Mould Installing Speed Refer. Ejector Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 드라이브 금형 설치 속도 지령</translation>
     </message>
     <message>
         <source>Mould Installing Torque Limit Ejector Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 드라이브 금형 설치 토크 제한</translation>
     </message>
     <message>
         <source>Max motor speed Ejector Mechanism</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 기구 최대 모터 속도</translation>
     </message>
     <message>
         <source>Emergency Speed Decel.Ramp Ejector Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 드라이브 비상 감속 램프</translation>
     </message>
     <message>
         <source>Encoder Pulses revolution Ejector</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 엔코더 회전당 펄스</translation>
     </message>
     <message>
         <source>border-radius: 0px;
 border: 0px solid rgba(200, 200, 200, 255);
 color: rgba(60,60,60,a);</source>
-        <translation type="unfinished"></translation>
+        <translation>border-radius: 0px;
+border: 0px solid rgba(200, 200, 200, 255);
+color: rgba(60,60,60,a);</translation>
     </message>
     <message>
         <source>border-radius: 0px;
 border: 0px solid rgba(200, 200, 200, 255);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border-radius: 0px;
+border: 0px solid rgba(200, 200, 200, 255);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>(%)</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)</translation>
     </message>
     <message>
         <source>(rpm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)</translation>
     </message>
     <message>
         <source>(Pls)</source>
-        <translation type="unfinished"></translation>
+        <translation>(Pls)</translation>
     </message>
     <message>
         <source>          Homing          </source>
-        <translation type="unfinished"></translation>
+        <translation>          원점 복귀          </translation>
     </message>
     <message>
         <source>border: 1px solid rgb(170, 170, 170);
 border-radius: 3px;
 background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 1px solid rgb(170, 170, 170);
+border-radius: 3px;
+background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Ejector Homing Request</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 원점 복귀 요청</translation>
     </message>
     <message>
         <source>QFrame#frame_2{
@@ -106787,31 +106967,35 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_2{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>Selection Homing Axis Enabling Mode</source>
-        <translation type="unfinished"></translation>
+        <translation>축 원점 복귀 모드 사용 선택</translation>
     </message>
     <message>
         <source>Homing position offset Ejector Axis</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 축 원점 오프셋</translation>
     </message>
     <message>
         <source>Homing Speed Acceleration Ramp Eject.Axis</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 축 원점 복귀 가속 램프</translation>
     </message>
     <message>
         <source>Homing Speed Reference Ejector Axis</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 축 원점 복귀 속도 지령</translation>
     </message>
     <message>
         <source>Homing Torque Limit Ejector Axis</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 축 원점 복귀 토크 제한</translation>
     </message>
     <message>
         <source>           Motor           </source>
-        <translation type="unfinished"></translation>
+        <translation>           모터           </translation>
     </message>
     <message>
         <source>QFrame#frame_3{
@@ -106819,96 +107003,102 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_3{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>Motor shaft revolution Ejector Mechanism</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 기구 모터축 회전수</translation>
     </message>
     <message>
         <source>Moving distance by the motor shaft rotation</source>
-        <translation type="unfinished"></translation>
+        <translation>모터축 1회전당 이동 거리</translation>
     </message>
     <message>
         <source>Set Position Limit Ejector Backwarding</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 후진 위치 제한 설정</translation>
     </message>
     <message>
         <source>Set Position Limit Ejector Forwarding</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 전진 위치 제한 설정</translation>
     </message>
     <message>
         <source>color: rgb(0, 160, 232);</source>
-        <translation type="unfinished"></translation>
+        <translation>color: rgb(0, 160, 232);</translation>
     </message>
     <message>
         <source>(Nm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(Nm)</translation>
     </message>
     <message>
         <source>Ejector Motor Nominal Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 모터 정격 토크</translation>
     </message>
     <message>
         <source>background-color: rgb(249, 251, 252, a);
 color: rgb(88, 212, 99);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(249, 251, 252, a);
+color: rgb(88, 212, 99);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
-        <translation type="unfinished"></translation>
+        <translation>드라이브 OK</translation>
     </message>
     <message>
         <source>Real Ejector</source>
-        <translation type="unfinished"></translation>
+        <translation>실제 이젝터</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>위치</translation>
     </message>
     <message>
         <source>border: 0px;
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 0px;
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>토크</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>속도</translation>
     </message>
     <message>
         <source>(A)</source>
-        <translation type="unfinished"></translation>
+        <translation>(A)</translation>
     </message>
     <message>
         <source>Current</source>
-        <translation type="unfinished"></translation>
+        <translation>전류</translation>
     </message>
     <message>
         <source>Motor Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>모터 속도</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>모터 온도</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>드라이브 온도</translation>
     </message>
     <message>
         <source>Drive OK</source>
-        <translation type="unfinished"></translation>
+        <translation>드라이브 OK</translation>
     </message>
 </context>
 <context>
     <name>engineerInjUnitSetup</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>* {
@@ -106949,11 +107139,48 @@ border-top-right-radius: 5px;
 margin-top: 0px;
 color: rgb(60, 60, 60);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>* {
+background-color: rgba(242, 243, 243, 255);
+}
+QTabWidget * {
+border-top-left-radius: 0px;
+}
+QTabWidget * {
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+}
+QTabBar * {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabWidget::pane {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabBar::tab {
+border: 0.5px solid rgba(116, 135, 132, 120);
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+background-color: rgba(116, 135, 132, 100);
+padding: 3px;
+margin-top: 4px;
+color: rgb(255, 255, 255);
+}
+QTabBar::tab:hover {
+background-color: rgba(116, 135, 132, 200);
+}
+QTabBar::tab:selected {
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
+border: 1px solid rgba(180, 180, 180);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+margin-top: 0px;
+color: rgb(60, 60, 60);
+}</translation>
     </message>
     <message>
         <source>           Setup          </source>
-        <translation type="unfinished"></translation>
+        <translation>           셋업          </translation>
     </message>
     <message>
         <source>QFrame#frame_4{
@@ -106961,55 +107188,63 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_4{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>border-radius: 3px;
 border: 0.5px solid rgba(200, 200, 200, 255);
 background-color: rgb(249, 251, 252, a);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border-radius: 3px;
+border: 0.5px solid rgba(200, 200, 200, 255);
+background-color: rgb(249, 251, 252, a);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>background-color: rgb(249, 251, 252, a);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(249, 251, 252, a);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Speed Acceleration Ramp Injector Unit Drive </source>
-        <translation type="unfinished"></translation>
+        <translation>사출 유닛 드라이브 가속 램프 </translation>
     </message>
     <message>
         <source>Speed Deceleration Ramp Injector Unit Drive </source>
-        <translation type="unfinished"></translation>
+        <translation>사출 유닛 드라이브 감속 램프 </translation>
     </message>
     <message>
         <source>Mold Install Speed Reference Inj. Unit Drive </source>
-        <translation type="unfinished"></translation>
+        <translation>사출 유닛 드라이브 금형 설치 속도 지령 </translation>
     </message>
     <message>
         <source>(%)        Mold Install Torque Limit Injector Unit Drive </source>
-        <translation type="unfinished"></translation>
+        <translation>(%)        사출 유닛 드라이브 금형 설치 토크 제한 </translation>
     </message>
     <message>
         <source>(rpm)   Max motor speed Injector Unit Mechanism </source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)   사출 유닛 기구 최대 모터 속도 </translation>
     </message>
     <message>
         <source>Emergency Speed Decel.Ramp Injection Unit Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 유닛 드라이브 비상 감속 램프</translation>
     </message>
     <message>
         <source>(Pls)   Encoder Pulses revolution Injection Unit</source>
-        <translation type="unfinished"></translation>
+        <translation>(Pls)   사출 유닛 엔코더 회전당 펄스</translation>
     </message>
     <message>
         <source>Injection Unit Max Stroke Position</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 유닛 최대 스트로크 위치</translation>
     </message>
     <message>
         <source>          Homing          </source>
-        <translation type="unfinished"></translation>
+        <translation>          원점 복귀          </translation>
     </message>
     <message>
         <source>QFrame#frame_2{
@@ -107017,38 +107252,45 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_2{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>Homing position offset Injector Unit Axis</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 유닛 축 원점 오프셋</translation>
     </message>
     <message>
         <source>Homing Speed Acceleration Ramp Inj. Unit Axis</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 유닛 축 원점 복귀 가속 램프</translation>
     </message>
     <message>
         <source>Homing Speed Reference Injector Unit Axis </source>
-        <translation type="unfinished"></translation>
+        <translation>사출 유닛 축 원점 복귀 속도 지령 </translation>
     </message>
     <message>
         <source>(%)   Homing Torque Limit Injector Unit Axis</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)   사출 유닛 축 원점 복귀 토크 제한</translation>
     </message>
     <message>
         <source>border: 1px solid rgb(170, 170, 170);
 border-radius: 3px;
 background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 1px solid rgb(170, 170, 170);
+border-radius: 3px;
+background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Homing Request</source>
-        <translation type="unfinished"></translation>
+        <translation>원점 복귀 요청</translation>
     </message>
     <message>
         <source>          Motor          </source>
-        <translation type="unfinished"></translation>
+        <translation>          모터          </translation>
     </message>
     <message>
         <source>QFrame#frame{
@@ -107056,67 +107298,75 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>Motor shaft revolution Injection Unit Mechanism</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 유닛 기구 모터축 회전수</translation>
     </message>
     <message>
         <source>Moving distance by the motor shaft rotation</source>
-        <translation type="unfinished"></translation>
+        <translation>모터축 1회전당 이동 거리</translation>
     </message>
     <message>
         <source>Injection Screw Plastificantion Diameter</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 스크류 가소화 직경</translation>
     </message>
     <message>
         <source>(Nm)   Injection Motor Nominal Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>(Nm)   사출 모터 정격 토크</translation>
     </message>
     <message>
         <source>Set Position Limit Injection Unit Backward</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 유닛 후진 위치 제한 설정</translation>
     </message>
     <message>
         <source>Set Position Limit Injection Unit Forward</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 유닛 전진 위치 제한 설정</translation>
     </message>
     <message>
         <source>background-color: rgb(249, 251, 252, a);
 color: rgb(88, 212, 99);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(249, 251, 252, a);
+color: rgb(88, 212, 99);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
-        <translation type="unfinished"></translation>
+        <translation>드라이브 OK</translation>
     </message>
     <message>
         <source>background-color: rgb(242, 243, 243,a);
 color: rgba(0, 160, 232, 255);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(242, 243, 243,a);
+color: rgba(0, 160, 232, 255);</translation>
     </message>
     <message>
         <source>border: 0px solid rgba(159, 159, 160, 255);
 color: rgba(60, 60, 60, 255);
 background-color: rgb(250, 249, 249,a);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 0px solid rgba(159, 159, 160, 255);
+color: rgba(60, 60, 60, 255);
+background-color: rgb(250, 249, 249,a);</translation>
     </message>
     <message>
         <source>(°C)</source>
-        <translation type="unfinished"></translation>
+        <translation>(°C)</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>모터 온도</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>드라이브 온도</translation>
     </message>
     <message>
         <source>        Visualization        </source>
-        <translation type="unfinished"></translation>
+        <translation>        표시        </translation>
     </message>
     <message>
         <source>QFrame#frame_3{
@@ -107124,47 +107374,52 @@ border-radius: 10px;
 border: 0.5px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_3{
+border-radius: 10px;
+border: 0.5px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>background-color: rgb(242, 243, 243, a);
 color: rgba(0, 160, 232, 255);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(242, 243, 243, a);
+color: rgba(0, 160, 232, 255);</translation>
     </message>
     <message>
         <source>Real Linearized Inj. Unit Position</source>
-        <translation type="unfinished"></translation>
+        <translation>실제 선형화 사출 유닛 위치</translation>
     </message>
     <message>
         <source>(%)   Real Linearized Inj. Unit Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)   실제 선형화 사출 유닛 토크</translation>
     </message>
     <message>
         <source>Real Linearized Inj. Unit Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>실제 선형화 사출 유닛 속도</translation>
     </message>
     <message>
         <source>(A)   Real Linearized Inj. Unit Current</source>
-        <translation type="unfinished"></translation>
+        <translation>(A)   실제 선형화 사출 유닛 전류</translation>
     </message>
     <message>
         <source>(rpm)   Real Linearized Inj. Unit Motor Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)   실제 선형화 사출 유닛 모터 속도</translation>
     </message>
     <message>
         <source>Real Linearised Inj. Unit Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>실제 선형화 사출 유닛 압력</translation>
     </message>
     <message>
         <source>Drive OK</source>
-        <translation type="unfinished"></translation>
+        <translation>드라이브 OK</translation>
     </message>
 </context>
 <context>
     <name>engineerInjectionSetup</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>* {
@@ -107194,11 +107449,37 @@ border-top-right-radius: 5px;
 margin-top: 0px;
 color: rgb(60, 60, 60);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>* {
+background-color: rgb(242, 243, 243);
+}
+QTabWidget::pane {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabBar::tab {
+border: 0.5px solid rgba(116, 135, 132, 120);
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+background-color: rgba(116, 135, 132, 100);
+padding: 3px;
+margin-top: 4px;
+color: rgb(255, 255, 255);
+}
+QTabBar::tab:hover {
+background-color: rgba(116, 135, 132, 200);
+}
+QTabBar::tab:selected {
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
+border: 1px solid rgba(180, 180, 180);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+margin-top: 0px;
+color: rgb(60, 60, 60);
+}</translation>
     </message>
     <message>
         <source>           Setup          </source>
-        <translation type="unfinished"></translation>
+        <translation>           셋업          </translation>
     </message>
     <message>
         <source>QFrame#frame_4{
@@ -107206,75 +107487,87 @@ border-radius: 10px;
 border: 0.5px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_4{
+border-radius: 10px;
+border: 0.5px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>border-radius: 3px;
 border: 0.5px solid rgba(200, 200, 200, 255);
 background-color: rgb(249, 251, 252);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border-radius: 3px;
+border: 0.5px solid rgba(200, 200, 200, 255);
+background-color: rgb(249, 251, 252);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>border: 0px;
 background-color: rgb(249, 251, 252);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 0px;
+background-color: rgb(249, 251, 252);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>background-color: rgb(249, 251, 252);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(249, 251, 252);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Speed Acceleration Ramp Injector Drive </source>
-        <translation type="unfinished"></translation>
+        <translation>사출 드라이브 가속 램프 </translation>
     </message>
     <message>
         <source>Speed Deceleration Ramp Injector Drive </source>
-        <translation type="unfinished"></translation>
+        <translation>사출 드라이브 감속 램프 </translation>
     </message>
     <message>
         <source>Cleaning Speed Reference Injector Drive </source>
-        <translation type="unfinished"></translation>
+        <translation>사출 드라이브 청소 속도 지령 </translation>
     </message>
     <message>
         <source>(%)   Cleaning  Torque Limit Injector Drive </source>
-        <translation type="unfinished"></translation>
+        <translation>(%)   사출 드라이브 청소 토크 제한 </translation>
     </message>
     <message>
         <source>(rpm)   Max motor speed Injector Mechanism </source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)   사출 기구 최대 모터 속도 </translation>
     </message>
     <message>
         <source>Emergency Speed Decel.Ramp Injection Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 드라이브 비상 감속 램프</translation>
     </message>
     <message>
         <source>(Pls)   Encoder Pulses revolution Injection </source>
-        <translation type="unfinished"></translation>
+        <translation>(Pls)   사출 엔코더 회전당 펄스 </translation>
     </message>
     <message>
         <source>Injection Max Pressure Setting</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 최대 압력 설정</translation>
     </message>
     <message>
         <source>(N)   Injection Pressure Load Cell Nominal Ratio</source>
-        <translation type="unfinished"></translation>
+        <translation>(N)   사출 압력 로드셀 정격비</translation>
     </message>
     <message>
         <source>background-color: rgb(242, 243, 243);
 color: rgb(0, 160, 232);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(242, 243, 243);
+color: rgb(0, 160, 232);</translation>
     </message>
     <message>
         <source>Injection Pressure 
 At Motor Nominal Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>모터 정격 토크 시
+사출 압력</translation>
     </message>
     <message>
         <source>          Homing          </source>
-        <translation type="unfinished"></translation>
+        <translation>          원점 복귀          </translation>
     </message>
     <message>
         <source>QFrame#frame_2{
@@ -107282,42 +107575,49 @@ border-radius: 10px;
 border: 0.5px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_2{
+border-radius: 10px;
+border: 0.5px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>Homing position offset Injector Axis</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 축 원점 오프셋</translation>
     </message>
     <message>
         <source>Homing Speed Acceleration Ramp Inj. Axis</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 축 원점 복귀 가속 램프</translation>
     </message>
     <message>
         <source>Homing Speed Reference Injector Axis </source>
-        <translation type="unfinished"></translation>
+        <translation>사출 축 원점 복귀 속도 지령 </translation>
     </message>
     <message>
         <source>(%)   Homing Torque Limit Injector Axis</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)   사출 축 원점 복귀 토크 제한</translation>
     </message>
     <message>
         <source>??????</source>
-        <translation type="unfinished"></translation>
+        <translation>??????</translation>
     </message>
     <message>
         <source>border: 1px solid rgb(170, 170, 170);
 border-radius: 3px;
 background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 1px solid rgb(170, 170, 170);
+border-radius: 3px;
+background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Homing Request</source>
-        <translation type="unfinished"></translation>
+        <translation>원점 복귀 요청</translation>
     </message>
     <message>
         <source>          Motor          </source>
-        <translation type="unfinished"></translation>
+        <translation>          모터          </translation>
     </message>
     <message>
         <source>QFrame#frame{
@@ -107325,74 +107625,81 @@ border-radius: 10px;
 border: 0.5px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame{
+border-radius: 10px;
+border: 0.5px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>Motor shaft revolution Injection Mechanism</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 기구 모터축 회전수</translation>
     </message>
     <message>
         <source>Moving distance by the motor shaft rotation</source>
-        <translation type="unfinished"></translation>
+        <translation>모터축 1회전당 이동 거리</translation>
     </message>
     <message>
         <source>Injection Screw Plastificantion Diameter</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 스크류 가소화 직경</translation>
     </message>
     <message>
         <source>(Nm)   Injection Motor Nominal Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>(Nm)   사출 모터 정격 토크</translation>
     </message>
     <message>
         <source>Set Position Limit Injection</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 위치 제한 설정</translation>
     </message>
     <message>
         <source>Set Position Limit Suckback</source>
-        <translation type="unfinished"></translation>
+        <translation>석백 위치 제한 설정</translation>
     </message>
     <message>
         <source>background-color: rgb(249, 251, 252, a);
 color: rgb(88, 212, 99);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(249, 251, 252, a);
+color: rgb(88, 212, 99);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
-        <translation type="unfinished"></translation>
+        <translation>드라이브 OK</translation>
     </message>
     <message>
         <source>border: 0px;
 background-color: rgb(250, 249, 249);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 0px;
+background-color: rgb(250, 249, 249);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>(°C)</source>
-        <translation type="unfinished"></translation>
+        <translation>(°C)</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>모터 온도</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>드라이브 온도</translation>
     </message>
     <message>
         <source>0</source>
-        <translation type="unfinished"></translation>
+        <translation>0</translation>
     </message>
     <message>
         <source>(Nm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(Nm)</translation>
     </message>
     <message>
         <source>Nominal Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>정격 토크</translation>
     </message>
     <message>
         <source>        Visualization        </source>
-        <translation type="unfinished"></translation>
+        <translation>        표시        </translation>
     </message>
     <message>
         <source>QFrame#frame_3{
@@ -107400,80 +107707,86 @@ border-radius: 10px;
 border: 0.5px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_3{
+border-radius: 10px;
+border: 0.5px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>Real Linearized Injection Position</source>
-        <translation type="unfinished"></translation>
+        <translation>실제 선형화 사출 위치</translation>
     </message>
     <message>
         <source>(%)   Real Linearized Injection Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)   실제 선형화 사출 토크</translation>
     </message>
     <message>
         <source>Real Linearized Injection Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>실제 선형화 사출 속도</translation>
     </message>
     <message>
         <source>(A)   Real Linearized Injection Current</source>
-        <translation type="unfinished"></translation>
+        <translation>(A)   실제 선형화 사출 전류</translation>
     </message>
     <message>
         <source>(rpm)   Real Linearized Injection Motor Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)   실제 선형화 사출 모터 속도</translation>
     </message>
     <message>
         <source>Real Linearised Injection Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>실제 선형화 사출 압력</translation>
     </message>
     <message>
         <source>Loadcell Reset</source>
-        <translation type="unfinished"></translation>
+        <translation>로드셀 리셋</translation>
     </message>
     <message>
         <source>Injection Pressure Start Holding</source>
-        <translation type="unfinished"></translation>
+        <translation>보압 전환 사출 압력</translation>
     </message>
     <message>
         <source>Injection Position Start Holding</source>
-        <translation type="unfinished"></translation>
+        <translation>보압 전환 사출 위치</translation>
     </message>
     <message>
         <source>Injection Holding Max Position</source>
-        <translation type="unfinished"></translation>
+        <translation>보압 최대 위치</translation>
     </message>
     <message>
         <source>Injection Holding Min Position</source>
-        <translation type="unfinished"></translation>
+        <translation>보압 최소 위치</translation>
     </message>
     <message>
         <source>Max Injection Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>최대 사출 속도</translation>
     </message>
     <message>
         <source>Max Dosing Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>최대 계량 속도</translation>
     </message>
     <message>
         <source>Max Dosing Back-Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>최대 계량 배압</translation>
     </message>
     <message>
         <source>Drive OK</source>
-        <translation type="unfinished"></translation>
+        <translation>드라이브 OK</translation>
     </message>
 </context>
 <context>
     <name>engineerMachineInfo</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>QFrame#engineerMachineInfo{
 background-color: rgb(242, 243, 243);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#engineerMachineInfo{
+background-color: rgb(242, 243, 243);
+}</translation>
     </message>
     <message>
         <source>QFrame#KorvelinFrame1_2{
@@ -107482,16 +107795,22 @@ border: 1px solid rgb(158, 159, 159);
 border-top-left-radius: 5px;
 border-top-right-radius: 5px;
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#KorvelinFrame1_2{
+background-color: rgb(165, 174, 173);
+border: 1px solid rgb(158, 159, 159);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+}</translation>
     </message>
     <message>
         <source>background-color: rgba(255, 255, 255, 0);
 color: rgb(255, 255, 255);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgba(255, 255, 255, 0);
+color: rgb(255, 255, 255);</translation>
     </message>
     <message>
         <source>Machine Infomation</source>
-        <translation type="unfinished"></translation>
+        <translation>기계 정보</translation>
     </message>
     <message>
         <source>QFrame#frame_13{
@@ -107500,101 +107819,117 @@ border: 1px solid rgb(210, 210, 210);
 border-bottom-left-radius: 10px;
 border-bottom-right-radius: 10px;
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_13{
+background-color: rgb(245, 245, 246);
+border: 1px solid rgb(210, 210, 210);
+border-bottom-left-radius: 10px;
+border-bottom-right-radius: 10px;
+}</translation>
     </message>
     <message>
         <source>color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Machine model</source>
-        <translation type="unfinished"></translation>
+        <translation>기계 모델</translation>
     </message>
     <message>
         <source>border-radius: 3px;
 border: 1px solid rgb(200, 200, 200);
 color: rgb(60, 60, 60);
 background-color: rgb(255, 255, 255);</source>
-        <translation type="unfinished"></translation>
+        <translation>border-radius: 3px;
+border: 1px solid rgb(200, 200, 200);
+color: rgb(60, 60, 60);
+background-color: rgb(255, 255, 255);</translation>
     </message>
     <message>
         <source>Model</source>
-        <translation type="unfinished"></translation>
+        <translation>모델</translation>
     </message>
     <message>
         <source>Machine tons</source>
-        <translation type="unfinished"></translation>
+        <translation>기계 톤수</translation>
     </message>
     <message>
         <source>TON</source>
-        <translation type="unfinished"></translation>
+        <translation>TON</translation>
     </message>
     <message>
         <source>Screw size</source>
-        <translation type="unfinished"></translation>
+        <translation>스크류 크기</translation>
     </message>
     <message>
         <source>Ø </source>
-        <translation type="unfinished"></translation>
+        <translation>Ø </translation>
     </message>
     <message>
         <source>Manufacturing Date</source>
-        <translation type="unfinished"></translation>
+        <translation>제조일</translation>
     </message>
     <message>
         <source>2202</source>
-        <translation type="unfinished"></translation>
+        <translation>2202</translation>
     </message>
     <message>
         <source>Screw Type</source>
-        <translation type="unfinished"></translation>
+        <translation>스크류 종류</translation>
     </message>
     <message>
         <source>Machine Type</source>
-        <translation type="unfinished"></translation>
+        <translation>기계 종류</translation>
     </message>
     <message>
         <source>Machine ID Number/Code</source>
-        <translation type="unfinished"></translation>
+        <translation>기계 ID 번호/코드</translation>
     </message>
     <message>
         <source>Company Name</source>
-        <translation type="unfinished"></translation>
+        <translation>회사명</translation>
     </message>
     <message>
         <source>Web Browser visualization</source>
-        <translation type="unfinished"></translation>
+        <translation>웹 브라우저 표시</translation>
     </message>
     <message>
         <source>border: 1px solid rgb(170, 170, 170);
 border-radius: 3px;
 background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 1px solid rgb(170, 170, 170);
+border-radius: 3px;
+background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>background-color: rgb(165, 174, 173);
 border: 1px solid rgb(158, 159, 159);
 border-radius: 5px;
 color: rgb(255, 255, 255);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(165, 174, 173);
+border: 1px solid rgb(158, 159, 159);
+border-radius: 5px;
+color: rgb(255, 255, 255);</translation>
     </message>
     <message>
         <source>Remote Assistence</source>
-        <translation type="unfinished">원격 지원</translation>
+        <translation>원격 지원</translation>
     </message>
 </context>
 <context>
     <name>engineerSettingMain</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>QFrame#engineerSettingMain{
 background-color: rgb(242, 243, 243);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#engineerSettingMain{
+background-color: rgb(242, 243, 243);
+}</translation>
     </message>
     <message>
         <source>QFrame#KorvelinFrame1_2{
@@ -107603,16 +107938,22 @@ border: 1px solid rgb(158, 159, 159);
 border-top-left-radius: 5px;
 border-top-right-radius: 5px;
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#KorvelinFrame1_2{
+background-color: rgb(165, 174, 173);
+border: 1px solid rgb(158, 159, 159);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+}</translation>
     </message>
     <message>
         <source>background-color: rgba(255, 255, 255, 0);
 color: rgb(255, 255, 255);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgba(255, 255, 255, 0);
+color: rgb(255, 255, 255);</translation>
     </message>
     <message>
         <source>Engineer Setting</source>
-        <translation type="unfinished">엔지니어 설정</translation>
+        <translation>엔지니어 설정</translation>
     </message>
     <message>
         <source>QFrame#frame_13{
@@ -107621,2155 +107962,2172 @@ border: 1px solid rgb(210, 210, 210);
 border-bottom-left-radius: 10px;
 border-bottom-right-radius: 10px;
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_13{
+background-color: rgb(245, 245, 246);
+border: 1px solid rgb(210, 210, 210);
+border-bottom-left-radius: 10px;
+border-bottom-right-radius: 10px;
+}</translation>
     </message>
     <message>
         <source>color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Stroke</source>
-        <translation type="unfinished"></translation>
+        <translation>스트로크</translation>
     </message>
     <message>
         <source>Real position</source>
-        <translation type="unfinished"></translation>
+        <translation>현재 위치</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>속도</translation>
     </message>
     <message>
         <source>Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>토크</translation>
     </message>
     <message>
         <source>border: 0px;
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 0px;
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>(%)</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)</translation>
     </message>
     <message>
         <source>Injection</source>
-        <translation type="unfinished"></translation>
+        <translation>사출</translation>
     </message>
     <message>
         <source>border-radius: 3px;
 border: 1px solid rgb(200, 200, 200);
 background-color: rgb(252, 252, 252);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border-radius: 3px;
+border: 1px solid rgb(200, 200, 200);
+background-color: rgb(252, 252, 252);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>background-color: rgb(242, 243, 243);
 color: rgb(0, 160, 232);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(242, 243, 243);
+color: rgb(0, 160, 232);</translation>
     </message>
     <message>
         <source>Clamp</source>
-        <translation type="unfinished"></translation>
+        <translation>형체</translation>
     </message>
     <message>
         <source>Ejector</source>
-        <translation type="unfinished">이젝터</translation>
+        <translation>이젝터</translation>
     </message>
     <message>
         <source>Die-height</source>
-        <translation type="unfinished"></translation>
+        <translation>형두께</translation>
     </message>
     <message>
         <source>Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>계량</translation>
     </message>
     <message>
         <source>(rpm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)</translation>
     </message>
     <message>
         <source>Carriage</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 유닛</translation>
     </message>
     <message>
         <source>Injection Max Pressure Setting</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 최대 압력 설정</translation>
     </message>
     <message>
         <source>Max Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>최대 온도</translation>
     </message>
     <message>
         <source>border: 1px solid rgb(170, 170, 170);
 border-radius: 3px;
 background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 1px solid rgb(170, 170, 170);
+border-radius: 3px;
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Dosing Max BackPressure Set</source>
-        <translation type="unfinished"></translation>
+        <translation>계량 최대 배압 설정</translation>
     </message>
 </context>
 <context>
     <name>fileTransfer</name>
     <message>
         <source>Dialog</source>
-        <translation type="unfinished"></translation>
+        <translation>Dialog</translation>
     </message>
     <message>
         <source>The host PLC was not found. Please check the PLCs settings and if properly turned on.</source>
-        <translation type="unfinished"></translation>
+        <translation>호스트 PLC를 찾을 수 없습니다. PLC 설정과 전원이 켜져 있는지 확인하십시오.</translation>
     </message>
     <message>
         <source>The connection was refused by the peer. Make sure the filesink server is running, and check that the PLC host name and port settings are correct.</source>
-        <translation type="unfinished"></translation>
+        <translation>상대측에서 연결을 거부했습니다. filesink 서버가 실행 중인지, PLC 호스트 이름과 포트 설정이 올바른지 확인하십시오.</translation>
     </message>
     <message>
         <source>The following error occurred: %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>다음 오류가 발생했습니다: %1.</translation>
     </message>
     <message>
         <source>Files Transfer Manager</source>
-        <translation type="unfinished"></translation>
+        <translation>파일 전송 관리자</translation>
     </message>
 </context>
 <context>
     <name>formAlarmSettings</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Alarm Option</source>
-        <translation type="unfinished"></translation>
+        <translation>알람 옵션</translation>
     </message>
     <message>
         <source>Unmaned operation selection</source>
-        <translation type="unfinished"></translation>
+        <translation>무인 운전 선택</translation>
     </message>
     <message>
         <source>20.00</source>
-        <translation type="unfinished"></translation>
+        <translation>20.00</translation>
     </message>
     <message>
         <source>(min)</source>
-        <translation type="unfinished"></translation>
+        <translation>(min)</translation>
     </message>
     <message>
         <source>Enable Opening after mold Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 보호 후 형개 사용</translation>
     </message>
     <message>
         <source>Stop ejector when find error about residual quantity</source>
-        <translation type="unfinished"></translation>
+        <translation>잔량 오류 시 이젝터 정지</translation>
     </message>
     <message>
         <source>Injection during over high tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>상한 공차 초과 시 사출</translation>
     </message>
     <message>
         <source>Set Delay Buzzer Alarms</source>
-        <translation type="unfinished"></translation>
+        <translation>알람 부저 지연 설정</translation>
     </message>
     <message>
         <source>0.00</source>
-        <translation type="unfinished"></translation>
+        <translation>0.00</translation>
     </message>
     <message>
         <source>999.00</source>
-        <translation type="unfinished"></translation>
+        <translation>999.00</translation>
     </message>
     <message>
         <source>(sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec)</translation>
     </message>
     <message>
         <source>Start Cycle</source>
-        <translation type="unfinished"></translation>
+        <translation>사이클 시작</translation>
     </message>
     <message>
         <source>Modification
 History</source>
-        <translation type="unfinished"></translation>
+        <translation>변경
+이력</translation>
     </message>
 </context>
 <context>
     <name>formAllFunction</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>     Function List1     </source>
-        <translation type="unfinished"></translation>
+        <translation>     기능 목록1     </translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>Disable Mold Protect</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 보호 미사용</translation>
     </message>
     <message>
         <source>28</source>
-        <translation type="unfinished"></translation>
+        <translation>28</translation>
     </message>
     <message>
         <source>Enable Injection Core (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 코어 사용 (미구현)</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>Enable Mold Prot. with semi/auto cycle (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>반자동/전자동 금형 보호 사용 (미구현)</translation>
     </message>
     <message>
         <source>29</source>
-        <translation type="unfinished"></translation>
+        <translation>29</translation>
     </message>
     <message>
         <source>Enable Gas Injection (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>가스 사출 사용 (미구현)</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>Enable Opening after mold Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 보호 후 형개 사용</translation>
     </message>
     <message>
         <source>30</source>
-        <translation type="unfinished"></translation>
+        <translation>30</translation>
     </message>
     <message>
         <source>Extrusion</source>
-        <translation type="unfinished"></translation>
+        <translation>압출</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>Retry with Ejector When Occur Mold Protect</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 보호 발생 시 이젝터로 재시도</translation>
     </message>
     <message>
         <source>31</source>
-        <translation type="unfinished"></translation>
+        <translation>31</translation>
     </message>
     <message>
         <source>Selection Enable Shut Out Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>셧오프 노즐 사용 선택</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>Die Height Self-Adjust Enabling</source>
-        <translation type="unfinished"></translation>
+        <translation>형두께 자동 조정 사용</translation>
     </message>
     <message>
         <source>32</source>
-        <translation type="unfinished"></translation>
+        <translation>32</translation>
     </message>
     <message>
         <source> Valve Gate 1</source>
-        <translation type="unfinished"></translation>
+        <translation> 밸브 게이트 1</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>Strain Gage 1</source>
-        <translation type="unfinished"></translation>
+        <translation>스트레인 게이지 1</translation>
     </message>
     <message>
         <source>33</source>
-        <translation type="unfinished"></translation>
+        <translation>33</translation>
     </message>
     <message>
         <source> Valve Gate 2</source>
-        <translation type="unfinished"></translation>
+        <translation> 밸브 게이트 2</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>Strain Gage 2</source>
-        <translation type="unfinished"></translation>
+        <translation>스트레인 게이지 2</translation>
     </message>
     <message>
         <source>34</source>
-        <translation type="unfinished"></translation>
+        <translation>34</translation>
     </message>
     <message>
         <source> Valve Gate 3</source>
-        <translation type="unfinished"></translation>
+        <translation> 밸브 게이트 3</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>Strain Gage 3</source>
-        <translation type="unfinished"></translation>
+        <translation>스트레인 게이지 3</translation>
     </message>
     <message>
         <source>35</source>
-        <translation type="unfinished"></translation>
+        <translation>35</translation>
     </message>
     <message>
         <source> Valve Gate 4</source>
-        <translation type="unfinished"></translation>
+        <translation> 밸브 게이트 4</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>Strain Gage 4</source>
-        <translation type="unfinished"></translation>
+        <translation>스트레인 게이지 4</translation>
     </message>
     <message>
         <source>36</source>
-        <translation type="unfinished"></translation>
+        <translation>36</translation>
     </message>
     <message>
         <source> Valve Gate 5</source>
-        <translation type="unfinished"></translation>
+        <translation> 밸브 게이트 5</translation>
     </message>
     <message>
         <source>10</source>
-        <translation type="unfinished"></translation>
+        <translation>10</translation>
     </message>
     <message>
         <source>Enable Multi Toggle (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>멀티 토글 사용 (미구현)</translation>
     </message>
     <message>
         <source>37</source>
-        <translation type="unfinished"></translation>
+        <translation>37</translation>
     </message>
     <message>
         <source> Valve Gate 6</source>
-        <translation type="unfinished"></translation>
+        <translation> 밸브 게이트 6</translation>
     </message>
     <message>
         <source>11</source>
-        <translation type="unfinished"></translation>
+        <translation>11</translation>
     </message>
     <message>
         <source>Monitoring of Increase Pressure (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>압력 상승 감시 (미구현)</translation>
     </message>
     <message>
         <source>38</source>
-        <translation type="unfinished"></translation>
+        <translation>38</translation>
     </message>
     <message>
         <source> Valve Gate 7</source>
-        <translation type="unfinished"></translation>
+        <translation> 밸브 게이트 7</translation>
     </message>
     <message>
         <source>12</source>
-        <translation type="unfinished"></translation>
+        <translation>12</translation>
     </message>
     <message>
         <source>Ejector enable</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 사용</translation>
     </message>
     <message>
         <source>39</source>
-        <translation type="unfinished"></translation>
+        <translation>39</translation>
     </message>
     <message>
         <source> Valve Gate 8</source>
-        <translation type="unfinished"></translation>
+        <translation> 밸브 게이트 8</translation>
     </message>
     <message>
         <source>13</source>
-        <translation type="unfinished"></translation>
+        <translation>13</translation>
     </message>
     <message>
         <source>Oscillation</source>
-        <translation type="unfinished"></translation>
+        <translation>진동</translation>
     </message>
     <message>
         <source>40</source>
-        <translation type="unfinished"></translation>
+        <translation>40</translation>
     </message>
     <message>
         <source> Valve Gate 9</source>
-        <translation type="unfinished"></translation>
+        <translation> 밸브 게이트 9</translation>
     </message>
     <message>
         <source>14</source>
-        <translation type="unfinished"></translation>
+        <translation>14</translation>
     </message>
     <message>
         <source>Check backward of Ejector plate (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 플레이트 후진 확인 (미구현)</translation>
     </message>
     <message>
         <source>41</source>
-        <translation type="unfinished"></translation>
+        <translation>41</translation>
     </message>
     <message>
         <source> Valve Gate 10</source>
-        <translation type="unfinished"></translation>
+        <translation> 밸브 게이트 10</translation>
     </message>
     <message>
         <source>15</source>
-        <translation type="unfinished"></translation>
+        <translation>15</translation>
     </message>
     <message>
         <source>Stay in Front Function</source>
-        <translation type="unfinished"></translation>
+        <translation>전진 유지 기능</translation>
     </message>
     <message>
         <source>42</source>
-        <translation type="unfinished"></translation>
+        <translation>42</translation>
     </message>
     <message>
         <source> Valve Gate 11</source>
-        <translation type="unfinished"></translation>
+        <translation> 밸브 게이트 11</translation>
     </message>
     <message>
         <source>16</source>
-        <translation type="unfinished"></translation>
+        <translation>16</translation>
     </message>
     <message>
         <source>Limit Ejector force</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 힘 제한</translation>
     </message>
     <message>
         <source>43</source>
-        <translation type="unfinished"></translation>
+        <translation>43</translation>
     </message>
     <message>
         <source> Valve Gate 12</source>
-        <translation type="unfinished"></translation>
+        <translation> 밸브 게이트 12</translation>
     </message>
     <message>
         <source>17</source>
-        <translation type="unfinished"></translation>
+        <translation>17</translation>
     </message>
     <message>
         <source>Core Manual Security By-pass</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 수동 안전 바이패스</translation>
     </message>
     <message>
         <source>44</source>
-        <translation type="unfinished"></translation>
+        <translation>44</translation>
     </message>
     <message>
         <source>Auto Change Stand-by mode</source>
-        <translation type="unfinished"></translation>
+        <translation>대기 모드 자동 전환</translation>
     </message>
     <message>
         <source>18</source>
-        <translation type="unfinished"></translation>
+        <translation>18</translation>
     </message>
     <message>
         <source>Air Blows 1</source>
-        <translation type="unfinished"></translation>
+        <translation>에어 블로우 1</translation>
     </message>
     <message>
         <source>45</source>
-        <translation type="unfinished"></translation>
+        <translation>45</translation>
     </message>
     <message>
         <source>Injection during over high tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>상한 공차 초과 시 사출</translation>
     </message>
     <message>
         <source>19</source>
-        <translation type="unfinished"></translation>
+        <translation>19</translation>
     </message>
     <message>
         <source>Air Blows 2</source>
-        <translation type="unfinished"></translation>
+        <translation>에어 블로우 2</translation>
     </message>
     <message>
         <source>46</source>
-        <translation type="unfinished"></translation>
+        <translation>46</translation>
     </message>
     <message>
         <source>Nozzle soft start</source>
-        <translation type="unfinished"></translation>
+        <translation>노즐 소프트 스타트</translation>
     </message>
     <message>
         <source>20</source>
-        <translation type="unfinished"></translation>
+        <translation>20</translation>
     </message>
     <message>
         <source>Air Blows 3</source>
-        <translation type="unfinished"></translation>
+        <translation>에어 블로우 3</translation>
     </message>
     <message>
         <source>47</source>
-        <translation type="unfinished"></translation>
+        <translation>47</translation>
     </message>
     <message>
         <source>Enable Mold Opening by Mold Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 보호 시 형개 사용</translation>
     </message>
     <message>
         <source>21</source>
-        <translation type="unfinished"></translation>
+        <translation>21</translation>
     </message>
     <message>
         <source>Air Blows 4</source>
-        <translation type="unfinished"></translation>
+        <translation>에어 블로우 4</translation>
     </message>
     <message>
         <source>48</source>
-        <translation type="unfinished"></translation>
+        <translation>48</translation>
     </message>
     <message>
         <source>Start on Mold Opening by time (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>시간 기준 형개 중 시작 (미구현)</translation>
     </message>
     <message>
         <source>22</source>
-        <translation type="unfinished"></translation>
+        <translation>22</translation>
     </message>
     <message>
         <source>Unscrew Manual Security By-pass</source>
-        <translation type="unfinished"></translation>
+        <translation>언스크류 수동 안전 바이패스</translation>
     </message>
     <message>
         <source>49</source>
-        <translation type="unfinished"></translation>
+        <translation>49</translation>
     </message>
     <message>
         <source>Start on Mold Opening by position (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>위치 기준 형개 중 시작 (미구현)</translation>
     </message>
     <message>
         <source>23</source>
-        <translation type="unfinished"></translation>
+        <translation>23</translation>
     </message>
     <message>
         <source>Enable purge</source>
-        <translation type="unfinished"></translation>
+        <translation>퍼지 사용</translation>
     </message>
     <message>
         <source>50</source>
-        <translation type="unfinished"></translation>
+        <translation>50</translation>
     </message>
     <message>
         <source>Robot connection (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>로봇 연결 (미구현)</translation>
     </message>
     <message>
         <source>24</source>
-        <translation type="unfinished"></translation>
+        <translation>24</translation>
     </message>
     <message>
         <source>Bw. Screw Pos. with Complite Auto Purge</source>
-        <translation type="unfinished"></translation>
+        <translation>자동 퍼지 완료 시 스크류 후진 위치</translation>
     </message>
     <message>
         <source>51</source>
-        <translation type="unfinished"></translation>
+        <translation>51</translation>
     </message>
     <message>
         <source>Ejector enabling after alarms (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>알람 후 이젝터 사용 (미구현)</translation>
     </message>
     <message>
         <source>25</source>
-        <translation type="unfinished"></translation>
+        <translation>25</translation>
     </message>
     <message>
         <source>Auto Purge - Holding Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>자동 퍼지 - 보압</translation>
     </message>
     <message>
         <source>52</source>
-        <translation type="unfinished"></translation>
+        <translation>52</translation>
     </message>
     <message>
         <source>Unmaned selection (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>무인 운전 선택 (미구현)</translation>
     </message>
     <message>
         <source>26</source>
-        <translation type="unfinished"></translation>
+        <translation>26</translation>
     </message>
     <message>
         <source>Auto Purge - Suck back</source>
-        <translation type="unfinished"></translation>
+        <translation>자동 퍼지 - 석백</translation>
     </message>
     <message>
         <source>53</source>
-        <translation type="unfinished"></translation>
+        <translation>53</translation>
     </message>
     <message>
         <source>Photocell (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>광전 센서 (미구현)</translation>
     </message>
     <message>
         <source>27</source>
-        <translation type="unfinished"></translation>
+        <translation>27</translation>
     </message>
     <message>
         <source>Selection Injection Filling Loop</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 충전 루프 선택</translation>
     </message>
     <message>
         <source>54</source>
-        <translation type="unfinished"></translation>
+        <translation>54</translation>
     </message>
     <message>
         <source>Record cycle time (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>사이클 시간 기록 (미구현)</translation>
     </message>
     <message>
         <source>     Function List2     </source>
-        <translation type="unfinished"></translation>
+        <translation>     기능 목록2     </translation>
     </message>
     <message>
         <source>55</source>
-        <translation type="unfinished"></translation>
+        <translation>55</translation>
     </message>
     <message>
         <source>Enable Backpressure (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>배압 사용 (미구현)</translation>
     </message>
     <message>
         <source>82</source>
-        <translation type="unfinished"></translation>
+        <translation>82</translation>
     </message>
     <message>
         <source>56</source>
-        <translation type="unfinished"></translation>
+        <translation>56</translation>
     </message>
     <message>
         <source>Keep Mold Open (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 열림 유지 (미구현)</translation>
     </message>
     <message>
         <source>83</source>
-        <translation type="unfinished"></translation>
+        <translation>83</translation>
     </message>
     <message>
         <source>57</source>
-        <translation type="unfinished"></translation>
+        <translation>57</translation>
     </message>
     <message>
         <source>Screen capture Enable</source>
-        <translation type="unfinished"></translation>
+        <translation>화면 캡처 사용</translation>
     </message>
     <message>
         <source>84</source>
-        <translation type="unfinished"></translation>
+        <translation>84</translation>
     </message>
     <message>
         <source>58</source>
-        <translation type="unfinished"></translation>
+        <translation>58</translation>
     </message>
     <message>
         <source>Maintenace - Function enable</source>
-        <translation type="unfinished"></translation>
+        <translation>정비 - 기능 사용</translation>
     </message>
     <message>
         <source>85</source>
-        <translation type="unfinished"></translation>
+        <translation>85</translation>
     </message>
     <message>
         <source>59</source>
-        <translation type="unfinished"></translation>
+        <translation>59</translation>
     </message>
     <message>
         <source>Maintenace - Daily Check</source>
-        <translation type="unfinished"></translation>
+        <translation>정비 - 일일 점검</translation>
     </message>
     <message>
         <source>86</source>
-        <translation type="unfinished"></translation>
+        <translation>86</translation>
     </message>
     <message>
         <source>60</source>
-        <translation type="unfinished"></translation>
+        <translation>60</translation>
     </message>
     <message>
         <source>Maintenace - Weekly Check</source>
-        <translation type="unfinished"></translation>
+        <translation>정비 - 주간 점검</translation>
     </message>
     <message>
         <source>87</source>
-        <translation type="unfinished"></translation>
+        <translation>87</translation>
     </message>
     <message>
         <source>61</source>
-        <translation type="unfinished"></translation>
+        <translation>61</translation>
     </message>
     <message>
         <source>Maintenace - Montly Check</source>
-        <translation type="unfinished"></translation>
+        <translation>정비 - 월간 점검</translation>
     </message>
     <message>
         <source>88</source>
-        <translation type="unfinished"></translation>
+        <translation>88</translation>
     </message>
     <message>
         <source>62</source>
-        <translation type="unfinished"></translation>
+        <translation>62</translation>
     </message>
     <message>
         <source>Maintenace - Half Yearly Check</source>
-        <translation type="unfinished"></translation>
+        <translation>정비 - 반기 점검</translation>
     </message>
     <message>
         <source>89</source>
-        <translation type="unfinished"></translation>
+        <translation>89</translation>
     </message>
     <message>
         <source>63</source>
-        <translation type="unfinished"></translation>
+        <translation>63</translation>
     </message>
     <message>
         <source>Maintenace - Yearly Check</source>
-        <translation type="unfinished"></translation>
+        <translation>정비 - 연간 점검</translation>
     </message>
     <message>
         <source>90</source>
-        <translation type="unfinished"></translation>
+        <translation>90</translation>
     </message>
     <message>
         <source>64</source>
-        <translation type="unfinished"></translation>
+        <translation>64</translation>
     </message>
     <message>
         <source>Injection during over high tolerance (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>상한 공차 초과 시 사출 (미구현)</translation>
     </message>
     <message>
         <source>91</source>
-        <translation type="unfinished"></translation>
+        <translation>91</translation>
     </message>
     <message>
         <source>65</source>
-        <translation type="unfinished"></translation>
+        <translation>65</translation>
     </message>
     <message>
         <source>Selection Homing Axix Enabling Mode</source>
-        <translation type="unfinished"></translation>
+        <translation>축 원점 복귀 모드 사용 선택</translation>
     </message>
     <message>
         <source>92</source>
-        <translation type="unfinished"></translation>
+        <translation>92</translation>
     </message>
     <message>
         <source>66</source>
-        <translation type="unfinished"></translation>
+        <translation>66</translation>
     </message>
     <message>
         <source>History - Select time bandwith</source>
-        <translation type="unfinished"></translation>
+        <translation>이력 - 시간 범위 선택</translation>
     </message>
     <message>
         <source>93</source>
-        <translation type="unfinished"></translation>
+        <translation>93</translation>
     </message>
     <message>
         <source>67</source>
-        <translation type="unfinished"></translation>
+        <translation>67</translation>
     </message>
     <message>
         <source>User Setting - Bookmark Setting</source>
-        <translation type="unfinished"></translation>
+        <translation>사용자 설정 - 북마크 설정</translation>
     </message>
     <message>
         <source>94</source>
-        <translation type="unfinished"></translation>
+        <translation>94</translation>
     </message>
     <message>
         <source>68</source>
-        <translation type="unfinished"></translation>
+        <translation>68</translation>
     </message>
     <message>
         <source>95</source>
-        <translation type="unfinished"></translation>
+        <translation>95</translation>
     </message>
     <message>
         <source>69</source>
-        <translation type="unfinished"></translation>
+        <translation>69</translation>
     </message>
     <message>
         <source>96</source>
-        <translation type="unfinished"></translation>
+        <translation>96</translation>
     </message>
     <message>
         <source>70</source>
-        <translation type="unfinished"></translation>
+        <translation>70</translation>
     </message>
     <message>
         <source>97</source>
-        <translation type="unfinished"></translation>
+        <translation>97</translation>
     </message>
     <message>
         <source>71</source>
-        <translation type="unfinished"></translation>
+        <translation>71</translation>
     </message>
     <message>
         <source>98</source>
-        <translation type="unfinished"></translation>
+        <translation>98</translation>
     </message>
     <message>
         <source>72</source>
-        <translation type="unfinished"></translation>
+        <translation>72</translation>
     </message>
     <message>
         <source>99</source>
-        <translation type="unfinished"></translation>
+        <translation>99</translation>
     </message>
     <message>
         <source>73</source>
-        <translation type="unfinished"></translation>
+        <translation>73</translation>
     </message>
     <message>
         <source>100</source>
-        <translation type="unfinished"></translation>
+        <translation>100</translation>
     </message>
     <message>
         <source>74</source>
-        <translation type="unfinished"></translation>
+        <translation>74</translation>
     </message>
     <message>
         <source>101</source>
-        <translation type="unfinished"></translation>
+        <translation>101</translation>
     </message>
     <message>
         <source>75</source>
-        <translation type="unfinished"></translation>
+        <translation>75</translation>
     </message>
     <message>
         <source>102</source>
-        <translation type="unfinished"></translation>
+        <translation>102</translation>
     </message>
     <message>
         <source>76</source>
-        <translation type="unfinished"></translation>
+        <translation>76</translation>
     </message>
     <message>
         <source>103</source>
-        <translation type="unfinished"></translation>
+        <translation>103</translation>
     </message>
     <message>
         <source>77</source>
-        <translation type="unfinished"></translation>
+        <translation>77</translation>
     </message>
     <message>
         <source>104</source>
-        <translation type="unfinished"></translation>
+        <translation>104</translation>
     </message>
     <message>
         <source>78</source>
-        <translation type="unfinished"></translation>
+        <translation>78</translation>
     </message>
     <message>
         <source>105</source>
-        <translation type="unfinished"></translation>
+        <translation>105</translation>
     </message>
     <message>
         <source>79</source>
-        <translation type="unfinished"></translation>
+        <translation>79</translation>
     </message>
     <message>
         <source>106</source>
-        <translation type="unfinished"></translation>
+        <translation>106</translation>
     </message>
     <message>
         <source>80</source>
-        <translation type="unfinished"></translation>
+        <translation>80</translation>
     </message>
     <message>
         <source>107</source>
-        <translation type="unfinished"></translation>
+        <translation>107</translation>
     </message>
     <message>
         <source>81</source>
-        <translation type="unfinished"></translation>
+        <translation>81</translation>
     </message>
     <message>
         <source>108</source>
-        <translation type="unfinished"></translation>
+        <translation>108</translation>
     </message>
 </context>
 <context>
     <name>formAllTimer</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>        Timer 1        </source>
-        <translation type="unfinished"></translation>
+        <translation>        타이머 1        </translation>
     </message>
     <message>
         <source>Cooling Time </source>
-        <translation type="unfinished"></translation>
+        <translation>냉각 시간 </translation>
     </message>
     <message>
         <source>Recycle Time</source>
-        <translation type="unfinished"></translation>
+        <translation>리사이클 시간</translation>
     </message>
     <message>
         <source>Local system timer cycle time</source>
-        <translation type="unfinished"></translation>
+        <translation>로컬 시스템 타이머 사이클 시간</translation>
     </message>
     <message>
         <source>Security Unscrew 1 FW</source>
-        <translation type="unfinished"></translation>
+        <translation>언스크류 1 전진 안전</translation>
     </message>
     <message>
         <source>Security Unscrew 1 BW</source>
-        <translation type="unfinished"></translation>
+        <translation>언스크류 1 후진 안전</translation>
     </message>
     <message>
         <source>Security Unscrew 2 FW</source>
-        <translation type="unfinished"></translation>
+        <translation>언스크류 2 전진 안전</translation>
     </message>
     <message>
         <source>Security Unscrew 2 BW</source>
-        <translation type="unfinished"></translation>
+        <translation>언스크류 2 후진 안전</translation>
     </message>
     <message>
         <source>Uscrewing time set</source>
-        <translation type="unfinished"></translation>
+        <translation>언스크류 시간 설정</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 1</source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 동작 시간 1</translation>
     </message>
     <message>
         <source>Air blow 1 time set</source>
-        <translation type="unfinished"></translation>
+        <translation>에어 블로우 1 시간 설정</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 2</source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 동작 시간 2</translation>
     </message>
     <message>
         <source>Air blow 2 time set</source>
-        <translation type="unfinished"></translation>
+        <translation>에어 블로우 2 시간 설정</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 3</source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 동작 시간 3</translation>
     </message>
     <message>
         <source>Air blow 3 time set</source>
-        <translation type="unfinished"></translation>
+        <translation>에어 블로우 3 시간 설정</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 4</source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 동작 시간 4</translation>
     </message>
     <message>
         <source>Air blow 4 time set</source>
-        <translation type="unfinished"></translation>
+        <translation>에어 블로우 4 시간 설정</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 5</source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 동작 시간 5</translation>
     </message>
     <message>
         <source>Extrusion Time</source>
-        <translation type="unfinished"></translation>
+        <translation>압출 시간</translation>
     </message>
     <message>
         <source>Set</source>
-        <translation type="unfinished"></translation>
+        <translation>설정</translation>
     </message>
     <message>
         <source>Act</source>
-        <translation type="unfinished"></translation>
+        <translation>현재</translation>
     </message>
     <message>
         <source>	background-color: rgb(249, 251, 252, a);
     color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>	background-color: rgb(249, 251, 252, a);
+    color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>10</source>
-        <translation type="unfinished"></translation>
+        <translation>10</translation>
     </message>
     <message>
         <source>11</source>
-        <translation type="unfinished"></translation>
+        <translation>11</translation>
     </message>
     <message>
         <source>12</source>
-        <translation type="unfinished"></translation>
+        <translation>12</translation>
     </message>
     <message>
         <source>13</source>
-        <translation type="unfinished"></translation>
+        <translation>13</translation>
     </message>
     <message>
         <source>14</source>
-        <translation type="unfinished"></translation>
+        <translation>14</translation>
     </message>
     <message>
         <source>15</source>
-        <translation type="unfinished"></translation>
+        <translation>15</translation>
     </message>
     <message>
         <source>16</source>
-        <translation type="unfinished"></translation>
+        <translation>16</translation>
     </message>
     <message>
         <source>17</source>
-        <translation type="unfinished"></translation>
+        <translation>17</translation>
     </message>
     <message>
         <source>18</source>
-        <translation type="unfinished"></translation>
+        <translation>18</translation>
     </message>
     <message>
         <source>19</source>
-        <translation type="unfinished"></translation>
+        <translation>19</translation>
     </message>
     <message>
         <source>20</source>
-        <translation type="unfinished"></translation>
+        <translation>20</translation>
     </message>
     <message>
         <source>21</source>
-        <translation type="unfinished"></translation>
+        <translation>21</translation>
     </message>
     <message>
         <source>22</source>
-        <translation type="unfinished"></translation>
+        <translation>22</translation>
     </message>
     <message>
         <source>23</source>
-        <translation type="unfinished"></translation>
+        <translation>23</translation>
     </message>
     <message>
         <source>24</source>
-        <translation type="unfinished"></translation>
+        <translation>24</translation>
     </message>
     <message>
         <source>25</source>
-        <translation type="unfinished"></translation>
+        <translation>25</translation>
     </message>
     <message>
         <source>26</source>
-        <translation type="unfinished"></translation>
+        <translation>26</translation>
     </message>
     <message>
         <source>27</source>
-        <translation type="unfinished"></translation>
+        <translation>27</translation>
     </message>
     <message>
         <source>Inj.unit bw mode selection-cooling time</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 유닛 후진 모드 선택-냉각 시간</translation>
     </message>
     <message>
         <source>36</source>
-        <translation type="unfinished"></translation>
+        <translation>36</translation>
     </message>
     <message>
         <source>48</source>
-        <translation type="unfinished"></translation>
+        <translation>48</translation>
     </message>
     <message>
         <source>51</source>
-        <translation type="unfinished"></translation>
+        <translation>51</translation>
     </message>
     <message>
         <source>43</source>
-        <translation type="unfinished"></translation>
+        <translation>43</translation>
     </message>
     <message>
         <source>32</source>
-        <translation type="unfinished"></translation>
+        <translation>32</translation>
     </message>
     <message>
         <source>49</source>
-        <translation type="unfinished"></translation>
+        <translation>49</translation>
     </message>
     <message>
         <source>37</source>
-        <translation type="unfinished"></translation>
+        <translation>37</translation>
     </message>
     <message>
         <source>31</source>
-        <translation type="unfinished"></translation>
+        <translation>31</translation>
     </message>
     <message>
         <source>38</source>
-        <translation type="unfinished"></translation>
+        <translation>38</translation>
     </message>
     <message>
         <source>39</source>
-        <translation type="unfinished"></translation>
+        <translation>39</translation>
     </message>
     <message>
         <source>53</source>
-        <translation type="unfinished"></translation>
+        <translation>53</translation>
     </message>
     <message>
         <source>45</source>
-        <translation type="unfinished"></translation>
+        <translation>45</translation>
     </message>
     <message>
         <source>41</source>
-        <translation type="unfinished"></translation>
+        <translation>41</translation>
     </message>
     <message>
         <source>46</source>
-        <translation type="unfinished"></translation>
+        <translation>46</translation>
     </message>
     <message>
         <source>54</source>
-        <translation type="unfinished"></translation>
+        <translation>54</translation>
     </message>
     <message>
         <source>52</source>
-        <translation type="unfinished"></translation>
+        <translation>52</translation>
     </message>
     <message>
         <source>33</source>
-        <translation type="unfinished"></translation>
+        <translation>33</translation>
     </message>
     <message>
         <source>50</source>
-        <translation type="unfinished"></translation>
+        <translation>50</translation>
     </message>
     <message>
         <source>34</source>
-        <translation type="unfinished"></translation>
+        <translation>34</translation>
     </message>
     <message>
         <source>29</source>
-        <translation type="unfinished"></translation>
+        <translation>29</translation>
     </message>
     <message>
         <source>35</source>
-        <translation type="unfinished"></translation>
+        <translation>35</translation>
     </message>
     <message>
         <source>44</source>
-        <translation type="unfinished"></translation>
+        <translation>44</translation>
     </message>
     <message>
         <source>42</source>
-        <translation type="unfinished"></translation>
+        <translation>42</translation>
     </message>
     <message>
         <source>30</source>
-        <translation type="unfinished"></translation>
+        <translation>30</translation>
     </message>
     <message>
         <source>47</source>
-        <translation type="unfinished"></translation>
+        <translation>47</translation>
     </message>
     <message>
         <source>40</source>
-        <translation type="unfinished"></translation>
+        <translation>40</translation>
     </message>
     <message>
         <source>28</source>
-        <translation type="unfinished"></translation>
+        <translation>28</translation>
     </message>
     <message>
         <source>Time Security CorePull 2 FW</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 2 전진 안전 시간</translation>
     </message>
     <message>
         <source>Time Security CorePull 3 BW</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 3 후진 안전 시간</translation>
     </message>
     <message>
         <source>Time Security CorePull 4 FW</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 4 전진 안전 시간</translation>
     </message>
     <message>
         <source>Time Security CorePull 1 FW</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 1 전진 안전 시간</translation>
     </message>
     <message>
         <source>Time Security CorePull 2 BW</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 2 후진 안전 시간</translation>
     </message>
     <message>
         <source>Time Security CorePull 3 FW</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 3 전진 안전 시간</translation>
     </message>
     <message>
         <source>Time Security CorePull 1 BW</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 1 후진 안전 시간</translation>
     </message>
     <message>
         <source>Time Security CorePull 4 BW</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 4 후진 안전 시간</translation>
     </message>
     <message>
         <source>Shorted sensor alarm threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>센서 단락 알람 임계값</translation>
     </message>
     <message>
         <source>10.0</source>
-        <translation type="unfinished"></translation>
+        <translation>10.0</translation>
     </message>
     <message>
         <source>Injection Unit Backward Time</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 유닛 후진 시간</translation>
     </message>
     <message>
         <source>ON Cycles Grease Lubrication</source>
-        <translation type="unfinished"></translation>
+        <translation>그리스 윤활 ON 사이클</translation>
     </message>
     <message>
         <source>OFF Cycles Grease Lubrication</source>
-        <translation type="unfinished"></translation>
+        <translation>그리스 윤활 OFF 사이클</translation>
     </message>
     <message>
         <source>Minimum time Grease Lubrication</source>
-        <translation type="unfinished"></translation>
+        <translation>그리스 윤활 최소 시간</translation>
     </message>
     <message>
         <source>Description</source>
-        <translation type="unfinished"></translation>
+        <translation>설명</translation>
     </message>
     <message>
         <source>Unmand (Night Alarms)</source>
-        <translation type="unfinished"></translation>
+        <translation>무인 운전 (야간 알람)</translation>
     </message>
     <message>
         <source>Pre-Heating Max Programmed</source>
-        <translation type="unfinished"></translation>
+        <translation>최대 예열 설정</translation>
     </message>
     <message>
         <source>Cold screw prevent</source>
-        <translation type="unfinished"></translation>
+        <translation>냉간 스크류 방지</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 8</source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 동작 시간 8</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 9</source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 동작 시간 9</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 6</source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 동작 시간 6</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 7</source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 동작 시간 7</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 10</source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 동작 시간 10</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 12</source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 동작 시간 12</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 11</source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 동작 시간 11</translation>
     </message>
     <message>
         <source>        Timer 2        </source>
-        <translation type="unfinished"></translation>
+        <translation>        타이머 2        </translation>
     </message>
     <message>
         <source>Valve Gate 3 Time-Out </source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 3 타임아웃 </translation>
     </message>
     <message>
         <source>Valve Gate 1 Time-Out </source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 1 타임아웃 </translation>
     </message>
     <message>
         <source>Valve Gate 7 Time-Out </source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 7 타임아웃 </translation>
     </message>
     <message>
         <source>Valve Gate 4 Time-Out </source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 4 타임아웃 </translation>
     </message>
     <message>
         <source>Valve Gate 5 Time-Out </source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 5 타임아웃 </translation>
     </message>
     <message>
         <source>Valve Gate 6 Time-Out </source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 6 타임아웃 </translation>
     </message>
     <message>
         <source>Valve Gate 9 Time-Out </source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 9 타임아웃 </translation>
     </message>
     <message>
         <source>Valve Gate 2 Time-Out </source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 2 타임아웃 </translation>
     </message>
     <message>
         <source>Valve Gate 8 Time-Out </source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 8 타임아웃 </translation>
     </message>
     <message>
         <source>75</source>
-        <translation type="unfinished"></translation>
+        <translation>75</translation>
     </message>
     <message>
         <source>69</source>
-        <translation type="unfinished"></translation>
+        <translation>69</translation>
     </message>
     <message>
         <source>68</source>
-        <translation type="unfinished"></translation>
+        <translation>68</translation>
     </message>
     <message>
         <source>64</source>
-        <translation type="unfinished"></translation>
+        <translation>64</translation>
     </message>
     <message>
         <source>61</source>
-        <translation type="unfinished"></translation>
+        <translation>61</translation>
     </message>
     <message>
         <source>67</source>
-        <translation type="unfinished"></translation>
+        <translation>67</translation>
     </message>
     <message>
         <source>71</source>
-        <translation type="unfinished"></translation>
+        <translation>71</translation>
     </message>
     <message>
         <source>78</source>
-        <translation type="unfinished"></translation>
+        <translation>78</translation>
     </message>
     <message>
         <source>81</source>
-        <translation type="unfinished"></translation>
+        <translation>81</translation>
     </message>
     <message>
         <source>66</source>
-        <translation type="unfinished"></translation>
+        <translation>66</translation>
     </message>
     <message>
         <source>70</source>
-        <translation type="unfinished"></translation>
+        <translation>70</translation>
     </message>
     <message>
         <source>74</source>
-        <translation type="unfinished"></translation>
+        <translation>74</translation>
     </message>
     <message>
         <source>60</source>
-        <translation type="unfinished"></translation>
+        <translation>60</translation>
     </message>
     <message>
         <source>63</source>
-        <translation type="unfinished"></translation>
+        <translation>63</translation>
     </message>
     <message>
         <source>58</source>
-        <translation type="unfinished"></translation>
+        <translation>58</translation>
     </message>
     <message>
         <source>72</source>
-        <translation type="unfinished"></translation>
+        <translation>72</translation>
     </message>
     <message>
         <source>59</source>
-        <translation type="unfinished"></translation>
+        <translation>59</translation>
     </message>
     <message>
         <source>79</source>
-        <translation type="unfinished"></translation>
+        <translation>79</translation>
     </message>
     <message>
         <source>73</source>
-        <translation type="unfinished"></translation>
+        <translation>73</translation>
     </message>
     <message>
         <source>80</source>
-        <translation type="unfinished"></translation>
+        <translation>80</translation>
     </message>
     <message>
         <source>62</source>
-        <translation type="unfinished"></translation>
+        <translation>62</translation>
     </message>
     <message>
         <source>65</source>
-        <translation type="unfinished"></translation>
+        <translation>65</translation>
     </message>
     <message>
         <source>77</source>
-        <translation type="unfinished"></translation>
+        <translation>77</translation>
     </message>
     <message>
         <source>55</source>
-        <translation type="unfinished"></translation>
+        <translation>55</translation>
     </message>
     <message>
         <source>76</source>
-        <translation type="unfinished"></translation>
+        <translation>76</translation>
     </message>
     <message>
         <source>57</source>
-        <translation type="unfinished"></translation>
+        <translation>57</translation>
     </message>
     <message>
         <source>56</source>
-        <translation type="unfinished"></translation>
+        <translation>56</translation>
     </message>
     <message>
         <source>102</source>
-        <translation type="unfinished"></translation>
+        <translation>102</translation>
     </message>
     <message>
         <source>96</source>
-        <translation type="unfinished"></translation>
+        <translation>96</translation>
     </message>
     <message>
         <source>95</source>
-        <translation type="unfinished"></translation>
+        <translation>95</translation>
     </message>
     <message>
         <source>91</source>
-        <translation type="unfinished"></translation>
+        <translation>91</translation>
     </message>
     <message>
         <source>88</source>
-        <translation type="unfinished"></translation>
+        <translation>88</translation>
     </message>
     <message>
         <source>94</source>
-        <translation type="unfinished"></translation>
+        <translation>94</translation>
     </message>
     <message>
         <source>98</source>
-        <translation type="unfinished"></translation>
+        <translation>98</translation>
     </message>
     <message>
         <source>105</source>
-        <translation type="unfinished"></translation>
+        <translation>105</translation>
     </message>
     <message>
         <source>108</source>
-        <translation type="unfinished"></translation>
+        <translation>108</translation>
     </message>
     <message>
         <source>93</source>
-        <translation type="unfinished"></translation>
+        <translation>93</translation>
     </message>
     <message>
         <source>97</source>
-        <translation type="unfinished"></translation>
+        <translation>97</translation>
     </message>
     <message>
         <source>101</source>
-        <translation type="unfinished"></translation>
+        <translation>101</translation>
     </message>
     <message>
         <source>87</source>
-        <translation type="unfinished"></translation>
+        <translation>87</translation>
     </message>
     <message>
         <source>90</source>
-        <translation type="unfinished"></translation>
+        <translation>90</translation>
     </message>
     <message>
         <source>85</source>
-        <translation type="unfinished"></translation>
+        <translation>85</translation>
     </message>
     <message>
         <source>99</source>
-        <translation type="unfinished"></translation>
+        <translation>99</translation>
     </message>
     <message>
         <source>86</source>
-        <translation type="unfinished"></translation>
+        <translation>86</translation>
     </message>
     <message>
         <source>106</source>
-        <translation type="unfinished"></translation>
+        <translation>106</translation>
     </message>
     <message>
         <source>100</source>
-        <translation type="unfinished"></translation>
+        <translation>100</translation>
     </message>
     <message>
         <source>107</source>
-        <translation type="unfinished"></translation>
+        <translation>107</translation>
     </message>
     <message>
         <source>89</source>
-        <translation type="unfinished"></translation>
+        <translation>89</translation>
     </message>
     <message>
         <source>92</source>
-        <translation type="unfinished"></translation>
+        <translation>92</translation>
     </message>
     <message>
         <source>104</source>
-        <translation type="unfinished"></translation>
+        <translation>104</translation>
     </message>
     <message>
         <source>82</source>
-        <translation type="unfinished"></translation>
+        <translation>82</translation>
     </message>
     <message>
         <source>103</source>
-        <translation type="unfinished"></translation>
+        <translation>103</translation>
     </message>
     <message>
         <source>84</source>
-        <translation type="unfinished"></translation>
+        <translation>84</translation>
     </message>
     <message>
         <source>83</source>
-        <translation type="unfinished"></translation>
+        <translation>83</translation>
     </message>
     <message>
         <source>Inj. Unit Forward Time-Out</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 유닛 전진 타임아웃</translation>
     </message>
     <message>
         <source>Inj. Unit Backward Time-Out</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 유닛 후진 타임아웃</translation>
     </message>
     <message>
         <source>Suck-Back Time-Out</source>
-        <translation type="unfinished"></translation>
+        <translation>석백 타임아웃</translation>
     </message>
     <message>
         <source>Injection Time-Out</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 타임아웃</translation>
     </message>
     <message>
         <source>Dosing Time-Out</source>
-        <translation type="unfinished"></translation>
+        <translation>계량 타임아웃</translation>
     </message>
     <message>
         <source>Mould Protection Time-Out</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 보호 타임아웃</translation>
     </message>
     <message>
         <source>Automatic Cycle Time-Out</source>
-        <translation type="unfinished"></translation>
+        <translation>전자동 사이클 타임아웃</translation>
     </message>
     <message>
         <source>Ejector Forward Time-Out</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 전진 타임아웃</translation>
     </message>
     <message>
         <source>Ejector Backward Time-Out</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 후진 타임아웃</translation>
     </message>
     <message>
         <source>Self-Adjust Die Height Time-Out</source>
-        <translation type="unfinished"></translation>
+        <translation>형두께 자동 조정 타임아웃</translation>
     </message>
     <message>
         <source>Valve Gate 10 Time-Out </source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 10 타임아웃 </translation>
     </message>
     <message>
         <source>Valve Gate 11 Time-Out </source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 11 타임아웃 </translation>
     </message>
     <message>
         <source>Valve Gate 12 Time-Out </source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 12 타임아웃 </translation>
     </message>
     <message>
         <source>CYCLE TIME-OUT</source>
-        <translation type="unfinished"></translation>
+        <translation>사이클 타임아웃</translation>
     </message>
 </context>
 <context>
     <name>formBadProduct</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Burn or Black line</source>
-        <translation type="unfinished"></translation>
+        <translation>탄화 / 흑줄</translation>
     </message>
     <message>
         <source>Silver Streak</source>
-        <translation type="unfinished"></translation>
+        <translation>은줄</translation>
     </message>
     <message>
         <source>Flash</source>
-        <translation type="unfinished"></translation>
+        <translation>버</translation>
     </message>
     <message>
         <source>Flow Mark</source>
-        <translation type="unfinished"></translation>
+        <translation>플로 마크</translation>
     </message>
     <message>
         <source>Jetting</source>
-        <translation type="unfinished"></translation>
+        <translation>제팅</translation>
     </message>
     <message>
         <source>Sink Mark</source>
-        <translation type="unfinished"></translation>
+        <translation>수축 자국</translation>
     </message>
     <message>
         <source>Short Shot</source>
-        <translation type="unfinished"></translation>
+        <translation>미성형</translation>
     </message>
     <message>
         <source>Weld Line</source>
-        <translation type="unfinished"></translation>
+        <translation>웰드 라인</translation>
     </message>
     <message>
         <source>Brittleness</source>
-        <translation type="unfinished"></translation>
+        <translation>취성</translation>
     </message>
     <message>
         <source>Etc.</source>
-        <translation type="unfinished"></translation>
+        <translation>기타</translation>
     </message>
     <message>
         <source>0</source>
-        <translation type="unfinished"></translation>
+        <translation>0</translation>
     </message>
     <message>
         <source>Actual bad product</source>
-        <translation type="unfinished"></translation>
+        <translation>현재 불량</translation>
     </message>
     <message>
         <source>Reset</source>
-        <translation type="unfinished"></translation>
+        <translation>리셋</translation>
     </message>
     <message>
         <source>Bad Product</source>
-        <translation type="unfinished"></translation>
+        <translation>불량</translation>
     </message>
 </context>
 <context>
     <name>formCRInOut</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Inputs</source>
-        <translation type="unfinished"></translation>
+        <translation>입력</translation>
     </message>
     <message>
         <source>Outputs</source>
-        <translation type="unfinished"></translation>
+        <translation>출력</translation>
     </message>
     <message>
         <source>32</source>
-        <translation type="unfinished"></translation>
+        <translation>32</translation>
     </message>
     <message>
         <source>96</source>
-        <translation type="unfinished"></translation>
+        <translation>96</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>33</source>
-        <translation type="unfinished"></translation>
+        <translation>33</translation>
     </message>
     <message>
         <source>49</source>
-        <translation type="unfinished"></translation>
+        <translation>49</translation>
     </message>
     <message>
         <source>81</source>
-        <translation type="unfinished"></translation>
+        <translation>81</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>10</source>
-        <translation type="unfinished"></translation>
+        <translation>10</translation>
     </message>
     <message>
         <source>11</source>
-        <translation type="unfinished"></translation>
+        <translation>11</translation>
     </message>
     <message>
         <source>12</source>
-        <translation type="unfinished"></translation>
+        <translation>12</translation>
     </message>
     <message>
         <source>13</source>
-        <translation type="unfinished"></translation>
+        <translation>13</translation>
     </message>
     <message>
         <source>14</source>
-        <translation type="unfinished"></translation>
+        <translation>14</translation>
     </message>
     <message>
         <source>15</source>
-        <translation type="unfinished"></translation>
+        <translation>15</translation>
     </message>
     <message>
         <source>17</source>
-        <translation type="unfinished"></translation>
+        <translation>17</translation>
     </message>
     <message>
         <source>18</source>
-        <translation type="unfinished"></translation>
+        <translation>18</translation>
     </message>
     <message>
         <source>19</source>
-        <translation type="unfinished"></translation>
+        <translation>19</translation>
     </message>
     <message>
         <source>20</source>
-        <translation type="unfinished"></translation>
+        <translation>20</translation>
     </message>
     <message>
         <source>21</source>
-        <translation type="unfinished"></translation>
+        <translation>21</translation>
     </message>
     <message>
         <source>22</source>
-        <translation type="unfinished"></translation>
+        <translation>22</translation>
     </message>
     <message>
         <source>23</source>
-        <translation type="unfinished"></translation>
+        <translation>23</translation>
     </message>
     <message>
         <source>24</source>
-        <translation type="unfinished"></translation>
+        <translation>24</translation>
     </message>
     <message>
         <source>25</source>
-        <translation type="unfinished"></translation>
+        <translation>25</translation>
     </message>
     <message>
         <source>26</source>
-        <translation type="unfinished"></translation>
+        <translation>26</translation>
     </message>
     <message>
         <source>27</source>
-        <translation type="unfinished"></translation>
+        <translation>27</translation>
     </message>
     <message>
         <source>28</source>
-        <translation type="unfinished"></translation>
+        <translation>28</translation>
     </message>
     <message>
         <source>29</source>
-        <translation type="unfinished"></translation>
+        <translation>29</translation>
     </message>
     <message>
         <source>30</source>
-        <translation type="unfinished"></translation>
+        <translation>30</translation>
     </message>
     <message>
         <source>31</source>
-        <translation type="unfinished"></translation>
+        <translation>31</translation>
     </message>
     <message>
         <source>34</source>
-        <translation type="unfinished"></translation>
+        <translation>34</translation>
     </message>
     <message>
         <source>35</source>
-        <translation type="unfinished"></translation>
+        <translation>35</translation>
     </message>
     <message>
         <source>36</source>
-        <translation type="unfinished"></translation>
+        <translation>36</translation>
     </message>
     <message>
         <source>37</source>
-        <translation type="unfinished"></translation>
+        <translation>37</translation>
     </message>
     <message>
         <source>38</source>
-        <translation type="unfinished"></translation>
+        <translation>38</translation>
     </message>
     <message>
         <source>39</source>
-        <translation type="unfinished"></translation>
+        <translation>39</translation>
     </message>
     <message>
         <source>40</source>
-        <translation type="unfinished"></translation>
+        <translation>40</translation>
     </message>
     <message>
         <source>41</source>
-        <translation type="unfinished"></translation>
+        <translation>41</translation>
     </message>
     <message>
         <source>IDRoEjFwI</source>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>42</source>
-        <translation type="unfinished"></translation>
+        <translation>42</translation>
     </message>
     <message>
         <source>43</source>
-        <translation type="unfinished"></translation>
+        <translation>43</translation>
     </message>
     <message>
         <source>44</source>
-        <translation type="unfinished"></translation>
+        <translation>44</translation>
     </message>
     <message>
         <source>45</source>
-        <translation type="unfinished"></translation>
+        <translation>45</translation>
     </message>
     <message>
         <source>46</source>
-        <translation type="unfinished"></translation>
+        <translation>46</translation>
     </message>
     <message>
         <source>47</source>
-        <translation type="unfinished"></translation>
+        <translation>47</translation>
     </message>
     <message>
         <source>50</source>
-        <translation type="unfinished"></translation>
+        <translation>50</translation>
     </message>
     <message>
         <source>51</source>
-        <translation type="unfinished"></translation>
+        <translation>51</translation>
     </message>
     <message>
         <source>52</source>
-        <translation type="unfinished"></translation>
+        <translation>52</translation>
     </message>
     <message>
         <source>53</source>
-        <translation type="unfinished"></translation>
+        <translation>53</translation>
     </message>
     <message>
         <source>54</source>
-        <translation type="unfinished"></translation>
+        <translation>54</translation>
     </message>
     <message>
         <source>55</source>
-        <translation type="unfinished"></translation>
+        <translation>55</translation>
     </message>
     <message>
         <source>56</source>
-        <translation type="unfinished"></translation>
+        <translation>56</translation>
     </message>
     <message>
         <source>57</source>
-        <translation type="unfinished"></translation>
+        <translation>57</translation>
     </message>
     <message>
         <source>58</source>
-        <translation type="unfinished"></translation>
+        <translation>58</translation>
     </message>
     <message>
         <source>59</source>
-        <translation type="unfinished"></translation>
+        <translation>59</translation>
     </message>
     <message>
         <source>60</source>
-        <translation type="unfinished"></translation>
+        <translation>60</translation>
     </message>
     <message>
         <source>61</source>
-        <translation type="unfinished"></translation>
+        <translation>61</translation>
     </message>
     <message>
         <source>62</source>
-        <translation type="unfinished"></translation>
+        <translation>62</translation>
     </message>
     <message>
         <source>63</source>
-        <translation type="unfinished"></translation>
+        <translation>63</translation>
     </message>
     <message>
         <source>65</source>
-        <translation type="unfinished"></translation>
+        <translation>65</translation>
     </message>
     <message>
         <source>66</source>
-        <translation type="unfinished"></translation>
+        <translation>66</translation>
     </message>
     <message>
         <source>67</source>
-        <translation type="unfinished"></translation>
+        <translation>67</translation>
     </message>
     <message>
         <source>68</source>
-        <translation type="unfinished"></translation>
+        <translation>68</translation>
     </message>
     <message>
         <source>69</source>
-        <translation type="unfinished"></translation>
+        <translation>69</translation>
     </message>
     <message>
         <source>70</source>
-        <translation type="unfinished"></translation>
+        <translation>70</translation>
     </message>
     <message>
         <source>71</source>
-        <translation type="unfinished"></translation>
+        <translation>71</translation>
     </message>
     <message>
         <source>72</source>
-        <translation type="unfinished"></translation>
+        <translation>72</translation>
     </message>
     <message>
         <source>73</source>
-        <translation type="unfinished"></translation>
+        <translation>73</translation>
     </message>
     <message>
         <source>74</source>
-        <translation type="unfinished"></translation>
+        <translation>74</translation>
     </message>
     <message>
         <source>75</source>
-        <translation type="unfinished"></translation>
+        <translation>75</translation>
     </message>
     <message>
         <source>76</source>
-        <translation type="unfinished"></translation>
+        <translation>76</translation>
     </message>
     <message>
         <source>77</source>
-        <translation type="unfinished"></translation>
+        <translation>77</translation>
     </message>
     <message>
         <source>78</source>
-        <translation type="unfinished"></translation>
+        <translation>78</translation>
     </message>
     <message>
         <source>79</source>
-        <translation type="unfinished"></translation>
+        <translation>79</translation>
     </message>
     <message>
         <source>82</source>
-        <translation type="unfinished"></translation>
+        <translation>82</translation>
     </message>
     <message>
         <source>83</source>
-        <translation type="unfinished"></translation>
+        <translation>83</translation>
     </message>
     <message>
         <source>84</source>
-        <translation type="unfinished"></translation>
+        <translation>84</translation>
     </message>
     <message>
         <source>85</source>
-        <translation type="unfinished"></translation>
+        <translation>85</translation>
     </message>
     <message>
         <source>86</source>
-        <translation type="unfinished"></translation>
+        <translation>86</translation>
     </message>
     <message>
         <source>87</source>
-        <translation type="unfinished"></translation>
+        <translation>87</translation>
     </message>
     <message>
         <source>88</source>
-        <translation type="unfinished"></translation>
+        <translation>88</translation>
     </message>
     <message>
         <source>89</source>
-        <translation type="unfinished"></translation>
+        <translation>89</translation>
     </message>
     <message>
         <source>90</source>
-        <translation type="unfinished"></translation>
+        <translation>90</translation>
     </message>
     <message>
         <source>91</source>
-        <translation type="unfinished"></translation>
+        <translation>91</translation>
     </message>
     <message>
         <source>92</source>
-        <translation type="unfinished"></translation>
+        <translation>92</translation>
     </message>
     <message>
         <source>93</source>
-        <translation type="unfinished"></translation>
+        <translation>93</translation>
     </message>
     <message>
         <source>94</source>
-        <translation type="unfinished"></translation>
+        <translation>94</translation>
     </message>
     <message>
         <source>95</source>
-        <translation type="unfinished"></translation>
+        <translation>95</translation>
     </message>
     <message>
         <source>16</source>
-        <translation type="unfinished"></translation>
+        <translation>16</translation>
     </message>
     <message>
         <source>ODInjUEn</source>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>48</source>
-        <translation type="unfinished"></translation>
+        <translation>48</translation>
     </message>
     <message>
         <source>64</source>
-        <translation type="unfinished"></translation>
+        <translation>64</translation>
     </message>
     <message>
         <source>80</source>
-        <translation type="unfinished"></translation>
+        <translation>80</translation>
     </message>
 </context>
 <context>
     <name>formCRMonitor</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>CR Monitor</source>
-        <translation type="unfinished"></translation>
+        <translation>CR 모니터</translation>
     </message>
     <message>
         <source>b15 b14 b13 b12      b11 b10 b9  b8         b7  b6  b5  b4         b3  b2  b1  b0</source>
-        <translation type="unfinished"></translation>
+        <translation>b15 b14 b13 b12      b11 b10 b9  b8         b7  b6  b5  b4         b3  b2  b1  b0</translation>
     </message>
     <message>
         <source>PDO 1 ID 182</source>
-        <translation type="unfinished"></translation>
+        <translation>PDO 1 ID 182</translation>
     </message>
     <message>
         <source>CW Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>CW 계량</translation>
     </message>
     <message>
         <source>CW Clamp</source>
-        <translation type="unfinished"></translation>
+        <translation>CW 형체</translation>
     </message>
     <message>
         <source>CW Ejector</source>
-        <translation type="unfinished"></translation>
+        <translation>CW 이젝터</translation>
     </message>
     <message>
         <source>CW Injection</source>
-        <translation type="unfinished"></translation>
+        <translation>CW 사출</translation>
     </message>
     <message>
         <source>SW Injection</source>
-        <translation type="unfinished"></translation>
+        <translation>SW 사출</translation>
     </message>
     <message>
         <source>SW Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>SW 계량</translation>
     </message>
     <message>
         <source>SW Clamp</source>
-        <translation type="unfinished"></translation>
+        <translation>SW 형체</translation>
     </message>
     <message>
         <source>SW Ejector</source>
-        <translation type="unfinished"></translation>
+        <translation>SW 이젝터</translation>
     </message>
 </context>
 <context>
     <name>formCfgHwDrv</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>QFrame#formCfgHwDrv{
 background-color: rgb(242, 243, 243);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#formCfgHwDrv{
+background-color: rgb(242, 243, 243);
+}</translation>
     </message>
     <message>
         <source>QFrame#KorvelinFrame1_3{
@@ -109778,16 +110136,22 @@ border: 1px solid rgb(158, 159, 159);
 border-top-left-radius: 5px;
 border-top-right-radius: 5px;
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#KorvelinFrame1_3{
+background-color: rgb(165, 174, 173);
+border: 1px solid rgb(158, 159, 159);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+}</translation>
     </message>
     <message>
         <source>background-color: rgba(255, 255, 255, 0);
 color: rgb(255, 255, 255);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgba(255, 255, 255, 0);
+color: rgb(255, 255, 255);</translation>
     </message>
     <message>
         <source>Axis Hw. configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>축 하드웨어 구성</translation>
     </message>
     <message>
         <source>QFrame#frame_14{
@@ -109796,20 +110160,26 @@ border: 1px solid rgb(210, 210, 210);
 border-bottom-left-radius: 10px;
 border-bottom-right-radius: 10px;
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_14{
+background-color: rgb(245, 245, 246);
+border: 1px solid rgb(210, 210, 210);
+border-bottom-left-radius: 10px;
+border-bottom-right-radius: 10px;
+}</translation>
     </message>
     <message>
         <source>background-color: rgb(255, 255, 255);
 border: 0px;</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(255, 255, 255);
+border: 0px;</translation>
     </message>
     <message>
         <source>color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Clamp Hardware Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>형체 하드웨어 구성</translation>
     </message>
     <message>
         <source>QComboBox {
@@ -109826,1629 +110196,1647 @@ width: 20px;
 QComboBox::down-arrow {
 image: url(:/arrow-down-inverted.png);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QComboBox {
+border: 1px solid rgb(170, 170, 170);
+border-radius: 3px;
+color: rgb(60, 60, 60);
+background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
+selection-background-color: rgb(64, 161, 198);
+}
+QComboBox::drop-down {
+border: 0px;
+width: 20px;
+}
+QComboBox::down-arrow {
+image: url(:/arrow-down-inverted.png);
+}</translation>
     </message>
     <message>
         <source>Main Grease Pump Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>메인 그리스 펌프 구성</translation>
     </message>
     <message>
         <source>Injection Hardware Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 하드웨어 구성</translation>
     </message>
     <message>
         <source>Main Oil Pump Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>메인 오일 펌프 구성</translation>
     </message>
     <message>
         <source>FFE Hardware Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>FFE 하드웨어 구성</translation>
     </message>
     <message>
         <source>Main Pump</source>
-        <translation type="unfinished"></translation>
+        <translation>메인 펌프</translation>
     </message>
     <message>
         <source>background-color: rgb(255, 255, 255);
 border: 0px;
 border-bottom-left-radius: 10px;</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(255, 255, 255);
+border: 0px;
+border-bottom-left-radius: 10px;</translation>
     </message>
     <message>
         <source>Core-Pull Analog Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 아날로그 지령</translation>
     </message>
     <message>
         <source>Type Front Door</source>
-        <translation type="unfinished"></translation>
+        <translation>전면 도어 종류</translation>
     </message>
     <message>
         <source>Ejector Hardware Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 하드웨어 구성</translation>
     </message>
     <message>
         <source>Injection Grease Pump Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>사출부 그리스 펌프 구성</translation>
     </message>
     <message>
         <source>Dosing Hardware Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>계량 하드웨어 구성</translation>
     </message>
     <message>
         <source>Mold Height</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 높이</translation>
     </message>
     <message>
         <source>Carriage Hardware Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 유닛 하드웨어 구성</translation>
     </message>
     <message>
         <source>Asso Mold Heater</source>
-        <translation type="unfinished"></translation>
+        <translation>Asso 금형 히터</translation>
     </message>
 </context>
 <context>
     <name>formCheckCR</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Digital&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;디지털&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Analog&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;아날로그&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Check CR</source>
-        <translation type="unfinished"></translation>
+        <translation>CR 점검</translation>
     </message>
 </context>
 <context>
     <name>formControllerSetting</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Remote Assistence</source>
-        <translation type="unfinished">원격 지원</translation>
+        <translation>원격 지원</translation>
     </message>
     <message>
         <source>Controller Language</source>
-        <translation type="unfinished"></translation>
+        <translation>컨트롤러 언어</translation>
     </message>
     <message>
         <source>Teamviewer</source>
-        <translation type="unfinished"></translation>
+        <translation>Teamviewer</translation>
     </message>
     <message>
         <source>Date &amp; Time</source>
-        <translation type="unfinished"></translation>
+        <translation>날짜 및 시간</translation>
     </message>
     <message>
         <source>YEAR</source>
-        <translation type="unfinished"></translation>
+        <translation>년</translation>
     </message>
     <message>
         <source>+</source>
-        <translation type="unfinished"></translation>
+        <translation>+</translation>
     </message>
     <message>
         <source>-</source>
-        <translation type="unfinished"></translation>
+        <translation>-</translation>
     </message>
     <message>
         <source>MONTH</source>
-        <translation type="unfinished"></translation>
+        <translation>월</translation>
     </message>
     <message>
         <source>DAY</source>
-        <translation type="unfinished"></translation>
+        <translation>일</translation>
     </message>
     <message>
         <source>HOUR</source>
-        <translation type="unfinished"></translation>
+        <translation>시</translation>
     </message>
     <message>
         <source>MIN</source>
-        <translation type="unfinished"></translation>
+        <translation>분</translation>
     </message>
     <message>
         <source>AM</source>
-        <translation type="unfinished"></translation>
+        <translation>AM</translation>
     </message>
     <message>
         <source>PM</source>
-        <translation type="unfinished"></translation>
+        <translation>PM</translation>
     </message>
     <message>
         <source>Set</source>
-        <translation type="unfinished"></translation>
+        <translation>설정</translation>
     </message>
 </context>
 <context>
     <name>formCorePull</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>CORE - PULL 1</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 1</translation>
     </message>
     <message>
         <source>Core1 Enable</source>
-        <translation type="unfinished"></translation>
+        <translation>코어1 사용</translation>
     </message>
     <message>
         <source>In</source>
-        <translation type="unfinished"></translation>
+        <translation>전진</translation>
     </message>
     <message>
         <source>Out</source>
-        <translation type="unfinished"></translation>
+        <translation>후진</translation>
     </message>
     <message>
         <source>Manual Security By-pass</source>
-        <translation type="unfinished"></translation>
+        <translation>수동 안전 바이패스</translation>
     </message>
     <message>
         <source>sec.</source>
-        <translation type="unfinished"></translation>
+        <translation>sec.</translation>
     </message>
     <message>
         <source>IN Selection</source>
-        <translation type="unfinished"></translation>
+        <translation>IN 선택</translation>
     </message>
     <message>
         <source>IN Sequence order</source>
-        <translation type="unfinished"></translation>
+        <translation>IN 시퀀스 순서</translation>
     </message>
     <message>
         <source>IN Mold position</source>
-        <translation type="unfinished"></translation>
+        <translation>IN 금형 위치</translation>
     </message>
     <message>
         <source>IN Movement delay</source>
-        <translation type="unfinished"></translation>
+        <translation>IN 동작 지연</translation>
     </message>
     <message>
         <source>IN Safety time</source>
-        <translation type="unfinished"></translation>
+        <translation>IN 안전 시간</translation>
     </message>
     <message>
         <source>IN Feedback sensor</source>
-        <translation type="unfinished"></translation>
+        <translation>IN 피드백 센서</translation>
     </message>
     <message>
         <source>IN Valve behaviour</source>
-        <translation type="unfinished"></translation>
+        <translation>IN 밸브 동작</translation>
     </message>
     <message>
         <source>IN LS Delay time</source>
-        <translation type="unfinished"></translation>
+        <translation>IN LS 지연 시간</translation>
     </message>
     <message>
         <source>OUT Selection</source>
-        <translation type="unfinished"></translation>
+        <translation>OUT 선택</translation>
     </message>
     <message>
         <source>sec</source>
-        <translation type="unfinished">초</translation>
+        <translation>sec</translation>
     </message>
     <message>
         <source>OUT Sequence order</source>
-        <translation type="unfinished"></translation>
+        <translation>OUT 시퀀스 순서</translation>
     </message>
     <message>
         <source>OUT Mold position</source>
-        <translation type="unfinished"></translation>
+        <translation>OUT 금형 위치</translation>
     </message>
     <message>
         <source>OUT Movement delay</source>
-        <translation type="unfinished"></translation>
+        <translation>OUT 동작 지연</translation>
     </message>
     <message>
         <source>OUT Safety time</source>
-        <translation type="unfinished"></translation>
+        <translation>OUT 안전 시간</translation>
     </message>
     <message>
         <source>OUT Feedback sensor</source>
-        <translation type="unfinished"></translation>
+        <translation>OUT 피드백 센서</translation>
     </message>
     <message>
         <source>OUT valve behaviour</source>
-        <translation type="unfinished"></translation>
+        <translation>OUT 밸브 동작</translation>
     </message>
     <message>
         <source>OUT LS Delay time</source>
-        <translation type="unfinished"></translation>
+        <translation>OUT LS 지연 시간</translation>
     </message>
     <message>
         <source> CORE - PULL 2</source>
-        <translation type="unfinished"></translation>
+        <translation> 코어 2</translation>
     </message>
     <message>
         <source> CORE - PULL 3</source>
-        <translation type="unfinished"></translation>
+        <translation> 코어 3</translation>
     </message>
     <message>
         <source> CORE - PULL 4</source>
-        <translation type="unfinished"></translation>
+        <translation> 코어 4</translation>
     </message>
     <message>
         <source>Core2 Enable</source>
-        <translation type="unfinished"></translation>
+        <translation>코어2 사용</translation>
     </message>
     <message>
         <source>Core3 Enable</source>
-        <translation type="unfinished"></translation>
+        <translation>코어3 사용</translation>
     </message>
     <message>
         <source>Core4 Enable</source>
-        <translation type="unfinished"></translation>
+        <translation>코어4 사용</translation>
     </message>
     <message>
         <source> ROTARY TABLE</source>
-        <translation type="unfinished"></translation>
+        <translation> 회전 테이블</translation>
     </message>
     <message>
         <source> CORE - PULL 1</source>
-        <translation type="unfinished"></translation>
+        <translation> 코어 1</translation>
     </message>
 </context>
 <context>
     <name>formCtrlSOptions</name>
     <message>
         <source>Options</source>
-        <translation type="unfinished"></translation>
+        <translation>옵션</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Network&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;네트워크&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>IP Address</source>
-        <translation type="unfinished"></translation>
+        <translation>IP 주소</translation>
     </message>
     <message>
         <source>Subnet Mask</source>
-        <translation type="unfinished"></translation>
+        <translation>서브넷 마스크</translation>
     </message>
     <message>
         <source>Default-Gateway</source>
-        <translation type="unfinished"></translation>
+        <translation>기본 게이트웨이</translation>
     </message>
     <message>
         <source>.</source>
-        <translation type="unfinished"></translation>
+        <translation>.</translation>
     </message>
     <message>
         <source>Enable</source>
-        <translation type="unfinished"></translation>
+        <translation>사용</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Unit.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;단위&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>I4.0 Server Address:</source>
-        <translation type="unfinished"></translation>
+        <translation>I4.0 서버 주소:</translation>
     </message>
     <message>
         <source>AutoEnable OPC-UA Server</source>
-        <translation type="unfinished"></translation>
+        <translation>OPC-UA 서버 자동 사용</translation>
     </message>
     <message>
         <source>http://192.168.0.100:8080/spc/update</source>
-        <translation type="unfinished"></translation>
+        <translation>http://192.168.0.100:8080/spc/update</translation>
     </message>
     <message>
         <source>Dosing Unit Selector</source>
-        <translation type="unfinished"></translation>
+        <translation>계량 단위 선택</translation>
     </message>
     <message>
         <source>Start OPC</source>
-        <translation type="unfinished"></translation>
+        <translation>OPC 시작</translation>
     </message>
     <message>
         <source>Stop OPC</source>
-        <translation type="unfinished"></translation>
+        <translation>OPC 정지</translation>
     </message>
     <message>
         <source>ISO</source>
-        <translation type="unfinished"></translation>
+        <translation>ISO</translation>
     </message>
     <message>
         <source>absolute value</source>
-        <translation type="unfinished"></translation>
+        <translation>절대값</translation>
     </message>
     <message>
         <source>Imperial</source>
-        <translation type="unfinished"></translation>
+        <translation>인치</translation>
     </message>
     <message>
         <source>relative value</source>
-        <translation type="unfinished"></translation>
+        <translation>상대값</translation>
     </message>
     <message>
         <source>Set Address</source>
-        <translation type="unfinished"></translation>
+        <translation>주소 설정</translation>
     </message>
     <message>
         <source>Current network interfaces</source>
-        <translation type="unfinished"></translation>
+        <translation>현재 네트워크 인터페이스</translation>
     </message>
 </context>
 <context>
     <name>formCtrlsPassword</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Password</source>
-        <translation type="unfinished"></translation>
+        <translation>비밀번호</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt; font-weight:600;&quot;&gt;Sign on&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt; font-weight:600;&quot;&gt;로그인&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt; font-weight:600;&quot;&gt;New User&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt; font-weight:600;&quot;&gt;새 사용자&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt; font-weight:600;&quot;&gt;Change Password&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt; font-weight:600;&quot;&gt;비밀번호 변경&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>User Level  1</source>
-        <translation type="unfinished"></translation>
+        <translation>사용자 레벨  1</translation>
     </message>
     <message>
         <source>User Level 2</source>
-        <translation type="unfinished"></translation>
+        <translation>사용자 레벨 2</translation>
     </message>
     <message>
         <source>User Level 3</source>
-        <translation type="unfinished"></translation>
+        <translation>사용자 레벨 3</translation>
     </message>
     <message>
         <source>User Level 4</source>
-        <translation type="unfinished"></translation>
+        <translation>사용자 레벨 4</translation>
     </message>
     <message>
         <source>User Name</source>
-        <translation type="unfinished"></translation>
+        <translation>사용자 이름</translation>
     </message>
     <message>
         <source>Level</source>
-        <translation type="unfinished"></translation>
+        <translation>레벨</translation>
     </message>
     <message>
         <source>Not Selected</source>
-        <translation type="unfinished"></translation>
+        <translation>선택 안 됨</translation>
     </message>
     <message>
         <source>Level 1 User</source>
-        <translation type="unfinished"></translation>
+        <translation>레벨 1 사용자</translation>
     </message>
     <message>
         <source>Level 2 Administrator </source>
-        <translation type="unfinished"></translation>
+        <translation>레벨 2 관리자 </translation>
     </message>
     <message>
         <source>Level 3 Power User</source>
-        <translation type="unfinished"></translation>
+        <translation>레벨 3 파워 유저</translation>
     </message>
     <message>
         <source>Level 4 Root</source>
-        <translation type="unfinished"></translation>
+        <translation>레벨 4 루트</translation>
     </message>
     <message>
         <source>Old Password</source>
-        <translation type="unfinished"></translation>
+        <translation>이전 비밀번호</translation>
     </message>
     <message>
         <source>New Password</source>
-        <translation type="unfinished"></translation>
+        <translation>새 비밀번호</translation>
     </message>
     <message>
         <source>Confirm</source>
-        <translation type="unfinished"></translation>
+        <translation>확인</translation>
     </message>
     <message>
         <source>User Choosed</source>
-        <translation type="unfinished"></translation>
+        <translation>선택한 사용자</translation>
     </message>
     <message>
         <source>&amp;Delete</source>
-        <translation type="unfinished"></translation>
+        <translation>삭제(&amp;D)</translation>
     </message>
     <message>
         <source>&amp;Change</source>
-        <translation type="unfinished"></translation>
+        <translation>변경(&amp;C)</translation>
     </message>
     <message>
         <source>KAVIM-HMI USER MANAGER</source>
-        <translation type="unfinished"></translation>
+        <translation>KAVIM-HMI 사용자 관리</translation>
     </message>
 </context>
 <context>
     <name>formDosingAnimation</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Actual</source>
-        <translation type="unfinished"></translation>
+        <translation>현재</translation>
     </message>
     <message>
         <source>Heating Zones</source>
-        <translation type="unfinished"></translation>
+        <translation>가열 존</translation>
     </message>
     <message>
         <source>Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>노즐</translation>
     </message>
     <message>
         <source>C.1</source>
-        <translation type="unfinished"></translation>
+        <translation>C.1</translation>
     </message>
     <message>
         <source>C.2</source>
-        <translation type="unfinished"></translation>
+        <translation>C.2</translation>
     </message>
     <message>
         <source>C.3</source>
-        <translation type="unfinished"></translation>
+        <translation>C.3</translation>
     </message>
     <message>
         <source>C.4</source>
-        <translation type="unfinished"></translation>
+        <translation>C.4</translation>
     </message>
     <message>
         <source>Graph</source>
-        <translation type="unfinished"></translation>
+        <translation>그래프</translation>
     </message>
     <message>
         <source>Dosing Position</source>
-        <translation type="unfinished"></translation>
+        <translation>계량 위치</translation>
     </message>
 </context>
 <context>
     <name>formEMonitor</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Engineer Monitoring&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;엔지니어 모니터링&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
 </context>
 <context>
     <name>formEjectAnimation</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Eject Forward                  Eject Backward</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 전진                  이젝터 후진</translation>
     </message>
     <message>
         <source>(sec.)</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec.)</translation>
     </message>
     <message>
         <source>Eject Position                                                </source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 위치                                                </translation>
     </message>
 </context>
 <context>
     <name>formEmpty</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
 </context>
 <context>
     <name>formEnergy</name>
     <message>
         <source>MOLD CLOSING</source>
-        <translation type="unfinished"></translation>
+        <translation>형폐</translation>
     </message>
     <message>
         <source>INJECTION</source>
-        <translation type="unfinished"></translation>
+        <translation>사출</translation>
     </message>
     <message>
         <source>FEEDING</source>
-        <translation type="unfinished"></translation>
+        <translation>계량</translation>
     </message>
     <message>
         <source>EJECTOR FW/BW</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 전진/후진</translation>
     </message>
     <message>
         <source>MOLD OPENING</source>
-        <translation type="unfinished"></translation>
+        <translation>형개</translation>
     </message>
     <message>
         <source>BARREL HEATERS</source>
-        <translation type="unfinished"></translation>
+        <translation>실린더 히터</translation>
     </message>
     <message>
         <source>SPARE</source>
-        <translation type="unfinished"></translation>
+        <translation>예비</translation>
     </message>
     <message>
         <source>Production Time</source>
-        <translation type="unfinished"></translation>
+        <translation>생산 시간</translation>
     </message>
     <message>
         <source>sec.</source>
-        <translation type="unfinished"></translation>
+        <translation>sec.</translation>
     </message>
     <message>
         <source>Amount cavity</source>
-        <translation type="unfinished"></translation>
+        <translation>캐비티 수</translation>
     </message>
     <message>
         <source>Weight for shot</source>
-        <translation type="unfinished"></translation>
+        <translation>샷 중량</translation>
     </message>
     <message>
         <source>g</source>
-        <translation type="unfinished"></translation>
+        <translation>g</translation>
     </message>
     <message>
         <source>Production speed</source>
-        <translation type="unfinished"></translation>
+        <translation>생산 속도</translation>
     </message>
     <message>
         <source>pc/h</source>
-        <translation type="unfinished"></translation>
+        <translation>개/h</translation>
     </message>
     <message>
         <source>Weight hourly production</source>
-        <translation type="unfinished"></translation>
+        <translation>시간당 생산 중량</translation>
     </message>
     <message>
         <source>Kg/h</source>
-        <translation type="unfinished"></translation>
+        <translation>Kg/h</translation>
     </message>
     <message>
         <source>Watt hourly pour grams</source>
-        <translation type="unfinished"></translation>
+        <translation>그램당 시간 전력량</translation>
     </message>
     <message>
         <source>Wh/g</source>
-        <translation type="unfinished"></translation>
+        <translation>Wh/g</translation>
     </message>
     <message>
         <source>Consumption order in progress</source>
-        <translation type="unfinished"></translation>
+        <translation>진행 중 작업 지시 소비량</translation>
     </message>
     <message>
         <source>KWh</source>
-        <translation type="unfinished"></translation>
+        <translation>KWh</translation>
     </message>
     <message>
         <source>Current production</source>
-        <translation type="unfinished"></translation>
+        <translation>현재 생산</translation>
     </message>
     <message>
         <source>Sht</source>
-        <translation type="unfinished"></translation>
+        <translation>샷</translation>
     </message>
     <message>
         <source>Watt hourly pour grams (order)</source>
-        <translation type="unfinished"></translation>
+        <translation>그램당 시간 전력량 (작업 지시)</translation>
     </message>
     <message>
         <source>Total machine Consumption</source>
-        <translation type="unfinished"></translation>
+        <translation>기계 총 소비량</translation>
     </message>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Energy Consumption&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;에너지 소비&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Wh Consumption</source>
-        <translation type="unfinished"></translation>
+        <translation>Wh 소비량</translation>
     </message>
     <message>
         <source>Last</source>
-        <translation type="unfinished"></translation>
+        <translation>최근</translation>
     </message>
     <message>
         <source>Prev.</source>
-        <translation type="unfinished"></translation>
+        <translation>이전</translation>
     </message>
     <message>
         <source>Hourly</source>
-        <translation type="unfinished"></translation>
+        <translation>시간당</translation>
     </message>
     <message>
         <source>Last cycle real Watt Consumption (%)</source>
-        <translation type="unfinished"></translation>
+        <translation>최근 사이클 실제 전력 소비 (%)</translation>
     </message>
     <message>
         <source>TOTAL</source>
-        <translation type="unfinished"></translation>
+        <translation>합계</translation>
     </message>
     <message>
         <source>LAST 5 CYCLE TOTAL AVERAGE</source>
-        <translation type="unfinished"></translation>
+        <translation>최근 5 사이클 전체 평균</translation>
     </message>
     <message>
         <source>AUXILIARY SOCKETS</source>
-        <translation type="unfinished"></translation>
+        <translation>보조 콘센트</translation>
     </message>
     <message>
         <source>External Energy Instrument</source>
-        <translation type="unfinished"></translation>
+        <translation>외부 전력계</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Energy Consumption by external device&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;외부 장치에 의한 에너지 소비&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>L1</source>
-        <translation type="unfinished"></translation>
+        <translation>L1</translation>
     </message>
     <message>
         <source>L2</source>
-        <translation type="unfinished"></translation>
+        <translation>L2</translation>
     </message>
     <message>
         <source>L3</source>
-        <translation type="unfinished"></translation>
+        <translation>L3</translation>
     </message>
     <message>
         <source>A</source>
-        <translation type="unfinished"></translation>
+        <translation>A</translation>
     </message>
     <message>
         <source>W</source>
-        <translation type="unfinished"></translation>
+        <translation>W</translation>
     </message>
     <message>
         <source>V</source>
-        <translation type="unfinished"></translation>
+        <translation>V</translation>
     </message>
     <message>
         <source>Power Cons. Average last 5 cycles</source>
-        <translation type="unfinished"></translation>
+        <translation>최근 5 사이클 평균 소비 전력</translation>
     </message>
 </context>
 <context>
     <name>formEngSensor</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Engineer Sensor&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;엔지니어 센서&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Description</source>
-        <translation type="unfinished"></translation>
+        <translation>설명</translation>
     </message>
     <message>
         <source>Real Unc.</source>
-        <translation type="unfinished"></translation>
+        <translation>실제 미보정</translation>
     </message>
     <message>
         <source>Real Cal.</source>
-        <translation type="unfinished"></translation>
+        <translation>실제 보정</translation>
     </message>
     <message>
         <source>DAC 01</source>
-        <translation type="unfinished"></translation>
+        <translation>DAC 01</translation>
     </message>
     <message>
         <source>DAC 02</source>
-        <translation type="unfinished"></translation>
+        <translation>DAC 02</translation>
     </message>
     <message>
         <source>DAC 03</source>
-        <translation type="unfinished"></translation>
+        <translation>DAC 03</translation>
     </message>
     <message>
         <source>DAC 04</source>
-        <translation type="unfinished"></translation>
+        <translation>DAC 04</translation>
     </message>
     <message>
         <source>DAC 05</source>
-        <translation type="unfinished"></translation>
+        <translation>DAC 05</translation>
     </message>
     <message>
         <source>DAC 06</source>
-        <translation type="unfinished"></translation>
+        <translation>DAC 06</translation>
     </message>
     <message>
         <source>DAC 07</source>
-        <translation type="unfinished"></translation>
+        <translation>DAC 07</translation>
     </message>
     <message>
         <source>DAC 08</source>
-        <translation type="unfinished"></translation>
+        <translation>DAC 08</translation>
     </message>
     <message>
         <source>Strain Gauge 1</source>
-        <translation type="unfinished"></translation>
+        <translation>스트레인 게이지 1</translation>
     </message>
     <message>
         <source>Strain Gauge 2</source>
-        <translation type="unfinished"></translation>
+        <translation>스트레인 게이지 2</translation>
     </message>
     <message>
         <source>Strain Gauge 3</source>
-        <translation type="unfinished"></translation>
+        <translation>스트레인 게이지 3</translation>
     </message>
     <message>
         <source>Strain Gauge 4</source>
-        <translation type="unfinished"></translation>
+        <translation>스트레인 게이지 4</translation>
     </message>
 </context>
 <context>
     <name>formEngSetting</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>     Function List1     </source>
-        <translation type="unfinished"></translation>
+        <translation>     기능 목록1     </translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>Disable Mold Protect</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 보호 미사용</translation>
     </message>
     <message>
         <source>28</source>
-        <translation type="unfinished"></translation>
+        <translation>28</translation>
     </message>
     <message>
         <source>Enable Injection Core (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 코어 사용 (미구현)</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>Enable Mold Prot. with semi/auto cycle (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>반자동/전자동 금형 보호 사용 (미구현)</translation>
     </message>
     <message>
         <source>29</source>
-        <translation type="unfinished"></translation>
+        <translation>29</translation>
     </message>
     <message>
         <source>Enable Gas Injection (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>가스 사출 사용 (미구현)</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>Enable Opening after mold Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 보호 후 형개 사용</translation>
     </message>
     <message>
         <source>30</source>
-        <translation type="unfinished"></translation>
+        <translation>30</translation>
     </message>
     <message>
         <source>Extrusion</source>
-        <translation type="unfinished"></translation>
+        <translation>압출</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>Retry with Ejector When Occur Mold Protect</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 보호 발생 시 이젝터로 재시도</translation>
     </message>
     <message>
         <source>31</source>
-        <translation type="unfinished"></translation>
+        <translation>31</translation>
     </message>
     <message>
         <source>Selection Enable Shut Out Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>셧오프 노즐 사용 선택</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>Die Height Self-Adjust Enabling</source>
-        <translation type="unfinished"></translation>
+        <translation>형두께 자동 조정 사용</translation>
     </message>
     <message>
         <source>32</source>
-        <translation type="unfinished"></translation>
+        <translation>32</translation>
     </message>
     <message>
         <source> Valve Gate 1</source>
-        <translation type="unfinished"></translation>
+        <translation> 밸브 게이트 1</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>Strain Gage 1</source>
-        <translation type="unfinished"></translation>
+        <translation>스트레인 게이지 1</translation>
     </message>
     <message>
         <source>33</source>
-        <translation type="unfinished"></translation>
+        <translation>33</translation>
     </message>
     <message>
         <source> Valve Gate 2</source>
-        <translation type="unfinished"></translation>
+        <translation> 밸브 게이트 2</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>Strain Gage 2</source>
-        <translation type="unfinished"></translation>
+        <translation>스트레인 게이지 2</translation>
     </message>
     <message>
         <source>34</source>
-        <translation type="unfinished"></translation>
+        <translation>34</translation>
     </message>
     <message>
         <source> Valve Gate 3</source>
-        <translation type="unfinished"></translation>
+        <translation> 밸브 게이트 3</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>Strain Gage 3</source>
-        <translation type="unfinished"></translation>
+        <translation>스트레인 게이지 3</translation>
     </message>
     <message>
         <source>35</source>
-        <translation type="unfinished"></translation>
+        <translation>35</translation>
     </message>
     <message>
         <source> Valve Gate 4</source>
-        <translation type="unfinished"></translation>
+        <translation> 밸브 게이트 4</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>Strain Gage 4</source>
-        <translation type="unfinished"></translation>
+        <translation>스트레인 게이지 4</translation>
     </message>
     <message>
         <source>36</source>
-        <translation type="unfinished"></translation>
+        <translation>36</translation>
     </message>
     <message>
         <source> Valve Gate 5</source>
-        <translation type="unfinished"></translation>
+        <translation> 밸브 게이트 5</translation>
     </message>
     <message>
         <source>10</source>
-        <translation type="unfinished"></translation>
+        <translation>10</translation>
     </message>
     <message>
         <source>Enable Multi Toggle (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>멀티 토글 사용 (미구현)</translation>
     </message>
     <message>
         <source>37</source>
-        <translation type="unfinished"></translation>
+        <translation>37</translation>
     </message>
     <message>
         <source> Valve Gate 6</source>
-        <translation type="unfinished"></translation>
+        <translation> 밸브 게이트 6</translation>
     </message>
     <message>
         <source>11</source>
-        <translation type="unfinished"></translation>
+        <translation>11</translation>
     </message>
     <message>
         <source>Monitoring of Increase Pressure (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>압력 상승 감시 (미구현)</translation>
     </message>
     <message>
         <source>38</source>
-        <translation type="unfinished"></translation>
+        <translation>38</translation>
     </message>
     <message>
         <source> Valve Gate 7</source>
-        <translation type="unfinished"></translation>
+        <translation> 밸브 게이트 7</translation>
     </message>
     <message>
         <source>12</source>
-        <translation type="unfinished"></translation>
+        <translation>12</translation>
     </message>
     <message>
         <source>Ejector enable</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 사용</translation>
     </message>
     <message>
         <source>39</source>
-        <translation type="unfinished"></translation>
+        <translation>39</translation>
     </message>
     <message>
         <source> Valve Gate 8</source>
-        <translation type="unfinished"></translation>
+        <translation> 밸브 게이트 8</translation>
     </message>
     <message>
         <source>13</source>
-        <translation type="unfinished"></translation>
+        <translation>13</translation>
     </message>
     <message>
         <source>Oscillation</source>
-        <translation type="unfinished"></translation>
+        <translation>진동</translation>
     </message>
     <message>
         <source>40</source>
-        <translation type="unfinished"></translation>
+        <translation>40</translation>
     </message>
     <message>
         <source> Valve Gate 9</source>
-        <translation type="unfinished"></translation>
+        <translation> 밸브 게이트 9</translation>
     </message>
     <message>
         <source>14</source>
-        <translation type="unfinished"></translation>
+        <translation>14</translation>
     </message>
     <message>
         <source>Check backward of Ejector plate (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 플레이트 후진 확인 (미구현)</translation>
     </message>
     <message>
         <source>41</source>
-        <translation type="unfinished"></translation>
+        <translation>41</translation>
     </message>
     <message>
         <source> Valve Gate 10</source>
-        <translation type="unfinished"></translation>
+        <translation> 밸브 게이트 10</translation>
     </message>
     <message>
         <source>15</source>
-        <translation type="unfinished"></translation>
+        <translation>15</translation>
     </message>
     <message>
         <source>Stay in Front Function</source>
-        <translation type="unfinished"></translation>
+        <translation>전진 유지 기능</translation>
     </message>
     <message>
         <source>42</source>
-        <translation type="unfinished"></translation>
+        <translation>42</translation>
     </message>
     <message>
         <source> Valve Gate 11</source>
-        <translation type="unfinished"></translation>
+        <translation> 밸브 게이트 11</translation>
     </message>
     <message>
         <source>16</source>
-        <translation type="unfinished"></translation>
+        <translation>16</translation>
     </message>
     <message>
         <source>Limit Ejector force</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 힘 제한</translation>
     </message>
     <message>
         <source>43</source>
-        <translation type="unfinished"></translation>
+        <translation>43</translation>
     </message>
     <message>
         <source> Valve Gate 12</source>
-        <translation type="unfinished"></translation>
+        <translation> 밸브 게이트 12</translation>
     </message>
     <message>
         <source>17</source>
-        <translation type="unfinished"></translation>
+        <translation>17</translation>
     </message>
     <message>
         <source>Core Manual Security By-pass</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 수동 안전 바이패스</translation>
     </message>
     <message>
         <source>44</source>
-        <translation type="unfinished"></translation>
+        <translation>44</translation>
     </message>
     <message>
         <source>Auto Change Stand-by mode</source>
-        <translation type="unfinished"></translation>
+        <translation>대기 모드 자동 전환</translation>
     </message>
     <message>
         <source>18</source>
-        <translation type="unfinished"></translation>
+        <translation>18</translation>
     </message>
     <message>
         <source>Air Blows 1</source>
-        <translation type="unfinished"></translation>
+        <translation>에어 블로우 1</translation>
     </message>
     <message>
         <source>45</source>
-        <translation type="unfinished"></translation>
+        <translation>45</translation>
     </message>
     <message>
         <source>Injection during over high tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>상한 공차 초과 시 사출</translation>
     </message>
     <message>
         <source>19</source>
-        <translation type="unfinished"></translation>
+        <translation>19</translation>
     </message>
     <message>
         <source>Air Blows 2</source>
-        <translation type="unfinished"></translation>
+        <translation>에어 블로우 2</translation>
     </message>
     <message>
         <source>46</source>
-        <translation type="unfinished"></translation>
+        <translation>46</translation>
     </message>
     <message>
         <source>Nozzle soft start</source>
-        <translation type="unfinished"></translation>
+        <translation>노즐 소프트 스타트</translation>
     </message>
     <message>
         <source>20</source>
-        <translation type="unfinished"></translation>
+        <translation>20</translation>
     </message>
     <message>
         <source>Air Blows 3</source>
-        <translation type="unfinished"></translation>
+        <translation>에어 블로우 3</translation>
     </message>
     <message>
         <source>47</source>
-        <translation type="unfinished"></translation>
+        <translation>47</translation>
     </message>
     <message>
         <source>Enable Mold Opening by Mold Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 보호 시 형개 사용</translation>
     </message>
     <message>
         <source>21</source>
-        <translation type="unfinished"></translation>
+        <translation>21</translation>
     </message>
     <message>
         <source>Air Blows 4</source>
-        <translation type="unfinished"></translation>
+        <translation>에어 블로우 4</translation>
     </message>
     <message>
         <source>48</source>
-        <translation type="unfinished"></translation>
+        <translation>48</translation>
     </message>
     <message>
         <source>Start on Mold Opening by time (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>시간 기준 형개 중 시작 (미구현)</translation>
     </message>
     <message>
         <source>22</source>
-        <translation type="unfinished"></translation>
+        <translation>22</translation>
     </message>
     <message>
         <source>Unscrew Manual Security By-pass</source>
-        <translation type="unfinished"></translation>
+        <translation>언스크류 수동 안전 바이패스</translation>
     </message>
     <message>
         <source>49</source>
-        <translation type="unfinished"></translation>
+        <translation>49</translation>
     </message>
     <message>
         <source>Start on Mold Opening by position (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>위치 기준 형개 중 시작 (미구현)</translation>
     </message>
     <message>
         <source>23</source>
-        <translation type="unfinished"></translation>
+        <translation>23</translation>
     </message>
     <message>
         <source>Enable purge</source>
-        <translation type="unfinished"></translation>
+        <translation>퍼지 사용</translation>
     </message>
     <message>
         <source>50</source>
-        <translation type="unfinished"></translation>
+        <translation>50</translation>
     </message>
     <message>
         <source>Robot connection (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>로봇 연결 (미구현)</translation>
     </message>
     <message>
         <source>24</source>
-        <translation type="unfinished"></translation>
+        <translation>24</translation>
     </message>
     <message>
         <source>Bw. Screw Pos. with Complite Auto Purge</source>
-        <translation type="unfinished"></translation>
+        <translation>자동 퍼지 완료 시 스크류 후진 위치</translation>
     </message>
     <message>
         <source>51</source>
-        <translation type="unfinished"></translation>
+        <translation>51</translation>
     </message>
     <message>
         <source>Ejector enabling after alarms (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>알람 후 이젝터 사용 (미구현)</translation>
     </message>
     <message>
         <source>25</source>
-        <translation type="unfinished"></translation>
+        <translation>25</translation>
     </message>
     <message>
         <source>Auto Purge - Holding Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>자동 퍼지 - 보압</translation>
     </message>
     <message>
         <source>52</source>
-        <translation type="unfinished"></translation>
+        <translation>52</translation>
     </message>
     <message>
         <source>Unmaned selection (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>무인 운전 선택 (미구현)</translation>
     </message>
     <message>
         <source>26</source>
-        <translation type="unfinished"></translation>
+        <translation>26</translation>
     </message>
     <message>
         <source>Auto Purge - Suck back</source>
-        <translation type="unfinished"></translation>
+        <translation>자동 퍼지 - 석백</translation>
     </message>
     <message>
         <source>53</source>
-        <translation type="unfinished"></translation>
+        <translation>53</translation>
     </message>
     <message>
         <source>Photocell (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>광전 센서 (미구현)</translation>
     </message>
     <message>
         <source>27</source>
-        <translation type="unfinished"></translation>
+        <translation>27</translation>
     </message>
     <message>
         <source>Selection Injection Filling Loop</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 충전 루프 선택</translation>
     </message>
     <message>
         <source>54</source>
-        <translation type="unfinished"></translation>
+        <translation>54</translation>
     </message>
     <message>
         <source>Record cycle time (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>사이클 시간 기록 (미구현)</translation>
     </message>
     <message>
         <source>     Function List2     </source>
-        <translation type="unfinished"></translation>
+        <translation>     기능 목록2     </translation>
     </message>
     <message>
         <source>55</source>
-        <translation type="unfinished"></translation>
+        <translation>55</translation>
     </message>
     <message>
         <source>Enable Backpressure (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>배압 사용 (미구현)</translation>
     </message>
     <message>
         <source>82</source>
-        <translation type="unfinished"></translation>
+        <translation>82</translation>
     </message>
     <message>
         <source>56</source>
-        <translation type="unfinished"></translation>
+        <translation>56</translation>
     </message>
     <message>
         <source>Keep Mold Open (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 열림 유지 (미구현)</translation>
     </message>
     <message>
         <source>83</source>
-        <translation type="unfinished"></translation>
+        <translation>83</translation>
     </message>
     <message>
         <source>57</source>
-        <translation type="unfinished"></translation>
+        <translation>57</translation>
     </message>
     <message>
         <source>Screen capture Enable</source>
-        <translation type="unfinished"></translation>
+        <translation>화면 캡처 사용</translation>
     </message>
     <message>
         <source>84</source>
-        <translation type="unfinished"></translation>
+        <translation>84</translation>
     </message>
     <message>
         <source>58</source>
-        <translation type="unfinished"></translation>
+        <translation>58</translation>
     </message>
     <message>
         <source>Maintenace - Function enable</source>
-        <translation type="unfinished"></translation>
+        <translation>정비 - 기능 사용</translation>
     </message>
     <message>
         <source>85</source>
-        <translation type="unfinished"></translation>
+        <translation>85</translation>
     </message>
     <message>
         <source>59</source>
-        <translation type="unfinished"></translation>
+        <translation>59</translation>
     </message>
     <message>
         <source>Maintenace - Daily Check</source>
-        <translation type="unfinished"></translation>
+        <translation>정비 - 일일 점검</translation>
     </message>
     <message>
         <source>86</source>
-        <translation type="unfinished"></translation>
+        <translation>86</translation>
     </message>
     <message>
         <source>60</source>
-        <translation type="unfinished"></translation>
+        <translation>60</translation>
     </message>
     <message>
         <source>Maintenace - Weekly Check</source>
-        <translation type="unfinished"></translation>
+        <translation>정비 - 주간 점검</translation>
     </message>
     <message>
         <source>87</source>
-        <translation type="unfinished"></translation>
+        <translation>87</translation>
     </message>
     <message>
         <source>61</source>
-        <translation type="unfinished"></translation>
+        <translation>61</translation>
     </message>
     <message>
         <source>Maintenace - Montly Check</source>
-        <translation type="unfinished"></translation>
+        <translation>정비 - 월간 점검</translation>
     </message>
     <message>
         <source>88</source>
-        <translation type="unfinished"></translation>
+        <translation>88</translation>
     </message>
     <message>
         <source>62</source>
-        <translation type="unfinished"></translation>
+        <translation>62</translation>
     </message>
     <message>
         <source>Maintenace - Half Yearly Check</source>
-        <translation type="unfinished"></translation>
+        <translation>정비 - 반기 점검</translation>
     </message>
     <message>
         <source>89</source>
-        <translation type="unfinished"></translation>
+        <translation>89</translation>
     </message>
     <message>
         <source>63</source>
-        <translation type="unfinished"></translation>
+        <translation>63</translation>
     </message>
     <message>
         <source>Maintenace - Yearly Check</source>
-        <translation type="unfinished"></translation>
+        <translation>정비 - 연간 점검</translation>
     </message>
     <message>
         <source>90</source>
-        <translation type="unfinished"></translation>
+        <translation>90</translation>
     </message>
     <message>
         <source>64</source>
-        <translation type="unfinished"></translation>
+        <translation>64</translation>
     </message>
     <message>
         <source>Injection during over high tolerance (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>상한 공차 초과 시 사출 (미구현)</translation>
     </message>
     <message>
         <source>91</source>
-        <translation type="unfinished"></translation>
+        <translation>91</translation>
     </message>
     <message>
         <source>65</source>
-        <translation type="unfinished"></translation>
+        <translation>65</translation>
     </message>
     <message>
         <source>Selection Homing Axix Enabling Mode</source>
-        <translation type="unfinished"></translation>
+        <translation>축 원점 복귀 모드 사용 선택</translation>
     </message>
     <message>
         <source>92</source>
-        <translation type="unfinished"></translation>
+        <translation>92</translation>
     </message>
     <message>
         <source>66</source>
-        <translation type="unfinished"></translation>
+        <translation>66</translation>
     </message>
     <message>
         <source>History - Select time bandwith</source>
-        <translation type="unfinished"></translation>
+        <translation>이력 - 시간 범위 선택</translation>
     </message>
     <message>
         <source>93</source>
-        <translation type="unfinished"></translation>
+        <translation>93</translation>
     </message>
     <message>
         <source>67</source>
-        <translation type="unfinished"></translation>
+        <translation>67</translation>
     </message>
     <message>
         <source>User Setting - Bookmark Setting</source>
-        <translation type="unfinished"></translation>
+        <translation>사용자 설정 - 북마크 설정</translation>
     </message>
     <message>
         <source>94</source>
-        <translation type="unfinished"></translation>
+        <translation>94</translation>
     </message>
     <message>
         <source>68</source>
-        <translation type="unfinished"></translation>
+        <translation>68</translation>
     </message>
     <message>
         <source>95</source>
-        <translation type="unfinished"></translation>
+        <translation>95</translation>
     </message>
     <message>
         <source>69</source>
-        <translation type="unfinished"></translation>
+        <translation>69</translation>
     </message>
     <message>
         <source>96</source>
-        <translation type="unfinished"></translation>
+        <translation>96</translation>
     </message>
     <message>
         <source>70</source>
-        <translation type="unfinished"></translation>
+        <translation>70</translation>
     </message>
     <message>
         <source>97</source>
-        <translation type="unfinished"></translation>
+        <translation>97</translation>
     </message>
     <message>
         <source>71</source>
-        <translation type="unfinished"></translation>
+        <translation>71</translation>
     </message>
     <message>
         <source>98</source>
-        <translation type="unfinished"></translation>
+        <translation>98</translation>
     </message>
     <message>
         <source>72</source>
-        <translation type="unfinished"></translation>
+        <translation>72</translation>
     </message>
     <message>
         <source>99</source>
-        <translation type="unfinished"></translation>
+        <translation>99</translation>
     </message>
     <message>
         <source>73</source>
-        <translation type="unfinished"></translation>
+        <translation>73</translation>
     </message>
     <message>
         <source>100</source>
-        <translation type="unfinished"></translation>
+        <translation>100</translation>
     </message>
     <message>
         <source>74</source>
-        <translation type="unfinished"></translation>
+        <translation>74</translation>
     </message>
     <message>
         <source>101</source>
-        <translation type="unfinished"></translation>
+        <translation>101</translation>
     </message>
     <message>
         <source>75</source>
-        <translation type="unfinished"></translation>
+        <translation>75</translation>
     </message>
     <message>
         <source>102</source>
-        <translation type="unfinished"></translation>
+        <translation>102</translation>
     </message>
     <message>
         <source>76</source>
-        <translation type="unfinished"></translation>
+        <translation>76</translation>
     </message>
     <message>
         <source>103</source>
-        <translation type="unfinished"></translation>
+        <translation>103</translation>
     </message>
     <message>
         <source>77</source>
-        <translation type="unfinished"></translation>
+        <translation>77</translation>
     </message>
     <message>
         <source>104</source>
-        <translation type="unfinished"></translation>
+        <translation>104</translation>
     </message>
     <message>
         <source>78</source>
-        <translation type="unfinished"></translation>
+        <translation>78</translation>
     </message>
     <message>
         <source>105</source>
-        <translation type="unfinished"></translation>
+        <translation>105</translation>
     </message>
     <message>
         <source>79</source>
-        <translation type="unfinished"></translation>
+        <translation>79</translation>
     </message>
     <message>
         <source>106</source>
-        <translation type="unfinished"></translation>
+        <translation>106</translation>
     </message>
     <message>
         <source>80</source>
-        <translation type="unfinished"></translation>
+        <translation>80</translation>
     </message>
     <message>
         <source>107</source>
-        <translation type="unfinished"></translation>
+        <translation>107</translation>
     </message>
     <message>
         <source>81</source>
-        <translation type="unfinished"></translation>
+        <translation>81</translation>
     </message>
     <message>
         <source>108</source>
-        <translation type="unfinished"></translation>
+        <translation>108</translation>
     </message>
 </context>
 <context>
     <name>formFunctionSet</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Functions&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;기능&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Enable Mold Opening by Mold Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 보호 시 형개 사용</translation>
     </message>
     <message>
         <source>Ejector Enable</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 사용</translation>
     </message>
     <message>
         <source>Oscillation Function</source>
-        <translation type="unfinished"></translation>
+        <translation>진동 기능</translation>
     </message>
     <message>
         <source>Stay in Front Function</source>
-        <translation type="unfinished"></translation>
+        <translation>전진 유지 기능</translation>
     </message>
     <message>
         <source>Partially forward function</source>
-        <translation type="unfinished"></translation>
+        <translation>부분 전진 기능</translation>
     </message>
     <message>
         <source>start on Mold Opening by time</source>
-        <translation type="unfinished"></translation>
+        <translation>시간 기준 형개 중 시작</translation>
     </message>
     <message>
         <source>start on Mold Opening by position</source>
-        <translation type="unfinished"></translation>
+        <translation>위치 기준 형개 중 시작</translation>
     </message>
     <message>
         <source>Robot connection</source>
-        <translation type="unfinished"></translation>
+        <translation>로봇 연결</translation>
     </message>
     <message>
         <source>Core-Pull 1 as Rotary Table</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 1을 회전 테이블로 사용</translation>
     </message>
     <message>
         <source>Unmand selection</source>
-        <translation type="unfinished"></translation>
+        <translation>무인 운전 선택</translation>
     </message>
     <message>
         <source>20.00</source>
-        <translation type="unfinished"></translation>
+        <translation>20.00</translation>
     </message>
     <message>
         <source>Selection Photocell Pieces Control</source>
-        <translation type="unfinished"></translation>
+        <translation>광전 센서 제품 감시 선택</translation>
     </message>
     <message>
         <source>Photocell</source>
-        <translation type="unfinished"></translation>
+        <translation>광전 센서</translation>
     </message>
     <message>
         <source>Memory cleaning</source>
-        <translation type="unfinished"></translation>
+        <translation>메모리 정리</translation>
     </message>
     <message>
         <source>Selection Extrusion Enable</source>
-        <translation type="unfinished"></translation>
+        <translation>압출 사용 선택</translation>
     </message>
     <message>
         <source>Auto-Recycle from Robot</source>
-        <translation type="unfinished"></translation>
+        <translation>로봇에서 자동 리사이클</translation>
     </message>
     <message>
         <source>Open Front Door At End Semiautomatic Cycle</source>
-        <translation type="unfinished"></translation>
+        <translation>반자동 사이클 종료 시 전면 도어 열기</translation>
     </message>
     <message>
         <source>Door One touch open</source>
-        <translation type="unfinished"></translation>
+        <translation>도어 원터치 열기</translation>
     </message>
     <message>
         <source>Open/Close Door on Automatic Cycle</source>
-        <translation type="unfinished"></translation>
+        <translation>전자동 사이클 중 도어 열기/닫기</translation>
     </message>
     <message>
         <source>Manual Backpressure</source>
-        <translation type="unfinished"></translation>
+        <translation>수동 배압</translation>
     </message>
     <message>
         <source>6.0</source>
-        <translation type="unfinished"></translation>
+        <translation>6.0</translation>
     </message>
 </context>
 <context>
     <name>formGage</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Injection pressure
 </source>
-        <translation type="unfinished"></translation>
+        <translation>사출 압력
+</translation>
     </message>
     <message>
         <source>Dosing speed
 (rpm)</source>
-        <translation type="unfinished"></translation>
+        <translation>계량 속도
+(rpm)</translation>
     </message>
     <message>
         <source>Force (ton)</source>
-        <translation type="unfinished"></translation>
+        <translation>힘 (ton)</translation>
     </message>
     <message>
         <source>Pump pressure (bar)</source>
-        <translation type="unfinished"></translation>
+        <translation>펌프 압력 (bar)</translation>
     </message>
     <message>
         <source>Dosing backpressure
 </source>
-        <translation type="unfinished"></translation>
+        <translation>계량 배압
+</translation>
     </message>
 </context>
 <context>
     <name>formGeneral</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>prev.</source>
@@ -111460,23 +111848,23 @@ border-bottom-left-radius: 10px;</source>
     </message>
     <message>
         <source>Mould name</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 이름</translation>
     </message>
     <message>
         <source>pageTitle</source>
-        <translation type="unfinished"></translation>
+        <translation>pageTitle</translation>
     </message>
     <message>
         <source>03.05.2014 20:00</source>
-        <translation type="unfinished"></translation>
+        <translation>03.05.2014 20:00</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>sec</source>
-        <translation>초</translation>
+        <translation>sec</translation>
     </message>
     <message>
         <source>User</source>
@@ -111504,7 +111892,7 @@ border-bottom-left-radius: 10px;</source>
     </message>
     <message>
         <source>Lv.</source>
-        <translation type="unfinished"></translation>
+        <translation>Lv.</translation>
     </message>
     <message>
         <source>Remove USB correctly</source>
@@ -111512,11 +111900,11 @@ border-bottom-left-radius: 10px;</source>
     </message>
     <message>
         <source>min=0.0  max=100.0</source>
-        <translation type="unfinished"></translation>
+        <translation>min=0.0  max=100.0</translation>
     </message>
     <message>
         <source>Version</source>
-        <translation type="unfinished"></translation>
+        <translation>버전</translation>
     </message>
     <message>
         <source>PLC Ver.</source>
@@ -111548,7 +111936,7 @@ Commessa NON chiusa !</source>
     </message>
     <message>
         <source>X</source>
-        <translation type="unfinished"></translation>
+        <translation>X</translation>
     </message>
     <message>
         <source>Alarms List + Machine Status</source>
@@ -111582,7 +111970,7 @@ The panel stays on.</source>
     </message>
     <message>
         <source> loaded!</source>
-        <translation> 로드 완료!</translation>
+        <translation> 불러오기 완료!</translation>
     </message>
     <message>
         <source>Please wait! The application is loading all data...... Page </source>
@@ -111594,19 +111982,19 @@ The panel stays on.</source>
     </message>
     <message>
         <source>min= </source>
-        <translation type="unfinished"></translation>
+        <translation>min= </translation>
     </message>
     <message>
         <source> max= </source>
-        <translation type="unfinished"></translation>
+        <translation> max= </translation>
     </message>
     <message>
         <source>min=</source>
-        <translation type="unfinished"></translation>
+        <translation>min=</translation>
     </message>
     <message>
         <source>max=</source>
-        <translation type="unfinished"></translation>
+        <translation>max=</translation>
     </message>
     <message>
         <source>Logout ?</source>
@@ -111630,7 +112018,7 @@ The panel stays on.</source>
     </message>
     <message>
         <source>Mold Closing Profiles</source>
-        <translation>형체 프로파일</translation>
+        <translation>형폐 프로파일</translation>
     </message>
     <message>
         <source>Ejection Profiles</source>
@@ -111670,7 +112058,7 @@ The panel stays on.</source>
     </message>
     <message>
         <source>Engineer Setting Main</source>
-        <translation>엔지니어 주 설정</translation>
+        <translation>엔지니어 메인 설정</translation>
     </message>
     <message>
         <source>Setup Drives</source>
@@ -111833,7 +112221,7 @@ The panel stays on.</source>
     <name>formHome</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Clamp&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
@@ -111921,7 +112309,7 @@ The panel stays on.</source>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Heating&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;히터&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;가열&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>  Settings</source>
@@ -111933,7 +112321,7 @@ The panel stays on.</source>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Mold Heat.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;금형 히터&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;금형 가열&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Setting&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
@@ -112068,10468 +112456,10485 @@ The panel stays on.</source>
     <name>formInjAnimation</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Graph 1</source>
-        <translation type="unfinished"></translation>
+        <translation>그래프 1</translation>
     </message>
     <message>
         <source>color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>H.1</source>
-        <translation type="unfinished"></translation>
+        <translation>H.1</translation>
     </message>
     <message>
         <source>Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>노즐</translation>
     </message>
     <message>
         <source>Actual</source>
-        <translation type="unfinished"></translation>
+        <translation>현재</translation>
     </message>
     <message>
         <source>H.3</source>
-        <translation type="unfinished"></translation>
+        <translation>H.3</translation>
     </message>
     <message>
         <source>H.2</source>
-        <translation type="unfinished"></translation>
+        <translation>H.2</translation>
     </message>
     <message>
         <source>H.4</source>
-        <translation type="unfinished"></translation>
+        <translation>H.4</translation>
     </message>
     <message>
         <source>Injection Position                                                </source>
-        <translation type="unfinished"></translation>
+        <translation>사출 위치                                                </translation>
     </message>
     <message>
         <source>rpm</source>
-        <translation type="unfinished"></translation>
+        <translation>rpm</translation>
     </message>
     <message>
         <source>Dosing RPM                                        </source>
-        <translation type="unfinished"></translation>
+        <translation>계량 RPM                                        </translation>
     </message>
     <message>
         <source>Set</source>
-        <translation type="unfinished"></translation>
+        <translation>설정</translation>
     </message>
     <message>
         <source>H.5</source>
-        <translation type="unfinished"></translation>
+        <translation>H.5</translation>
     </message>
     <message>
         <source>Injection Time</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 시간</translation>
     </message>
     <message>
         <source>Dosing Time</source>
-        <translation type="unfinished"></translation>
+        <translation>계량 시간</translation>
     </message>
     <message>
         <source>(sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec)</translation>
     </message>
     <message>
         <source>Graph 2</source>
-        <translation type="unfinished"></translation>
+        <translation>그래프 2</translation>
     </message>
 </context>
 <context>
     <name>formKevraExp</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>TextLabel</source>
-        <translation type="unfinished"></translation>
+        <translation>TextLabel</translation>
     </message>
     <message>
         <source>OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>OFF</translation>
     </message>
     <message>
         <source>Slave 01</source>
-        <translation type="unfinished"></translation>
+        <translation>Slave 01</translation>
     </message>
     <message>
         <source>Injection Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 드라이브</translation>
     </message>
     <message>
         <source>Dosing Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>계량 드라이브</translation>
     </message>
     <message>
         <source>Mold Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>형체 드라이브</translation>
     </message>
     <message>
         <source>Ejector Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 드라이브</translation>
     </message>
     <message>
         <source>Slave 06</source>
-        <translation type="unfinished"></translation>
+        <translation>Slave 06</translation>
     </message>
     <message>
         <source>Pump Inj.Unit</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 유닛 펌프</translation>
     </message>
     <message>
         <source>Slave 08</source>
-        <translation type="unfinished"></translation>
+        <translation>Slave 08</translation>
     </message>
     <message>
         <source>FFE Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>FFE 드라이브</translation>
     </message>
     <message>
         <source>Injection Unit</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 유닛</translation>
     </message>
     <message>
         <source>Connect</source>
-        <translation type="unfinished"></translation>
+        <translation>연결</translation>
     </message>
     <message>
         <source>Parameters P00 - P199</source>
-        <translation type="unfinished"></translation>
+        <translation>파라미터 P00 - P199</translation>
     </message>
     <message>
         <source>Connections C00 - C99</source>
-        <translation type="unfinished"></translation>
+        <translation>연결 C00 - C99</translation>
     </message>
     <message>
         <source>Appl.Parameters E00 - E99</source>
-        <translation type="unfinished"></translation>
+        <translation>응용 파라미터 E00 - E99</translation>
     </message>
     <message>
         <source>Exp.Appl.Param. E100 - E600</source>
-        <translation type="unfinished"></translation>
+        <translation>확장 응용 파라미터 E100 - E600</translation>
     </message>
     <message>
         <source>Internal Values D00 - D127</source>
-        <translation type="unfinished"></translation>
+        <translation>내부값 D00 - D127</translation>
     </message>
     <message>
         <source>Logical Inputs function I00-I32</source>
-        <translation type="unfinished"></translation>
+        <translation>논리 입력 기능 I00-I32</translation>
     </message>
     <message>
         <source>Standard Logical Outputs function O00-O31</source>
-        <translation type="unfinished"></translation>
+        <translation>표준 논리 출력 기능 O00-O31</translation>
     </message>
     <message>
         <source>Application Logical Output functions O32-O63</source>
-        <translation type="unfinished"></translation>
+        <translation>응용 논리 출력 기능 O32-O63</translation>
     </message>
     <message>
         <source>Read</source>
-        <translation type="unfinished"></translation>
+        <translation>읽기</translation>
     </message>
     <message>
         <source>A00 MOTOR ANYSOTROPY</source>
-        <translation type="unfinished"></translation>
+        <translation>A00 모터 이방성</translation>
     </message>
     <message>
         <source>A01 EPROM ALARM</source>
-        <translation type="unfinished"></translation>
+        <translation>A01 EPROM 알람</translation>
     </message>
     <message>
         <source>A02 ABSOLUTE SENSOR ALARM</source>
-        <translation type="unfinished"></translation>
+        <translation>A02 절대 센서 알람</translation>
     </message>
     <message>
         <source>A03 POWER FAULT</source>
-        <translation type="unfinished"></translation>
+        <translation>A03 전원 이상</translation>
     </message>
     <message>
         <source>A04 APPLICATION ALARM</source>
-        <translation type="unfinished"></translation>
+        <translation>A04 응용 알람</translation>
     </message>
     <message>
         <source>A05 THERMAL ALARM</source>
-        <translation type="unfinished"></translation>
+        <translation>A05 과열 알람</translation>
     </message>
     <message>
         <source>A06 MOTOR I^2 T THERMAL ALARM</source>
-        <translation type="unfinished"></translation>
+        <translation>A06 모터 I^2 T 과열 알람</translation>
     </message>
     <message>
         <source>A07 AUTO-TUNING TEST UNFINISHED</source>
-        <translation type="unfinished"></translation>
+        <translation>A07 오토 튜닝 미완료</translation>
     </message>
     <message>
         <source>A08 EXTERNAL ALARM</source>
-        <translation type="unfinished"></translation>
+        <translation>A08 외부 알람</translation>
     </message>
     <message>
         <source>A09 SPEED SENSOR</source>
-        <translation type="unfinished"></translation>
+        <translation>A09 속도 센서</translation>
     </message>
     <message>
         <source>A10 MINIMUM POWER CIRCUIT VOLTAGE</source>
-        <translation type="unfinished"></translation>
+        <translation>A10 파워 회로 최소 전압</translation>
     </message>
     <message>
         <source>A11 POWER CIRCUIT OVERVOLTAGE</source>
-        <translation type="unfinished"></translation>
+        <translation>A11 파워 회로 과전압</translation>
     </message>
     <message>
         <source>A12 INTERNAL ALARM</source>
-        <translation type="unfinished"></translation>
+        <translation>A12 내부 알람</translation>
     </message>
     <message>
         <source>A13 POWER SOFT START PROBLEM</source>
-        <translation type="unfinished"></translation>
+        <translation>A13 파워 소프트 스타트 이상</translation>
     </message>
     <message>
         <source>A14 CONNECTION U,V,W ERROR ALARM</source>
-        <translation type="unfinished"></translation>
+        <translation>A14 U,V,W 결선 오류 알람</translation>
     </message>
     <message>
         <source>A15 PARAMETER SETTING ERROR ALARM</source>
-        <translation type="unfinished"></translation>
+        <translation>A15 파라미터 설정 오류 알람</translation>
     </message>
     <message>
         <source>P00 - Quick start application digital speed reference</source>
-        <translation type="unfinished"></translation>
+        <translation>P00 - 퀵 스타트 응용 디지털 속도 지령</translation>
     </message>
     <message>
         <source>P01 - Corrective factor for analog reference 1 (AUX1)</source>
-        <translation type="unfinished"></translation>
+        <translation>P01 - 아날로그 지령 1 보정 계수 (AUX1)</translation>
     </message>
     <message>
         <source>P02 - Corrective factor for analog reference 2 (AUX2)</source>
-        <translation type="unfinished"></translation>
+        <translation>P02 - 아날로그 지령 2 보정 계수 (AUX2)</translation>
     </message>
     <message>
         <source>P03 - Corrective factor for analog reference 3 (AUX3)</source>
-        <translation type="unfinished"></translation>
+        <translation>P03 - 아날로그 지령 3 보정 계수 (AUX3)</translation>
     </message>
     <message>
         <source>P04 - Offset of analog reference 1</source>
-        <translation type="unfinished"></translation>
+        <translation>P04 - 아날로그 지령 1 오프셋</translation>
     </message>
     <message>
         <source>P05 - Offset of analog reference 2</source>
-        <translation type="unfinished"></translation>
+        <translation>P05 - 아날로그 지령 2 오프셋</translation>
     </message>
     <message>
         <source>P06 - Offset of analog reference 3</source>
-        <translation type="unfinished"></translation>
+        <translation>P06 - 아날로그 지령 3 오프셋</translation>
     </message>
     <message>
         <source>P07 - Acceleration time CW</source>
-        <translation type="unfinished"></translation>
+        <translation>P07 - CW 가속 시간</translation>
     </message>
     <message>
         <source>P08 - Deceleration time CW</source>
-        <translation type="unfinished"></translation>
+        <translation>P08 - CW 감속 시간</translation>
     </message>
     <message>
         <source>P09 - Acceleration time CCW</source>
-        <translation type="unfinished"></translation>
+        <translation>P09 - CCW 가속 시간</translation>
     </message>
     <message>
         <source>P10 - Deceleration time CCW</source>
-        <translation type="unfinished"></translation>
+        <translation>P10 - CCW 감속 시간</translation>
     </message>
     <message>
         <source>P11 - Rounding time of the speed ramp</source>
-        <translation type="unfinished"></translation>
+        <translation>P11 - 속도 램프 라운딩 시간</translation>
     </message>
     <message>
         <source>P12 - Minimum speed</source>
-        <translation type="unfinished"></translation>
+        <translation>P12 - 최소 속도</translation>
     </message>
     <message>
         <source>P13 - Speed reference filter</source>
-        <translation type="unfinished"></translation>
+        <translation>P13 - 속도 지령 필터</translation>
     </message>
     <message>
         <source>P14 - Speed loop proportional gain</source>
-        <translation type="unfinished"></translation>
+        <translation>P14 - 속도 루프 비례 게인</translation>
     </message>
     <message>
         <source>P15 - Speed loop integral time</source>
-        <translation type="unfinished"></translation>
+        <translation>P15 - 속도 루프 적분 시간</translation>
     </message>
     <message>
         <source>P16 - Speed loop derivative time</source>
-        <translation type="unfinished"></translation>
+        <translation>P16 - 속도 루프 미분 시간</translation>
     </message>
     <message>
         <source>P17 - Speed loop filter time</source>
-        <translation type="unfinished"></translation>
+        <translation>P17 - 속도 루프 필터 시간</translation>
     </message>
     <message>
         <source>P18 - Maximum positive speed</source>
-        <translation type="unfinished"></translation>
+        <translation>P18 - 최대 정방향 속도</translation>
     </message>
     <message>
         <source>P19 - Maximum negative speed</source>
-        <translation type="unfinished"></translation>
+        <translation>P19 - 최대 역방향 속도</translation>
     </message>
     <message>
         <source>P20 - Speed reference saturation</source>
-        <translation type="unfinished"></translation>
+        <translation>P20 - 속도 지령 포화</translation>
     </message>
     <message>
         <source>P21 - Speed reached threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>P21 - 속도 도달 임계값</translation>
     </message>
     <message>
         <source>P22 - Speed reached hysteresis</source>
-        <translation type="unfinished"></translation>
+        <translation>P22 - 속도 도달 히스테리시스</translation>
     </message>
     <message>
         <source>P23 - Zero speed threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>P23 - 영속도 임계값</translation>
     </message>
     <message>
         <source>P24 - Overspeed alarm threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>P24 - 과속도 알람 임계값</translation>
     </message>
     <message>
         <source>P25 - Jog speed</source>
-        <translation type="unfinished"></translation>
+        <translation>P25 - 조그 속도</translation>
     </message>
     <message>
         <source>P26 - Jog acceleration time</source>
-        <translation type="unfinished"></translation>
+        <translation>P26 - 조그 가속 시간</translation>
     </message>
     <message>
         <source>P27 - Emergency stop deceleration time</source>
-        <translation type="unfinished"></translation>
+        <translation>P27 - 비상 정지 감속 시간</translation>
     </message>
     <message>
         <source>P28 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P28 -</translation>
     </message>
     <message>
         <source>P29 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P29 -</translation>
     </message>
     <message>
         <source>P30 - Current loop proportional gain</source>
-        <translation type="unfinished"></translation>
+        <translation>P30 - 전류 루프 비례 게인</translation>
     </message>
     <message>
         <source>P31 - Current loop integral time</source>
-        <translation type="unfinished"></translation>
+        <translation>P31 - 전류 루프 적분 시간</translation>
     </message>
     <message>
         <source>P32 - Current loop bandwidth</source>
-        <translation type="unfinished"></translation>
+        <translation>P32 - 전류 루프 대역폭</translation>
     </message>
     <message>
         <source>P33 - Torque reference filter</source>
-        <translation type="unfinished"></translation>
+        <translation>P33 - 토크 지령 필터</translation>
     </message>
     <message>
         <source>P34 - Torque limit filter</source>
-        <translation type="unfinished"></translation>
+        <translation>P34 - 토크 제한 필터</translation>
     </message>
     <message>
         <source>P35 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P35 -</translation>
     </message>
     <message>
         <source>P36 - Positive torque limit</source>
-        <translation type="unfinished"></translation>
+        <translation>P36 - 정방향 토크 제한</translation>
     </message>
     <message>
         <source>P37 - Negative torque limit</source>
-        <translation type="unfinished"></translation>
+        <translation>P37 - 역방향 토크 제한</translation>
     </message>
     <message>
         <source>P38 - Torque limit at standstill</source>
-        <translation type="unfinished"></translation>
+        <translation>P38 - 정지 시 토크 제한</translation>
     </message>
     <message>
         <source>P39 - Torque reached threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>P39 - 토크 도달 임계값</translation>
     </message>
     <message>
         <source>P40 - Current limit</source>
-        <translation type="unfinished"></translation>
+        <translation>P40 - 전류 제한</translation>
     </message>
     <message>
         <source>P41 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P41 -</translation>
     </message>
     <message>
         <source>P42 - Thermal time constant of the drive</source>
-        <translation type="unfinished"></translation>
+        <translation>P42 - 드라이브 열 시정수</translation>
     </message>
     <message>
         <source>P43 - Thermal time constant of the motor</source>
-        <translation type="unfinished"></translation>
+        <translation>P43 - 모터 열 시정수</translation>
     </message>
     <message>
         <source>P44 - Motor rated current</source>
-        <translation type="unfinished"></translation>
+        <translation>P44 - 모터 정격 전류</translation>
     </message>
     <message>
         <source>P45 - Motor rated speed</source>
-        <translation type="unfinished"></translation>
+        <translation>P45 - 모터 정격 속도</translation>
     </message>
     <message>
         <source>P46 - Motor rated voltage</source>
-        <translation type="unfinished"></translation>
+        <translation>P46 - 모터 정격 전압</translation>
     </message>
     <message>
         <source>P47 - Motor pole pairs</source>
-        <translation type="unfinished"></translation>
+        <translation>P47 - 모터 극 쌍수</translation>
     </message>
     <message>
         <source>P48 - Motor stator resistance</source>
-        <translation type="unfinished"></translation>
+        <translation>P48 - 모터 고정자 저항</translation>
     </message>
     <message>
         <source>P49 - Motor leakage inductance</source>
-        <translation type="unfinished"></translation>
+        <translation>P49 - 모터 누설 인덕턴스</translation>
     </message>
     <message>
         <source>P50 - Motor torque constant</source>
-        <translation type="unfinished"></translation>
+        <translation>P50 - 모터 토크 상수</translation>
     </message>
     <message>
         <source>P51 - Motor back-EMF constant</source>
-        <translation type="unfinished"></translation>
+        <translation>P51 - 모터 역기전력 상수</translation>
     </message>
     <message>
         <source>P52 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P52 -</translation>
     </message>
     <message>
         <source>P53 - Encoder pulses per revolution</source>
-        <translation type="unfinished"></translation>
+        <translation>P53 - 엔코더 회전당 펄스</translation>
     </message>
     <message>
         <source>P54 - Encoder direction</source>
-        <translation type="unfinished"></translation>
+        <translation>P54 - 엔코더 방향</translation>
     </message>
     <message>
         <source>P55 - Resolver poles</source>
-        <translation type="unfinished"></translation>
+        <translation>P55 - 리졸버 극수</translation>
     </message>
     <message>
         <source>P56 - Sensor phase offset</source>
-        <translation type="unfinished"></translation>
+        <translation>P56 - 센서 위상 오프셋</translation>
     </message>
     <message>
         <source>P57 - Sensor filter time</source>
-        <translation type="unfinished"></translation>
+        <translation>P57 - 센서 필터 시간</translation>
     </message>
     <message>
         <source>P58 - Absolute sensor offset</source>
-        <translation type="unfinished"></translation>
+        <translation>P58 - 절대 센서 오프셋</translation>
     </message>
     <message>
         <source>P59 - Simulated encoder pulses per revolution</source>
-        <translation type="unfinished"></translation>
+        <translation>P59 - 모의 엔코더 회전당 펄스</translation>
     </message>
     <message>
         <source>P60 - Simulated encoder zero position</source>
-        <translation type="unfinished"></translation>
+        <translation>P60 - 모의 엔코더 영점 위치</translation>
     </message>
     <message>
         <source>P61 - Position loop proportional gain</source>
-        <translation type="unfinished"></translation>
+        <translation>P61 - 위치 루프 비례 게인</translation>
     </message>
     <message>
         <source>P62 - Position loop feed-forward</source>
-        <translation type="unfinished"></translation>
+        <translation>P62 - 위치 루프 피드 포워드</translation>
     </message>
     <message>
         <source>P63 - Maximum following error</source>
-        <translation type="unfinished"></translation>
+        <translation>P63 - 최대 추종 오차</translation>
     </message>
     <message>
         <source>P64 - Position window</source>
-        <translation type="unfinished"></translation>
+        <translation>P64 - 위치 윈도</translation>
     </message>
     <message>
         <source>P65 - Position window time</source>
-        <translation type="unfinished"></translation>
+        <translation>P65 - 위치 윈도 시간</translation>
     </message>
     <message>
         <source>P66 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P66 -</translation>
     </message>
     <message>
         <source>P67 - Electronic gear numerator</source>
-        <translation type="unfinished"></translation>
+        <translation>P67 - 전자 기어 분자</translation>
     </message>
     <message>
         <source>P68 - Electronic gear denominator</source>
-        <translation type="unfinished"></translation>
+        <translation>P68 - 전자 기어 분모</translation>
     </message>
     <message>
         <source>P69 - Homing speed fast</source>
-        <translation type="unfinished"></translation>
+        <translation>P69 - 원점 복귀 고속</translation>
     </message>
     <message>
         <source>P70 - Homing speed slow</source>
-        <translation type="unfinished"></translation>
+        <translation>P70 - 원점 복귀 저속</translation>
     </message>
     <message>
         <source>P71 - Home offset</source>
-        <translation type="unfinished"></translation>
+        <translation>P71 - 원점 오프셋</translation>
     </message>
     <message>
         <source>P72 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P72 -</translation>
     </message>
     <message>
         <source>P73 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P73 -</translation>
     </message>
     <message>
         <source>P74 - Braking resistor value</source>
-        <translation type="unfinished"></translation>
+        <translation>P74 - 제동 저항값</translation>
     </message>
     <message>
         <source>P75 - Braking resistor power</source>
-        <translation type="unfinished"></translation>
+        <translation>P75 - 제동 저항 용량</translation>
     </message>
     <message>
         <source>P76 - Braking resistor thermal constant</source>
-        <translation type="unfinished"></translation>
+        <translation>P76 - 제동 저항 열 시정수</translation>
     </message>
     <message>
         <source>P77 - DC bus undervoltage threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>P77 - DC 버스 저전압 임계값</translation>
     </message>
     <message>
         <source>P78 - DC bus overvoltage threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>P78 - DC 버스 과전압 임계값</translation>
     </message>
     <message>
         <source>P79 - Mains voltage</source>
-        <translation type="unfinished"></translation>
+        <translation>P79 - 주전원 전압</translation>
     </message>
     <message>
         <source>P80 - Brake release delay</source>
-        <translation type="unfinished"></translation>
+        <translation>P80 - 브레이크 해제 지연</translation>
     </message>
     <message>
         <source>P81 - Brake engage delay</source>
-        <translation type="unfinished"></translation>
+        <translation>P81 - 브레이크 체결 지연</translation>
     </message>
     <message>
         <source>P82 - Switching frequency</source>
-        <translation type="unfinished"></translation>
+        <translation>P82 - 스위칭 주파수</translation>
     </message>
     <message>
         <source>P83 - Dead time compensation</source>
-        <translation type="unfinished"></translation>
+        <translation>P83 - 데드 타임 보상</translation>
     </message>
     <message>
         <source>P84 - Field weakening speed</source>
-        <translation type="unfinished"></translation>
+        <translation>P84 - 약계자 속도</translation>
     </message>
     <message>
         <source>P85 - Field weakening voltage</source>
-        <translation type="unfinished"></translation>
+        <translation>P85 - 약계자 전압</translation>
     </message>
     <message>
         <source>P86 - Flux reference</source>
-        <translation type="unfinished"></translation>
+        <translation>P86 - 자속 지령</translation>
     </message>
     <message>
         <source>P87 - Magnetising current</source>
-        <translation type="unfinished"></translation>
+        <translation>P87 - 자화 전류</translation>
     </message>
     <message>
         <source>P88 - Rotor time constant</source>
-        <translation type="unfinished"></translation>
+        <translation>P88 - 회전자 시정수</translation>
     </message>
     <message>
         <source>P89 - Slip compensation</source>
-        <translation type="unfinished"></translation>
+        <translation>P89 - 슬립 보상</translation>
     </message>
     <message>
         <source>P90 - Analog output 1 function</source>
-        <translation type="unfinished"></translation>
+        <translation>P90 - 아날로그 출력 1 기능</translation>
     </message>
     <message>
         <source>P91 - Analog output 1 gain</source>
-        <translation type="unfinished"></translation>
+        <translation>P91 - 아날로그 출력 1 게인</translation>
     </message>
     <message>
         <source>P92 - Analog output 2 function</source>
-        <translation type="unfinished"></translation>
+        <translation>P92 - 아날로그 출력 2 기능</translation>
     </message>
     <message>
         <source>P93 - Analog output 2 gain</source>
-        <translation type="unfinished"></translation>
+        <translation>P93 - 아날로그 출력 2 게인</translation>
     </message>
     <message>
         <source>P94 - Digital output 1 function</source>
-        <translation type="unfinished"></translation>
+        <translation>P94 - 디지털 출력 1 기능</translation>
     </message>
     <message>
         <source>P95 - Digital output 2 function</source>
-        <translation type="unfinished"></translation>
+        <translation>P95 - 디지털 출력 2 기능</translation>
     </message>
     <message>
         <source>P96 - Digital output 3 function</source>
-        <translation type="unfinished"></translation>
+        <translation>P96 - 디지털 출력 3 기능</translation>
     </message>
     <message>
         <source>P97 - Digital output 4 function</source>
-        <translation type="unfinished"></translation>
+        <translation>P97 - 디지털 출력 4 기능</translation>
     </message>
     <message>
         <source>P98 - Digital input 1 function</source>
-        <translation type="unfinished"></translation>
+        <translation>P98 - 디지털 입력 1 기능</translation>
     </message>
     <message>
         <source>P99 - Digital input 2 function</source>
-        <translation type="unfinished"></translation>
+        <translation>P99 - 디지털 입력 2 기능</translation>
     </message>
     <message>
         <source>P100 - Digital input 3 function</source>
-        <translation type="unfinished"></translation>
+        <translation>P100 - 디지털 입력 3 기능</translation>
     </message>
     <message>
         <source>P101 - Digital input 4 function</source>
-        <translation type="unfinished"></translation>
+        <translation>P101 - 디지털 입력 4 기능</translation>
     </message>
     <message>
         <source>P102 - Digital input 5 function</source>
-        <translation type="unfinished"></translation>
+        <translation>P102 - 디지털 입력 5 기능</translation>
     </message>
     <message>
         <source>P103 - Digital input 6 function</source>
-        <translation type="unfinished"></translation>
+        <translation>P103 - 디지털 입력 6 기능</translation>
     </message>
     <message>
         <source>P104 - Digital input 7 function</source>
-        <translation type="unfinished"></translation>
+        <translation>P104 - 디지털 입력 7 기능</translation>
     </message>
     <message>
         <source>P105 - Digital input 8 function</source>
-        <translation type="unfinished"></translation>
+        <translation>P105 - 디지털 입력 8 기능</translation>
     </message>
     <message>
         <source>P106 - Serial line address</source>
-        <translation type="unfinished"></translation>
+        <translation>P106 - 시리얼 라인 주소</translation>
     </message>
     <message>
         <source>P107 - Serial line baud rate</source>
-        <translation type="unfinished"></translation>
+        <translation>P107 - 시리얼 라인 통신 속도</translation>
     </message>
     <message>
         <source>P108 - Serial line answer delay</source>
-        <translation type="unfinished"></translation>
+        <translation>P108 - 시리얼 라인 응답 지연</translation>
     </message>
     <message>
         <source>P109 - Fieldbus address</source>
-        <translation type="unfinished"></translation>
+        <translation>P109 - 필드버스 주소</translation>
     </message>
     <message>
         <source>P110 - Fieldbus baud rate</source>
-        <translation type="unfinished"></translation>
+        <translation>P110 - 필드버스 통신 속도</translation>
     </message>
     <message>
         <source>P111 - Fieldbus watchdog time</source>
-        <translation type="unfinished"></translation>
+        <translation>P111 - 필드버스 워치독 시간</translation>
     </message>
     <message>
         <source>P112 - CAN bus address</source>
-        <translation type="unfinished"></translation>
+        <translation>P112 - CAN 버스 주소</translation>
     </message>
     <message>
         <source>P113 - CAN bus baud rate</source>
-        <translation type="unfinished"></translation>
+        <translation>P113 - CAN 버스 통신 속도</translation>
     </message>
     <message>
         <source>P114 - CAN bus synchronisation period</source>
-        <translation type="unfinished"></translation>
+        <translation>P114 - CAN 버스 동기 주기</translation>
     </message>
     <message>
         <source>P115 - Password</source>
-        <translation type="unfinished"></translation>
+        <translation>P115 - 비밀번호</translation>
     </message>
     <message>
         <source>P116 - Drive name</source>
-        <translation type="unfinished"></translation>
+        <translation>P116 - 드라이브 이름</translation>
     </message>
     <message>
         <source>P117 - Display selection at start-up</source>
-        <translation type="unfinished"></translation>
+        <translation>P117 - 기동 시 표시 선택</translation>
     </message>
     <message>
         <source>P118 - Alarm reset mode</source>
-        <translation type="unfinished"></translation>
+        <translation>P118 - 알람 리셋 모드</translation>
     </message>
     <message>
         <source>P119 - Automatic restart attempts</source>
-        <translation type="unfinished"></translation>
+        <translation>P119 - 자동 재기동 시도 횟수</translation>
     </message>
     <message>
         <source>P120 - Automatic restart delay</source>
-        <translation type="unfinished"></translation>
+        <translation>P120 - 자동 재기동 지연</translation>
     </message>
     <message>
         <source>P121 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P121 -</translation>
     </message>
     <message>
         <source>P122 - Undervoltage alarm delay</source>
-        <translation type="unfinished"></translation>
+        <translation>P122 - 저전압 알람 지연</translation>
     </message>
     <message>
         <source>P123 - Phase loss alarm delay</source>
-        <translation type="unfinished"></translation>
+        <translation>P123 - 결상 알람 지연</translation>
     </message>
     <message>
         <source>P124 - External alarm delay</source>
-        <translation type="unfinished"></translation>
+        <translation>P124 - 외부 알람 지연</translation>
     </message>
     <message>
         <source>P125 - Motor overtemperature threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>P125 - 모터 과열 임계값</translation>
     </message>
     <message>
         <source>P126 - Heat sink overtemperature threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>P126 - 방열판 과열 임계값</translation>
     </message>
     <message>
         <source>P127 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P127 -</translation>
     </message>
     <message>
         <source>P128 - Auto-tuning current</source>
-        <translation type="unfinished"></translation>
+        <translation>P128 - 오토 튜닝 전류</translation>
     </message>
     <message>
         <source>P129 - Auto-tuning speed</source>
-        <translation type="unfinished"></translation>
+        <translation>P129 - 오토 튜닝 속도</translation>
     </message>
     <message>
         <source>P130 - Load inertia</source>
-        <translation type="unfinished"></translation>
+        <translation>P130 - 부하 관성</translation>
     </message>
     <message>
         <source>P131 - Inertia compensation gain</source>
-        <translation type="unfinished"></translation>
+        <translation>P131 - 관성 보상 게인</translation>
     </message>
     <message>
         <source>P132 - Friction compensation</source>
-        <translation type="unfinished"></translation>
+        <translation>P132 - 마찰 보상</translation>
     </message>
     <message>
         <source>P133 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P133 -</translation>
     </message>
     <message>
         <source>P134 - Notch filter 1 frequency</source>
-        <translation type="unfinished"></translation>
+        <translation>P134 - 노치 필터 1 주파수</translation>
     </message>
     <message>
         <source>P135 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P135 -</translation>
     </message>
     <message>
         <source>P136 - Notch filter 1 width</source>
-        <translation type="unfinished"></translation>
+        <translation>P136 - 노치 필터 1 폭</translation>
     </message>
     <message>
         <source>P137 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P137 -</translation>
     </message>
     <message>
         <source>P138 - Notch filter 2 frequency</source>
-        <translation type="unfinished"></translation>
+        <translation>P138 - 노치 필터 2 주파수</translation>
     </message>
     <message>
         <source>P139 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P139 -</translation>
     </message>
     <message>
         <source>P140 - Notch filter 2 width</source>
-        <translation type="unfinished"></translation>
+        <translation>P140 - 노치 필터 2 폭</translation>
     </message>
     <message>
         <source>P141 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P141 -</translation>
     </message>
     <message>
         <source>P142 - Cogging compensation gain</source>
-        <translation type="unfinished"></translation>
+        <translation>P142 - 코깅 보상 게인</translation>
     </message>
     <message>
         <source>P143 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P143 -</translation>
     </message>
     <message>
         <source>P144 - Speed observer gain</source>
-        <translation type="unfinished"></translation>
+        <translation>P144 - 속도 관측기 게인</translation>
     </message>
     <message>
         <source>P145 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P145 -</translation>
     </message>
     <message>
         <source>P146 - Acceleration feed-forward gain</source>
-        <translation type="unfinished"></translation>
+        <translation>P146 - 가속도 피드 포워드 게인</translation>
     </message>
     <message>
         <source>P147 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P147 -</translation>
     </message>
     <message>
         <source>P148 - Torque feed-forward gain</source>
-        <translation type="unfinished"></translation>
+        <translation>P148 - 토크 피드 포워드 게인</translation>
     </message>
     <message>
         <source>P149 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P149 -</translation>
     </message>
     <message>
         <source>P150 - Positive software limit (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>P150 - 정방향 소프트웨어 리밋 (Low)</translation>
     </message>
     <message>
         <source>P151 - Positive software limit (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>P151 - 정방향 소프트웨어 리밋 (High)</translation>
     </message>
     <message>
         <source>P152 - Negative software limit (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>P152 - 역방향 소프트웨어 리밋 (Low)</translation>
     </message>
     <message>
         <source>P153 - Negative software limit (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>P153 - 역방향 소프트웨어 리밋 (High)</translation>
     </message>
     <message>
         <source>P154 - Jog position step (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>P154 - 조그 위치 스텝 (Low)</translation>
     </message>
     <message>
         <source>P155 - Jog position step (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>P155 - 조그 위치 스텝 (High)</translation>
     </message>
     <message>
         <source>P156 - Home position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>P156 - 원점 위치 (Low)</translation>
     </message>
     <message>
         <source>P157 - Home position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>P157 - 원점 위치 (High)</translation>
     </message>
     <message>
         <source>P158 - Index pulse window</source>
-        <translation type="unfinished"></translation>
+        <translation>P158 - 인덱스 펄스 윈도</translation>
     </message>
     <message>
         <source>P159 - Homing mode</source>
-        <translation type="unfinished"></translation>
+        <translation>P159 - 원점 복귀 모드</translation>
     </message>
     <message>
         <source>P160 - Homing time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>P160 - 원점 복귀 타임아웃</translation>
     </message>
     <message>
         <source>P161 - Touch probe function</source>
-        <translation type="unfinished"></translation>
+        <translation>P161 - 터치 프로브 기능</translation>
     </message>
     <message>
         <source>P162 - Touch probe filter</source>
-        <translation type="unfinished"></translation>
+        <translation>P162 - 터치 프로브 필터</translation>
     </message>
     <message>
         <source>P163 - Capture edge</source>
-        <translation type="unfinished"></translation>
+        <translation>P163 - 캡처 에지</translation>
     </message>
     <message>
         <source>P164 - Cam table length</source>
-        <translation type="unfinished"></translation>
+        <translation>P164 - 캠 테이블 길이</translation>
     </message>
     <message>
         <source>P165 - Cam master scale</source>
-        <translation type="unfinished"></translation>
+        <translation>P165 - 캠 마스터 스케일</translation>
     </message>
     <message>
         <source>P166 - Cam slave scale</source>
-        <translation type="unfinished"></translation>
+        <translation>P166 - 캠 슬레이브 스케일</translation>
     </message>
     <message>
         <source>P167 - Cam offset</source>
-        <translation type="unfinished"></translation>
+        <translation>P167 - 캠 오프셋</translation>
     </message>
     <message>
         <source>P168 - Cam start position</source>
-        <translation type="unfinished"></translation>
+        <translation>P168 - 캠 시작 위치</translation>
     </message>
     <message>
         <source>P169 - Cam mode</source>
-        <translation type="unfinished"></translation>
+        <translation>P169 - 캠 모드</translation>
     </message>
     <message>
         <source>P170 - Trace channel 1 selection</source>
-        <translation type="unfinished"></translation>
+        <translation>P170 - 트레이스 채널 1 선택</translation>
     </message>
     <message>
         <source>P171 - Trace channel 2 selection</source>
-        <translation type="unfinished"></translation>
+        <translation>P171 - 트레이스 채널 2 선택</translation>
     </message>
     <message>
         <source>P172 - Trace channel 3 selection</source>
-        <translation type="unfinished"></translation>
+        <translation>P172 - 트레이스 채널 3 선택</translation>
     </message>
     <message>
         <source>P173 - Trace channel 4 selection</source>
-        <translation type="unfinished"></translation>
+        <translation>P173 - 트레이스 채널 4 선택</translation>
     </message>
     <message>
         <source>P174 - Trace sample time</source>
-        <translation type="unfinished"></translation>
+        <translation>P174 - 트레이스 샘플 시간</translation>
     </message>
     <message>
         <source>P175 - Trace trigger source</source>
-        <translation type="unfinished"></translation>
+        <translation>P175 - 트레이스 트리거 소스</translation>
     </message>
     <message>
         <source>P176 - Trace trigger level</source>
-        <translation type="unfinished"></translation>
+        <translation>P176 - 트레이스 트리거 레벨</translation>
     </message>
     <message>
         <source>P177 - Trace pre-trigger</source>
-        <translation type="unfinished"></translation>
+        <translation>P177 - 트레이스 프리 트리거</translation>
     </message>
     <message>
         <source>P178 - Speed reference source</source>
-        <translation type="unfinished"></translation>
+        <translation>P178 - 속도 지령 소스</translation>
     </message>
     <message>
         <source>P179 - Torque reference source</source>
-        <translation type="unfinished"></translation>
+        <translation>P179 - 토크 지령 소스</translation>
     </message>
     <message>
         <source>P180 - Position reference source</source>
-        <translation type="unfinished"></translation>
+        <translation>P180 - 위치 지령 소스</translation>
     </message>
     <message>
         <source>P181 - Control mode</source>
-        <translation type="unfinished"></translation>
+        <translation>P181 - 제어 모드</translation>
     </message>
     <message>
         <source>P182 - Enable mode</source>
-        <translation type="unfinished"></translation>
+        <translation>P182 - 사용 모드</translation>
     </message>
     <message>
         <source>P183 - Stop mode</source>
-        <translation type="unfinished"></translation>
+        <translation>P183 - 정지 모드</translation>
     </message>
     <message>
         <source>P184 - Quick stop mode</source>
-        <translation type="unfinished"></translation>
+        <translation>P184 - 급정지 모드</translation>
     </message>
     <message>
         <source>P185 - Fault reaction mode</source>
-        <translation type="unfinished"></translation>
+        <translation>P185 - 고장 대응 모드</translation>
     </message>
     <message>
         <source>P186 - Speed limit in torque mode</source>
-        <translation type="unfinished"></translation>
+        <translation>P186 - 토크 모드 속도 제한</translation>
     </message>
     <message>
         <source>P187 - Torque ramp time</source>
-        <translation type="unfinished"></translation>
+        <translation>P187 - 토크 램프 시간</translation>
     </message>
     <message>
         <source>P188 - Pulse input mode</source>
-        <translation type="unfinished"></translation>
+        <translation>P188 - 펄스 입력 모드</translation>
     </message>
     <message>
         <source>P189 - Pulse input filter</source>
-        <translation type="unfinished"></translation>
+        <translation>P189 - 펄스 입력 필터</translation>
     </message>
     <message>
         <source>P190 - Pulse input scale</source>
-        <translation type="unfinished"></translation>
+        <translation>P190 - 펄스 입력 스케일</translation>
     </message>
     <message>
         <source>P191 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P191 -</translation>
     </message>
     <message>
         <source>P192 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P192 -</translation>
     </message>
     <message>
         <source>P193 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P193 -</translation>
     </message>
     <message>
         <source>P194 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P194 -</translation>
     </message>
     <message>
         <source>P195 - Command pulse frequency limit</source>
-        <translation type="unfinished"></translation>
+        <translation>P195 - 지령 펄스 주파수 제한</translation>
     </message>
     <message>
         <source>P196 - Command pulse direction</source>
-        <translation type="unfinished"></translation>
+        <translation>P196 - 지령 펄스 방향</translation>
     </message>
     <message>
         <source>P197 - Command pulse counter reset</source>
-        <translation type="unfinished"></translation>
+        <translation>P197 - 지령 펄스 카운터 리셋</translation>
     </message>
     <message>
         <source>P198 - Maximum command pulse frequency</source>
-        <translation type="unfinished"></translation>
+        <translation>P198 - 최대 지령 펄스 주파수</translation>
     </message>
     <message>
         <source>P199 - Minumum command pulse duration</source>
-        <translation type="unfinished"></translation>
+        <translation>P199 - 최소 지령 펄스 폭</translation>
     </message>
     <message>
         <source>C00 - Speed sensor</source>
-        <translation type="unfinished"></translation>
+        <translation>C00 - 속도 센서</translation>
     </message>
     <message>
         <source>C01 - Simulated encoder enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C01 - 모의 엔코더 사용</translation>
     </message>
     <message>
         <source>C02 - Speed reference source</source>
-        <translation type="unfinished"></translation>
+        <translation>C02 - 속도 지령 소스</translation>
     </message>
     <message>
         <source>C03 - Torque control enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C03 - 토크 제어 사용</translation>
     </message>
     <message>
         <source>C04 - Analog reference 1 enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C04 - 아날로그 지령 1 사용</translation>
     </message>
     <message>
         <source>C05 - Analog reference 2 enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C05 - 아날로그 지령 2 사용</translation>
     </message>
     <message>
         <source>C06 - Analog reference 3 enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C06 - 아날로그 지령 3 사용</translation>
     </message>
     <message>
         <source>C07 - Digital speed reference enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C07 - 디지털 속도 지령 사용</translation>
     </message>
     <message>
         <source>C08 - Frequency input enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C08 - 주파수 입력 사용</translation>
     </message>
     <message>
         <source>C09 - Stop with ramp</source>
-        <translation type="unfinished"></translation>
+        <translation>C09 - 램프 정지</translation>
     </message>
     <message>
         <source>C10 - Jog enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C10 - 조그 사용</translation>
     </message>
     <message>
         <source>C11 - Reverse speed enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C11 - 역방향 속도 사용</translation>
     </message>
     <message>
         <source>C12 - Speed reference inversion</source>
-        <translation type="unfinished"></translation>
+        <translation>C12 - 속도 지령 반전</translation>
     </message>
     <message>
         <source>C13 - Torque reference inversion</source>
-        <translation type="unfinished"></translation>
+        <translation>C13 - 토크 지령 반전</translation>
     </message>
     <message>
         <source>C14 - Ramp rounding enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C14 - 램프 라운딩 사용</translation>
     </message>
     <message>
         <source>C15 - Position loop enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C15 - 위치 루프 사용</translation>
     </message>
     <message>
         <source>C16 - Electronic gear enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C16 - 전자 기어 사용</translation>
     </message>
     <message>
         <source>C17 - Homing enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C17 - 원점 복귀 사용</translation>
     </message>
     <message>
         <source>C18 - Brake control enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C18 - 브레이크 제어 사용</translation>
     </message>
     <message>
         <source>C19 - Braking resistor enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C19 - 제동 저항 사용</translation>
     </message>
     <message>
         <source>C20 - Mains phase loss detection</source>
-        <translation type="unfinished"></translation>
+        <translation>C20 - 주전원 결상 검출</translation>
     </message>
     <message>
         <source>C21 - Undervoltage detection</source>
-        <translation type="unfinished"></translation>
+        <translation>C21 - 저전압 검출</translation>
     </message>
     <message>
         <source>C22 - Motor thermal protection</source>
-        <translation type="unfinished"></translation>
+        <translation>C22 - 모터 열 보호</translation>
     </message>
     <message>
         <source>C23 - Motor thermal sensor type</source>
-        <translation type="unfinished"></translation>
+        <translation>C23 - 모터 온도 센서 종류</translation>
     </message>
     <message>
         <source>C24 - External alarm enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C24 - 외부 알람 사용</translation>
     </message>
     <message>
         <source>C25 - Automatic restart enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C25 - 자동 재기동 사용</translation>
     </message>
     <message>
         <source>C26 -</source>
-        <translation type="unfinished"></translation>
+        <translation>C26 -</translation>
     </message>
     <message>
         <source>C27 - Fieldbus enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C27 - 필드버스 사용</translation>
     </message>
     <message>
         <source>C28 - Fieldbus speed reference enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C28 - 필드버스 속도 지령 사용</translation>
     </message>
     <message>
         <source>C29 - Fieldbus command enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C29 - 필드버스 지령 사용</translation>
     </message>
     <message>
         <source>C30 - Serial line protocol</source>
-        <translation type="unfinished"></translation>
+        <translation>C30 - 시리얼 라인 프로토콜</translation>
     </message>
     <message>
         <source>C31 - CAN bus enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C31 - CAN 버스 사용</translation>
     </message>
     <message>
         <source>C32 - CAN bus synchronisation enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C32 - CAN 버스 동기 사용</translation>
     </message>
     <message>
         <source>C33 - Digital input 1 logic</source>
-        <translation type="unfinished"></translation>
+        <translation>C33 - 디지털 입력 1 논리</translation>
     </message>
     <message>
         <source>C34 - Digital input 2 logic</source>
-        <translation type="unfinished"></translation>
+        <translation>C34 - 디지털 입력 2 논리</translation>
     </message>
     <message>
         <source>C35 - Digital input 3 logic</source>
-        <translation type="unfinished"></translation>
+        <translation>C35 - 디지털 입력 3 논리</translation>
     </message>
     <message>
         <source>C36 -</source>
-        <translation type="unfinished"></translation>
+        <translation>C36 -</translation>
     </message>
     <message>
         <source>C37 - Digital input 4 logic</source>
-        <translation type="unfinished"></translation>
+        <translation>C37 - 디지털 입력 4 논리</translation>
     </message>
     <message>
         <source>C38 - Digital input 5 logic</source>
-        <translation type="unfinished"></translation>
+        <translation>C38 - 디지털 입력 5 논리</translation>
     </message>
     <message>
         <source>C39 - Digital input 6 logic</source>
-        <translation type="unfinished"></translation>
+        <translation>C39 - 디지털 입력 6 논리</translation>
     </message>
     <message>
         <source>C40 -</source>
-        <translation type="unfinished"></translation>
+        <translation>C40 -</translation>
     </message>
     <message>
         <source>C41 - Digital output 1 logic</source>
-        <translation type="unfinished"></translation>
+        <translation>C41 - 디지털 출력 1 논리</translation>
     </message>
     <message>
         <source>C42 - Digital output 2 logic</source>
-        <translation type="unfinished"></translation>
+        <translation>C42 - 디지털 출력 2 논리</translation>
     </message>
     <message>
         <source>C43 -</source>
-        <translation type="unfinished"></translation>
+        <translation>C43 -</translation>
     </message>
     <message>
         <source>C44 - Digital output 3 logic</source>
-        <translation type="unfinished"></translation>
+        <translation>C44 - 디지털 출력 3 논리</translation>
     </message>
     <message>
         <source>C45 - Digital output 4 logic</source>
-        <translation type="unfinished"></translation>
+        <translation>C45 - 디지털 출력 4 논리</translation>
     </message>
     <message>
         <source>C46 - Analog input 1 type</source>
-        <translation type="unfinished"></translation>
+        <translation>C46 - 아날로그 입력 1 종류</translation>
     </message>
     <message>
         <source>C47 - Analog input 2 type</source>
-        <translation type="unfinished"></translation>
+        <translation>C47 - 아날로그 입력 2 종류</translation>
     </message>
     <message>
         <source>C48 - Analog input 3 type</source>
-        <translation type="unfinished"></translation>
+        <translation>C48 - 아날로그 입력 3 종류</translation>
     </message>
     <message>
         <source>C49 - Analog output 1 type</source>
-        <translation type="unfinished"></translation>
+        <translation>C49 - 아날로그 출력 1 종류</translation>
     </message>
     <message>
         <source>C50 - Analog output 2 type</source>
-        <translation type="unfinished"></translation>
+        <translation>C50 - 아날로그 출력 2 종류</translation>
     </message>
     <message>
         <source>C51 - Field weakening enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C51 - 약계자 사용</translation>
     </message>
     <message>
         <source>C52 - Flux optimisation enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C52 - 자속 최적화 사용</translation>
     </message>
     <message>
         <source>C53 - Dead time compensation enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C53 - 데드 타임 보상 사용</translation>
     </message>
     <message>
         <source>C54 - Notch filters enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C54 - 노치 필터 사용</translation>
     </message>
     <message>
         <source>C55 - Cogging compensation enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C55 - 코깅 보상 사용</translation>
     </message>
     <message>
         <source>C56 - Speed observer enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C56 - 속도 관측기 사용</translation>
     </message>
     <message>
         <source>C57 - Auto-tuning enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C57 - 오토 튜닝 사용</translation>
     </message>
     <message>
         <source>C58 - Trace enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C58 - 트레이스 사용</translation>
     </message>
     <message>
         <source>C59 - Cam enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C59 - 캠 사용</translation>
     </message>
     <message>
         <source>C60 - Touch probe enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C60 - 터치 프로브 사용</translation>
     </message>
     <message>
         <source>C61 - Pulse input enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C61 - 펄스 입력 사용</translation>
     </message>
     <message>
         <source>C62 - Load default parameters</source>
-        <translation type="unfinished"></translation>
+        <translation>C62 - 기본 파라미터 불러오기</translation>
     </message>
     <message>
         <source>C63 - Save parameters in EEPROM</source>
-        <translation type="unfinished"></translation>
+        <translation>C63 - EEPROM에 파라미터 저장</translation>
     </message>
     <message>
         <source>C64 - Load parameters from EEPROM</source>
-        <translation type="unfinished"></translation>
+        <translation>C64 - EEPROM에서 파라미터 불러오기</translation>
     </message>
     <message>
         <source>C65 - Alarm reset</source>
-        <translation type="unfinished"></translation>
+        <translation>C65 - 알람 리셋</translation>
     </message>
     <message>
         <source>C66 - Alarm history reset</source>
-        <translation type="unfinished"></translation>
+        <translation>C66 - 알람 이력 리셋</translation>
     </message>
     <message>
         <source>C67 - Operating hours reset</source>
-        <translation type="unfinished"></translation>
+        <translation>C67 - 운전 시간 리셋</translation>
     </message>
     <message>
         <source>C68 - Energy counter reset</source>
-        <translation type="unfinished"></translation>
+        <translation>C68 - 전력량 카운터 리셋</translation>
     </message>
     <message>
         <source>C69 - Position counter reset</source>
-        <translation type="unfinished"></translation>
+        <translation>C69 - 위치 카운터 리셋</translation>
     </message>
     <message>
         <source>C70 - Simulated encoder reset</source>
-        <translation type="unfinished"></translation>
+        <translation>C70 - 모의 엔코더 리셋</translation>
     </message>
     <message>
         <source>C71 - Absolute sensor zero setting</source>
-        <translation type="unfinished"></translation>
+        <translation>C71 - 절대 센서 영점 설정</translation>
     </message>
     <message>
         <source>C72 - Sensor phasing</source>
-        <translation type="unfinished"></translation>
+        <translation>C72 - 센서 위상 맞춤</translation>
     </message>
     <message>
         <source>C73 - Current loop auto-tuning</source>
-        <translation type="unfinished"></translation>
+        <translation>C73 - 전류 루프 오토 튜닝</translation>
     </message>
     <message>
         <source>C74 - Speed loop auto-tuning</source>
-        <translation type="unfinished"></translation>
+        <translation>C74 - 속도 루프 오토 튜닝</translation>
     </message>
     <message>
         <source>C75 - Inertia measurement</source>
-        <translation type="unfinished"></translation>
+        <translation>C75 - 관성 측정</translation>
     </message>
     <message>
         <source>C76 - Motor data measurement</source>
-        <translation type="unfinished"></translation>
+        <translation>C76 - 모터 데이터 측정</translation>
     </message>
     <message>
         <source>C77 - Application enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C77 - 응용 사용</translation>
     </message>
     <message>
         <source>C78 - Application reset</source>
-        <translation type="unfinished"></translation>
+        <translation>C78 - 응용 리셋</translation>
     </message>
     <message>
         <source>C79 - Application parameters save</source>
-        <translation type="unfinished"></translation>
+        <translation>C79 - 응용 파라미터 저장</translation>
     </message>
     <message>
         <source>C80 - Application parameters load</source>
-        <translation type="unfinished"></translation>
+        <translation>C80 - 응용 파라미터 불러오기</translation>
     </message>
     <message>
         <source>C81 - Key lock</source>
-        <translation type="unfinished"></translation>
+        <translation>C81 - 키 잠금</translation>
     </message>
     <message>
         <source>C82 - Display lock</source>
-        <translation type="unfinished"></translation>
+        <translation>C82 - 디스플레이 잠금</translation>
     </message>
     <message>
         <source>C83 - Parameter write protection</source>
-        <translation type="unfinished"></translation>
+        <translation>C83 - 파라미터 쓰기 보호</translation>
     </message>
     <message>
         <source>C84 - Fieldbus parameter access</source>
-        <translation type="unfinished"></translation>
+        <translation>C84 - 필드버스 파라미터 접근</translation>
     </message>
     <message>
         <source>C85 - Serial line parameter access</source>
-        <translation type="unfinished"></translation>
+        <translation>C85 - 시리얼 라인 파라미터 접근</translation>
     </message>
     <message>
         <source>C86 - CAN bus parameter access</source>
-        <translation type="unfinished"></translation>
+        <translation>C86 - CAN 버스 파라미터 접근</translation>
     </message>
     <message>
         <source>C87 - Drive enable at power-on</source>
-        <translation type="unfinished"></translation>
+        <translation>C87 - 전원 투입 시 드라이브 사용</translation>
     </message>
     <message>
         <source>C88 - Drive enable from fieldbus</source>
-        <translation type="unfinished"></translation>
+        <translation>C88 - 필드버스에 의한 드라이브 사용</translation>
     </message>
     <message>
         <source>C89 - Drive enable from digital input</source>
-        <translation type="unfinished"></translation>
+        <translation>C89 - 디지털 입력에 의한 드라이브 사용</translation>
     </message>
     <message>
         <source>C90 - Quick stop from digital input</source>
-        <translation type="unfinished"></translation>
+        <translation>C90 - 디지털 입력에 의한 급정지</translation>
     </message>
     <message>
         <source>C91 - Quick stop from fieldbus</source>
-        <translation type="unfinished"></translation>
+        <translation>C91 - 필드버스에 의한 급정지</translation>
     </message>
     <message>
         <source>C92 - Brake test</source>
-        <translation type="unfinished"></translation>
+        <translation>C92 - 브레이크 테스트</translation>
     </message>
     <message>
         <source>C93 - Fan control</source>
-        <translation type="unfinished"></translation>
+        <translation>C93 - 팬 제어</translation>
     </message>
     <message>
         <source>C94 - Heat sink fan test</source>
-        <translation type="unfinished"></translation>
+        <translation>C94 - 방열판 팬 테스트</translation>
     </message>
     <message>
         <source>C95 - Power stage test</source>
-        <translation type="unfinished"></translation>
+        <translation>C95 - 파워 스테이지 테스트</translation>
     </message>
     <message>
         <source>C96 - Display test</source>
-        <translation type="unfinished"></translation>
+        <translation>C96 - 디스플레이 테스트</translation>
     </message>
     <message>
         <source>C97 - Digital outputs test</source>
-        <translation type="unfinished"></translation>
+        <translation>C97 - 디지털 출력 테스트</translation>
     </message>
     <message>
         <source>C98 - Analog outputs test</source>
-        <translation type="unfinished"></translation>
+        <translation>C98 - 아날로그 출력 테스트</translation>
     </message>
     <message>
         <source>C99 -</source>
-        <translation type="unfinished"></translation>
+        <translation>C99 -</translation>
     </message>
     <message>
         <source>D00 - Software version</source>
-        <translation type="unfinished"></translation>
+        <translation>D00 - 소프트웨어 버전</translation>
     </message>
     <message>
         <source>D01 - Drive size</source>
-        <translation type="unfinished"></translation>
+        <translation>D01 - 드라이브 크기</translation>
     </message>
     <message>
         <source>D02 - Rated drive current</source>
-        <translation type="unfinished"></translation>
+        <translation>D02 - 드라이브 정격 전류</translation>
     </message>
     <message>
         <source>D03 - Speed reference</source>
-        <translation type="unfinished"></translation>
+        <translation>D03 - 속도 지령</translation>
     </message>
     <message>
         <source>D04 - Speed reference after ramp</source>
-        <translation type="unfinished"></translation>
+        <translation>D04 - 램프 후 속도 지령</translation>
     </message>
     <message>
         <source>D05 - Actual speed</source>
-        <translation type="unfinished"></translation>
+        <translation>D05 - 현재 속도</translation>
     </message>
     <message>
         <source>D06 -</source>
-        <translation type="unfinished"></translation>
+        <translation>D06 -</translation>
     </message>
     <message>
         <source>D07 - Torque reference</source>
-        <translation type="unfinished"></translation>
+        <translation>D07 - 토크 지령</translation>
     </message>
     <message>
         <source>D08 - Actual torque</source>
-        <translation type="unfinished"></translation>
+        <translation>D08 - 현재 토크</translation>
     </message>
     <message>
         <source>D09 - Current reference</source>
-        <translation type="unfinished"></translation>
+        <translation>D09 - 전류 지령</translation>
     </message>
     <message>
         <source>D10 - Actual current</source>
-        <translation type="unfinished"></translation>
+        <translation>D10 - 현재 전류</translation>
     </message>
     <message>
         <source>D11 - Phase U current</source>
-        <translation type="unfinished"></translation>
+        <translation>D11 - U상 전류</translation>
     </message>
     <message>
         <source>D12 - Phase V current</source>
-        <translation type="unfinished"></translation>
+        <translation>D12 - V상 전류</translation>
     </message>
     <message>
         <source>D13 - Output voltage</source>
-        <translation type="unfinished"></translation>
+        <translation>D13 - 출력 전압</translation>
     </message>
     <message>
         <source>D14 - DC bus voltage</source>
-        <translation type="unfinished"></translation>
+        <translation>D14 - DC 버스 전압</translation>
     </message>
     <message>
         <source>D15 - Mains voltage</source>
-        <translation type="unfinished"></translation>
+        <translation>D15 - 주전원 전압</translation>
     </message>
     <message>
         <source>D16 - Heat sink temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>D16 - 방열판 온도</translation>
     </message>
     <message>
         <source>D17 - Motor temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>D17 - 모터 온도</translation>
     </message>
     <message>
         <source>D18 - Drive thermal image</source>
-        <translation type="unfinished"></translation>
+        <translation>D18 - 드라이브 열 상태</translation>
     </message>
     <message>
         <source>D19 - Motor thermal image</source>
-        <translation type="unfinished"></translation>
+        <translation>D19 - 모터 열 상태</translation>
     </message>
     <message>
         <source>D20 - Braking resistor thermal image</source>
-        <translation type="unfinished"></translation>
+        <translation>D20 - 제동 저항 열 상태</translation>
     </message>
     <message>
         <source>D21 - Analog input 1</source>
-        <translation type="unfinished"></translation>
+        <translation>D21 - 아날로그 입력 1</translation>
     </message>
     <message>
         <source>D22 - Analog input 2</source>
-        <translation type="unfinished"></translation>
+        <translation>D22 - 아날로그 입력 2</translation>
     </message>
     <message>
         <source>D23 - Analog input 3</source>
-        <translation type="unfinished"></translation>
+        <translation>D23 - 아날로그 입력 3</translation>
     </message>
     <message>
         <source>D24 - Analog output 1</source>
-        <translation type="unfinished"></translation>
+        <translation>D24 - 아날로그 출력 1</translation>
     </message>
     <message>
         <source>D25 - Analog output 2</source>
-        <translation type="unfinished"></translation>
+        <translation>D25 - 아날로그 출력 2</translation>
     </message>
     <message>
         <source>D26 - Digital inputs</source>
-        <translation type="unfinished"></translation>
+        <translation>D26 - 디지털 입력</translation>
     </message>
     <message>
         <source>D27 - Digital outputs</source>
-        <translation type="unfinished"></translation>
+        <translation>D27 - 디지털 출력</translation>
     </message>
     <message>
         <source>D28 - Actual position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>D28 - 현재 위치 (Low)</translation>
     </message>
     <message>
         <source>D29 - Actual position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>D29 - 현재 위치 (High)</translation>
     </message>
     <message>
         <source>D30 - Position reference (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>D30 - 위치 지령 (Low)</translation>
     </message>
     <message>
         <source>D31 - Position reference (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>D31 - 위치 지령 (High)</translation>
     </message>
     <message>
         <source>D32 - Following error (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>D32 - 추종 오차 (Low)</translation>
     </message>
     <message>
         <source>D33 - Following error (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>D33 - 추종 오차 (High)</translation>
     </message>
     <message>
         <source>D34 - Encoder position</source>
-        <translation type="unfinished"></translation>
+        <translation>D34 - 엔코더 위치</translation>
     </message>
     <message>
         <source>D35 - Absolute sensor position</source>
-        <translation type="unfinished"></translation>
+        <translation>D35 - 절대 센서 위치</translation>
     </message>
     <message>
         <source>D36 - Electrical angle</source>
-        <translation type="unfinished"></translation>
+        <translation>D36 - 전기각</translation>
     </message>
     <message>
         <source>D37 - Frequency input</source>
-        <translation type="unfinished"></translation>
+        <translation>D37 - 주파수 입력</translation>
     </message>
     <message>
         <source>D38 - Simulated encoder counter</source>
-        <translation type="unfinished"></translation>
+        <translation>D38 - 모의 엔코더 카운터</translation>
     </message>
     <message>
         <source>D39 - Alarm word</source>
-        <translation type="unfinished"></translation>
+        <translation>D39 - 알람 워드</translation>
     </message>
     <message>
         <source>D40 - Last alarm</source>
-        <translation type="unfinished"></translation>
+        <translation>D40 - 최근 알람</translation>
     </message>
     <message>
         <source>D41 - Alarm history 1</source>
-        <translation type="unfinished"></translation>
+        <translation>D41 - 알람 이력 1</translation>
     </message>
     <message>
         <source>D42 - Alarm history 2</source>
-        <translation type="unfinished"></translation>
+        <translation>D42 - 알람 이력 2</translation>
     </message>
     <message>
         <source>D43 - Alarm history 3</source>
-        <translation type="unfinished"></translation>
+        <translation>D43 - 알람 이력 3</translation>
     </message>
     <message>
         <source>D44 - Alarm history 4</source>
-        <translation type="unfinished"></translation>
+        <translation>D44 - 알람 이력 4</translation>
     </message>
     <message>
         <source>D45 - Operating hours</source>
-        <translation type="unfinished"></translation>
+        <translation>D45 - 운전 시간</translation>
     </message>
     <message>
         <source>D46 - Power-on hours</source>
-        <translation type="unfinished"></translation>
+        <translation>D46 - 통전 시간</translation>
     </message>
     <message>
         <source>D47 - Active power</source>
-        <translation type="unfinished"></translation>
+        <translation>D47 - 유효 전력</translation>
     </message>
     <message>
         <source>D48 - Energy (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>D48 - 전력량 (Low)</translation>
     </message>
     <message>
         <source>D49 - Energy (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>D49 - 전력량 (High)</translation>
     </message>
     <message>
         <source>D50 - Switching frequency</source>
-        <translation type="unfinished"></translation>
+        <translation>D50 - 스위칭 주파수</translation>
     </message>
     <message>
         <source>D51 - Flux reference</source>
-        <translation type="unfinished"></translation>
+        <translation>D51 - 자속 지령</translation>
     </message>
     <message>
         <source>D52 - Magnetising current</source>
-        <translation type="unfinished"></translation>
+        <translation>D52 - 자화 전류</translation>
     </message>
     <message>
         <source>D53 - Field weakening level</source>
-        <translation type="unfinished"></translation>
+        <translation>D53 - 약계자 레벨</translation>
     </message>
     <message>
         <source>D54 - Speed loop output</source>
-        <translation type="unfinished"></translation>
+        <translation>D54 - 속도 루프 출력</translation>
     </message>
     <message>
         <source>D55 - Current loop output Id</source>
-        <translation type="unfinished"></translation>
+        <translation>D55 - 전류 루프 출력 Id</translation>
     </message>
     <message>
         <source>D56 - Current loop output Iq</source>
-        <translation type="unfinished"></translation>
+        <translation>D56 - 전류 루프 출력 Iq</translation>
     </message>
     <message>
         <source>D57 - Voltage Vd</source>
-        <translation type="unfinished"></translation>
+        <translation>D57 - 전압 Vd</translation>
     </message>
     <message>
         <source>D58 - Voltage Vq</source>
-        <translation type="unfinished"></translation>
+        <translation>D58 - 전압 Vq</translation>
     </message>
     <message>
         <source>D59 - Fieldbus state</source>
-        <translation type="unfinished"></translation>
+        <translation>D59 - 필드버스 상태</translation>
     </message>
     <message>
         <source>D60 - Fieldbus errors</source>
-        <translation type="unfinished"></translation>
+        <translation>D60 - 필드버스 오류</translation>
     </message>
     <message>
         <source>D61 - CAN bus state</source>
-        <translation type="unfinished"></translation>
+        <translation>D61 - CAN 버스 상태</translation>
     </message>
     <message>
         <source>D62 - CAN bus errors</source>
-        <translation type="unfinished"></translation>
+        <translation>D62 - CAN 버스 오류</translation>
     </message>
     <message>
         <source>D63 - Control Word</source>
-        <translation type="unfinished"></translation>
+        <translation>D63 - 컨트롤 워드</translation>
     </message>
     <message>
         <source>D64 - Status  Word</source>
-        <translation type="unfinished"></translation>
+        <translation>D64 - 상태  워드</translation>
     </message>
     <message>
         <source>D65 - Modes of operation display</source>
-        <translation type="unfinished"></translation>
+        <translation>D65 - 운전 모드 표시</translation>
     </message>
     <message>
         <source>D66 - Application state</source>
-        <translation type="unfinished"></translation>
+        <translation>D66 - 응용 상태</translation>
     </message>
     <message>
         <source>D67 - Cam state</source>
-        <translation type="unfinished"></translation>
+        <translation>D67 - 캠 상태</translation>
     </message>
     <message>
         <source>D68 - Homing state</source>
-        <translation type="unfinished"></translation>
+        <translation>D68 - 원점 복귀 상태</translation>
     </message>
     <message>
         <source>D69 - Touch probe state</source>
-        <translation type="unfinished"></translation>
+        <translation>D69 - 터치 프로브 상태</translation>
     </message>
     <message>
         <source>D70 - Touch probe position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>D70 - 터치 프로브 위치 (Low)</translation>
     </message>
     <message>
         <source>D71 - Touch probe position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>D71 - 터치 프로브 위치 (High)</translation>
     </message>
     <message>
         <source>D72 - Application revision</source>
-        <translation type="unfinished"></translation>
+        <translation>D72 - 응용 리비전</translation>
     </message>
     <message>
         <source>D73 - Boot loader version</source>
-        <translation type="unfinished"></translation>
+        <translation>D73 - 부트 로더 버전</translation>
     </message>
     <message>
         <source>D74 - Logic version</source>
-        <translation type="unfinished"></translation>
+        <translation>D74 - 로직 버전</translation>
     </message>
     <message>
         <source>D75 - Serial number (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>D75 - 시리얼 번호 (Low)</translation>
     </message>
     <message>
         <source>D76 - Serial number (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>D76 - 시리얼 번호 (High)</translation>
     </message>
     <message>
         <source>D77 - Application cycle time</source>
-        <translation type="unfinished"></translation>
+        <translation>D77 - 응용 사이클 시간</translation>
     </message>
     <message>
         <source>D78 - Maximum application cycle time</source>
-        <translation type="unfinished"></translation>
+        <translation>D78 - 최대 응용 사이클 시간</translation>
     </message>
     <message>
         <source>D79 - Speed loop cycle time</source>
-        <translation type="unfinished"></translation>
+        <translation>D79 - 속도 루프 사이클 시간</translation>
     </message>
     <message>
         <source>D80 - Torque at standstill</source>
-        <translation type="unfinished"></translation>
+        <translation>D80 - 정지 시 토크</translation>
     </message>
     <message>
         <source>D81 - Peak current</source>
-        <translation type="unfinished"></translation>
+        <translation>D81 - 피크 전류</translation>
     </message>
     <message>
         <source>D82 - Peak DC bus voltage</source>
-        <translation type="unfinished"></translation>
+        <translation>D82 - 피크 DC 버스 전압</translation>
     </message>
     <message>
         <source>D83 - Minimum DC bus voltage</source>
-        <translation type="unfinished"></translation>
+        <translation>D83 - 최소 DC 버스 전압</translation>
     </message>
     <message>
         <source>D84 - Auto-tuning result</source>
-        <translation type="unfinished"></translation>
+        <translation>D84 - 오토 튜닝 결과</translation>
     </message>
     <message>
         <source>D85 - Measured inertia</source>
-        <translation type="unfinished"></translation>
+        <translation>D85 - 측정 관성</translation>
     </message>
     <message>
         <source>D86 - Measured stator resistance</source>
-        <translation type="unfinished"></translation>
+        <translation>D86 - 측정 고정자 저항</translation>
     </message>
     <message>
         <source>D87 - Measured leakage inductance</source>
-        <translation type="unfinished"></translation>
+        <translation>D87 - 측정 누설 인덕턴스</translation>
     </message>
     <message>
         <source>D88 - </source>
-        <translation type="unfinished"></translation>
+        <translation>D88 - </translation>
     </message>
     <message>
         <source>D89 - </source>
-        <translation type="unfinished"></translation>
+        <translation>D89 - </translation>
     </message>
     <message>
         <source>D90 - </source>
-        <translation type="unfinished"></translation>
+        <translation>D90 - </translation>
     </message>
     <message>
         <source>D91 - </source>
-        <translation type="unfinished"></translation>
+        <translation>D91 - </translation>
     </message>
     <message>
         <source>D92 - </source>
-        <translation type="unfinished"></translation>
+        <translation>D92 - </translation>
     </message>
     <message>
         <source>D93 - </source>
-        <translation type="unfinished"></translation>
+        <translation>D93 - </translation>
     </message>
     <message>
         <source>D94 - </source>
-        <translation type="unfinished"></translation>
+        <translation>D94 - </translation>
     </message>
     <message>
         <source>D95 - </source>
-        <translation type="unfinished"></translation>
+        <translation>D95 - </translation>
     </message>
     <message>
         <source>D96 - </source>
-        <translation type="unfinished"></translation>
+        <translation>D96 - </translation>
     </message>
     <message>
         <source>D97 - </source>
-        <translation type="unfinished"></translation>
+        <translation>D97 - </translation>
     </message>
     <message>
         <source>D98 - </source>
-        <translation type="unfinished"></translation>
+        <translation>D98 - </translation>
     </message>
     <message>
         <source>D99 - </source>
-        <translation type="unfinished"></translation>
+        <translation>D99 - </translation>
     </message>
     <message>
         <source>E00 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E00 - </translation>
     </message>
     <message>
         <source>E01 - Modes of operation</source>
-        <translation type="unfinished"></translation>
+        <translation>E01 - 운전 모드</translation>
     </message>
     <message>
         <source>E02 - Target velocity (Low) </source>
-        <translation type="unfinished"></translation>
+        <translation>E02 - 목표 속도 (Low) </translation>
     </message>
     <message>
         <source>E03 - Target velocity (High) </source>
-        <translation type="unfinished"></translation>
+        <translation>E03 - 목표 속도 (High) </translation>
     </message>
     <message>
         <source>E04 - Target position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E04 - 목표 위치 (Low)</translation>
     </message>
     <message>
         <source>E05 - Target position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E05 - 목표 위치 (High)</translation>
     </message>
     <message>
         <source>E06 - Profile velocity (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E06 - 프로파일 속도 (Low)</translation>
     </message>
     <message>
         <source>E07 - Profile velocity (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E07 - 프로파일 속도 (High)</translation>
     </message>
     <message>
         <source>E08 - Profile acceleration</source>
-        <translation type="unfinished"></translation>
+        <translation>E08 - 프로파일 가속</translation>
     </message>
     <message>
         <source>E09 - Profile deceleration</source>
-        <translation type="unfinished"></translation>
+        <translation>E09 - 프로파일 감속</translation>
     </message>
     <message>
         <source>E10 - Quick stop deceleration</source>
-        <translation type="unfinished"></translation>
+        <translation>E10 - 급정지 감속</translation>
     </message>
     <message>
         <source>E11 - Target torque</source>
-        <translation type="unfinished"></translation>
+        <translation>E11 - 목표 토크</translation>
     </message>
     <message>
         <source>E12 - Torque slope</source>
-        <translation type="unfinished"></translation>
+        <translation>E12 - 토크 기울기</translation>
     </message>
     <message>
         <source>E13 - Maximum torque</source>
-        <translation type="unfinished"></translation>
+        <translation>E13 - 최대 토크</translation>
     </message>
     <message>
         <source>E14 - Homing method</source>
-        <translation type="unfinished"></translation>
+        <translation>E14 - 원점 복귀 방법</translation>
     </message>
     <message>
         <source>E15 - Homing speed fast</source>
-        <translation type="unfinished"></translation>
+        <translation>E15 - 원점 복귀 고속</translation>
     </message>
     <message>
         <source>E16 - Homing speed slow</source>
-        <translation type="unfinished"></translation>
+        <translation>E16 - 원점 복귀 저속</translation>
     </message>
     <message>
         <source>E17 - Homing acceleration</source>
-        <translation type="unfinished"></translation>
+        <translation>E17 - 원점 복귀 가속</translation>
     </message>
     <message>
         <source>E18 - Home offset</source>
-        <translation type="unfinished"></translation>
+        <translation>E18 - 원점 오프셋</translation>
     </message>
     <message>
         <source>E19 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E19 - </translation>
     </message>
     <message>
         <source>E20 - Position window</source>
-        <translation type="unfinished"></translation>
+        <translation>E20 - 위치 윈도</translation>
     </message>
     <message>
         <source>E21 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E21 - </translation>
     </message>
     <message>
         <source>E22 - Position window time</source>
-        <translation type="unfinished"></translation>
+        <translation>E22 - 위치 윈도 시간</translation>
     </message>
     <message>
         <source>E23 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E23 - </translation>
     </message>
     <message>
         <source>E24 - Following error window</source>
-        <translation type="unfinished"></translation>
+        <translation>E24 - 추종 오차 윈도</translation>
     </message>
     <message>
         <source>E25 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E25 - </translation>
     </message>
     <message>
         <source>E26 - Following error time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>E26 - 추종 오차 타임아웃</translation>
     </message>
     <message>
         <source>E27 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E27 - </translation>
     </message>
     <message>
         <source>E28 - Software position limit min (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E28 - 소프트웨어 위치 리밋 최소 (Low)</translation>
     </message>
     <message>
         <source>E29 - Software position limit min (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E29 - 소프트웨어 위치 리밋 최소 (High)</translation>
     </message>
     <message>
         <source>E30 - Software position limit max (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E30 - 소프트웨어 위치 리밋 최대 (Low)</translation>
     </message>
     <message>
         <source>E31 - Software position limit max (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E31 - 소프트웨어 위치 리밋 최대 (High)</translation>
     </message>
     <message>
         <source>E32 - Position factor numerator</source>
-        <translation type="unfinished"></translation>
+        <translation>E32 - 위치 계수 분자</translation>
     </message>
     <message>
         <source>E33 - Position factor denominator</source>
-        <translation type="unfinished"></translation>
+        <translation>E33 - 위치 계수 분모</translation>
     </message>
     <message>
         <source>E34 - Velocity factor numerator</source>
-        <translation type="unfinished"></translation>
+        <translation>E34 - 속도 계수 분자</translation>
     </message>
     <message>
         <source>E35 - Velocity factor denominator</source>
-        <translation type="unfinished"></translation>
+        <translation>E35 - 속도 계수 분모</translation>
     </message>
     <message>
         <source>E36 - Acceleration factor numerator</source>
-        <translation type="unfinished"></translation>
+        <translation>E36 - 가속도 계수 분자</translation>
     </message>
     <message>
         <source>E37 - Acceleration factor denominator</source>
-        <translation type="unfinished"></translation>
+        <translation>E37 - 가속도 계수 분모</translation>
     </message>
     <message>
         <source>E38 - Polarity</source>
-        <translation type="unfinished"></translation>
+        <translation>E38 - 극성</translation>
     </message>
     <message>
         <source>E39 - Interpolation period</source>
-        <translation type="unfinished"></translation>
+        <translation>E39 - 보간 주기</translation>
     </message>
     <message>
         <source>E40 - Sync cycle time</source>
-        <translation type="unfinished"></translation>
+        <translation>E40 - 동기 사이클 시간</translation>
     </message>
     <message>
         <source>E41 - Master axis selection</source>
-        <translation type="unfinished"></translation>
+        <translation>E41 - 마스터 축 선택</translation>
     </message>
     <message>
         <source>E42 - Master scale numerator</source>
-        <translation type="unfinished"></translation>
+        <translation>E42 - 마스터 스케일 분자</translation>
     </message>
     <message>
         <source>E43 - Master scale denominator</source>
-        <translation type="unfinished"></translation>
+        <translation>E43 - 마스터 스케일 분모</translation>
     </message>
     <message>
         <source>E44 - Cam table selection</source>
-        <translation type="unfinished"></translation>
+        <translation>E44 - 캠 테이블 선택</translation>
     </message>
     <message>
         <source>E45 - Cam start mode</source>
-        <translation type="unfinished"></translation>
+        <translation>E45 - 캠 시작 모드</translation>
     </message>
     <message>
         <source>E46 - Cam stop mode</source>
-        <translation type="unfinished"></translation>
+        <translation>E46 - 캠 정지 모드</translation>
     </message>
     <message>
         <source>E47 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E47 - </translation>
     </message>
     <message>
         <source>E48 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E48 - </translation>
     </message>
     <message>
         <source>E49 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E49 - </translation>
     </message>
     <message>
         <source>E50 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E50 - </translation>
     </message>
     <message>
         <source>E51 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E51 - </translation>
     </message>
     <message>
         <source>E52 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E52 - </translation>
     </message>
     <message>
         <source>E53 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E53 - </translation>
     </message>
     <message>
         <source>E54 - Injection pressure scale</source>
-        <translation type="unfinished"></translation>
+        <translation>E54 - 사출 압력 스케일</translation>
     </message>
     <message>
         <source>E55 - Injection pressure offset</source>
-        <translation type="unfinished"></translation>
+        <translation>E55 - 사출 압력 오프셋</translation>
     </message>
     <message>
         <source>E56 - Pressure loop proportional gain</source>
-        <translation type="unfinished"></translation>
+        <translation>E56 - 압력 루프 비례 게인</translation>
     </message>
     <message>
         <source>E57 - Pressure loop integral time</source>
-        <translation type="unfinished"></translation>
+        <translation>E57 - 압력 루프 적분 시간</translation>
     </message>
     <message>
         <source>E58 - Pressure loop derivative time</source>
-        <translation type="unfinished"></translation>
+        <translation>E58 - 압력 루프 미분 시간</translation>
     </message>
     <message>
         <source>E59 - Pressure loop filter</source>
-        <translation type="unfinished"></translation>
+        <translation>E59 - 압력 루프 필터</translation>
     </message>
     <message>
         <source>E60 - Pressure limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E60 - 압력 제한</translation>
     </message>
     <message>
         <source>E61 - Pressure reference ramp</source>
-        <translation type="unfinished"></translation>
+        <translation>E61 - 압력 지령 램프</translation>
     </message>
     <message>
         <source>E62 - Speed to pressure switch threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>E62 - 속도-압력 전환 임계값</translation>
     </message>
     <message>
         <source>E63 - Speed to pressure switch mode</source>
-        <translation type="unfinished"></translation>
+        <translation>E63 - 속도-압력 전환 모드</translation>
     </message>
     <message>
         <source>E64 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E64 - </translation>
     </message>
     <message>
         <source>E65 - Back pressure proportional gain</source>
-        <translation type="unfinished"></translation>
+        <translation>E65 - 배압 비례 게인</translation>
     </message>
     <message>
         <source>E66 - Back pressure integral time</source>
-        <translation type="unfinished"></translation>
+        <translation>E66 - 배압 적분 시간</translation>
     </message>
     <message>
         <source>E67 - Back pressure limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E67 - 배압 제한</translation>
     </message>
     <message>
         <source>E68 - Screw speed limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E68 - 스크류 회전 속도 제한</translation>
     </message>
     <message>
         <source>E69 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E69 - </translation>
     </message>
     <message>
         <source>E70 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E70 - </translation>
     </message>
     <message>
         <source>E71 - Clamp force scale</source>
-        <translation type="unfinished"></translation>
+        <translation>E71 - 형체력 스케일</translation>
     </message>
     <message>
         <source>E72 - Clamp force offset</source>
-        <translation type="unfinished"></translation>
+        <translation>E72 - 형체력 오프셋</translation>
     </message>
     <message>
         <source>E73 - Mould protection torque</source>
-        <translation type="unfinished"></translation>
+        <translation>E73 - 금형 보호 토크</translation>
     </message>
     <message>
         <source>E74 - Mould protection position</source>
-        <translation type="unfinished"></translation>
+        <translation>E74 - 금형 보호 위치</translation>
     </message>
     <message>
         <source>E75 - Mould protection time</source>
-        <translation type="unfinished"></translation>
+        <translation>E75 - 금형 보호 시간</translation>
     </message>
     <message>
         <source>E76 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E76 - </translation>
     </message>
     <message>
         <source>E77 - Ejector force limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E77 - 이젝터 힘 제한</translation>
     </message>
     <message>
         <source>E78 - Ejector speed limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E78 - 이젝터 속도 제한</translation>
     </message>
     <message>
         <source>E79 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E79 - </translation>
     </message>
     <message>
         <source>E80 - Analog pressure input selection</source>
-        <translation type="unfinished"></translation>
+        <translation>E80 - 아날로그 압력 입력 선택</translation>
     </message>
     <message>
         <source>E81 - Analog pressure input filter</source>
-        <translation type="unfinished"></translation>
+        <translation>E81 - 아날로그 압력 입력 필터</translation>
     </message>
     <message>
         <source>E82 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E82 - </translation>
     </message>
     <message>
         <source>E83 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E83 - </translation>
     </message>
     <message>
         <source>E84 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E84 - </translation>
     </message>
     <message>
         <source>E85 - Master watchdog time</source>
-        <translation type="unfinished"></translation>
+        <translation>E85 - 마스터 워치독 시간</translation>
     </message>
     <message>
         <source>E86 - Application command word</source>
-        <translation type="unfinished"></translation>
+        <translation>E86 - 응용 커맨드 워드</translation>
     </message>
     <message>
         <source>E87 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E87 - </translation>
     </message>
     <message>
         <source>E88 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E88 - </translation>
     </message>
     <message>
         <source>E89 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E89 - </translation>
     </message>
     <message>
         <source>E90 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E90 - </translation>
     </message>
     <message>
         <source>E91 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E91 - </translation>
     </message>
     <message>
         <source>E92 - Application status word</source>
-        <translation type="unfinished"></translation>
+        <translation>E92 - 응용 상태 워드</translation>
     </message>
     <message>
         <source>E93 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E93 - </translation>
     </message>
     <message>
         <source>E94 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E94 - </translation>
     </message>
     <message>
         <source>E95 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E95 - </translation>
     </message>
     <message>
         <source>E96 - Application alarm word</source>
-        <translation type="unfinished"></translation>
+        <translation>E96 - 응용 알람 워드</translation>
     </message>
     <message>
         <source>E97 - Application warning word</source>
-        <translation type="unfinished"></translation>
+        <translation>E97 - 응용 경고 워드</translation>
     </message>
     <message>
         <source>E98 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E98 - </translation>
     </message>
     <message>
         <source>E99 - Init Paramiters From Master OK (0= Start-up)</source>
-        <translation type="unfinished"></translation>
+        <translation>E99 - 마스터에서 파라미터 초기화 OK (0= 기동)</translation>
     </message>
     <message>
         <source>E100 - Control Word</source>
-        <translation type="unfinished"></translation>
+        <translation>E100 - 컨트롤 워드</translation>
     </message>
     <message>
         <source>E101 - Status Word</source>
-        <translation type="unfinished"></translation>
+        <translation>E101 - 상태 워드</translation>
     </message>
     <message>
         <source>E102 - Application Revision History</source>
-        <translation type="unfinished"></translation>
+        <translation>E102 - 응용 리비전 이력</translation>
     </message>
     <message>
         <source>E103 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E103 - </translation>
     </message>
     <message>
         <source>E104 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E104 - </translation>
     </message>
     <message>
         <source>E105 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E105 - </translation>
     </message>
     <message>
         <source>E106 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E106 - </translation>
     </message>
     <message>
         <source>E107 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E107 - </translation>
     </message>
     <message>
         <source>E108 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E108 - </translation>
     </message>
     <message>
         <source>E109 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E109 - </translation>
     </message>
     <message>
         <source>E110 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E110 - </translation>
     </message>
     <message>
         <source>E111 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E111 - </translation>
     </message>
     <message>
         <source>E112 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E112 - </translation>
     </message>
     <message>
         <source>E113 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E113 - </translation>
     </message>
     <message>
         <source>E114 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E114 - </translation>
     </message>
     <message>
         <source>E115 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E115 - </translation>
     </message>
     <message>
         <source>E116 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E116 - </translation>
     </message>
     <message>
         <source>E117 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E117 - </translation>
     </message>
     <message>
         <source>E118 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E118 - </translation>
     </message>
     <message>
         <source>E119 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E119 - </translation>
     </message>
     <message>
         <source>E120 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E120 - </translation>
     </message>
     <message>
         <source>E121 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E121 - </translation>
     </message>
     <message>
         <source>E122 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E122 - </translation>
     </message>
     <message>
         <source>E123 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E123 - </translation>
     </message>
     <message>
         <source>E124 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E124 - </translation>
     </message>
     <message>
         <source>E125 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E125 - </translation>
     </message>
     <message>
         <source>E126 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E126 - </translation>
     </message>
     <message>
         <source>E127 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E127 - </translation>
     </message>
     <message>
         <source>E128 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E128 - </translation>
     </message>
     <message>
         <source>E129 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E129 - </translation>
     </message>
     <message>
         <source>E130 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E130 - </translation>
     </message>
     <message>
         <source>E131 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E131 - </translation>
     </message>
     <message>
         <source>E132 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E132 - </translation>
     </message>
     <message>
         <source>E133 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E133 - </translation>
     </message>
     <message>
         <source>E134 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E134 - </translation>
     </message>
     <message>
         <source>E135 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E135 - </translation>
     </message>
     <message>
         <source>E136 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E136 - </translation>
     </message>
     <message>
         <source>E137 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E137 - </translation>
     </message>
     <message>
         <source>E138 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E138 - </translation>
     </message>
     <message>
         <source>E139 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E139 - </translation>
     </message>
     <message>
         <source>E140 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E140 - </translation>
     </message>
     <message>
         <source>E141 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E141 - </translation>
     </message>
     <message>
         <source>E142 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E142 - </translation>
     </message>
     <message>
         <source>E143 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E143 - </translation>
     </message>
     <message>
         <source>E144 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E144 - </translation>
     </message>
     <message>
         <source>E145 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E145 - </translation>
     </message>
     <message>
         <source>E146 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E146 - </translation>
     </message>
     <message>
         <source>E147 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E147 - </translation>
     </message>
     <message>
         <source>E148 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E148 - </translation>
     </message>
     <message>
         <source>E149 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E149 - </translation>
     </message>
     <message>
         <source>E150 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E150 - </translation>
     </message>
     <message>
         <source>E151 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E151 - </translation>
     </message>
     <message>
         <source>E152 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E152 - </translation>
     </message>
     <message>
         <source>E153 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E153 - </translation>
     </message>
     <message>
         <source>E154 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E154 - </translation>
     </message>
     <message>
         <source>E155 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E155 - </translation>
     </message>
     <message>
         <source>E156 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E156 - </translation>
     </message>
     <message>
         <source>E157 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E157 - </translation>
     </message>
     <message>
         <source>E158 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E158 - </translation>
     </message>
     <message>
         <source>E159 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E159 - </translation>
     </message>
     <message>
         <source>E160 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E160 - </translation>
     </message>
     <message>
         <source>E161 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E161 - </translation>
     </message>
     <message>
         <source>E162 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E162 - </translation>
     </message>
     <message>
         <source>E163 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E163 - </translation>
     </message>
     <message>
         <source>E164 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E164 - </translation>
     </message>
     <message>
         <source>E165 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E165 - </translation>
     </message>
     <message>
         <source>E166 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E166 - </translation>
     </message>
     <message>
         <source>E167 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E167 - </translation>
     </message>
     <message>
         <source>E168 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E168 - </translation>
     </message>
     <message>
         <source>E169 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E169 - </translation>
     </message>
     <message>
         <source>E170 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E170 - </translation>
     </message>
     <message>
         <source>E171 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E171 - </translation>
     </message>
     <message>
         <source>E172 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E172 - </translation>
     </message>
     <message>
         <source>E173 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E173 - </translation>
     </message>
     <message>
         <source>E174 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E174 - </translation>
     </message>
     <message>
         <source>E175 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E175 - </translation>
     </message>
     <message>
         <source>E176 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E176 - </translation>
     </message>
     <message>
         <source>E177 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E177 - </translation>
     </message>
     <message>
         <source>E178 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E178 - </translation>
     </message>
     <message>
         <source>E179 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E179 - </translation>
     </message>
     <message>
         <source>E180 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E180 - </translation>
     </message>
     <message>
         <source>E181 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E181 - </translation>
     </message>
     <message>
         <source>E182 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E182 - </translation>
     </message>
     <message>
         <source>E183 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E183 - </translation>
     </message>
     <message>
         <source>E184 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E184 - </translation>
     </message>
     <message>
         <source>E185 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E185 - </translation>
     </message>
     <message>
         <source>E186 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E186 - </translation>
     </message>
     <message>
         <source>E187 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E187 - </translation>
     </message>
     <message>
         <source>E188 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E188 - </translation>
     </message>
     <message>
         <source>E189 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E189 - </translation>
     </message>
     <message>
         <source>E190 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E190 - </translation>
     </message>
     <message>
         <source>E191 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E191 - </translation>
     </message>
     <message>
         <source>E192 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E192 - </translation>
     </message>
     <message>
         <source>E193 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E193 - </translation>
     </message>
     <message>
         <source>E194 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E194 - </translation>
     </message>
     <message>
         <source>E195 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E195 - </translation>
     </message>
     <message>
         <source>E196 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E196 - </translation>
     </message>
     <message>
         <source>E197 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E197 - </translation>
     </message>
     <message>
         <source>E198 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E198 - </translation>
     </message>
     <message>
         <source>E199 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E199 - </translation>
     </message>
     <message>
         <source>E200 - 0 Holding Cam Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E200 - 0 보압 캠 시간</translation>
     </message>
     <message>
         <source>E201 - 0 Holding Cam Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E201 - 0 보압 캠 압력</translation>
     </message>
     <message>
         <source>E202 - 1 Holding Cam Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E202 - 1 보압 캠 시간</translation>
     </message>
     <message>
         <source>E203 - 1 Holding Cam Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E203 - 1 보압 캠 압력</translation>
     </message>
     <message>
         <source>E204 - 2 Holding Cam Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E204 - 2 보압 캠 시간</translation>
     </message>
     <message>
         <source>E205 - 2 Holding Cam Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E205 - 2 보압 캠 압력</translation>
     </message>
     <message>
         <source>E206 - 3 Holding Cam Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E206 - 3 보압 캠 시간</translation>
     </message>
     <message>
         <source>E207 - 3 Holding Cam Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E207 - 3 보압 캠 압력</translation>
     </message>
     <message>
         <source>E208 - 4 Holding Cam Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E208 - 4 보압 캠 시간</translation>
     </message>
     <message>
         <source>E209 - 4 Holding Cam Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E209 - 4 보압 캠 압력</translation>
     </message>
     <message>
         <source>E210 - 5 Holding Cam Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E210 - 5 보압 캠 시간</translation>
     </message>
     <message>
         <source>E211 - 5 Holding Cam Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E211 - 5 보압 캠 압력</translation>
     </message>
     <message>
         <source>E212 - 6 Holding Cam Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E212 - 6 보압 캠 시간</translation>
     </message>
     <message>
         <source>E213 - 6 Holding Cam Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E213 - 6 보압 캠 압력</translation>
     </message>
     <message>
         <source>E214 - 7 Holding Cam Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E214 - 7 보압 캠 시간</translation>
     </message>
     <message>
         <source>E215 - 7 Holding Cam Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E215 - 7 보압 캠 압력</translation>
     </message>
     <message>
         <source>E216 - 8 Holding Cam Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E216 - 8 보압 캠 시간</translation>
     </message>
     <message>
         <source>E217 - 8 Holding Cam Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E217 - 8 보압 캠 압력</translation>
     </message>
     <message>
         <source>E218 - 9 Holding Cam Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E218 - 9 보압 캠 시간</translation>
     </message>
     <message>
         <source>E219 - 9 Holding Cam Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E219 - 9 보압 캠 압력</translation>
     </message>
     <message>
         <source>E220 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E220 - </translation>
     </message>
     <message>
         <source>E221 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E221 - </translation>
     </message>
     <message>
         <source>E222 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E222 - </translation>
     </message>
     <message>
         <source>E223 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E223 - </translation>
     </message>
     <message>
         <source>E224 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E224 - </translation>
     </message>
     <message>
         <source>E225 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E225 - </translation>
     </message>
     <message>
         <source>E226 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E226 - </translation>
     </message>
     <message>
         <source>E227 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E227 - </translation>
     </message>
     <message>
         <source>E228 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E228 - </translation>
     </message>
     <message>
         <source>E229 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E229 - </translation>
     </message>
     <message>
         <source>E230 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E230 - </translation>
     </message>
     <message>
         <source>E231 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E231 - </translation>
     </message>
     <message>
         <source>E232 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E232 - </translation>
     </message>
     <message>
         <source>E233 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E233 - </translation>
     </message>
     <message>
         <source>E234 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E234 - </translation>
     </message>
     <message>
         <source>E235 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E235 - </translation>
     </message>
     <message>
         <source>E236 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E236 - </translation>
     </message>
     <message>
         <source>E237 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E237 - </translation>
     </message>
     <message>
         <source>E238 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E238 - </translation>
     </message>
     <message>
         <source>E239 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E239 - </translation>
     </message>
     <message>
         <source>E240 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E240 - </translation>
     </message>
     <message>
         <source>E241 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E241 - </translation>
     </message>
     <message>
         <source>E242 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E242 - </translation>
     </message>
     <message>
         <source>E243 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E243 - </translation>
     </message>
     <message>
         <source>E244 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E244 - </translation>
     </message>
     <message>
         <source>E245 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E245 - </translation>
     </message>
     <message>
         <source>E246 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E246 - </translation>
     </message>
     <message>
         <source>E247 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E247 - </translation>
     </message>
     <message>
         <source>E248 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E248 - </translation>
     </message>
     <message>
         <source>E249 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E249 - </translation>
     </message>
     <message>
         <source>E250 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E250 - </translation>
     </message>
     <message>
         <source>E251 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E251 - </translation>
     </message>
     <message>
         <source>E252 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E252 - </translation>
     </message>
     <message>
         <source>E253 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E253 - </translation>
     </message>
     <message>
         <source>E254 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E254 - </translation>
     </message>
     <message>
         <source>E255 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E255 - </translation>
     </message>
     <message>
         <source>E256 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E256 - </translation>
     </message>
     <message>
         <source>E257 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E257 - </translation>
     </message>
     <message>
         <source>E258 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E258 - </translation>
     </message>
     <message>
         <source>E259 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E259 - </translation>
     </message>
     <message>
         <source>E260 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E260 - </translation>
     </message>
     <message>
         <source>E261 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E261 - </translation>
     </message>
     <message>
         <source>E262 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E262 - </translation>
     </message>
     <message>
         <source>E263 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E263 - </translation>
     </message>
     <message>
         <source>E264 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E264 - </translation>
     </message>
     <message>
         <source>E265 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E265 - </translation>
     </message>
     <message>
         <source>E266 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E266 - </translation>
     </message>
     <message>
         <source>E267 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E267 - </translation>
     </message>
     <message>
         <source>E268 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E268 - </translation>
     </message>
     <message>
         <source>E269 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E269 - </translation>
     </message>
     <message>
         <source>E270 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E270 - </translation>
     </message>
     <message>
         <source>E271 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E271 - </translation>
     </message>
     <message>
         <source>E272 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E272 - </translation>
     </message>
     <message>
         <source>E273 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E273 - </translation>
     </message>
     <message>
         <source>E274 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E274 - </translation>
     </message>
     <message>
         <source>E275 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E275 - </translation>
     </message>
     <message>
         <source>E276 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E276 - </translation>
     </message>
     <message>
         <source>E277 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E277 - </translation>
     </message>
     <message>
         <source>E278 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E278 - </translation>
     </message>
     <message>
         <source>E279 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E279 - </translation>
     </message>
     <message>
         <source>E280 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E280 - </translation>
     </message>
     <message>
         <source>E281 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E281 - </translation>
     </message>
     <message>
         <source>E282 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E282 - </translation>
     </message>
     <message>
         <source>E283 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E283 - </translation>
     </message>
     <message>
         <source>E284 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E284 - </translation>
     </message>
     <message>
         <source>E285 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E285 - </translation>
     </message>
     <message>
         <source>E286 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E286 - </translation>
     </message>
     <message>
         <source>E287 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E287 - </translation>
     </message>
     <message>
         <source>E288 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E288 - </translation>
     </message>
     <message>
         <source>E289 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E289 - </translation>
     </message>
     <message>
         <source>E290 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E290 - </translation>
     </message>
     <message>
         <source>E291 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E291 - </translation>
     </message>
     <message>
         <source>E292 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E292 - </translation>
     </message>
     <message>
         <source>E293 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E293 - </translation>
     </message>
     <message>
         <source>E294 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E294 - </translation>
     </message>
     <message>
         <source>E295 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E295 - </translation>
     </message>
     <message>
         <source>E296 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E296 - </translation>
     </message>
     <message>
         <source>E297 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E297 - </translation>
     </message>
     <message>
         <source>E298 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E298 - </translation>
     </message>
     <message>
         <source>E299 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E299 - </translation>
     </message>
     <message>
         <source>E300 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E300 - </translation>
     </message>
     <message>
         <source>E301 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E301 - </translation>
     </message>
     <message>
         <source>E302 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E302 - </translation>
     </message>
     <message>
         <source>E303 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E303 - </translation>
     </message>
     <message>
         <source>E304 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E304 - </translation>
     </message>
     <message>
         <source>E305 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E305 - </translation>
     </message>
     <message>
         <source>E306 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E306 - </translation>
     </message>
     <message>
         <source>E307 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E307 - </translation>
     </message>
     <message>
         <source>E308 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E308 - </translation>
     </message>
     <message>
         <source>E309 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E309 - </translation>
     </message>
     <message>
         <source>E310 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E310 - </translation>
     </message>
     <message>
         <source>E311 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E311 - </translation>
     </message>
     <message>
         <source>E312 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E312 - </translation>
     </message>
     <message>
         <source>E313 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E313 - </translation>
     </message>
     <message>
         <source>E314 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E314 - </translation>
     </message>
     <message>
         <source>E315 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E315 - </translation>
     </message>
     <message>
         <source>E316 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E316 - </translation>
     </message>
     <message>
         <source>E317 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E317 - </translation>
     </message>
     <message>
         <source>E318 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E318 - </translation>
     </message>
     <message>
         <source>E319 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E319 - </translation>
     </message>
     <message>
         <source>E320 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E320 - </translation>
     </message>
     <message>
         <source>E321 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E321 - </translation>
     </message>
     <message>
         <source>E322 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E322 - </translation>
     </message>
     <message>
         <source>E323 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E323 - </translation>
     </message>
     <message>
         <source>E324 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E324 - </translation>
     </message>
     <message>
         <source>E325 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E325 - </translation>
     </message>
     <message>
         <source>E326 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E326 - </translation>
     </message>
     <message>
         <source>E327 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E327 - </translation>
     </message>
     <message>
         <source>E328 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E328 - </translation>
     </message>
     <message>
         <source>E329 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E329 - </translation>
     </message>
     <message>
         <source>E330 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E330 - </translation>
     </message>
     <message>
         <source>E331 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E331 - </translation>
     </message>
     <message>
         <source>E332 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E332 - </translation>
     </message>
     <message>
         <source>E333 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E333 - </translation>
     </message>
     <message>
         <source>E334 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E334 - </translation>
     </message>
     <message>
         <source>E335 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E335 - </translation>
     </message>
     <message>
         <source>E336 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E336 - </translation>
     </message>
     <message>
         <source>E337 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E337 - </translation>
     </message>
     <message>
         <source>E338 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E338 - </translation>
     </message>
     <message>
         <source>E339 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E339 - </translation>
     </message>
     <message>
         <source>E340 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E340 - </translation>
     </message>
     <message>
         <source>E341 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E341 - </translation>
     </message>
     <message>
         <source>E342 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E342 - </translation>
     </message>
     <message>
         <source>E343 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E343 - </translation>
     </message>
     <message>
         <source>E344 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E344 - </translation>
     </message>
     <message>
         <source>E345 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E345 - </translation>
     </message>
     <message>
         <source>E346 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E346 - </translation>
     </message>
     <message>
         <source>E347 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E347 - </translation>
     </message>
     <message>
         <source>E348 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E348 - </translation>
     </message>
     <message>
         <source>E349 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E349 - </translation>
     </message>
     <message>
         <source>E350 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E350 - </translation>
     </message>
     <message>
         <source>E351 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E351 - </translation>
     </message>
     <message>
         <source>E352 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E352 - </translation>
     </message>
     <message>
         <source>E353 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E353 - </translation>
     </message>
     <message>
         <source>E354 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E354 - </translation>
     </message>
     <message>
         <source>E355 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E355 - </translation>
     </message>
     <message>
         <source>E356 - 0 Positive Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E356 - 0 정방향 프로파일 목표 위치</translation>
     </message>
     <message>
         <source>E357 - 0 Positive Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E357 - 0 정방향 프로파일 변경 속도</translation>
     </message>
     <message>
         <source>E358 - 1 Positive Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E358 - 1 정방향 프로파일 목표 위치</translation>
     </message>
     <message>
         <source>E359 - 1 Positive Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E359 - 1 정방향 프로파일 변경 속도</translation>
     </message>
     <message>
         <source>E360 - 2 Positive Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E360 - 2 정방향 프로파일 목표 위치</translation>
     </message>
     <message>
         <source>E361 - 2 Positive Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E361 - 2 정방향 프로파일 변경 속도</translation>
     </message>
     <message>
         <source>E362 - 3 Positive Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E362 - 3 정방향 프로파일 목표 위치</translation>
     </message>
     <message>
         <source>E363 - 3 Positive Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E363 - 3 정방향 프로파일 변경 속도</translation>
     </message>
     <message>
         <source>E364 - 4 Positive Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E364 - 4 정방향 프로파일 목표 위치</translation>
     </message>
     <message>
         <source>E365 - 4 Positive Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E365 - 4 정방향 프로파일 변경 속도</translation>
     </message>
     <message>
         <source>E366 - 5 Positive Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E366 - 5 정방향 프로파일 목표 위치</translation>
     </message>
     <message>
         <source>E367 - 5 Positive Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E367 - 5 정방향 프로파일 변경 속도</translation>
     </message>
     <message>
         <source>E368 - 6 Positive Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E368 - 6 정방향 프로파일 목표 위치</translation>
     </message>
     <message>
         <source>E369 - 6 Positive Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E369 - 6 정방향 프로파일 변경 속도</translation>
     </message>
     <message>
         <source>E370 - 7 Positive Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E370 - 7 정방향 프로파일 목표 위치</translation>
     </message>
     <message>
         <source>E371 - 7 Positive Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E371 - 7 정방향 프로파일 변경 속도</translation>
     </message>
     <message>
         <source>E372 - 8 Positive Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E372 - 8 정방향 프로파일 목표 위치</translation>
     </message>
     <message>
         <source>E373 - 8 Positive Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E373 - 8 정방향 프로파일 변경 속도</translation>
     </message>
     <message>
         <source>E374 - 9 Positive Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E374 - 9 정방향 프로파일 목표 위치</translation>
     </message>
     <message>
         <source>E375 - 9 Positive Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E375 - 9 정방향 프로파일 변경 속도</translation>
     </message>
     <message>
         <source>E376 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E376 - </translation>
     </message>
     <message>
         <source>E377 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E377 - </translation>
     </message>
     <message>
         <source>E378 - 0 Negative Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E378 - 0 역방향 프로파일 목표 위치</translation>
     </message>
     <message>
         <source>E379 - 0 Negative Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E379 - 0 역방향 프로파일 변경 속도</translation>
     </message>
     <message>
         <source>E380 - 1 Negative Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E380 - 1 역방향 프로파일 목표 위치</translation>
     </message>
     <message>
         <source>E381 - 1 Negative Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E381 - 1 역방향 프로파일 변경 속도</translation>
     </message>
     <message>
         <source>E382 - 2 Negative Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E382 - 2 역방향 프로파일 목표 위치</translation>
     </message>
     <message>
         <source>E383 - 2 Negative Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E383 - 2 역방향 프로파일 변경 속도</translation>
     </message>
     <message>
         <source>E384 - 3 Negative Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E384 - 3 역방향 프로파일 목표 위치</translation>
     </message>
     <message>
         <source>E385 - 3 Negative Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E385 - 3 역방향 프로파일 변경 속도</translation>
     </message>
     <message>
         <source>E386 - 4 Negative Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E386 - 4 역방향 프로파일 목표 위치</translation>
     </message>
     <message>
         <source>E387 - 4 Negative Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E387 - 4 역방향 프로파일 변경 속도</translation>
     </message>
     <message>
         <source>E388 - 5 Negative Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E388 - 5 역방향 프로파일 목표 위치</translation>
     </message>
     <message>
         <source>E389 - 5 Negative Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E389 - 5 역방향 프로파일 변경 속도</translation>
     </message>
     <message>
         <source>E390 - 6 Negative Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E390 - 6 역방향 프로파일 목표 위치</translation>
     </message>
     <message>
         <source>E391 - 6 Negative Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E391 - 6 역방향 프로파일 변경 속도</translation>
     </message>
     <message>
         <source>E392 - 7 Negative Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E392 - 7 역방향 프로파일 목표 위치</translation>
     </message>
     <message>
         <source>E393 - 7 Negative Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E393 - 7 역방향 프로파일 변경 속도</translation>
     </message>
     <message>
         <source>E394 - 8 Negative Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E394 - 8 역방향 프로파일 목표 위치</translation>
     </message>
     <message>
         <source>E395 - 8 Negative Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E395 - 8 역방향 프로파일 변경 속도</translation>
     </message>
     <message>
         <source>E396 - 9 Negative Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E396 - 9 역방향 프로파일 목표 위치</translation>
     </message>
     <message>
         <source>E397 - 9 Negative Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E397 - 9 역방향 프로파일 변경 속도</translation>
     </message>
     <message>
         <source>E398 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E398 - </translation>
     </message>
     <message>
         <source>E399 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E399 - </translation>
     </message>
     <message>
         <source>E400 - 0 Profile Torque Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E400 - 0 프로파일 토크 제한</translation>
     </message>
     <message>
         <source>E401 - 0 Profile Torque Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E401 - 0 프로파일 토크 위치</translation>
     </message>
     <message>
         <source>E402 - 1 Profile Torque Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E402 - 1 프로파일 토크 제한</translation>
     </message>
     <message>
         <source>E403 - 1 Profile Torque Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E403 - 1 프로파일 토크 위치</translation>
     </message>
     <message>
         <source>E404 - 2 Profile Torque Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E404 - 2 프로파일 토크 제한</translation>
     </message>
     <message>
         <source>E405 - 2 Profile Torque Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E405 - 2 프로파일 토크 위치</translation>
     </message>
     <message>
         <source>E406 - 3 Profile Torque Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E406 - 3 프로파일 토크 제한</translation>
     </message>
     <message>
         <source>E407 - 3 Profile Torque Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E407 - 3 프로파일 토크 위치</translation>
     </message>
     <message>
         <source>E408 - 4 Profile Torque Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E408 - 4 프로파일 토크 제한</translation>
     </message>
     <message>
         <source>E409 - 4 Profile Torque Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E409 - 4 프로파일 토크 위치</translation>
     </message>
     <message>
         <source>E410 - 5 Profile Torque Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E410 - 5 프로파일 토크 제한</translation>
     </message>
     <message>
         <source>E411 - 5 Profile Torque Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E411 - 5 프로파일 토크 위치</translation>
     </message>
     <message>
         <source>E412 - 6 Profile Torque Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E412 - 6 프로파일 토크 제한</translation>
     </message>
     <message>
         <source>E413 - 6 Profile Torque Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E413 - 6 프로파일 토크 위치</translation>
     </message>
     <message>
         <source>E414 - 7 Profile Torque Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E414 - 7 프로파일 토크 제한</translation>
     </message>
     <message>
         <source>E415 - 7 Profile Torque Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E415 - 7 프로파일 토크 위치</translation>
     </message>
     <message>
         <source>E416 - 8 Profile Torque Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E416 - 8 프로파일 토크 제한</translation>
     </message>
     <message>
         <source>E417 - 8 Profile Torque Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E417 - 8 프로파일 토크 위치</translation>
     </message>
     <message>
         <source>E418 - 9 Profile Torque Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E418 - 9 프로파일 토크 제한</translation>
     </message>
     <message>
         <source>E419 - 9 Profile Torque Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E419 - 9 프로파일 토크 위치</translation>
     </message>
     <message>
         <source>E420 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E420 - </translation>
     </message>
     <message>
         <source>E421 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E421 - </translation>
     </message>
     <message>
         <source>E422 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E422 - </translation>
     </message>
     <message>
         <source>E423 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E423 - </translation>
     </message>
     <message>
         <source>E424 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E424 - </translation>
     </message>
     <message>
         <source>E425 - 0 Profile Acceleration Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E425 - 0 프로파일 가속 시간</translation>
     </message>
     <message>
         <source>E426 - 1 Profile Acceleration Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E426 - 1 프로파일 가속 시간</translation>
     </message>
     <message>
         <source>E427 - 2 Profile Acceleration Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E427 - 2 프로파일 가속 시간</translation>
     </message>
     <message>
         <source>E428 - 3 Profile Acceleration Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E428 - 3 프로파일 가속 시간</translation>
     </message>
     <message>
         <source>E429 - 4 Profile Acceleration Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E429 - 4 프로파일 가속 시간</translation>
     </message>
     <message>
         <source>E430 - 5 Profile Acceleration Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E430 - 5 프로파일 가속 시간</translation>
     </message>
     <message>
         <source>E431 - 6 Profile Acceleration Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E431 - 6 프로파일 가속 시간</translation>
     </message>
     <message>
         <source>E432 - 7 Profile Acceleration Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E432 - 7 프로파일 가속 시간</translation>
     </message>
     <message>
         <source>E433 - 8 Profile Acceleration Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E433 - 8 프로파일 가속 시간</translation>
     </message>
     <message>
         <source>E434 - 9 Profile Acceleration Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E434 - 9 프로파일 가속 시간</translation>
     </message>
     <message>
         <source>E435 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E435 - </translation>
     </message>
     <message>
         <source>E436 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E436 - </translation>
     </message>
     <message>
         <source>E437 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E437 - </translation>
     </message>
     <message>
         <source>E438 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E438 - </translation>
     </message>
     <message>
         <source>E439 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E439 - </translation>
     </message>
     <message>
         <source>E440 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E440 - </translation>
     </message>
     <message>
         <source>E441 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E441 - </translation>
     </message>
     <message>
         <source>E442 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E442 - </translation>
     </message>
     <message>
         <source>E443 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E443 - </translation>
     </message>
     <message>
         <source>E444 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E444 - </translation>
     </message>
     <message>
         <source>E445 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E445 - </translation>
     </message>
     <message>
         <source>E446 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E446 - </translation>
     </message>
     <message>
         <source>E447 - Profile Steps Number</source>
-        <translation type="unfinished"></translation>
+        <translation>E447 - 프로파일 단 수</translation>
     </message>
     <message>
         <source>E448 - Profile Start Position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E448 - 프로파일 시작 위치 (Low)</translation>
     </message>
     <message>
         <source>E449 - Profile Start Position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E449 - 프로파일 시작 위치 (High)</translation>
     </message>
     <message>
         <source>E450 - Profile End Position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E450 - 프로파일 종료 위치 (Low)</translation>
     </message>
     <message>
         <source>E451 - Profile End Position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E451 - 프로파일 종료 위치 (High)</translation>
     </message>
     <message>
         <source>E452 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E452 - </translation>
     </message>
     <message>
         <source>E453 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E453 - </translation>
     </message>
     <message>
         <source>E454 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E454 - </translation>
     </message>
     <message>
         <source>E455 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E455 - </translation>
     </message>
     <message>
         <source>E456 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E456 - </translation>
     </message>
     <message>
         <source>E457 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E457 - </translation>
     </message>
     <message>
         <source>E458 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E458 - </translation>
     </message>
     <message>
         <source>E459 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E459 - </translation>
     </message>
     <message>
         <source>E460 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E460 - </translation>
     </message>
     <message>
         <source>E461 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E461 - </translation>
     </message>
     <message>
         <source>E462 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E462 - </translation>
     </message>
     <message>
         <source>E463 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E463 - </translation>
     </message>
     <message>
         <source>E464 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E464 - </translation>
     </message>
     <message>
         <source>E465 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E465 - </translation>
     </message>
     <message>
         <source>E466 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E466 - </translation>
     </message>
     <message>
         <source>E467 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E467 - </translation>
     </message>
     <message>
         <source>E468 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E468 - </translation>
     </message>
     <message>
         <source>E469 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E469 - </translation>
     </message>
     <message>
         <source>E470 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E470 - </translation>
     </message>
     <message>
         <source>E471 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E471 - </translation>
     </message>
     <message>
         <source>E472 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E472 - </translation>
     </message>
     <message>
         <source>E473 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E473 - </translation>
     </message>
     <message>
         <source>E474 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E474 - </translation>
     </message>
     <message>
         <source>E475 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E475 - </translation>
     </message>
     <message>
         <source>E476 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E476 - </translation>
     </message>
     <message>
         <source>E477 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E477 - </translation>
     </message>
     <message>
         <source>E478 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E478 - </translation>
     </message>
     <message>
         <source>E479 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E479 - </translation>
     </message>
     <message>
         <source>E480 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E480 - </translation>
     </message>
     <message>
         <source>E481 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E481 - </translation>
     </message>
     <message>
         <source>E482 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E482 - </translation>
     </message>
     <message>
         <source>E483 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E483 - </translation>
     </message>
     <message>
         <source>E484 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E484 - </translation>
     </message>
     <message>
         <source>E485 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E485 - </translation>
     </message>
     <message>
         <source>E486 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E486 - </translation>
     </message>
     <message>
         <source>E487 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E487 - </translation>
     </message>
     <message>
         <source>E488 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E488 - </translation>
     </message>
     <message>
         <source>E489 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E489 - </translation>
     </message>
     <message>
         <source>E490 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E490 - </translation>
     </message>
     <message>
         <source>E491 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E491 - </translation>
     </message>
     <message>
         <source>E492 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E492 - </translation>
     </message>
     <message>
         <source>E493 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E493 - </translation>
     </message>
     <message>
         <source>E494 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E494 - </translation>
     </message>
     <message>
         <source>E495 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E495 - </translation>
     </message>
     <message>
         <source>E496 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E496 - </translation>
     </message>
     <message>
         <source>E497 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E497 - </translation>
     </message>
     <message>
         <source>E498 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E498 - </translation>
     </message>
     <message>
         <source>E499 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E499 - </translation>
     </message>
     <message>
         <source>E500 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E500 - </translation>
     </message>
     <message>
         <source>E501 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E501 - </translation>
     </message>
     <message>
         <source>E502 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E502 - </translation>
     </message>
     <message>
         <source>E503 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E503 - </translation>
     </message>
     <message>
         <source>E504 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E504 - </translation>
     </message>
     <message>
         <source>E505 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E505 - </translation>
     </message>
     <message>
         <source>E506 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E506 - </translation>
     </message>
     <message>
         <source>E507 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E507 - </translation>
     </message>
     <message>
         <source>E508 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E508 - </translation>
     </message>
     <message>
         <source>E509 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E509 - </translation>
     </message>
     <message>
         <source>E510 - Cam Master Position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E510 - 캠 마스터 위치 (Low)</translation>
     </message>
     <message>
         <source>E511 - Cam Master Position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E511 - 캠 마스터 위치 (High)</translation>
     </message>
     <message>
         <source>E512 - 0 Cam Point Position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E512 - 0 캠 포인트 위치 (Low)</translation>
     </message>
     <message>
         <source>E513 - 0 Cam Point Position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E513 - 0 캠 포인트 위치 (High)</translation>
     </message>
     <message>
         <source>E514 - 1 Cam Point Position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E514 - 1 캠 포인트 위치 (Low)</translation>
     </message>
     <message>
         <source>E515 - 1 Cam Point Position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E515 - 1 캠 포인트 위치 (High)</translation>
     </message>
     <message>
         <source>E516 - 2 Cam Point Position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E516 - 2 캠 포인트 위치 (Low)</translation>
     </message>
     <message>
         <source>E517 - 2 Cam Point Position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E517 - 2 캠 포인트 위치 (High)</translation>
     </message>
     <message>
         <source>E518 - 3 Cam Point Position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E518 - 3 캠 포인트 위치 (Low)</translation>
     </message>
     <message>
         <source>E519 - 3 Cam Point Position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E519 - 3 캠 포인트 위치 (High)</translation>
     </message>
     <message>
         <source>E520 - 4 Cam Point Position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E520 - 4 캠 포인트 위치 (Low)</translation>
     </message>
     <message>
         <source>E521 - 4 Cam Point Position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E521 - 4 캠 포인트 위치 (High)</translation>
     </message>
     <message>
         <source>E522 - 5 Cam Point Position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E522 - 5 캠 포인트 위치 (Low)</translation>
     </message>
     <message>
         <source>E523 - 5 Cam Point Position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E523 - 5 캠 포인트 위치 (High)</translation>
     </message>
     <message>
         <source>E524 - 6 Cam Point Position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E524 - 6 캠 포인트 위치 (Low)</translation>
     </message>
     <message>
         <source>E525 - 6 Cam Point Position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E525 - 6 캠 포인트 위치 (High)</translation>
     </message>
     <message>
         <source>E526 - 7 Cam Point Position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E526 - 7 캠 포인트 위치 (Low)</translation>
     </message>
     <message>
         <source>E527 - 7 Cam Point Position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E527 - 7 캠 포인트 위치 (High)</translation>
     </message>
     <message>
         <source>E528 - 8 Cam Point Position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E528 - 8 캠 포인트 위치 (Low)</translation>
     </message>
     <message>
         <source>E529 - 8 Cam Point Position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E529 - 8 캠 포인트 위치 (High)</translation>
     </message>
     <message>
         <source>E530 - 9 Cam Point Position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E530 - 9 캠 포인트 위치 (Low)</translation>
     </message>
     <message>
         <source>E531 - 9 Cam Point Position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E531 - 9 캠 포인트 위치 (High)</translation>
     </message>
     <message>
         <source>E532 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E532 - </translation>
     </message>
     <message>
         <source>E533 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E533 - </translation>
     </message>
     <message>
         <source>E534 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E534 - </translation>
     </message>
     <message>
         <source>E535 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E535 - </translation>
     </message>
     <message>
         <source>E536 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E536 - </translation>
     </message>
     <message>
         <source>E537 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E537 - </translation>
     </message>
     <message>
         <source>E538 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E538 - </translation>
     </message>
     <message>
         <source>E539 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E539 - </translation>
     </message>
     <message>
         <source>E540 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E540 - </translation>
     </message>
     <message>
         <source>E541 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E541 - </translation>
     </message>
     <message>
         <source>E542 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E542 - </translation>
     </message>
     <message>
         <source>E543 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E543 - </translation>
     </message>
     <message>
         <source>E544 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E544 - </translation>
     </message>
     <message>
         <source>E545 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E545 - </translation>
     </message>
     <message>
         <source>E546 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E546 - </translation>
     </message>
     <message>
         <source>E547 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E547 - </translation>
     </message>
     <message>
         <source>E548 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E548 - </translation>
     </message>
     <message>
         <source>E549 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E549 - </translation>
     </message>
     <message>
         <source>E550 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E550 - </translation>
     </message>
     <message>
         <source>E551 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E551 - </translation>
     </message>
     <message>
         <source>E552 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E552 - </translation>
     </message>
     <message>
         <source>E553 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E553 - </translation>
     </message>
     <message>
         <source>E554 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E554 - </translation>
     </message>
     <message>
         <source>E555 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E555 - </translation>
     </message>
     <message>
         <source>E556 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E556 - </translation>
     </message>
     <message>
         <source>E557 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E557 - </translation>
     </message>
     <message>
         <source>E558 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E558 - </translation>
     </message>
     <message>
         <source>E559 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E559 - </translation>
     </message>
     <message>
         <source>E560 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E560 - </translation>
     </message>
     <message>
         <source>E561 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E561 - </translation>
     </message>
     <message>
         <source>E562 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E562 - </translation>
     </message>
     <message>
         <source>E563 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E563 - </translation>
     </message>
     <message>
         <source>E564 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E564 - </translation>
     </message>
     <message>
         <source>E565 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E565 - </translation>
     </message>
     <message>
         <source>E566 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E566 - </translation>
     </message>
     <message>
         <source>E567 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E567 - </translation>
     </message>
     <message>
         <source>E568 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E568 - </translation>
     </message>
     <message>
         <source>E569 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E569 - </translation>
     </message>
     <message>
         <source>E570 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E570 - </translation>
     </message>
     <message>
         <source>E571 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E571 - </translation>
     </message>
     <message>
         <source>E572 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E572 - </translation>
     </message>
     <message>
         <source>E573 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E573 - </translation>
     </message>
     <message>
         <source>E574 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E574 - </translation>
     </message>
     <message>
         <source>E575 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E575 - </translation>
     </message>
     <message>
         <source>E576 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E576 - </translation>
     </message>
     <message>
         <source>E577 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E577 - </translation>
     </message>
     <message>
         <source>E578 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E578 - </translation>
     </message>
     <message>
         <source>E579 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E579 - </translation>
     </message>
     <message>
         <source>E580 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E580 - </translation>
     </message>
     <message>
         <source>E581 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E581 - </translation>
     </message>
     <message>
         <source>E582 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E582 - </translation>
     </message>
     <message>
         <source>E583 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E583 - </translation>
     </message>
     <message>
         <source>E584 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E584 - </translation>
     </message>
     <message>
         <source>E585 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E585 - </translation>
     </message>
     <message>
         <source>E586 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E586 - </translation>
     </message>
     <message>
         <source>E587 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E587 - </translation>
     </message>
     <message>
         <source>E588 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E588 - </translation>
     </message>
     <message>
         <source>E589 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E589 - </translation>
     </message>
     <message>
         <source>E590 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E590 - </translation>
     </message>
     <message>
         <source>E591 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E591 - </translation>
     </message>
     <message>
         <source>E592 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E592 - </translation>
     </message>
     <message>
         <source>E593 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E593 - </translation>
     </message>
     <message>
         <source>E594 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E594 - </translation>
     </message>
     <message>
         <source>E595 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E595 - </translation>
     </message>
     <message>
         <source>E596 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E596 - </translation>
     </message>
     <message>
         <source>E597 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E597 - </translation>
     </message>
     <message>
         <source>E598 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E598 - </translation>
     </message>
     <message>
         <source>E599 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E599 - </translation>
     </message>
     <message>
         <source>E600 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E600 - </translation>
     </message>
     <message>
         <source>E601 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E601 - </translation>
     </message>
     <message>
         <source>E602 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E602 - </translation>
     </message>
     <message>
         <source>E603 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E603 - </translation>
     </message>
     <message>
         <source>E604 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E604 - </translation>
     </message>
     <message>
         <source>E605 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E605 - </translation>
     </message>
     <message>
         <source>E606 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E606 - </translation>
     </message>
     <message>
         <source>E607 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E607 - </translation>
     </message>
     <message>
         <source>E608 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E608 - </translation>
     </message>
     <message>
         <source>E609 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E609 - </translation>
     </message>
     <message>
         <source>E610 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E610 - </translation>
     </message>
     <message>
         <source>E611 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E611 - </translation>
     </message>
     <message>
         <source>E612 - 0 Dosing Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E612 - 0 계량 프로파일 속도</translation>
     </message>
     <message>
         <source>E613 - 0 Dosing Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E613 - 0 계량 프로파일 위치</translation>
     </message>
     <message>
         <source>E614 - 1 Dosing Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E614 - 1 계량 프로파일 속도</translation>
     </message>
     <message>
         <source>E615 - 1 Dosing Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E615 - 1 계량 프로파일 위치</translation>
     </message>
     <message>
         <source>E616 - 2 Dosing Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E616 - 2 계량 프로파일 속도</translation>
     </message>
     <message>
         <source>E617 - 2 Dosing Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E617 - 2 계량 프로파일 위치</translation>
     </message>
     <message>
         <source>E618 - 3 Dosing Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E618 - 3 계량 프로파일 속도</translation>
     </message>
     <message>
         <source>E619 - 3 Dosing Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E619 - 3 계량 프로파일 위치</translation>
     </message>
     <message>
         <source>E620 - 4 Dosing Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E620 - 4 계량 프로파일 속도</translation>
     </message>
     <message>
         <source>E621 - 4 Dosing Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E621 - 4 계량 프로파일 위치</translation>
     </message>
     <message>
         <source>E622 - 5 Dosing Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E622 - 5 계량 프로파일 속도</translation>
     </message>
     <message>
         <source>E623 - 5 Dosing Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E623 - 5 계량 프로파일 위치</translation>
     </message>
     <message>
         <source>E624 - 6 Dosing Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E624 - 6 계량 프로파일 속도</translation>
     </message>
     <message>
         <source>E625 - 6 Dosing Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E625 - 6 계량 프로파일 위치</translation>
     </message>
     <message>
         <source>E626 - 7 Dosing Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E626 - 7 계량 프로파일 속도</translation>
     </message>
     <message>
         <source>E627 - 7 Dosing Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E627 - 7 계량 프로파일 위치</translation>
     </message>
     <message>
         <source>E628 - 8 Dosing Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E628 - 8 계량 프로파일 속도</translation>
     </message>
     <message>
         <source>E629 - 8 Dosing Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E629 - 8 계량 프로파일 위치</translation>
     </message>
     <message>
         <source>E630 - 9 Dosing Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E630 - 9 계량 프로파일 속도</translation>
     </message>
     <message>
         <source>E631 - 9 Dosing Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E631 - 9 계량 프로파일 위치</translation>
     </message>
     <message>
         <source>E632 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E632 - </translation>
     </message>
     <message>
         <source>E633 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E633 - </translation>
     </message>
     <message>
         <source>E634 - 0 Back Pressure Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E634 - 0 배압 프로파일 압력</translation>
     </message>
     <message>
         <source>E635 - 0 Back Pressure Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E635 - 0 배압 프로파일 위치</translation>
     </message>
     <message>
         <source>E636 - 1 Back Pressure Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E636 - 1 배압 프로파일 압력</translation>
     </message>
     <message>
         <source>E637 - 1 Back Pressure Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E637 - 1 배압 프로파일 위치</translation>
     </message>
     <message>
         <source>E638 - 2 Back Pressure Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E638 - 2 배압 프로파일 압력</translation>
     </message>
     <message>
         <source>E639 - 2 Back Pressure Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E639 - 2 배압 프로파일 위치</translation>
     </message>
     <message>
         <source>E640 - 3 Back Pressure Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E640 - 3 배압 프로파일 압력</translation>
     </message>
     <message>
         <source>E641 - 3 Back Pressure Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E641 - 3 배압 프로파일 위치</translation>
     </message>
     <message>
         <source>E642 - 4 Back Pressure Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E642 - 4 배압 프로파일 압력</translation>
     </message>
     <message>
         <source>E643 - 4 Back Pressure Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E643 - 4 배압 프로파일 위치</translation>
     </message>
     <message>
         <source>E644 - 5 Back Pressure Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E644 - 5 배압 프로파일 압력</translation>
     </message>
     <message>
         <source>E645 - 5 Back Pressure Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E645 - 5 배압 프로파일 위치</translation>
     </message>
     <message>
         <source>E646 - 6 Back Pressure Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E646 - 6 배압 프로파일 압력</translation>
     </message>
     <message>
         <source>E647 - 6 Back Pressure Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E647 - 6 배압 프로파일 위치</translation>
     </message>
     <message>
         <source>E648 - 7 Back Pressure Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E648 - 7 배압 프로파일 압력</translation>
     </message>
     <message>
         <source>E649 - 7 Back Pressure Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E649 - 7 배압 프로파일 위치</translation>
     </message>
     <message>
         <source>E650 - 8 Back Pressure Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E650 - 8 배압 프로파일 압력</translation>
     </message>
     <message>
         <source>E651 - 8 Back Pressure Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E651 - 8 배압 프로파일 위치</translation>
     </message>
     <message>
         <source>E652 - 9 Back Pressure Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E652 - 9 배압 프로파일 압력</translation>
     </message>
     <message>
         <source>E653 - 9 Back Pressure Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E653 - 9 배압 프로파일 위치</translation>
     </message>
     <message>
         <source>E654 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E654 - </translation>
     </message>
     <message>
         <source>E655 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E655 - </translation>
     </message>
     <message>
         <source>E656 - 0 Ejector Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E656 - 0 이젝터 프로파일 속도</translation>
     </message>
     <message>
         <source>E657 - 0 Ejector Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E657 - 0 이젝터 프로파일 위치</translation>
     </message>
     <message>
         <source>E658 - 1 Ejector Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E658 - 1 이젝터 프로파일 속도</translation>
     </message>
     <message>
         <source>E659 - 1 Ejector Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E659 - 1 이젝터 프로파일 위치</translation>
     </message>
     <message>
         <source>E660 - 2 Ejector Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E660 - 2 이젝터 프로파일 속도</translation>
     </message>
     <message>
         <source>E661 - 2 Ejector Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E661 - 2 이젝터 프로파일 위치</translation>
     </message>
     <message>
         <source>E662 - 3 Ejector Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E662 - 3 이젝터 프로파일 속도</translation>
     </message>
     <message>
         <source>E663 - 3 Ejector Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E663 - 3 이젝터 프로파일 위치</translation>
     </message>
     <message>
         <source>E664 - 4 Ejector Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E664 - 4 이젝터 프로파일 속도</translation>
     </message>
     <message>
         <source>E665 - 4 Ejector Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E665 - 4 이젝터 프로파일 위치</translation>
     </message>
     <message>
         <source>E666 - 5 Ejector Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E666 - 5 이젝터 프로파일 속도</translation>
     </message>
     <message>
         <source>E667 - 5 Ejector Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E667 - 5 이젝터 프로파일 위치</translation>
     </message>
     <message>
         <source>E668 - 6 Ejector Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E668 - 6 이젝터 프로파일 속도</translation>
     </message>
     <message>
         <source>E669 - 6 Ejector Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E669 - 6 이젝터 프로파일 위치</translation>
     </message>
     <message>
         <source>E670 - 7 Ejector Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E670 - 7 이젝터 프로파일 속도</translation>
     </message>
     <message>
         <source>E671 - 7 Ejector Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E671 - 7 이젝터 프로파일 위치</translation>
     </message>
     <message>
         <source>E672 - 8 Ejector Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E672 - 8 이젝터 프로파일 속도</translation>
     </message>
     <message>
         <source>E673 - 8 Ejector Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E673 - 8 이젝터 프로파일 위치</translation>
     </message>
     <message>
         <source>E674 - 9 Ejector Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E674 - 9 이젝터 프로파일 속도</translation>
     </message>
     <message>
         <source>E675 - 9 Ejector Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E675 - 9 이젝터 프로파일 위치</translation>
     </message>
     <message>
         <source>E676 - Ejector Profile Steps Number</source>
-        <translation type="unfinished"></translation>
+        <translation>E676 - 이젝터 프로파일 단 수</translation>
     </message>
     <message>
         <source>E677 - Ejector Profile Mode</source>
-        <translation type="unfinished"></translation>
+        <translation>E677 - 이젝터 프로파일 모드</translation>
     </message>
     <message>
         <source>E678 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E678 - </translation>
     </message>
     <message>
         <source>E679 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E679 - </translation>
     </message>
     <message>
         <source>E680 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E680 - </translation>
     </message>
     <message>
         <source>E681 - Clamp Profile Steps Number</source>
-        <translation type="unfinished"></translation>
+        <translation>E681 - 형체 프로파일 단 수</translation>
     </message>
     <message>
         <source>E682 - 0 Clamp Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E682 - 0 형체 프로파일 속도</translation>
     </message>
     <message>
         <source>E683 - 1 Clamp Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E683 - 1 형체 프로파일 속도</translation>
     </message>
     <message>
         <source>E684 - 2 Clamp Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E684 - 2 형체 프로파일 속도</translation>
     </message>
     <message>
         <source>E685 - 3 Clamp Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E685 - 3 형체 프로파일 속도</translation>
     </message>
     <message>
         <source>E686 - 4 Clamp Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E686 - 4 형체 프로파일 속도</translation>
     </message>
     <message>
         <source>E687 - 5 Clamp Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E687 - 5 형체 프로파일 속도</translation>
     </message>
     <message>
         <source>E688 - 6 Clamp Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E688 - 6 형체 프로파일 속도</translation>
     </message>
     <message>
         <source>E689 - 7 Clamp Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E689 - 7 형체 프로파일 속도</translation>
     </message>
     <message>
         <source>E690 - 8 Clamp Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E690 - 8 형체 프로파일 속도</translation>
     </message>
     <message>
         <source>E691 - 9 Clamp Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E691 - 9 형체 프로파일 속도</translation>
     </message>
     <message>
         <source>E692 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E692 - </translation>
     </message>
     <message>
         <source>E693 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E693 - </translation>
     </message>
     <message>
         <source>E694 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E694 - </translation>
     </message>
     <message>
         <source>E695 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E695 - </translation>
     </message>
     <message>
         <source>E696 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E696 - </translation>
     </message>
     <message>
         <source>E697 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E697 - </translation>
     </message>
     <message>
         <source>E698 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E698 - </translation>
     </message>
     <message>
         <source>E699 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E699 - </translation>
     </message>
     <message>
         <source>E700 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E700 - </translation>
     </message>
     <message>
         <source>E701 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E701 - </translation>
     </message>
     <message>
         <source>E702 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E702 - </translation>
     </message>
     <message>
         <source>E703 - Pressure Sensor Scale</source>
-        <translation type="unfinished"></translation>
+        <translation>E703 - 압력 센서 스케일</translation>
     </message>
     <message>
         <source>E704 - Pressure Sensor Offset</source>
-        <translation type="unfinished"></translation>
+        <translation>E704 - 압력 센서 오프셋</translation>
     </message>
     <message>
         <source>E705 - Pressure Filter Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E705 - 압력 필터 시간</translation>
     </message>
     <message>
         <source>E706 - Pressure Alarm Threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>E706 - 압력 알람 임계값</translation>
     </message>
     <message>
         <source>E707 - Pressure Alarm Delay</source>
-        <translation type="unfinished"></translation>
+        <translation>E707 - 압력 알람 지연</translation>
     </message>
     <message>
         <source>E708 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E708 - </translation>
     </message>
     <message>
         <source>E709 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E709 - </translation>
     </message>
     <message>
         <source>E710 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E710 - </translation>
     </message>
     <message>
         <source>E711 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E711 - </translation>
     </message>
     <message>
         <source>E712 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E712 - </translation>
     </message>
     <message>
         <source>E713 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E713 - </translation>
     </message>
     <message>
         <source>E714 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E714 - </translation>
     </message>
     <message>
         <source>E715 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E715 - </translation>
     </message>
     <message>
         <source>E716 - Holding Steps Number</source>
-        <translation type="unfinished"></translation>
+        <translation>E716 - 보압 단 수</translation>
     </message>
     <message>
         <source>E717 - 0 Holding Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E717 - 0 보압 프로파일 압력</translation>
     </message>
     <message>
         <source>E718 - 1 Holding Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E718 - 1 보압 프로파일 압력</translation>
     </message>
     <message>
         <source>E719 - 2 Holding Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E719 - 2 보압 프로파일 압력</translation>
     </message>
     <message>
         <source>E720 - 3 Holding Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E720 - 3 보압 프로파일 압력</translation>
     </message>
     <message>
         <source>E721 - 4 Holding Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E721 - 4 보압 프로파일 압력</translation>
     </message>
     <message>
         <source>E722 - 5 Holding Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E722 - 5 보압 프로파일 압력</translation>
     </message>
     <message>
         <source>E723 - 6 Holding Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E723 - 6 보압 프로파일 압력</translation>
     </message>
     <message>
         <source>E724 - 7 Holding Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E724 - 7 보압 프로파일 압력</translation>
     </message>
     <message>
         <source>E725 - 8 Holding Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E725 - 8 보압 프로파일 압력</translation>
     </message>
     <message>
         <source>E726 - 9 Holding Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E726 - 9 보압 프로파일 압력</translation>
     </message>
     <message>
         <source>E727 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E727 - </translation>
     </message>
     <message>
         <source>E728 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E728 - </translation>
     </message>
     <message>
         <source>E729 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E729 - </translation>
     </message>
     <message>
         <source>E730 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E730 - </translation>
     </message>
     <message>
         <source>E731 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E731 - </translation>
     </message>
     <message>
         <source>E732 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E732 - </translation>
     </message>
     <message>
         <source>E733 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E733 - </translation>
     </message>
     <message>
         <source>E734 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E734 - </translation>
     </message>
     <message>
         <source>E735 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E735 - </translation>
     </message>
     <message>
         <source>E736 - 0 Holding Profile Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E736 - 0 보압 프로파일 시간</translation>
     </message>
     <message>
         <source>E737 - 1 Holding Profile Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E737 - 1 보압 프로파일 시간</translation>
     </message>
     <message>
         <source>E738 - 2 Holding Profile Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E738 - 2 보압 프로파일 시간</translation>
     </message>
     <message>
         <source>E739 - 3 Holding Profile Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E739 - 3 보압 프로파일 시간</translation>
     </message>
     <message>
         <source>E740 - 4 Holding Profile Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E740 - 4 보압 프로파일 시간</translation>
     </message>
     <message>
         <source>E741 - 5 Holding Profile Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E741 - 5 보압 프로파일 시간</translation>
     </message>
     <message>
         <source>E742 - 6 Holding Profile Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E742 - 6 보압 프로파일 시간</translation>
     </message>
     <message>
         <source>E743 - 7 Holding Profile Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E743 - 7 보압 프로파일 시간</translation>
     </message>
     <message>
         <source>E744 - 8 Holding Profile Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E744 - 8 보압 프로파일 시간</translation>
     </message>
     <message>
         <source>E745 - 9 Holding Profile Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E745 - 9 보압 프로파일 시간</translation>
     </message>
     <message>
         <source>E746 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E746 - </translation>
     </message>
     <message>
         <source>E747 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E747 - </translation>
     </message>
     <message>
         <source>E748 - 0 Holding Profile Speed Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E748 - 0 보압 프로파일 속도 제한</translation>
     </message>
     <message>
         <source>E749 - 1 Holding Profile Speed Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E749 - 1 보압 프로파일 속도 제한</translation>
     </message>
     <message>
         <source>E750 - 2 Holding Profile Speed Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E750 - 2 보압 프로파일 속도 제한</translation>
     </message>
     <message>
         <source>E751 - 3 Holding Profile Speed Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E751 - 3 보압 프로파일 속도 제한</translation>
     </message>
     <message>
         <source>E752 - 4 Holding Profile Speed Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E752 - 4 보압 프로파일 속도 제한</translation>
     </message>
     <message>
         <source>E753 - 5 Holding Profile Speed Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E753 - 5 보압 프로파일 속도 제한</translation>
     </message>
     <message>
         <source>E754 - 6 Holding Profile Speed Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E754 - 6 보압 프로파일 속도 제한</translation>
     </message>
     <message>
         <source>E755 - 7 Holding Profile Speed Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E755 - 7 보압 프로파일 속도 제한</translation>
     </message>
     <message>
         <source>E756 - 8 Holding Profile Speed Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E756 - 8 보압 프로파일 속도 제한</translation>
     </message>
     <message>
         <source>E757 - 9 Holding Profile Speed Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E757 - 9 보압 프로파일 속도 제한</translation>
     </message>
     <message>
         <source>E758 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E758 - </translation>
     </message>
     <message>
         <source>E759 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E759 - </translation>
     </message>
     <message>
         <source>E760 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E760 - </translation>
     </message>
     <message>
         <source>E761 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E761 - </translation>
     </message>
     <message>
         <source>E762 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E762 - </translation>
     </message>
     <message>
         <source>E763 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E763 - </translation>
     </message>
     <message>
         <source>E764 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E764 - </translation>
     </message>
     <message>
         <source>E765 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E765 - </translation>
     </message>
     <message>
         <source>E766 - Injection Steps Number</source>
-        <translation type="unfinished"></translation>
+        <translation>E766 - 사출 단 수</translation>
     </message>
     <message>
         <source>E767 - Injection Start Position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E767 - 사출 시작 위치 (Low)</translation>
     </message>
     <message>
         <source>E768 - Injection Start Position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E768 - 사출 시작 위치 (High)</translation>
     </message>
     <message>
         <source>E769 - Injection End Position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E769 - 사출 종료 위치 (Low)</translation>
     </message>
     <message>
         <source>E770 - Injection End Position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E770 - 사출 종료 위치 (High)</translation>
     </message>
     <message>
         <source>E771 - Switch-over Position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E771 - V-P 전환 위치 (Low)</translation>
     </message>
     <message>
         <source>E772 - Switch-over Position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E772 - V-P 전환 위치 (High)</translation>
     </message>
     <message>
         <source>E773 - Switch-over Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E773 - V-P 전환 압력</translation>
     </message>
     <message>
         <source>E774 - Switch-over Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E774 - V-P 전환 시간</translation>
     </message>
     <message>
         <source>E775 - Switch-over Mode</source>
-        <translation type="unfinished"></translation>
+        <translation>E775 - V-P 전환 모드</translation>
     </message>
     <message>
         <source>E776 - 0 Injection Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E776 - 0 사출 프로파일 속도</translation>
     </message>
     <message>
         <source>E777 - 1 Injection Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E777 - 1 사출 프로파일 속도</translation>
     </message>
     <message>
         <source>E778 - 2 Injection Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E778 - 2 사출 프로파일 속도</translation>
     </message>
     <message>
         <source>E779 - 3 Injection Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E779 - 3 사출 프로파일 속도</translation>
     </message>
     <message>
         <source>E780 - 4 Injection Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E780 - 4 사출 프로파일 속도</translation>
     </message>
     <message>
         <source>E781 - 5 Injection Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E781 - 5 사출 프로파일 속도</translation>
     </message>
     <message>
         <source>E782 - 6 Injection Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E782 - 6 사출 프로파일 속도</translation>
     </message>
     <message>
         <source>E783 - 7 Injection Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E783 - 7 사출 프로파일 속도</translation>
     </message>
     <message>
         <source>E784 - 8 Injection Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E784 - 8 사출 프로파일 속도</translation>
     </message>
     <message>
         <source>E785 - 9 Injection Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E785 - 9 사출 프로파일 속도</translation>
     </message>
     <message>
         <source>E786 - Injection Time Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E786 - 사출 시간 제한</translation>
     </message>
     <message>
         <source>E787 - Injection Pressure Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E787 - 사출 압력 제한</translation>
     </message>
     <message>
         <source>E788 - Actual Injection Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E788 - 실제 사출 시간</translation>
     </message>
     <message>
         <source>E789 - Actual Switch-over Position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E789 - 실제 V-P 전환 위치 (Low)</translation>
     </message>
     <message>
         <source>E790 - Actual Switch-over Position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E790 - 실제 V-P 전환 위치 (High)</translation>
     </message>
     <message>
         <source>E791 - Actual Peak Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E791 - 실제 피크 압력</translation>
     </message>
     <message>
         <source>E792 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E792 - </translation>
     </message>
     <message>
         <source>E793 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E793 - </translation>
     </message>
     <message>
         <source>E794 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E794 - </translation>
     </message>
     <message>
         <source>E795 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E795 - </translation>
     </message>
     <message>
         <source>E796 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E796 - </translation>
     </message>
     <message>
         <source>E797 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E797 - </translation>
     </message>
     <message>
         <source>E798 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E798 - </translation>
     </message>
     <message>
         <source>E799 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E799 - </translation>
     </message>
     <message>
         <source>E800 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E800 - </translation>
     </message>
     <message>
         <source>E801 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E801 - </translation>
     </message>
     <message>
         <source>E802 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E802 - </translation>
     </message>
     <message>
         <source>E803 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E803 - </translation>
     </message>
     <message>
         <source>E804 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E804 - </translation>
     </message>
     <message>
         <source>E805 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E805 - </translation>
     </message>
     <message>
         <source>E806 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E806 - </translation>
     </message>
     <message>
         <source>E807 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E807 - </translation>
     </message>
     <message>
         <source>E808 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E808 - </translation>
     </message>
     <message>
         <source>E809 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E809 - </translation>
     </message>
     <message>
         <source>E810 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E810 - </translation>
     </message>
     <message>
         <source>E811 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E811 - </translation>
     </message>
     <message>
         <source>E812 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E812 - </translation>
     </message>
     <message>
         <source>E813 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E813 - </translation>
     </message>
     <message>
         <source>E814 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E814 - </translation>
     </message>
     <message>
         <source>E815 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E815 - </translation>
     </message>
     <message>
         <source>E816 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E816 - </translation>
     </message>
     <message>
         <source>E817 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E817 - </translation>
     </message>
     <message>
         <source>E818 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E818 - </translation>
     </message>
     <message>
         <source>E819 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E819 - </translation>
     </message>
     <message>
         <source>E820 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E820 - </translation>
     </message>
     <message>
         <source>E821 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E821 - </translation>
     </message>
     <message>
         <source>E822 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E822 - </translation>
     </message>
     <message>
         <source>E823 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E823 - </translation>
     </message>
     <message>
         <source>E824 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E824 - </translation>
     </message>
     <message>
         <source>E825 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E825 - </translation>
     </message>
     <message>
         <source>E826 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E826 - </translation>
     </message>
     <message>
         <source>E827 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E827 - </translation>
     </message>
     <message>
         <source>E828 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E828 - </translation>
     </message>
     <message>
         <source>E829 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E829 - </translation>
     </message>
     <message>
         <source>E830 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E830 - </translation>
     </message>
     <message>
         <source>E831 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E831 - </translation>
     </message>
     <message>
         <source>E832 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E832 - </translation>
     </message>
     <message>
         <source>E833 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E833 - </translation>
     </message>
     <message>
         <source>E834 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E834 - </translation>
     </message>
     <message>
         <source>E835 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E835 - </translation>
     </message>
     <message>
         <source>E836 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E836 - </translation>
     </message>
     <message>
         <source>E837 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E837 - </translation>
     </message>
     <message>
         <source>E838 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E838 - </translation>
     </message>
     <message>
         <source>E839 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E839 - </translation>
     </message>
     <message>
         <source>E840 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E840 - </translation>
     </message>
     <message>
         <source>E841 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E841 - </translation>
     </message>
     <message>
         <source>E842 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E842 - </translation>
     </message>
     <message>
         <source>E843 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E843 - </translation>
     </message>
     <message>
         <source>E844 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E844 - </translation>
     </message>
     <message>
         <source>E845 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E845 - </translation>
     </message>
     <message>
         <source>E846 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E846 - </translation>
     </message>
     <message>
         <source>E847 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E847 - </translation>
     </message>
     <message>
         <source>E848 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E848 - </translation>
     </message>
     <message>
         <source>E849 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E849 - </translation>
     </message>
     <message>
         <source>E850 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E850 - </translation>
     </message>
     <message>
         <source>E851 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E851 - </translation>
     </message>
     <message>
         <source>E852 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E852 - </translation>
     </message>
     <message>
         <source>E853 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E853 - </translation>
     </message>
     <message>
         <source>E854 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E854 - </translation>
     </message>
     <message>
         <source>E855 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E855 - </translation>
     </message>
     <message>
         <source>E856 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E856 - </translation>
     </message>
     <message>
         <source>E857 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E857 - </translation>
     </message>
     <message>
         <source>E858 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E858 - </translation>
     </message>
     <message>
         <source>E859 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E859 - </translation>
     </message>
     <message>
         <source>E860 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E860 - </translation>
     </message>
     <message>
         <source>E861 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E861 - </translation>
     </message>
     <message>
         <source>E862 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E862 - </translation>
     </message>
     <message>
         <source>E863 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E863 - </translation>
     </message>
     <message>
         <source>E864 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E864 - </translation>
     </message>
     <message>
         <source>E865 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E865 - </translation>
     </message>
     <message>
         <source>E866 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E866 - </translation>
     </message>
     <message>
         <source>E867 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E867 - </translation>
     </message>
     <message>
         <source>E868 - PI Control Proportional Gain</source>
-        <translation type="unfinished"></translation>
+        <translation>E868 - PI 제어 비례 게인</translation>
     </message>
     <message>
         <source>E869 - PI Control Integral Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E869 - PI 제어 적분 시간</translation>
     </message>
     <message>
         <source>E870 - PI Control Output Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E870 - PI 제어 출력 제한</translation>
     </message>
     <message>
         <source>E871 - PI Control Filter</source>
-        <translation type="unfinished"></translation>
+        <translation>E871 - PI 제어 필터</translation>
     </message>
     <message>
         <source>E872 - 0 Profile PI Control Pressure- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E872 - 0 프로파일 PI 제어 압력- 설정값</translation>
     </message>
     <message>
         <source>E873 - 1 Profile PI Control Pressure- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E873 - 1 프로파일 PI 제어 압력- 설정값</translation>
     </message>
     <message>
         <source>E874 - 2 Profile PI Control Pressure- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E874 - 2 프로파일 PI 제어 압력- 설정값</translation>
     </message>
     <message>
         <source>E875 - 3 Profile PI Control Pressure- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E875 - 3 프로파일 PI 제어 압력- 설정값</translation>
     </message>
     <message>
         <source>E876 - 4 Profile PI Control Pressure- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E876 - 4 프로파일 PI 제어 압력- 설정값</translation>
     </message>
     <message>
         <source>E877 - 5 Profile PI Control Pressure- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E877 - 5 프로파일 PI 제어 압력- 설정값</translation>
     </message>
     <message>
         <source>E878 - 6 Profile PI Control Pressure- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E878 - 6 프로파일 PI 제어 압력- 설정값</translation>
     </message>
     <message>
         <source>E879 - 7 Profile PI Control Pressure- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E879 - 7 프로파일 PI 제어 압력- 설정값</translation>
     </message>
     <message>
         <source>E880 - 8 Profile PI Control Pressure- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E880 - 8 프로파일 PI 제어 압력- 설정값</translation>
     </message>
     <message>
         <source>E881 - 9 Profile PI Control Pressure- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E881 - 9 프로파일 PI 제어 압력- 설정값</translation>
     </message>
     <message>
         <source>E882 - PI Control Mode</source>
-        <translation type="unfinished"></translation>
+        <translation>E882 - PI 제어 모드</translation>
     </message>
     <message>
         <source>E883 - PI Control Feed-forward</source>
-        <translation type="unfinished"></translation>
+        <translation>E883 - PI 제어 피드 포워드</translation>
     </message>
     <message>
         <source>E884 - PI Control Actual Error</source>
-        <translation type="unfinished"></translation>
+        <translation>E884 - PI 제어 현재 오차</translation>
     </message>
     <message>
         <source>E885 - PI Control Output</source>
-        <translation type="unfinished"></translation>
+        <translation>E885 - PI 제어 출력</translation>
     </message>
     <message>
         <source>E886 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E886 - </translation>
     </message>
     <message>
         <source>E887 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E887 - </translation>
     </message>
     <message>
         <source>E888 - 0 Profile PI Control Speed- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E888 - 0 프로파일 PI 제어 속도- 설정값</translation>
     </message>
     <message>
         <source>E889 - 1 Profile PI Control Speed- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E889 - 1 프로파일 PI 제어 속도- 설정값</translation>
     </message>
     <message>
         <source>E890 - 2 Profile PI Control Speed- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E890 - 2 프로파일 PI 제어 속도- 설정값</translation>
     </message>
     <message>
         <source>E891 - 3 Profile PI Control Speed- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E891 - 3 프로파일 PI 제어 속도- 설정값</translation>
     </message>
     <message>
         <source>E892 - 4 Profile PI Control Speed- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E892 - 4 프로파일 PI 제어 속도- 설정값</translation>
     </message>
     <message>
         <source>E893 - 5 Profile PI Control Speed- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E893 - 5 프로파일 PI 제어 속도- 설정값</translation>
     </message>
     <message>
         <source>E894 - 6 Profile PI Control Speed- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E894 - 6 프로파일 PI 제어 속도- 설정값</translation>
     </message>
     <message>
         <source>E895 - 7 Profile PI Control Speed- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E895 - 7 프로파일 PI 제어 속도- 설정값</translation>
     </message>
     <message>
         <source>E896 - 8 Profile PI Control Speed- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E896 - 8 프로파일 PI 제어 속도- 설정값</translation>
     </message>
     <message>
         <source>E897 - 9 Profile PI Control Speed- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E897 - 9 프로파일 PI 제어 속도- 설정값</translation>
     </message>
     <message>
         <source>E898 - Transmitter CAN1 Address</source>
-        <translation type="unfinished"></translation>
+        <translation>E898 - 송신 CAN1 주소</translation>
     </message>
     <message>
         <source>E899 - Receiver CAN1 Address</source>
-        <translation type="unfinished"></translation>
+        <translation>E899 - 수신 CAN1 주소</translation>
     </message>
     <message>
         <source>E900 - Transmitter CAN2 Address</source>
-        <translation type="unfinished"></translation>
+        <translation>E900 - 송신 CAN2 주소</translation>
     </message>
     <message>
         <source>E901 - Receiver CAN2 Address</source>
-        <translation type="unfinished"></translation>
+        <translation>E901 - 수신 CAN2 주소</translation>
     </message>
     <message>
         <source>I00 ID_RUN Run command</source>
-        <translation type="unfinished"></translation>
+        <translation>I00 ID_RUN 운전 지령</translation>
     </message>
     <message>
         <source>I01 </source>
-        <translation type="unfinished"></translation>
+        <translation>I01 </translation>
     </message>
     <message>
         <source>I02 ID_EXT_ALARM External alarm</source>
-        <translation type="unfinished"></translation>
+        <translation>I02 ID_EXT_ALARM 외부 알람</translation>
     </message>
     <message>
         <source>I03 </source>
-        <translation type="unfinished"></translation>
+        <translation>I03 </translation>
     </message>
     <message>
         <source>I04 </source>
-        <translation type="unfinished"></translation>
+        <translation>I04 </translation>
     </message>
     <message>
         <source>I05 ID_RESET Alarm reset</source>
-        <translation type="unfinished"></translation>
+        <translation>I05 ID_RESET 알람 리셋</translation>
     </message>
     <message>
         <source>I06 ID_JOG Jog command</source>
-        <translation type="unfinished"></translation>
+        <translation>I06 ID_JOG 조그 지령</translation>
     </message>
     <message>
         <source>I07 ID_TORQUE Torque control</source>
-        <translation type="unfinished"></translation>
+        <translation>I07 ID_TORQUE 토크 제어</translation>
     </message>
     <message>
         <source>I08 ID_REF_SEL Speed reference selection</source>
-        <translation type="unfinished"></translation>
+        <translation>I08 ID_REF_SEL 속도 지령 선택</translation>
     </message>
     <message>
         <source>I09 </source>
-        <translation type="unfinished"></translation>
+        <translation>I09 </translation>
     </message>
     <message>
         <source>I10 ID_RAMP_DIS Ramp disable</source>
-        <translation type="unfinished"></translation>
+        <translation>I10 ID_RAMP_DIS 램프 미사용</translation>
     </message>
     <message>
         <source>I11 ID_POS_EN Position loop enable</source>
-        <translation type="unfinished"></translation>
+        <translation>I11 ID_POS_EN 위치 루프 사용</translation>
     </message>
     <message>
         <source>I12 ID_HOME Homing start</source>
-        <translation type="unfinished"></translation>
+        <translation>I12 ID_HOME 원점 복귀 시작</translation>
     </message>
     <message>
         <source>I13 </source>
-        <translation type="unfinished"></translation>
+        <translation>I13 </translation>
     </message>
     <message>
         <source>I14 </source>
-        <translation type="unfinished"></translation>
+        <translation>I14 </translation>
     </message>
     <message>
         <source>I15 </source>
-        <translation type="unfinished"></translation>
+        <translation>I15 </translation>
     </message>
     <message>
         <source>I16 </source>
-        <translation type="unfinished"></translation>
+        <translation>I16 </translation>
     </message>
     <message>
         <source>I17 </source>
-        <translation type="unfinished"></translation>
+        <translation>I17 </translation>
     </message>
     <message>
         <source>I18 ID_BRAKE_REL Brake release</source>
-        <translation type="unfinished"></translation>
+        <translation>I18 ID_BRAKE_REL 브레이크 해제</translation>
     </message>
     <message>
         <source>I19 ID_LIM_POS Positive limit switch</source>
-        <translation type="unfinished"></translation>
+        <translation>I19 ID_LIM_POS 정방향 리밋 스위치</translation>
     </message>
     <message>
         <source>I20 ID_LIM_NEG Negative limit switch</source>
-        <translation type="unfinished"></translation>
+        <translation>I20 ID_LIM_NEG 역방향 리밋 스위치</translation>
     </message>
     <message>
         <source>I21 ID_HOME_SW Home switch</source>
-        <translation type="unfinished"></translation>
+        <translation>I21 ID_HOME_SW 원점 스위치</translation>
     </message>
     <message>
         <source>I22 ID_PROBE Touch probe</source>
-        <translation type="unfinished"></translation>
+        <translation>I22 ID_PROBE 터치 프로브</translation>
     </message>
     <message>
         <source>I23 </source>
-        <translation type="unfinished"></translation>
+        <translation>I23 </translation>
     </message>
     <message>
         <source>I24 </source>
-        <translation type="unfinished"></translation>
+        <translation>I24 </translation>
     </message>
     <message>
         <source>I25 </source>
-        <translation type="unfinished"></translation>
+        <translation>I25 </translation>
     </message>
     <message>
         <source>I26 </source>
-        <translation type="unfinished"></translation>
+        <translation>I26 </translation>
     </message>
     <message>
         <source>I27 </source>
-        <translation type="unfinished"></translation>
+        <translation>I27 </translation>
     </message>
     <message>
         <source>I28 ID_APP1 Application input 1</source>
-        <translation type="unfinished"></translation>
+        <translation>I28 ID_APP1 응용 입력 1</translation>
     </message>
     <message>
         <source>I29 ID_APP2 Application input 2</source>
-        <translation type="unfinished"></translation>
+        <translation>I29 ID_APP2 응용 입력 2</translation>
     </message>
     <message>
         <source>I30 ID_APP3 Application input 3</source>
-        <translation type="unfinished"></translation>
+        <translation>I30 ID_APP3 응용 입력 3</translation>
     </message>
     <message>
         <source>I31 ID_APP4 Application input 4</source>
-        <translation type="unfinished"></translation>
+        <translation>I31 ID_APP4 응용 입력 4</translation>
     </message>
     <message>
         <source>I32</source>
-        <translation type="unfinished"></translation>
+        <translation>I32</translation>
     </message>
     <message>
         <source>I33</source>
-        <translation type="unfinished"></translation>
+        <translation>I33</translation>
     </message>
     <message>
         <source>I34</source>
-        <translation type="unfinished"></translation>
+        <translation>I34</translation>
     </message>
     <message>
         <source>I35</source>
-        <translation type="unfinished"></translation>
+        <translation>I35</translation>
     </message>
     <message>
         <source>I36</source>
-        <translation type="unfinished"></translation>
+        <translation>I36</translation>
     </message>
     <message>
         <source>I37</source>
-        <translation type="unfinished"></translation>
+        <translation>I37</translation>
     </message>
     <message>
         <source>I38</source>
-        <translation type="unfinished"></translation>
+        <translation>I38</translation>
     </message>
     <message>
         <source>I39</source>
-        <translation type="unfinished"></translation>
+        <translation>I39</translation>
     </message>
     <message>
         <source>I40</source>
-        <translation type="unfinished"></translation>
+        <translation>I40</translation>
     </message>
     <message>
         <source>I41</source>
-        <translation type="unfinished"></translation>
+        <translation>I41</translation>
     </message>
     <message>
         <source>I42</source>
-        <translation type="unfinished"></translation>
+        <translation>I42</translation>
     </message>
     <message>
         <source>I43</source>
-        <translation type="unfinished"></translation>
+        <translation>I43</translation>
     </message>
     <message>
         <source>I44</source>
-        <translation type="unfinished"></translation>
+        <translation>I44</translation>
     </message>
     <message>
         <source>I45</source>
-        <translation type="unfinished"></translation>
+        <translation>I45</translation>
     </message>
     <message>
         <source>I46</source>
-        <translation type="unfinished"></translation>
+        <translation>I46</translation>
     </message>
     <message>
         <source>I47</source>
-        <translation type="unfinished"></translation>
+        <translation>I47</translation>
     </message>
     <message>
         <source>I48</source>
-        <translation type="unfinished"></translation>
+        <translation>I48</translation>
     </message>
     <message>
         <source>I49</source>
-        <translation type="unfinished"></translation>
+        <translation>I49</translation>
     </message>
     <message>
         <source>I50</source>
-        <translation type="unfinished"></translation>
+        <translation>I50</translation>
     </message>
     <message>
         <source>I51</source>
-        <translation type="unfinished"></translation>
+        <translation>I51</translation>
     </message>
     <message>
         <source>I52</source>
-        <translation type="unfinished"></translation>
+        <translation>I52</translation>
     </message>
     <message>
         <source>I53</source>
-        <translation type="unfinished"></translation>
+        <translation>I53</translation>
     </message>
     <message>
         <source>I54</source>
-        <translation type="unfinished"></translation>
+        <translation>I54</translation>
     </message>
     <message>
         <source>I55</source>
-        <translation type="unfinished"></translation>
+        <translation>I55</translation>
     </message>
     <message>
         <source>I56</source>
-        <translation type="unfinished"></translation>
+        <translation>I56</translation>
     </message>
     <message>
         <source>I57</source>
-        <translation type="unfinished"></translation>
+        <translation>I57</translation>
     </message>
     <message>
         <source>I58</source>
-        <translation type="unfinished"></translation>
+        <translation>I58</translation>
     </message>
     <message>
         <source>I59</source>
-        <translation type="unfinished"></translation>
+        <translation>I59</translation>
     </message>
     <message>
         <source>I60</source>
-        <translation type="unfinished"></translation>
+        <translation>I60</translation>
     </message>
     <message>
         <source>I61</source>
-        <translation type="unfinished"></translation>
+        <translation>I61</translation>
     </message>
     <message>
         <source>I62</source>
-        <translation type="unfinished"></translation>
+        <translation>I62</translation>
     </message>
     <message>
         <source>I63</source>
-        <translation type="unfinished"></translation>
+        <translation>I63</translation>
     </message>
     <message>
         <source>O00 Drive ready</source>
-        <translation type="unfinished"></translation>
+        <translation>O00 드라이브 준비</translation>
     </message>
     <message>
         <source>O01 Drive alarm</source>
-        <translation type="unfinished"></translation>
+        <translation>O01 드라이브 알람</translation>
     </message>
     <message>
         <source>O02 Speed reached</source>
-        <translation type="unfinished"></translation>
+        <translation>O02 속도 도달</translation>
     </message>
     <message>
         <source>O03 Zero speed</source>
-        <translation type="unfinished"></translation>
+        <translation>O03 영속도</translation>
     </message>
     <message>
         <source>O04 Torque limit reached</source>
-        <translation type="unfinished"></translation>
+        <translation>O04 토크 리밋 도달</translation>
     </message>
     <message>
         <source>O05 Current limit reached</source>
-        <translation type="unfinished"></translation>
+        <translation>O05 전류 리밋 도달</translation>
     </message>
     <message>
         <source>O06 Drive enabled</source>
-        <translation type="unfinished"></translation>
+        <translation>O06 드라이브 사용</translation>
     </message>
     <message>
         <source>O07 Brake released</source>
-        <translation type="unfinished"></translation>
+        <translation>O07 브레이크 해제됨</translation>
     </message>
     <message>
         <source>O08 DC bus charged</source>
-        <translation type="unfinished"></translation>
+        <translation>O08 DC 버스 충전됨</translation>
     </message>
     <message>
         <source>O09 Motor thermal warning</source>
-        <translation type="unfinished"></translation>
+        <translation>O09 모터 과열 경고</translation>
     </message>
     <message>
         <source>O10 Drive thermal warning</source>
-        <translation type="unfinished"></translation>
+        <translation>O10 드라이브 과열 경고</translation>
     </message>
     <message>
         <source>O11 Braking resistor warning</source>
-        <translation type="unfinished"></translation>
+        <translation>O11 제동 저항 경고</translation>
     </message>
     <message>
         <source>O12 Overspeed</source>
-        <translation type="unfinished"></translation>
+        <translation>O12 과속도</translation>
     </message>
     <message>
         <source>O13 Speed above threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>O13 속도 임계값 초과</translation>
     </message>
     <message>
         <source>O14 Torque above threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>O14 토크 임계값 초과</translation>
     </message>
     <message>
         <source>O15 Homing done</source>
-        <translation type="unfinished"></translation>
+        <translation>O15 원점 복귀 완료</translation>
     </message>
     <message>
         <source>O16 Position reached</source>
-        <translation type="unfinished"></translation>
+        <translation>O16 위치 도달</translation>
     </message>
     <message>
         <source>O17 Following error</source>
-        <translation type="unfinished"></translation>
+        <translation>O17 추종 오차</translation>
     </message>
     <message>
         <source>O18 Cam running</source>
-        <translation type="unfinished"></translation>
+        <translation>O18 캠 동작 중</translation>
     </message>
     <message>
         <source>O19 Fieldbus active</source>
-        <translation type="unfinished"></translation>
+        <translation>O19 필드버스 활성</translation>
     </message>
     <message>
         <source>O20 CAN bus active</source>
-        <translation type="unfinished"></translation>
+        <translation>O20 CAN 버스 활성</translation>
     </message>
     <message>
         <source>O21 Auto-tuning running</source>
-        <translation type="unfinished"></translation>
+        <translation>O21 오토 튜닝 중</translation>
     </message>
     <message>
         <source>O22 Parameters saved</source>
-        <translation type="unfinished"></translation>
+        <translation>O22 파라미터 저장됨</translation>
     </message>
     <message>
         <source>O23 Quick stop active</source>
-        <translation type="unfinished"></translation>
+        <translation>O23 급정지 활성</translation>
     </message>
     <message>
         <source>O24 Mains present</source>
-        <translation type="unfinished"></translation>
+        <translation>O24 주전원 있음</translation>
     </message>
     <message>
         <source>O25 Undervoltage</source>
-        <translation type="unfinished"></translation>
+        <translation>O25 저전압</translation>
     </message>
     <message>
         <source>O26 External alarm active</source>
-        <translation type="unfinished"></translation>
+        <translation>O26 외부 알람 활성</translation>
     </message>
     <message>
         <source>digOutput27</source>
-        <translation type="unfinished"></translation>
+        <translation>digOutput27</translation>
     </message>
     <message>
         <source>digOutput28</source>
-        <translation type="unfinished"></translation>
+        <translation>digOutput28</translation>
     </message>
     <message>
         <source>digOutput29</source>
-        <translation type="unfinished"></translation>
+        <translation>digOutput29</translation>
     </message>
     <message>
         <source>digOutput30</source>
-        <translation type="unfinished"></translation>
+        <translation>digOutput30</translation>
     </message>
     <message>
         <source>digOutput31</source>
-        <translation type="unfinished"></translation>
+        <translation>digOutput31</translation>
     </message>
     <message>
         <source>O32 OD_bTgtReached Target Reached</source>
-        <translation type="unfinished"></translation>
+        <translation>O32 OD_bTgtReached 목표 도달</translation>
     </message>
     <message>
         <source>O33 OD_bHomeDone Homing Done</source>
-        <translation type="unfinished"></translation>
+        <translation>O33 OD_bHomeDone 원점 복귀 완료</translation>
     </message>
     <message>
         <source>O34 OD_bFollErr Following Error</source>
-        <translation type="unfinished"></translation>
+        <translation>O34 OD_bFollErr 추종 오차</translation>
     </message>
     <message>
         <source>O35 OD_bCamRun Cam Running</source>
-        <translation type="unfinished"></translation>
+        <translation>O35 OD_bCamRun 캠 동작 중</translation>
     </message>
     <message>
         <source>O36 OD_bPrsReached Pressure Reached</source>
-        <translation type="unfinished"></translation>
+        <translation>O36 OD_bPrsReached 압력 도달</translation>
     </message>
     <message>
         <source>O37 OD_bSwOver Switch-over Done</source>
-        <translation type="unfinished"></translation>
+        <translation>O37 OD_bSwOver V-P 전환 완료</translation>
     </message>
     <message>
         <source>O38 OD_bProfEnd Profile Ended</source>
-        <translation type="unfinished"></translation>
+        <translation>O38 OD_bProfEnd 프로파일 종료</translation>
     </message>
     <message>
         <source>O39 OD_bAppAlarm Application Alarm</source>
-        <translation type="unfinished"></translation>
+        <translation>O39 OD_bAppAlarm 응용 알람</translation>
     </message>
     <message>
         <source>O40</source>
-        <translation type="unfinished"></translation>
+        <translation>O40</translation>
     </message>
     <message>
         <source>O41</source>
-        <translation type="unfinished"></translation>
+        <translation>O41</translation>
     </message>
     <message>
         <source>O42</source>
-        <translation type="unfinished"></translation>
+        <translation>O42</translation>
     </message>
     <message>
         <source>O43</source>
-        <translation type="unfinished"></translation>
+        <translation>O43</translation>
     </message>
     <message>
         <source>O44</source>
-        <translation type="unfinished"></translation>
+        <translation>O44</translation>
     </message>
     <message>
         <source>O45</source>
-        <translation type="unfinished"></translation>
+        <translation>O45</translation>
     </message>
     <message>
         <source>O46</source>
-        <translation type="unfinished"></translation>
+        <translation>O46</translation>
     </message>
     <message>
         <source>O47</source>
-        <translation type="unfinished"></translation>
+        <translation>O47</translation>
     </message>
     <message>
         <source>O48</source>
-        <translation type="unfinished"></translation>
+        <translation>O48</translation>
     </message>
     <message>
         <source>O49</source>
-        <translation type="unfinished"></translation>
+        <translation>O49</translation>
     </message>
     <message>
         <source>O50</source>
-        <translation type="unfinished"></translation>
+        <translation>O50</translation>
     </message>
     <message>
         <source>O51</source>
-        <translation type="unfinished"></translation>
+        <translation>O51</translation>
     </message>
     <message>
         <source>O52</source>
-        <translation type="unfinished"></translation>
+        <translation>O52</translation>
     </message>
     <message>
         <source>O53</source>
-        <translation type="unfinished"></translation>
+        <translation>O53</translation>
     </message>
     <message>
         <source>O54</source>
-        <translation type="unfinished"></translation>
+        <translation>O54</translation>
     </message>
     <message>
         <source>O55</source>
-        <translation type="unfinished"></translation>
+        <translation>O55</translation>
     </message>
     <message>
         <source>O56</source>
-        <translation type="unfinished"></translation>
+        <translation>O56</translation>
     </message>
     <message>
         <source>O57</source>
-        <translation type="unfinished"></translation>
+        <translation>O57</translation>
     </message>
     <message>
         <source>O58</source>
-        <translation type="unfinished"></translation>
+        <translation>O58</translation>
     </message>
     <message>
         <source>O59</source>
-        <translation type="unfinished"></translation>
+        <translation>O59</translation>
     </message>
     <message>
         <source>O60</source>
-        <translation type="unfinished"></translation>
+        <translation>O60</translation>
     </message>
     <message>
         <source>O61</source>
-        <translation type="unfinished"></translation>
+        <translation>O61</translation>
     </message>
     <message>
         <source>O62</source>
-        <translation type="unfinished"></translation>
+        <translation>O62</translation>
     </message>
     <message>
         <source>O63</source>
-        <translation type="unfinished"></translation>
+        <translation>O63</translation>
     </message>
     <message>
         <source>Pump Injector Unit Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 유닛 펌프 드라이브</translation>
     </message>
     <message>
         <source>Injector Unit Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 유닛 드라이브</translation>
     </message>
     <message>
         <source>Disconnect</source>
-        <translation type="unfinished"></translation>
+        <translation>연결 해제</translation>
     </message>
     <message>
         <source>!Err!</source>
-        <translation type="unfinished"></translation>
+        <translation>!오류!</translation>
     </message>
     <message>
         <source> DOES NOT EXIST </source>
-        <translation type="unfinished"></translation>
+        <translation> 존재하지 않음 </translation>
     </message>
 </context>
 <context>
     <name>formModHistory</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Modification Data History</source>
-        <translation type="unfinished">데이터 변경 이력</translation>
+        <translation>데이터 변경 이력</translation>
     </message>
     <message>
         <source>Export</source>
-        <translation type="unfinished"></translation>
+        <translation>내보내기</translation>
     </message>
     <message>
         <source>Alarms</source>
-        <translation type="unfinished"></translation>
+        <translation>알람</translation>
     </message>
     <message>
         <source>Select time bandwidth</source>
-        <translation type="unfinished"></translation>
+        <translation>시간 범위 선택</translation>
     </message>
     <message>
         <source>FORM</source>
-        <translation type="unfinished"></translation>
+        <translation>시작</translation>
     </message>
     <message>
         <source>Year</source>
-        <translation type="unfinished"></translation>
+        <translation>년</translation>
     </message>
     <message>
         <source>Week</source>
-        <translation type="unfinished"></translation>
+        <translation>주</translation>
     </message>
     <message>
         <source>~</source>
-        <translation type="unfinished"></translation>
+        <translation>~</translation>
     </message>
     <message>
         <source>TO</source>
-        <translation type="unfinished"></translation>
+        <translation>종료</translation>
     </message>
     <message>
         <source>Search</source>
-        <translation type="unfinished"></translation>
+        <translation>검색</translation>
     </message>
     <message>
         <source>Date-Time</source>
-        <translation type="unfinished"></translation>
+        <translation>날짜-시간</translation>
     </message>
     <message>
         <source>User</source>
-        <translation type="unfinished">사용자</translation>
+        <translation>사용자</translation>
     </message>
     <message>
         <source>Var.name</source>
-        <translation type="unfinished"></translation>
+        <translation>변수명</translation>
     </message>
     <message>
         <source>Variable Description</source>
-        <translation type="unfinished"></translation>
+        <translation>변수 설명</translation>
     </message>
     <message>
         <source>Old value</source>
-        <translation type="unfinished"></translation>
+        <translation>이전 값</translation>
     </message>
     <message>
         <source>New value</source>
-        <translation type="unfinished"></translation>
+        <translation>새 값</translation>
     </message>
     <message>
         <source>Range longer than ten years: searched from %1 week %2 on.</source>
-        <translation type="unfinished"></translation>
+        <translation>범위가 10년을 넘습니다: %1년 %2주부터 검색했습니다.</translation>
     </message>
     <message>
         <source>Modification History</source>
-        <translation type="unfinished"></translation>
+        <translation>변경 이력</translation>
     </message>
 </context>
 <context>
     <name>formMoldAnimation</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Graph</source>
-        <translation type="unfinished"></translation>
+        <translation>그래프</translation>
     </message>
     <message>
         <source>Mold Close</source>
-        <translation type="unfinished"></translation>
+        <translation>형폐</translation>
     </message>
     <message>
         <source>Mold Force</source>
-        <translation type="unfinished"></translation>
+        <translation>형체력</translation>
     </message>
     <message>
         <source>(Ton)</source>
-        <translation type="unfinished"></translation>
+        <translation>(Ton)</translation>
     </message>
     <message>
         <source>Mold Open</source>
-        <translation type="unfinished"></translation>
+        <translation>형개</translation>
     </message>
     <message>
         <source>(sec.)</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec.)</translation>
     </message>
     <message>
         <source>Mold Position                                                </source>
-        <translation type="unfinished"></translation>
+        <translation>금형 위치                                                </translation>
     </message>
 </context>
 <context>
     <name>formMoldHeatSet</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Barrel Heating Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>실린더 가열 설정</translation>
     </message>
     <message>
         <source>PWM (%)</source>
-        <translation type="unfinished"></translation>
+        <translation>PWM (%)</translation>
     </message>
     <message>
         <source>High tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>상한 공차</translation>
     </message>
     <message>
         <source>Low tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>하한 공차</translation>
     </message>
     <message>
         <source>Set Purge</source>
-        <translation type="unfinished"></translation>
+        <translation>퍼지 설정</translation>
     </message>
     <message>
         <source>Control mode</source>
-        <translation type="unfinished"></translation>
+        <translation>제어 모드</translation>
     </message>
 </context>
 <context>
     <name>formMoldHeating</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source> Mold Heating Zones</source>
-        <translation type="unfinished"></translation>
+        <translation> 금형 가열 존</translation>
     </message>
     <message>
         <source>Main Switch</source>
-        <translation type="unfinished"></translation>
+        <translation>메인 스위치</translation>
     </message>
     <message>
         <source>Mold Switch</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 스위치</translation>
     </message>
     <message>
         <source>Not OK</source>
-        <translation type="unfinished"></translation>
+        <translation>이상</translation>
     </message>
     <message>
         <source>Actual</source>
-        <translation type="unfinished"></translation>
+        <translation>현재</translation>
     </message>
     <message>
         <source>Set temp</source>
-        <translation type="unfinished"></translation>
+        <translation>설정 온도</translation>
     </message>
     <message>
         <source>NO ALARM</source>
-        <translation type="unfinished"></translation>
+        <translation>알람 없음</translation>
     </message>
     <message>
         <source>MH1</source>
-        <translation type="unfinished"></translation>
+        <translation>MH1</translation>
     </message>
     <message>
         <source>0:./image/bulb.svg</source>
-        <translation type="unfinished"></translation>
+        <translation>0:./image/bulb.svg</translation>
     </message>
     <message>
         <source>1:./image/light_bulb.svg</source>
-        <translation type="unfinished"></translation>
+        <translation>1:./image/light_bulb.svg</translation>
     </message>
     <message>
         <source>MH2</source>
-        <translation type="unfinished"></translation>
+        <translation>MH2</translation>
     </message>
     <message>
         <source>MH3</source>
-        <translation type="unfinished"></translation>
+        <translation>MH3</translation>
     </message>
     <message>
         <source>MH4</source>
-        <translation type="unfinished"></translation>
+        <translation>MH4</translation>
     </message>
     <message>
         <source>MH5</source>
-        <translation type="unfinished"></translation>
+        <translation>MH5</translation>
     </message>
     <message>
         <source>MH6</source>
-        <translation type="unfinished"></translation>
+        <translation>MH6</translation>
     </message>
     <message>
         <source>MH7</source>
-        <translation type="unfinished"></translation>
+        <translation>MH7</translation>
     </message>
     <message>
         <source>MH8</source>
-        <translation type="unfinished"></translation>
+        <translation>MH8</translation>
     </message>
     <message>
         <source>%v</source>
-        <translation type="unfinished"></translation>
+        <translation>%v</translation>
     </message>
 </context>
 <context>
     <name>formMonitoring</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Monitoring</source>
-        <translation type="unfinished">모니터링</translation>
+        <translation>모니터링</translation>
     </message>
     <message>
         <source>Machine</source>
-        <translation type="unfinished"></translation>
+        <translation>기계</translation>
     </message>
     <message>
         <source>Production Time</source>
-        <translation type="unfinished"></translation>
+        <translation>생산 시간</translation>
     </message>
     <message>
         <source>Cycle Time</source>
-        <translation type="unfinished"></translation>
+        <translation>사이클 시간</translation>
     </message>
     <message>
         <source>Total Cycle Count</source>
-        <translation type="unfinished"></translation>
+        <translation>총 사이클 수</translation>
     </message>
 </context>
 <context>
     <name>formMonitoringTimer</name>
     <message>
         <source>Mold position</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 위치</translation>
     </message>
     <message>
         <source>Mold closing time (sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>형폐 시간 (sec)</translation>
     </message>
     <message>
         <source>Mold opening time (sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>형개 시간 (sec)</translation>
     </message>
     <message>
         <source>Eject position</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 위치</translation>
     </message>
     <message>
         <source>Eject time (sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 시간 (sec)</translation>
     </message>
     <message>
         <source>Screw position</source>
-        <translation type="unfinished"></translation>
+        <translation>스크류 위치</translation>
     </message>
     <message>
         <source>Cushion</source>
-        <translation type="unfinished"></translation>
+        <translation>쿠션</translation>
     </message>
     <message>
         <source>Cooling time (sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>냉각 시간 (sec)</translation>
     </message>
     <message>
         <source>Injection time (sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 시간 (sec)</translation>
     </message>
     <message>
         <source>Dosing time (sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>계량 시간 (sec)</translation>
     </message>
     <message>
         <source>Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>노즐</translation>
     </message>
     <message>
         <source>H.1</source>
-        <translation type="unfinished"></translation>
+        <translation>H.1</translation>
     </message>
     <message>
         <source>H.2</source>
-        <translation type="unfinished"></translation>
+        <translation>H.2</translation>
     </message>
     <message>
         <source>H.3</source>
-        <translation type="unfinished"></translation>
+        <translation>H.3</translation>
     </message>
     <message>
         <source>H.4</source>
-        <translation type="unfinished"></translation>
+        <translation>H.4</translation>
     </message>
     <message>
         <source>H.5</source>
-        <translation type="unfinished"></translation>
+        <translation>H.5</translation>
     </message>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Timer&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;타이머&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Mold &amp;amp; Eject&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;금형 &amp;amp; 이젝터&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Before</source>
-        <translation type="unfinished"></translation>
+        <translation>이전</translation>
     </message>
     <message>
         <source>Curr.</source>
-        <translation type="unfinished"></translation>
+        <translation>현재</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Heat&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;가열&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Inject &amp;amp; Dosing&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;사출 &amp;amp; 계량&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>0.00</source>
-        <translation type="unfinished"></translation>
+        <translation>0.00</translation>
     </message>
 </context>
 <context>
     <name>formPieceHistory</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>New Row</source>
-        <translation type="unfinished"></translation>
+        <translation>새 행</translation>
     </message>
     <message>
         <source>Cycle Num</source>
-        <translation type="unfinished"></translation>
+        <translation>사이클 번호</translation>
     </message>
     <message>
         <source>Min.Val.</source>
-        <translation type="unfinished"></translation>
+        <translation>최소값</translation>
     </message>
     <message>
         <source>Max.Val.</source>
-        <translation type="unfinished"></translation>
+        <translation>최대값</translation>
     </message>
     <message>
         <source>Average</source>
-        <translation type="unfinished"></translation>
+        <translation>평균</translation>
     </message>
     <message>
         <source>Max.Dev</source>
-        <translation type="unfinished"></translation>
+        <translation>최대 편차</translation>
     </message>
     <message>
         <source>Std.Dev.</source>
-        <translation type="unfinished"></translation>
+        <translation>표준 편차</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Counter Pieces</source>
-        <translation type="unfinished"></translation>
+        <translation>생산 수량</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>Counter Pieces Waste</source>
-        <translation type="unfinished"></translation>
+        <translation>불량 수량</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>Cycle Time</source>
-        <translation type="unfinished"></translation>
+        <translation>사이클 시간</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>Injection Time</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 시간</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>Dosing Time</source>
-        <translation type="unfinished"></translation>
+        <translation>계량 시간</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>Mould Opening Time</source>
-        <translation type="unfinished"></translation>
+        <translation>형개 시간</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>Mould Closing Time</source>
-        <translation type="unfinished"></translation>
+        <translation>형폐 시간</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>Dosing End Position</source>
-        <translation type="unfinished"></translation>
+        <translation>계량 완료 위치</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>Mould Opened End Position</source>
-        <translation type="unfinished"></translation>
+        <translation>형개 완료 위치</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>Injection Pressure Start Holding</source>
-        <translation type="unfinished"></translation>
+        <translation>보압 전환 사출 압력</translation>
     </message>
     <message>
         <source>10</source>
-        <translation type="unfinished"></translation>
+        <translation>10</translation>
     </message>
     <message>
         <source>Injection Position Start Holding</source>
-        <translation type="unfinished"></translation>
+        <translation>보압 전환 사출 위치</translation>
     </message>
     <message>
         <source>11</source>
-        <translation type="unfinished"></translation>
+        <translation>11</translation>
     </message>
     <message>
         <source>Injection Holding Max Position</source>
-        <translation type="unfinished"></translation>
+        <translation>보압 최대 위치</translation>
     </message>
     <message>
         <source>12</source>
-        <translation type="unfinished"></translation>
+        <translation>12</translation>
     </message>
     <message>
         <source>Injection Holding Min Position</source>
-        <translation type="unfinished"></translation>
+        <translation>보압 최소 위치</translation>
     </message>
     <message>
         <source>13</source>
-        <translation type="unfinished"></translation>
+        <translation>13</translation>
     </message>
     <message>
         <source>Max Injection Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>최대 사출 속도</translation>
     </message>
     <message>
         <source>14</source>
-        <translation type="unfinished"></translation>
+        <translation>14</translation>
     </message>
     <message>
         <source>Max Dosing Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>최대 계량 속도</translation>
     </message>
     <message>
         <source>15</source>
-        <translation type="unfinished"></translation>
+        <translation>15</translation>
     </message>
     <message>
         <source>Max Dosing Back-Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>최대 계량 배압</translation>
     </message>
     <message>
         <source>16</source>
-        <translation type="unfinished"></translation>
+        <translation>16</translation>
     </message>
     <message>
         <source>Temperature Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>노즐 온도</translation>
     </message>
     <message>
         <source>17</source>
-        <translation type="unfinished"></translation>
+        <translation>17</translation>
     </message>
     <message>
         <source>Temperature H 1</source>
-        <translation type="unfinished"></translation>
+        <translation>온도 H 1</translation>
     </message>
     <message>
         <source>18</source>
-        <translation type="unfinished"></translation>
+        <translation>18</translation>
     </message>
     <message>
         <source>Temperature H 2</source>
-        <translation type="unfinished"></translation>
+        <translation>온도 H 2</translation>
     </message>
     <message>
         <source>19</source>
-        <translation type="unfinished"></translation>
+        <translation>19</translation>
     </message>
     <message>
         <source>Temperature H 3</source>
-        <translation type="unfinished"></translation>
+        <translation>온도 H 3</translation>
     </message>
     <message>
         <source>20</source>
-        <translation type="unfinished"></translation>
+        <translation>20</translation>
     </message>
     <message>
         <source>Temperature H 4</source>
-        <translation type="unfinished"></translation>
+        <translation>온도 H 4</translation>
     </message>
     <message>
         <source>21</source>
-        <translation type="unfinished"></translation>
+        <translation>21</translation>
     </message>
     <message>
         <source>Temperature H 5</source>
-        <translation type="unfinished"></translation>
+        <translation>온도 H 5</translation>
     </message>
     <message>
         <source>22</source>
-        <translation type="unfinished"></translation>
+        <translation>22</translation>
     </message>
     <message>
         <source>Temperature H 6</source>
-        <translation type="unfinished"></translation>
+        <translation>온도 H 6</translation>
     </message>
     <message>
         <source>23</source>
-        <translation type="unfinished"></translation>
+        <translation>23</translation>
     </message>
     <message>
         <source>Temperature H 7</source>
-        <translation type="unfinished"></translation>
+        <translation>온도 H 7</translation>
     </message>
     <message>
         <source>24</source>
-        <translation type="unfinished"></translation>
+        <translation>24</translation>
     </message>
     <message>
         <source>Temperature H 8</source>
-        <translation type="unfinished"></translation>
+        <translation>온도 H 8</translation>
     </message>
     <message>
         <source>25</source>
-        <translation type="unfinished"></translation>
+        <translation>25</translation>
     </message>
     <message>
         <source>Temperature H 9</source>
-        <translation type="unfinished"></translation>
+        <translation>온도 H 9</translation>
     </message>
     <message>
         <source>26</source>
-        <translation type="unfinished"></translation>
+        <translation>26</translation>
     </message>
     <message>
         <source>Temperature H 10</source>
-        <translation type="unfinished"></translation>
+        <translation>온도 H 10</translation>
     </message>
     <message>
         <source>27</source>
-        <translation type="unfinished"></translation>
+        <translation>27</translation>
     </message>
     <message>
         <source>Temperature H 11</source>
-        <translation type="unfinished"></translation>
+        <translation>온도 H 11</translation>
     </message>
     <message>
         <source>28</source>
-        <translation type="unfinished"></translation>
+        <translation>28</translation>
     </message>
     <message>
         <source>Temperature H 12</source>
-        <translation type="unfinished"></translation>
+        <translation>온도 H 12</translation>
     </message>
     <message>
         <source>29</source>
-        <translation type="unfinished"></translation>
+        <translation>29</translation>
     </message>
     <message>
         <source>Temperature H 13</source>
-        <translation type="unfinished"></translation>
+        <translation>온도 H 13</translation>
     </message>
     <message>
         <source>30</source>
-        <translation type="unfinished"></translation>
+        <translation>30</translation>
     </message>
     <message>
         <source>Total Cycle Time</source>
-        <translation type="unfinished"></translation>
+        <translation>총 사이클 시간</translation>
     </message>
     <message>
         <source>31</source>
-        <translation type="unfinished"></translation>
+        <translation>31</translation>
     </message>
     <message>
         <source>Ejector Cycle time</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 사이클 시간</translation>
     </message>
     <message>
         <source>32</source>
-        <translation type="unfinished"></translation>
+        <translation>32</translation>
     </message>
     <message>
         <source>Injection Speed start Holding</source>
-        <translation type="unfinished"></translation>
+        <translation>보압 전환 사출 속도</translation>
     </message>
     <message>
         <source>33</source>
-        <translation type="unfinished"></translation>
+        <translation>33</translation>
     </message>
     <message>
         <source>Ejector Forward End Position</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 전진 완료 위치</translation>
     </message>
     <message>
         <source>34</source>
-        <translation type="unfinished"></translation>
+        <translation>34</translation>
     </message>
     <message>
         <source>Total Cooling Time</source>
-        <translation type="unfinished"></translation>
+        <translation>총 냉각 시간</translation>
     </message>
     <message>
         <source>35</source>
-        <translation type="unfinished"></translation>
+        <translation>35</translation>
     </message>
     <message>
         <source>Injection Holding Time</source>
-        <translation type="unfinished"></translation>
+        <translation>보압 시간</translation>
     </message>
     <message>
         <source>36</source>
-        <translation type="unfinished"></translation>
+        <translation>36</translation>
     </message>
     <message>
         <source>Injection Pressure Before Dosing </source>
-        <translation type="unfinished"></translation>
+        <translation>계량 전 사출 압력 </translation>
     </message>
     <message>
         <source>37</source>
-        <translation type="unfinished"></translation>
+        <translation>37</translation>
     </message>
     <message>
         <source>Injection Pressure After Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>계량 후 사출 압력</translation>
     </message>
     <message>
         <source>38</source>
-        <translation type="unfinished"></translation>
+        <translation>38</translation>
     </message>
     <message>
         <source>Injection Pressure After End Suckback</source>
-        <translation type="unfinished"></translation>
+        <translation>석백 완료 후 사출 압력</translation>
     </message>
     <message>
         <source>39</source>
-        <translation type="unfinished"></translation>
+        <translation>39</translation>
     </message>
     <message>
         <source>Injection Max Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>최대 사출 압력</translation>
     </message>
     <message>
         <source>40</source>
-        <translation type="unfinished"></translation>
+        <translation>40</translation>
     </message>
     <message>
         <source>Text 1</source>
-        <translation type="unfinished"></translation>
+        <translation>텍스트 1</translation>
     </message>
     <message>
         <source>41</source>
-        <translation type="unfinished"></translation>
+        <translation>41</translation>
     </message>
     <message>
         <source>Text 2</source>
-        <translation type="unfinished"></translation>
+        <translation>텍스트 2</translation>
     </message>
     <message>
         <source>42</source>
-        <translation type="unfinished"></translation>
+        <translation>42</translation>
     </message>
     <message>
         <source>Text 3</source>
-        <translation type="unfinished"></translation>
+        <translation>텍스트 3</translation>
     </message>
     <message>
         <source>43</source>
-        <translation type="unfinished"></translation>
+        <translation>43</translation>
     </message>
     <message>
         <source>Text 4</source>
-        <translation type="unfinished"></translation>
+        <translation>텍스트 4</translation>
     </message>
     <message>
         <source>44</source>
-        <translation type="unfinished"></translation>
+        <translation>44</translation>
     </message>
     <message>
         <source>Text 5</source>
-        <translation type="unfinished"></translation>
+        <translation>텍스트 5</translation>
     </message>
     <message>
         <source>45</source>
-        <translation type="unfinished"></translation>
+        <translation>45</translation>
     </message>
     <message>
         <source>Temperature Resin Gate</source>
-        <translation type="unfinished"></translation>
+        <translation>수지 게이트 온도</translation>
     </message>
     <message>
         <source>46</source>
-        <translation type="unfinished"></translation>
+        <translation>46</translation>
     </message>
     <message>
         <source>Basic Injection Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>기본 사출 압력</translation>
     </message>
     <message>
         <source>47</source>
-        <translation type="unfinished"></translation>
+        <translation>47</translation>
     </message>
     <message>
         <source>Clamp Force</source>
-        <translation type="unfinished"></translation>
+        <translation>형체력</translation>
     </message>
     <message>
         <source>48</source>
-        <translation type="unfinished"></translation>
+        <translation>48</translation>
     </message>
     <message>
         <source>Date </source>
-        <translation type="unfinished"></translation>
+        <translation>날짜 </translation>
     </message>
     <message>
         <source>RSPCAddr49</source>
-        <translation type="unfinished"></translation>
+        <translation>RSPCAddr49</translation>
     </message>
     <message>
         <source>49</source>
-        <translation type="unfinished"></translation>
+        <translation>49</translation>
     </message>
     <message>
         <source>Time</source>
-        <translation type="unfinished"></translation>
+        <translation>시간</translation>
     </message>
     <message>
         <source>RSPCAddr50</source>
-        <translation type="unfinished"></translation>
+        <translation>RSPCAddr50</translation>
     </message>
     <message>
         <source>50</source>
-        <translation type="unfinished"></translation>
+        <translation>50</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>취소</translation>
     </message>
     <message>
         <source>Export</source>
-        <translation type="unfinished"></translation>
+        <translation>내보내기</translation>
     </message>
     <message>
         <source>Setting</source>
-        <translation type="unfinished"></translation>
+        <translation>설정</translation>
     </message>
     <message>
         <source>Test</source>
-        <translation type="unfinished"></translation>
+        <translation>테스트</translation>
     </message>
     <message>
         <source>Reset</source>
-        <translation type="unfinished"></translation>
+        <translation>리셋</translation>
     </message>
     <message>
         <source>Min Val.</source>
-        <translation type="unfinished"></translation>
+        <translation>최소값</translation>
     </message>
     <message>
         <source>Max Val.</source>
-        <translation type="unfinished"></translation>
+        <translation>최대값</translation>
     </message>
     <message>
         <source>Max Dev.</source>
-        <translation type="unfinished"></translation>
+        <translation>최대 편차</translation>
     </message>
     <message>
         <source>Std Dev.</source>
-        <translation type="unfinished"></translation>
+        <translation>표준 편차</translation>
     </message>
     <message>
         <source>Production Datas History</source>
-        <translation type="unfinished"></translation>
+        <translation>생산 데이터 이력</translation>
     </message>
     <message>
         <source>Production List</source>
-        <translation type="unfinished"></translation>
+        <translation>생산 목록</translation>
     </message>
     <message>
         <source>Efficiency: Efficienza reale di produzione</source>
-        <translation type="unfinished"></translation>
+        <translation>Efficiency: Efficienza reale di produzione</translation>
     </message>
     <message>
         <source> Necessary Time at the end of Production [hours]</source>
-        <translation type="unfinished"></translation>
+        <translation> Necessary Time at the end of Production [hours]</translation>
     </message>
     <message>
         <source>Total weight for production Order [Kg.xx]</source>
-        <translation type="unfinished"></translation>
+        <translation>Total weight for production Order [Kg.xx]</translation>
     </message>
     <message>
         <source>Current mold name used</source>
-        <translation type="unfinished"></translation>
+        <translation>Current mold name used</translation>
     </message>
     <message>
         <source>KWatt consumption in the last 5 cycles</source>
-        <translation type="unfinished"></translation>
+        <translation>KWatt consumption in the last 5 cycles</translation>
     </message>
 </context>
 <context>
     <name>formProcessData</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>Counter Pieces</source>
-        <translation type="unfinished"></translation>
+        <translation>생산 수량</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>Counter Pieces Waste</source>
-        <translation type="unfinished"></translation>
+        <translation>불량 수량</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>Cycle Time</source>
-        <translation type="unfinished"></translation>
+        <translation>사이클 시간</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>Injection Time</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 시간</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>Dosing Time</source>
-        <translation type="unfinished"></translation>
+        <translation>계량 시간</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>Mould Opening Time</source>
-        <translation type="unfinished"></translation>
+        <translation>형개 시간</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>Mould Closing Time</source>
-        <translation type="unfinished"></translation>
+        <translation>형폐 시간</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>Dosing End Position</source>
-        <translation type="unfinished"></translation>
+        <translation>계량 완료 위치</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>Mould Opened End Position</source>
-        <translation type="unfinished"></translation>
+        <translation>형개 완료 위치</translation>
     </message>
     <message>
         <source>10</source>
-        <translation type="unfinished"></translation>
+        <translation>10</translation>
     </message>
     <message>
         <source>Injection Pressure Start Holding</source>
-        <translation type="unfinished"></translation>
+        <translation>보압 전환 사출 압력</translation>
     </message>
     <message>
         <source>11</source>
-        <translation type="unfinished"></translation>
+        <translation>11</translation>
     </message>
     <message>
         <source>Injection Position Start Holding</source>
-        <translation type="unfinished"></translation>
+        <translation>보압 전환 사출 위치</translation>
     </message>
     <message>
         <source>12</source>
-        <translation type="unfinished"></translation>
+        <translation>12</translation>
     </message>
     <message>
         <source>Injection Holding Max Position</source>
-        <translation type="unfinished"></translation>
+        <translation>보압 최대 위치</translation>
     </message>
     <message>
         <source>13</source>
-        <translation type="unfinished"></translation>
+        <translation>13</translation>
     </message>
     <message>
         <source>Injection Holding Min Position</source>
-        <translation type="unfinished"></translation>
+        <translation>보압 최소 위치</translation>
     </message>
     <message>
         <source>14</source>
-        <translation type="unfinished"></translation>
+        <translation>14</translation>
     </message>
     <message>
         <source>Max Injection Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>최대 사출 속도</translation>
     </message>
     <message>
         <source>15</source>
-        <translation type="unfinished"></translation>
+        <translation>15</translation>
     </message>
     <message>
         <source>Max Dosing Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>최대 계량 속도</translation>
     </message>
     <message>
         <source>16</source>
-        <translation type="unfinished"></translation>
+        <translation>16</translation>
     </message>
     <message>
         <source>Max Dosing Back-Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>최대 계량 배압</translation>
     </message>
     <message>
         <source>17</source>
-        <translation type="unfinished"></translation>
+        <translation>17</translation>
     </message>
     <message>
         <source>Temperature Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>노즐 온도</translation>
     </message>
     <message>
         <source>18</source>
-        <translation type="unfinished"></translation>
+        <translation>18</translation>
     </message>
     <message>
         <source>Temperature H 1</source>
-        <translation type="unfinished"></translation>
+        <translation>온도 H 1</translation>
     </message>
     <message>
         <source>19</source>
-        <translation type="unfinished"></translation>
+        <translation>19</translation>
     </message>
     <message>
         <source>Temperature H 2</source>
-        <translation type="unfinished"></translation>
+        <translation>온도 H 2</translation>
     </message>
     <message>
         <source>20</source>
-        <translation type="unfinished"></translation>
+        <translation>20</translation>
     </message>
     <message>
         <source>Temperature H 3</source>
-        <translation type="unfinished"></translation>
+        <translation>온도 H 3</translation>
     </message>
     <message>
         <source>21</source>
-        <translation type="unfinished"></translation>
+        <translation>21</translation>
     </message>
     <message>
         <source>Temperature H 4</source>
-        <translation type="unfinished"></translation>
+        <translation>온도 H 4</translation>
     </message>
     <message>
         <source>22</source>
-        <translation type="unfinished"></translation>
+        <translation>22</translation>
     </message>
     <message>
         <source>Temperature H 5</source>
-        <translation type="unfinished"></translation>
+        <translation>온도 H 5</translation>
     </message>
     <message>
         <source>23</source>
-        <translation type="unfinished"></translation>
+        <translation>23</translation>
     </message>
     <message>
         <source>Temperature H 6</source>
-        <translation type="unfinished"></translation>
+        <translation>온도 H 6</translation>
     </message>
     <message>
         <source>24</source>
-        <translation type="unfinished"></translation>
+        <translation>24</translation>
     </message>
     <message>
         <source>Temperature H 7</source>
-        <translation type="unfinished"></translation>
+        <translation>온도 H 7</translation>
     </message>
     <message>
         <source>25</source>
-        <translation type="unfinished"></translation>
+        <translation>25</translation>
     </message>
     <message>
         <source>Temperature H 8</source>
-        <translation type="unfinished"></translation>
+        <translation>온도 H 8</translation>
     </message>
     <message>
         <source>26</source>
-        <translation type="unfinished"></translation>
+        <translation>26</translation>
     </message>
     <message>
         <source>Temperature H 9</source>
-        <translation type="unfinished"></translation>
+        <translation>온도 H 9</translation>
     </message>
     <message>
         <source>27</source>
-        <translation type="unfinished"></translation>
+        <translation>27</translation>
     </message>
     <message>
         <source>Temperature H 10</source>
-        <translation type="unfinished"></translation>
+        <translation>온도 H 10</translation>
     </message>
     <message>
         <source>28</source>
-        <translation type="unfinished"></translation>
+        <translation>28</translation>
     </message>
     <message>
         <source>Temperature H 11</source>
-        <translation type="unfinished"></translation>
+        <translation>온도 H 11</translation>
     </message>
     <message>
         <source>29</source>
-        <translation type="unfinished"></translation>
+        <translation>29</translation>
     </message>
     <message>
         <source>Temperature H 12</source>
-        <translation type="unfinished"></translation>
+        <translation>온도 H 12</translation>
     </message>
     <message>
         <source>30</source>
-        <translation type="unfinished"></translation>
+        <translation>30</translation>
     </message>
     <message>
         <source>Temperature H 13</source>
-        <translation type="unfinished"></translation>
+        <translation>온도 H 13</translation>
     </message>
     <message>
         <source>31</source>
-        <translation type="unfinished"></translation>
+        <translation>31</translation>
     </message>
     <message>
         <source>Total Cycle Time</source>
-        <translation type="unfinished"></translation>
+        <translation>총 사이클 시간</translation>
     </message>
     <message>
         <source>32</source>
-        <translation type="unfinished"></translation>
+        <translation>32</translation>
     </message>
     <message>
         <source>Ejector Cycle time</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 사이클 시간</translation>
     </message>
     <message>
         <source>33</source>
-        <translation type="unfinished"></translation>
+        <translation>33</translation>
     </message>
     <message>
         <source>Injection Speed start Holding</source>
-        <translation type="unfinished"></translation>
+        <translation>보압 전환 사출 속도</translation>
     </message>
     <message>
         <source>34</source>
-        <translation type="unfinished"></translation>
+        <translation>34</translation>
     </message>
     <message>
         <source>Ejector Forward End Position</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 전진 완료 위치</translation>
     </message>
     <message>
         <source>35</source>
-        <translation type="unfinished"></translation>
+        <translation>35</translation>
     </message>
     <message>
         <source>Total Cooling Time</source>
-        <translation type="unfinished"></translation>
+        <translation>총 냉각 시간</translation>
     </message>
     <message>
         <source>36</source>
-        <translation type="unfinished"></translation>
+        <translation>36</translation>
     </message>
     <message>
         <source>Injection Holding Time</source>
-        <translation type="unfinished"></translation>
+        <translation>보압 시간</translation>
     </message>
     <message>
         <source>37</source>
-        <translation type="unfinished"></translation>
+        <translation>37</translation>
     </message>
     <message>
         <source>Injection Pressure Before Dosing </source>
-        <translation type="unfinished"></translation>
+        <translation>계량 전 사출 압력 </translation>
     </message>
     <message>
         <source>38</source>
-        <translation type="unfinished"></translation>
+        <translation>38</translation>
     </message>
     <message>
         <source>Injection Pressure After Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>계량 후 사출 압력</translation>
     </message>
     <message>
         <source>39</source>
-        <translation type="unfinished"></translation>
+        <translation>39</translation>
     </message>
     <message>
         <source>Injection Pressure After End Suckback</source>
-        <translation type="unfinished"></translation>
+        <translation>석백 완료 후 사출 압력</translation>
     </message>
     <message>
         <source>40</source>
-        <translation type="unfinished"></translation>
+        <translation>40</translation>
     </message>
     <message>
         <source>Text 1</source>
-        <translation type="unfinished"></translation>
+        <translation>텍스트 1</translation>
     </message>
     <message>
         <source>41</source>
-        <translation type="unfinished"></translation>
+        <translation>41</translation>
     </message>
     <message>
         <source>Text 2</source>
-        <translation type="unfinished"></translation>
+        <translation>텍스트 2</translation>
     </message>
     <message>
         <source>42</source>
-        <translation type="unfinished"></translation>
+        <translation>42</translation>
     </message>
     <message>
         <source>Text 3</source>
-        <translation type="unfinished"></translation>
+        <translation>텍스트 3</translation>
     </message>
     <message>
         <source>43</source>
-        <translation type="unfinished"></translation>
+        <translation>43</translation>
     </message>
     <message>
         <source>Text 4</source>
-        <translation type="unfinished"></translation>
+        <translation>텍스트 4</translation>
     </message>
     <message>
         <source>44</source>
-        <translation type="unfinished"></translation>
+        <translation>44</translation>
     </message>
     <message>
         <source>Tibar 1</source>
-        <translation type="unfinished"></translation>
+        <translation>타이바 1</translation>
     </message>
     <message>
         <source>45</source>
-        <translation type="unfinished"></translation>
+        <translation>45</translation>
     </message>
     <message>
         <source>Tibar 2</source>
-        <translation type="unfinished"></translation>
+        <translation>타이바 2</translation>
     </message>
     <message>
         <source>46</source>
-        <translation type="unfinished"></translation>
+        <translation>46</translation>
     </message>
     <message>
         <source>Tibar 3</source>
-        <translation type="unfinished"></translation>
+        <translation>타이바 3</translation>
     </message>
     <message>
         <source>47</source>
-        <translation type="unfinished"></translation>
+        <translation>47</translation>
     </message>
     <message>
         <source>Tibar 4</source>
-        <translation type="unfinished"></translation>
+        <translation>타이바 4</translation>
     </message>
     <message>
         <source>48</source>
-        <translation type="unfinished"></translation>
+        <translation>48</translation>
     </message>
     <message>
         <source>Clamp Force</source>
-        <translation type="unfinished"></translation>
+        <translation>형체력</translation>
     </message>
     <message>
         <source>49</source>
-        <translation type="unfinished"></translation>
+        <translation>49</translation>
     </message>
     <message>
         <source>Date </source>
-        <translation type="unfinished"></translation>
+        <translation>날짜 </translation>
     </message>
     <message>
         <source>50</source>
-        <translation type="unfinished"></translation>
+        <translation>50</translation>
     </message>
     <message>
         <source>Time</source>
-        <translation type="unfinished"></translation>
+        <translation>시간</translation>
     </message>
     <message>
         <source>SPC Data Setting</source>
-        <translation type="unfinished">SPC 데이터 설정</translation>
+        <translation>SPC 데이터 설정</translation>
     </message>
     <message>
         <source>N° Max Item stored</source>
-        <translation type="unfinished"></translation>
+        <translation>최대 저장 항목 수</translation>
     </message>
     <message>
         <source>You are modifing the SPC file size!
 </source>
-        <translation type="unfinished"></translation>
+        <translation>SPC 파일 크기를 변경하려고 합니다!
+</translation>
     </message>
     <message>
         <source>Do you confirm the resize operation?
 
 </source>
-        <translation type="unfinished"></translation>
+        <translation>크기 변경을 확인하시겠습니까?
+
+</translation>
     </message>
     <message>
         <source>[Yes] to confirm.
 </source>
-        <translation type="unfinished"></translation>
+        <translation>[Yes] 확인.
+</translation>
     </message>
     <message>
         <source>[No] to abort.
 </source>
-        <translation type="unfinished"></translation>
+        <translation>[No] 중단.
+</translation>
     </message>
 </context>
 <context>
     <name>formProcessTimer</name>
     <message>
         <source>Cycle Time</source>
-        <translation type="unfinished"></translation>
+        <translation>사이클 시간</translation>
     </message>
     <message>
         <source>Injection Time</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 시간</translation>
     </message>
     <message>
         <source>Dosing Time</source>
-        <translation type="unfinished"></translation>
+        <translation>계량 시간</translation>
     </message>
     <message>
         <source>Dosing Position</source>
-        <translation type="unfinished"></translation>
+        <translation>계량 위치</translation>
     </message>
     <message>
         <source>Mold Closing Time</source>
-        <translation type="unfinished"></translation>
+        <translation>형폐 시간</translation>
     </message>
     <message>
         <source>Mold Open Time</source>
-        <translation type="unfinished"></translation>
+        <translation>형개 시간</translation>
     </message>
     <message>
         <source>Mold Open Position</source>
-        <translation type="unfinished"></translation>
+        <translation>형개 위치</translation>
     </message>
     <message>
         <source>Minimum Cushion Remaining</source>
-        <translation type="unfinished"></translation>
+        <translation>최소 잔여 쿠션</translation>
     </message>
     <message>
         <source>Selection Max Cushion For Alarm</source>
-        <translation type="unfinished"></translation>
+        <translation>알람용 최대 쿠션 선택</translation>
     </message>
     <message>
         <source>Injection Switchover pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>V-P 전환 압력</translation>
     </message>
     <message>
         <source>Startup cycles</source>
-        <translation type="unfinished"></translation>
+        <translation>시운전 사이클</translation>
     </message>
     <message>
         <source>Max Waste Pieces in the last 100 cycles</source>
-        <translation type="unfinished"></translation>
+        <translation>최근 100 사이클 중 최대 불량 수</translation>
     </message>
     <message>
         <source>Max consecutive Waste Pieces</source>
-        <translation type="unfinished"></translation>
+        <translation>최대 연속 불량 수</translation>
     </message>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Process Time&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;공정 시간&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;%1&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;%1&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Alarm</source>
-        <translation type="unfinished">알람</translation>
+        <translation>알람</translation>
     </message>
     <message>
         <source>Name</source>
-        <translation type="unfinished"></translation>
+        <translation>이름</translation>
     </message>
     <message>
         <source>Low</source>
-        <translation type="unfinished"></translation>
+        <translation>하한</translation>
     </message>
     <message>
         <source>Actual</source>
-        <translation type="unfinished"></translation>
+        <translation>현재</translation>
     </message>
     <message>
         <source>High</source>
-        <translation type="unfinished"></translation>
+        <translation>상한</translation>
     </message>
     <message>
         <source>Main enable/disable</source>
-        <translation type="unfinished"></translation>
+        <translation>전체 사용/미사용</translation>
     </message>
     <message>
         <source>Stop Cycle by Waste Pieces</source>
-        <translation type="unfinished"></translation>
+        <translation>불량 수로 사이클 정지</translation>
     </message>
     <message>
         <source>Ejector enable in quality alarm</source>
-        <translation type="unfinished"></translation>
+        <translation>품질 알람 시 이젝터 사용</translation>
     </message>
     <message>
         <source>Sum Good + Waste pieces</source>
-        <translation type="unfinished"></translation>
+        <translation>양품 + 불량 합계</translation>
     </message>
 </context>
 <context>
     <name>formProdCounter</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Product Counter</source>
-        <translation type="unfinished"></translation>
+        <translation>생산 카운터</translation>
     </message>
     <message>
         <source>Running Time</source>
-        <translation type="unfinished"></translation>
+        <translation>가동 시간</translation>
     </message>
     <message>
         <source>Amount cavity</source>
-        <translation type="unfinished"></translation>
+        <translation>캐비티 수</translation>
     </message>
     <message>
         <source>pc</source>
-        <translation type="unfinished"></translation>
+        <translation>개</translation>
     </message>
     <message>
         <source>General Reset</source>
-        <translation type="unfinished"></translation>
+        <translation>전체 리셋</translation>
     </message>
     <message>
         <source>Bad product</source>
-        <translation type="unfinished"></translation>
+        <translation>불량</translation>
     </message>
     <message>
         <source>Target lot counter</source>
-        <translation type="unfinished"></translation>
+        <translation>로트 목표 수량</translation>
     </message>
     <message>
         <source>Reset</source>
-        <translation type="unfinished"></translation>
+        <translation>리셋</translation>
     </message>
     <message>
         <source>652</source>
-        <translation type="unfinished"></translation>
+        <translation>652</translation>
     </message>
     <message>
         <source>Production speed</source>
-        <translation type="unfinished"></translation>
+        <translation>생산 속도</translation>
     </message>
     <message>
         <source>pc/h</source>
-        <translation type="unfinished"></translation>
+        <translation>개/h</translation>
     </message>
     <message>
         <source>Consecutive waste</source>
-        <translation type="unfinished"></translation>
+        <translation>연속 불량</translation>
     </message>
     <message>
         <source>Shot Weight</source>
-        <translation type="unfinished"></translation>
+        <translation>샷 중량</translation>
     </message>
     <message>
         <source>g</source>
-        <translation type="unfinished"></translation>
+        <translation>g</translation>
     </message>
     <message>
         <source>Total order Weight</source>
-        <translation type="unfinished"></translation>
+        <translation>작업 지시 총 중량</translation>
     </message>
     <message>
         <source>0.0</source>
-        <translation type="unfinished"></translation>
+        <translation>0.0</translation>
     </message>
     <message>
         <source>Kg</source>
-        <translation type="unfinished"></translation>
+        <translation>Kg</translation>
     </message>
     <message>
         <source>Resin weight to finish</source>
-        <translation type="unfinished"></translation>
+        <translation>종료까지 필요 수지 중량</translation>
     </message>
     <message>
         <source>Target order counter</source>
-        <translation type="unfinished"></translation>
+        <translation>작업 지시 목표 수량</translation>
     </message>
     <message>
         <source>0</source>
-        <translation type="unfinished"></translation>
+        <translation>0</translation>
     </message>
     <message>
         <source>Cycles counter</source>
-        <translation type="unfinished"></translation>
+        <translation>사이클 카운터</translation>
     </message>
     <message>
         <source>sht</source>
-        <translation type="unfinished"></translation>
+        <translation>샷</translation>
     </message>
     <message>
         <source>Startup cycles</source>
-        <translation type="unfinished"></translation>
+        <translation>시운전 사이클</translation>
     </message>
     <message>
         <source>min</source>
-        <translation type="unfinished"></translation>
+        <translation>min</translation>
     </message>
     <message>
         <source>Production Time</source>
-        <translation type="unfinished"></translation>
+        <translation>생산 시간</translation>
     </message>
     <message>
         <source>h</source>
-        <translation type="unfinished"></translation>
+        <translation>h</translation>
     </message>
     <message>
         <source>0000</source>
-        <translation type="unfinished"></translation>
+        <translation>0000</translation>
     </message>
     <message>
         <source>Time to end production</source>
-        <translation type="unfinished"></translation>
+        <translation>생산 종료까지 시간</translation>
     </message>
     <message>
         <source>00</source>
-        <translation type="unfinished"></translation>
+        <translation>00</translation>
     </message>
     <message>
         <source>You are trying to reset the production counters!
 Are you sure?</source>
-        <translation type="unfinished"></translation>
+        <translation>생산 카운터를 리셋하려고 합니다!
+계속하시겠습니까?</translation>
     </message>
     <message>
         <source>Type Yes to reset.
  Type No to abort.</source>
-        <translation type="unfinished"></translation>
+        <translation>리셋하려면 Yes를 누르십시오.
+ 중단하려면 No를 누르십시오.</translation>
     </message>
     <message>
         <source>Target Complete</source>
-        <translation type="unfinished"></translation>
+        <translation>목표 달성</translation>
     </message>
 </context>
 <context>
     <name>formScreenSaver</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>&lt;- HMI</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;- HMI</translation>
     </message>
     <message>
         <source>Open...</source>
-        <translation type="unfinished"></translation>
+        <translation>열기...</translation>
     </message>
     <message>
         <source>Play</source>
-        <translation type="unfinished"></translation>
+        <translation>재생</translation>
     </message>
     <message>
         <source>Sign in to open a video.</source>
-        <translation type="unfinished"></translation>
+        <translation>동영상을 열려면 로그인하십시오.</translation>
     </message>
     <message>
         <source>No videos folder.</source>
-        <translation type="unfinished"></translation>
+        <translation>동영상 폴더가 없습니다.</translation>
     </message>
     <message>
         <source>Open Movie</source>
-        <translation type="unfinished"></translation>
+        <translation>동영상 열기</translation>
     </message>
     <message>
         <source>Only files of the videos folder can be played.</source>
-        <translation type="unfinished"></translation>
+        <translation>동영상 폴더의 파일만 재생할 수 있습니다.</translation>
     </message>
     <message>
         <source>Error: </source>
-        <translation type="unfinished"></translation>
+        <translation>오류: </translation>
     </message>
 </context>
 <context>
     <name>formSetupADC</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Description</source>
-        <translation type="unfinished"></translation>
+        <translation>설명</translation>
     </message>
     <message>
         <source>Channel</source>
-        <translation type="unfinished"></translation>
+        <translation>채널</translation>
     </message>
     <message>
         <source>Real Unc.</source>
-        <translation type="unfinished"></translation>
+        <translation>실제 미보정</translation>
     </message>
     <message>
         <source>Real Cal.</source>
-        <translation type="unfinished"></translation>
+        <translation>실제 보정</translation>
     </message>
     <message>
         <source>min.Unc.</source>
-        <translation type="unfinished"></translation>
+        <translation>최소 미보정</translation>
     </message>
     <message>
         <source>max Unc.</source>
-        <translation type="unfinished"></translation>
+        <translation>최대 미보정</translation>
     </message>
     <message>
         <source>min.Cal.</source>
-        <translation type="unfinished"></translation>
+        <translation>최소 보정</translation>
     </message>
     <message>
         <source>max Cal.</source>
-        <translation type="unfinished"></translation>
+        <translation>최대 보정</translation>
     </message>
     <message>
         <source>Strain Gauge 1</source>
-        <translation type="unfinished"></translation>
+        <translation>스트레인 게이지 1</translation>
     </message>
     <message>
         <source>set Min</source>
-        <translation type="unfinished"></translation>
+        <translation>최소 설정</translation>
     </message>
     <message>
         <source>set Max</source>
-        <translation type="unfinished"></translation>
+        <translation>최대 설정</translation>
     </message>
     <message>
         <source>Strain Gauge 2</source>
-        <translation type="unfinished"></translation>
+        <translation>스트레인 게이지 2</translation>
     </message>
     <message>
         <source>Strain Gauge 3</source>
-        <translation type="unfinished"></translation>
+        <translation>스트레인 게이지 3</translation>
     </message>
     <message>
         <source>Strain Gauge 4</source>
-        <translation type="unfinished"></translation>
+        <translation>스트레인 게이지 4</translation>
     </message>
     <message>
         <source>Inj.Unit Pos.</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 유닛 위치</translation>
     </message>
     <message>
         <source>Inj.Unit Fw.Prs</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 유닛 전진 압력</translation>
     </message>
     <message>
         <source>Inj.Unit Bw.Prs</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 유닛 후진 압력</translation>
     </message>
     <message>
         <source>Main Pump Flow</source>
-        <translation type="unfinished"></translation>
+        <translation>메인 펌프 유량</translation>
     </message>
     <message>
         <source>Main Pump Prs.</source>
-        <translation type="unfinished"></translation>
+        <translation>메인 펌프 압력</translation>
     </message>
     <message>
         <source>Ejector position</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 위치</translation>
     </message>
 </context>
 <context>
     <name>formSetupDAC</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Analog Linearization&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;아날로그 선형화&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Description</source>
-        <translation type="unfinished"></translation>
+        <translation>설명</translation>
     </message>
     <message>
         <source>Real Eng</source>
-        <translation type="unfinished"></translation>
+        <translation>실제 공학값</translation>
     </message>
     <message>
         <source>min. Eng</source>
-        <translation type="unfinished"></translation>
+        <translation>최소 공학값</translation>
     </message>
     <message>
         <source>max. Eng</source>
-        <translation type="unfinished"></translation>
+        <translation>최대 공학값</translation>
     </message>
     <message>
         <source>min. bit</source>
-        <translation type="unfinished"></translation>
+        <translation>최소 bit</translation>
     </message>
     <message>
         <source>max. bit</source>
-        <translation type="unfinished"></translation>
+        <translation>최대 bit</translation>
     </message>
     <message>
         <source>Real Bit</source>
-        <translation type="unfinished"></translation>
+        <translation>실제 bit</translation>
     </message>
     <message>
         <source>Injection Unit Speed Ref. Fw</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 유닛 전진 속도 지령</translation>
     </message>
     <message>
         <source>Injection Unit Speed Ref. Bw</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 유닛 후진 속도 지령</translation>
     </message>
     <message>
         <source>Injection Unit Pressure Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 유닛 압력 지령</translation>
     </message>
     <message>
         <source>Core-Pull Unscrew Speed Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 언스크류 속도 지령</translation>
     </message>
     <message>
         <source>Core-Pull Unscrew Pressure Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 언스크류 압력 지령</translation>
     </message>
     <message>
         <source>Die Height Speed Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>형두께 속도 지령</translation>
     </message>
     <message>
         <source>Die Height Pressure Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>형두께 압력 지령</translation>
     </message>
     <message>
         <source>Main Pump Speed Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>메인 펌프 속도 지령</translation>
     </message>
     <message>
         <source>Main Pump Pressure Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>메인 펌프 압력 지령</translation>
     </message>
     <message>
         <source>Ejection Forward Speed Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 전진 속도 지령</translation>
     </message>
     <message>
         <source>Ejection Backward Speed Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 후진 속도 지령</translation>
     </message>
     <message>
         <source>Ejection Pressure Reference</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 압력 지령</translation>
     </message>
     <message>
         <source>Extension board AO1</source>
-        <translation type="unfinished"></translation>
+        <translation>확장 보드 AO1</translation>
     </message>
     <message>
         <source>Extension board AO2</source>
-        <translation type="unfinished"></translation>
+        <translation>확장 보드 AO2</translation>
     </message>
     <message>
         <source>Extension board AO3</source>
-        <translation type="unfinished"></translation>
+        <translation>확장 보드 AO3</translation>
     </message>
     <message>
         <source>Extension board AO4</source>
-        <translation type="unfinished"></translation>
+        <translation>확장 보드 AO4</translation>
     </message>
     <message>
         <source>Base board AO1</source>
-        <translation type="unfinished"></translation>
+        <translation>기본 보드 AO1</translation>
     </message>
     <message>
         <source>Base board AO2</source>
-        <translation type="unfinished"></translation>
+        <translation>기본 보드 AO2</translation>
     </message>
     <message>
         <source>Base board AO3</source>
-        <translation type="unfinished"></translation>
+        <translation>기본 보드 AO3</translation>
     </message>
     <message>
         <source>Base board AO4</source>
-        <translation type="unfinished"></translation>
+        <translation>기본 보드 AO4</translation>
     </message>
     <message>
         <source>Canbus Inj.Unit Pump Seed Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>CAN버스 사출 유닛 펌프 속도 지령</translation>
     </message>
     <message>
         <source>Canbus Inj.Unit Pump Pressure Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>CAN버스 사출 유닛 펌프 압력 지령</translation>
     </message>
     <message>
         <source>Canbus Main Pump Seed Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>CAN버스 메인 펌프 속도 지령</translation>
     </message>
     <message>
         <source>Canbus Main Pump Pressure Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>CAN버스 메인 펌프 압력 지령</translation>
     </message>
 </context>
 <context>
     <name>formStopMachine</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Setup</source>
-        <translation type="unfinished"></translation>
+        <translation>셋업</translation>
     </message>
     <message>
         <source>Change mold</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 교체</translation>
     </message>
     <message>
         <source>Change material</source>
-        <translation type="unfinished"></translation>
+        <translation>재료 교체</translation>
     </message>
     <message>
         <source>Repair mold</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 수리</translation>
     </message>
     <message>
         <source>Repair machine</source>
-        <translation type="unfinished"></translation>
+        <translation>기계 수리</translation>
     </message>
     <message>
         <source>lack of material</source>
-        <translation type="unfinished"></translation>
+        <translation>재료 부족</translation>
     </message>
     <message>
         <source>Operator&apos;s absence</source>
-        <translation type="unfinished"></translation>
+        <translation>작업자 부재</translation>
     </message>
     <message>
         <source>Unplan production</source>
-        <translation type="unfinished"></translation>
+        <translation>계획 외 생산</translation>
     </message>
     <message>
         <source>Insperctor&apos;s standing by</source>
-        <translation type="unfinished"></translation>
+        <translation>검사원 대기</translation>
     </message>
     <message>
         <source>Others</source>
-        <translation type="unfinished"></translation>
+        <translation>기타</translation>
     </message>
     <message>
         <source>Sample</source>
-        <translation type="unfinished"></translation>
+        <translation>샘플</translation>
     </message>
     <message>
         <source>Mode select</source>
-        <translation type="unfinished"></translation>
+        <translation>모드 선택</translation>
     </message>
     <message>
         <source>Time list</source>
-        <translation type="unfinished"></translation>
+        <translation>시간 목록</translation>
     </message>
     <message>
         <source>Total stop time</source>
-        <translation type="unfinished"></translation>
+        <translation>총 정지 시간</translation>
     </message>
     <message>
         <source>2014. 11. 4    10:30:45</source>
-        <translation type="unfinished"></translation>
+        <translation>2014. 11. 4    10:30:45</translation>
     </message>
     <message>
         <source>Start time</source>
-        <translation type="unfinished"></translation>
+        <translation>시작 시간</translation>
     </message>
     <message>
         <source>complete time</source>
-        <translation type="unfinished"></translation>
+        <translation>종료 시간</translation>
     </message>
     <message>
         <source>minor total</source>
-        <translation type="unfinished"></translation>
+        <translation>소계</translation>
     </message>
     <message>
         <source>Date</source>
-        <translation type="unfinished"></translation>
+        <translation>날짜</translation>
     </message>
     <message>
         <source>Time</source>
-        <translation type="unfinished"></translation>
+        <translation>시간</translation>
     </message>
     <message>
         <source>Stop machine</source>
-        <translation type="unfinished"></translation>
+        <translation>기계 정지</translation>
     </message>
     <message>
         <source>Sink Mark</source>
-        <translation type="unfinished"></translation>
+        <translation>수축 자국</translation>
     </message>
     <message>
         <source>Burn or Black line</source>
-        <translation type="unfinished"></translation>
+        <translation>탄화 / 흑줄</translation>
     </message>
     <message>
         <source>Change meterial</source>
-        <translation type="unfinished"></translation>
+        <translation>재료 교체</translation>
     </message>
 </context>
 <context>
     <name>formSwVersion</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Program Version</source>
-        <translation type="unfinished">프로그램 버전</translation>
+        <translation>프로그램 버전</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Description&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;설명&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Date&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;날짜&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Model Name&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;모델명&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Version&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;버전&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>HMI</source>
-        <translation type="unfinished"></translation>
+        <translation>HMI</translation>
     </message>
     <message>
         <source>PLC LLEXEC</source>
-        <translation type="unfinished"></translation>
+        <translation>PLC LLEXEC</translation>
     </message>
     <message>
         <source>PLC FW</source>
-        <translation type="unfinished"></translation>
+        <translation>PLC FW</translation>
     </message>
     <message>
         <source>PLC SW Application</source>
-        <translation type="unfinished"></translation>
+        <translation>PLC SW 응용</translation>
     </message>
     <message>
         <source>Ejector Driver</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 드라이버</translation>
     </message>
     <message>
         <source>FFE Driver</source>
-        <translation type="unfinished"></translation>
+        <translation>FFE 드라이버</translation>
     </message>
     <message>
         <source>Clamp Driver</source>
-        <translation type="unfinished"></translation>
+        <translation>형체 드라이버</translation>
     </message>
     <message>
         <source>Injection Driver</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 드라이버</translation>
     </message>
     <message>
         <source>Dosing Driver</source>
-        <translation type="unfinished"></translation>
+        <translation>계량 드라이버</translation>
     </message>
     <message>
         <source>I/O  Board</source>
-        <translation type="unfinished"></translation>
+        <translation>I/O  보드</translation>
     </message>
     <message>
         <source>Injection Driver Slave</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 드라이버 슬레이브</translation>
     </message>
     <message>
         <source>Injection Unit Pump</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 유닛 펌프</translation>
     </message>
     <message>
         <source>QT-Plugins-Libraries</source>
-        <translation type="unfinished"></translation>
+        <translation>QT-Plugins-Libraries</translation>
     </message>
     <message>
         <source>Refresh</source>
-        <translation type="unfinished"></translation>
+        <translation>새로 고침</translation>
     </message>
 </context>
 <context>
     <name>formTabAirUnscrew</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>     Air Blows     </source>
-        <translation type="unfinished"></translation>
+        <translation>     에어 블로우     </translation>
     </message>
     <message>
         <source>AIR BLOWS 1 - 2 - 3 - 4</source>
-        <translation type="unfinished"></translation>
+        <translation>에어 블로우 1 - 2 - 3 - 4</translation>
     </message>
     <message>
         <source>Delay time</source>
-        <translation type="unfinished"></translation>
+        <translation>지연 시간</translation>
     </message>
     <message>
         <source>(sec.)</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec.)</translation>
     </message>
     <message>
         <source>Set time</source>
-        <translation type="unfinished"></translation>
+        <translation>설정 시간</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>위치</translation>
     </message>
     <message>
         <source>blink</source>
-        <translation type="unfinished"></translation>
+        <translation>점멸</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>Selec. Mode Operation Air Blow 1</source>
-        <translation type="unfinished"></translation>
+        <translation>에어 블로우 1 동작 모드 선택</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>Vacuum Valve Enable - Label L.S.</source>
-        <translation type="unfinished"></translation>
+        <translation>진공 밸브 사용 - 라벨 L.S.</translation>
     </message>
     <message>
         <source>Test Air 3</source>
-        <translation type="unfinished"></translation>
+        <translation>에어 3 테스트</translation>
     </message>
     <message>
         <source>Test Air 4</source>
-        <translation type="unfinished"></translation>
+        <translation>에어 4 테스트</translation>
     </message>
     <message>
         <source>     Unscrew core1     </source>
-        <translation type="unfinished"></translation>
+        <translation>     언스크류 코어1     </translation>
     </message>
     <message>
         <source>IN - Forward</source>
-        <translation type="unfinished"></translation>
+        <translation>IN - 전진</translation>
     </message>
     <message>
         <source>OUT - Backward</source>
-        <translation type="unfinished"></translation>
+        <translation>OUT - 후진</translation>
     </message>
     <message>
         <source>Manual Security By-pass</source>
-        <translation type="unfinished"></translation>
+        <translation>수동 안전 바이패스</translation>
     </message>
     <message>
         <source>sec.</source>
-        <translation type="unfinished"></translation>
+        <translation>sec.</translation>
     </message>
     <message>
         <source>IN Selection</source>
-        <translation type="unfinished"></translation>
+        <translation>IN 선택</translation>
     </message>
     <message>
         <source>IN Sequence order</source>
-        <translation type="unfinished"></translation>
+        <translation>IN 시퀀스 순서</translation>
     </message>
     <message>
         <source>IN Mold position</source>
-        <translation type="unfinished"></translation>
+        <translation>IN 금형 위치</translation>
     </message>
     <message>
         <source>IN Movement delay</source>
-        <translation type="unfinished"></translation>
+        <translation>IN 동작 지연</translation>
     </message>
     <message>
         <source>IN Safety time</source>
-        <translation type="unfinished"></translation>
+        <translation>IN 안전 시간</translation>
     </message>
     <message>
         <source>IN Feedback sensor</source>
-        <translation type="unfinished"></translation>
+        <translation>IN 피드백 센서</translation>
     </message>
     <message>
         <source>IN counter pulses</source>
-        <translation type="unfinished"></translation>
+        <translation>IN 카운터 펄스</translation>
     </message>
     <message>
         <source>sec</source>
-        <translation type="unfinished">초</translation>
+        <translation>sec</translation>
     </message>
     <message>
         <source>OUT Selection</source>
-        <translation type="unfinished"></translation>
+        <translation>OUT 선택</translation>
     </message>
     <message>
         <source>OUT Sequence order</source>
-        <translation type="unfinished"></translation>
+        <translation>OUT 시퀀스 순서</translation>
     </message>
     <message>
         <source>OUT Mold position</source>
-        <translation type="unfinished"></translation>
+        <translation>OUT 금형 위치</translation>
     </message>
     <message>
         <source>OUT Movement delay</source>
-        <translation type="unfinished"></translation>
+        <translation>OUT 동작 지연</translation>
     </message>
     <message>
         <source>OUT Safety time</source>
-        <translation type="unfinished"></translation>
+        <translation>OUT 안전 시간</translation>
     </message>
     <message>
         <source>OUT Feedback sensor</source>
-        <translation type="unfinished"></translation>
+        <translation>OUT 피드백 센서</translation>
     </message>
     <message>
         <source>OUT counter pulses</source>
-        <translation type="unfinished"></translation>
+        <translation>OUT 카운터 펄스</translation>
     </message>
     <message>
         <source>     Unscrew core2     </source>
-        <translation type="unfinished"></translation>
+        <translation>     언스크류 코어2     </translation>
     </message>
     <message>
         <source>    Speed &amp; Pressure Core    </source>
-        <translation type="unfinished"></translation>
+        <translation>    코어 속도 및 압력    </translation>
     </message>
     <message>
         <source>Core Pull 1</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 1</translation>
     </message>
     <message>
         <source>FW</source>
-        <translation type="unfinished"></translation>
+        <translation>전진</translation>
     </message>
     <message>
         <source>BW</source>
-        <translation type="unfinished"></translation>
+        <translation>후진</translation>
     </message>
     <message>
         <source>Core Pull 2</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 2</translation>
     </message>
     <message>
         <source>Core Pull 3</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 3</translation>
     </message>
     <message>
         <source>Core Pull 4</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 4</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>속도</translation>
     </message>
     <message>
         <source>(%)</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)</translation>
     </message>
     <message>
         <source>Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>압력</translation>
     </message>
     <message>
         <source>(Bar)</source>
-        <translation type="unfinished"></translation>
+        <translation>(Bar)</translation>
     </message>
     <message>
         <source>Speed Ramp</source>
-        <translation type="unfinished"></translation>
+        <translation>속도 램프</translation>
     </message>
     <message>
         <source>(ms)</source>
-        <translation type="unfinished"></translation>
+        <translation>(ms)</translation>
     </message>
     <message>
         <source>Pressure Ramp</source>
-        <translation type="unfinished"></translation>
+        <translation>압력 램프</translation>
     </message>
     <message>
         <source>Pneumatic Core enable</source>
-        <translation type="unfinished"></translation>
+        <translation>공압 코어 사용</translation>
     </message>
     <message>
         <source>You are changing a safety configuration! Are you sure?</source>
-        <translation type="unfinished"></translation>
+        <translation>안전 설정을 변경하고 있습니다! 계속하시겠습니까?</translation>
     </message>
     <message>
         <source>Type Yes to confirm.
  Type No to discard.</source>
-        <translation type="unfinished"></translation>
+        <translation>확인하려면 Yes를 누르십시오.
+ 취소하려면 No를 누르십시오.</translation>
     </message>
 </context>
 <context>
     <name>formTabClamp</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>       Mold Protect      </source>
-        <translation type="unfinished"></translation>
+        <translation>       금형 보호      </translation>
     </message>
     <message>
         <source>Mold Close</source>
-        <translation type="unfinished"></translation>
+        <translation>형폐</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>토크</translation>
     </message>
     <message>
         <source>(%)</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)</translation>
     </message>
     <message>
         <source>position</source>
-        <translation type="unfinished"></translation>
+        <translation>위치</translation>
     </message>
     <message>
         <source>Cross-Head Actual Position</source>
-        <translation type="unfinished"></translation>
+        <translation>크로스헤드 현재 위치</translation>
     </message>
     <message>
         <source>Mold protect Actual Position</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 보호 현재 위치</translation>
     </message>
     <message>
         <source>(%)   Mold protect Actual  Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)   금형 보호 현재 토크</translation>
     </message>
     <message>
         <source>(sec.)   Mould protection time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec.)   금형 보호 타임아웃</translation>
     </message>
     <message>
         <source>Disable Mold Protect</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 보호 미사용</translation>
     </message>
     <message>
         <source>Enable Opening after mold Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 보호 후 형개 사용</translation>
     </message>
     <message>
         <source>Retry with Ejector When
 Occur Mold Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 보호 발생 시
+이젝터로 재시도</translation>
     </message>
     <message>
         <source>Count</source>
-        <translation type="unfinished"></translation>
+        <translation>횟수</translation>
     </message>
     <message>
         <source>Mold Open Position</source>
-        <translation type="unfinished"></translation>
+        <translation>형개 위치</translation>
     </message>
     <message>
         <source>     Mold Install     </source>
-        <translation type="unfinished"></translation>
+        <translation>     금형 설치     </translation>
     </message>
     <message>
         <source>Real Linearised Die Height Position </source>
-        <translation type="unfinished"></translation>
+        <translation>실제 선형화 형두께 위치 </translation>
     </message>
     <message>
         <source>I16 -DIE HEIGHT FORWARD LIMIT SWITCH</source>
-        <translation type="unfinished"></translation>
+        <translation>I16 -형두께 전진 리밋 스위치</translation>
     </message>
     <message>
         <source>I17 -DIE HEIGHT BACKWARD LIMIT SWITCH</source>
-        <translation type="unfinished"></translation>
+        <translation>I17 -형두께 후진 리밋 스위치</translation>
     </message>
     <message>
         <source>I37 -DIE HEIGHT MOTOR ALARM</source>
-        <translation type="unfinished"></translation>
+        <translation>I37 -형두께 모터 알람</translation>
     </message>
     <message>
         <source>O25 -DIE HEIGHT ENABLE SIGNAL</source>
-        <translation type="unfinished"></translation>
+        <translation>O25 -형두께 사용 신호</translation>
     </message>
     <message>
         <source>O26 -DIE HEIGHT FORWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>O26 -형두께 전진</translation>
     </message>
     <message>
         <source>O27 -DIE HEIGHT BACKWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>O27 -형두께 후진</translation>
     </message>
     <message>
         <source>Selection Die Height Self-Adjust Enabling</source>
-        <translation type="unfinished"></translation>
+        <translation>형두께 자동 조정 사용 선택</translation>
     </message>
     <message>
         <source>(%) Mold Installing Torque Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>(%) 금형 설치 토크 제한</translation>
     </message>
     <message>
         <source>Mold Installing Speed Fw Refer.</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 설치 전진 속도 지령</translation>
     </message>
     <message>
         <source>Mold Installing Speed Bw Refer.</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 설치 후진 속도 지령</translation>
     </message>
     <message>
         <source>CICLO A VUOTO</source>
-        <translation type="unfinished"></translation>
+        <translation>공회전 사이클</translation>
     </message>
     <message>
         <source>     Clamp Force     </source>
-        <translation type="unfinished"></translation>
+        <translation>     형체력     </translation>
     </message>
     <message>
         <source>Gauge1</source>
-        <translation type="unfinished"></translation>
+        <translation>게이지1</translation>
     </message>
     <message>
         <source>Gauge2</source>
-        <translation type="unfinished"></translation>
+        <translation>게이지2</translation>
     </message>
     <message>
         <source>Gauge3</source>
-        <translation type="unfinished"></translation>
+        <translation>게이지3</translation>
     </message>
     <message>
         <source>Gauge4</source>
-        <translation type="unfinished"></translation>
+        <translation>게이지4</translation>
     </message>
     <message>
         <source>Total Tons (ton) </source>
-        <translation type="unfinished"></translation>
+        <translation>총 톤수 (ton) </translation>
     </message>
     <message>
         <source>Real Linearised Die Height Position</source>
-        <translation type="unfinished"></translation>
+        <translation>실제 선형화 형두께 위치</translation>
     </message>
     <message>
         <source>Selection Enabling strain gauge   (Ton)</source>
-        <translation type="unfinished"></translation>
+        <translation>스트레인 게이지 사용 선택   (Ton)</translation>
     </message>
     <message>
         <source>(Ton/10) Set Strain Gauge</source>
-        <translation type="unfinished"></translation>
+        <translation>(Ton/10) 스트레인 게이지 설정</translation>
     </message>
     <message>
         <source>Mold Close with Auto Die-Height End</source>
-        <translation type="unfinished"></translation>
+        <translation>형두께 자동 조정 완료 후 형폐</translation>
     </message>
     <message>
         <source>(Ton/10) Set Strain Gauge Tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>(Ton/10) 스트레인 게이지 공차 설정</translation>
     </message>
     <message>
         <source>(%) Strain gauge tolerance alarm per.</source>
-        <translation type="unfinished"></translation>
+        <translation>(%) 스트레인 게이지 공차 알람 비율</translation>
     </message>
     <message>
         <source>Clamping force abnormal Alarm</source>
-        <translation type="unfinished"></translation>
+        <translation>형체력 이상 알람</translation>
     </message>
     <message>
         <source>Clamping force Self Adjust Enableing</source>
-        <translation type="unfinished"></translation>
+        <translation>형체력 자동 조정 사용</translation>
     </message>
     <message>
         <source>Set Mold Thickness</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 두께 설정</translation>
     </message>
     <message>
         <source>Mold Thickness cycle mode</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 두께 사이클 모드</translation>
     </message>
     <message>
         <source>Selection Reset Strain Guage Every Cycle</source>
-        <translation type="unfinished"></translation>
+        <translation>매 사이클 스트레인 게이지 리셋 선택</translation>
     </message>
     <message>
         <source>     Multi Toggle     </source>
-        <translation type="unfinished"></translation>
+        <translation>     멀티 토글     </translation>
     </message>
     <message>
         <source>Enable Multi Toggle</source>
-        <translation type="unfinished"></translation>
+        <translation>멀티 토글 사용</translation>
     </message>
     <message>
         <source>0</source>
-        <translation type="unfinished"></translation>
+        <translation>0</translation>
     </message>
     <message>
         <source>(%) Set Clamp Force befor Injection</source>
-        <translation type="unfinished"></translation>
+        <translation>(%) 사출 전 형체력 설정</translation>
     </message>
     <message>
         <source>(%) Clamp Force</source>
-        <translation type="unfinished"></translation>
+        <translation>(%) 형체력</translation>
     </message>
     <message>
         <source>Set Screw position for Mold Close</source>
-        <translation type="unfinished"></translation>
+        <translation>형폐용 스크류 위치 설정</translation>
     </message>
     <message>
         <source>Set Depressurizing</source>
-        <translation type="unfinished"></translation>
+        <translation>감압 설정</translation>
     </message>
     <message>
         <source>Monitoring of Increase Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>압력 상승 감시</translation>
     </message>
     <message>
         <source>-</source>
-        <translation type="unfinished"></translation>
+        <translation>-</translation>
     </message>
     <message>
         <source>Monitoring position of screw</source>
-        <translation type="unfinished"></translation>
+        <translation>스크류 위치 감시</translation>
     </message>
     <message>
         <source>(sec)  Set Time of Switching to
  Clamp Force from Charge</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec)  충전에서 형체력으로
+ 전환 시간 설정</translation>
     </message>
     <message>
         <source>Set Clamp Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>형체 속도 설정</translation>
     </message>
     <message>
         <source>(sec) Set Delay Time of Depressurizing</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec) 감압 지연 시간 설정</translation>
     </message>
     <message>
         <source>   Motor Info   </source>
-        <translation type="unfinished"></translation>
+        <translation>   모터 정보   </translation>
     </message>
     <message>
         <source>0.00</source>
-        <translation type="unfinished"></translation>
+        <translation>0.00</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>위치</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>속도</translation>
     </message>
     <message>
         <source>(A)</source>
-        <translation type="unfinished"></translation>
+        <translation>(A)</translation>
     </message>
     <message>
         <source>Current</source>
-        <translation type="unfinished"></translation>
+        <translation>전류</translation>
     </message>
     <message>
         <source>(rpm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)</translation>
     </message>
     <message>
         <source>Motor Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>모터 속도</translation>
     </message>
     <message>
         <source>(°C)</source>
-        <translation type="unfinished"></translation>
+        <translation>(°C)</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>모터 온도</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>드라이브 온도</translation>
     </message>
     <message>
         <source>(Nm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(Nm)</translation>
     </message>
     <message>
         <source>Clamp Motor Nominal Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>형체 모터 정격 토크</translation>
     </message>
 </context>
 <context>
     <name>formTabDiagInOut</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>             Input             </source>
-        <translation type="unfinished"></translation>
+        <translation>             입력             </translation>
     </message>
     <message>
         <source>37</source>
-        <translation type="unfinished"></translation>
+        <translation>37</translation>
     </message>
     <message>
         <source>38</source>
-        <translation type="unfinished"></translation>
+        <translation>38</translation>
     </message>
     <message>
         <source>39</source>
-        <translation type="unfinished"></translation>
+        <translation>39</translation>
     </message>
     <message>
         <source>40</source>
-        <translation type="unfinished"></translation>
+        <translation>40</translation>
     </message>
     <message>
         <source>41</source>
-        <translation type="unfinished"></translation>
+        <translation>41</translation>
     </message>
     <message>
         <source>42</source>
-        <translation type="unfinished"></translation>
+        <translation>42</translation>
     </message>
     <message>
         <source>43</source>
-        <translation type="unfinished"></translation>
+        <translation>43</translation>
     </message>
     <message>
         <source>44</source>
-        <translation type="unfinished"></translation>
+        <translation>44</translation>
     </message>
     <message>
         <source>45</source>
-        <translation type="unfinished"></translation>
+        <translation>45</translation>
     </message>
     <message>
         <source>46</source>
-        <translation type="unfinished"></translation>
+        <translation>46</translation>
     </message>
     <message>
         <source>47</source>
-        <translation type="unfinished"></translation>
+        <translation>47</translation>
     </message>
     <message>
         <source>48</source>
-        <translation type="unfinished"></translation>
+        <translation>48</translation>
     </message>
     <message>
         <source>49</source>
-        <translation type="unfinished"></translation>
+        <translation>49</translation>
     </message>
     <message>
         <source>50</source>
-        <translation type="unfinished"></translation>
+        <translation>50</translation>
     </message>
     <message>
         <source>51</source>
-        <translation type="unfinished"></translation>
+        <translation>51</translation>
     </message>
     <message>
         <source>52</source>
-        <translation type="unfinished"></translation>
+        <translation>52</translation>
     </message>
     <message>
         <source>53</source>
-        <translation type="unfinished"></translation>
+        <translation>53</translation>
     </message>
     <message>
         <source>54</source>
-        <translation type="unfinished"></translation>
+        <translation>54</translation>
     </message>
     <message>
         <source>55</source>
-        <translation type="unfinished"></translation>
+        <translation>55</translation>
     </message>
     <message>
         <source>56</source>
-        <translation type="unfinished"></translation>
+        <translation>56</translation>
     </message>
     <message>
         <source>57</source>
-        <translation type="unfinished"></translation>
+        <translation>57</translation>
     </message>
     <message>
         <source>58</source>
-        <translation type="unfinished"></translation>
+        <translation>58</translation>
     </message>
     <message>
         <source>59</source>
-        <translation type="unfinished"></translation>
+        <translation>59</translation>
     </message>
     <message>
         <source>60</source>
-        <translation type="unfinished"></translation>
+        <translation>60</translation>
     </message>
     <message>
         <source>61</source>
-        <translation type="unfinished"></translation>
+        <translation>61</translation>
     </message>
     <message>
         <source>62</source>
-        <translation type="unfinished"></translation>
+        <translation>62</translation>
     </message>
     <message>
         <source>63</source>
-        <translation type="unfinished"></translation>
+        <translation>63</translation>
     </message>
     <message>
         <source>64</source>
-        <translation type="unfinished"></translation>
+        <translation>64</translation>
     </message>
     <message>
         <source>65</source>
-        <translation type="unfinished"></translation>
+        <translation>65</translation>
     </message>
     <message>
         <source>66</source>
-        <translation type="unfinished"></translation>
+        <translation>66</translation>
     </message>
     <message>
         <source>67</source>
-        <translation type="unfinished"></translation>
+        <translation>67</translation>
     </message>
     <message>
         <source>68</source>
-        <translation type="unfinished"></translation>
+        <translation>68</translation>
     </message>
     <message>
         <source>69</source>
-        <translation type="unfinished"></translation>
+        <translation>69</translation>
     </message>
     <message>
         <source>70</source>
-        <translation type="unfinished"></translation>
+        <translation>70</translation>
     </message>
     <message>
         <source>71</source>
-        <translation type="unfinished"></translation>
+        <translation>71</translation>
     </message>
     <message>
         <source>72</source>
-        <translation type="unfinished"></translation>
+        <translation>72</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>10</source>
-        <translation type="unfinished"></translation>
+        <translation>10</translation>
     </message>
     <message>
         <source>11</source>
-        <translation type="unfinished"></translation>
+        <translation>11</translation>
     </message>
     <message>
         <source>12</source>
-        <translation type="unfinished"></translation>
+        <translation>12</translation>
     </message>
     <message>
         <source>13</source>
-        <translation type="unfinished"></translation>
+        <translation>13</translation>
     </message>
     <message>
         <source>14</source>
-        <translation type="unfinished"></translation>
+        <translation>14</translation>
     </message>
     <message>
         <source>15</source>
-        <translation type="unfinished"></translation>
+        <translation>15</translation>
     </message>
     <message>
         <source>16</source>
-        <translation type="unfinished"></translation>
+        <translation>16</translation>
     </message>
     <message>
         <source>17</source>
-        <translation type="unfinished"></translation>
+        <translation>17</translation>
     </message>
     <message>
         <source>18</source>
-        <translation type="unfinished"></translation>
+        <translation>18</translation>
     </message>
     <message>
         <source>19</source>
-        <translation type="unfinished"></translation>
+        <translation>19</translation>
     </message>
     <message>
         <source>20</source>
-        <translation type="unfinished"></translation>
+        <translation>20</translation>
     </message>
     <message>
         <source>21</source>
-        <translation type="unfinished"></translation>
+        <translation>21</translation>
     </message>
     <message>
         <source>22</source>
-        <translation type="unfinished"></translation>
+        <translation>22</translation>
     </message>
     <message>
         <source>23</source>
-        <translation type="unfinished"></translation>
+        <translation>23</translation>
     </message>
     <message>
         <source>24</source>
-        <translation type="unfinished"></translation>
+        <translation>24</translation>
     </message>
     <message>
         <source>25</source>
-        <translation type="unfinished"></translation>
+        <translation>25</translation>
     </message>
     <message>
         <source>26</source>
-        <translation type="unfinished"></translation>
+        <translation>26</translation>
     </message>
     <message>
         <source>27</source>
-        <translation type="unfinished"></translation>
+        <translation>27</translation>
     </message>
     <message>
         <source>28</source>
-        <translation type="unfinished"></translation>
+        <translation>28</translation>
     </message>
     <message>
         <source>29</source>
-        <translation type="unfinished"></translation>
+        <translation>29</translation>
     </message>
     <message>
         <source>30</source>
-        <translation type="unfinished"></translation>
+        <translation>30</translation>
     </message>
     <message>
         <source>31</source>
-        <translation type="unfinished"></translation>
+        <translation>31</translation>
     </message>
     <message>
         <source>32</source>
-        <translation type="unfinished"></translation>
+        <translation>32</translation>
     </message>
     <message>
         <source>33</source>
-        <translation type="unfinished"></translation>
+        <translation>33</translation>
     </message>
     <message>
         <source>34</source>
-        <translation type="unfinished"></translation>
+        <translation>34</translation>
     </message>
     <message>
         <source>35</source>
-        <translation type="unfinished"></translation>
+        <translation>35</translation>
     </message>
     <message>
         <source>36</source>
-        <translation type="unfinished"></translation>
+        <translation>36</translation>
     </message>
     <message>
         <source>sysDigInp41</source>
-        <translation type="unfinished"></translation>
+        <translation>sysDigInp41</translation>
     </message>
     <message>
         <source>INPUT</source>
-        <translation type="unfinished"></translation>
+        <translation>입력</translation>
     </message>
     <message>
         <source>OUTPUT</source>
-        <translation type="unfinished"></translation>
+        <translation>출력</translation>
     </message>
     <message>
         <source>           Output          </source>
-        <translation type="unfinished"></translation>
+        <translation>           출력          </translation>
     </message>
     <message>
         <source>sysDigOut41</source>
-        <translation type="unfinished"></translation>
+        <translation>sysDigOut41</translation>
     </message>
     <message>
         <source>        Input/Output        </source>
-        <translation type="unfinished"></translation>
+        <translation>        입력/출력        </translation>
     </message>
     <message>
         <source>73</source>
-        <translation type="unfinished"></translation>
+        <translation>73</translation>
     </message>
     <message>
         <source>74</source>
-        <translation type="unfinished"></translation>
+        <translation>74</translation>
     </message>
     <message>
         <source>75</source>
-        <translation type="unfinished"></translation>
+        <translation>75</translation>
     </message>
     <message>
         <source>76</source>
-        <translation type="unfinished"></translation>
+        <translation>76</translation>
     </message>
     <message>
         <source>77</source>
-        <translation type="unfinished"></translation>
+        <translation>77</translation>
     </message>
     <message>
         <source>78</source>
-        <translation type="unfinished"></translation>
+        <translation>78</translation>
     </message>
     <message>
         <source>79</source>
-        <translation type="unfinished"></translation>
+        <translation>79</translation>
     </message>
     <message>
         <source>80</source>
-        <translation type="unfinished"></translation>
+        <translation>80</translation>
     </message>
     <message>
         <source>81</source>
-        <translation type="unfinished"></translation>
+        <translation>81</translation>
     </message>
     <message>
         <source>82</source>
-        <translation type="unfinished"></translation>
+        <translation>82</translation>
     </message>
     <message>
         <source>83</source>
-        <translation type="unfinished"></translation>
+        <translation>83</translation>
     </message>
     <message>
         <source>84</source>
-        <translation type="unfinished"></translation>
+        <translation>84</translation>
     </message>
     <message>
         <source>85</source>
-        <translation type="unfinished"></translation>
+        <translation>85</translation>
     </message>
     <message>
         <source>86</source>
-        <translation type="unfinished"></translation>
+        <translation>86</translation>
     </message>
     <message>
         <source>87</source>
-        <translation type="unfinished"></translation>
+        <translation>87</translation>
     </message>
     <message>
         <source>88</source>
-        <translation type="unfinished"></translation>
+        <translation>88</translation>
     </message>
     <message>
         <source>89</source>
-        <translation type="unfinished"></translation>
+        <translation>89</translation>
     </message>
     <message>
         <source>90</source>
-        <translation type="unfinished"></translation>
+        <translation>90</translation>
     </message>
     <message>
         <source>91</source>
-        <translation type="unfinished"></translation>
+        <translation>91</translation>
     </message>
     <message>
         <source>92</source>
-        <translation type="unfinished"></translation>
+        <translation>92</translation>
     </message>
     <message>
         <source>93</source>
-        <translation type="unfinished"></translation>
+        <translation>93</translation>
     </message>
     <message>
         <source>94</source>
-        <translation type="unfinished"></translation>
+        <translation>94</translation>
     </message>
     <message>
         <source>95</source>
-        <translation type="unfinished"></translation>
+        <translation>95</translation>
     </message>
     <message>
         <source>96</source>
-        <translation type="unfinished"></translation>
+        <translation>96</translation>
     </message>
     <message>
         <source>97</source>
-        <translation type="unfinished"></translation>
+        <translation>97</translation>
     </message>
     <message>
         <source>98</source>
-        <translation type="unfinished"></translation>
+        <translation>98</translation>
     </message>
     <message>
         <source>99</source>
-        <translation type="unfinished"></translation>
+        <translation>99</translation>
     </message>
     <message>
         <source>100</source>
-        <translation type="unfinished"></translation>
+        <translation>100</translation>
     </message>
     <message>
         <source>101</source>
-        <translation type="unfinished"></translation>
+        <translation>101</translation>
     </message>
     <message>
         <source>102</source>
-        <translation type="unfinished"></translation>
+        <translation>102</translation>
     </message>
     <message>
         <source>103</source>
-        <translation type="unfinished"></translation>
+        <translation>103</translation>
     </message>
     <message>
         <source>104</source>
-        <translation type="unfinished"></translation>
+        <translation>104</translation>
     </message>
     <message>
         <source>105</source>
-        <translation type="unfinished"></translation>
+        <translation>105</translation>
     </message>
     <message>
         <source>106</source>
-        <translation type="unfinished"></translation>
+        <translation>106</translation>
     </message>
     <message>
         <source>107</source>
-        <translation type="unfinished"></translation>
+        <translation>107</translation>
     </message>
     <message>
         <source>108</source>
-        <translation type="unfinished"></translation>
+        <translation>108</translation>
     </message>
     <message>
         <source>sysDigOut77</source>
-        <translation type="unfinished"></translation>
+        <translation>sysDigOut77</translation>
     </message>
 </context>
 <context>
     <name>formTabDosing</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>   Shot Size   </source>
-        <translation type="unfinished"></translation>
+        <translation>   샷 크기   </translation>
     </message>
     <message>
         <source>Injection Screw Plastificantion Diameter</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 스크류 가소화 직경</translation>
     </message>
     <message>
         <source>g/cm3</source>
-        <translation type="unfinished"></translation>
+        <translation>g/cm3</translation>
     </message>
     <message>
         <source>Specific gravity weight</source>
-        <translation type="unfinished"></translation>
+        <translation>비중</translation>
     </message>
     <message>
         <source>RESIN</source>
-        <translation type="unfinished"></translation>
+        <translation>수지</translation>
     </message>
     <message>
         <source>PS          0.91</source>
-        <translation type="unfinished"></translation>
+        <translation>PS          0.91</translation>
     </message>
     <message>
         <source>PP          0.73</source>
-        <translation type="unfinished"></translation>
+        <translation>PP          0.73</translation>
     </message>
     <message>
         <source>PE          0.71</source>
-        <translation type="unfinished"></translation>
+        <translation>PE          0.71</translation>
     </message>
     <message>
         <source>SPVC     1.02</source>
-        <translation type="unfinished"></translation>
+        <translation>SPVC     1.02</translation>
     </message>
     <message>
         <source>PA          0.91</source>
-        <translation type="unfinished"></translation>
+        <translation>PA          0.91</translation>
     </message>
     <message>
         <source>ABS       0.88</source>
-        <translation type="unfinished"></translation>
+        <translation>ABS       0.88</translation>
     </message>
     <message>
         <source>SAN       0.88</source>
-        <translation type="unfinished"></translation>
+        <translation>SAN       0.88</translation>
     </message>
     <message>
         <source>CA          1.02</source>
-        <translation type="unfinished"></translation>
+        <translation>CA          1.02</translation>
     </message>
     <message>
         <source>POM      1.15</source>
-        <translation type="unfinished"></translation>
+        <translation>POM      1.15</translation>
     </message>
     <message>
         <source>HPVC     1.12</source>
-        <translation type="unfinished"></translation>
+        <translation>HPVC     1.12</translation>
     </message>
     <message>
         <source>PC           0.97</source>
-        <translation type="unfinished"></translation>
+        <translation>PC           0.97</translation>
     </message>
     <message>
         <source>PMMA   0.94</source>
-        <translation type="unfinished"></translation>
+        <translation>PMMA   0.94</translation>
     </message>
     <message>
         <source>Stroke</source>
-        <translation type="unfinished"></translation>
+        <translation>스트로크</translation>
     </message>
     <message>
         <source>mm</source>
-        <translation type="unfinished"></translation>
+        <translation>mm</translation>
     </message>
     <message>
         <source>--&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>--&gt;</translation>
     </message>
     <message>
         <source>Weight</source>
-        <translation type="unfinished"></translation>
+        <translation>중량</translation>
     </message>
     <message>
         <source>g</source>
-        <translation type="unfinished"></translation>
+        <translation>g</translation>
     </message>
     <message>
         <source>Dosing Unit Selected</source>
-        <translation type="unfinished"></translation>
+        <translation>선택된 계량 유닛</translation>
     </message>
     <message>
         <source>       Extrusion      </source>
-        <translation type="unfinished"></translation>
+        <translation>       압출      </translation>
     </message>
     <message>
         <source>Extrusion</source>
-        <translation type="unfinished"></translation>
+        <translation>압출</translation>
     </message>
     <message>
         <source>Speed </source>
-        <translation type="unfinished"></translation>
+        <translation>속도 </translation>
     </message>
     <message>
         <source>(rpm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)</translation>
     </message>
     <message>
         <source>Time</source>
-        <translation type="unfinished"></translation>
+        <translation>시간</translation>
     </message>
     <message>
         <source>(sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec)</translation>
     </message>
     <message>
         <source>Force</source>
-        <translation type="unfinished"></translation>
+        <translation>힘</translation>
     </message>
     <message>
         <source>(%)</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)</translation>
     </message>
     <message>
         <source>Selection Enable Shut Off Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>셧오프 노즐 사용 선택</translation>
     </message>
     <message>
         <source>(mm) Cross-Head position for Nozzle advance</source>
-        <translation type="unfinished"></translation>
+        <translation>(mm) 노즐 전진 크로스헤드 위치</translation>
     </message>
     <message>
         <source>(sec) Set Injection Delay from Shut Off Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec) 셧오프 노즐 후 사출 지연 설정</translation>
     </message>
     <message>
         <source>(sec) Set Delay Off Shut Off Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec) 셧오프 노즐 OFF 지연 설정</translation>
     </message>
     <message>
         <source>Shut Off Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>셧오프 노즐</translation>
     </message>
     <message>
         <source>    Injector Unit    </source>
-        <translation type="unfinished"></translation>
+        <translation>    사출 유닛    </translation>
     </message>
     <message>
         <source>(sec) Inj. Unit Backward Delay Set</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec) 사출 유닛 후진 지연 설정</translation>
     </message>
     <message>
         <source>(sec) Inj. Unit Backward Time Set</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec) 사출 유닛 후진 시간 설정</translation>
     </message>
     <message>
         <source>(sec) Time-Out Inj. Unit Forward Set</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec) 사출 유닛 전진 타임아웃 설정</translation>
     </message>
     <message>
         <source>(sec) Time-Out Inj. Unit Bacward Set</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec) 사출 유닛 후진 타임아웃 설정</translation>
     </message>
     <message>
         <source>Inj. Unit Backward movement after alarm</source>
-        <translation type="unfinished"></translation>
+        <translation>알람 후 사출 유닛 후진</translation>
     </message>
     <message>
         <source>I32 - INJECTION UNIT FORWARD END SWITCH</source>
-        <translation type="unfinished"></translation>
+        <translation>I32 - 사출 유닛 전진 완료 스위치</translation>
     </message>
     <message>
         <source>I33 - INJECTION UNIT BACKWARD END SWITCH</source>
-        <translation type="unfinished"></translation>
+        <translation>I33 - 사출 유닛 후진 완료 스위치</translation>
     </message>
     <message>
         <source>I34 - INJECTION UNIT FORWARD LIMIT SWITCH</source>
-        <translation type="unfinished"></translation>
+        <translation>I34 - 사출 유닛 전진 리밋 스위치</translation>
     </message>
     <message>
         <source>I35 - INJECTION UNIT BACKWARD LIMIT SWITCH</source>
-        <translation type="unfinished"></translation>
+        <translation>I35 - 사출 유닛 후진 리밋 스위치</translation>
     </message>
     <message>
         <source>I38 - INJECTION UNIT MOTOR ALARM</source>
-        <translation type="unfinished"></translation>
+        <translation>I38 - 사출 유닛 모터 알람</translation>
     </message>
     <message>
         <source>(bar) During Injection Pressure band limit</source>
-        <translation type="unfinished"></translation>
+        <translation>(bar) 사출 중 압력 밴드 한계</translation>
     </message>
     <message>
         <source>LDI 36 -INJECTION UNIT SWING LIMIT SWITCH</source>
-        <translation type="unfinished"></translation>
+        <translation>LDI 36 -사출 유닛 선회 리밋 스위치</translation>
     </message>
     <message>
         <source>    Inj.Unit Profiles     </source>
-        <translation type="unfinished"></translation>
+        <translation>    사출 유닛 프로파일     </translation>
     </message>
     <message>
         <source>Unit Forward</source>
-        <translation type="unfinished"></translation>
+        <translation>유닛 전진</translation>
     </message>
     <message>
         <source>Lock</source>
-        <translation type="unfinished"></translation>
+        <translation>잠금</translation>
     </message>
     <message>
         <source>&lt; 2</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; 2</translation>
     </message>
     <message>
         <source>&lt; 1</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; 1</translation>
     </message>
     <message>
         <source>Unit Backward</source>
-        <translation type="unfinished"></translation>
+        <translation>유닛 후진</translation>
     </message>
     <message>
         <source>1 &gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>1 &gt;</translation>
     </message>
     <message>
         <source>2 &gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>2 &gt;</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>속도</translation>
     </message>
     <message>
         <source>(mm/s)</source>
-        <translation type="unfinished"></translation>
+        <translation>(mm/s)</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>위치</translation>
     </message>
     <message>
         <source>(mm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(mm)</translation>
     </message>
     <message>
         <source>Torque(%)</source>
-        <translation type="unfinished"></translation>
+        <translation>토크(%)</translation>
     </message>
     <message>
         <source>Pressure (bar)</source>
-        <translation type="unfinished"></translation>
+        <translation>압력 (bar)</translation>
     </message>
     <message>
         <source>   Motor Infos   </source>
-        <translation type="unfinished"></translation>
+        <translation>   모터 정보   </translation>
     </message>
     <message>
         <source>Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>계량</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>모터 온도</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>드라이브 온도</translation>
     </message>
     <message>
         <source>Real Linearized Screw Position</source>
-        <translation type="unfinished"></translation>
+        <translation>실제 선형화 스크류 위치</translation>
     </message>
     <message>
         <source>(%)   Real Linearized Dosing Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)   실제 선형화 계량 토크</translation>
     </message>
     <message>
         <source>(rpm)  Real Linearized Dosing Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)  실제 선형화 계량 속도</translation>
     </message>
     <message>
         <source>(A)   Real Linearized Dosing Current</source>
-        <translation type="unfinished"></translation>
+        <translation>(A)   실제 선형화 계량 전류</translation>
     </message>
     <message>
         <source>(rpm)   Real Linearized Dosing Motor Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)   실제 선형화 계량 모터 속도</translation>
     </message>
     <message>
         <source>Inj. Unit</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 유닛</translation>
     </message>
     <message>
         <source>(A)   Real Linearized Inj. Unit Current</source>
-        <translation type="unfinished"></translation>
+        <translation>(A)   실제 선형화 사출 유닛 전류</translation>
     </message>
     <message>
         <source>(rpm)   Real Linearized Inj. Unit Motor Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)   실제 선형화 사출 유닛 모터 속도</translation>
     </message>
     <message>
         <source>Real Linearised Inj. Unit Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>실제 선형화 사출 유닛 압력</translation>
     </message>
     <message>
         <source>(bar)</source>
-        <translation type="unfinished"></translation>
+        <translation>(bar)</translation>
     </message>
     <message>
         <source>  Improved Dosing  </source>
-        <translation type="unfinished"></translation>
+        <translation>  계량 개선  </translation>
     </message>
     <message>
         <source>Selection Enable Backspinning Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>계량 역회전 사용 선택</translation>
     </message>
     <message>
         <source>Set Speed Backspinning Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>계량 역회전 속도 설정</translation>
     </message>
     <message>
         <source>(rev)</source>
-        <translation type="unfinished"></translation>
+        <translation>(rev)</translation>
     </message>
     <message>
         <source>Set Position Backspinning Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>계량 역회전 위치 설정</translation>
     </message>
     <message>
         <source>Backspinning Dosing Time-Out Set</source>
-        <translation type="unfinished"></translation>
+        <translation>계량 역회전 타임아웃 설정</translation>
     </message>
     <message>
         <source>(rpm/s2)</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm/s2)</translation>
     </message>
     <message>
         <source>Speed Acceleration Ramp Dosing Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>계량 드라이브 가속 램프</translation>
     </message>
     <message>
         <source>Speed Deceleration Ramp Dosing Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>계량 드라이브 감속 램프</translation>
     </message>
     <message>
         <source>Real Dosing Position</source>
-        <translation type="unfinished"></translation>
+        <translation>계량 현재 위치</translation>
     </message>
     <message>
         <source>Elapsed Time-Out Backspinning Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>계량 역회전 타임아웃 경과</translation>
     </message>
 </context>
 <context>
     <name>formTabEjector</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>     Options      </source>
-        <translation type="unfinished"></translation>
+        <translation>     옵션      </translation>
     </message>
     <message>
         <source>Set ejector on clamp opening</source>
-        <translation type="unfinished"></translation>
+        <translation>형개 중 이젝터 설정</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>위치</translation>
     </message>
     <message>
         <source>Time</source>
-        <translation type="unfinished"></translation>
+        <translation>시간</translation>
     </message>
     <message>
         <source>(sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec)</translation>
     </message>
     <message>
         <source>Ejector Cycle Delay Set</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 사이클 지연 설정</translation>
     </message>
     <message>
         <source>Ejector Forward Time-Out Set</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 전진 타임아웃 설정</translation>
     </message>
     <message>
         <source>Ejector Backward Time-Out Set</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 후진 타임아웃 설정</translation>
     </message>
     <message>
         <source>Ejector Forward Delay Set</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 전진 지연 설정</translation>
     </message>
     <message>
         <source>Ejector Backward Delay Set </source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 후진 지연 설정 </translation>
     </message>
     <message>
         <source>Stay in Front Function</source>
-        <translation type="unfinished"></translation>
+        <translation>전진 유지 기능</translation>
     </message>
     <message>
         <source>Check backward of Ejector plate (sensor)</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 플레이트 후진 확인 (센서)</translation>
     </message>
     <message>
         <source>Limit Ejector Fw.force</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 전진 힘 제한</translation>
     </message>
     <message>
         <source>(%)</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)</translation>
     </message>
     <message>
         <source>Limit Ejector Bw.force</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 후진 힘 제한</translation>
     </message>
     <message>
         <source>Ejector enable with quality alarms</source>
-        <translation type="unfinished"></translation>
+        <translation>품질 알람 시 이젝터 사용</translation>
     </message>
     <message>
         <source>Behaviour Ejector torque at mold closed</source>
-        <translation type="unfinished"></translation>
+        <translation>형폐 완료 시 이젝터 토크 동작</translation>
     </message>
     <message>
         <source>Partially forward function</source>
-        <translation type="unfinished"></translation>
+        <translation>부분 전진 기능</translation>
     </message>
     <message>
         <source>Selection Homing Axis Enabling Mode</source>
-        <translation type="unfinished"></translation>
+        <translation>축 원점 복귀 모드 사용 선택</translation>
     </message>
     <message>
         <source>      Air Blows      </source>
-        <translation type="unfinished"></translation>
+        <translation>      에어 블로우      </translation>
     </message>
     <message>
         <source>AIR BLOWS 1 - 2 - 3 - 4</source>
-        <translation type="unfinished"></translation>
+        <translation>에어 블로우 1 - 2 - 3 - 4</translation>
     </message>
     <message>
         <source>Delay time</source>
-        <translation type="unfinished"></translation>
+        <translation>지연 시간</translation>
     </message>
     <message>
         <source>(sec.)</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec.)</translation>
     </message>
     <message>
         <source>Set time</source>
-        <translation type="unfinished"></translation>
+        <translation>설정 시간</translation>
     </message>
     <message>
         <source>blink</source>
-        <translation type="unfinished"></translation>
+        <translation>점멸</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>Selec. Mode Operation Air Blow 1</source>
-        <translation type="unfinished"></translation>
+        <translation>에어 블로우 1 동작 모드 선택</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>Vacuum Valve Enable - Label L.S.</source>
-        <translation type="unfinished"></translation>
+        <translation>진공 밸브 사용 - 라벨 L.S.</translation>
     </message>
     <message>
         <source>Test Air 3</source>
-        <translation type="unfinished"></translation>
+        <translation>에어 3 테스트</translation>
     </message>
     <message>
         <source>Test Air 4</source>
-        <translation type="unfinished"></translation>
+        <translation>에어 4 테스트</translation>
     </message>
     <message>
         <source>   Robot    </source>
-        <translation type="unfinished"></translation>
+        <translation>   로봇    </translation>
     </message>
     <message>
         <source>Selection Mold Opening Intermediate Pos.Robot</source>
-        <translation type="unfinished"></translation>
+        <translation>로봇용 형개 중간 위치 선택</translation>
     </message>
     <message>
         <source>Set Intermediate Pos. Mould Opening for Robot</source>
-        <translation type="unfinished"></translation>
+        <translation>로봇용 형개 중간 위치 설정</translation>
     </message>
     <message>
         <source>Set Time-Out Robot Interlock</source>
-        <translation type="unfinished"></translation>
+        <translation>로봇 인터록 타임아웃 설정</translation>
     </message>
     <message>
         <source>Selection By-Pass Robot to Core-Pull Interlock</source>
-        <translation type="unfinished"></translation>
+        <translation>로봇-코어 인터록 바이패스 선택</translation>
     </message>
     <message>
         <source>INTERBLOCK OUTPUTS:</source>
-        <translation type="unfinished"></translation>
+        <translation>인터록 출력:</translation>
     </message>
     <message>
         <source>Automatic Cycle</source>
-        <translation type="unfinished"></translation>
+        <translation>전자동 사이클</translation>
     </message>
     <message>
         <source>Mold Opened</source>
-        <translation type="unfinished"></translation>
+        <translation>형개 완료</translation>
     </message>
     <message>
         <source>Mold Closed</source>
-        <translation type="unfinished"></translation>
+        <translation>형폐 완료</translation>
     </message>
     <message>
         <source>Ejector Forwarded</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 전진 완료</translation>
     </message>
     <message>
         <source>Interm.Opening</source>
-        <translation type="unfinished"></translation>
+        <translation>중간 형개</translation>
     </message>
     <message>
         <source>Waste Shot</source>
-        <translation type="unfinished"></translation>
+        <translation>불량 샷</translation>
     </message>
     <message>
         <source>Ejector Backwarded</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 후진 완료</translation>
     </message>
     <message>
         <source>Cores Forwarded</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 전진 완료</translation>
     </message>
     <message>
         <source>Cores Backwarded</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 후진 완료</translation>
     </message>
     <message>
         <source>INTERBLOCK INPUTS:</source>
-        <translation type="unfinished"></translation>
+        <translation>인터록 입력:</translation>
     </message>
     <message>
         <source>Closing Mold</source>
-        <translation type="unfinished"></translation>
+        <translation>형폐 중</translation>
     </message>
     <message>
         <source>Opening Mold</source>
-        <translation type="unfinished"></translation>
+        <translation>형개 중</translation>
     </message>
     <message>
         <source>IDRoEjFwI</source>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>Ejector Forward</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 전진</translation>
     </message>
     <message>
         <source>Ejector Bacward</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 후진</translation>
     </message>
     <message>
         <source>Presence</source>
-        <translation type="unfinished"></translation>
+        <translation>감지</translation>
     </message>
     <message>
         <source>Cores Forward</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 전진</translation>
     </message>
     <message>
         <source>Cores Backward</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 후진</translation>
     </message>
     <message>
         <source>EMERGENCY</source>
-        <translation type="unfinished"></translation>
+        <translation>비상 정지</translation>
     </message>
     <message>
         <source>Mold area free</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 영역 비어 있음</translation>
     </message>
     <message>
         <source>   Conveyor   </source>
-        <translation type="unfinished"></translation>
+        <translation>   컨베이어   </translation>
     </message>
     <message>
         <source>Selection Enable conveyor</source>
-        <translation type="unfinished"></translation>
+        <translation>컨베이어 사용 선택</translation>
     </message>
     <message>
         <source>Conveyor Output Mode Continue running</source>
-        <translation type="unfinished"></translation>
+        <translation>컨베이어 출력 모드 연속 운전</translation>
     </message>
     <message>
         <source>Set Time Pulse Command Conveyor Output</source>
-        <translation type="unfinished"></translation>
+        <translation>컨베이어 출력 펄스 시간 설정</translation>
     </message>
     <message>
         <source>Conveyor Output</source>
-        <translation type="unfinished"></translation>
+        <translation>컨베이어 출력</translation>
     </message>
     <message>
         <source>   Motor Infos    </source>
-        <translation type="unfinished"></translation>
+        <translation>   모터 정보    </translation>
     </message>
     <message>
         <source>Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>토크</translation>
     </message>
     <message>
         <source>(Bar)</source>
-        <translation type="unfinished"></translation>
+        <translation>(Bar)</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>속도</translation>
     </message>
     <message>
         <source>Current</source>
-        <translation type="unfinished"></translation>
+        <translation>전류</translation>
     </message>
     <message>
         <source>(A)</source>
-        <translation type="unfinished"></translation>
+        <translation>(A)</translation>
     </message>
     <message>
         <source>Motor Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>모터 속도</translation>
     </message>
     <message>
         <source>(rpm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>모터 온도</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>드라이브 온도</translation>
     </message>
     <message>
         <source>Ejector Motor Nominal Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 모터 정격 토크</translation>
     </message>
     <message>
         <source>(Nm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(Nm)</translation>
     </message>
     <message>
         <source>Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>압력</translation>
     </message>
     <message>
         <source>You are changing a safety configuration! Are you sure?</source>
-        <translation type="unfinished"></translation>
+        <translation>안전 설정을 변경하고 있습니다! 계속하시겠습니까?</translation>
     </message>
     <message>
         <source>Type Yes to confirm.
  Type No to discard.</source>
-        <translation type="unfinished"></translation>
+        <translation>확인하려면 Yes를 누르십시오.
+ 취소하려면 No를 누르십시오.</translation>
     </message>
 </context>
 <context>
     <name>formTabInjector</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>       Option      </source>
-        <translation type="unfinished"></translation>
+        <translation>       옵션      </translation>
     </message>
     <message>
         <source>Filling pressure loop</source>
-        <translation type="unfinished"></translation>
+        <translation>충전 압력 루프</translation>
     </message>
     <message>
         <source>Enable Holding Injection</source>
-        <translation type="unfinished"></translation>
+        <translation>보압 사출 사용</translation>
     </message>
     <message>
         <source>Mold pos. Injection Advance</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 전진 금형 위치</translation>
     </message>
     <message>
         <source>Injection Pos Enable Clamping</source>
-        <translation type="unfinished"></translation>
+        <translation>형체 허용 사출 위치</translation>
     </message>
     <message>
         <source>Mode Inj/clamp</source>
-        <translation type="unfinished"></translation>
+        <translation>사출/형체 모드</translation>
     </message>
     <message>
         <source>NOT ENABLED</source>
-        <translation type="unfinished"></translation>
+        <translation>미사용</translation>
     </message>
     <message>
         <source>Enable Injection Core</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 코어 사용</translation>
     </message>
     <message>
         <source>Enable Gas Injection</source>
-        <translation type="unfinished"></translation>
+        <translation>가스 사출 사용</translation>
     </message>
     <message>
         <source>Cooling Time</source>
-        <translation type="unfinished"></translation>
+        <translation>냉각 시간</translation>
     </message>
     <message>
         <source>Set Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>압력 설정</translation>
     </message>
     <message>
         <source>Set Time-Injection</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 시간 설정</translation>
     </message>
     <message>
         <source>Set Position</source>
-        <translation type="unfinished"></translation>
+        <translation>위치 설정</translation>
     </message>
     <message>
         <source>Enable Cushion Alarms Control</source>
-        <translation type="unfinished"></translation>
+        <translation>쿠션 알람 감시 사용</translation>
     </message>
     <message>
         <source>(ms)</source>
-        <translation type="unfinished"></translation>
+        <translation>(ms)</translation>
     </message>
     <message>
         <source>(sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec)</translation>
     </message>
     <message>
         <source>Selection Max Cushion For Alarm</source>
-        <translation type="unfinished"></translation>
+        <translation>알람용 최대 쿠션 선택</translation>
     </message>
     <message>
         <source>Min Cushion</source>
-        <translation type="unfinished"></translation>
+        <translation>최소 쿠션</translation>
     </message>
     <message>
         <source>Max Cushion</source>
-        <translation type="unfinished"></translation>
+        <translation>최대 쿠션</translation>
     </message>
     <message>
         <source>Set Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>속도 설정</translation>
     </message>
     <message>
         <source>Pre-Opening</source>
-        <translation type="unfinished"></translation>
+        <translation>사전 형개</translation>
     </message>
     <message>
         <source>Selection Autoreset loadcell</source>
-        <translation type="unfinished"></translation>
+        <translation>로드셀 자동 리셋 선택</translation>
     </message>
     <message>
         <source>Man.Purge Injection pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>수동 퍼지 사출 압력</translation>
     </message>
     <message>
         <source>Man.Purge Injection speed</source>
-        <translation type="unfinished"></translation>
+        <translation>수동 퍼지 사출 속도</translation>
     </message>
     <message>
         <source>(mm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(mm)</translation>
     </message>
     <message>
         <source>      Auto Purge      </source>
-        <translation type="unfinished"></translation>
+        <translation>      자동 퍼지      </translation>
     </message>
     <message>
         <source>Enable purge</source>
-        <translation type="unfinished"></translation>
+        <translation>퍼지 사용</translation>
     </message>
     <message>
         <source>Purge Count</source>
-        <translation type="unfinished"></translation>
+        <translation>퍼지 횟수</translation>
     </message>
     <message>
         <source>Dos.Purge Suckback</source>
-        <translation type="unfinished"></translation>
+        <translation>계량 퍼지 석백</translation>
     </message>
     <message>
         <source>Bw. Screw Position 
 with Complite Auto Purge</source>
-        <translation type="unfinished"></translation>
+        <translation>자동 퍼지 완료 시
+스크류 후진 위치</translation>
     </message>
     <message>
         <source>Inj.Unit Fw before purge</source>
-        <translation type="unfinished"></translation>
+        <translation>퍼지 전 사출 유닛 전진</translation>
     </message>
     <message>
         <source>Holding 
 Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>보압
+압력</translation>
     </message>
     <message>
         <source>Injection</source>
-        <translation type="unfinished"></translation>
+        <translation>사출</translation>
     </message>
     <message>
         <source>Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>계량</translation>
     </message>
     <message>
         <source>Suck
 back</source>
-        <translation type="unfinished"></translation>
+        <translation>석
+백</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>속도</translation>
     </message>
     <message>
         <source>Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>압력</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>위치</translation>
     </message>
     <message>
         <source>Time/Delay</source>
-        <translation type="unfinished"></translation>
+        <translation>시간/지연</translation>
     </message>
     <message>
         <source>Backpress.</source>
-        <translation type="unfinished"></translation>
+        <translation>배압</translation>
     </message>
     <message>
         <source>(MPa)</source>
-        <translation type="unfinished"></translation>
+        <translation>(MPa)</translation>
     </message>
     <message>
         <source>      Valve Gate 1      </source>
-        <translation type="unfinished"></translation>
+        <translation>      밸브 게이트 1      </translation>
     </message>
     <message>
         <source>Valve Gate 1      </source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 1      </translation>
     </message>
     <message>
         <source>Injection position</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 위치</translation>
     </message>
     <message>
         <source>Open Delay</source>
-        <translation type="unfinished"></translation>
+        <translation>열림 지연</translation>
     </message>
     <message>
         <source>Run time</source>
-        <translation type="unfinished"></translation>
+        <translation>동작 시간</translation>
     </message>
     <message>
         <source>Off Delay</source>
-        <translation type="unfinished"></translation>
+        <translation>OFF 지연</translation>
     </message>
     <message>
         <source>Time Out</source>
-        <translation type="unfinished"></translation>
+        <translation>타임아웃</translation>
     </message>
     <message>
         <source>Manual Key</source>
-        <translation type="unfinished"></translation>
+        <translation>수동 키</translation>
     </message>
     <message>
         <source>Zone 1</source>
-        <translation type="unfinished"></translation>
+        <translation>존 1</translation>
     </message>
     <message>
         <source>Zone 2</source>
-        <translation type="unfinished"></translation>
+        <translation>존 2</translation>
     </message>
     <message>
         <source>Zone 3</source>
-        <translation type="unfinished"></translation>
+        <translation>존 3</translation>
     </message>
     <message>
         <source>Zone 4</source>
-        <translation type="unfinished"></translation>
+        <translation>존 4</translation>
     </message>
     <message>
         <source>Zone 5</source>
-        <translation type="unfinished"></translation>
+        <translation>존 5</translation>
     </message>
     <message>
         <source>Zone 6</source>
-        <translation type="unfinished"></translation>
+        <translation>존 6</translation>
     </message>
     <message>
         <source>     Valve Gate 2     </source>
-        <translation type="unfinished"></translation>
+        <translation>     밸브 게이트 2     </translation>
     </message>
     <message>
         <source>Valve Gate 2    </source>
-        <translation type="unfinished"></translation>
+        <translation>밸브 게이트 2    </translation>
     </message>
     <message>
         <source>Manual Key.</source>
-        <translation type="unfinished"></translation>
+        <translation>수동 키.</translation>
     </message>
     <message>
         <source>Zone 7</source>
-        <translation type="unfinished"></translation>
+        <translation>존 7</translation>
     </message>
     <message>
         <source>Zone 8</source>
-        <translation type="unfinished"></translation>
+        <translation>존 8</translation>
     </message>
     <message>
         <source>Zone 9</source>
-        <translation type="unfinished"></translation>
+        <translation>존 9</translation>
     </message>
     <message>
         <source>Zone 10</source>
-        <translation type="unfinished"></translation>
+        <translation>존 10</translation>
     </message>
     <message>
         <source>Zone 11</source>
-        <translation type="unfinished"></translation>
+        <translation>존 11</translation>
     </message>
     <message>
         <source>Zone 12</source>
-        <translation type="unfinished"></translation>
+        <translation>존 12</translation>
     </message>
     <message>
         <source>   Motor Infos   </source>
-        <translation type="unfinished"></translation>
+        <translation>   모터 정보   </translation>
     </message>
     <message>
         <source>Real Linearized Injection Position</source>
-        <translation type="unfinished"></translation>
+        <translation>실제 선형화 사출 위치</translation>
     </message>
     <message>
         <source>(%)   Real Linearized Injection Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)   실제 선형화 사출 토크</translation>
     </message>
     <message>
         <source>Real Linearized Injection Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>실제 선형화 사출 속도</translation>
     </message>
     <message>
         <source>(A)   Real Linearized Injection Current</source>
-        <translation type="unfinished"></translation>
+        <translation>(A)   실제 선형화 사출 전류</translation>
     </message>
     <message>
         <source>(rpm)   Real Linearized Injection Motor Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)   실제 선형화 사출 모터 속도</translation>
     </message>
     <message>
         <source>Real Linearised Injection Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>실제 선형화 사출 압력</translation>
     </message>
     <message>
         <source>(°C)</source>
-        <translation type="unfinished"></translation>
+        <translation>(°C)</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>모터 온도</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>드라이브 온도</translation>
     </message>
     <message>
         <source>(Nm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(Nm)</translation>
     </message>
     <message>
         <source>Nominal Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>정격 토크</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
-        <translation type="unfinished"></translation>
+        <translation>드라이브 OK</translation>
     </message>
     <message>
         <source>Drive OK</source>
-        <translation type="unfinished"></translation>
+        <translation>드라이브 OK</translation>
     </message>
 </context>
 <context>
     <name>formTabMaintenance</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>     Lubrication    </source>
-        <translation type="unfinished"></translation>
+        <translation>     윤활    </translation>
     </message>
     <message>
         <source>Set Machine Cycles for Grease Lubrication</source>
-        <translation type="unfinished"></translation>
+        <translation>그리스 윤활 기계 사이클 수 설정</translation>
     </message>
     <message>
         <source>sec.</source>
-        <translation type="unfinished"></translation>
+        <translation>sec.</translation>
     </message>
     <message>
         <source>Set Timer ON Cycles Grease Lubrication</source>
-        <translation type="unfinished"></translation>
+        <translation>그리스 윤활 ON 사이클 타이머 설정</translation>
     </message>
     <message>
         <source>Set Timer OFF Cycles Grease Lubrication  </source>
-        <translation type="unfinished"></translation>
+        <translation>그리스 윤활 OFF 사이클 타이머 설정  </translation>
     </message>
     <message>
         <source>Set Time-Out Grease Lubrication Low Level</source>
-        <translation type="unfinished"></translation>
+        <translation>그리스 윤활 저레벨 타임아웃 설정</translation>
     </message>
     <message>
         <source>Lubrication Parameters</source>
-        <translation type="unfinished"></translation>
+        <translation>윤활 파라미터</translation>
     </message>
     <message>
         <source>LDO 19 -GREASE MOTOR</source>
-        <translation type="unfinished"></translation>
+        <translation>LDO 19 -그리스 모터</translation>
     </message>
     <message>
         <source>LDO 20 -GREASE RELIFE SOLENOID</source>
-        <translation type="unfinished"></translation>
+        <translation>LDO 20 -그리스 릴리프 솔레노이드</translation>
     </message>
     <message>
         <source>LDI 29 -GREASE HIGH PRESSURE</source>
-        <translation type="unfinished"></translation>
+        <translation>LDI 29 -그리스 고압</translation>
     </message>
     <message>
         <source>   Lubrication Inj    </source>
-        <translation type="unfinished"></translation>
+        <translation>   사출부 윤활    </translation>
     </message>
     <message>
         <source>LDO 38 -GREASE RELIFE SOLENOID</source>
-        <translation type="unfinished"></translation>
+        <translation>LDO 38 -그리스 릴리프 솔레노이드</translation>
     </message>
     <message>
         <source>Set Minimun Time Grease Lubrication</source>
-        <translation type="unfinished"></translation>
+        <translation>그리스 윤활 최소 시간 설정</translation>
     </message>
     <message>
         <source>LDI 30 -GREASE HIGH PRESSURE</source>
-        <translation type="unfinished"></translation>
+        <translation>LDI 30 -그리스 고압</translation>
     </message>
     <message>
         <source>LDO 91 -GREASE MOTOR </source>
-        <translation type="unfinished"></translation>
+        <translation>LDO 91 -그리스 모터 </translation>
     </message>
     <message>
         <source>Set Cycles Grease Lubrication</source>
-        <translation type="unfinished"></translation>
+        <translation>그리스 윤활 사이클 설정</translation>
     </message>
     <message>
         <source>   Lubrication Oil   </source>
-        <translation type="unfinished"></translation>
+        <translation>   윤활유   </translation>
     </message>
     <message>
         <source>LDI 31 -LUB. OIL LOW LEVEL</source>
-        <translation type="unfinished"></translation>
+        <translation>LDI 31 -윤활유 저레벨</translation>
     </message>
     <message>
         <source>LDO 39 -LUBRICANTOIL MOTOR</source>
-        <translation type="unfinished"></translation>
+        <translation>LDO 39 -윤활유 모터</translation>
     </message>
     <message>
         <source>Set Machine Cycles for Lubricant Lubrication</source>
-        <translation type="unfinished"></translation>
+        <translation>윤활유 윤활 기계 사이클 수 설정</translation>
     </message>
     <message>
         <source>Set Cycles Lubricant Lubrication</source>
-        <translation type="unfinished"></translation>
+        <translation>윤활유 윤활 사이클 설정</translation>
     </message>
     <message>
         <source>Set Timer ON Cycles Lubricant Lubrication</source>
-        <translation type="unfinished"></translation>
+        <translation>윤활유 윤활 ON 사이클 타이머 설정</translation>
     </message>
     <message>
         <source>Set Timer OFF Cycles Lubricant Lubrication  </source>
-        <translation type="unfinished"></translation>
+        <translation>윤활유 윤활 OFF 사이클 타이머 설정  </translation>
     </message>
     <message>
         <source>Set Minimun Time Lubricant Lubrication</source>
-        <translation type="unfinished"></translation>
+        <translation>윤활유 윤활 최소 시간 설정</translation>
     </message>
     <message>
         <source>Set Time-Out Lubrication Low Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>윤활 저압 타임아웃 설정</translation>
     </message>
     <message>
         <source>LDI 20 -LUB. OIL PRESSURE</source>
-        <translation type="unfinished"></translation>
+        <translation>LDI 20 -윤활유 압력</translation>
     </message>
     <message>
         <source>     Maintenance     </source>
-        <translation type="unfinished"></translation>
+        <translation>     정비     </translation>
     </message>
     <message>
         <source>Function enable</source>
-        <translation type="unfinished"></translation>
+        <translation>기능 사용</translation>
     </message>
     <message>
         <source>Yearly Check</source>
-        <translation type="unfinished"></translation>
+        <translation>연간 점검</translation>
     </message>
     <message>
         <source>Daily Check</source>
-        <translation type="unfinished"></translation>
+        <translation>일일 점검</translation>
     </message>
     <message>
         <source>Weekly Check</source>
-        <translation type="unfinished"></translation>
+        <translation>주간 점검</translation>
     </message>
     <message>
         <source>MONTH</source>
-        <translation type="unfinished"></translation>
+        <translation>월</translation>
     </message>
     <message>
         <source>Half Yearly Check</source>
-        <translation type="unfinished"></translation>
+        <translation>반기 점검</translation>
     </message>
     <message>
         <source>Montly Check</source>
-        <translation type="unfinished"></translation>
+        <translation>월간 점검</translation>
     </message>
     <message>
         <source>DAY</source>
-        <translation type="unfinished"></translation>
+        <translation>일</translation>
     </message>
     <message>
         <source>     Screen capture setting     </source>
-        <translation type="unfinished"></translation>
+        <translation>     화면 캡처 설정     </translation>
     </message>
     <message>
         <source>Screen capture scheduling time</source>
-        <translation type="unfinished"></translation>
+        <translation>화면 캡처 예약 시간</translation>
     </message>
     <message>
         <source>Continuous Screen capture Enable</source>
-        <translation type="unfinished"></translation>
+        <translation>연속 화면 캡처 사용</translation>
     </message>
     <message>
         <source>Selection mode</source>
-        <translation type="unfinished"></translation>
+        <translation>선택 모드</translation>
     </message>
     <message>
         <source>Selected pages</source>
-        <translation type="unfinished"></translation>
+        <translation>선택 페이지</translation>
     </message>
     <message>
         <source>(sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec)</translation>
     </message>
 </context>
 <context>
     <name>formTabProducounter</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>          ProductCount          </source>
-        <translation type="unfinished"></translation>
+        <translation>          생산 카운터          </translation>
     </message>
     <message>
         <source>Machine Live Time:</source>
-        <translation type="unfinished"></translation>
+        <translation>기계 가동 시간:</translation>
     </message>
     <message>
         <source>0</source>
-        <translation type="unfinished"></translation>
+        <translation>0</translation>
     </message>
     <message>
         <source>Achievement</source>
-        <translation type="unfinished"></translation>
+        <translation>달성률</translation>
     </message>
     <message>
         <source>Remaining quantities</source>
-        <translation type="unfinished"></translation>
+        <translation>잔여 수량</translation>
     </message>
     <message>
         <source>Rate of Good Product</source>
-        <translation type="unfinished"></translation>
+        <translation>양품률</translation>
     </message>
     <message>
         <source>Enable Alarm when Achieve Reached</source>
-        <translation type="unfinished"></translation>
+        <translation>목표 달성 시 알람 사용</translation>
     </message>
     <message>
         <source>Enable Alarm when Lot Reached</source>
-        <translation type="unfinished"></translation>
+        <translation>로트 도달 시 알람 사용</translation>
     </message>
     <message>
         <source>0000000000</source>
-        <translation type="unfinished"></translation>
+        <translation>0000000000</translation>
     </message>
     <message>
         <source>h</source>
-        <translation type="unfinished"></translation>
+        <translation>h</translation>
     </message>
     <message>
         <source>Finish production after dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>계량 후 생산 종료</translation>
     </message>
     <message>
         <source>Enable Drive OFF with Alarm Production</source>
-        <translation type="unfinished"></translation>
+        <translation>생산 알람 시 드라이브 OFF 사용</translation>
     </message>
     <message>
         <source>Stop Cycle by Waste Pieces</source>
-        <translation type="unfinished"></translation>
+        <translation>불량 수로 사이클 정지</translation>
     </message>
     <message>
         <source>Sum Good + Waste pieces</source>
-        <translation type="unfinished"></translation>
+        <translation>양품 + 불량 합계</translation>
     </message>
     <message>
         <source>          Stop Machine          </source>
-        <translation type="unfinished"></translation>
+        <translation>          기계 정지          </translation>
     </message>
     <message>
         <source>Setup</source>
-        <translation type="unfinished"></translation>
+        <translation>셋업</translation>
     </message>
     <message>
         <source>Change mold</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 교체</translation>
     </message>
     <message>
         <source>Change material</source>
-        <translation type="unfinished"></translation>
+        <translation>재료 교체</translation>
     </message>
     <message>
         <source>Repair mold</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 수리</translation>
     </message>
     <message>
         <source>Repair machine</source>
-        <translation type="unfinished"></translation>
+        <translation>기계 수리</translation>
     </message>
     <message>
         <source>lack of material</source>
-        <translation type="unfinished"></translation>
+        <translation>재료 부족</translation>
     </message>
     <message>
         <source>Operator&apos;s absence</source>
-        <translation type="unfinished"></translation>
+        <translation>작업자 부재</translation>
     </message>
     <message>
         <source>Unplan production</source>
-        <translation type="unfinished"></translation>
+        <translation>계획 외 생산</translation>
     </message>
     <message>
         <source>Insperctor&apos;s standing by</source>
-        <translation type="unfinished"></translation>
+        <translation>검사원 대기</translation>
     </message>
     <message>
         <source>Others</source>
-        <translation type="unfinished"></translation>
+        <translation>기타</translation>
     </message>
     <message>
         <source>Sample</source>
-        <translation type="unfinished"></translation>
+        <translation>샘플</translation>
     </message>
     <message>
         <source>Mode selection</source>
-        <translation type="unfinished"></translation>
+        <translation>모드 선택</translation>
     </message>
     <message>
         <source>Time list</source>
-        <translation type="unfinished"></translation>
+        <translation>시간 목록</translation>
     </message>
     <message>
         <source>Total stop time</source>
-        <translation type="unfinished"></translation>
+        <translation>총 정지 시간</translation>
     </message>
     <message>
         <source>20:30:45</source>
-        <translation type="unfinished"></translation>
+        <translation>20:30:45</translation>
     </message>
     <message>
         <source>Start time</source>
-        <translation type="unfinished"></translation>
+        <translation>시작 시간</translation>
     </message>
     <message>
         <source>complete time</source>
-        <translation type="unfinished"></translation>
+        <translation>종료 시간</translation>
     </message>
     <message>
         <source>Sub total time</source>
-        <translation type="unfinished"></translation>
+        <translation>소계 시간</translation>
     </message>
     <message>
         <source>2014. 11. 4         10:30:45</source>
-        <translation type="unfinished"></translation>
+        <translation>2014. 11. 4         10:30:45</translation>
     </message>
     <message>
         <source>2014. 11. 4         11:30:45</source>
-        <translation type="unfinished"></translation>
+        <translation>2014. 11. 4         11:30:45</translation>
     </message>
     <message>
         <source>1:00:00</source>
-        <translation type="unfinished"></translation>
+        <translation>1:00:00</translation>
     </message>
     <message>
         <source>Date</source>
-        <translation type="unfinished"></translation>
+        <translation>날짜</translation>
     </message>
     <message>
         <source>Time</source>
-        <translation type="unfinished"></translation>
+        <translation>시간</translation>
     </message>
     <message>
         <source>Start</source>
-        <translation type="unfinished"></translation>
+        <translation>시작</translation>
     </message>
     <message>
         <source>Stop</source>
-        <translation type="unfinished"></translation>
+        <translation>정지</translation>
     </message>
     <message>
         <source>Stop machine</source>
-        <translation type="unfinished"></translation>
+        <translation>기계 정지</translation>
     </message>
     <message>
         <source>      Article Notes      </source>
-        <translation type="unfinished"></translation>
+        <translation>      품목 메모      </translation>
     </message>
     <message>
         <source>Mold ID Code</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 ID 코드</translation>
     </message>
     <message>
         <source>Whare ID Code</source>
-        <translation type="unfinished"></translation>
+        <translation>창고 ID 코드</translation>
     </message>
     <message>
         <source>Whare Name</source>
-        <translation type="unfinished"></translation>
+        <translation>창고 이름</translation>
     </message>
     <message>
         <source>Order ID Code</source>
-        <translation type="unfinished"></translation>
+        <translation>작업 지시 ID 코드</translation>
     </message>
     <message>
         <source>Resin Type</source>
-        <translation type="unfinished"></translation>
+        <translation>수지 종류</translation>
     </message>
     <message>
         <source>MOLD-0001</source>
-        <translation type="unfinished"></translation>
+        <translation>MOLD-0001</translation>
     </message>
     <message>
         <source>ART-0001</source>
-        <translation type="unfinished"></translation>
+        <translation>ART-0001</translation>
     </message>
     <message>
         <source>Article name</source>
-        <translation type="unfinished"></translation>
+        <translation>품목명</translation>
     </message>
     <message>
         <source>Enable Composed recipe mold name</source>
-        <translation type="unfinished"></translation>
+        <translation>레시피 금형명 조합 사용</translation>
     </message>
     <message>
         <source>Material:</source>
-        <translation type="unfinished"></translation>
+        <translation>재료:</translation>
     </message>
     <message>
         <source>CustomerName:</source>
-        <translation type="unfinished"></translation>
+        <translation>고객명:</translation>
     </message>
     <message>
         <source>ProductionDatasetDescription:</source>
-        <translation type="unfinished"></translation>
+        <translation>생산 데이터셋 설명:</translation>
     </message>
     <message>
         <source>JobDescription:</source>
-        <translation type="unfinished"></translation>
+        <translation>작업 설명:</translation>
     </message>
     <message>
         <source>   Clavora Json   </source>
-        <translation type="unfinished"></translation>
+        <translation>   Clavora Json   </translation>
     </message>
     <message>
         <source>Order Code = </source>
-        <translation type="unfinished"></translation>
+        <translation>작업 지시 코드 = </translation>
     </message>
     <message>
         <source>Recipe Name = </source>
-        <translation type="unfinished"></translation>
+        <translation>레시피 이름 = </translation>
     </message>
     <message>
         <source>Stop end Order =</source>
-        <translation type="unfinished"></translation>
+        <translation>작업 지시 종료 시 정지 =</translation>
     </message>
     <message>
         <source>Stop for waste =</source>
-        <translation type="unfinished"></translation>
+        <translation>불량 시 정지 =</translation>
     </message>
     <message>
         <source>Waste Pcs = </source>
-        <translation type="unfinished"></translation>
+        <translation>불량 수량 = </translation>
     </message>
     <message>
         <source>Lot Pcs =</source>
-        <translation type="unfinished"></translation>
+        <translation>로트 수량 =</translation>
     </message>
     <message>
         <source>Stop end lot =</source>
-        <translation type="unfinished"></translation>
+        <translation>로트 종료 시 정지 =</translation>
     </message>
     <message>
         <source>Order Pcs =</source>
-        <translation type="unfinished"></translation>
+        <translation>지시 수량 =</translation>
     </message>
     <message>
         <source>Order Data = </source>
-        <translation type="unfinished"></translation>
+        <translation>작업 지시 데이터 = </translation>
     </message>
     <message>
         <source>Load Production</source>
-        <translation type="unfinished"></translation>
+        <translation>생산 불러오기</translation>
     </message>
     <message>
         <source>Machine ID = </source>
-        <translation type="unfinished"></translation>
+        <translation>기계 ID = </translation>
     </message>
     <message>
         <source>Customer ID = </source>
-        <translation type="unfinished"></translation>
+        <translation>고객 ID = </translation>
     </message>
     <message>
         <source>Delete Production</source>
-        <translation type="unfinished"></translation>
+        <translation>생산 삭제</translation>
     </message>
     <message>
         <source>Machine JSON ID</source>
-        <translation type="unfinished"></translation>
+        <translation>기계 JSON ID</translation>
     </message>
     <message>
         <source>Customer ID</source>
-        <translation type="unfinished"></translation>
+        <translation>고객 ID</translation>
     </message>
     <message>
         <source>Json code = </source>
-        <translation type="unfinished"></translation>
+        <translation>Json 코드 = </translation>
     </message>
     <message>
         <source>JSON App</source>
-        <translation type="unfinished"></translation>
+        <translation>JSON 앱</translation>
     </message>
     <message>
         <source>Data on CSV</source>
-        <translation type="unfinished"></translation>
+        <translation>CSV 데이터</translation>
     </message>
     <message>
         <source>CAMBIO STAMPO</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 교체</translation>
     </message>
     <message>
         <source>AVVIAMENTO</source>
-        <translation type="unfinished"></translation>
+        <translation>가동 준비</translation>
     </message>
     <message>
         <source>PRODUZIONE</source>
-        <translation type="unfinished"></translation>
+        <translation>생산</translation>
     </message>
     <message>
         <source>ALLARME</source>
-        <translation type="unfinished"></translation>
+        <translation>알람</translation>
     </message>
     <message>
         <source>CHIUSURA COMMESSA
 INATTIVITA</source>
-        <translation type="unfinished"></translation>
+        <translation>작업 지시 종료
+비가동</translation>
     </message>
     <message>
         <source>Numero reale pezzi buoni</source>
-        <translation type="unfinished"></translation>
+        <translation>실제 양품 수</translation>
     </message>
     <message>
         <source>Numero reale pezzi scarti</source>
-        <translation type="unfinished"></translation>
+        <translation>실제 불량 수</translation>
     </message>
     <message>
         <source>MODIFICA
 PEZZI PRODOTTI</source>
-        <translation type="unfinished"></translation>
+        <translation>생산 수량
+수정</translation>
     </message>
     <message>
         <source>CONFERMA
 PEZZI PRODOTTI</source>
-        <translation type="unfinished"></translation>
+        <translation>생산 수량
+확인</translation>
     </message>
     <message>
         <source>◀
@@ -122540,1221 +122945,1234 @@ PEZZI PRODOTTI</source>
 
 
 </source>
-        <translation type="unfinished"></translation>
+        <translation>◀
+
+
+
+
+
+
+</translation>
     </message>
     <message>
         <source>Clavora Int.</source>
-        <translation type="unfinished"></translation>
+        <translation>Clavora 연동</translation>
     </message>
     <message>
         <source>  Telegram  </source>
-        <translation type="unfinished"></translation>
+        <translation>  텔레그램  </translation>
     </message>
     <message>
         <source>Machine serial number</source>
-        <translation type="unfinished"></translation>
+        <translation>기계 일련번호</translation>
     </message>
     <message>
         <source>TELEGRAM GROUP ID</source>
-        <translation type="unfinished"></translation>
+        <translation>텔레그램 그룹 ID</translation>
     </message>
     <message>
         <source>BOT TELEGRAM TOKEN</source>
-        <translation type="unfinished"></translation>
+        <translation>텔레그램 봇 토큰</translation>
     </message>
     <message>
         <source>MIMachIDNum</source>
-        <translation type="unfinished"></translation>
+        <translation>MIMachIDNum</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;IMPOSTAZIONI PORTE TUNNELLING&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;터널링 포트 설정&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Porta tunnel VNC</source>
-        <translation type="unfinished"></translation>
+        <translation>VNC 터널 포트</translation>
     </message>
     <message>
         <source>Porta di tunnel Clavora &lt;--&gt; server Pellora</source>
-        <translation type="unfinished"></translation>
+        <translation>Clavora &lt;--&gt; Pellora 서버 터널 포트</translation>
     </message>
     <message>
         <source>VNC Setup</source>
-        <translation type="unfinished"></translation>
+        <translation>VNC 설정</translation>
     </message>
     <message>
         <source>Json unique code = </source>
-        <translation type="unfinished"></translation>
+        <translation>Json 고유 코드 = </translation>
     </message>
     <message>
         <source>Cust.Err.</source>
-        <translation type="unfinished"></translation>
+        <translation>고객 오류</translation>
     </message>
     <message>
         <source>Cod.Mac.Err.</source>
-        <translation type="unfinished"></translation>
+        <translation>기계 코드 오류</translation>
     </message>
     <message>
         <source>Order Date Err.</source>
-        <translation type="unfinished"></translation>
+        <translation>지시 날짜 오류</translation>
     </message>
     <message>
         <source>Order Date = </source>
-        <translation type="unfinished"></translation>
+        <translation>작업 지시 날짜 = </translation>
     </message>
     <message>
         <source>current</source>
-        <translation type="unfinished"></translation>
+        <translation>current</translation>
     </message>
     <message>
         <source>ignore</source>
-        <translation type="unfinished"></translation>
+        <translation>ignore</translation>
     </message>
     <message>
         <source>Recipe Missing</source>
-        <translation type="unfinished"></translation>
+        <translation>레시피 없음</translation>
     </message>
     <message>
         <source>Order Code Err.</source>
-        <translation type="unfinished"></translation>
+        <translation>지시 코드 오류</translation>
     </message>
     <message>
         <source>Order Pcs = </source>
-        <translation type="unfinished"></translation>
+        <translation>지시 수량 = </translation>
     </message>
     <message>
         <source>BoxParts= </source>
-        <translation type="unfinished"></translation>
+        <translation>박스 수량= </translation>
     </message>
     <message>
         <source>Job Descr. = </source>
-        <translation type="unfinished"></translation>
+        <translation>작업 설명 = </translation>
     </message>
     <message>
         <source>Priority = </source>
-        <translation type="unfinished"></translation>
+        <translation>우선순위 = </translation>
     </message>
     <message>
         <source>Stop by waste = </source>
-        <translation type="unfinished"></translation>
+        <translation>불량 시 정지 = </translation>
     </message>
     <message>
         <source>Stop by lot = </source>
-        <translation type="unfinished"></translation>
+        <translation>로트 시 정지 = </translation>
     </message>
     <message>
         <source>Stop by order = </source>
-        <translation type="unfinished"></translation>
+        <translation>작업 지시 시 정지 = </translation>
     </message>
     <message>
         <source>Cycle running!</source>
-        <translation type="unfinished"></translation>
+        <translation>사이클 운전 중!</translation>
     </message>
     <message>
         <source>Clavora Recipe loaded!</source>
-        <translation type="unfinished"></translation>
+        <translation>Clavora 레시피를 불러왔습니다!</translation>
     </message>
     <message>
         <source>Type Ok to Proceed.</source>
-        <translation type="unfinished"></translation>
+        <translation>계속하려면 OK를 누르십시오.</translation>
     </message>
     <message>
         <source>Err.Var.</source>
-        <translation type="unfinished"></translation>
+        <translation>변수 오류</translation>
     </message>
     <message>
         <source>Err.IMax </source>
-        <translation type="unfinished"></translation>
+        <translation>최대값 오류 </translation>
     </message>
     <message>
         <source>Err.Imin </source>
-        <translation type="unfinished"></translation>
+        <translation>최소값 오류 </translation>
     </message>
     <message>
         <source>dMax Err.</source>
-        <translation type="unfinished"></translation>
+        <translation>dMax 오류</translation>
     </message>
     <message>
         <source>dmin Err.</source>
-        <translation type="unfinished"></translation>
+        <translation>dmin 오류</translation>
     </message>
     <message>
         <source>Kind Err.</source>
-        <translation type="unfinished"></translation>
+        <translation>종류 오류</translation>
     </message>
     <message>
         <source>Codice univoco Json = </source>
-        <translation type="unfinished"></translation>
+        <translation>Json 고유 코드 = </translation>
     </message>
     <message>
         <source>La funzione di tunnel tra Clavora e Server Pellora non e&apos; attivabile per mancanza credenziali!
 Contattare Pellora!</source>
-        <translation type="unfinished"></translation>
+        <translation>인증 정보가 없어 Clavora와 Pellora 서버 간 터널 기능을 활성화할 수 없습니다!
+Pellora에 문의하십시오!</translation>
     </message>
     <message>
         <source>La funzione di tunnel tra Clavora e Server Pellora verra attivata alla prossima accensione!</source>
-        <translation type="unfinished"></translation>
+        <translation>Clavora와 Pellora 서버 간 터널 기능은 다음 전원 투입 시 활성화됩니다!</translation>
     </message>
 </context>
 <context>
     <name>formTabRamps</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>           MOLD          </source>
-        <translation type="unfinished"></translation>
+        <translation>           금형          </translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Clamp Closing&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;형폐&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Ramps</source>
-        <translation type="unfinished"></translation>
+        <translation>램프</translation>
     </message>
     <message>
         <source>Iniziale</source>
-        <translation type="unfinished"></translation>
+        <translation>초기</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>Salvast.</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 보호</translation>
     </message>
     <message>
         <source>Blocco</source>
-        <translation type="unfinished"></translation>
+        <translation>잠금</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Clamp Opening&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;형개&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>final</source>
-        <translation type="unfinished"></translation>
+        <translation>최종</translation>
     </message>
     <message>
         <source>10</source>
-        <translation type="unfinished"></translation>
+        <translation>10</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>Mold Close</source>
-        <translation type="unfinished"></translation>
+        <translation>형폐</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>속도</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>위치</translation>
     </message>
     <message>
         <source>Force (%)</source>
-        <translation type="unfinished"></translation>
+        <translation>힘 (%)</translation>
     </message>
     <message>
         <source>Mold Open</source>
-        <translation type="unfinished"></translation>
+        <translation>형개</translation>
     </message>
     <message>
         <source>           EJECTOR          </source>
-        <translation type="unfinished"></translation>
+        <translation>           이젝터          </translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Ejector Partially Backward&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;이젝터 부분 후진&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Ejector Partially Forward&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;이젝터 부분 전진&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Ejector Backward&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;이젝터 후진&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Ejector Forward&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;이젝터 전진&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Backward</source>
-        <translation type="unfinished"></translation>
+        <translation>후진</translation>
     </message>
     <message>
         <source>Forward</source>
-        <translation type="unfinished"></translation>
+        <translation>전진</translation>
     </message>
     <message>
         <source>          INJECTION          </source>
-        <translation type="unfinished"></translation>
+        <translation>          사출          </translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Injection Filling&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;사출 충전&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Speed Ramp Injection Filling Purge</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 충전 퍼지 속도 램프</translation>
     </message>
     <message>
         <source>Limit Speed Ramp Dec. Inj. Holding</source>
-        <translation type="unfinished"></translation>
+        <translation>보압 감속 속도 램프 제한</translation>
     </message>
     <message>
         <source>Limit Speed Ramp Acc. Inj. Holding</source>
-        <translation type="unfinished"></translation>
+        <translation>보압 가속 속도 램프 제한</translation>
     </message>
     <message>
         <source>          DOSING          </source>
-        <translation type="unfinished"></translation>
+        <translation>          계량          </translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Dosing Rotation&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;계량 회전&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Ramps  (rpm/s2)</source>
-        <translation type="unfinished"></translation>
+        <translation>램프  (rpm/s2)</translation>
     </message>
     <message>
         <source>rpm/s2</source>
-        <translation type="unfinished"></translation>
+        <translation>rpm/s2</translation>
     </message>
     <message>
         <source>Speed Ramp Dosing Purge</source>
-        <translation type="unfinished"></translation>
+        <translation>계량 퍼지 속도 램프</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Suckback before dosing&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;계량 전 석백&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Suckback after dosing&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;계량 후 석백&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Ramp Deceleration</source>
-        <translation type="unfinished"></translation>
+        <translation>감속 램프</translation>
     </message>
     <message>
         <source>Speed Ramp Suck-Back Purge</source>
-        <translation type="unfinished"></translation>
+        <translation>석백 퍼지 속도 램프</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Back-Pressure&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;배압&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Ramp Acceleration (ms)</source>
-        <translation type="unfinished"></translation>
+        <translation>가속 램프 (ms)</translation>
     </message>
     <message>
         <source>Ramp Deceleration (ms)</source>
-        <translation type="unfinished"></translation>
+        <translation>감속 램프 (ms)</translation>
     </message>
     <message>
         <source>    INJECTION UNIT    </source>
-        <translation type="unfinished"></translation>
+        <translation>    사출 유닛    </translation>
     </message>
     <message>
         <source>Speed Ramp 1</source>
-        <translation type="unfinished"></translation>
+        <translation>속도 램프 1</translation>
     </message>
     <message>
         <source>Speed Ramp 2</source>
-        <translation type="unfinished"></translation>
+        <translation>속도 램프 2</translation>
     </message>
     <message>
         <source>Pressure Ramp 2 (ms)</source>
-        <translation type="unfinished"></translation>
+        <translation>압력 램프 2 (ms)</translation>
     </message>
     <message>
         <source>Pressure Ramp 1(ms)</source>
-        <translation type="unfinished"></translation>
+        <translation>압력 램프 1(ms)</translation>
     </message>
     <message>
         <source>Speed Ramp 2 (ms)</source>
-        <translation type="unfinished"></translation>
+        <translation>속도 램프 2 (ms)</translation>
     </message>
     <message>
         <source>Speed Ramp 1(ms)</source>
-        <translation type="unfinished"></translation>
+        <translation>속도 램프 1(ms)</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Backward movement ramps&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;후진 동작 램프&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Speed Ramp Final</source>
-        <translation type="unfinished"></translation>
+        <translation>최종 속도 램프</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Forward movement ramps&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;전진 동작 램프&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
 </context>
 <context>
     <name>formTabWeekly</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>     Settings     </source>
-        <translation type="unfinished"></translation>
+        <translation>     설정     </translation>
     </message>
     <message>
         <source>Status Core-Pull Oil Cooling</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 오일 냉각 상태</translation>
     </message>
     <message>
         <source>Off Delay Mold Cooling (sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 냉각 OFF 지연 (sec)</translation>
     </message>
     <message>
         <source>Auto Change Stand-by mode</source>
-        <translation type="unfinished"></translation>
+        <translation>대기 모드 자동 전환</translation>
     </message>
     <message>
         <source>Nozzle soft start</source>
-        <translation type="unfinished"></translation>
+        <translation>노즐 소프트 스타트</translation>
     </message>
     <message>
         <source>Injection during over high tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>상한 공차 초과 시 사출</translation>
     </message>
     <message>
         <source>(min)</source>
-        <translation type="unfinished"></translation>
+        <translation>(min)</translation>
     </message>
     <message>
         <source>Cold screw preventive (sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>냉간 스크류 방지 (sec)</translation>
     </message>
     <message>
         <source>Shorted sensor alarm threshold (sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>센서 단락 알람 임계값 (sec)</translation>
     </message>
     <message>
         <source>Set-point Temperature Stand-by &apos;H&apos; (%)</source>
-        <translation type="unfinished"></translation>
+        <translation>대기 온도 설정값 &apos;H&apos; (%)</translation>
     </message>
     <message>
         <source>Enable Resin Gate Cooling</source>
-        <translation type="unfinished"></translation>
+        <translation>수지 게이트 냉각 사용</translation>
     </message>
     <message>
         <source>Alarm Band Resin Gate Cooling</source>
-        <translation type="unfinished"></translation>
+        <translation>수지 게이트 냉각 알람 밴드</translation>
     </message>
     <message>
         <source>Temperature Resin Gate Cooling</source>
-        <translation type="unfinished"></translation>
+        <translation>수지 게이트 냉각 온도</translation>
     </message>
     <message>
         <source>Set Core-Pull Oil Cooling</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 오일 냉각 설정</translation>
     </message>
     <message>
         <source>Alarm Band Core-Pull Oil Cooling</source>
-        <translation type="unfinished"></translation>
+        <translation>코어 오일 냉각 알람 밴드</translation>
     </message>
     <message>
         <source>Enable Mold Cooling</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 냉각 사용</translation>
     </message>
     <message>
         <source>Oil pump bypass valve</source>
-        <translation type="unfinished"></translation>
+        <translation>오일 펌프 바이패스 밸브</translation>
     </message>
     <message>
         <source>     Reservation     </source>
-        <translation type="unfinished"></translation>
+        <translation>     예약     </translation>
     </message>
     <message>
         <source>MONDAY</source>
-        <translation type="unfinished"></translation>
+        <translation>월요일</translation>
     </message>
     <message>
         <source>TUESDAY</source>
-        <translation type="unfinished"></translation>
+        <translation>화요일</translation>
     </message>
     <message>
         <source>WEDNESDAY</source>
-        <translation type="unfinished"></translation>
+        <translation>수요일</translation>
     </message>
     <message>
         <source>THURSDAY</source>
-        <translation type="unfinished"></translation>
+        <translation>목요일</translation>
     </message>
     <message>
         <source>FRIDAY</source>
-        <translation type="unfinished"></translation>
+        <translation>금요일</translation>
     </message>
     <message>
         <source>SATURDAY</source>
-        <translation type="unfinished"></translation>
+        <translation>토요일</translation>
     </message>
     <message>
         <source>SUNDAY</source>
-        <translation type="unfinished"></translation>
+        <translation>일요일</translation>
     </message>
     <message>
         <source>Unit(h/m)</source>
-        <translation type="unfinished"></translation>
+        <translation>단위(h/m)</translation>
     </message>
     <message>
         <source>Stop Time</source>
-        <translation type="unfinished"></translation>
+        <translation>정지 시간</translation>
     </message>
     <message>
         <source>Start Time</source>
-        <translation type="unfinished"></translation>
+        <translation>시작 시간</translation>
     </message>
     <message>
         <source>Heaters Weekly Clock</source>
-        <translation type="unfinished"></translation>
+        <translation>히터 주간 타이머</translation>
     </message>
     <message>
         <source>Auxiliary Weekly Clock</source>
-        <translation type="unfinished"></translation>
+        <translation>보조 장치 주간 타이머</translation>
     </message>
     <message>
         <source>OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>OFF</translation>
     </message>
 </context>
 <context>
     <name>formTabWidget</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
 </context>
 <context>
     <name>formThermoSet</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Barrel Heating Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>실린더 가열 설정</translation>
     </message>
     <message>
         <source>PWM (%)</source>
-        <translation type="unfinished"></translation>
+        <translation>PWM (%)</translation>
     </message>
     <message>
         <source>High tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>상한 공차</translation>
     </message>
     <message>
         <source>Low tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>하한 공차</translation>
     </message>
     <message>
         <source>Set Purge</source>
-        <translation type="unfinished"></translation>
+        <translation>퍼지 설정</translation>
     </message>
     <message>
         <source>Control mode</source>
-        <translation type="unfinished"></translation>
+        <translation>제어 모드</translation>
     </message>
 </context>
 <context>
     <name>formTimers</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Timer Settings (sec)&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;타이머 설정 (sec)&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Self-Adjust die height time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>형두께 자동 조정 타임아웃</translation>
     </message>
     <message>
         <source>Ejector forward delay</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 전진 지연</translation>
     </message>
     <message>
         <source>Ejector backward delay</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 후진 지연</translation>
     </message>
     <message>
         <source>Injection unit backward delay</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 유닛 후진 지연</translation>
     </message>
     <message>
         <source>Injection unit backward time</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 유닛 후진 시간</translation>
     </message>
     <message>
         <source>Injection delay</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 지연</translation>
     </message>
     <message>
         <source>Dosing delay</source>
-        <translation type="unfinished"></translation>
+        <translation>계량 지연</translation>
     </message>
     <message>
         <source>Cooling time </source>
-        <translation type="unfinished"></translation>
+        <translation>냉각 시간 </translation>
     </message>
     <message>
         <source>Recycle time</source>
-        <translation type="unfinished"></translation>
+        <translation>리사이클 시간</translation>
     </message>
     <message>
         <source>Automatic cycle time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>전자동 사이클 타임아웃</translation>
     </message>
     <message>
         <source>Ejector forward time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 전진 타임아웃</translation>
     </message>
     <message>
         <source>Ejector backward time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>이젝터 후진 타임아웃</translation>
     </message>
     <message>
         <source>Inj. Unit forward time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 유닛 전진 타임아웃</translation>
     </message>
     <message>
         <source>Inj.  Unit backward time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 유닛 후진 타임아웃</translation>
     </message>
     <message>
         <source>Injection time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 타임아웃</translation>
     </message>
     <message>
         <source>Dosing time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>계량 타임아웃</translation>
     </message>
     <message>
         <source>Suck-back time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>석백 타임아웃</translation>
     </message>
     <message>
         <source>Mould protection time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>금형 보호 타임아웃</translation>
     </message>
 </context>
 <context>
     <name>formToggleSetting</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Toggle setting</source>
-        <translation type="unfinished"></translation>
+        <translation>토글 설정</translation>
     </message>
     <message>
         <source>Machine Model</source>
-        <translation type="unfinished"></translation>
+        <translation>기계 모델</translation>
     </message>
     <message>
         <source>Value</source>
-        <translation type="unfinished"></translation>
+        <translation>값</translation>
     </message>
     <message>
         <source>Scale</source>
-        <translation type="unfinished"></translation>
+        <translation>스케일</translation>
     </message>
     <message>
         <source>Description</source>
-        <translation type="unfinished"></translation>
+        <translation>설명</translation>
     </message>
     <message>
         <source>deg°</source>
-        <translation type="unfinished"></translation>
+        <translation>deg°</translation>
     </message>
     <message>
         <source>Cross-head degree between Lever 1 and Lever 3</source>
-        <translation type="unfinished"></translation>
+        <translation>레버 1과 레버 3 사이 크로스헤드 각도</translation>
     </message>
     <message>
         <source>Cross-head lenght Lever L3 - Z2</source>
-        <translation type="unfinished"></translation>
+        <translation>크로스헤드 레버 길이 L3 - Z2</translation>
     </message>
     <message>
         <source>Cross-head Height H1 - Z4</source>
-        <translation type="unfinished"></translation>
+        <translation>크로스헤드 높이 H1 - Z4</translation>
     </message>
     <message>
         <source>Cross-head lenght Lever L1a - Z3</source>
-        <translation type="unfinished"></translation>
+        <translation>크로스헤드 레버 길이 L1a - Z3</translation>
     </message>
     <message>
         <source>Cross-head lenght Lever L1 - Z6</source>
-        <translation type="unfinished"></translation>
+        <translation>크로스헤드 레버 길이 L1 - Z6</translation>
     </message>
     <message>
         <source>Cross-head Height H2 - Z8</source>
-        <translation type="unfinished"></translation>
+        <translation>크로스헤드 높이 H2 - Z8</translation>
     </message>
     <message>
         <source>Cross-head lenght Lever L2 - Z9</source>
-        <translation type="unfinished"></translation>
+        <translation>크로스헤드 레버 길이 L2 - Z9</translation>
     </message>
     <message>
         <source>Cross-head lenght Lever Z1 Max</source>
-        <translation type="unfinished"></translation>
+        <translation>크로스헤드 레버 길이 Z1 최대</translation>
     </message>
     <message>
         <source>Cross-head lenght Lever Z7 Max</source>
-        <translation type="unfinished"></translation>
+        <translation>크로스헤드 레버 길이 Z7 최대</translation>
     </message>
     <message>
         <source>Conversion test from Mold to Cross-head</source>
-        <translation type="unfinished"></translation>
+        <translation>금형→크로스헤드 변환 테스트</translation>
     </message>
     <message>
         <source>Conversion test from Cross-head to Mold</source>
-        <translation type="unfinished"></translation>
+        <translation>크로스헤드→금형 변환 테스트</translation>
     </message>
     <message>
         <source>Check the connection.!</source>
-        <translation type="unfinished"></translation>
+        <translation>연결을 확인하십시오.!</translation>
     </message>
 </context>
 <context>
     <name>formUserGraphics</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Read</source>
-        <translation type="unfinished"></translation>
+        <translation>읽기</translation>
     </message>
     <message>
         <source>0x190</source>
-        <translation type="unfinished"></translation>
+        <translation>0x190</translation>
     </message>
     <message>
         <source>TextLabel</source>
-        <translation type="unfinished"></translation>
+        <translation>TextLabel</translation>
     </message>
     <message>
         <source>^</source>
-        <translation type="unfinished"></translation>
+        <translation>^</translation>
     </message>
     <message>
         <source>v</source>
-        <translation type="unfinished"></translation>
+        <translation>v</translation>
     </message>
     <message>
         <source>&lt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;</translation>
     </message>
     <message>
         <source>&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&gt;</translation>
     </message>
     <message>
         <source>Cursor Tracking</source>
-        <translation type="unfinished"></translation>
+        <translation>커서 추적</translation>
     </message>
     <message>
         <source>Zoom Out</source>
-        <translation type="unfinished"></translation>
+        <translation>축소</translation>
     </message>
     <message>
         <source>Set Min Max Axis</source>
-        <translation type="unfinished"></translation>
+        <translation>축 최소/최대 설정</translation>
     </message>
     <message>
         <source>Save</source>
-        <translation type="unfinished"></translation>
+        <translation>저장</translation>
     </message>
     <message>
         <source>Load</source>
-        <translation type="unfinished"></translation>
+        <translation>불러오기</translation>
     </message>
     <message>
         <source>TRACES</source>
-        <translation type="unfinished"></translation>
+        <translation>트레이스</translation>
     </message>
     <message>
         <source>min.msec</source>
-        <translation type="unfinished"></translation>
+        <translation>min.msec</translation>
     </message>
     <message>
         <source>max.msec</source>
-        <translation type="unfinished"></translation>
+        <translation>max.msec</translation>
     </message>
     <message>
         <source>min.Y</source>
-        <translation type="unfinished"></translation>
+        <translation>min.Y</translation>
     </message>
     <message>
         <source>max.Y</source>
-        <translation type="unfinished"></translation>
+        <translation>max.Y</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>닫기</translation>
     </message>
     <message>
         <source>12345</source>
-        <translation type="unfinished"></translation>
+        <translation>12345</translation>
     </message>
     <message>
         <source>mm</source>
-        <translation type="unfinished"></translation>
+        <translation>mm</translation>
     </message>
     <message>
         <source>1234</source>
-        <translation type="unfinished"></translation>
+        <translation>1234</translation>
     </message>
     <message>
         <source>mm/s</source>
-        <translation type="unfinished"></translation>
+        <translation>mm/s</translation>
     </message>
     <message>
         <source>%</source>
-        <translation type="unfinished"></translation>
+        <translation>%</translation>
     </message>
     <message>
         <source>Auto
 Scale</source>
-        <translation type="unfinished"></translation>
+        <translation>자동
+스케일</translation>
     </message>
     <message>
         <source>Trace Selections</source>
-        <translation type="unfinished"></translation>
+        <translation>트레이스 선택</translation>
     </message>
     <message>
         <source>Trigger
 Mode</source>
-        <translation type="unfinished"></translation>
+        <translation>트리거
+모드</translation>
     </message>
     <message>
         <source>Post
 Trigger</source>
-        <translation type="unfinished"></translation>
+        <translation>포스트
+트리거</translation>
     </message>
     <message>
         <source>Trigger
 Value</source>
-        <translation type="unfinished"></translation>
+        <translation>트리거
+값</translation>
     </message>
     <message>
         <source>Sample
 (msec)</source>
-        <translation type="unfinished"></translation>
+        <translation>샘플
+(msec)</translation>
     </message>
     <message>
         <source>X</source>
-        <translation type="unfinished"></translation>
+        <translation>X</translation>
     </message>
     <message>
         <source>Y</source>
-        <translation type="unfinished"></translation>
+        <translation>Y</translation>
     </message>
     <message>
         <source>unit</source>
-        <translation type="unfinished"></translation>
+        <translation>단위</translation>
     </message>
     <message>
         <source>Graph Overlapping</source>
-        <translation type="unfinished"></translation>
+        <translation>그래프 겹치기</translation>
     </message>
     <message>
         <source>0</source>
-        <translation type="unfinished"></translation>
+        <translation>0</translation>
     </message>
     <message>
         <source>Max Num overlapping</source>
-        <translation type="unfinished"></translation>
+        <translation>최대 겹침 수</translation>
     </message>
     <message>
         <source>Graph Saving</source>
-        <translation type="unfinished"></translation>
+        <translation>그래프 저장</translation>
     </message>
     <message>
         <source>Graph Plotting</source>
-        <translation type="unfinished"></translation>
+        <translation>그래프 그리기</translation>
     </message>
     <message>
         <source>msec</source>
-        <translation type="unfinished"></translation>
+        <translation>msec</translation>
     </message>
     <message>
         <source>Traces Records</source>
-        <translation type="unfinished"></translation>
+        <translation>트레이스 기록</translation>
     </message>
     <message>
         <source>CSV Files (*.csv)</source>
-        <translation type="unfinished"></translation>
+        <translation>CSV 파일 (*.csv)</translation>
     </message>
     <message>
         <source>n°</source>
-        <translation type="unfinished"></translation>
+        <translation>번호</translation>
     </message>
     <message>
         <source>rpm</source>
-        <translation type="unfinished"></translation>
+        <translation>rpm</translation>
     </message>
     <message>
         <source>Nm</source>
-        <translation type="unfinished"></translation>
+        <translation>Nm</translation>
     </message>
     <message>
         <source>turn</source>
-        <translation type="unfinished"></translation>
+        <translation>회전</translation>
     </message>
 </context>
 <context>
     <name>formUserLogin</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>   password</source>
-        <translation type="unfinished"></translation>
+        <translation>   비밀번호</translation>
     </message>
     <message>
         <source>Sign In</source>
-        <translation type="unfinished"></translation>
+        <translation>로그인</translation>
     </message>
     <message>
         <source>   user ID</source>
-        <translation type="unfinished"></translation>
+        <translation>   사용자 ID</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>취소</translation>
     </message>
     <message>
         <source>%v/74 page loaded</source>
-        <translation type="unfinished"></translation>
+        <translation>%v/74 페이지 로드됨</translation>
     </message>
     <message>
         <source>Please wait! The application is loading all data......</source>
-        <translation type="unfinished"></translation>
+        <translation>잠시 기다려 주십시오! 모든 데이터를 불러오는 중......</translation>
     </message>
 </context>
 <context>
     <name>formUserSetting</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>User page setting</source>
-        <translation type="unfinished"></translation>
+        <translation>사용자 페이지 설정</translation>
     </message>
     <message>
         <source>Bookmark setting</source>
-        <translation type="unfinished"></translation>
+        <translation>북마크 설정</translation>
     </message>
     <message>
         <source>N° 1 bookmark page</source>
-        <translation type="unfinished"></translation>
+        <translation>북마크 페이지 1</translation>
     </message>
     <message>
         <source>Top</source>
-        <translation type="unfinished"></translation>
+        <translation>상</translation>
     </message>
     <message>
         <source>Mid</source>
-        <translation type="unfinished"></translation>
+        <translation>중</translation>
     </message>
     <message>
         <source>Bott.</source>
-        <translation type="unfinished"></translation>
+        <translation>하</translation>
     </message>
     <message>
         <source>N° 2 bookmark page</source>
-        <translation type="unfinished"></translation>
+        <translation>북마크 페이지 2</translation>
     </message>
     <message>
         <source>Screen</source>
-        <translation type="unfinished"></translation>
+        <translation>화면</translation>
     </message>
     <message>
         <source>Login time-out setting</source>
-        <translation type="unfinished"></translation>
+        <translation>로그인 타임아웃 설정</translation>
     </message>
     <message>
         <source>min.</source>
-        <translation type="unfinished"></translation>
+        <translation>min.</translation>
     </message>
     <message>
         <source>Shut Down</source>
-        <translation type="unfinished"></translation>
+        <translation>시스템 종료</translation>
     </message>
     <message>
         <source>Full Screen</source>
-        <translation type="unfinished"></translation>
+        <translation>전체 화면</translation>
     </message>
     <message>
         <source>Minimize</source>
-        <translation type="unfinished"></translation>
+        <translation>최소화</translation>
     </message>
     <message>
         <source>Manual Key Down Time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>수동 키 누름 타임아웃</translation>
     </message>
     <message>
         <source>sec</source>
-        <translation type="unfinished">초</translation>
+        <translation>sec</translation>
     </message>
     <message>
         <source>Enable Auto Login access</source>
-        <translation type="unfinished"></translation>
+        <translation>자동 로그인 사용</translation>
     </message>
     <message>
         <source>Screensaver</source>
-        <translation type="unfinished"></translation>
+        <translation>화면 보호기</translation>
     </message>
     <message>
         <source>Screensaver time-out setting</source>
-        <translation type="unfinished"></translation>
+        <translation>화면 보호기 대기 시간 설정</translation>
     </message>
     <message>
         <source>Screensaver sliding time</source>
-        <translation type="unfinished"></translation>
+        <translation>화면 보호기 전환 시간</translation>
     </message>
     <message>
         <source>Alarm Dialog</source>
-        <translation type="unfinished"></translation>
+        <translation>알람 대화상자</translation>
     </message>
     <message>
         <source>Occuer Time</source>
-        <translation type="unfinished"></translation>
+        <translation>발생 시간</translation>
     </message>
 </context>
 <context>
     <name>injectorProfile</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>Frame</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>속도</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>위치</translation>
     </message>
     <message>
         <source>Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>압력</translation>
     </message>
     <message>
         <source>Time (msec)</source>
-        <translation type="unfinished"></translation>
+        <translation>시간 (msec)</translation>
     </message>
     <message>
         <source>10</source>
-        <translation type="unfinished"></translation>
+        <translation>10</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>Injection Profiles</source>
-        <translation type="unfinished">사출 프로파일</translation>
+        <translation>사출 프로파일</translation>
     </message>
     <message>
         <source>&lt; 1</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; 1</translation>
     </message>
     <message>
         <source>&lt; 2</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; 2</translation>
     </message>
     <message>
         <source>&lt; 3</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; 3</translation>
     </message>
     <message>
         <source>&lt; 4</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; 4</translation>
     </message>
     <message>
         <source>&lt; 5</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; 5</translation>
     </message>
     <message>
         <source>0.00</source>
-        <translation type="unfinished"></translation>
+        <translation>0.00</translation>
     </message>
     <message>
         <source>Press.</source>
-        <translation type="unfinished"></translation>
+        <translation>압력</translation>
     </message>
     <message>
         <source>Inj.Ramp Set</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 램프 설정</translation>
     </message>
     <message>
         <source>Inj.Delay(sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 지연(sec)</translation>
     </message>
     <message>
         <source>Holding</source>
-        <translation type="unfinished"></translation>
+        <translation>보압</translation>
     </message>
     <message>
         <source>real</source>
-        <translation type="unfinished"></translation>
+        <translation>현재</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>Time</source>
-        <translation type="unfinished"></translation>
+        <translation>시간</translation>
     </message>
     <message>
         <source>(sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>(sec)</translation>
     </message>
     <message>
         <source>Interpolation</source>
-        <translation type="unfinished"></translation>
+        <translation>보간</translation>
     </message>
     <message>
         <source> Switch-over Mode</source>
-        <translation type="unfinished"></translation>
+        <translation> V-P 전환 모드</translation>
     </message>
     <message>
         <source>Set Position</source>
-        <translation type="unfinished"></translation>
+        <translation>위치 설정</translation>
     </message>
     <message>
         <source>Set Time-Injection</source>
-        <translation type="unfinished"></translation>
+        <translation>사출 시간 설정</translation>
     </message>
     <message>
         <source>(ms)</source>
-        <translation type="unfinished"></translation>
+        <translation>(ms)</translation>
     </message>
     <message>
         <source>Set Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>속도 설정</translation>
     </message>
     <message>
         <source>Set Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>압력 설정</translation>
     </message>
     <message>
         <source>Speed limit</source>
-        <translation type="unfinished"></translation>
+        <translation>속도 제한</translation>
     </message>
     <message>
         <source>Pressure (%)</source>
-        <translation type="unfinished"></translation>
+        <translation>압력 (%)</translation>
     </message>
     <message>
         <source>S-Ramps Time [ms]</source>
-        <translation type="unfinished"></translation>
+        <translation>S-램프 시간 [ms]</translation>
     </message>
     <message>
         <source>11</source>
-        <translation type="unfinished"></translation>
+        <translation>11</translation>
     </message>
 </context>
 <context>
     <name>main</name>
     <message>
         <source>No Translations founded!</source>
-        <translation type="unfinished"></translation>
+        <translation>번역 파일을 찾을 수 없습니다!</translation>
     </message>
     <message>
         <source>Type Ok to proceed.</source>
-        <translation type="unfinished"></translation>
+        <translation>계속하려면 OK를 누르십시오.</translation>
     </message>
 </context>
 <context>
     <name>toastwidget</name>
     <message>
         <source>Form</source>
-        <translation type="unfinished"></translation>
+        <translation>Form</translation>
     </message>
     <message>
         <source>TextLabel</source>
-        <translation type="unfinished"></translation>
+        <translation>TextLabel</translation>
     </message>
 </context>
 </TS>
