@@ -117439,19 +117439,19 @@ The panel stays on.</source>
     </message>
     <message>
         <source>E788 - Actual Injection Time</source>
-        <translation>E788 - 실제 사출 시간</translation>
+        <translation>E788 - 현재 사출 시간</translation>
     </message>
     <message>
         <source>E789 - Actual Switch-over Position (Low)</source>
-        <translation>E789 - 실제 V-P 전환 위치 (Low)</translation>
+        <translation>E789 - 현재 V-P 전환 위치 (Low)</translation>
     </message>
     <message>
         <source>E790 - Actual Switch-over Position (High)</source>
-        <translation>E790 - 실제 V-P 전환 위치 (High)</translation>
+        <translation>E790 - 현재 V-P 전환 위치 (High)</translation>
     </message>
     <message>
         <source>E791 - Actual Peak Pressure</source>
-        <translation>E791 - 실제 피크 압력</translation>
+        <translation>E791 - 현재 피크 압력</translation>
     </message>
     <message>
         <source>E792 - </source>
