@@ -5,565 +5,567 @@
     <name>CloudUploader</name>
     <message>
         <source>Cloud upload off: the cloud address must begin with https://</source>
-        <translation type="unfinished"></translation>
+        <translation>云上传关闭：云地址必须以 https:// 开头</translation>
     </message>
     <message>
         <source>Error Sending JSON file! Please check internet connection.</source>
-        <translation type="unfinished"></translation>
+        <translation>发送JSON文件出错！请检查网络连接。</translation>
     </message>
     <message>
         <source>Error sending JSON: Please check Internet Connection!</source>
-        <translation type="unfinished"></translation>
+        <translation>发送JSON出错：请检查网络连接！</translation>
     </message>
     <message>
         <source>JSON report restarted!!!
 </source>
-        <translation type="unfinished"></translation>
+        <translation>JSON报告已重新启动！！！
+</translation>
     </message>
 </context>
 <context>
     <name>DosingProfile</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>10</source>
-        <translation type="unfinished"></translation>
+        <translation>10</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:14pt; font-weight:600;&quot;&gt;Dosing &amp;amp; Suck-back&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:14pt; font-weight:600;&quot;&gt;储料 &amp;amp; 松退&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Speed (rpm)</source>
-        <translation type="unfinished"></translation>
+        <translation>转速 (rpm)</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>位置</translation>
     </message>
     <message>
         <source>Backpressure</source>
-        <translation type="unfinished"></translation>
+        <translation>背压</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-weight:600;&quot;&gt;Suck-back before Dosing&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-weight:600;&quot;&gt;储前松退&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-weight:600;&quot;&gt;Suck-back after Dosing&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-weight:600;&quot;&gt;储后松退&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>速度</translation>
     </message>
     <message>
         <source>Force</source>
-        <translation type="unfinished"></translation>
+        <translation>力</translation>
     </message>
     <message>
         <source>(%)</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Before &amp;lt;----&amp;gt; After&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;储前 &amp;lt;----&amp;gt; 储后&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Delay (sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>延时 (秒)</translation>
     </message>
     <message>
         <source>Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>储料</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>(rpm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)</translation>
     </message>
     <message>
         <source>BackPrs. profile N.1</source>
-        <translation type="unfinished"></translation>
+        <translation>背压曲线 1</translation>
     </message>
     <message>
         <source>Volume</source>
-        <translation type="unfinished"></translation>
+        <translation>体积</translation>
     </message>
 </context>
 <context>
     <name>EjectorProfile</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:12pt; font-weight:600;&quot;&gt;Ejector Backward&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:12pt; font-weight:600;&quot;&gt;顶退&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:12pt; font-weight:600;&quot;&gt;Ejector Forward&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:12pt; font-weight:600;&quot;&gt;顶出&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Ejector Position</source>
-        <translation type="unfinished"></translation>
+        <translation>顶针位置</translation>
     </message>
     <message>
         <source>51</source>
-        <translation type="unfinished"></translation>
+        <translation>51</translation>
     </message>
     <message>
         <source>Ejector</source>
-        <translation type="unfinished">顶针</translation>
+        <translation>顶针</translation>
     </message>
     <message>
         <source>Forward</source>
-        <translation type="unfinished"></translation>
+        <translation>前进</translation>
     </message>
     <message>
         <source>Backward</source>
-        <translation type="unfinished"></translation>
+        <translation>后退</translation>
     </message>
     <message>
         <source>Information</source>
-        <translation type="unfinished"></translation>
+        <translation>信息</translation>
     </message>
     <message>
         <source>Oscillation</source>
-        <translation type="unfinished"></translation>
+        <translation>振动</translation>
     </message>
     <message>
         <source>Partially FW.</source>
-        <translation type="unfinished"></translation>
+        <translation>部分顶出</translation>
     </message>
     <message>
         <source>Ejector enable</source>
-        <translation type="unfinished"></translation>
+        <translation>顶针启用</translation>
     </message>
     <message>
         <source>Function</source>
-        <translation type="unfinished"></translation>
+        <translation>功能</translation>
     </message>
     <message>
         <source>BW3</source>
-        <translation type="unfinished"></translation>
+        <translation>退3</translation>
     </message>
     <message>
         <source>BW1</source>
-        <translation type="unfinished"></translation>
+        <translation>退1</translation>
     </message>
     <message>
         <source>FW3</source>
-        <translation type="unfinished"></translation>
+        <translation>进3</translation>
     </message>
     <message>
         <source>FW1</source>
-        <translation type="unfinished"></translation>
+        <translation>进1</translation>
     </message>
     <message>
         <source>BW2</source>
-        <translation type="unfinished"></translation>
+        <translation>退2</translation>
     </message>
     <message>
         <source>FW2</source>
-        <translation type="unfinished"></translation>
+        <translation>进2</translation>
     </message>
     <message>
         <source>Stepback position</source>
-        <translation type="unfinished"></translation>
+        <translation>分段退位置</translation>
     </message>
     <message>
         <source>Stepback speed</source>
-        <translation type="unfinished"></translation>
+        <translation>分段退速度</translation>
     </message>
     <message>
         <source>Stepforward speed</source>
-        <translation type="unfinished"></translation>
+        <translation>分段进速度</translation>
     </message>
     <message>
         <source>Stepforward position</source>
-        <translation type="unfinished"></translation>
+        <translation>分段进位置</translation>
     </message>
     <message>
         <source>1 </source>
-        <translation type="unfinished"></translation>
+        <translation>1 </translation>
     </message>
     <message>
         <source>2 </source>
-        <translation type="unfinished"></translation>
+        <translation>2 </translation>
     </message>
     <message>
         <source>Speed </source>
-        <translation type="unfinished"></translation>
+        <translation>速度 </translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>位置</translation>
     </message>
     <message>
         <source>Count</source>
-        <translation type="unfinished"></translation>
+        <translation>次数</translation>
     </message>
     <message>
         <source>(A)</source>
-        <translation type="unfinished"></translation>
+        <translation>(A)</translation>
     </message>
     <message>
         <source>Force (%)</source>
-        <translation type="unfinished"></translation>
+        <translation>力 (%)</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>速度</translation>
     </message>
     <message>
         <source>Ejector Counter Cycle</source>
-        <translation type="unfinished"></translation>
+        <translation>顶针计数周期</translation>
     </message>
 </context>
 <context>
     <name>FormAlarmDialog</name>
     <message>
         <source>Alarm list</source>
-        <translation type="unfinished"></translation>
+        <translation>报警列表</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>关闭</translation>
     </message>
 </context>
 <context>
     <name>FormAlarms</name>
     <message>
         <source>Active Alarms</source>
-        <translation type="unfinished"></translation>
+        <translation>当前报警</translation>
     </message>
     <message>
         <source>Alarms History</source>
-        <translation type="unfinished"></translation>
+        <translation>报警历史</translation>
     </message>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>Reset</source>
-        <translation type="unfinished"></translation>
+        <translation>复位</translation>
     </message>
     <message>
         <source>History</source>
-        <translation type="unfinished"></translation>
+        <translation>历史</translation>
     </message>
     <message>
         <source>Active</source>
-        <translation type="unfinished"></translation>
+        <translation>当前</translation>
     </message>
 </context>
 <context>
     <name>ManCom</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
 </context>
 <context>
     <name>MoldClosingProfile</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>速度</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>位置</translation>
     </message>
     <message>
         <source>Torque(%)</source>
-        <translation type="unfinished"></translation>
+        <translation>扭矩(%)</translation>
     </message>
     <message>
         <source>Mold Opening</source>
-        <translation type="unfinished"></translation>
+        <translation>开模</translation>
     </message>
     <message>
         <source>&lt; 5</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; 5</translation>
     </message>
     <message>
         <source>&lt; 4</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; 4</translation>
     </message>
     <message>
         <source>&lt; 3</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; 3</translation>
     </message>
     <message>
         <source>&lt; 2</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; 2</translation>
     </message>
     <message>
         <source>&lt; 1</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; 1</translation>
     </message>
     <message>
         <source>Mold Closing</source>
-        <translation type="unfinished"></translation>
+        <translation>合模</translation>
     </message>
     <message>
         <source>1 &gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>1 &gt;</translation>
     </message>
     <message>
         <source>2 &gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>2 &gt;</translation>
     </message>
     <message>
         <source>3 &gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>3 &gt;</translation>
     </message>
     <message>
         <source>Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>保护</translation>
     </message>
     <message>
         <source>HighTorque</source>
-        <translation type="unfinished"></translation>
+        <translation>高扭矩</translation>
     </message>
 </context>
 <context>
     <name>PageCapture</name>
     <message>
         <source>Do you really want to start the Print-Screen Cycle?</source>
-        <translation type="unfinished"></translation>
+        <translation>确定要开始截屏周期吗？</translation>
     </message>
     <message>
         <source>Print-Screen Cycle Stopped!</source>
-        <translation type="unfinished"></translation>
+        <translation>截屏周期已停止！</translation>
     </message>
     <message>
         <source>progressing screen capture... </source>
-        <translation type="unfinished"></translation>
+        <translation>正在截屏... </translation>
     </message>
     <message>
         <source>progressing screen capture in ... </source>
-        <translation type="unfinished"></translation>
+        <translation>正在截屏，剩余 ... </translation>
     </message>
     <message>
         <source>Please choose pages.!</source>
-        <translation type="unfinished"></translation>
+        <translation>请选择页面！</translation>
     </message>
     <message>
         <source>/74</source>
-        <translation type="unfinished"></translation>
+        <translation>/74</translation>
     </message>
     <message>
         <source>Scheda_lavoro-</source>
-        <translation type="unfinished"></translation>
+        <translation>Scheda_lavoro-</translation>
     </message>
     <message>
         <source>Report NON salvato! </source>
-        <translation type="unfinished"></translation>
+        <translation>报告未保存！ </translation>
     </message>
     <message>
         <source>Report NON copiato su chiave USB! </source>
-        <translation type="unfinished"></translation>
+        <translation>报告未复制到U盘！ </translation>
     </message>
     <message>
         <source>Stampa Report </source>
-        <translation type="unfinished"></translation>
+        <translation>打印报告 </translation>
     </message>
     <message>
         <source> salvata su chiave USB!</source>
-        <translation type="unfinished"></translation>
+        <translation> 已保存到U盘！</translation>
     </message>
     <message>
         <source>Chiave USB NON PRESENTE! il report </source>
-        <translation type="unfinished"></translation>
+        <translation>未插入U盘！报告 </translation>
     </message>
     <message>
         <source> e&apos; stato salvato sul pannello!</source>
-        <translation type="unfinished"></translation>
+        <translation> 已保存在面板上！</translation>
     </message>
     <message>
         <source>Picture </source>
-        <translation type="unfinished"></translation>
+        <translation>图片 </translation>
     </message>
     <message>
         <source> NOT saved!</source>
-        <translation type="unfinished"></translation>
+        <translation> 未保存！</translation>
     </message>
     <message>
         <source> saved on USB</source>
-        <translation type="unfinished"></translation>
+        <translation> 已保存到U盘</translation>
     </message>
     <message>
         <source> NOT saved on USB!</source>
-        <translation type="unfinished"></translation>
+        <translation> 未保存到U盘！</translation>
     </message>
     <message>
         <source> saved on HMI</source>
-        <translation type="unfinished"></translation>
+        <translation> 已保存到HMI</translation>
     </message>
 </context>
 <context>
     <name>PageGraph</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>Refresh</source>
-        <translation type="unfinished"></translation>
+        <translation>刷新</translation>
     </message>
     <message>
         <source>TimTInjH0</source>
-        <translation type="unfinished"></translation>
+        <translation>TimTInjH0</translation>
     </message>
     <message>
         <source>Read Cam</source>
-        <translation type="unfinished"></translation>
+        <translation>读取凸轮</translation>
     </message>
     <message>
         <source>Waiting for connection at the Injection Drive.....</source>
-        <translation type="unfinished"></translation>
+        <translation>正在等待连接注射驱动器.....</translation>
     </message>
     <message>
         <source>Refresh
 Points</source>
-        <translation type="unfinished"></translation>
+        <translation>刷新
+点</translation>
     </message>
     <message>
         <source>Heaters</source>
-        <translation type="unfinished"></translation>
+        <translation>加热圈</translation>
     </message>
     <message>
         <source>Nz</source>
-        <translation type="unfinished"></translation>
+        <translation>射嘴</translation>
     </message>
     <message>
         <source>Z1</source>
-        <translation type="unfinished"></translation>
+        <translation>Z1</translation>
     </message>
     <message>
         <source>Z2</source>
-        <translation type="unfinished"></translation>
+        <translation>Z2</translation>
     </message>
     <message>
         <source>Z3</source>
-        <translation type="unfinished"></translation>
+        <translation>Z3</translation>
     </message>
     <message>
         <source>Z4</source>
-        <translation type="unfinished"></translation>
+        <translation>Z4</translation>
     </message>
     <message>
         <source>Animation</source>
-        <translation type="unfinished"></translation>
+        <translation>动画</translation>
     </message>
     <message>
         <source> X: </source>
-        <translation type="unfinished"></translation>
+        <translation> X: </translation>
     </message>
     <message>
         <source> Y:</source>
-        <translation type="unfinished"></translation>
+        <translation> Y:</translation>
     </message>
     <message>
         <source>current X4 = </source>
-        <translation type="unfinished"></translation>
+        <translation>当前 X4 = </translation>
     </message>
     <message>
         <source> X:</source>
-        <translation type="unfinished"></translation>
+        <translation> X:</translation>
     </message>
     <message>
         <source>current X3 = </source>
-        <translation type="unfinished"></translation>
+        <translation>当前 X3 = </translation>
     </message>
     <message>
         <source>current Y3 = </source>
-        <translation type="unfinished"></translation>
+        <translation>当前 Y3 = </translation>
     </message>
     <message>
         <source>current Y4 = </source>
-        <translation type="unfinished"></translation>
+        <translation>当前 Y4 = </translation>
     </message>
     <message>
         <source>Injection</source>
-        <translation type="unfinished"></translation>
+        <translation>注射</translation>
     </message>
     <message>
         <source>Holding</source>
-        <translation type="unfinished"></translation>
+        <translation>保压</translation>
     </message>
     <message>
         <source>Opening</source>
-        <translation type="unfinished"></translation>
+        <translation>开模</translation>
     </message>
     <message>
         <source>Closing</source>
-        <translation type="unfinished"></translation>
+        <translation>合模</translation>
     </message>
     <message>
         <source>Filling</source>
-        <translation type="unfinished"></translation>
+        <translation>充填</translation>
     </message>
     <message>
         <source>Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>储料</translation>
     </message>
     <message>
         <source>Connection Error! Check IP Connection and serial line!</source>
-        <translation type="unfinished"></translation>
+        <translation>连接错误！请检查IP连接和串行线路！</translation>
     </message>
     <message>
         <source>Connection OK! Receiving datas....</source>
-        <translation type="unfinished"></translation>
+        <translation>连接正常！正在接收数据....</translation>
     </message>
     <message>
         <source>Datas Received! Plotting graph....</source>
-        <translation type="unfinished"></translation>
+        <translation>数据已接收！正在绘制图表....</translation>
     </message>
 </context>
 <context>
@@ -103953,43 +103955,43 @@ Points</source>
     <name>Recipes</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>&amp;Load</source>
-        <translation type="unfinished"></translation>
+        <translation>加载(&amp;L)</translation>
     </message>
     <message>
         <source>- USB DISK</source>
-        <translation type="unfinished"></translation>
+        <translation>- U盘</translation>
     </message>
     <message>
         <source>&amp;Save</source>
-        <translation type="unfinished"></translation>
+        <translation>保存(&amp;S)</translation>
     </message>
     <message>
         <source>- LOCAL DISK</source>
-        <translation type="unfinished"></translation>
+        <translation>- 本地磁盘</translation>
     </message>
     <message>
         <source>⇑ Copy  ⇑</source>
-        <translation type="unfinished"></translation>
+        <translation>⇑ 复制  ⇑</translation>
     </message>
     <message>
         <source> Search</source>
-        <translation type="unfinished"></translation>
+        <translation> 搜索</translation>
     </message>
     <message>
         <source>&amp;Delete</source>
-        <translation type="unfinished"></translation>
+        <translation>删除(&amp;D)</translation>
     </message>
     <message>
         <source>&amp;All Save</source>
-        <translation type="unfinished"></translation>
+        <translation>全部保存(&amp;A)</translation>
     </message>
     <message>
         <source>Mold datas</source>
-        <translation type="unfinished"></translation>
+        <translation>模具数据</translation>
     </message>
     <message>
         <source>
@@ -104001,2099 +104003,2133 @@ Points</source>
  
   
                               Waiting recipe is loading...</source>
-        <translation type="unfinished"></translation>
+        <translation>
+
+
+ 
+ 
+ 
+ 
+  
+                              正在加载配方，请稍候...</translation>
     </message>
     <message>
         <source>Recipe Current</source>
-        <translation type="unfinished"></translation>
+        <translation>当前配方</translation>
     </message>
     <message>
         <source>Current mold: </source>
-        <translation type="unfinished"></translation>
+        <translation>当前模具： </translation>
     </message>
     <message>
         <source>Current setup: </source>
-        <translation type="unfinished"></translation>
+        <translation>当前设置： </translation>
     </message>
     <message>
         <source>Recipe loading not permitted in Automatic State.</source>
-        <translation type="unfinished"></translation>
+        <translation>全自动状态下不允许加载配方。</translation>
     </message>
     <message>
         <source>Type Ok to Proceed.</source>
-        <translation type="unfinished"></translation>
+        <translation>按 Ok 继续。</translation>
     </message>
     <message>
         <source>Recipe does not exist!
  Please select the file to load.
  Name : </source>
-        <translation type="unfinished"></translation>
+        <translation>配方不存在！
+ 请选择要加载的文件。
+ 名称： </translation>
     </message>
     <message>
         <source>You are going to load the recipe </source>
-        <translation type="unfinished"></translation>
+        <translation>即将加载配方 </translation>
     </message>
     <message>
         <source>Are you sure?</source>
-        <translation type="unfinished"></translation>
+        <translation>确定吗？</translation>
     </message>
     <message>
         <source>Type Yes to confirm.
  Type No to discard.</source>
-        <translation type="unfinished"></translation>
+        <translation>按 Yes 确认。
+ 按 No 放弃。</translation>
     </message>
     <message>
         <source>SETUP</source>
-        <translation type="unfinished"></translation>
+        <translation>设置</translation>
     </message>
     <message>
         <source>Recipe name empty or with / character not allowed!
  Please check properly.
  File Name : </source>
-        <translation type="unfinished"></translation>
+        <translation>配方名称为空或含有不允许的 / 字符！
+ 请检查。
+ 文件名： </translation>
     </message>
     <message>
         <source>Recipe file already contains a different whare code into the brackets!
  Please check properly.
  File Name : </source>
-        <translation type="unfinished"></translation>
+        <translation>配方文件的括号中已含有不同的物料代码！
+ 请检查。
+ 文件名： </translation>
     </message>
     <message>
         <source>Recipe file already exist! Overwrite it?
  File Name : </source>
-        <translation type="unfinished"></translation>
+        <translation>配方文件已存在！是否覆盖？
+ 文件名： </translation>
     </message>
     <message>
         <source>Saved File Name : </source>
-        <translation type="unfinished"></translation>
+        <translation>已保存文件名： </translation>
     </message>
     <message>
         <source>Recipe List</source>
-        <translation type="unfinished"></translation>
+        <translation>配方列表</translation>
     </message>
     <message>
         <source>Recipe file already exist! Overwrite it?
 File Name : </source>
-        <translation type="unfinished"></translation>
+        <translation>配方文件已存在！是否覆盖？
+文件名： </translation>
     </message>
     <message>
         <source>Recipe does not exist!
  Please select the file to delete.</source>
-        <translation type="unfinished"></translation>
+        <translation>配方不存在！
+ 请选择要删除的文件。</translation>
     </message>
     <message>
         <source>Do you really want delete recipe?
 File name : </source>
-        <translation type="unfinished"></translation>
+        <translation>确定要删除配方吗？
+文件名： </translation>
     </message>
     <message>
         <source>Selezionare una ricetta a cui associare l&apos;immagine!</source>
-        <translation type="unfinished"></translation>
+        <translation>请选择要关联图片的配方！</translation>
     </message>
     <message>
         <source>Immagini associabili solo a ricette stampo!</source>
-        <translation type="unfinished"></translation>
+        <translation>图片只能关联到模具配方！</translation>
     </message>
     <message>
         <source>Carica immagine</source>
-        <translation type="unfinished"></translation>
+        <translation>加载图片</translation>
     </message>
     <message>
         <source>File immagini (*.png *.jpg *.bmp *.jpeg)</source>
-        <translation type="unfinished"></translation>
+        <translation>图片文件 (*.png *.jpg *.bmp *.jpeg)</translation>
     </message>
     <message>
         <source>- NO USB DISK FOUND !</source>
-        <translation type="unfinished"></translation>
+        <translation>- 未找到U盘！</translation>
     </message>
     <message>
         <source>Backup su USB non riuscito!</source>
-        <translation type="unfinished"></translation>
+        <translation>备份到U盘失败！</translation>
     </message>
     <message>
         <source>Backup su USB completato!</source>
-        <translation type="unfinished"></translation>
+        <translation>备份到U盘完成！</translation>
     </message>
 </context>
 <context>
     <name>SetupThermo</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>   Heater  N - 6    </source>
-        <translation type="unfinished"></translation>
+        <translation>   加热圈  N - 6    </translation>
     </message>
     <message>
         <source>Status</source>
-        <translation type="unfinished"></translation>
+        <translation>状态</translation>
     </message>
     <message>
         <source>* Derivation Filter Time Constant  (TF sec.)</source>
-        <translation type="unfinished"></translation>
+        <translation>* 微分滤波时间常数  (TF 秒)</translation>
     </message>
     <message>
         <source>* Feed Forward Lost Compensation (%)</source>
-        <translation type="unfinished"></translation>
+        <translation>* 前馈损失补偿 (%)</translation>
     </message>
     <message>
         <source>* Cut-Off Frequency  (mHz)</source>
-        <translation type="unfinished"></translation>
+        <translation>* 截止频率  (mHz)</translation>
     </message>
     <message>
         <source>* Measured Start-up Time  (sec.)</source>
-        <translation type="unfinished"></translation>
+        <translation>* 实测启动时间  (秒)</translation>
     </message>
     <message>
         <source>* Measured Delay Time  (sec.)</source>
-        <translation type="unfinished"></translation>
+        <translation>* 实测延迟时间  (秒)</translation>
     </message>
     <message>
         <source>Start Inj. Auto-tuning</source>
-        <translation type="unfinished"></translation>
+        <translation>启动料筒自整定</translation>
     </message>
     <message>
         <source>Start Mold Auto-tuning</source>
-        <translation type="unfinished"></translation>
+        <translation>启动模温自整定</translation>
     </message>
     <message>
         <source>Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>射嘴</translation>
     </message>
     <message>
         <source>H 1</source>
-        <translation type="unfinished"></translation>
+        <translation>H 1</translation>
     </message>
     <message>
         <source>H 2</source>
-        <translation type="unfinished"></translation>
+        <translation>H 2</translation>
     </message>
     <message>
         <source>H 3</source>
-        <translation type="unfinished"></translation>
+        <translation>H 3</translation>
     </message>
     <message>
         <source>H 4</source>
-        <translation type="unfinished"></translation>
+        <translation>H 4</translation>
     </message>
     <message>
         <source>H 5</source>
-        <translation type="unfinished"></translation>
+        <translation>H 5</translation>
     </message>
     <message>
         <source>H 6</source>
-        <translation type="unfinished"></translation>
+        <translation>H 6</translation>
     </message>
     <message>
         <source>Actual</source>
-        <translation type="unfinished"></translation>
+        <translation>实际</translation>
     </message>
     <message>
         <source>Actual (°C)</source>
-        <translation type="unfinished"></translation>
+        <translation>实际 (°C)</translation>
     </message>
     <message>
         <source>Set temp</source>
-        <translation type="unfinished"></translation>
+        <translation>设定温度</translation>
     </message>
     <message>
         <source>PWM (%)</source>
-        <translation type="unfinished"></translation>
+        <translation>PWM (%)</translation>
     </message>
     <message>
         <source>Temperature</source>
-        <translation type="unfinished">温度</translation>
+        <translation>温度</translation>
     </message>
     <message>
         <source>Type</source>
-        <translation type="unfinished"></translation>
+        <translation>类型</translation>
     </message>
     <message>
         <source>KP</source>
-        <translation type="unfinished"></translation>
+        <translation>KP</translation>
     </message>
     <message>
         <source>TI (sec.)</source>
-        <translation type="unfinished"></translation>
+        <translation>TI (秒)</translation>
     </message>
     <message>
         <source>TD (sec.)</source>
-        <translation type="unfinished"></translation>
+        <translation>TD (秒)</translation>
     </message>
     <message>
         <source>P-I-D Parameters</source>
-        <translation type="unfinished"></translation>
+        <translation>PID 参数</translation>
     </message>
     <message>
         <source>Auto-tuning Parameters</source>
-        <translation type="unfinished"></translation>
+        <translation>自整定参数</translation>
     </message>
     <message>
         <source>0:./image/led_circle_black.svg</source>
-        <translation type="unfinished"></translation>
+        <translation>0:./image/led_circle_black.svg</translation>
     </message>
     <message>
         <source>1:./image/led_circle_lime.svg</source>
-        <translation type="unfinished"></translation>
+        <translation>1:./image/led_circle_lime.svg</translation>
     </message>
     <message>
         <source>    Heater  7 - 13    </source>
-        <translation type="unfinished"></translation>
+        <translation>    加热圈  7 - 13    </translation>
     </message>
     <message>
         <source>H 7</source>
-        <translation type="unfinished"></translation>
+        <translation>H 7</translation>
     </message>
     <message>
         <source>H 8</source>
-        <translation type="unfinished"></translation>
+        <translation>H 8</translation>
     </message>
     <message>
         <source>H 9</source>
-        <translation type="unfinished"></translation>
+        <translation>H 9</translation>
     </message>
     <message>
         <source>H 10</source>
-        <translation type="unfinished"></translation>
+        <translation>H 10</translation>
     </message>
     <message>
         <source>H 11</source>
-        <translation type="unfinished"></translation>
+        <translation>H 11</translation>
     </message>
     <message>
         <source>H 12</source>
-        <translation type="unfinished"></translation>
+        <translation>H 12</translation>
     </message>
     <message>
         <source>H 13</source>
-        <translation type="unfinished"></translation>
+        <translation>H 13</translation>
     </message>
     <message>
         <source>  Thermocouple Parameter  </source>
-        <translation type="unfinished"></translation>
+        <translation>  热电偶参数  </translation>
     </message>
     <message>
         <source>Thermocouple Parameters</source>
-        <translation type="unfinished"></translation>
+        <translation>热电偶参数</translation>
     </message>
     <message>
         <source>Hysteresis in ONOFF mode</source>
-        <translation type="unfinished"></translation>
+        <translation>ON/OFF 模式回差</translation>
     </message>
     <message>
         <source>Pre-Heating Max Programmed Timer</source>
-        <translation type="unfinished"></translation>
+        <translation>预热最长设定时间</translation>
     </message>
     <message>
         <source>Open heater alarm threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>加热圈断路报警阈值</translation>
     </message>
     <message>
         <source>Max Temperature for Zones</source>
-        <translation type="unfinished"></translation>
+        <translation>温区最高温度</translation>
     </message>
     <message>
         <source>Inverted sensor alarm threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>传感器反接报警阈值</translation>
     </message>
     <message>
         <source>Set-point Temperature Stand-by Zone</source>
-        <translation type="unfinished"></translation>
+        <translation>保温设定温度</translation>
     </message>
     <message>
         <source>Open sensor alarm threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>传感器断路报警阈值</translation>
     </message>
     <message>
         <source>Shorted sensor alarm threshold
 during pre-heat</source>
-        <translation type="unfinished"></translation>
+        <translation>传感器短路报警阈值
+(预热期间)</translation>
     </message>
     <message>
         <source>Pre-heating alarm threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>预热报警阈值</translation>
     </message>
     <message>
         <source>Shorted sensor alarm threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>传感器短路报警阈值</translation>
     </message>
     <message>
         <source>Power during pre_heating</source>
-        <translation type="unfinished"></translation>
+        <translation>预热期间功率</translation>
     </message>
     <message>
         <source>Heaters Power Parameters [Watt]</source>
-        <translation type="unfinished"></translation>
+        <translation>加热圈功率参数 [W]</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 9</source>
-        <translation type="unfinished"></translation>
+        <translation>加热圈额定功率 H 9</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 12</source>
-        <translation type="unfinished"></translation>
+        <translation>加热圈额定功率 H 12</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 7</source>
-        <translation type="unfinished"></translation>
+        <translation>加热圈额定功率 H 7</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 10</source>
-        <translation type="unfinished"></translation>
+        <translation>加热圈额定功率 H 10</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 3</source>
-        <translation type="unfinished"></translation>
+        <translation>加热圈额定功率 H 3</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 11</source>
-        <translation type="unfinished"></translation>
+        <translation>加热圈额定功率 H 11</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>加热圈额定功率 射嘴</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 4</source>
-        <translation type="unfinished"></translation>
+        <translation>加热圈额定功率 H 4</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 2</source>
-        <translation type="unfinished"></translation>
+        <translation>加热圈额定功率 H 2</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 1</source>
-        <translation type="unfinished"></translation>
+        <translation>加热圈额定功率 H 1</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 8</source>
-        <translation type="unfinished"></translation>
+        <translation>加热圈额定功率 H 8</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 5</source>
-        <translation type="unfinished"></translation>
+        <translation>加热圈额定功率 H 5</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 6</source>
-        <translation type="unfinished"></translation>
+        <translation>加热圈额定功率 H 6</translation>
     </message>
     <message>
         <source>Set Resistor Power Rated H 13</source>
-        <translation type="unfinished"></translation>
+        <translation>加热圈额定功率 H 13</translation>
     </message>
     <message>
         <source>  Temperature linearization  </source>
-        <translation type="unfinished"></translation>
+        <translation>  温度线性化  </translation>
     </message>
     <message>
         <source>Cold Junction</source>
-        <translation type="unfinished"></translation>
+        <translation>冷端</translation>
     </message>
     <message>
         <source>Resin Gate </source>
-        <translation type="unfinished"></translation>
+        <translation>树脂浇口 </translation>
     </message>
     <message>
         <source>max. Cal.</source>
-        <translation type="unfinished"></translation>
+        <translation>校准最大</translation>
     </message>
     <message>
         <source>min. Cal.</source>
-        <translation type="unfinished"></translation>
+        <translation>校准最小</translation>
     </message>
     <message>
         <source>max. Unc.</source>
-        <translation type="unfinished"></translation>
+        <translation>未校最大</translation>
     </message>
     <message>
         <source>min. Unc.</source>
-        <translation type="unfinished"></translation>
+        <translation>未校最小</translation>
     </message>
     <message>
         <source>Real Cal.</source>
-        <translation type="unfinished"></translation>
+        <translation>校准实际</translation>
     </message>
     <message>
         <source>Real Unc.</source>
-        <translation type="unfinished"></translation>
+        <translation>未校实际</translation>
     </message>
     <message>
         <source>Descriprion</source>
-        <translation type="unfinished"></translation>
+        <translation>描述</translation>
     </message>
     <message>
         <source>Channel</source>
-        <translation type="unfinished"></translation>
+        <translation>通道</translation>
     </message>
     <message>
         <source>Core-Pull Oil</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯油温</translation>
     </message>
     <message>
         <source>Temperature linearization</source>
-        <translation type="unfinished"></translation>
+        <translation>温度线性化</translation>
     </message>
     <message>
         <source>max Cal.</source>
-        <translation type="unfinished"></translation>
+        <translation>校准最大</translation>
     </message>
     <message>
         <source>min.Cal.</source>
-        <translation type="unfinished"></translation>
+        <translation>校准最小</translation>
     </message>
     <message>
         <source>Description</source>
-        <translation type="unfinished"></translation>
+        <translation>描述</translation>
     </message>
     <message>
         <source>min.Unc.</source>
-        <translation type="unfinished"></translation>
+        <translation>未校最小</translation>
     </message>
     <message>
         <source>max Unc.</source>
-        <translation type="unfinished"></translation>
+        <translation>未校最大</translation>
     </message>
     <message>
         <source>set Max</source>
-        <translation type="unfinished"></translation>
+        <translation>设定最大</translation>
     </message>
     <message>
         <source>set Min</source>
-        <translation type="unfinished"></translation>
+        <translation>设定最小</translation>
     </message>
 </context>
 <context>
     <name>TFormGraphIni</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>bar</source>
-        <translation type="unfinished"></translation>
+        <translation>bar</translation>
     </message>
     <message>
         <source>mm/sec</source>
-        <translation type="unfinished"></translation>
+        <translation>mm/sec</translation>
     </message>
     <message>
         <source>FILLING INJECTION</source>
-        <translation type="unfinished"></translation>
+        <translation>注射充填</translation>
     </message>
     <message>
         <source>HOLDING INJECTION</source>
-        <translation type="unfinished"></translation>
+        <translation>注射保压</translation>
     </message>
     <message>
         <source>Curr. Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>当前压力</translation>
     </message>
     <message>
         <source>Curr.Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>当前速度</translation>
     </message>
     <message>
         <source>Set-p Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>设定压力</translation>
     </message>
     <message>
         <source>Set-p Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>设定速度</translation>
     </message>
     <message>
         <source>Graph 1</source>
-        <translation type="unfinished"></translation>
+        <translation>图表 1</translation>
     </message>
     <message>
         <source>Bar</source>
-        <translation type="unfinished"></translation>
+        <translation>Bar</translation>
     </message>
     <message>
         <source>MPa</source>
-        <translation type="unfinished"></translation>
+        <translation>MPa</translation>
     </message>
 </context>
 <context>
     <name>TFormMHAsso</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>MOLD HEATING ZONES - BOARD 1</source>
-        <translation type="unfinished"></translation>
+        <translation>模温温区 - 板卡 1</translation>
     </message>
     <message>
         <source>OPERATIVE STATE</source>
-        <translation type="unfinished"></translation>
+        <translation>运行状态</translation>
     </message>
     <message>
         <source>ALARMS/DIAGNOSTIC</source>
-        <translation type="unfinished"></translation>
+        <translation>报警/诊断</translation>
     </message>
     <message>
         <source>REAL °C</source>
-        <translation type="unfinished"></translation>
+        <translation>实际 °C</translation>
     </message>
     <message>
         <source>SET °C</source>
-        <translation type="unfinished"></translation>
+        <translation>设定 °C</translation>
     </message>
     <message>
         <source>MAN POWER - MODE</source>
-        <translation type="unfinished"></translation>
+        <translation>手动功率 - 模式</translation>
     </message>
     <message>
         <source>Z.1</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.1</translation>
     </message>
     <message>
         <source>Z.2</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.2</translation>
     </message>
     <message>
         <source>Z.3</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.3</translation>
     </message>
     <message>
         <source>Z.4</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.4</translation>
     </message>
     <message>
         <source>MOLD HEATING ZONES - BOARD 2</source>
-        <translation type="unfinished"></translation>
+        <translation>模温温区 - 板卡 2</translation>
     </message>
     <message>
         <source>Z.5</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.5</translation>
     </message>
     <message>
         <source>Z.6</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.6</translation>
     </message>
     <message>
         <source>Z.7</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.7</translation>
     </message>
     <message>
         <source>Z.8</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.8</translation>
     </message>
     <message>
         <source>MOLD HEATING ZONES - BOARD 3</source>
-        <translation type="unfinished"></translation>
+        <translation>模温温区 - 板卡 3</translation>
     </message>
     <message>
         <source>Z.9</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.9</translation>
     </message>
     <message>
         <source>Z.10</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.10</translation>
     </message>
     <message>
         <source>Z.11</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.11</translation>
     </message>
     <message>
         <source>Z.12</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.12</translation>
     </message>
     <message>
         <source>MOLD HEATING ZONES - BOARD 4</source>
-        <translation type="unfinished"></translation>
+        <translation>模温温区 - 板卡 4</translation>
     </message>
     <message>
         <source>Z.13</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.13</translation>
     </message>
     <message>
         <source>Z.14</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.14</translation>
     </message>
     <message>
         <source>Z.15</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.15</translation>
     </message>
     <message>
         <source>Z.16</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.16</translation>
     </message>
     <message>
         <source>MOLD HEATING ZONES - BOARD 5</source>
-        <translation type="unfinished"></translation>
+        <translation>模温温区 - 板卡 5</translation>
     </message>
     <message>
         <source>Z.17</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.17</translation>
     </message>
     <message>
         <source>Z.18</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.18</translation>
     </message>
     <message>
         <source>Z.19</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.19</translation>
     </message>
     <message>
         <source>Z.20</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.20</translation>
     </message>
     <message>
         <source>MOLD HEATING ZONES - BOARD 6</source>
-        <translation type="unfinished"></translation>
+        <translation>模温温区 - 板卡 6</translation>
     </message>
     <message>
         <source>Z.21</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.21</translation>
     </message>
     <message>
         <source>Z.22</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.22</translation>
     </message>
     <message>
         <source>Z.23</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.23</translation>
     </message>
     <message>
         <source>Z.24</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.24</translation>
     </message>
     <message>
         <source>MOLD HEATING ZONES - BOARD 7</source>
-        <translation type="unfinished"></translation>
+        <translation>模温温区 - 板卡 7</translation>
     </message>
     <message>
         <source>Z.25</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.25</translation>
     </message>
     <message>
         <source>Z.26</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.26</translation>
     </message>
     <message>
         <source>Z.27</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.27</translation>
     </message>
     <message>
         <source>Z.28</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.28</translation>
     </message>
     <message>
         <source>MOLD HEATING ZONES - BOARD 8</source>
-        <translation type="unfinished"></translation>
+        <translation>模温温区 - 板卡 8</translation>
     </message>
     <message>
         <source>Z.29</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.29</translation>
     </message>
     <message>
         <source>Z.30</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.30</translation>
     </message>
     <message>
         <source>Z.31</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.31</translation>
     </message>
     <message>
         <source>Z.32</source>
-        <translation type="unfinished"></translation>
+        <translation>Z.32</translation>
     </message>
     <message>
         <source>Mold Switch</source>
-        <translation type="unfinished"></translation>
+        <translation>模具开关</translation>
     </message>
     <message>
         <source>Ferma il ciclo</source>
-        <translation type="unfinished"></translation>
+        <translation>停止周期</translation>
     </message>
 </context>
 <context>
     <name>TInputValue</name>
     <message>
         <source>+</source>
-        <translation type="unfinished"></translation>
+        <translation>+</translation>
     </message>
     <message>
         <source>Old value</source>
-        <translation type="unfinished"></translation>
+        <translation>原值</translation>
     </message>
     <message>
         <source>min=</source>
-        <translation type="unfinished"></translation>
+        <translation>min=</translation>
     </message>
     <message>
         <source>max=</source>
-        <translation type="unfinished"></translation>
+        <translation>max=</translation>
     </message>
     <message>
         <source>Enter</source>
-        <translation type="unfinished"></translation>
+        <translation>确认</translation>
     </message>
     <message>
         <source>-</source>
-        <translation type="unfinished"></translation>
+        <translation>-</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>paste</source>
-        <translation type="unfinished"></translation>
+        <translation>粘贴</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>Esc</source>
-        <translation type="unfinished"></translation>
+        <translation>Esc</translation>
     </message>
     <message>
         <source>Shift+Esc</source>
-        <translation type="unfinished"></translation>
+        <translation>Shift+Esc</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>Backspace</source>
-        <translation type="unfinished"></translation>
+        <translation>退格</translation>
     </message>
     <message>
         <source>Mode</source>
-        <translation type="unfinished"></translation>
+        <translation>模式</translation>
     </message>
     <message>
         <source>.</source>
-        <translation type="unfinished"></translation>
+        <translation>.</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>Accept</source>
-        <translation type="unfinished"></translation>
+        <translation>接受</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>C</source>
-        <translation type="unfinished"></translation>
+        <translation>C</translation>
     </message>
     <message>
         <source>Del</source>
-        <translation type="unfinished"></translation>
+        <translation>删除</translation>
     </message>
     <message>
         <source>0</source>
-        <translation type="unfinished"></translation>
+        <translation>0</translation>
     </message>
     <message>
         <source>Copy</source>
-        <translation type="unfinished"></translation>
+        <translation>复制</translation>
     </message>
     <message>
         <source>&quot;%1&quot; is not a number!</source>
-        <translation type="unfinished"></translation>
+        <translation>&quot;%1&quot; 不是数字！</translation>
     </message>
     <message>
         <source>%1 is out of range (%2 ... %3)!</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 超出范围 (%2 ... %3)！</translation>
     </message>
     <message>
         <source>No variable to write!</source>
-        <translation type="unfinished"></translation>
+        <translation>没有要写入的变量！</translation>
     </message>
     <message>
         <source>Value not accepted!</source>
-        <translation type="unfinished"></translation>
+        <translation>数值未被接受！</translation>
     </message>
 </context>
 <context>
     <name>Thermoreg</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>Barrel Heating</source>
-        <translation type="unfinished"></translation>
+        <translation>料筒加热</translation>
     </message>
     <message>
         <source>Cabinet
 temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>电柜
+温度</translation>
     </message>
     <message>
         <source>Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>射嘴</translation>
     </message>
     <message>
         <source>H1</source>
-        <translation type="unfinished"></translation>
+        <translation>H1</translation>
     </message>
     <message>
         <source>°C</source>
-        <translation type="unfinished"></translation>
+        <translation>°C</translation>
     </message>
     <message>
         <source>H2</source>
-        <translation type="unfinished"></translation>
+        <translation>H2</translation>
     </message>
     <message>
         <source>H3</source>
-        <translation type="unfinished"></translation>
+        <translation>H3</translation>
     </message>
     <message>
         <source>H4</source>
-        <translation type="unfinished"></translation>
+        <translation>H4</translation>
     </message>
     <message>
         <source>H5</source>
-        <translation type="unfinished"></translation>
+        <translation>H5</translation>
     </message>
     <message>
         <source>Actual</source>
-        <translation type="unfinished"></translation>
+        <translation>实际</translation>
     </message>
     <message>
         <source>Set temp</source>
-        <translation type="unfinished"></translation>
+        <translation>设定温度</translation>
     </message>
     <message>
         <source>%v</source>
-        <translation type="unfinished"></translation>
+        <translation>%v</translation>
     </message>
     <message>
         <source>Main Switch</source>
-        <translation type="unfinished"></translation>
+        <translation>主开关</translation>
     </message>
     <message>
         <source>%</source>
-        <translation type="unfinished"></translation>
+        <translation>%</translation>
     </message>
 </context>
 <context>
     <name>UpdateArchives</name>
     <message>
         <source>Controller update not sent! The PLC update archive could not be sent; it will be sent again shortly.</source>
-        <translation type="unfinished"></translation>
+        <translation>控制器更新未发送！PLC更新包无法发送，稍后将重新发送。</translation>
     </message>
     <message>
         <source>ZP4000-PLC WILL REBOOT SHORTLY PLEASE WAIT......!</source>
-        <translation type="unfinished"></translation>
+        <translation>ZP4000-PLC 即将重启，请稍候......！</translation>
     </message>
     <message>
         <source>Boot script updating need the system reboot!</source>
-        <translation type="unfinished"></translation>
+        <translation>更新启动脚本需要重启系统！</translation>
     </message>
     <message>
         <source>Detected some updates on pen drive as below!
 </source>
-        <translation type="unfinished"></translation>
+        <translation>在U盘上检测到以下更新！
+</translation>
     </message>
     <message>
         <source>Do you really want update the terminal?
 
 </source>
-        <translation type="unfinished"></translation>
+        <translation>确定要更新终端吗？
+
+</translation>
     </message>
     <message>
         <source>[Yes] to confirm the update.
 </source>
-        <translation type="unfinished"></translation>
+        <translation>[Yes] 确认更新。
+</translation>
     </message>
     <message>
         <source>[No]  to abort   the update.
 </source>
-        <translation type="unfinished"></translation>
+        <translation>[No]  放弃更新。
+</translation>
     </message>
     <message>
         <source>Copy from the USB stick failed:
 </source>
-        <translation type="unfinished"></translation>
+        <translation>从U盘复制失败：
+</translation>
     </message>
 </context>
 <context>
     <name>UsbMedia</name>
     <message>
         <source>USB safely removed. You can disconnected!</source>
-        <translation type="unfinished"></translation>
+        <translation>USB已安全移除，可以拔出！</translation>
     </message>
     <message>
         <source>USB stick NOT released! Close what uses it and try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>U盘未释放！请关闭正在使用它的程序后重试。</translation>
     </message>
 </context>
 <context>
     <name>dialogMaintenance</name>
     <message>
         <source>Dialog</source>
-        <translation type="unfinished"></translation>
+        <translation>对话框</translation>
     </message>
     <message>
         <source>SCHEDA DATI LAVORAZIONE</source>
-        <translation type="unfinished"></translation>
+        <translation>生产工艺卡</translation>
     </message>
     <message>
         <source>Articolo:</source>
-        <translation type="unfinished"></translation>
+        <translation>产品：</translation>
     </message>
     <message>
         <source>Modello:</source>
-        <translation type="unfinished"></translation>
+        <translation>型号：</translation>
     </message>
     <message>
         <source>Data</source>
-        <translation type="unfinished"></translation>
+        <translation>日期</translation>
     </message>
     <message>
         <source>Tempi</source>
-        <translation type="unfinished"></translation>
+        <translation>时间</translation>
     </message>
     <message>
         <source>Iniezione</source>
-        <translation type="unfinished"></translation>
+        <translation>注射</translation>
     </message>
     <message>
         <source>sec.</source>
-        <translation type="unfinished"></translation>
+        <translation>秒</translation>
     </message>
     <message>
         <source>Mantenimento</source>
-        <translation type="unfinished"></translation>
+        <translation>保压</translation>
     </message>
     <message>
         <source>Raffreddamento</source>
-        <translation type="unfinished"></translation>
+        <translation>冷却</translation>
     </message>
     <message>
         <source>Dosatura</source>
-        <translation type="unfinished"></translation>
+        <translation>储料</translation>
     </message>
     <message>
         <source>Ciclo</source>
-        <translation type="unfinished"></translation>
+        <translation>周期</translation>
     </message>
     <message>
         <source>Pressioni</source>
-        <translation type="unfinished"></translation>
+        <translation>压力</translation>
     </message>
     <message>
         <source>Set/Reali</source>
-        <translation type="unfinished"></translation>
+        <translation>设定/实际</translation>
     </message>
     <message>
         <source>1°Pressione</source>
-        <translation type="unfinished"></translation>
+        <translation>1段压力</translation>
     </message>
     <message>
         <source>2°Pressione</source>
-        <translation type="unfinished"></translation>
+        <translation>2段压力</translation>
     </message>
     <message>
         <source>Pressioni
 
 mantenimento</source>
-        <translation type="unfinished"></translation>
+        <translation>保压
+
+压力</translation>
     </message>
     <message>
         <source>Contropressione</source>
-        <translation type="unfinished"></translation>
+        <translation>背压</translation>
     </message>
     <message>
         <source>QUOTE INIEZIONE</source>
-        <translation type="unfinished"></translation>
+        <translation>注射位置</translation>
     </message>
     <message>
         <source>mm</source>
-        <translation type="unfinished"></translation>
+        <translation>mm</translation>
     </message>
     <message>
         <source>Risucchio</source>
-        <translation type="unfinished"></translation>
+        <translation>松退</translation>
     </message>
     <message>
         <source>Passaggio</source>
-        <translation type="unfinished"></translation>
+        <translation>转保压</translation>
     </message>
     <message>
         <source>Cuscino</source>
-        <translation type="unfinished"></translation>
+        <translation>料垫</translation>
     </message>
     <message>
         <source>VELOCITA INIEZIONE</source>
-        <translation type="unfinished"></translation>
+        <translation>注射速度</translation>
     </message>
     <message>
         <source>Vel.Dosatura</source>
-        <translation type="unfinished"></translation>
+        <translation>储料速度</translation>
     </message>
     <message>
         <source>Vel.Iniezione</source>
-        <translation type="unfinished"></translation>
+        <translation>注射速度</translation>
     </message>
     <message>
         <source>(rpm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)</translation>
     </message>
     <message>
         <source>(mm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(mm)</translation>
     </message>
     <message>
         <source>(%)</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)</translation>
     </message>
     <message>
         <source>ESTRAZIONE</source>
-        <translation type="unfinished"></translation>
+        <translation>顶出</translation>
     </message>
     <message>
         <source>Rit. Estrazione</source>
-        <translation type="unfinished"></translation>
+        <translation>顶出延时</translation>
     </message>
     <message>
         <source>Rit.Ritorno</source>
-        <translation type="unfinished"></translation>
+        <translation>顶退延时</translation>
     </message>
     <message>
         <source>Velocita</source>
-        <translation type="unfinished"></translation>
+        <translation>速度</translation>
     </message>
     <message>
         <source>%</source>
-        <translation type="unfinished"></translation>
+        <translation>%</translation>
     </message>
     <message>
         <source>1°Estrazione</source>
-        <translation type="unfinished"></translation>
+        <translation>1段顶出</translation>
     </message>
     <message>
         <source>1°Ritorno Estr.</source>
-        <translation type="unfinished"></translation>
+        <translation>1段顶退</translation>
     </message>
     <message>
         <source>2°Estrazione</source>
-        <translation type="unfinished"></translation>
+        <translation>2段顶出</translation>
     </message>
     <message>
         <source>Rit. Estr.Parz.</source>
-        <translation type="unfinished"></translation>
+        <translation>部分顶退延时</translation>
     </message>
     <message>
         <source>Pressione Estr.</source>
-        <translation type="unfinished"></translation>
+        <translation>顶出压力</translation>
     </message>
     <message>
         <source>bar</source>
-        <translation type="unfinished"></translation>
+        <translation>bar</translation>
     </message>
     <message>
         <source>Press.Ritorno</source>
-        <translation type="unfinished"></translation>
+        <translation>顶退压力</translation>
     </message>
     <message>
         <source>APERTURA
 CHIUSURA STAMPO</source>
-        <translation type="unfinished"></translation>
+        <translation>开模
+合模</translation>
     </message>
     <message>
         <source>Quote</source>
-        <translation type="unfinished"></translation>
+        <translation>位置</translation>
     </message>
     <message>
         <source>Apertura stampo</source>
-        <translation type="unfinished"></translation>
+        <translation>开模</translation>
     </message>
     <message>
         <source>Chiusura stampo</source>
-        <translation type="unfinished"></translation>
+        <translation>合模</translation>
     </message>
     <message>
         <source>Quota salvastampo</source>
-        <translation type="unfinished"></translation>
+        <translation>模具保护位置</translation>
     </message>
     <message>
         <source>Pressione salvastampo</source>
-        <translation type="unfinished"></translation>
+        <translation>模具保护压力</translation>
     </message>
     <message>
         <source>(mm/s)</source>
-        <translation type="unfinished"></translation>
+        <translation>(mm/s)</translation>
     </message>
     <message>
         <source>(bar)</source>
-        <translation type="unfinished"></translation>
+        <translation>(bar)</translation>
     </message>
     <message>
         <source>(ton)</source>
-        <translation type="unfinished"></translation>
+        <translation>(ton)</translation>
     </message>
     <message>
         <source>---&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>---&gt;</translation>
     </message>
     <message>
         <source>TEMPERATURA
 ZONE INIEZIONE</source>
-        <translation type="unfinished"></translation>
+        <translation>注射
+温区温度</translation>
     </message>
     <message>
         <source>Zona 1/Ugello</source>
-        <translation type="unfinished"></translation>
+        <translation>温区1/射嘴</translation>
     </message>
     <message>
         <source>(°C)</source>
-        <translation type="unfinished"></translation>
+        <translation>(°C)</translation>
     </message>
     <message>
         <source>Zona 2</source>
-        <translation type="unfinished"></translation>
+        <translation>温区2</translation>
     </message>
     <message>
         <source>°C</source>
-        <translation type="unfinished"></translation>
+        <translation>°C</translation>
     </message>
     <message>
         <source>Zona 3</source>
-        <translation type="unfinished"></translation>
+        <translation>温区3</translation>
     </message>
     <message>
         <source>Zona 4</source>
-        <translation type="unfinished"></translation>
+        <translation>温区4</translation>
     </message>
     <message>
         <source>Zona 5</source>
-        <translation type="unfinished"></translation>
+        <translation>温区5</translation>
     </message>
     <message>
         <source>Zona 6</source>
-        <translation type="unfinished"></translation>
+        <translation>温区6</translation>
     </message>
     <message>
         <source>Zona 7</source>
-        <translation type="unfinished"></translation>
+        <translation>温区7</translation>
     </message>
     <message>
         <source>Zona 8</source>
-        <translation type="unfinished"></translation>
+        <translation>温区8</translation>
     </message>
     <message>
         <source>TEMPERATURA CAMERE CALDE</source>
-        <translation type="unfinished"></translation>
+        <translation>热流道温度</translation>
     </message>
     <message>
         <source>(°C) Set/Reali</source>
-        <translation type="unfinished"></translation>
+        <translation>(°C) 设定/实际</translation>
     </message>
     <message>
         <source>C.C.01</source>
-        <translation type="unfinished"></translation>
+        <translation>热流道01</translation>
     </message>
     <message>
         <source>C.C.02</source>
-        <translation type="unfinished"></translation>
+        <translation>热流道02</translation>
     </message>
     <message>
         <source>C.C.03</source>
-        <translation type="unfinished"></translation>
+        <translation>热流道03</translation>
     </message>
     <message>
         <source>C.C.04</source>
-        <translation type="unfinished"></translation>
+        <translation>热流道04</translation>
     </message>
     <message>
         <source>C.C.05</source>
-        <translation type="unfinished"></translation>
+        <translation>热流道05</translation>
     </message>
     <message>
         <source>C.C.06</source>
-        <translation type="unfinished"></translation>
+        <translation>热流道06</translation>
     </message>
     <message>
         <source>C.C.07</source>
-        <translation type="unfinished"></translation>
+        <translation>热流道07</translation>
     </message>
     <message>
         <source>C.C.08</source>
-        <translation type="unfinished"></translation>
+        <translation>热流道08</translation>
     </message>
     <message>
         <source>C.C.09</source>
-        <translation type="unfinished"></translation>
+        <translation>热流道09</translation>
     </message>
     <message>
         <source>C.C.10</source>
-        <translation type="unfinished"></translation>
+        <translation>热流道10</translation>
     </message>
     <message>
         <source>C.C.11</source>
-        <translation type="unfinished"></translation>
+        <translation>热流道11</translation>
     </message>
     <message>
         <source>C.C.12</source>
-        <translation type="unfinished"></translation>
+        <translation>热流道12</translation>
     </message>
     <message>
         <source>C.C.13</source>
-        <translation type="unfinished"></translation>
+        <translation>热流道13</translation>
     </message>
     <message>
         <source>C.C.14</source>
-        <translation type="unfinished"></translation>
+        <translation>热流道14</translation>
     </message>
     <message>
         <source>C.C.15</source>
-        <translation type="unfinished"></translation>
+        <translation>热流道15</translation>
     </message>
     <message>
         <source>C.C.16</source>
-        <translation type="unfinished"></translation>
+        <translation>热流道16</translation>
     </message>
     <message>
         <source>C.C.17</source>
-        <translation type="unfinished"></translation>
+        <translation>热流道17</translation>
     </message>
     <message>
         <source>C.C.18</source>
-        <translation type="unfinished"></translation>
+        <translation>热流道18</translation>
     </message>
     <message>
         <source>C.C.19</source>
-        <translation type="unfinished"></translation>
+        <translation>热流道19</translation>
     </message>
     <message>
         <source>C.C.20</source>
-        <translation type="unfinished"></translation>
+        <translation>热流道20</translation>
     </message>
     <message>
         <source>C.C.21</source>
-        <translation type="unfinished"></translation>
+        <translation>热流道21</translation>
     </message>
     <message>
         <source>C.C.22</source>
-        <translation type="unfinished"></translation>
+        <translation>热流道22</translation>
     </message>
     <message>
         <source>C.C.23</source>
-        <translation type="unfinished"></translation>
+        <translation>热流道23</translation>
     </message>
     <message>
         <source>C.C.24</source>
-        <translation type="unfinished"></translation>
+        <translation>热流道24</translation>
     </message>
     <message>
         <source>PARTICOLARE/STAMPO:</source>
-        <translation type="unfinished"></translation>
+        <translation>产品/模具：</translation>
     </message>
     <message>
         <source>Cliente:</source>
-        <translation type="unfinished"></translation>
+        <translation>客户：</translation>
     </message>
     <message>
         <source>Codice Articolo:</source>
-        <translation type="unfinished"></translation>
+        <translation>产品代码：</translation>
     </message>
     <message>
         <source>Descrizione Articolo:</source>
-        <translation type="unfinished"></translation>
+        <translation>产品描述：</translation>
     </message>
     <message>
         <source>Ricetta stampo</source>
-        <translation type="unfinished"></translation>
+        <translation>模具配方</translation>
     </message>
     <message>
         <source>0</source>
-        <translation type="unfinished"></translation>
+        <translation>0</translation>
     </message>
     <message>
         <source>Salva
 
 su</source>
-        <translation type="unfinished"></translation>
+        <translation>保存
+
+到</translation>
     </message>
     <message>
         <source>Articolo: </source>
-        <translation type="unfinished"></translation>
+        <translation>产品： </translation>
     </message>
     <message>
         <source>Modello: </source>
-        <translation type="unfinished"></translation>
+        <translation>型号： </translation>
     </message>
 </context>
 <context>
     <name>engineerAllDelayTimer</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>     Delay Time1     </source>
-        <translation type="unfinished"></translation>
+        <translation>     延时1     </translation>
     </message>
     <message>
         <source>Injection Unit Backward Time</source>
-        <translation type="unfinished"></translation>
+        <translation>射台后退时间</translation>
     </message>
     <message>
         <source>Injection Unit Backward Delay</source>
-        <translation type="unfinished"></translation>
+        <translation>射台后退延时</translation>
     </message>
     <message>
         <source>Ejector Backward Delay</source>
-        <translation type="unfinished"></translation>
+        <translation>顶退延时</translation>
     </message>
     <message>
         <source>Ejector Forward Delay</source>
-        <translation type="unfinished"></translation>
+        <translation>顶出延时</translation>
     </message>
     <message>
         <source>Dosing Delay</source>
-        <translation type="unfinished"></translation>
+        <translation>储料延时</translation>
     </message>
     <message>
         <source>Injection Delay</source>
-        <translation type="unfinished"></translation>
+        <translation>注射延时</translation>
     </message>
     <message>
         <source>Ejector on Opening by Time</source>
-        <translation type="unfinished"></translation>
+        <translation>开模中按时间顶出</translation>
     </message>
     <message>
         <source>CorePull 1 FORWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯1 进</translation>
     </message>
     <message>
         <source>CorePull 1 BACKWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯1 退</translation>
     </message>
     <message>
         <source>CorePull 2 FORWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯2 进</translation>
     </message>
     <message>
         <source>CorePull 2 BACKWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯2 退</translation>
     </message>
     <message>
         <source>CorePull 3 FORWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯3 进</translation>
     </message>
     <message>
         <source>CorePull 3 BACKWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯3 退</translation>
     </message>
     <message>
         <source>CorePull 4 FORWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯4 进</translation>
     </message>
     <message>
         <source>CorePull 4 BACKWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯4 退</translation>
     </message>
     <message>
         <source>Air Blow 1 Delay Set</source>
-        <translation type="unfinished"></translation>
+        <translation>吹气1 延时设定</translation>
     </message>
     <message>
         <source>Air Blow 2 Delay Set</source>
-        <translation type="unfinished"></translation>
+        <translation>吹气2 延时设定</translation>
     </message>
     <message>
         <source>Air Blow 3 Delay Set</source>
-        <translation type="unfinished"></translation>
+        <translation>吹气3 延时设定</translation>
     </message>
     <message>
         <source>Air Blow 4 Delay Set</source>
-        <translation type="unfinished"></translation>
+        <translation>吹气4 延时设定</translation>
     </message>
     <message>
         <source>Ejector Cycle Delay Set</source>
-        <translation type="unfinished"></translation>
+        <translation>顶针周期延时设定</translation>
     </message>
     <message>
         <source>Buzzer Alarms</source>
-        <translation type="unfinished"></translation>
+        <translation>报警蜂鸣器</translation>
     </message>
     <message>
         <source>Elapsed time uscrewing</source>
-        <translation type="unfinished"></translation>
+        <translation>脱螺纹已用时间</translation>
     </message>
     <message>
         <source>Delay Suck-Back Before Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>储前松退延时</translation>
     </message>
     <message>
         <source>Delay Suck-Back After Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>储后松退延时</translation>
     </message>
     <message>
         <source>Enable Holding Injection</source>
-        <translation type="unfinished"></translation>
+        <translation>启用保压</translation>
     </message>
     <message>
         <source>Auto Change Temp. Stand-By Mode[min]</source>
-        <translation type="unfinished"></translation>
+        <translation>自动转保温模式[min]</translation>
     </message>
     <message>
         <source>Shut Out Nozzle On</source>
-        <translation type="unfinished"></translation>
+        <translation>射嘴封闭 开</translation>
     </message>
     <message>
         <source>Shut Out Nozzle Off</source>
-        <translation type="unfinished"></translation>
+        <translation>射嘴封闭 关</translation>
     </message>
     <message>
         <source>Unscrew 1 FORWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>脱螺纹1 进</translation>
     </message>
     <message>
         <source>Unscrew 1 BACKWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>脱螺纹1 退</translation>
     </message>
     <message>
         <source>Unscrew 2 FORWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>脱螺纹2 进</translation>
     </message>
     <message>
         <source>Unscrew 2 BACKWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>脱螺纹2 退</translation>
     </message>
     <message>
         <source>CorePull 1 FORWARD Delay OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯1 进 关断延时</translation>
     </message>
     <message>
         <source>CorePull 1 BACKWARD Delay OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯1 退 关断延时</translation>
     </message>
     <message>
         <source>CorePull 2 FORWARD Delay OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯2 进 关断延时</translation>
     </message>
     <message>
         <source>CorePull 2 BACKWARD Delay OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯2 退 关断延时</translation>
     </message>
     <message>
         <source>CorePull 3 FORWARD Delay OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯3 进 关断延时</translation>
     </message>
     <message>
         <source>CorePull 3 BACKWARD Delay OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯3 退 关断延时</translation>
     </message>
     <message>
         <source>CorePull 4 FORWARD Delay OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯4 进 关断延时</translation>
     </message>
     <message>
         <source>CorePull 4 BACKWARD Delay OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯4 退 关断延时</translation>
     </message>
     <message>
         <source>Valve Gate 1</source>
-        <translation type="unfinished"></translation>
+        <translation>针阀1</translation>
     </message>
     <message>
         <source>Valve Gate 2</source>
-        <translation type="unfinished"></translation>
+        <translation>针阀2</translation>
     </message>
     <message>
         <source>Valve Gate 3</source>
-        <translation type="unfinished"></translation>
+        <translation>针阀3</translation>
     </message>
     <message>
         <source>Valve Gate 4</source>
-        <translation type="unfinished"></translation>
+        <translation>针阀4</translation>
     </message>
     <message>
         <source>Valve Gate 5</source>
-        <translation type="unfinished"></translation>
+        <translation>针阀5</translation>
     </message>
     <message>
         <source>Valve Gate 6</source>
-        <translation type="unfinished"></translation>
+        <translation>针阀6</translation>
     </message>
     <message>
         <source>Valve Gate 7</source>
-        <translation type="unfinished"></translation>
+        <translation>针阀7</translation>
     </message>
     <message>
         <source>Valve Gate 8</source>
-        <translation type="unfinished"></translation>
+        <translation>针阀8</translation>
     </message>
     <message>
         <source>Valve Gate 9</source>
-        <translation type="unfinished"></translation>
+        <translation>针阀9</translation>
     </message>
     <message>
         <source>Valve Gate 10</source>
-        <translation type="unfinished"></translation>
+        <translation>针阀10</translation>
     </message>
     <message>
         <source>Valve Gate 11</source>
-        <translation type="unfinished"></translation>
+        <translation>针阀11</translation>
     </message>
     <message>
         <source>Valve Gate 12</source>
-        <translation type="unfinished"></translation>
+        <translation>针阀12</translation>
     </message>
     <message>
         <source>	background-color: rgb(249, 251, 252, a);
     color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>	background-color: rgb(249, 251, 252, a);
+    color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>10</source>
-        <translation type="unfinished"></translation>
+        <translation>10</translation>
     </message>
     <message>
         <source>11</source>
-        <translation type="unfinished"></translation>
+        <translation>11</translation>
     </message>
     <message>
         <source>12</source>
-        <translation type="unfinished"></translation>
+        <translation>12</translation>
     </message>
     <message>
         <source>13</source>
-        <translation type="unfinished"></translation>
+        <translation>13</translation>
     </message>
     <message>
         <source>14</source>
-        <translation type="unfinished"></translation>
+        <translation>14</translation>
     </message>
     <message>
         <source>15</source>
-        <translation type="unfinished"></translation>
+        <translation>15</translation>
     </message>
     <message>
         <source>16</source>
-        <translation type="unfinished"></translation>
+        <translation>16</translation>
     </message>
     <message>
         <source>17</source>
-        <translation type="unfinished"></translation>
+        <translation>17</translation>
     </message>
     <message>
         <source>18</source>
-        <translation type="unfinished"></translation>
+        <translation>18</translation>
     </message>
     <message>
         <source>19</source>
-        <translation type="unfinished"></translation>
+        <translation>19</translation>
     </message>
     <message>
         <source>20</source>
-        <translation type="unfinished"></translation>
+        <translation>20</translation>
     </message>
     <message>
         <source>21</source>
-        <translation type="unfinished"></translation>
+        <translation>21</translation>
     </message>
     <message>
         <source>22</source>
-        <translation type="unfinished"></translation>
+        <translation>22</translation>
     </message>
     <message>
         <source>23</source>
-        <translation type="unfinished"></translation>
+        <translation>23</translation>
     </message>
     <message>
         <source>24</source>
-        <translation type="unfinished"></translation>
+        <translation>24</translation>
     </message>
     <message>
         <source>25</source>
-        <translation type="unfinished"></translation>
+        <translation>25</translation>
     </message>
     <message>
         <source>26</source>
-        <translation type="unfinished"></translation>
+        <translation>26</translation>
     </message>
     <message>
         <source>27</source>
-        <translation type="unfinished"></translation>
+        <translation>27</translation>
     </message>
     <message>
         <source>28</source>
-        <translation type="unfinished"></translation>
+        <translation>28</translation>
     </message>
     <message>
         <source>29</source>
-        <translation type="unfinished"></translation>
+        <translation>29</translation>
     </message>
     <message>
         <source>30</source>
-        <translation type="unfinished"></translation>
+        <translation>30</translation>
     </message>
     <message>
         <source>31</source>
-        <translation type="unfinished"></translation>
+        <translation>31</translation>
     </message>
     <message>
         <source>32</source>
-        <translation type="unfinished"></translation>
+        <translation>32</translation>
     </message>
     <message>
         <source>33</source>
-        <translation type="unfinished"></translation>
+        <translation>33</translation>
     </message>
     <message>
         <source>34</source>
-        <translation type="unfinished"></translation>
+        <translation>34</translation>
     </message>
     <message>
         <source>35</source>
-        <translation type="unfinished"></translation>
+        <translation>35</translation>
     </message>
     <message>
         <source>36</source>
-        <translation type="unfinished"></translation>
+        <translation>36</translation>
     </message>
     <message>
         <source>37</source>
-        <translation type="unfinished"></translation>
+        <translation>37</translation>
     </message>
     <message>
         <source>38</source>
-        <translation type="unfinished"></translation>
+        <translation>38</translation>
     </message>
     <message>
         <source>39</source>
-        <translation type="unfinished"></translation>
+        <translation>39</translation>
     </message>
     <message>
         <source>40</source>
-        <translation type="unfinished"></translation>
+        <translation>40</translation>
     </message>
     <message>
         <source>41</source>
-        <translation type="unfinished"></translation>
+        <translation>41</translation>
     </message>
     <message>
         <source>42</source>
-        <translation type="unfinished"></translation>
+        <translation>42</translation>
     </message>
     <message>
         <source>43</source>
-        <translation type="unfinished"></translation>
+        <translation>43</translation>
     </message>
     <message>
         <source>44</source>
-        <translation type="unfinished"></translation>
+        <translation>44</translation>
     </message>
     <message>
         <source>45</source>
-        <translation type="unfinished"></translation>
+        <translation>45</translation>
     </message>
     <message>
         <source>46</source>
-        <translation type="unfinished"></translation>
+        <translation>46</translation>
     </message>
     <message>
         <source>47</source>
-        <translation type="unfinished"></translation>
+        <translation>47</translation>
     </message>
     <message>
         <source>48</source>
-        <translation type="unfinished"></translation>
+        <translation>48</translation>
     </message>
     <message>
         <source>49</source>
-        <translation type="unfinished"></translation>
+        <translation>49</translation>
     </message>
     <message>
         <source>50</source>
-        <translation type="unfinished"></translation>
+        <translation>50</translation>
     </message>
     <message>
         <source>51</source>
-        <translation type="unfinished"></translation>
+        <translation>51</translation>
     </message>
     <message>
         <source>52</source>
-        <translation type="unfinished"></translation>
+        <translation>52</translation>
     </message>
     <message>
         <source>53</source>
-        <translation type="unfinished"></translation>
+        <translation>53</translation>
     </message>
     <message>
         <source>54</source>
-        <translation type="unfinished"></translation>
+        <translation>54</translation>
     </message>
     <message>
         <source>Set</source>
-        <translation type="unfinished"></translation>
+        <translation>设定</translation>
     </message>
     <message>
         <source>Act</source>
-        <translation type="unfinished"></translation>
+        <translation>实际</translation>
     </message>
     <message>
         <source>     Delay Time2     </source>
-        <translation type="unfinished"></translation>
+        <translation>     延时2     </translation>
     </message>
     <message>
         <source>55</source>
-        <translation type="unfinished"></translation>
+        <translation>55</translation>
     </message>
     <message>
         <source>56</source>
-        <translation type="unfinished"></translation>
+        <translation>56</translation>
     </message>
     <message>
         <source>57</source>
-        <translation type="unfinished"></translation>
+        <translation>57</translation>
     </message>
     <message>
         <source>58</source>
-        <translation type="unfinished"></translation>
+        <translation>58</translation>
     </message>
     <message>
         <source>59</source>
-        <translation type="unfinished"></translation>
+        <translation>59</translation>
     </message>
     <message>
         <source>60</source>
-        <translation type="unfinished"></translation>
+        <translation>60</translation>
     </message>
     <message>
         <source>61</source>
-        <translation type="unfinished"></translation>
+        <translation>61</translation>
     </message>
     <message>
         <source>62</source>
-        <translation type="unfinished"></translation>
+        <translation>62</translation>
     </message>
     <message>
         <source>63</source>
-        <translation type="unfinished"></translation>
+        <translation>63</translation>
     </message>
     <message>
         <source>64</source>
-        <translation type="unfinished"></translation>
+        <translation>64</translation>
     </message>
     <message>
         <source>65</source>
-        <translation type="unfinished"></translation>
+        <translation>65</translation>
     </message>
     <message>
         <source>66</source>
-        <translation type="unfinished"></translation>
+        <translation>66</translation>
     </message>
     <message>
         <source>67</source>
-        <translation type="unfinished"></translation>
+        <translation>67</translation>
     </message>
     <message>
         <source>68</source>
-        <translation type="unfinished"></translation>
+        <translation>68</translation>
     </message>
     <message>
         <source>69</source>
-        <translation type="unfinished"></translation>
+        <translation>69</translation>
     </message>
     <message>
         <source>70</source>
-        <translation type="unfinished"></translation>
+        <translation>70</translation>
     </message>
     <message>
         <source>71</source>
-        <translation type="unfinished"></translation>
+        <translation>71</translation>
     </message>
     <message>
         <source>72</source>
-        <translation type="unfinished"></translation>
+        <translation>72</translation>
     </message>
     <message>
         <source>73</source>
-        <translation type="unfinished"></translation>
+        <translation>73</translation>
     </message>
     <message>
         <source>74</source>
-        <translation type="unfinished"></translation>
+        <translation>74</translation>
     </message>
     <message>
         <source>75</source>
-        <translation type="unfinished"></translation>
+        <translation>75</translation>
     </message>
     <message>
         <source>76</source>
-        <translation type="unfinished"></translation>
+        <translation>76</translation>
     </message>
     <message>
         <source>77</source>
-        <translation type="unfinished"></translation>
+        <translation>77</translation>
     </message>
     <message>
         <source>78</source>
-        <translation type="unfinished"></translation>
+        <translation>78</translation>
     </message>
     <message>
         <source>79</source>
-        <translation type="unfinished"></translation>
+        <translation>79</translation>
     </message>
     <message>
         <source>80</source>
-        <translation type="unfinished"></translation>
+        <translation>80</translation>
     </message>
     <message>
         <source>81</source>
-        <translation type="unfinished"></translation>
+        <translation>81</translation>
     </message>
     <message>
         <source>82</source>
-        <translation type="unfinished"></translation>
+        <translation>82</translation>
     </message>
     <message>
         <source>83</source>
-        <translation type="unfinished"></translation>
+        <translation>83</translation>
     </message>
     <message>
         <source>84</source>
-        <translation type="unfinished"></translation>
+        <translation>84</translation>
     </message>
     <message>
         <source>85</source>
-        <translation type="unfinished"></translation>
+        <translation>85</translation>
     </message>
     <message>
         <source>86</source>
-        <translation type="unfinished"></translation>
+        <translation>86</translation>
     </message>
     <message>
         <source>87</source>
-        <translation type="unfinished"></translation>
+        <translation>87</translation>
     </message>
     <message>
         <source>88</source>
-        <translation type="unfinished"></translation>
+        <translation>88</translation>
     </message>
     <message>
         <source>89</source>
-        <translation type="unfinished"></translation>
+        <translation>89</translation>
     </message>
     <message>
         <source>90</source>
-        <translation type="unfinished"></translation>
+        <translation>90</translation>
     </message>
     <message>
         <source>91</source>
-        <translation type="unfinished"></translation>
+        <translation>91</translation>
     </message>
     <message>
         <source>92</source>
-        <translation type="unfinished"></translation>
+        <translation>92</translation>
     </message>
     <message>
         <source>93</source>
-        <translation type="unfinished"></translation>
+        <translation>93</translation>
     </message>
     <message>
         <source>94</source>
-        <translation type="unfinished"></translation>
+        <translation>94</translation>
     </message>
     <message>
         <source>95</source>
-        <translation type="unfinished"></translation>
+        <translation>95</translation>
     </message>
     <message>
         <source>96</source>
-        <translation type="unfinished"></translation>
+        <translation>96</translation>
     </message>
     <message>
         <source>97</source>
-        <translation type="unfinished"></translation>
+        <translation>97</translation>
     </message>
     <message>
         <source>98</source>
-        <translation type="unfinished"></translation>
+        <translation>98</translation>
     </message>
     <message>
         <source>99</source>
-        <translation type="unfinished"></translation>
+        <translation>99</translation>
     </message>
     <message>
         <source>100</source>
-        <translation type="unfinished"></translation>
+        <translation>100</translation>
     </message>
     <message>
         <source>101</source>
-        <translation type="unfinished"></translation>
+        <translation>101</translation>
     </message>
     <message>
         <source>102</source>
-        <translation type="unfinished"></translation>
+        <translation>102</translation>
     </message>
     <message>
         <source>103</source>
-        <translation type="unfinished"></translation>
+        <translation>103</translation>
     </message>
     <message>
         <source>104</source>
-        <translation type="unfinished"></translation>
+        <translation>104</translation>
     </message>
     <message>
         <source>105</source>
-        <translation type="unfinished"></translation>
+        <translation>105</translation>
     </message>
     <message>
         <source>106</source>
-        <translation type="unfinished"></translation>
+        <translation>106</translation>
     </message>
     <message>
         <source>107</source>
-        <translation type="unfinished"></translation>
+        <translation>107</translation>
     </message>
     <message>
         <source>108</source>
-        <translation type="unfinished"></translation>
+        <translation>108</translation>
     </message>
     <message>
         <source>Off Valve Gate 12 From Inj.End</source>
-        <translation type="unfinished"></translation>
+        <translation>注射结束后关针阀12</translation>
     </message>
     <message>
         <source>Off Valve Gate 9 From Inj.End</source>
-        <translation type="unfinished"></translation>
+        <translation>注射结束后关针阀9</translation>
     </message>
     <message>
         <source>Off Valve Gate 6 From Inj.End</source>
-        <translation type="unfinished"></translation>
+        <translation>注射结束后关针阀6</translation>
     </message>
     <message>
         <source>Off Valve Gate 4 From Inj.End</source>
-        <translation type="unfinished"></translation>
+        <translation>注射结束后关针阀4</translation>
     </message>
     <message>
         <source>Off Valve Gate 10 From Inj.End</source>
-        <translation type="unfinished"></translation>
+        <translation>注射结束后关针阀10</translation>
     </message>
     <message>
         <source>Off Valve Gate 8 From Inj.End</source>
-        <translation type="unfinished"></translation>
+        <translation>注射结束后关针阀8</translation>
     </message>
     <message>
         <source>Off Valve Gate 2 From Inj.End</source>
-        <translation type="unfinished"></translation>
+        <translation>注射结束后关针阀2</translation>
     </message>
     <message>
         <source>Off Valve Gate 1 From Inj.End</source>
-        <translation type="unfinished"></translation>
+        <translation>注射结束后关针阀1</translation>
     </message>
     <message>
         <source>Off Valve Gate 3 From Inj.End</source>
-        <translation type="unfinished"></translation>
+        <translation>注射结束后关针阀3</translation>
     </message>
     <message>
         <source>Off Valve Gate 11 From Inj.End</source>
-        <translation type="unfinished"></translation>
+        <translation>注射结束后关针阀11</translation>
     </message>
     <message>
         <source>Off Valve Gate 7 From Inj.End</source>
-        <translation type="unfinished"></translation>
+        <translation>注射结束后关针阀7</translation>
     </message>
     <message>
         <source>Off Valve Gate 5 From Inj.End</source>
-        <translation type="unfinished"></translation>
+        <translation>注射结束后关针阀5</translation>
     </message>
     <message>
         <source>Set Time-Out Close Front Door</source>
-        <translation type="unfinished"></translation>
+        <translation>前安全门关闭监控时间</translation>
     </message>
     <message>
         <source>Set Time-Out Open Front Door</source>
-        <translation type="unfinished"></translation>
+        <translation>前安全门打开监控时间</translation>
     </message>
     <message>
         <source>TO Grease Lubr. Inj. Low Level</source>
-        <translation type="unfinished"></translation>
+        <translation>射台油脂润滑低位监控时间</translation>
     </message>
     <message>
         <source>TO Grease Lubr. Low Level</source>
-        <translation type="unfinished"></translation>
+        <translation>油脂润滑低位监控时间</translation>
     </message>
     <message>
         <source>Set Delay Auto Purge Cycle Start</source>
-        <translation type="unfinished"></translation>
+        <translation>自动清料周期启动延时</translation>
     </message>
     <message>
         <source>Delay Injection Purge</source>
-        <translation type="unfinished"></translation>
+        <translation>清料注射延时</translation>
     </message>
     <message>
         <source>Delay Dosing Purge</source>
-        <translation type="unfinished"></translation>
+        <translation>清料储料延时</translation>
     </message>
 </context>
 <context>
     <name>engineerClampSetup</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>QTabWidget::pane {
@@ -106120,11 +106156,34 @@ border-top-right-radius: 5px;
 margin-top: 0px;
 color: rgb(60, 60, 60);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QTabWidget::pane {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabBar::tab {
+border: 0.5px solid rgba(0, 70, 117, 160);
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+background-color: rgba(0, 70, 117, 150);
+padding: 3px;
+margin-top: 4px;
+color: rgb(255, 255, 255);
+}
+QTabBar::tab:hover {
+background-color: rgba(0, 70, 117, 200);
+}
+QTabBar::tab:selected {
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
+border: 1px solid rgba(180, 180, 180);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+margin-top: 0px;
+color: rgb(60, 60, 60);
+}</translation>
     </message>
     <message>
         <source>          Setup          </source>
-        <translation type="unfinished"></translation>
+        <translation>          设置          </translation>
     </message>
     <message>
         <source>QFrame#frame_2{
@@ -106132,91 +106191,103 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_2{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>background-color: rgb(249, 251, 252, a);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(249, 251, 252, a);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Enable Over Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>启用过扭矩</translation>
     </message>
     <message>
         <source>border-radius: 3px;
 border: 0.5px solid rgba(200, 200, 200, 255);
 background-color: rgb(249, 251, 252, a);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border-radius: 3px;
+border: 0.5px solid rgba(200, 200, 200, 255);
+background-color: rgb(249, 251, 252, a);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Max motor speed</source>
-        <translation type="unfinished"></translation>
+        <translation>电机最高转速</translation>
     </message>
     <message>
         <source>Speed Acceleration</source>
-        <translation type="unfinished"></translation>
+        <translation>加速度</translation>
     </message>
     <message>
         <source>Set Position Mould Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>模具保护位置设定</translation>
     </message>
     <message>
         <source>(%)   Set Over Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)   过扭矩设定</translation>
     </message>
     <message>
         <source>Encoder pulse per revolution</source>
-        <translation type="unfinished"></translation>
+        <translation>编码器每转脉冲数</translation>
     </message>
     <message>
         <source>Speed Deceleration</source>
-        <translation type="unfinished"></translation>
+        <translation>减速度</translation>
     </message>
     <message>
         <source>Emergency Speed Deceleration Ramp</source>
-        <translation type="unfinished"></translation>
+        <translation>急停减速斜坡</translation>
     </message>
     <message>
         <source>border-radius: 0px;
 border: 0px solid rgba(200, 200, 200, 255);
 color: rgba(60,60,60,a);</source>
-        <translation type="unfinished"></translation>
+        <translation>border-radius: 0px;
+border: 0px solid rgba(200, 200, 200, 255);
+color: rgba(60,60,60,a);</translation>
     </message>
     <message>
         <source>(rpm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)</translation>
     </message>
     <message>
         <source>(bit)</source>
-        <translation type="unfinished"></translation>
+        <translation>(bit)</translation>
     </message>
     <message>
         <source>QLineEdit[isEnabled=&quot;false&quot;]{
 color: rgb(60, 60, 60);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QLineEdit[isEnabled=&quot;false&quot;]{
+color: rgb(60, 60, 60);
+}</translation>
     </message>
     <message>
         <source>Offset Correction on Mold Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>模具保护偏移修正</translation>
     </message>
     <message>
         <source>Clamp max stroke</source>
-        <translation type="unfinished"></translation>
+        <translation>锁模最大行程</translation>
     </message>
     <message>
         <source>Max Force mould inst.</source>
-        <translation type="unfinished"></translation>
+        <translation>装模最大力</translation>
     </message>
     <message>
         <source>(%)</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)</translation>
     </message>
     <message>
         <source>          Homing          </source>
-        <translation type="unfinished"></translation>
+        <translation>          回零          </translation>
     </message>
     <message>
         <source>QFrame#frame_3{
@@ -106224,55 +106295,63 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_3{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>Homing Torque Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>回零扭矩限制</translation>
     </message>
     <message>
         <source>Homing position offset</source>
-        <translation type="unfinished"></translation>
+        <translation>回零位置偏移</translation>
     </message>
     <message>
         <source>Homing Speed Reference</source>
-        <translation type="unfinished"></translation>
+        <translation>回零速度</translation>
     </message>
     <message>
         <source>Homing Speed Acceleration Ramp</source>
-        <translation type="unfinished"></translation>
+        <translation>回零加速斜坡</translation>
     </message>
     <message>
         <source>Selection Homing Axis Enabling Mode</source>
-        <translation type="unfinished"></translation>
+        <translation>回零轴使能模式选择</translation>
     </message>
     <message>
         <source>background-color: rgb(242, 243, 243, a);
 color: rgba(0, 160, 232, 255);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(242, 243, 243, a);
+color: rgba(0, 160, 232, 255);</translation>
     </message>
     <message>
         <source>Cross-Head Actual Position</source>
-        <translation type="unfinished"></translation>
+        <translation>十字头实际位置</translation>
     </message>
     <message>
         <source>border: 1px solid rgb(170, 170, 170);
 border-radius: 3px;
 background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 1px solid rgb(170, 170, 170);
+border-radius: 3px;
+background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Mold Homing Request</source>
-        <translation type="unfinished"></translation>
+        <translation>模具回零请求</translation>
     </message>
     <message>
         <source>Mold Thickness Homing Request</source>
-        <translation type="unfinished"></translation>
+        <translation>模厚回零请求</translation>
     </message>
     <message>
         <source>          Motor          </source>
-        <translation type="unfinished"></translation>
+        <translation>          电机          </translation>
     </message>
     <message>
         <source>QFrame#frame_4{
@@ -106280,95 +106359,103 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_4{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>Motor shaft revolution</source>
-        <translation type="unfinished"></translation>
+        <translation>电机轴转数</translation>
     </message>
     <message>
         <source>Moving distance by the motor shaft rotation</source>
-        <translation type="unfinished"></translation>
+        <translation>电机轴每转移动距离</translation>
     </message>
     <message>
         <source>Set Position Limit Clamp Closing</source>
-        <translation type="unfinished"></translation>
+        <translation>合模限位设定</translation>
     </message>
     <message>
         <source>Set Position Limit Clamp Opening</source>
-        <translation type="unfinished"></translation>
+        <translation>开模限位设定</translation>
     </message>
     <message>
         <source>background-color: rgb(242, 243, 243,a);
 color: rgba(0, 160, 232, 255);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(242, 243, 243,a);
+color: rgba(0, 160, 232, 255);</translation>
     </message>
     <message>
         <source>(Nm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(Nm)</translation>
     </message>
     <message>
         <source>Clamp Motor Nominal Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>锁模电机额定扭矩</translation>
     </message>
     <message>
         <source>background-color: rgb(249, 251, 252, a);
 color: rgb(88, 212, 99);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(249, 251, 252, a);
+color: rgb(88, 212, 99);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
-        <translation type="unfinished"></translation>
+        <translation>驱动器正常</translation>
     </message>
     <message>
         <source>Real Clamp</source>
-        <translation type="unfinished"></translation>
+        <translation>锁模实际</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>位置</translation>
     </message>
     <message>
         <source>Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>扭矩</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>速度</translation>
     </message>
     <message>
         <source>Current</source>
-        <translation type="unfinished"></translation>
+        <translation>电流</translation>
     </message>
     <message>
         <source>(A)</source>
-        <translation type="unfinished"></translation>
+        <translation>(A)</translation>
     </message>
     <message>
         <source>Motor Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>电机转速</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>电机温度</translation>
     </message>
     <message>
         <source>border: 0px solid rgba(159, 159, 160, 255);
 color: rgba(60, 60, 60, 255);
 background-color: rgb(250, 249, 249,a);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 0px solid rgba(159, 159, 160, 255);
+color: rgba(60, 60, 60, 255);
+background-color: rgb(250, 249, 249,a);</translation>
     </message>
     <message>
         <source>(°C)</source>
-        <translation type="unfinished"></translation>
+        <translation>(°C)</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>驱动器温度</translation>
     </message>
     <message>
         <source>           Die Height          </source>
-        <translation type="unfinished"></translation>
+        <translation>           调模          </translation>
     </message>
     <message>
         <source>QFrame#frame{
@@ -106376,95 +106463,104 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>Motor shaft revolution Die Height</source>
-        <translation type="unfinished"></translation>
+        <translation>调模电机轴转数</translation>
     </message>
     <message>
         <source>Driving shaft revolution Die Height</source>
-        <translation type="unfinished"></translation>
+        <translation>调模传动轴转数</translation>
     </message>
     <message>
         <source>Encoder Pulses revolution Die Height</source>
-        <translation type="unfinished"></translation>
+        <translation>调模编码器每转脉冲数</translation>
     </message>
     <message>
         <source>Set Self-Adjust Die Height</source>
-        <translation type="unfinished"></translation>
+        <translation>自动调模设定</translation>
     </message>
     <message>
         <source>Time-Out Close Clamp Self-Adjust Die Height</source>
-        <translation type="unfinished"></translation>
+        <translation>自动调模合模监控时间</translation>
     </message>
     <message>
         <source>(Pls)</source>
-        <translation type="unfinished"></translation>
+        <translation>(Pls)</translation>
     </message>
     <message>
         <source>(sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>(秒)</translation>
     </message>
     <message>
         <source>Actual Counter Encoder Die Heght</source>
-        <translation type="unfinished"></translation>
+        <translation>调模编码器实际计数</translation>
     </message>
     <message>
         <source>(Pls)   Real Encoder Die Height Position</source>
-        <translation type="unfinished"></translation>
+        <translation>(Pls)   调模编码器实际位置</translation>
     </message>
     <message>
         <source>Real Linearised Die Height Position</source>
-        <translation type="unfinished"></translation>
+        <translation>调模线性化实际位置</translation>
     </message>
     <message>
         <source>Preset Die Height position</source>
-        <translation type="unfinished"></translation>
+        <translation>调模位置预设</translation>
     </message>
     <message>
         <source>(%)  Low speed set</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)  低速设定</translation>
     </message>
     <message>
         <source>(%) High speed set</source>
-        <translation type="unfinished"></translation>
+        <translation>(%) 高速设定</translation>
     </message>
     <message>
         <source>Deceleration thresold</source>
-        <translation type="unfinished"></translation>
+        <translation>减速阈值</translation>
     </message>
     <message>
         <source>border: 1px solid rgb(170, 170, 170);
 border-radius: 3px;
 background-color: qlineargradient(spread:pad, x1:1, y1:1, x2:1, y2:0, stop:0 rgba(255, 255, 255, 255), stop:0.5 rgba(255, 255, 255, 255), stop:0.7 rgba(255, 255, 255, 255), stop:1 rgba(242, 242, 242, 255));
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 1px solid rgb(170, 170, 170);
+border-radius: 3px;
+background-color: qlineargradient(spread:pad, x1:1, y1:1, x2:1, y2:0, stop:0 rgba(255, 255, 255, 255), stop:0.5 rgba(255, 255, 255, 255), stop:0.7 rgba(255, 255, 255, 255), stop:1 rgba(242, 242, 242, 255));
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>border-radius: 0px;
 border: 0px solid rgba(159, 159, 160, 255);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border-radius: 0px;
+border: 0px solid rgba(159, 159, 160, 255);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Set Die Height Forward </source>
-        <translation type="unfinished"></translation>
+        <translation>调模前进设定 </translation>
     </message>
     <message>
         <source>Set Die Height Backward</source>
-        <translation type="unfinished"></translation>
+        <translation>调模后退设定</translation>
     </message>
     <message>
         <source>Drive OK</source>
-        <translation type="unfinished"></translation>
+        <translation>驱动器正常</translation>
     </message>
 </context>
 <context>
     <name>engineerDosingSetup</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>QTabWidget::pane {
@@ -106491,11 +106587,34 @@ border-top-right-radius: 5px;
 margin-top: 0px;
 color: rgb(60, 60, 60);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QTabWidget::pane {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabBar::tab {
+border: 0.5px solid rgba(0, 70, 117, 160);
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+background-color: rgba(0, 70, 117, 150);
+padding: 3px;
+margin-top: 4px;
+color: rgb(255, 255, 255);
+}
+QTabBar::tab:hover {
+background-color: rgba(0, 70, 117, 200);
+}
+QTabBar::tab:selected {
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
+border: 1px solid rgba(180, 180, 180);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+margin-top: 0px;
+color: rgb(60, 60, 60);
+}</translation>
     </message>
     <message>
         <source>          Setup          </source>
-        <translation type="unfinished"></translation>
+        <translation>          设置          </translation>
     </message>
     <message>
         <source>QFrame#frame{
@@ -106503,43 +106622,51 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>border-radius: 3px;
 border: 0.5px solid rgba(200, 200, 200, 255);
 background-color: rgb(249, 251, 252);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border-radius: 3px;
+border: 0.5px solid rgba(200, 200, 200, 255);
+background-color: rgb(249, 251, 252);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>background-color: transparent;
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: transparent;
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>(rpm/s2)   Speed Acceleration Ramp Dosing Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm/s2)   储料驱动器加速斜坡</translation>
     </message>
     <message>
         <source>(rpm/s2)   Speed Deceleration Ramp Dosing Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm/s2)   储料驱动器减速斜坡</translation>
     </message>
     <message>
         <source>(rpm)   Max motor speed Dosing Mechanism</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)   储料机构电机最高转速</translation>
     </message>
     <message>
         <source>(rpm/s2)   Emergency Speed Decel.Ramp Dosing Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm/s2)   储料驱动器急停减速斜坡</translation>
     </message>
     <message>
         <source>(Pls)   Encoder Pulses revolution Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>(Pls)   储料编码器每转脉冲数</translation>
     </message>
     <message>
         <source>           Homing           </source>
-        <translation type="unfinished"></translation>
+        <translation>           回零           </translation>
     </message>
     <message>
         <source>QFrame#frame_2{
@@ -106547,58 +106674,69 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_2{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>border: 0px;
 background-color: rgb(249, 251, 252);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 0px;
+background-color: rgb(249, 251, 252);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Homing position offset Injector Axis</source>
-        <translation type="unfinished"></translation>
+        <translation>注射轴回零位置偏移</translation>
     </message>
     <message>
         <source>(rpm)   Clenaing Speed Refer. Dosing Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)   储料驱动器清洗速度</translation>
     </message>
     <message>
         <source>(%)   Cleaning Torque Limit Dosing Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)   储料驱动器清洗扭矩限制</translation>
     </message>
     <message>
         <source>Selection Homing Axis Enabling Mode</source>
-        <translation type="unfinished"></translation>
+        <translation>回零轴使能模式选择</translation>
     </message>
     <message>
         <source>background-color: rgb(249, 251, 252);
 color: rgb(88, 212, 99);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(249, 251, 252);
+color: rgb(88, 212, 99);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
-        <translation type="unfinished"></translation>
+        <translation>驱动器正常</translation>
     </message>
     <message>
         <source>border: 1px solid rgb(170, 170, 170);
 border-radius: 3px;
 background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 1px solid rgb(170, 170, 170);
+border-radius: 3px;
+background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Injection Homing Request</source>
-        <translation type="unfinished"></translation>
+        <translation>注射回零请求</translation>
     </message>
     <message>
         <source>background-color: rgb(242, 243, 243);
 color: rgb(0, 160, 232);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(242, 243, 243);
+color: rgb(0, 160, 232);</translation>
     </message>
     <message>
         <source>          Motor          </source>
-        <translation type="unfinished"></translation>
+        <translation>          电机          </translation>
     </message>
     <message>
         <source>QFrame#frame_3{
@@ -106606,64 +106744,70 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_3{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>(rev)   Motor shaft revolution Dosing Mechanism</source>
-        <translation type="unfinished"></translation>
+        <translation>(rev)   储料机构电机轴转数</translation>
     </message>
     <message>
         <source>(rev)   Driving shaft revolution Dosing Mechanism</source>
-        <translation type="unfinished"></translation>
+        <translation>(rev)   储料机构传动轴转数</translation>
     </message>
     <message>
         <source>Real Linearized Screw Position</source>
-        <translation type="unfinished"></translation>
+        <translation>螺杆线性化实际位置</translation>
     </message>
     <message>
         <source>(%)   Real Linearized Dosing Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)   储料线性化实际扭矩</translation>
     </message>
     <message>
         <source>(rpm)  Real Linearized Dosing Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)  储料线性化实际转速</translation>
     </message>
     <message>
         <source>(A)   Real Linearized Dosing Current</source>
-        <translation type="unfinished"></translation>
+        <translation>(A)   储料线性化实际电流</translation>
     </message>
     <message>
         <source>(rpm)   Real Linearized Dosing Motor Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)   储料电机线性化实际转速</translation>
     </message>
     <message>
         <source>border: 0px;
 background-color: rgb(250, 249, 249);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 0px;
+background-color: rgb(250, 249, 249);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>(°C)</source>
-        <translation type="unfinished"></translation>
+        <translation>(°C)</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>电机温度</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>驱动器温度</translation>
     </message>
     <message>
         <source>Drive OK</source>
-        <translation type="unfinished"></translation>
+        <translation>驱动器正常</translation>
     </message>
 </context>
 <context>
     <name>engineerEjectorSetup</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>QTabWidget::pane {
@@ -106690,11 +106834,34 @@ border-top-right-radius: 5px;
 margin-top: 0px;
 color: rgb(60, 60, 60);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QTabWidget::pane {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabBar::tab {
+border: 0.5px solid rgba(0, 70, 117, 160);
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+background-color: rgba(0, 70, 117, 150);
+padding: 3px;
+margin-top: 4px;
+color: rgb(255, 255, 255);
+}
+QTabBar::tab:hover {
+background-color: rgba(0, 70, 117, 200);
+}
+QTabBar::tab:selected {
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
+border: 1px solid rgba(180, 180, 180);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+margin-top: 0px;
+color: rgb(60, 60, 60);
+}</translation>
     </message>
     <message>
         <source>           Setup          </source>
-        <translation type="unfinished"></translation>
+        <translation>           设置          </translation>
     </message>
     <message>
         <source>QFrame#frame{
@@ -106702,84 +106869,97 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>border-radius: 3px;
 border: 0.5px solid rgba(200, 200, 200, 255);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border-radius: 3px;
+border: 0.5px solid rgba(200, 200, 200, 255);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Speed Acceleration Ramp Ejector Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>顶针驱动器加速斜坡</translation>
     </message>
     <message>
         <source>Speed Deceleration Ramp Ejector Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>顶针驱动器减速斜坡</translation>
     </message>
     <message>
         <source>Mould Installing Speed Refer. Ejector Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>顶针驱动器装模速度</translation>
     </message>
     <message>
         <source>Mould Installing Torque Limit Ejector Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>顶针驱动器装模扭矩限制</translation>
     </message>
     <message>
         <source>Max motor speed Ejector Mechanism</source>
-        <translation type="unfinished"></translation>
+        <translation>顶针机构电机最高转速</translation>
     </message>
     <message>
         <source>Emergency Speed Decel.Ramp Ejector Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>顶针驱动器急停减速斜坡</translation>
     </message>
     <message>
         <source>Encoder Pulses revolution Ejector</source>
-        <translation type="unfinished"></translation>
+        <translation>顶针编码器每转脉冲数</translation>
     </message>
     <message>
         <source>border-radius: 0px;
 border: 0px solid rgba(200, 200, 200, 255);
 color: rgba(60,60,60,a);</source>
-        <translation type="unfinished"></translation>
+        <translation>border-radius: 0px;
+border: 0px solid rgba(200, 200, 200, 255);
+color: rgba(60,60,60,a);</translation>
     </message>
     <message>
         <source>border-radius: 0px;
 border: 0px solid rgba(200, 200, 200, 255);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border-radius: 0px;
+border: 0px solid rgba(200, 200, 200, 255);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>(%)</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)</translation>
     </message>
     <message>
         <source>(rpm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)</translation>
     </message>
     <message>
         <source>(Pls)</source>
-        <translation type="unfinished"></translation>
+        <translation>(Pls)</translation>
     </message>
     <message>
         <source>          Homing          </source>
-        <translation type="unfinished"></translation>
+        <translation>          回零          </translation>
     </message>
     <message>
         <source>border: 1px solid rgb(170, 170, 170);
 border-radius: 3px;
 background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 1px solid rgb(170, 170, 170);
+border-radius: 3px;
+background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Ejector Homing Request</source>
-        <translation type="unfinished"></translation>
+        <translation>顶针回零请求</translation>
     </message>
     <message>
         <source>QFrame#frame_2{
@@ -106787,31 +106967,35 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_2{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>Selection Homing Axis Enabling Mode</source>
-        <translation type="unfinished"></translation>
+        <translation>回零轴使能模式选择</translation>
     </message>
     <message>
         <source>Homing position offset Ejector Axis</source>
-        <translation type="unfinished"></translation>
+        <translation>顶针轴回零位置偏移</translation>
     </message>
     <message>
         <source>Homing Speed Acceleration Ramp Eject.Axis</source>
-        <translation type="unfinished"></translation>
+        <translation>顶针轴回零加速斜坡</translation>
     </message>
     <message>
         <source>Homing Speed Reference Ejector Axis</source>
-        <translation type="unfinished"></translation>
+        <translation>顶针轴回零速度</translation>
     </message>
     <message>
         <source>Homing Torque Limit Ejector Axis</source>
-        <translation type="unfinished"></translation>
+        <translation>顶针轴回零扭矩限制</translation>
     </message>
     <message>
         <source>           Motor           </source>
-        <translation type="unfinished"></translation>
+        <translation>           电机           </translation>
     </message>
     <message>
         <source>QFrame#frame_3{
@@ -106819,96 +107003,102 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_3{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>Motor shaft revolution Ejector Mechanism</source>
-        <translation type="unfinished"></translation>
+        <translation>顶针机构电机轴转数</translation>
     </message>
     <message>
         <source>Moving distance by the motor shaft rotation</source>
-        <translation type="unfinished"></translation>
+        <translation>电机轴每转移动距离</translation>
     </message>
     <message>
         <source>Set Position Limit Ejector Backwarding</source>
-        <translation type="unfinished"></translation>
+        <translation>顶退限位设定</translation>
     </message>
     <message>
         <source>Set Position Limit Ejector Forwarding</source>
-        <translation type="unfinished"></translation>
+        <translation>顶出限位设定</translation>
     </message>
     <message>
         <source>color: rgb(0, 160, 232);</source>
-        <translation type="unfinished"></translation>
+        <translation>color: rgb(0, 160, 232);</translation>
     </message>
     <message>
         <source>(Nm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(Nm)</translation>
     </message>
     <message>
         <source>Ejector Motor Nominal Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>顶针电机额定扭矩</translation>
     </message>
     <message>
         <source>background-color: rgb(249, 251, 252, a);
 color: rgb(88, 212, 99);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(249, 251, 252, a);
+color: rgb(88, 212, 99);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
-        <translation type="unfinished"></translation>
+        <translation>驱动器正常</translation>
     </message>
     <message>
         <source>Real Ejector</source>
-        <translation type="unfinished"></translation>
+        <translation>顶针实际</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>位置</translation>
     </message>
     <message>
         <source>border: 0px;
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 0px;
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>扭矩</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>速度</translation>
     </message>
     <message>
         <source>(A)</source>
-        <translation type="unfinished"></translation>
+        <translation>(A)</translation>
     </message>
     <message>
         <source>Current</source>
-        <translation type="unfinished"></translation>
+        <translation>电流</translation>
     </message>
     <message>
         <source>Motor Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>电机转速</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>电机温度</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>驱动器温度</translation>
     </message>
     <message>
         <source>Drive OK</source>
-        <translation type="unfinished"></translation>
+        <translation>驱动器正常</translation>
     </message>
 </context>
 <context>
     <name>engineerInjUnitSetup</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>* {
@@ -106949,11 +107139,48 @@ border-top-right-radius: 5px;
 margin-top: 0px;
 color: rgb(60, 60, 60);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>* {
+background-color: rgba(242, 243, 243, 255);
+}
+QTabWidget * {
+border-top-left-radius: 0px;
+}
+QTabWidget * {
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+}
+QTabBar * {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabWidget::pane {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabBar::tab {
+border: 0.5px solid rgba(116, 135, 132, 120);
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+background-color: rgba(116, 135, 132, 100);
+padding: 3px;
+margin-top: 4px;
+color: rgb(255, 255, 255);
+}
+QTabBar::tab:hover {
+background-color: rgba(116, 135, 132, 200);
+}
+QTabBar::tab:selected {
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
+border: 1px solid rgba(180, 180, 180);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+margin-top: 0px;
+color: rgb(60, 60, 60);
+}</translation>
     </message>
     <message>
         <source>           Setup          </source>
-        <translation type="unfinished"></translation>
+        <translation>           设置          </translation>
     </message>
     <message>
         <source>QFrame#frame_4{
@@ -106961,55 +107188,63 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_4{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>border-radius: 3px;
 border: 0.5px solid rgba(200, 200, 200, 255);
 background-color: rgb(249, 251, 252, a);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border-radius: 3px;
+border: 0.5px solid rgba(200, 200, 200, 255);
+background-color: rgb(249, 251, 252, a);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>background-color: rgb(249, 251, 252, a);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(249, 251, 252, a);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Speed Acceleration Ramp Injector Unit Drive </source>
-        <translation type="unfinished"></translation>
+        <translation>射台驱动器加速斜坡 </translation>
     </message>
     <message>
         <source>Speed Deceleration Ramp Injector Unit Drive </source>
-        <translation type="unfinished"></translation>
+        <translation>射台驱动器减速斜坡 </translation>
     </message>
     <message>
         <source>Mold Install Speed Reference Inj. Unit Drive </source>
-        <translation type="unfinished"></translation>
+        <translation>射台驱动器装模速度 </translation>
     </message>
     <message>
         <source>(%)        Mold Install Torque Limit Injector Unit Drive </source>
-        <translation type="unfinished"></translation>
+        <translation>(%)        射台驱动器装模扭矩限制 </translation>
     </message>
     <message>
         <source>(rpm)   Max motor speed Injector Unit Mechanism </source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)   射台机构电机最高转速 </translation>
     </message>
     <message>
         <source>Emergency Speed Decel.Ramp Injection Unit Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>射台驱动器急停减速斜坡</translation>
     </message>
     <message>
         <source>(Pls)   Encoder Pulses revolution Injection Unit</source>
-        <translation type="unfinished"></translation>
+        <translation>(Pls)   射台编码器每转脉冲数</translation>
     </message>
     <message>
         <source>Injection Unit Max Stroke Position</source>
-        <translation type="unfinished"></translation>
+        <translation>射台最大行程位置</translation>
     </message>
     <message>
         <source>          Homing          </source>
-        <translation type="unfinished"></translation>
+        <translation>          回零          </translation>
     </message>
     <message>
         <source>QFrame#frame_2{
@@ -107017,38 +107252,45 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_2{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>Homing position offset Injector Unit Axis</source>
-        <translation type="unfinished"></translation>
+        <translation>射台轴回零位置偏移</translation>
     </message>
     <message>
         <source>Homing Speed Acceleration Ramp Inj. Unit Axis</source>
-        <translation type="unfinished"></translation>
+        <translation>射台轴回零加速斜坡</translation>
     </message>
     <message>
         <source>Homing Speed Reference Injector Unit Axis </source>
-        <translation type="unfinished"></translation>
+        <translation>射台轴回零速度 </translation>
     </message>
     <message>
         <source>(%)   Homing Torque Limit Injector Unit Axis</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)   射台轴回零扭矩限制</translation>
     </message>
     <message>
         <source>border: 1px solid rgb(170, 170, 170);
 border-radius: 3px;
 background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 1px solid rgb(170, 170, 170);
+border-radius: 3px;
+background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Homing Request</source>
-        <translation type="unfinished"></translation>
+        <translation>回零请求</translation>
     </message>
     <message>
         <source>          Motor          </source>
-        <translation type="unfinished"></translation>
+        <translation>          电机          </translation>
     </message>
     <message>
         <source>QFrame#frame{
@@ -107056,67 +107298,75 @@ border-radius: 10px;
 border: 1px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame{
+border-radius: 10px;
+border: 1px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>Motor shaft revolution Injection Unit Mechanism</source>
-        <translation type="unfinished"></translation>
+        <translation>射台机构电机轴转数</translation>
     </message>
     <message>
         <source>Moving distance by the motor shaft rotation</source>
-        <translation type="unfinished"></translation>
+        <translation>电机轴每转移动距离</translation>
     </message>
     <message>
         <source>Injection Screw Plastificantion Diameter</source>
-        <translation type="unfinished"></translation>
+        <translation>注射螺杆塑化直径</translation>
     </message>
     <message>
         <source>(Nm)   Injection Motor Nominal Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>(Nm)   注射电机额定扭矩</translation>
     </message>
     <message>
         <source>Set Position Limit Injection Unit Backward</source>
-        <translation type="unfinished"></translation>
+        <translation>射台后退限位设定</translation>
     </message>
     <message>
         <source>Set Position Limit Injection Unit Forward</source>
-        <translation type="unfinished"></translation>
+        <translation>射台前进限位设定</translation>
     </message>
     <message>
         <source>background-color: rgb(249, 251, 252, a);
 color: rgb(88, 212, 99);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(249, 251, 252, a);
+color: rgb(88, 212, 99);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
-        <translation type="unfinished"></translation>
+        <translation>驱动器正常</translation>
     </message>
     <message>
         <source>background-color: rgb(242, 243, 243,a);
 color: rgba(0, 160, 232, 255);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(242, 243, 243,a);
+color: rgba(0, 160, 232, 255);</translation>
     </message>
     <message>
         <source>border: 0px solid rgba(159, 159, 160, 255);
 color: rgba(60, 60, 60, 255);
 background-color: rgb(250, 249, 249,a);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 0px solid rgba(159, 159, 160, 255);
+color: rgba(60, 60, 60, 255);
+background-color: rgb(250, 249, 249,a);</translation>
     </message>
     <message>
         <source>(°C)</source>
-        <translation type="unfinished"></translation>
+        <translation>(°C)</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>电机温度</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>驱动器温度</translation>
     </message>
     <message>
         <source>        Visualization        </source>
-        <translation type="unfinished"></translation>
+        <translation>        显示        </translation>
     </message>
     <message>
         <source>QFrame#frame_3{
@@ -107124,47 +107374,52 @@ border-radius: 10px;
 border: 0.5px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_3{
+border-radius: 10px;
+border: 0.5px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>background-color: rgb(242, 243, 243, a);
 color: rgba(0, 160, 232, 255);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(242, 243, 243, a);
+color: rgba(0, 160, 232, 255);</translation>
     </message>
     <message>
         <source>Real Linearized Inj. Unit Position</source>
-        <translation type="unfinished"></translation>
+        <translation>射台线性化实际位置</translation>
     </message>
     <message>
         <source>(%)   Real Linearized Inj. Unit Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)   射台线性化实际扭矩</translation>
     </message>
     <message>
         <source>Real Linearized Inj. Unit Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>射台线性化实际速度</translation>
     </message>
     <message>
         <source>(A)   Real Linearized Inj. Unit Current</source>
-        <translation type="unfinished"></translation>
+        <translation>(A)   射台线性化实际电流</translation>
     </message>
     <message>
         <source>(rpm)   Real Linearized Inj. Unit Motor Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)   射台电机线性化实际转速</translation>
     </message>
     <message>
         <source>Real Linearised Inj. Unit Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>射台线性化实际压力</translation>
     </message>
     <message>
         <source>Drive OK</source>
-        <translation type="unfinished"></translation>
+        <translation>驱动器正常</translation>
     </message>
 </context>
 <context>
     <name>engineerInjectionSetup</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>* {
@@ -107194,11 +107449,37 @@ border-top-right-radius: 5px;
 margin-top: 0px;
 color: rgb(60, 60, 60);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>* {
+background-color: rgb(242, 243, 243);
+}
+QTabWidget::pane {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabBar::tab {
+border: 0.5px solid rgba(116, 135, 132, 120);
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+background-color: rgba(116, 135, 132, 100);
+padding: 3px;
+margin-top: 4px;
+color: rgb(255, 255, 255);
+}
+QTabBar::tab:hover {
+background-color: rgba(116, 135, 132, 200);
+}
+QTabBar::tab:selected {
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
+border: 1px solid rgba(180, 180, 180);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+margin-top: 0px;
+color: rgb(60, 60, 60);
+}</translation>
     </message>
     <message>
         <source>           Setup          </source>
-        <translation type="unfinished"></translation>
+        <translation>           设置          </translation>
     </message>
     <message>
         <source>QFrame#frame_4{
@@ -107206,75 +107487,87 @@ border-radius: 10px;
 border: 0.5px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_4{
+border-radius: 10px;
+border: 0.5px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>border-radius: 3px;
 border: 0.5px solid rgba(200, 200, 200, 255);
 background-color: rgb(249, 251, 252);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border-radius: 3px;
+border: 0.5px solid rgba(200, 200, 200, 255);
+background-color: rgb(249, 251, 252);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>border: 0px;
 background-color: rgb(249, 251, 252);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 0px;
+background-color: rgb(249, 251, 252);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>background-color: rgb(249, 251, 252);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(249, 251, 252);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Speed Acceleration Ramp Injector Drive </source>
-        <translation type="unfinished"></translation>
+        <translation>注射驱动器加速斜坡 </translation>
     </message>
     <message>
         <source>Speed Deceleration Ramp Injector Drive </source>
-        <translation type="unfinished"></translation>
+        <translation>注射驱动器减速斜坡 </translation>
     </message>
     <message>
         <source>Cleaning Speed Reference Injector Drive </source>
-        <translation type="unfinished"></translation>
+        <translation>注射驱动器清洗速度 </translation>
     </message>
     <message>
         <source>(%)   Cleaning  Torque Limit Injector Drive </source>
-        <translation type="unfinished"></translation>
+        <translation>(%)   注射驱动器清洗扭矩限制 </translation>
     </message>
     <message>
         <source>(rpm)   Max motor speed Injector Mechanism </source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)   注射机构电机最高转速 </translation>
     </message>
     <message>
         <source>Emergency Speed Decel.Ramp Injection Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>注射驱动器急停减速斜坡</translation>
     </message>
     <message>
         <source>(Pls)   Encoder Pulses revolution Injection </source>
-        <translation type="unfinished"></translation>
+        <translation>(Pls)   注射编码器每转脉冲数 </translation>
     </message>
     <message>
         <source>Injection Max Pressure Setting</source>
-        <translation type="unfinished"></translation>
+        <translation>注射最高压力设定</translation>
     </message>
     <message>
         <source>(N)   Injection Pressure Load Cell Nominal Ratio</source>
-        <translation type="unfinished"></translation>
+        <translation>(N)   注射压力传感器额定比率</translation>
     </message>
     <message>
         <source>background-color: rgb(242, 243, 243);
 color: rgb(0, 160, 232);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(242, 243, 243);
+color: rgb(0, 160, 232);</translation>
     </message>
     <message>
         <source>Injection Pressure 
 At Motor Nominal Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>电机额定扭矩时
+注射压力</translation>
     </message>
     <message>
         <source>          Homing          </source>
-        <translation type="unfinished"></translation>
+        <translation>          回零          </translation>
     </message>
     <message>
         <source>QFrame#frame_2{
@@ -107282,42 +107575,49 @@ border-radius: 10px;
 border: 0.5px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_2{
+border-radius: 10px;
+border: 0.5px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>Homing position offset Injector Axis</source>
-        <translation type="unfinished"></translation>
+        <translation>注射轴回零位置偏移</translation>
     </message>
     <message>
         <source>Homing Speed Acceleration Ramp Inj. Axis</source>
-        <translation type="unfinished"></translation>
+        <translation>注射轴回零加速斜坡</translation>
     </message>
     <message>
         <source>Homing Speed Reference Injector Axis </source>
-        <translation type="unfinished"></translation>
+        <translation>注射轴回零速度 </translation>
     </message>
     <message>
         <source>(%)   Homing Torque Limit Injector Axis</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)   注射轴回零扭矩限制</translation>
     </message>
     <message>
         <source>??????</source>
-        <translation type="unfinished"></translation>
+        <translation>??????</translation>
     </message>
     <message>
         <source>border: 1px solid rgb(170, 170, 170);
 border-radius: 3px;
 background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 1px solid rgb(170, 170, 170);
+border-radius: 3px;
+background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Homing Request</source>
-        <translation type="unfinished"></translation>
+        <translation>回零请求</translation>
     </message>
     <message>
         <source>          Motor          </source>
-        <translation type="unfinished"></translation>
+        <translation>          电机          </translation>
     </message>
     <message>
         <source>QFrame#frame{
@@ -107325,74 +107625,81 @@ border-radius: 10px;
 border: 0.5px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame{
+border-radius: 10px;
+border: 0.5px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>Motor shaft revolution Injection Mechanism</source>
-        <translation type="unfinished"></translation>
+        <translation>注射机构电机轴转数</translation>
     </message>
     <message>
         <source>Moving distance by the motor shaft rotation</source>
-        <translation type="unfinished"></translation>
+        <translation>电机轴每转移动距离</translation>
     </message>
     <message>
         <source>Injection Screw Plastificantion Diameter</source>
-        <translation type="unfinished"></translation>
+        <translation>注射螺杆塑化直径</translation>
     </message>
     <message>
         <source>(Nm)   Injection Motor Nominal Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>(Nm)   注射电机额定扭矩</translation>
     </message>
     <message>
         <source>Set Position Limit Injection</source>
-        <translation type="unfinished"></translation>
+        <translation>注射限位设定</translation>
     </message>
     <message>
         <source>Set Position Limit Suckback</source>
-        <translation type="unfinished"></translation>
+        <translation>松退限位设定</translation>
     </message>
     <message>
         <source>background-color: rgb(249, 251, 252, a);
 color: rgb(88, 212, 99);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(249, 251, 252, a);
+color: rgb(88, 212, 99);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
-        <translation type="unfinished"></translation>
+        <translation>驱动器正常</translation>
     </message>
     <message>
         <source>border: 0px;
 background-color: rgb(250, 249, 249);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 0px;
+background-color: rgb(250, 249, 249);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>(°C)</source>
-        <translation type="unfinished"></translation>
+        <translation>(°C)</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>电机温度</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>驱动器温度</translation>
     </message>
     <message>
         <source>0</source>
-        <translation type="unfinished"></translation>
+        <translation>0</translation>
     </message>
     <message>
         <source>(Nm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(Nm)</translation>
     </message>
     <message>
         <source>Nominal Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>额定扭矩</translation>
     </message>
     <message>
         <source>        Visualization        </source>
-        <translation type="unfinished"></translation>
+        <translation>        显示        </translation>
     </message>
     <message>
         <source>QFrame#frame_3{
@@ -107400,80 +107707,86 @@ border-radius: 10px;
 border: 0.5px solid rgba(210, 210, 210, 255);
 background-color: rgb(248, 248, 249);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_3{
+border-radius: 10px;
+border: 0.5px solid rgba(210, 210, 210, 255);
+background-color: rgb(248, 248, 249);
+}</translation>
     </message>
     <message>
         <source>Real Linearized Injection Position</source>
-        <translation type="unfinished"></translation>
+        <translation>注射线性化实际位置</translation>
     </message>
     <message>
         <source>(%)   Real Linearized Injection Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)   注射线性化实际扭矩</translation>
     </message>
     <message>
         <source>Real Linearized Injection Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>注射线性化实际速度</translation>
     </message>
     <message>
         <source>(A)   Real Linearized Injection Current</source>
-        <translation type="unfinished"></translation>
+        <translation>(A)   注射线性化实际电流</translation>
     </message>
     <message>
         <source>(rpm)   Real Linearized Injection Motor Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)   注射电机线性化实际转速</translation>
     </message>
     <message>
         <source>Real Linearised Injection Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>注射线性化实际压力</translation>
     </message>
     <message>
         <source>Loadcell Reset</source>
-        <translation type="unfinished"></translation>
+        <translation>压力传感器清零</translation>
     </message>
     <message>
         <source>Injection Pressure Start Holding</source>
-        <translation type="unfinished"></translation>
+        <translation>转保压注射压力</translation>
     </message>
     <message>
         <source>Injection Position Start Holding</source>
-        <translation type="unfinished"></translation>
+        <translation>转保压注射位置</translation>
     </message>
     <message>
         <source>Injection Holding Max Position</source>
-        <translation type="unfinished"></translation>
+        <translation>保压最大位置</translation>
     </message>
     <message>
         <source>Injection Holding Min Position</source>
-        <translation type="unfinished"></translation>
+        <translation>保压最小位置</translation>
     </message>
     <message>
         <source>Max Injection Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>最高注射速度</translation>
     </message>
     <message>
         <source>Max Dosing Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>最高储料转速</translation>
     </message>
     <message>
         <source>Max Dosing Back-Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>最高储料背压</translation>
     </message>
     <message>
         <source>Drive OK</source>
-        <translation type="unfinished"></translation>
+        <translation>驱动器正常</translation>
     </message>
 </context>
 <context>
     <name>engineerMachineInfo</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>QFrame#engineerMachineInfo{
 background-color: rgb(242, 243, 243);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#engineerMachineInfo{
+background-color: rgb(242, 243, 243);
+}</translation>
     </message>
     <message>
         <source>QFrame#KorvelinFrame1_2{
@@ -107482,16 +107795,22 @@ border: 1px solid rgb(158, 159, 159);
 border-top-left-radius: 5px;
 border-top-right-radius: 5px;
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#KorvelinFrame1_2{
+background-color: rgb(165, 174, 173);
+border: 1px solid rgb(158, 159, 159);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+}</translation>
     </message>
     <message>
         <source>background-color: rgba(255, 255, 255, 0);
 color: rgb(255, 255, 255);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgba(255, 255, 255, 0);
+color: rgb(255, 255, 255);</translation>
     </message>
     <message>
         <source>Machine Infomation</source>
-        <translation type="unfinished"></translation>
+        <translation>机器信息</translation>
     </message>
     <message>
         <source>QFrame#frame_13{
@@ -107500,101 +107819,117 @@ border: 1px solid rgb(210, 210, 210);
 border-bottom-left-radius: 10px;
 border-bottom-right-radius: 10px;
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_13{
+background-color: rgb(245, 245, 246);
+border: 1px solid rgb(210, 210, 210);
+border-bottom-left-radius: 10px;
+border-bottom-right-radius: 10px;
+}</translation>
     </message>
     <message>
         <source>color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Machine model</source>
-        <translation type="unfinished"></translation>
+        <translation>机器型号</translation>
     </message>
     <message>
         <source>border-radius: 3px;
 border: 1px solid rgb(200, 200, 200);
 color: rgb(60, 60, 60);
 background-color: rgb(255, 255, 255);</source>
-        <translation type="unfinished"></translation>
+        <translation>border-radius: 3px;
+border: 1px solid rgb(200, 200, 200);
+color: rgb(60, 60, 60);
+background-color: rgb(255, 255, 255);</translation>
     </message>
     <message>
         <source>Model</source>
-        <translation type="unfinished"></translation>
+        <translation>型号</translation>
     </message>
     <message>
         <source>Machine tons</source>
-        <translation type="unfinished"></translation>
+        <translation>机器吨位</translation>
     </message>
     <message>
         <source>TON</source>
-        <translation type="unfinished"></translation>
+        <translation>TON</translation>
     </message>
     <message>
         <source>Screw size</source>
-        <translation type="unfinished"></translation>
+        <translation>螺杆直径</translation>
     </message>
     <message>
         <source>Ø </source>
-        <translation type="unfinished"></translation>
+        <translation>Ø </translation>
     </message>
     <message>
         <source>Manufacturing Date</source>
-        <translation type="unfinished"></translation>
+        <translation>生产日期</translation>
     </message>
     <message>
         <source>2202</source>
-        <translation type="unfinished"></translation>
+        <translation>2202</translation>
     </message>
     <message>
         <source>Screw Type</source>
-        <translation type="unfinished"></translation>
+        <translation>螺杆类型</translation>
     </message>
     <message>
         <source>Machine Type</source>
-        <translation type="unfinished"></translation>
+        <translation>机器类型</translation>
     </message>
     <message>
         <source>Machine ID Number/Code</source>
-        <translation type="unfinished"></translation>
+        <translation>机器编号/代码</translation>
     </message>
     <message>
         <source>Company Name</source>
-        <translation type="unfinished"></translation>
+        <translation>公司名称</translation>
     </message>
     <message>
         <source>Web Browser visualization</source>
-        <translation type="unfinished"></translation>
+        <translation>网页浏览器显示</translation>
     </message>
     <message>
         <source>border: 1px solid rgb(170, 170, 170);
 border-radius: 3px;
 background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 1px solid rgb(170, 170, 170);
+border-radius: 3px;
+background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>background-color: rgb(165, 174, 173);
 border: 1px solid rgb(158, 159, 159);
 border-radius: 5px;
 color: rgb(255, 255, 255);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(165, 174, 173);
+border: 1px solid rgb(158, 159, 159);
+border-radius: 5px;
+color: rgb(255, 255, 255);</translation>
     </message>
     <message>
         <source>Remote Assistence</source>
-        <translation type="unfinished">远程协助</translation>
+        <translation>远程协助</translation>
     </message>
 </context>
 <context>
     <name>engineerSettingMain</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>QFrame#engineerSettingMain{
 background-color: rgb(242, 243, 243);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#engineerSettingMain{
+background-color: rgb(242, 243, 243);
+}</translation>
     </message>
     <message>
         <source>QFrame#KorvelinFrame1_2{
@@ -107603,16 +107938,22 @@ border: 1px solid rgb(158, 159, 159);
 border-top-left-radius: 5px;
 border-top-right-radius: 5px;
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#KorvelinFrame1_2{
+background-color: rgb(165, 174, 173);
+border: 1px solid rgb(158, 159, 159);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+}</translation>
     </message>
     <message>
         <source>background-color: rgba(255, 255, 255, 0);
 color: rgb(255, 255, 255);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgba(255, 255, 255, 0);
+color: rgb(255, 255, 255);</translation>
     </message>
     <message>
         <source>Engineer Setting</source>
-        <translation type="unfinished">工程师设置</translation>
+        <translation>工程师设置</translation>
     </message>
     <message>
         <source>QFrame#frame_13{
@@ -107621,2155 +107962,2172 @@ border: 1px solid rgb(210, 210, 210);
 border-bottom-left-radius: 10px;
 border-bottom-right-radius: 10px;
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_13{
+background-color: rgb(245, 245, 246);
+border: 1px solid rgb(210, 210, 210);
+border-bottom-left-radius: 10px;
+border-bottom-right-radius: 10px;
+}</translation>
     </message>
     <message>
         <source>color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Stroke</source>
-        <translation type="unfinished"></translation>
+        <translation>行程</translation>
     </message>
     <message>
         <source>Real position</source>
-        <translation type="unfinished"></translation>
+        <translation>实际位置</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>速度</translation>
     </message>
     <message>
         <source>Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>扭矩</translation>
     </message>
     <message>
         <source>border: 0px;
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 0px;
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>(%)</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)</translation>
     </message>
     <message>
         <source>Injection</source>
-        <translation type="unfinished"></translation>
+        <translation>注射</translation>
     </message>
     <message>
         <source>border-radius: 3px;
 border: 1px solid rgb(200, 200, 200);
 background-color: rgb(252, 252, 252);
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border-radius: 3px;
+border: 1px solid rgb(200, 200, 200);
+background-color: rgb(252, 252, 252);
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>background-color: rgb(242, 243, 243);
 color: rgb(0, 160, 232);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(242, 243, 243);
+color: rgb(0, 160, 232);</translation>
     </message>
     <message>
         <source>Clamp</source>
-        <translation type="unfinished"></translation>
+        <translation>锁模</translation>
     </message>
     <message>
         <source>Ejector</source>
-        <translation type="unfinished">顶针</translation>
+        <translation>顶针</translation>
     </message>
     <message>
         <source>Die-height</source>
-        <translation type="unfinished"></translation>
+        <translation>调模</translation>
     </message>
     <message>
         <source>Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>储料</translation>
     </message>
     <message>
         <source>(rpm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)</translation>
     </message>
     <message>
         <source>Carriage</source>
-        <translation type="unfinished"></translation>
+        <translation>射台</translation>
     </message>
     <message>
         <source>Injection Max Pressure Setting</source>
-        <translation type="unfinished"></translation>
+        <translation>注射最高压力设定</translation>
     </message>
     <message>
         <source>Max Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>最高温度</translation>
     </message>
     <message>
         <source>border: 1px solid rgb(170, 170, 170);
 border-radius: 3px;
 background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
 color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>border: 1px solid rgb(170, 170, 170);
+border-radius: 3px;
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
+color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Dosing Max BackPressure Set</source>
-        <translation type="unfinished"></translation>
+        <translation>储料最大背压设定</translation>
     </message>
 </context>
 <context>
     <name>fileTransfer</name>
     <message>
         <source>Dialog</source>
-        <translation type="unfinished"></translation>
+        <translation>对话框</translation>
     </message>
     <message>
         <source>The host PLC was not found. Please check the PLCs settings and if properly turned on.</source>
-        <translation type="unfinished"></translation>
+        <translation>未找到主机PLC。请检查PLC设置以及是否已正常开机。</translation>
     </message>
     <message>
         <source>The connection was refused by the peer. Make sure the filesink server is running, and check that the PLC host name and port settings are correct.</source>
-        <translation type="unfinished"></translation>
+        <translation>连接被对方拒绝。请确认 filesink 服务器正在运行，并检查PLC主机名和端口设置是否正确。</translation>
     </message>
     <message>
         <source>The following error occurred: %1.</source>
-        <translation type="unfinished"></translation>
+        <translation>发生以下错误：%1。</translation>
     </message>
     <message>
         <source>Files Transfer Manager</source>
-        <translation type="unfinished"></translation>
+        <translation>文件传输管理器</translation>
     </message>
 </context>
 <context>
     <name>formAlarmSettings</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>Alarm Option</source>
-        <translation type="unfinished"></translation>
+        <translation>报警选项</translation>
     </message>
     <message>
         <source>Unmaned operation selection</source>
-        <translation type="unfinished"></translation>
+        <translation>无人值守操作选择</translation>
     </message>
     <message>
         <source>20.00</source>
-        <translation type="unfinished"></translation>
+        <translation>20.00</translation>
     </message>
     <message>
         <source>(min)</source>
-        <translation type="unfinished"></translation>
+        <translation>(min)</translation>
     </message>
     <message>
         <source>Enable Opening after mold Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>模具保护后允许开模</translation>
     </message>
     <message>
         <source>Stop ejector when find error about residual quantity</source>
-        <translation type="unfinished"></translation>
+        <translation>余料异常时停止顶出</translation>
     </message>
     <message>
         <source>Injection during over high tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>超上限公差时仍注射</translation>
     </message>
     <message>
         <source>Set Delay Buzzer Alarms</source>
-        <translation type="unfinished"></translation>
+        <translation>报警蜂鸣器延时设定</translation>
     </message>
     <message>
         <source>0.00</source>
-        <translation type="unfinished"></translation>
+        <translation>0.00</translation>
     </message>
     <message>
         <source>999.00</source>
-        <translation type="unfinished"></translation>
+        <translation>999.00</translation>
     </message>
     <message>
         <source>(sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>(秒)</translation>
     </message>
     <message>
         <source>Start Cycle</source>
-        <translation type="unfinished"></translation>
+        <translation>启动周期</translation>
     </message>
     <message>
         <source>Modification
 History</source>
-        <translation type="unfinished"></translation>
+        <translation>修改
+历史</translation>
     </message>
 </context>
 <context>
     <name>formAllFunction</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>     Function List1     </source>
-        <translation type="unfinished"></translation>
+        <translation>     功能列表1     </translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>Disable Mold Protect</source>
-        <translation type="unfinished"></translation>
+        <translation>禁用模具保护</translation>
     </message>
     <message>
         <source>28</source>
-        <translation type="unfinished"></translation>
+        <translation>28</translation>
     </message>
     <message>
         <source>Enable Injection Core (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>启用注射抽芯 (暂未实现)</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>Enable Mold Prot. with semi/auto cycle (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>半自动/全自动周期中启用模具保护 (暂未实现)</translation>
     </message>
     <message>
         <source>29</source>
-        <translation type="unfinished"></translation>
+        <translation>29</translation>
     </message>
     <message>
         <source>Enable Gas Injection (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>启用气辅注射 (暂未实现)</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>Enable Opening after mold Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>模具保护后允许开模</translation>
     </message>
     <message>
         <source>30</source>
-        <translation type="unfinished"></translation>
+        <translation>30</translation>
     </message>
     <message>
         <source>Extrusion</source>
-        <translation type="unfinished"></translation>
+        <translation>挤出</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>Retry with Ejector When Occur Mold Protect</source>
-        <translation type="unfinished"></translation>
+        <translation>模具保护时顶针重试</translation>
     </message>
     <message>
         <source>31</source>
-        <translation type="unfinished"></translation>
+        <translation>31</translation>
     </message>
     <message>
         <source>Selection Enable Shut Out Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>启用射嘴封闭</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>Die Height Self-Adjust Enabling</source>
-        <translation type="unfinished"></translation>
+        <translation>启用自动调模</translation>
     </message>
     <message>
         <source>32</source>
-        <translation type="unfinished"></translation>
+        <translation>32</translation>
     </message>
     <message>
         <source> Valve Gate 1</source>
-        <translation type="unfinished"></translation>
+        <translation> 针阀1</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>Strain Gage 1</source>
-        <translation type="unfinished"></translation>
+        <translation>应变片1</translation>
     </message>
     <message>
         <source>33</source>
-        <translation type="unfinished"></translation>
+        <translation>33</translation>
     </message>
     <message>
         <source> Valve Gate 2</source>
-        <translation type="unfinished"></translation>
+        <translation> 针阀2</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>Strain Gage 2</source>
-        <translation type="unfinished"></translation>
+        <translation>应变片2</translation>
     </message>
     <message>
         <source>34</source>
-        <translation type="unfinished"></translation>
+        <translation>34</translation>
     </message>
     <message>
         <source> Valve Gate 3</source>
-        <translation type="unfinished"></translation>
+        <translation> 针阀3</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>Strain Gage 3</source>
-        <translation type="unfinished"></translation>
+        <translation>应变片3</translation>
     </message>
     <message>
         <source>35</source>
-        <translation type="unfinished"></translation>
+        <translation>35</translation>
     </message>
     <message>
         <source> Valve Gate 4</source>
-        <translation type="unfinished"></translation>
+        <translation> 针阀4</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>Strain Gage 4</source>
-        <translation type="unfinished"></translation>
+        <translation>应变片4</translation>
     </message>
     <message>
         <source>36</source>
-        <translation type="unfinished"></translation>
+        <translation>36</translation>
     </message>
     <message>
         <source> Valve Gate 5</source>
-        <translation type="unfinished"></translation>
+        <translation> 针阀5</translation>
     </message>
     <message>
         <source>10</source>
-        <translation type="unfinished"></translation>
+        <translation>10</translation>
     </message>
     <message>
         <source>Enable Multi Toggle (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>启用多肘杆 (暂未实现)</translation>
     </message>
     <message>
         <source>37</source>
-        <translation type="unfinished"></translation>
+        <translation>37</translation>
     </message>
     <message>
         <source> Valve Gate 6</source>
-        <translation type="unfinished"></translation>
+        <translation> 针阀6</translation>
     </message>
     <message>
         <source>11</source>
-        <translation type="unfinished"></translation>
+        <translation>11</translation>
     </message>
     <message>
         <source>Monitoring of Increase Pressure (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>升压监控 (暂未实现)</translation>
     </message>
     <message>
         <source>38</source>
-        <translation type="unfinished"></translation>
+        <translation>38</translation>
     </message>
     <message>
         <source> Valve Gate 7</source>
-        <translation type="unfinished"></translation>
+        <translation> 针阀7</translation>
     </message>
     <message>
         <source>12</source>
-        <translation type="unfinished"></translation>
+        <translation>12</translation>
     </message>
     <message>
         <source>Ejector enable</source>
-        <translation type="unfinished"></translation>
+        <translation>顶针启用</translation>
     </message>
     <message>
         <source>39</source>
-        <translation type="unfinished"></translation>
+        <translation>39</translation>
     </message>
     <message>
         <source> Valve Gate 8</source>
-        <translation type="unfinished"></translation>
+        <translation> 针阀8</translation>
     </message>
     <message>
         <source>13</source>
-        <translation type="unfinished"></translation>
+        <translation>13</translation>
     </message>
     <message>
         <source>Oscillation</source>
-        <translation type="unfinished"></translation>
+        <translation>振动</translation>
     </message>
     <message>
         <source>40</source>
-        <translation type="unfinished"></translation>
+        <translation>40</translation>
     </message>
     <message>
         <source> Valve Gate 9</source>
-        <translation type="unfinished"></translation>
+        <translation> 针阀9</translation>
     </message>
     <message>
         <source>14</source>
-        <translation type="unfinished"></translation>
+        <translation>14</translation>
     </message>
     <message>
         <source>Check backward of Ejector plate (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>检查顶针板后退 (暂未实现)</translation>
     </message>
     <message>
         <source>41</source>
-        <translation type="unfinished"></translation>
+        <translation>41</translation>
     </message>
     <message>
         <source> Valve Gate 10</source>
-        <translation type="unfinished"></translation>
+        <translation> 针阀10</translation>
     </message>
     <message>
         <source>15</source>
-        <translation type="unfinished"></translation>
+        <translation>15</translation>
     </message>
     <message>
         <source>Stay in Front Function</source>
-        <translation type="unfinished"></translation>
+        <translation>停留在前位功能</translation>
     </message>
     <message>
         <source>42</source>
-        <translation type="unfinished"></translation>
+        <translation>42</translation>
     </message>
     <message>
         <source> Valve Gate 11</source>
-        <translation type="unfinished"></translation>
+        <translation> 针阀11</translation>
     </message>
     <message>
         <source>16</source>
-        <translation type="unfinished"></translation>
+        <translation>16</translation>
     </message>
     <message>
         <source>Limit Ejector force</source>
-        <translation type="unfinished"></translation>
+        <translation>顶针力限制</translation>
     </message>
     <message>
         <source>43</source>
-        <translation type="unfinished"></translation>
+        <translation>43</translation>
     </message>
     <message>
         <source> Valve Gate 12</source>
-        <translation type="unfinished"></translation>
+        <translation> 针阀12</translation>
     </message>
     <message>
         <source>17</source>
-        <translation type="unfinished"></translation>
+        <translation>17</translation>
     </message>
     <message>
         <source>Core Manual Security By-pass</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯手动安全旁路</translation>
     </message>
     <message>
         <source>44</source>
-        <translation type="unfinished"></translation>
+        <translation>44</translation>
     </message>
     <message>
         <source>Auto Change Stand-by mode</source>
-        <translation type="unfinished"></translation>
+        <translation>自动转保温模式</translation>
     </message>
     <message>
         <source>18</source>
-        <translation type="unfinished"></translation>
+        <translation>18</translation>
     </message>
     <message>
         <source>Air Blows 1</source>
-        <translation type="unfinished"></translation>
+        <translation>吹气1</translation>
     </message>
     <message>
         <source>45</source>
-        <translation type="unfinished"></translation>
+        <translation>45</translation>
     </message>
     <message>
         <source>Injection during over high tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>超上限公差时仍注射</translation>
     </message>
     <message>
         <source>19</source>
-        <translation type="unfinished"></translation>
+        <translation>19</translation>
     </message>
     <message>
         <source>Air Blows 2</source>
-        <translation type="unfinished"></translation>
+        <translation>吹气2</translation>
     </message>
     <message>
         <source>46</source>
-        <translation type="unfinished"></translation>
+        <translation>46</translation>
     </message>
     <message>
         <source>Nozzle soft start</source>
-        <translation type="unfinished"></translation>
+        <translation>射嘴软启动</translation>
     </message>
     <message>
         <source>20</source>
-        <translation type="unfinished"></translation>
+        <translation>20</translation>
     </message>
     <message>
         <source>Air Blows 3</source>
-        <translation type="unfinished"></translation>
+        <translation>吹气3</translation>
     </message>
     <message>
         <source>47</source>
-        <translation type="unfinished"></translation>
+        <translation>47</translation>
     </message>
     <message>
         <source>Enable Mold Opening by Mold Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>模具保护时允许开模</translation>
     </message>
     <message>
         <source>21</source>
-        <translation type="unfinished"></translation>
+        <translation>21</translation>
     </message>
     <message>
         <source>Air Blows 4</source>
-        <translation type="unfinished"></translation>
+        <translation>吹气4</translation>
     </message>
     <message>
         <source>48</source>
-        <translation type="unfinished"></translation>
+        <translation>48</translation>
     </message>
     <message>
         <source>Start on Mold Opening by time (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>按时间在开模时启动 (暂未实现)</translation>
     </message>
     <message>
         <source>22</source>
-        <translation type="unfinished"></translation>
+        <translation>22</translation>
     </message>
     <message>
         <source>Unscrew Manual Security By-pass</source>
-        <translation type="unfinished"></translation>
+        <translation>脱螺纹手动安全旁路</translation>
     </message>
     <message>
         <source>49</source>
-        <translation type="unfinished"></translation>
+        <translation>49</translation>
     </message>
     <message>
         <source>Start on Mold Opening by position (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>按位置在开模时启动 (暂未实现)</translation>
     </message>
     <message>
         <source>23</source>
-        <translation type="unfinished"></translation>
+        <translation>23</translation>
     </message>
     <message>
         <source>Enable purge</source>
-        <translation type="unfinished"></translation>
+        <translation>启用清料</translation>
     </message>
     <message>
         <source>50</source>
-        <translation type="unfinished"></translation>
+        <translation>50</translation>
     </message>
     <message>
         <source>Robot connection (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>机械手连接 (暂未实现)</translation>
     </message>
     <message>
         <source>24</source>
-        <translation type="unfinished"></translation>
+        <translation>24</translation>
     </message>
     <message>
         <source>Bw. Screw Pos. with Complite Auto Purge</source>
-        <translation type="unfinished"></translation>
+        <translation>自动清料完成后螺杆后退位置</translation>
     </message>
     <message>
         <source>51</source>
-        <translation type="unfinished"></translation>
+        <translation>51</translation>
     </message>
     <message>
         <source>Ejector enabling after alarms (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>报警后允许顶针 (暂未实现)</translation>
     </message>
     <message>
         <source>25</source>
-        <translation type="unfinished"></translation>
+        <translation>25</translation>
     </message>
     <message>
         <source>Auto Purge - Holding Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>自动清料 - 保压</translation>
     </message>
     <message>
         <source>52</source>
-        <translation type="unfinished"></translation>
+        <translation>52</translation>
     </message>
     <message>
         <source>Unmaned selection (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>无人值守选择 (暂未实现)</translation>
     </message>
     <message>
         <source>26</source>
-        <translation type="unfinished"></translation>
+        <translation>26</translation>
     </message>
     <message>
         <source>Auto Purge - Suck back</source>
-        <translation type="unfinished"></translation>
+        <translation>自动清料 - 松退</translation>
     </message>
     <message>
         <source>53</source>
-        <translation type="unfinished"></translation>
+        <translation>53</translation>
     </message>
     <message>
         <source>Photocell (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>光电开关 (暂未实现)</translation>
     </message>
     <message>
         <source>27</source>
-        <translation type="unfinished"></translation>
+        <translation>27</translation>
     </message>
     <message>
         <source>Selection Injection Filling Loop</source>
-        <translation type="unfinished"></translation>
+        <translation>注射充填闭环选择</translation>
     </message>
     <message>
         <source>54</source>
-        <translation type="unfinished"></translation>
+        <translation>54</translation>
     </message>
     <message>
         <source>Record cycle time (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>记录周期时间 (暂未实现)</translation>
     </message>
     <message>
         <source>     Function List2     </source>
-        <translation type="unfinished"></translation>
+        <translation>     功能列表2     </translation>
     </message>
     <message>
         <source>55</source>
-        <translation type="unfinished"></translation>
+        <translation>55</translation>
     </message>
     <message>
         <source>Enable Backpressure (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>启用背压 (暂未实现)</translation>
     </message>
     <message>
         <source>82</source>
-        <translation type="unfinished"></translation>
+        <translation>82</translation>
     </message>
     <message>
         <source>56</source>
-        <translation type="unfinished"></translation>
+        <translation>56</translation>
     </message>
     <message>
         <source>Keep Mold Open (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>保持开模 (暂未实现)</translation>
     </message>
     <message>
         <source>83</source>
-        <translation type="unfinished"></translation>
+        <translation>83</translation>
     </message>
     <message>
         <source>57</source>
-        <translation type="unfinished"></translation>
+        <translation>57</translation>
     </message>
     <message>
         <source>Screen capture Enable</source>
-        <translation type="unfinished"></translation>
+        <translation>启用屏幕截图</translation>
     </message>
     <message>
         <source>84</source>
-        <translation type="unfinished"></translation>
+        <translation>84</translation>
     </message>
     <message>
         <source>58</source>
-        <translation type="unfinished"></translation>
+        <translation>58</translation>
     </message>
     <message>
         <source>Maintenace - Function enable</source>
-        <translation type="unfinished"></translation>
+        <translation>保养 - 启用功能</translation>
     </message>
     <message>
         <source>85</source>
-        <translation type="unfinished"></translation>
+        <translation>85</translation>
     </message>
     <message>
         <source>59</source>
-        <translation type="unfinished"></translation>
+        <translation>59</translation>
     </message>
     <message>
         <source>Maintenace - Daily Check</source>
-        <translation type="unfinished"></translation>
+        <translation>保养 - 每日检查</translation>
     </message>
     <message>
         <source>86</source>
-        <translation type="unfinished"></translation>
+        <translation>86</translation>
     </message>
     <message>
         <source>60</source>
-        <translation type="unfinished"></translation>
+        <translation>60</translation>
     </message>
     <message>
         <source>Maintenace - Weekly Check</source>
-        <translation type="unfinished"></translation>
+        <translation>保养 - 每周检查</translation>
     </message>
     <message>
         <source>87</source>
-        <translation type="unfinished"></translation>
+        <translation>87</translation>
     </message>
     <message>
         <source>61</source>
-        <translation type="unfinished"></translation>
+        <translation>61</translation>
     </message>
     <message>
         <source>Maintenace - Montly Check</source>
-        <translation type="unfinished"></translation>
+        <translation>保养 - 每月检查</translation>
     </message>
     <message>
         <source>88</source>
-        <translation type="unfinished"></translation>
+        <translation>88</translation>
     </message>
     <message>
         <source>62</source>
-        <translation type="unfinished"></translation>
+        <translation>62</translation>
     </message>
     <message>
         <source>Maintenace - Half Yearly Check</source>
-        <translation type="unfinished"></translation>
+        <translation>保养 - 半年检查</translation>
     </message>
     <message>
         <source>89</source>
-        <translation type="unfinished"></translation>
+        <translation>89</translation>
     </message>
     <message>
         <source>63</source>
-        <translation type="unfinished"></translation>
+        <translation>63</translation>
     </message>
     <message>
         <source>Maintenace - Yearly Check</source>
-        <translation type="unfinished"></translation>
+        <translation>保养 - 年度检查</translation>
     </message>
     <message>
         <source>90</source>
-        <translation type="unfinished"></translation>
+        <translation>90</translation>
     </message>
     <message>
         <source>64</source>
-        <translation type="unfinished"></translation>
+        <translation>64</translation>
     </message>
     <message>
         <source>Injection during over high tolerance (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>超上限公差时仍注射 (暂未实现)</translation>
     </message>
     <message>
         <source>91</source>
-        <translation type="unfinished"></translation>
+        <translation>91</translation>
     </message>
     <message>
         <source>65</source>
-        <translation type="unfinished"></translation>
+        <translation>65</translation>
     </message>
     <message>
         <source>Selection Homing Axix Enabling Mode</source>
-        <translation type="unfinished"></translation>
+        <translation>回零轴使能模式选择</translation>
     </message>
     <message>
         <source>92</source>
-        <translation type="unfinished"></translation>
+        <translation>92</translation>
     </message>
     <message>
         <source>66</source>
-        <translation type="unfinished"></translation>
+        <translation>66</translation>
     </message>
     <message>
         <source>History - Select time bandwith</source>
-        <translation type="unfinished"></translation>
+        <translation>历史 - 选择时间范围</translation>
     </message>
     <message>
         <source>93</source>
-        <translation type="unfinished"></translation>
+        <translation>93</translation>
     </message>
     <message>
         <source>67</source>
-        <translation type="unfinished"></translation>
+        <translation>67</translation>
     </message>
     <message>
         <source>User Setting - Bookmark Setting</source>
-        <translation type="unfinished"></translation>
+        <translation>用户设置 - 书签设置</translation>
     </message>
     <message>
         <source>94</source>
-        <translation type="unfinished"></translation>
+        <translation>94</translation>
     </message>
     <message>
         <source>68</source>
-        <translation type="unfinished"></translation>
+        <translation>68</translation>
     </message>
     <message>
         <source>95</source>
-        <translation type="unfinished"></translation>
+        <translation>95</translation>
     </message>
     <message>
         <source>69</source>
-        <translation type="unfinished"></translation>
+        <translation>69</translation>
     </message>
     <message>
         <source>96</source>
-        <translation type="unfinished"></translation>
+        <translation>96</translation>
     </message>
     <message>
         <source>70</source>
-        <translation type="unfinished"></translation>
+        <translation>70</translation>
     </message>
     <message>
         <source>97</source>
-        <translation type="unfinished"></translation>
+        <translation>97</translation>
     </message>
     <message>
         <source>71</source>
-        <translation type="unfinished"></translation>
+        <translation>71</translation>
     </message>
     <message>
         <source>98</source>
-        <translation type="unfinished"></translation>
+        <translation>98</translation>
     </message>
     <message>
         <source>72</source>
-        <translation type="unfinished"></translation>
+        <translation>72</translation>
     </message>
     <message>
         <source>99</source>
-        <translation type="unfinished"></translation>
+        <translation>99</translation>
     </message>
     <message>
         <source>73</source>
-        <translation type="unfinished"></translation>
+        <translation>73</translation>
     </message>
     <message>
         <source>100</source>
-        <translation type="unfinished"></translation>
+        <translation>100</translation>
     </message>
     <message>
         <source>74</source>
-        <translation type="unfinished"></translation>
+        <translation>74</translation>
     </message>
     <message>
         <source>101</source>
-        <translation type="unfinished"></translation>
+        <translation>101</translation>
     </message>
     <message>
         <source>75</source>
-        <translation type="unfinished"></translation>
+        <translation>75</translation>
     </message>
     <message>
         <source>102</source>
-        <translation type="unfinished"></translation>
+        <translation>102</translation>
     </message>
     <message>
         <source>76</source>
-        <translation type="unfinished"></translation>
+        <translation>76</translation>
     </message>
     <message>
         <source>103</source>
-        <translation type="unfinished"></translation>
+        <translation>103</translation>
     </message>
     <message>
         <source>77</source>
-        <translation type="unfinished"></translation>
+        <translation>77</translation>
     </message>
     <message>
         <source>104</source>
-        <translation type="unfinished"></translation>
+        <translation>104</translation>
     </message>
     <message>
         <source>78</source>
-        <translation type="unfinished"></translation>
+        <translation>78</translation>
     </message>
     <message>
         <source>105</source>
-        <translation type="unfinished"></translation>
+        <translation>105</translation>
     </message>
     <message>
         <source>79</source>
-        <translation type="unfinished"></translation>
+        <translation>79</translation>
     </message>
     <message>
         <source>106</source>
-        <translation type="unfinished"></translation>
+        <translation>106</translation>
     </message>
     <message>
         <source>80</source>
-        <translation type="unfinished"></translation>
+        <translation>80</translation>
     </message>
     <message>
         <source>107</source>
-        <translation type="unfinished"></translation>
+        <translation>107</translation>
     </message>
     <message>
         <source>81</source>
-        <translation type="unfinished"></translation>
+        <translation>81</translation>
     </message>
     <message>
         <source>108</source>
-        <translation type="unfinished"></translation>
+        <translation>108</translation>
     </message>
 </context>
 <context>
     <name>formAllTimer</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>        Timer 1        </source>
-        <translation type="unfinished"></translation>
+        <translation>        计时器1        </translation>
     </message>
     <message>
         <source>Cooling Time </source>
-        <translation type="unfinished"></translation>
+        <translation>冷却时间 </translation>
     </message>
     <message>
         <source>Recycle Time</source>
-        <translation type="unfinished"></translation>
+        <translation>循环间隔时间</translation>
     </message>
     <message>
         <source>Local system timer cycle time</source>
-        <translation type="unfinished"></translation>
+        <translation>本地系统计时器周期时间</translation>
     </message>
     <message>
         <source>Security Unscrew 1 FW</source>
-        <translation type="unfinished"></translation>
+        <translation>脱螺纹1 进 安全时间</translation>
     </message>
     <message>
         <source>Security Unscrew 1 BW</source>
-        <translation type="unfinished"></translation>
+        <translation>脱螺纹1 退 安全时间</translation>
     </message>
     <message>
         <source>Security Unscrew 2 FW</source>
-        <translation type="unfinished"></translation>
+        <translation>脱螺纹2 进 安全时间</translation>
     </message>
     <message>
         <source>Security Unscrew 2 BW</source>
-        <translation type="unfinished"></translation>
+        <translation>脱螺纹2 退 安全时间</translation>
     </message>
     <message>
         <source>Uscrewing time set</source>
-        <translation type="unfinished"></translation>
+        <translation>脱螺纹时间设定</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 1</source>
-        <translation type="unfinished"></translation>
+        <translation>针阀运行时间1</translation>
     </message>
     <message>
         <source>Air blow 1 time set</source>
-        <translation type="unfinished"></translation>
+        <translation>吹气1 时间设定</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 2</source>
-        <translation type="unfinished"></translation>
+        <translation>针阀运行时间2</translation>
     </message>
     <message>
         <source>Air blow 2 time set</source>
-        <translation type="unfinished"></translation>
+        <translation>吹气2 时间设定</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 3</source>
-        <translation type="unfinished"></translation>
+        <translation>针阀运行时间3</translation>
     </message>
     <message>
         <source>Air blow 3 time set</source>
-        <translation type="unfinished"></translation>
+        <translation>吹气3 时间设定</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 4</source>
-        <translation type="unfinished"></translation>
+        <translation>针阀运行时间4</translation>
     </message>
     <message>
         <source>Air blow 4 time set</source>
-        <translation type="unfinished"></translation>
+        <translation>吹气4 时间设定</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 5</source>
-        <translation type="unfinished"></translation>
+        <translation>针阀运行时间5</translation>
     </message>
     <message>
         <source>Extrusion Time</source>
-        <translation type="unfinished"></translation>
+        <translation>挤出时间</translation>
     </message>
     <message>
         <source>Set</source>
-        <translation type="unfinished"></translation>
+        <translation>设定</translation>
     </message>
     <message>
         <source>Act</source>
-        <translation type="unfinished"></translation>
+        <translation>实际</translation>
     </message>
     <message>
         <source>	background-color: rgb(249, 251, 252, a);
     color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>	background-color: rgb(249, 251, 252, a);
+    color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>10</source>
-        <translation type="unfinished"></translation>
+        <translation>10</translation>
     </message>
     <message>
         <source>11</source>
-        <translation type="unfinished"></translation>
+        <translation>11</translation>
     </message>
     <message>
         <source>12</source>
-        <translation type="unfinished"></translation>
+        <translation>12</translation>
     </message>
     <message>
         <source>13</source>
-        <translation type="unfinished"></translation>
+        <translation>13</translation>
     </message>
     <message>
         <source>14</source>
-        <translation type="unfinished"></translation>
+        <translation>14</translation>
     </message>
     <message>
         <source>15</source>
-        <translation type="unfinished"></translation>
+        <translation>15</translation>
     </message>
     <message>
         <source>16</source>
-        <translation type="unfinished"></translation>
+        <translation>16</translation>
     </message>
     <message>
         <source>17</source>
-        <translation type="unfinished"></translation>
+        <translation>17</translation>
     </message>
     <message>
         <source>18</source>
-        <translation type="unfinished"></translation>
+        <translation>18</translation>
     </message>
     <message>
         <source>19</source>
-        <translation type="unfinished"></translation>
+        <translation>19</translation>
     </message>
     <message>
         <source>20</source>
-        <translation type="unfinished"></translation>
+        <translation>20</translation>
     </message>
     <message>
         <source>21</source>
-        <translation type="unfinished"></translation>
+        <translation>21</translation>
     </message>
     <message>
         <source>22</source>
-        <translation type="unfinished"></translation>
+        <translation>22</translation>
     </message>
     <message>
         <source>23</source>
-        <translation type="unfinished"></translation>
+        <translation>23</translation>
     </message>
     <message>
         <source>24</source>
-        <translation type="unfinished"></translation>
+        <translation>24</translation>
     </message>
     <message>
         <source>25</source>
-        <translation type="unfinished"></translation>
+        <translation>25</translation>
     </message>
     <message>
         <source>26</source>
-        <translation type="unfinished"></translation>
+        <translation>26</translation>
     </message>
     <message>
         <source>27</source>
-        <translation type="unfinished"></translation>
+        <translation>27</translation>
     </message>
     <message>
         <source>Inj.unit bw mode selection-cooling time</source>
-        <translation type="unfinished"></translation>
+        <translation>射台后退模式选择-冷却时间</translation>
     </message>
     <message>
         <source>36</source>
-        <translation type="unfinished"></translation>
+        <translation>36</translation>
     </message>
     <message>
         <source>48</source>
-        <translation type="unfinished"></translation>
+        <translation>48</translation>
     </message>
     <message>
         <source>51</source>
-        <translation type="unfinished"></translation>
+        <translation>51</translation>
     </message>
     <message>
         <source>43</source>
-        <translation type="unfinished"></translation>
+        <translation>43</translation>
     </message>
     <message>
         <source>32</source>
-        <translation type="unfinished"></translation>
+        <translation>32</translation>
     </message>
     <message>
         <source>49</source>
-        <translation type="unfinished"></translation>
+        <translation>49</translation>
     </message>
     <message>
         <source>37</source>
-        <translation type="unfinished"></translation>
+        <translation>37</translation>
     </message>
     <message>
         <source>31</source>
-        <translation type="unfinished"></translation>
+        <translation>31</translation>
     </message>
     <message>
         <source>38</source>
-        <translation type="unfinished"></translation>
+        <translation>38</translation>
     </message>
     <message>
         <source>39</source>
-        <translation type="unfinished"></translation>
+        <translation>39</translation>
     </message>
     <message>
         <source>53</source>
-        <translation type="unfinished"></translation>
+        <translation>53</translation>
     </message>
     <message>
         <source>45</source>
-        <translation type="unfinished"></translation>
+        <translation>45</translation>
     </message>
     <message>
         <source>41</source>
-        <translation type="unfinished"></translation>
+        <translation>41</translation>
     </message>
     <message>
         <source>46</source>
-        <translation type="unfinished"></translation>
+        <translation>46</translation>
     </message>
     <message>
         <source>54</source>
-        <translation type="unfinished"></translation>
+        <translation>54</translation>
     </message>
     <message>
         <source>52</source>
-        <translation type="unfinished"></translation>
+        <translation>52</translation>
     </message>
     <message>
         <source>33</source>
-        <translation type="unfinished"></translation>
+        <translation>33</translation>
     </message>
     <message>
         <source>50</source>
-        <translation type="unfinished"></translation>
+        <translation>50</translation>
     </message>
     <message>
         <source>34</source>
-        <translation type="unfinished"></translation>
+        <translation>34</translation>
     </message>
     <message>
         <source>29</source>
-        <translation type="unfinished"></translation>
+        <translation>29</translation>
     </message>
     <message>
         <source>35</source>
-        <translation type="unfinished"></translation>
+        <translation>35</translation>
     </message>
     <message>
         <source>44</source>
-        <translation type="unfinished"></translation>
+        <translation>44</translation>
     </message>
     <message>
         <source>42</source>
-        <translation type="unfinished"></translation>
+        <translation>42</translation>
     </message>
     <message>
         <source>30</source>
-        <translation type="unfinished"></translation>
+        <translation>30</translation>
     </message>
     <message>
         <source>47</source>
-        <translation type="unfinished"></translation>
+        <translation>47</translation>
     </message>
     <message>
         <source>40</source>
-        <translation type="unfinished"></translation>
+        <translation>40</translation>
     </message>
     <message>
         <source>28</source>
-        <translation type="unfinished"></translation>
+        <translation>28</translation>
     </message>
     <message>
         <source>Time Security CorePull 2 FW</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯2 进 安全时间</translation>
     </message>
     <message>
         <source>Time Security CorePull 3 BW</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯3 退 安全时间</translation>
     </message>
     <message>
         <source>Time Security CorePull 4 FW</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯4 进 安全时间</translation>
     </message>
     <message>
         <source>Time Security CorePull 1 FW</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯1 进 安全时间</translation>
     </message>
     <message>
         <source>Time Security CorePull 2 BW</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯2 退 安全时间</translation>
     </message>
     <message>
         <source>Time Security CorePull 3 FW</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯3 进 安全时间</translation>
     </message>
     <message>
         <source>Time Security CorePull 1 BW</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯1 退 安全时间</translation>
     </message>
     <message>
         <source>Time Security CorePull 4 BW</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯4 退 安全时间</translation>
     </message>
     <message>
         <source>Shorted sensor alarm threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>传感器短路报警阈值</translation>
     </message>
     <message>
         <source>10.0</source>
-        <translation type="unfinished"></translation>
+        <translation>10.0</translation>
     </message>
     <message>
         <source>Injection Unit Backward Time</source>
-        <translation type="unfinished"></translation>
+        <translation>射台后退时间</translation>
     </message>
     <message>
         <source>ON Cycles Grease Lubrication</source>
-        <translation type="unfinished"></translation>
+        <translation>油脂润滑开启周期数</translation>
     </message>
     <message>
         <source>OFF Cycles Grease Lubrication</source>
-        <translation type="unfinished"></translation>
+        <translation>油脂润滑关闭周期数</translation>
     </message>
     <message>
         <source>Minimum time Grease Lubrication</source>
-        <translation type="unfinished"></translation>
+        <translation>油脂润滑最短时间</translation>
     </message>
     <message>
         <source>Description</source>
-        <translation type="unfinished"></translation>
+        <translation>描述</translation>
     </message>
     <message>
         <source>Unmand (Night Alarms)</source>
-        <translation type="unfinished"></translation>
+        <translation>无人值守 (夜间报警)</translation>
     </message>
     <message>
         <source>Pre-Heating Max Programmed</source>
-        <translation type="unfinished"></translation>
+        <translation>预热最长设定时间</translation>
     </message>
     <message>
         <source>Cold screw prevent</source>
-        <translation type="unfinished"></translation>
+        <translation>冷螺杆保护</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 8</source>
-        <translation type="unfinished"></translation>
+        <translation>针阀运行时间8</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 9</source>
-        <translation type="unfinished"></translation>
+        <translation>针阀运行时间9</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 6</source>
-        <translation type="unfinished"></translation>
+        <translation>针阀运行时间6</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 7</source>
-        <translation type="unfinished"></translation>
+        <translation>针阀运行时间7</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 10</source>
-        <translation type="unfinished"></translation>
+        <translation>针阀运行时间10</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 12</source>
-        <translation type="unfinished"></translation>
+        <translation>针阀运行时间12</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 11</source>
-        <translation type="unfinished"></translation>
+        <translation>针阀运行时间11</translation>
     </message>
     <message>
         <source>        Timer 2        </source>
-        <translation type="unfinished"></translation>
+        <translation>        计时器2        </translation>
     </message>
     <message>
         <source>Valve Gate 3 Time-Out </source>
-        <translation type="unfinished"></translation>
+        <translation>针阀3 监控时间 </translation>
     </message>
     <message>
         <source>Valve Gate 1 Time-Out </source>
-        <translation type="unfinished"></translation>
+        <translation>针阀1 监控时间 </translation>
     </message>
     <message>
         <source>Valve Gate 7 Time-Out </source>
-        <translation type="unfinished"></translation>
+        <translation>针阀7 监控时间 </translation>
     </message>
     <message>
         <source>Valve Gate 4 Time-Out </source>
-        <translation type="unfinished"></translation>
+        <translation>针阀4 监控时间 </translation>
     </message>
     <message>
         <source>Valve Gate 5 Time-Out </source>
-        <translation type="unfinished"></translation>
+        <translation>针阀5 监控时间 </translation>
     </message>
     <message>
         <source>Valve Gate 6 Time-Out </source>
-        <translation type="unfinished"></translation>
+        <translation>针阀6 监控时间 </translation>
     </message>
     <message>
         <source>Valve Gate 9 Time-Out </source>
-        <translation type="unfinished"></translation>
+        <translation>针阀9 监控时间 </translation>
     </message>
     <message>
         <source>Valve Gate 2 Time-Out </source>
-        <translation type="unfinished"></translation>
+        <translation>针阀2 监控时间 </translation>
     </message>
     <message>
         <source>Valve Gate 8 Time-Out </source>
-        <translation type="unfinished"></translation>
+        <translation>针阀8 监控时间 </translation>
     </message>
     <message>
         <source>75</source>
-        <translation type="unfinished"></translation>
+        <translation>75</translation>
     </message>
     <message>
         <source>69</source>
-        <translation type="unfinished"></translation>
+        <translation>69</translation>
     </message>
     <message>
         <source>68</source>
-        <translation type="unfinished"></translation>
+        <translation>68</translation>
     </message>
     <message>
         <source>64</source>
-        <translation type="unfinished"></translation>
+        <translation>64</translation>
     </message>
     <message>
         <source>61</source>
-        <translation type="unfinished"></translation>
+        <translation>61</translation>
     </message>
     <message>
         <source>67</source>
-        <translation type="unfinished"></translation>
+        <translation>67</translation>
     </message>
     <message>
         <source>71</source>
-        <translation type="unfinished"></translation>
+        <translation>71</translation>
     </message>
     <message>
         <source>78</source>
-        <translation type="unfinished"></translation>
+        <translation>78</translation>
     </message>
     <message>
         <source>81</source>
-        <translation type="unfinished"></translation>
+        <translation>81</translation>
     </message>
     <message>
         <source>66</source>
-        <translation type="unfinished"></translation>
+        <translation>66</translation>
     </message>
     <message>
         <source>70</source>
-        <translation type="unfinished"></translation>
+        <translation>70</translation>
     </message>
     <message>
         <source>74</source>
-        <translation type="unfinished"></translation>
+        <translation>74</translation>
     </message>
     <message>
         <source>60</source>
-        <translation type="unfinished"></translation>
+        <translation>60</translation>
     </message>
     <message>
         <source>63</source>
-        <translation type="unfinished"></translation>
+        <translation>63</translation>
     </message>
     <message>
         <source>58</source>
-        <translation type="unfinished"></translation>
+        <translation>58</translation>
     </message>
     <message>
         <source>72</source>
-        <translation type="unfinished"></translation>
+        <translation>72</translation>
     </message>
     <message>
         <source>59</source>
-        <translation type="unfinished"></translation>
+        <translation>59</translation>
     </message>
     <message>
         <source>79</source>
-        <translation type="unfinished"></translation>
+        <translation>79</translation>
     </message>
     <message>
         <source>73</source>
-        <translation type="unfinished"></translation>
+        <translation>73</translation>
     </message>
     <message>
         <source>80</source>
-        <translation type="unfinished"></translation>
+        <translation>80</translation>
     </message>
     <message>
         <source>62</source>
-        <translation type="unfinished"></translation>
+        <translation>62</translation>
     </message>
     <message>
         <source>65</source>
-        <translation type="unfinished"></translation>
+        <translation>65</translation>
     </message>
     <message>
         <source>77</source>
-        <translation type="unfinished"></translation>
+        <translation>77</translation>
     </message>
     <message>
         <source>55</source>
-        <translation type="unfinished"></translation>
+        <translation>55</translation>
     </message>
     <message>
         <source>76</source>
-        <translation type="unfinished"></translation>
+        <translation>76</translation>
     </message>
     <message>
         <source>57</source>
-        <translation type="unfinished"></translation>
+        <translation>57</translation>
     </message>
     <message>
         <source>56</source>
-        <translation type="unfinished"></translation>
+        <translation>56</translation>
     </message>
     <message>
         <source>102</source>
-        <translation type="unfinished"></translation>
+        <translation>102</translation>
     </message>
     <message>
         <source>96</source>
-        <translation type="unfinished"></translation>
+        <translation>96</translation>
     </message>
     <message>
         <source>95</source>
-        <translation type="unfinished"></translation>
+        <translation>95</translation>
     </message>
     <message>
         <source>91</source>
-        <translation type="unfinished"></translation>
+        <translation>91</translation>
     </message>
     <message>
         <source>88</source>
-        <translation type="unfinished"></translation>
+        <translation>88</translation>
     </message>
     <message>
         <source>94</source>
-        <translation type="unfinished"></translation>
+        <translation>94</translation>
     </message>
     <message>
         <source>98</source>
-        <translation type="unfinished"></translation>
+        <translation>98</translation>
     </message>
     <message>
         <source>105</source>
-        <translation type="unfinished"></translation>
+        <translation>105</translation>
     </message>
     <message>
         <source>108</source>
-        <translation type="unfinished"></translation>
+        <translation>108</translation>
     </message>
     <message>
         <source>93</source>
-        <translation type="unfinished"></translation>
+        <translation>93</translation>
     </message>
     <message>
         <source>97</source>
-        <translation type="unfinished"></translation>
+        <translation>97</translation>
     </message>
     <message>
         <source>101</source>
-        <translation type="unfinished"></translation>
+        <translation>101</translation>
     </message>
     <message>
         <source>87</source>
-        <translation type="unfinished"></translation>
+        <translation>87</translation>
     </message>
     <message>
         <source>90</source>
-        <translation type="unfinished"></translation>
+        <translation>90</translation>
     </message>
     <message>
         <source>85</source>
-        <translation type="unfinished"></translation>
+        <translation>85</translation>
     </message>
     <message>
         <source>99</source>
-        <translation type="unfinished"></translation>
+        <translation>99</translation>
     </message>
     <message>
         <source>86</source>
-        <translation type="unfinished"></translation>
+        <translation>86</translation>
     </message>
     <message>
         <source>106</source>
-        <translation type="unfinished"></translation>
+        <translation>106</translation>
     </message>
     <message>
         <source>100</source>
-        <translation type="unfinished"></translation>
+        <translation>100</translation>
     </message>
     <message>
         <source>107</source>
-        <translation type="unfinished"></translation>
+        <translation>107</translation>
     </message>
     <message>
         <source>89</source>
-        <translation type="unfinished"></translation>
+        <translation>89</translation>
     </message>
     <message>
         <source>92</source>
-        <translation type="unfinished"></translation>
+        <translation>92</translation>
     </message>
     <message>
         <source>104</source>
-        <translation type="unfinished"></translation>
+        <translation>104</translation>
     </message>
     <message>
         <source>82</source>
-        <translation type="unfinished"></translation>
+        <translation>82</translation>
     </message>
     <message>
         <source>103</source>
-        <translation type="unfinished"></translation>
+        <translation>103</translation>
     </message>
     <message>
         <source>84</source>
-        <translation type="unfinished"></translation>
+        <translation>84</translation>
     </message>
     <message>
         <source>83</source>
-        <translation type="unfinished"></translation>
+        <translation>83</translation>
     </message>
     <message>
         <source>Inj. Unit Forward Time-Out</source>
-        <translation type="unfinished"></translation>
+        <translation>射台前进监控时间</translation>
     </message>
     <message>
         <source>Inj. Unit Backward Time-Out</source>
-        <translation type="unfinished"></translation>
+        <translation>射台后退监控时间</translation>
     </message>
     <message>
         <source>Suck-Back Time-Out</source>
-        <translation type="unfinished"></translation>
+        <translation>松退监控时间</translation>
     </message>
     <message>
         <source>Injection Time-Out</source>
-        <translation type="unfinished"></translation>
+        <translation>注射监控时间</translation>
     </message>
     <message>
         <source>Dosing Time-Out</source>
-        <translation type="unfinished"></translation>
+        <translation>储料监控时间</translation>
     </message>
     <message>
         <source>Mould Protection Time-Out</source>
-        <translation type="unfinished"></translation>
+        <translation>模具保护监控时间</translation>
     </message>
     <message>
         <source>Automatic Cycle Time-Out</source>
-        <translation type="unfinished"></translation>
+        <translation>全自动周期监控时间</translation>
     </message>
     <message>
         <source>Ejector Forward Time-Out</source>
-        <translation type="unfinished"></translation>
+        <translation>顶出监控时间</translation>
     </message>
     <message>
         <source>Ejector Backward Time-Out</source>
-        <translation type="unfinished"></translation>
+        <translation>顶退监控时间</translation>
     </message>
     <message>
         <source>Self-Adjust Die Height Time-Out</source>
-        <translation type="unfinished"></translation>
+        <translation>自动调模监控时间</translation>
     </message>
     <message>
         <source>Valve Gate 10 Time-Out </source>
-        <translation type="unfinished"></translation>
+        <translation>针阀10 监控时间 </translation>
     </message>
     <message>
         <source>Valve Gate 11 Time-Out </source>
-        <translation type="unfinished"></translation>
+        <translation>针阀11 监控时间 </translation>
     </message>
     <message>
         <source>Valve Gate 12 Time-Out </source>
-        <translation type="unfinished"></translation>
+        <translation>针阀12 监控时间 </translation>
     </message>
     <message>
         <source>CYCLE TIME-OUT</source>
-        <translation type="unfinished"></translation>
+        <translation>周期超时</translation>
     </message>
 </context>
 <context>
     <name>formBadProduct</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>Burn or Black line</source>
-        <translation type="unfinished"></translation>
+        <translation>烧焦或黑纹</translation>
     </message>
     <message>
         <source>Silver Streak</source>
-        <translation type="unfinished"></translation>
+        <translation>银纹</translation>
     </message>
     <message>
         <source>Flash</source>
-        <translation type="unfinished"></translation>
+        <translation>飞边</translation>
     </message>
     <message>
         <source>Flow Mark</source>
-        <translation type="unfinished"></translation>
+        <translation>流痕</translation>
     </message>
     <message>
         <source>Jetting</source>
-        <translation type="unfinished"></translation>
+        <translation>喷射纹</translation>
     </message>
     <message>
         <source>Sink Mark</source>
-        <translation type="unfinished"></translation>
+        <translation>缩痕</translation>
     </message>
     <message>
         <source>Short Shot</source>
-        <translation type="unfinished"></translation>
+        <translation>缺料</translation>
     </message>
     <message>
         <source>Weld Line</source>
-        <translation type="unfinished"></translation>
+        <translation>熔接线</translation>
     </message>
     <message>
         <source>Brittleness</source>
-        <translation type="unfinished"></translation>
+        <translation>脆裂</translation>
     </message>
     <message>
         <source>Etc.</source>
-        <translation type="unfinished"></translation>
+        <translation>其他</translation>
     </message>
     <message>
         <source>0</source>
-        <translation type="unfinished"></translation>
+        <translation>0</translation>
     </message>
     <message>
         <source>Actual bad product</source>
-        <translation type="unfinished"></translation>
+        <translation>当前不良品</translation>
     </message>
     <message>
         <source>Reset</source>
-        <translation type="unfinished"></translation>
+        <translation>复位</translation>
     </message>
     <message>
         <source>Bad Product</source>
-        <translation type="unfinished"></translation>
+        <translation>不良品</translation>
     </message>
 </context>
 <context>
     <name>formCRInOut</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>Inputs</source>
-        <translation type="unfinished"></translation>
+        <translation>输入</translation>
     </message>
     <message>
         <source>Outputs</source>
-        <translation type="unfinished"></translation>
+        <translation>输出</translation>
     </message>
     <message>
         <source>32</source>
-        <translation type="unfinished"></translation>
+        <translation>32</translation>
     </message>
     <message>
         <source>96</source>
-        <translation type="unfinished"></translation>
+        <translation>96</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>33</source>
-        <translation type="unfinished"></translation>
+        <translation>33</translation>
     </message>
     <message>
         <source>49</source>
-        <translation type="unfinished"></translation>
+        <translation>49</translation>
     </message>
     <message>
         <source>81</source>
-        <translation type="unfinished"></translation>
+        <translation>81</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>10</source>
-        <translation type="unfinished"></translation>
+        <translation>10</translation>
     </message>
     <message>
         <source>11</source>
-        <translation type="unfinished"></translation>
+        <translation>11</translation>
     </message>
     <message>
         <source>12</source>
-        <translation type="unfinished"></translation>
+        <translation>12</translation>
     </message>
     <message>
         <source>13</source>
-        <translation type="unfinished"></translation>
+        <translation>13</translation>
     </message>
     <message>
         <source>14</source>
-        <translation type="unfinished"></translation>
+        <translation>14</translation>
     </message>
     <message>
         <source>15</source>
-        <translation type="unfinished"></translation>
+        <translation>15</translation>
     </message>
     <message>
         <source>17</source>
-        <translation type="unfinished"></translation>
+        <translation>17</translation>
     </message>
     <message>
         <source>18</source>
-        <translation type="unfinished"></translation>
+        <translation>18</translation>
     </message>
     <message>
         <source>19</source>
-        <translation type="unfinished"></translation>
+        <translation>19</translation>
     </message>
     <message>
         <source>20</source>
-        <translation type="unfinished"></translation>
+        <translation>20</translation>
     </message>
     <message>
         <source>21</source>
-        <translation type="unfinished"></translation>
+        <translation>21</translation>
     </message>
     <message>
         <source>22</source>
-        <translation type="unfinished"></translation>
+        <translation>22</translation>
     </message>
     <message>
         <source>23</source>
-        <translation type="unfinished"></translation>
+        <translation>23</translation>
     </message>
     <message>
         <source>24</source>
-        <translation type="unfinished"></translation>
+        <translation>24</translation>
     </message>
     <message>
         <source>25</source>
-        <translation type="unfinished"></translation>
+        <translation>25</translation>
     </message>
     <message>
         <source>26</source>
-        <translation type="unfinished"></translation>
+        <translation>26</translation>
     </message>
     <message>
         <source>27</source>
-        <translation type="unfinished"></translation>
+        <translation>27</translation>
     </message>
     <message>
         <source>28</source>
-        <translation type="unfinished"></translation>
+        <translation>28</translation>
     </message>
     <message>
         <source>29</source>
-        <translation type="unfinished"></translation>
+        <translation>29</translation>
     </message>
     <message>
         <source>30</source>
-        <translation type="unfinished"></translation>
+        <translation>30</translation>
     </message>
     <message>
         <source>31</source>
-        <translation type="unfinished"></translation>
+        <translation>31</translation>
     </message>
     <message>
         <source>34</source>
-        <translation type="unfinished"></translation>
+        <translation>34</translation>
     </message>
     <message>
         <source>35</source>
-        <translation type="unfinished"></translation>
+        <translation>35</translation>
     </message>
     <message>
         <source>36</source>
-        <translation type="unfinished"></translation>
+        <translation>36</translation>
     </message>
     <message>
         <source>37</source>
-        <translation type="unfinished"></translation>
+        <translation>37</translation>
     </message>
     <message>
         <source>38</source>
-        <translation type="unfinished"></translation>
+        <translation>38</translation>
     </message>
     <message>
         <source>39</source>
-        <translation type="unfinished"></translation>
+        <translation>39</translation>
     </message>
     <message>
         <source>40</source>
-        <translation type="unfinished"></translation>
+        <translation>40</translation>
     </message>
     <message>
         <source>41</source>
-        <translation type="unfinished"></translation>
+        <translation>41</translation>
     </message>
     <message>
         <source>IDRoEjFwI</source>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>42</source>
-        <translation type="unfinished"></translation>
+        <translation>42</translation>
     </message>
     <message>
         <source>43</source>
-        <translation type="unfinished"></translation>
+        <translation>43</translation>
     </message>
     <message>
         <source>44</source>
-        <translation type="unfinished"></translation>
+        <translation>44</translation>
     </message>
     <message>
         <source>45</source>
-        <translation type="unfinished"></translation>
+        <translation>45</translation>
     </message>
     <message>
         <source>46</source>
-        <translation type="unfinished"></translation>
+        <translation>46</translation>
     </message>
     <message>
         <source>47</source>
-        <translation type="unfinished"></translation>
+        <translation>47</translation>
     </message>
     <message>
         <source>50</source>
-        <translation type="unfinished"></translation>
+        <translation>50</translation>
     </message>
     <message>
         <source>51</source>
-        <translation type="unfinished"></translation>
+        <translation>51</translation>
     </message>
     <message>
         <source>52</source>
-        <translation type="unfinished"></translation>
+        <translation>52</translation>
     </message>
     <message>
         <source>53</source>
-        <translation type="unfinished"></translation>
+        <translation>53</translation>
     </message>
     <message>
         <source>54</source>
-        <translation type="unfinished"></translation>
+        <translation>54</translation>
     </message>
     <message>
         <source>55</source>
-        <translation type="unfinished"></translation>
+        <translation>55</translation>
     </message>
     <message>
         <source>56</source>
-        <translation type="unfinished"></translation>
+        <translation>56</translation>
     </message>
     <message>
         <source>57</source>
-        <translation type="unfinished"></translation>
+        <translation>57</translation>
     </message>
     <message>
         <source>58</source>
-        <translation type="unfinished"></translation>
+        <translation>58</translation>
     </message>
     <message>
         <source>59</source>
-        <translation type="unfinished"></translation>
+        <translation>59</translation>
     </message>
     <message>
         <source>60</source>
-        <translation type="unfinished"></translation>
+        <translation>60</translation>
     </message>
     <message>
         <source>61</source>
-        <translation type="unfinished"></translation>
+        <translation>61</translation>
     </message>
     <message>
         <source>62</source>
-        <translation type="unfinished"></translation>
+        <translation>62</translation>
     </message>
     <message>
         <source>63</source>
-        <translation type="unfinished"></translation>
+        <translation>63</translation>
     </message>
     <message>
         <source>65</source>
-        <translation type="unfinished"></translation>
+        <translation>65</translation>
     </message>
     <message>
         <source>66</source>
-        <translation type="unfinished"></translation>
+        <translation>66</translation>
     </message>
     <message>
         <source>67</source>
-        <translation type="unfinished"></translation>
+        <translation>67</translation>
     </message>
     <message>
         <source>68</source>
-        <translation type="unfinished"></translation>
+        <translation>68</translation>
     </message>
     <message>
         <source>69</source>
-        <translation type="unfinished"></translation>
+        <translation>69</translation>
     </message>
     <message>
         <source>70</source>
-        <translation type="unfinished"></translation>
+        <translation>70</translation>
     </message>
     <message>
         <source>71</source>
-        <translation type="unfinished"></translation>
+        <translation>71</translation>
     </message>
     <message>
         <source>72</source>
-        <translation type="unfinished"></translation>
+        <translation>72</translation>
     </message>
     <message>
         <source>73</source>
-        <translation type="unfinished"></translation>
+        <translation>73</translation>
     </message>
     <message>
         <source>74</source>
-        <translation type="unfinished"></translation>
+        <translation>74</translation>
     </message>
     <message>
         <source>75</source>
-        <translation type="unfinished"></translation>
+        <translation>75</translation>
     </message>
     <message>
         <source>76</source>
-        <translation type="unfinished"></translation>
+        <translation>76</translation>
     </message>
     <message>
         <source>77</source>
-        <translation type="unfinished"></translation>
+        <translation>77</translation>
     </message>
     <message>
         <source>78</source>
-        <translation type="unfinished"></translation>
+        <translation>78</translation>
     </message>
     <message>
         <source>79</source>
-        <translation type="unfinished"></translation>
+        <translation>79</translation>
     </message>
     <message>
         <source>82</source>
-        <translation type="unfinished"></translation>
+        <translation>82</translation>
     </message>
     <message>
         <source>83</source>
-        <translation type="unfinished"></translation>
+        <translation>83</translation>
     </message>
     <message>
         <source>84</source>
-        <translation type="unfinished"></translation>
+        <translation>84</translation>
     </message>
     <message>
         <source>85</source>
-        <translation type="unfinished"></translation>
+        <translation>85</translation>
     </message>
     <message>
         <source>86</source>
-        <translation type="unfinished"></translation>
+        <translation>86</translation>
     </message>
     <message>
         <source>87</source>
-        <translation type="unfinished"></translation>
+        <translation>87</translation>
     </message>
     <message>
         <source>88</source>
-        <translation type="unfinished"></translation>
+        <translation>88</translation>
     </message>
     <message>
         <source>89</source>
-        <translation type="unfinished"></translation>
+        <translation>89</translation>
     </message>
     <message>
         <source>90</source>
-        <translation type="unfinished"></translation>
+        <translation>90</translation>
     </message>
     <message>
         <source>91</source>
-        <translation type="unfinished"></translation>
+        <translation>91</translation>
     </message>
     <message>
         <source>92</source>
-        <translation type="unfinished"></translation>
+        <translation>92</translation>
     </message>
     <message>
         <source>93</source>
-        <translation type="unfinished"></translation>
+        <translation>93</translation>
     </message>
     <message>
         <source>94</source>
-        <translation type="unfinished"></translation>
+        <translation>94</translation>
     </message>
     <message>
         <source>95</source>
-        <translation type="unfinished"></translation>
+        <translation>95</translation>
     </message>
     <message>
         <source>16</source>
-        <translation type="unfinished"></translation>
+        <translation>16</translation>
     </message>
     <message>
         <source>ODInjUEn</source>
-        <translation type="unfinished"></translation>
+        <translation>ODInjUEn</translation>
     </message>
     <message>
         <source>48</source>
-        <translation type="unfinished"></translation>
+        <translation>48</translation>
     </message>
     <message>
         <source>64</source>
-        <translation type="unfinished"></translation>
+        <translation>64</translation>
     </message>
     <message>
         <source>80</source>
-        <translation type="unfinished"></translation>
+        <translation>80</translation>
     </message>
 </context>
 <context>
     <name>formCRMonitor</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>CR Monitor</source>
-        <translation type="unfinished"></translation>
+        <translation>CR 监控</translation>
     </message>
     <message>
         <source>b15 b14 b13 b12      b11 b10 b9  b8         b7  b6  b5  b4         b3  b2  b1  b0</source>
-        <translation type="unfinished"></translation>
+        <translation>b15 b14 b13 b12      b11 b10 b9  b8         b7  b6  b5  b4         b3  b2  b1  b0</translation>
     </message>
     <message>
         <source>PDO 1 ID 182</source>
-        <translation type="unfinished"></translation>
+        <translation>PDO 1 ID 182</translation>
     </message>
     <message>
         <source>CW Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>CW 储料</translation>
     </message>
     <message>
         <source>CW Clamp</source>
-        <translation type="unfinished"></translation>
+        <translation>CW 锁模</translation>
     </message>
     <message>
         <source>CW Ejector</source>
-        <translation type="unfinished"></translation>
+        <translation>CW 顶针</translation>
     </message>
     <message>
         <source>CW Injection</source>
-        <translation type="unfinished"></translation>
+        <translation>CW 注射</translation>
     </message>
     <message>
         <source>SW Injection</source>
-        <translation type="unfinished"></translation>
+        <translation>SW 注射</translation>
     </message>
     <message>
         <source>SW Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>SW 储料</translation>
     </message>
     <message>
         <source>SW Clamp</source>
-        <translation type="unfinished"></translation>
+        <translation>SW 锁模</translation>
     </message>
     <message>
         <source>SW Ejector</source>
-        <translation type="unfinished"></translation>
+        <translation>SW 顶针</translation>
     </message>
 </context>
 <context>
     <name>formCfgHwDrv</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>QFrame#formCfgHwDrv{
 background-color: rgb(242, 243, 243);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#formCfgHwDrv{
+background-color: rgb(242, 243, 243);
+}</translation>
     </message>
     <message>
         <source>QFrame#KorvelinFrame1_3{
@@ -109778,16 +110136,22 @@ border: 1px solid rgb(158, 159, 159);
 border-top-left-radius: 5px;
 border-top-right-radius: 5px;
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#KorvelinFrame1_3{
+background-color: rgb(165, 174, 173);
+border: 1px solid rgb(158, 159, 159);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+}</translation>
     </message>
     <message>
         <source>background-color: rgba(255, 255, 255, 0);
 color: rgb(255, 255, 255);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgba(255, 255, 255, 0);
+color: rgb(255, 255, 255);</translation>
     </message>
     <message>
         <source>Axis Hw. configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>轴硬件配置</translation>
     </message>
     <message>
         <source>QFrame#frame_14{
@@ -109796,20 +110160,26 @@ border: 1px solid rgb(210, 210, 210);
 border-bottom-left-radius: 10px;
 border-bottom-right-radius: 10px;
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QFrame#frame_14{
+background-color: rgb(245, 245, 246);
+border: 1px solid rgb(210, 210, 210);
+border-bottom-left-radius: 10px;
+border-bottom-right-radius: 10px;
+}</translation>
     </message>
     <message>
         <source>background-color: rgb(255, 255, 255);
 border: 0px;</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(255, 255, 255);
+border: 0px;</translation>
     </message>
     <message>
         <source>color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Clamp Hardware Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>锁模硬件配置</translation>
     </message>
     <message>
         <source>QComboBox {
@@ -109826,1629 +110196,1647 @@ width: 20px;
 QComboBox::down-arrow {
 image: url(:/arrow-down-inverted.png);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QComboBox {
+border: 1px solid rgb(170, 170, 170);
+border-radius: 3px;
+color: rgb(60, 60, 60);
+background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb(255, 255, 255), stop:1 rgb(232, 232, 232));
+selection-background-color: rgb(64, 161, 198);
+}
+QComboBox::drop-down {
+border: 0px;
+width: 20px;
+}
+QComboBox::down-arrow {
+image: url(:/arrow-down-inverted.png);
+}</translation>
     </message>
     <message>
         <source>Main Grease Pump Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>主油脂泵配置</translation>
     </message>
     <message>
         <source>Injection Hardware Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>注射硬件配置</translation>
     </message>
     <message>
         <source>Main Oil Pump Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>主油泵配置</translation>
     </message>
     <message>
         <source>FFE Hardware Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>FFE 硬件配置</translation>
     </message>
     <message>
         <source>Main Pump</source>
-        <translation type="unfinished"></translation>
+        <translation>主油泵</translation>
     </message>
     <message>
         <source>background-color: rgb(255, 255, 255);
 border: 0px;
 border-bottom-left-radius: 10px;</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color: rgb(255, 255, 255);
+border: 0px;
+border-bottom-left-radius: 10px;</translation>
     </message>
     <message>
         <source>Core-Pull Analog Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯模拟量给定</translation>
     </message>
     <message>
         <source>Type Front Door</source>
-        <translation type="unfinished"></translation>
+        <translation>前安全门类型</translation>
     </message>
     <message>
         <source>Ejector Hardware Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>顶针硬件配置</translation>
     </message>
     <message>
         <source>Injection Grease Pump Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>注射油脂泵配置</translation>
     </message>
     <message>
         <source>Dosing Hardware Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>储料硬件配置</translation>
     </message>
     <message>
         <source>Mold Height</source>
-        <translation type="unfinished"></translation>
+        <translation>模厚</translation>
     </message>
     <message>
         <source>Carriage Hardware Configuration</source>
-        <translation type="unfinished"></translation>
+        <translation>射台硬件配置</translation>
     </message>
     <message>
         <source>Asso Mold Heater</source>
-        <translation type="unfinished"></translation>
+        <translation>ASSO 模温加热</translation>
     </message>
 </context>
 <context>
     <name>formCheckCR</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Digital&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;数字量&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Analog&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;模拟量&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Check CR</source>
-        <translation type="unfinished"></translation>
+        <translation>CR 检查</translation>
     </message>
 </context>
 <context>
     <name>formControllerSetting</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>Remote Assistence</source>
-        <translation type="unfinished">远程协助</translation>
+        <translation>远程协助</translation>
     </message>
     <message>
         <source>Controller Language</source>
-        <translation type="unfinished"></translation>
+        <translation>控制器语言</translation>
     </message>
     <message>
         <source>Teamviewer</source>
-        <translation type="unfinished"></translation>
+        <translation>Teamviewer</translation>
     </message>
     <message>
         <source>Date &amp; Time</source>
-        <translation type="unfinished"></translation>
+        <translation>日期和时间</translation>
     </message>
     <message>
         <source>YEAR</source>
-        <translation type="unfinished"></translation>
+        <translation>年</translation>
     </message>
     <message>
         <source>+</source>
-        <translation type="unfinished"></translation>
+        <translation>+</translation>
     </message>
     <message>
         <source>-</source>
-        <translation type="unfinished"></translation>
+        <translation>-</translation>
     </message>
     <message>
         <source>MONTH</source>
-        <translation type="unfinished"></translation>
+        <translation>月</translation>
     </message>
     <message>
         <source>DAY</source>
-        <translation type="unfinished"></translation>
+        <translation>日</translation>
     </message>
     <message>
         <source>HOUR</source>
-        <translation type="unfinished"></translation>
+        <translation>时</translation>
     </message>
     <message>
         <source>MIN</source>
-        <translation type="unfinished"></translation>
+        <translation>分</translation>
     </message>
     <message>
         <source>AM</source>
-        <translation type="unfinished"></translation>
+        <translation>上午</translation>
     </message>
     <message>
         <source>PM</source>
-        <translation type="unfinished"></translation>
+        <translation>下午</translation>
     </message>
     <message>
         <source>Set</source>
-        <translation type="unfinished"></translation>
+        <translation>设定</translation>
     </message>
 </context>
 <context>
     <name>formCorePull</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>CORE - PULL 1</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯 1</translation>
     </message>
     <message>
         <source>Core1 Enable</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯1 启用</translation>
     </message>
     <message>
         <source>In</source>
-        <translation type="unfinished"></translation>
+        <translation>进</translation>
     </message>
     <message>
         <source>Out</source>
-        <translation type="unfinished"></translation>
+        <translation>退</translation>
     </message>
     <message>
         <source>Manual Security By-pass</source>
-        <translation type="unfinished"></translation>
+        <translation>手动安全旁路</translation>
     </message>
     <message>
         <source>sec.</source>
-        <translation type="unfinished"></translation>
+        <translation>秒</translation>
     </message>
     <message>
         <source>IN Selection</source>
-        <translation type="unfinished"></translation>
+        <translation>进 选择</translation>
     </message>
     <message>
         <source>IN Sequence order</source>
-        <translation type="unfinished"></translation>
+        <translation>进 顺序</translation>
     </message>
     <message>
         <source>IN Mold position</source>
-        <translation type="unfinished"></translation>
+        <translation>进 模具位置</translation>
     </message>
     <message>
         <source>IN Movement delay</source>
-        <translation type="unfinished"></translation>
+        <translation>进 动作延时</translation>
     </message>
     <message>
         <source>IN Safety time</source>
-        <translation type="unfinished"></translation>
+        <translation>进 安全时间</translation>
     </message>
     <message>
         <source>IN Feedback sensor</source>
-        <translation type="unfinished"></translation>
+        <translation>进 反馈传感器</translation>
     </message>
     <message>
         <source>IN Valve behaviour</source>
-        <translation type="unfinished"></translation>
+        <translation>进 阀动作方式</translation>
     </message>
     <message>
         <source>IN LS Delay time</source>
-        <translation type="unfinished"></translation>
+        <translation>进 限位延时</translation>
     </message>
     <message>
         <source>OUT Selection</source>
-        <translation type="unfinished"></translation>
+        <translation>退 选择</translation>
     </message>
     <message>
         <source>sec</source>
-        <translation type="unfinished">秒</translation>
+        <translation>秒</translation>
     </message>
     <message>
         <source>OUT Sequence order</source>
-        <translation type="unfinished"></translation>
+        <translation>退 顺序</translation>
     </message>
     <message>
         <source>OUT Mold position</source>
-        <translation type="unfinished"></translation>
+        <translation>退 模具位置</translation>
     </message>
     <message>
         <source>OUT Movement delay</source>
-        <translation type="unfinished"></translation>
+        <translation>退 动作延时</translation>
     </message>
     <message>
         <source>OUT Safety time</source>
-        <translation type="unfinished"></translation>
+        <translation>退 安全时间</translation>
     </message>
     <message>
         <source>OUT Feedback sensor</source>
-        <translation type="unfinished"></translation>
+        <translation>退 反馈传感器</translation>
     </message>
     <message>
         <source>OUT valve behaviour</source>
-        <translation type="unfinished"></translation>
+        <translation>退 阀动作方式</translation>
     </message>
     <message>
         <source>OUT LS Delay time</source>
-        <translation type="unfinished"></translation>
+        <translation>退 限位延时</translation>
     </message>
     <message>
         <source> CORE - PULL 2</source>
-        <translation type="unfinished"></translation>
+        <translation> 抽芯 2</translation>
     </message>
     <message>
         <source> CORE - PULL 3</source>
-        <translation type="unfinished"></translation>
+        <translation> 抽芯 3</translation>
     </message>
     <message>
         <source> CORE - PULL 4</source>
-        <translation type="unfinished"></translation>
+        <translation> 抽芯 4</translation>
     </message>
     <message>
         <source>Core2 Enable</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯2 启用</translation>
     </message>
     <message>
         <source>Core3 Enable</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯3 启用</translation>
     </message>
     <message>
         <source>Core4 Enable</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯4 启用</translation>
     </message>
     <message>
         <source> ROTARY TABLE</source>
-        <translation type="unfinished"></translation>
+        <translation> 转盘</translation>
     </message>
     <message>
         <source> CORE - PULL 1</source>
-        <translation type="unfinished"></translation>
+        <translation> 抽芯 1</translation>
     </message>
 </context>
 <context>
     <name>formCtrlSOptions</name>
     <message>
         <source>Options</source>
-        <translation type="unfinished"></translation>
+        <translation>选项</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Network&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;网络&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>IP Address</source>
-        <translation type="unfinished"></translation>
+        <translation>IP 地址</translation>
     </message>
     <message>
         <source>Subnet Mask</source>
-        <translation type="unfinished"></translation>
+        <translation>子网掩码</translation>
     </message>
     <message>
         <source>Default-Gateway</source>
-        <translation type="unfinished"></translation>
+        <translation>默认网关</translation>
     </message>
     <message>
         <source>.</source>
-        <translation type="unfinished"></translation>
+        <translation>.</translation>
     </message>
     <message>
         <source>Enable</source>
-        <translation type="unfinished"></translation>
+        <translation>启用</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Unit.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;单位&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>I4.0 Server Address:</source>
-        <translation type="unfinished"></translation>
+        <translation>I4.0 服务器地址：</translation>
     </message>
     <message>
         <source>AutoEnable OPC-UA Server</source>
-        <translation type="unfinished"></translation>
+        <translation>自动启用 OPC-UA 服务器</translation>
     </message>
     <message>
         <source>http://192.168.0.100:8080/spc/update</source>
-        <translation type="unfinished"></translation>
+        <translation>http://192.168.0.100:8080/spc/update</translation>
     </message>
     <message>
         <source>Dosing Unit Selector</source>
-        <translation type="unfinished"></translation>
+        <translation>储料单位选择</translation>
     </message>
     <message>
         <source>Start OPC</source>
-        <translation type="unfinished"></translation>
+        <translation>启动 OPC</translation>
     </message>
     <message>
         <source>Stop OPC</source>
-        <translation type="unfinished"></translation>
+        <translation>停止 OPC</translation>
     </message>
     <message>
         <source>ISO</source>
-        <translation type="unfinished"></translation>
+        <translation>ISO</translation>
     </message>
     <message>
         <source>absolute value</source>
-        <translation type="unfinished"></translation>
+        <translation>绝对值</translation>
     </message>
     <message>
         <source>Imperial</source>
-        <translation type="unfinished"></translation>
+        <translation>英制</translation>
     </message>
     <message>
         <source>relative value</source>
-        <translation type="unfinished"></translation>
+        <translation>相对值</translation>
     </message>
     <message>
         <source>Set Address</source>
-        <translation type="unfinished"></translation>
+        <translation>设置地址</translation>
     </message>
     <message>
         <source>Current network interfaces</source>
-        <translation type="unfinished"></translation>
+        <translation>当前网络接口</translation>
     </message>
 </context>
 <context>
     <name>formCtrlsPassword</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>Password</source>
-        <translation type="unfinished"></translation>
+        <translation>密码</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt; font-weight:600;&quot;&gt;Sign on&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt; font-weight:600;&quot;&gt;登录&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt; font-weight:600;&quot;&gt;New User&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt; font-weight:600;&quot;&gt;新用户&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt; font-weight:600;&quot;&gt;Change Password&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt; font-weight:600;&quot;&gt;修改密码&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>User Level  1</source>
-        <translation type="unfinished"></translation>
+        <translation>用户级别 1</translation>
     </message>
     <message>
         <source>User Level 2</source>
-        <translation type="unfinished"></translation>
+        <translation>用户级别 2</translation>
     </message>
     <message>
         <source>User Level 3</source>
-        <translation type="unfinished"></translation>
+        <translation>用户级别 3</translation>
     </message>
     <message>
         <source>User Level 4</source>
-        <translation type="unfinished"></translation>
+        <translation>用户级别 4</translation>
     </message>
     <message>
         <source>User Name</source>
-        <translation type="unfinished"></translation>
+        <translation>用户名</translation>
     </message>
     <message>
         <source>Level</source>
-        <translation type="unfinished"></translation>
+        <translation>级别</translation>
     </message>
     <message>
         <source>Not Selected</source>
-        <translation type="unfinished"></translation>
+        <translation>未选择</translation>
     </message>
     <message>
         <source>Level 1 User</source>
-        <translation type="unfinished"></translation>
+        <translation>1级 用户</translation>
     </message>
     <message>
         <source>Level 2 Administrator </source>
-        <translation type="unfinished"></translation>
+        <translation>2级 管理员 </translation>
     </message>
     <message>
         <source>Level 3 Power User</source>
-        <translation type="unfinished"></translation>
+        <translation>3级 高级用户</translation>
     </message>
     <message>
         <source>Level 4 Root</source>
-        <translation type="unfinished"></translation>
+        <translation>4级 超级用户</translation>
     </message>
     <message>
         <source>Old Password</source>
-        <translation type="unfinished"></translation>
+        <translation>旧密码</translation>
     </message>
     <message>
         <source>New Password</source>
-        <translation type="unfinished"></translation>
+        <translation>新密码</translation>
     </message>
     <message>
         <source>Confirm</source>
-        <translation type="unfinished"></translation>
+        <translation>确认</translation>
     </message>
     <message>
         <source>User Choosed</source>
-        <translation type="unfinished"></translation>
+        <translation>已选用户</translation>
     </message>
     <message>
         <source>&amp;Delete</source>
-        <translation type="unfinished"></translation>
+        <translation>删除(&amp;D)</translation>
     </message>
     <message>
         <source>&amp;Change</source>
-        <translation type="unfinished"></translation>
+        <translation>修改(&amp;C)</translation>
     </message>
     <message>
         <source>KAVIM-HMI USER MANAGER</source>
-        <translation type="unfinished"></translation>
+        <translation>KAVIM-HMI 用户管理</translation>
     </message>
 </context>
 <context>
     <name>formDosingAnimation</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>Actual</source>
-        <translation type="unfinished"></translation>
+        <translation>实际</translation>
     </message>
     <message>
         <source>Heating Zones</source>
-        <translation type="unfinished"></translation>
+        <translation>温区</translation>
     </message>
     <message>
         <source>Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>射嘴</translation>
     </message>
     <message>
         <source>C.1</source>
-        <translation type="unfinished"></translation>
+        <translation>C.1</translation>
     </message>
     <message>
         <source>C.2</source>
-        <translation type="unfinished"></translation>
+        <translation>C.2</translation>
     </message>
     <message>
         <source>C.3</source>
-        <translation type="unfinished"></translation>
+        <translation>C.3</translation>
     </message>
     <message>
         <source>C.4</source>
-        <translation type="unfinished"></translation>
+        <translation>C.4</translation>
     </message>
     <message>
         <source>Graph</source>
-        <translation type="unfinished"></translation>
+        <translation>图表</translation>
     </message>
     <message>
         <source>Dosing Position</source>
-        <translation type="unfinished"></translation>
+        <translation>储料位置</translation>
     </message>
 </context>
 <context>
     <name>formEMonitor</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Engineer Monitoring&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;工程师监控&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
 </context>
 <context>
     <name>formEjectAnimation</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>Eject Forward                  Eject Backward</source>
-        <translation type="unfinished"></translation>
+        <translation>顶出                           顶退</translation>
     </message>
     <message>
         <source>(sec.)</source>
-        <translation type="unfinished"></translation>
+        <translation>(秒)</translation>
     </message>
     <message>
         <source>Eject Position                                                </source>
-        <translation type="unfinished"></translation>
+        <translation>顶针位置                                                </translation>
     </message>
 </context>
 <context>
     <name>formEmpty</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
 </context>
 <context>
     <name>formEnergy</name>
     <message>
         <source>MOLD CLOSING</source>
-        <translation type="unfinished"></translation>
+        <translation>合模</translation>
     </message>
     <message>
         <source>INJECTION</source>
-        <translation type="unfinished"></translation>
+        <translation>注射</translation>
     </message>
     <message>
         <source>FEEDING</source>
-        <translation type="unfinished"></translation>
+        <translation>储料</translation>
     </message>
     <message>
         <source>EJECTOR FW/BW</source>
-        <translation type="unfinished"></translation>
+        <translation>顶出/顶退</translation>
     </message>
     <message>
         <source>MOLD OPENING</source>
-        <translation type="unfinished"></translation>
+        <translation>开模</translation>
     </message>
     <message>
         <source>BARREL HEATERS</source>
-        <translation type="unfinished"></translation>
+        <translation>料筒加热</translation>
     </message>
     <message>
         <source>SPARE</source>
-        <translation type="unfinished"></translation>
+        <translation>备用</translation>
     </message>
     <message>
         <source>Production Time</source>
-        <translation type="unfinished"></translation>
+        <translation>生产时间</translation>
     </message>
     <message>
         <source>sec.</source>
-        <translation type="unfinished"></translation>
+        <translation>秒</translation>
     </message>
     <message>
         <source>Amount cavity</source>
-        <translation type="unfinished"></translation>
+        <translation>模穴数</translation>
     </message>
     <message>
         <source>Weight for shot</source>
-        <translation type="unfinished"></translation>
+        <translation>每模重量</translation>
     </message>
     <message>
         <source>g</source>
-        <translation type="unfinished"></translation>
+        <translation>g</translation>
     </message>
     <message>
         <source>Production speed</source>
-        <translation type="unfinished"></translation>
+        <translation>生产速度</translation>
     </message>
     <message>
         <source>pc/h</source>
-        <translation type="unfinished"></translation>
+        <translation>pc/h</translation>
     </message>
     <message>
         <source>Weight hourly production</source>
-        <translation type="unfinished"></translation>
+        <translation>每小时产量重量</translation>
     </message>
     <message>
         <source>Kg/h</source>
-        <translation type="unfinished"></translation>
+        <translation>Kg/h</translation>
     </message>
     <message>
         <source>Watt hourly pour grams</source>
-        <translation type="unfinished"></translation>
+        <translation>每克能耗</translation>
     </message>
     <message>
         <source>Wh/g</source>
-        <translation type="unfinished"></translation>
+        <translation>Wh/g</translation>
     </message>
     <message>
         <source>Consumption order in progress</source>
-        <translation type="unfinished"></translation>
+        <translation>当前工单能耗</translation>
     </message>
     <message>
         <source>KWh</source>
-        <translation type="unfinished"></translation>
+        <translation>KWh</translation>
     </message>
     <message>
         <source>Current production</source>
-        <translation type="unfinished"></translation>
+        <translation>当前产量</translation>
     </message>
     <message>
         <source>Sht</source>
-        <translation type="unfinished"></translation>
+        <translation>模次</translation>
     </message>
     <message>
         <source>Watt hourly pour grams (order)</source>
-        <translation type="unfinished"></translation>
+        <translation>每克能耗 (工单)</translation>
     </message>
     <message>
         <source>Total machine Consumption</source>
-        <translation type="unfinished"></translation>
+        <translation>机器总能耗</translation>
     </message>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Energy Consumption&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;能耗&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Wh Consumption</source>
-        <translation type="unfinished"></translation>
+        <translation>Wh 能耗</translation>
     </message>
     <message>
         <source>Last</source>
-        <translation type="unfinished"></translation>
+        <translation>最近</translation>
     </message>
     <message>
         <source>Prev.</source>
-        <translation type="unfinished"></translation>
+        <translation>上次</translation>
     </message>
     <message>
         <source>Hourly</source>
-        <translation type="unfinished"></translation>
+        <translation>每小时</translation>
     </message>
     <message>
         <source>Last cycle real Watt Consumption (%)</source>
-        <translation type="unfinished"></translation>
+        <translation>上个周期实际功耗 (%)</translation>
     </message>
     <message>
         <source>TOTAL</source>
-        <translation type="unfinished"></translation>
+        <translation>合计</translation>
     </message>
     <message>
         <source>LAST 5 CYCLE TOTAL AVERAGE</source>
-        <translation type="unfinished"></translation>
+        <translation>最近5个周期平均</translation>
     </message>
     <message>
         <source>AUXILIARY SOCKETS</source>
-        <translation type="unfinished"></translation>
+        <translation>辅助插座</translation>
     </message>
     <message>
         <source>External Energy Instrument</source>
-        <translation type="unfinished"></translation>
+        <translation>外部电能表</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Energy Consumption by external device&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;外部设备测量能耗&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>L1</source>
-        <translation type="unfinished"></translation>
+        <translation>L1</translation>
     </message>
     <message>
         <source>L2</source>
-        <translation type="unfinished"></translation>
+        <translation>L2</translation>
     </message>
     <message>
         <source>L3</source>
-        <translation type="unfinished"></translation>
+        <translation>L3</translation>
     </message>
     <message>
         <source>A</source>
-        <translation type="unfinished"></translation>
+        <translation>A</translation>
     </message>
     <message>
         <source>W</source>
-        <translation type="unfinished"></translation>
+        <translation>W</translation>
     </message>
     <message>
         <source>V</source>
-        <translation type="unfinished"></translation>
+        <translation>V</translation>
     </message>
     <message>
         <source>Power Cons. Average last 5 cycles</source>
-        <translation type="unfinished"></translation>
+        <translation>最近5个周期平均功耗</translation>
     </message>
 </context>
 <context>
     <name>formEngSensor</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Engineer Sensor&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;工程师传感器&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Description</source>
-        <translation type="unfinished"></translation>
+        <translation>描述</translation>
     </message>
     <message>
         <source>Real Unc.</source>
-        <translation type="unfinished"></translation>
+        <translation>未校实际</translation>
     </message>
     <message>
         <source>Real Cal.</source>
-        <translation type="unfinished"></translation>
+        <translation>校准实际</translation>
     </message>
     <message>
         <source>DAC 01</source>
-        <translation type="unfinished"></translation>
+        <translation>DAC 01</translation>
     </message>
     <message>
         <source>DAC 02</source>
-        <translation type="unfinished"></translation>
+        <translation>DAC 02</translation>
     </message>
     <message>
         <source>DAC 03</source>
-        <translation type="unfinished"></translation>
+        <translation>DAC 03</translation>
     </message>
     <message>
         <source>DAC 04</source>
-        <translation type="unfinished"></translation>
+        <translation>DAC 04</translation>
     </message>
     <message>
         <source>DAC 05</source>
-        <translation type="unfinished"></translation>
+        <translation>DAC 05</translation>
     </message>
     <message>
         <source>DAC 06</source>
-        <translation type="unfinished"></translation>
+        <translation>DAC 06</translation>
     </message>
     <message>
         <source>DAC 07</source>
-        <translation type="unfinished"></translation>
+        <translation>DAC 07</translation>
     </message>
     <message>
         <source>DAC 08</source>
-        <translation type="unfinished"></translation>
+        <translation>DAC 08</translation>
     </message>
     <message>
         <source>Strain Gauge 1</source>
-        <translation type="unfinished"></translation>
+        <translation>应变片1</translation>
     </message>
     <message>
         <source>Strain Gauge 2</source>
-        <translation type="unfinished"></translation>
+        <translation>应变片2</translation>
     </message>
     <message>
         <source>Strain Gauge 3</source>
-        <translation type="unfinished"></translation>
+        <translation>应变片3</translation>
     </message>
     <message>
         <source>Strain Gauge 4</source>
-        <translation type="unfinished"></translation>
+        <translation>应变片4</translation>
     </message>
 </context>
 <context>
     <name>formEngSetting</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>     Function List1     </source>
-        <translation type="unfinished"></translation>
+        <translation>     功能列表1     </translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>Disable Mold Protect</source>
-        <translation type="unfinished"></translation>
+        <translation>禁用模具保护</translation>
     </message>
     <message>
         <source>28</source>
-        <translation type="unfinished"></translation>
+        <translation>28</translation>
     </message>
     <message>
         <source>Enable Injection Core (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>启用注射抽芯 (暂未实现)</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>Enable Mold Prot. with semi/auto cycle (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>半自动/全自动周期中启用模具保护 (暂未实现)</translation>
     </message>
     <message>
         <source>29</source>
-        <translation type="unfinished"></translation>
+        <translation>29</translation>
     </message>
     <message>
         <source>Enable Gas Injection (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>启用气辅注射 (暂未实现)</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>Enable Opening after mold Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>模具保护后允许开模</translation>
     </message>
     <message>
         <source>30</source>
-        <translation type="unfinished"></translation>
+        <translation>30</translation>
     </message>
     <message>
         <source>Extrusion</source>
-        <translation type="unfinished"></translation>
+        <translation>挤出</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>Retry with Ejector When Occur Mold Protect</source>
-        <translation type="unfinished"></translation>
+        <translation>模具保护时顶针重试</translation>
     </message>
     <message>
         <source>31</source>
-        <translation type="unfinished"></translation>
+        <translation>31</translation>
     </message>
     <message>
         <source>Selection Enable Shut Out Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>启用射嘴封闭</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>Die Height Self-Adjust Enabling</source>
-        <translation type="unfinished"></translation>
+        <translation>启用自动调模</translation>
     </message>
     <message>
         <source>32</source>
-        <translation type="unfinished"></translation>
+        <translation>32</translation>
     </message>
     <message>
         <source> Valve Gate 1</source>
-        <translation type="unfinished"></translation>
+        <translation> 针阀1</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>Strain Gage 1</source>
-        <translation type="unfinished"></translation>
+        <translation>应变片1</translation>
     </message>
     <message>
         <source>33</source>
-        <translation type="unfinished"></translation>
+        <translation>33</translation>
     </message>
     <message>
         <source> Valve Gate 2</source>
-        <translation type="unfinished"></translation>
+        <translation> 针阀2</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>Strain Gage 2</source>
-        <translation type="unfinished"></translation>
+        <translation>应变片2</translation>
     </message>
     <message>
         <source>34</source>
-        <translation type="unfinished"></translation>
+        <translation>34</translation>
     </message>
     <message>
         <source> Valve Gate 3</source>
-        <translation type="unfinished"></translation>
+        <translation> 针阀3</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>Strain Gage 3</source>
-        <translation type="unfinished"></translation>
+        <translation>应变片3</translation>
     </message>
     <message>
         <source>35</source>
-        <translation type="unfinished"></translation>
+        <translation>35</translation>
     </message>
     <message>
         <source> Valve Gate 4</source>
-        <translation type="unfinished"></translation>
+        <translation> 针阀4</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>Strain Gage 4</source>
-        <translation type="unfinished"></translation>
+        <translation>应变片4</translation>
     </message>
     <message>
         <source>36</source>
-        <translation type="unfinished"></translation>
+        <translation>36</translation>
     </message>
     <message>
         <source> Valve Gate 5</source>
-        <translation type="unfinished"></translation>
+        <translation> 针阀5</translation>
     </message>
     <message>
         <source>10</source>
-        <translation type="unfinished"></translation>
+        <translation>10</translation>
     </message>
     <message>
         <source>Enable Multi Toggle (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>启用多肘杆 (暂未实现)</translation>
     </message>
     <message>
         <source>37</source>
-        <translation type="unfinished"></translation>
+        <translation>37</translation>
     </message>
     <message>
         <source> Valve Gate 6</source>
-        <translation type="unfinished"></translation>
+        <translation> 针阀6</translation>
     </message>
     <message>
         <source>11</source>
-        <translation type="unfinished"></translation>
+        <translation>11</translation>
     </message>
     <message>
         <source>Monitoring of Increase Pressure (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>升压监控 (暂未实现)</translation>
     </message>
     <message>
         <source>38</source>
-        <translation type="unfinished"></translation>
+        <translation>38</translation>
     </message>
     <message>
         <source> Valve Gate 7</source>
-        <translation type="unfinished"></translation>
+        <translation> 针阀7</translation>
     </message>
     <message>
         <source>12</source>
-        <translation type="unfinished"></translation>
+        <translation>12</translation>
     </message>
     <message>
         <source>Ejector enable</source>
-        <translation type="unfinished"></translation>
+        <translation>顶针启用</translation>
     </message>
     <message>
         <source>39</source>
-        <translation type="unfinished"></translation>
+        <translation>39</translation>
     </message>
     <message>
         <source> Valve Gate 8</source>
-        <translation type="unfinished"></translation>
+        <translation> 针阀8</translation>
     </message>
     <message>
         <source>13</source>
-        <translation type="unfinished"></translation>
+        <translation>13</translation>
     </message>
     <message>
         <source>Oscillation</source>
-        <translation type="unfinished"></translation>
+        <translation>振动</translation>
     </message>
     <message>
         <source>40</source>
-        <translation type="unfinished"></translation>
+        <translation>40</translation>
     </message>
     <message>
         <source> Valve Gate 9</source>
-        <translation type="unfinished"></translation>
+        <translation> 针阀9</translation>
     </message>
     <message>
         <source>14</source>
-        <translation type="unfinished"></translation>
+        <translation>14</translation>
     </message>
     <message>
         <source>Check backward of Ejector plate (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>检查顶针板后退 (暂未实现)</translation>
     </message>
     <message>
         <source>41</source>
-        <translation type="unfinished"></translation>
+        <translation>41</translation>
     </message>
     <message>
         <source> Valve Gate 10</source>
-        <translation type="unfinished"></translation>
+        <translation> 针阀10</translation>
     </message>
     <message>
         <source>15</source>
-        <translation type="unfinished"></translation>
+        <translation>15</translation>
     </message>
     <message>
         <source>Stay in Front Function</source>
-        <translation type="unfinished"></translation>
+        <translation>停留在前位功能</translation>
     </message>
     <message>
         <source>42</source>
-        <translation type="unfinished"></translation>
+        <translation>42</translation>
     </message>
     <message>
         <source> Valve Gate 11</source>
-        <translation type="unfinished"></translation>
+        <translation> 针阀11</translation>
     </message>
     <message>
         <source>16</source>
-        <translation type="unfinished"></translation>
+        <translation>16</translation>
     </message>
     <message>
         <source>Limit Ejector force</source>
-        <translation type="unfinished"></translation>
+        <translation>顶针力限制</translation>
     </message>
     <message>
         <source>43</source>
-        <translation type="unfinished"></translation>
+        <translation>43</translation>
     </message>
     <message>
         <source> Valve Gate 12</source>
-        <translation type="unfinished"></translation>
+        <translation> 针阀12</translation>
     </message>
     <message>
         <source>17</source>
-        <translation type="unfinished"></translation>
+        <translation>17</translation>
     </message>
     <message>
         <source>Core Manual Security By-pass</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯手动安全旁路</translation>
     </message>
     <message>
         <source>44</source>
-        <translation type="unfinished"></translation>
+        <translation>44</translation>
     </message>
     <message>
         <source>Auto Change Stand-by mode</source>
-        <translation type="unfinished"></translation>
+        <translation>自动转保温模式</translation>
     </message>
     <message>
         <source>18</source>
-        <translation type="unfinished"></translation>
+        <translation>18</translation>
     </message>
     <message>
         <source>Air Blows 1</source>
-        <translation type="unfinished"></translation>
+        <translation>吹气1</translation>
     </message>
     <message>
         <source>45</source>
-        <translation type="unfinished"></translation>
+        <translation>45</translation>
     </message>
     <message>
         <source>Injection during over high tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>超上限公差时仍注射</translation>
     </message>
     <message>
         <source>19</source>
-        <translation type="unfinished"></translation>
+        <translation>19</translation>
     </message>
     <message>
         <source>Air Blows 2</source>
-        <translation type="unfinished"></translation>
+        <translation>吹气2</translation>
     </message>
     <message>
         <source>46</source>
-        <translation type="unfinished"></translation>
+        <translation>46</translation>
     </message>
     <message>
         <source>Nozzle soft start</source>
-        <translation type="unfinished"></translation>
+        <translation>射嘴软启动</translation>
     </message>
     <message>
         <source>20</source>
-        <translation type="unfinished"></translation>
+        <translation>20</translation>
     </message>
     <message>
         <source>Air Blows 3</source>
-        <translation type="unfinished"></translation>
+        <translation>吹气3</translation>
     </message>
     <message>
         <source>47</source>
-        <translation type="unfinished"></translation>
+        <translation>47</translation>
     </message>
     <message>
         <source>Enable Mold Opening by Mold Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>模具保护时允许开模</translation>
     </message>
     <message>
         <source>21</source>
-        <translation type="unfinished"></translation>
+        <translation>21</translation>
     </message>
     <message>
         <source>Air Blows 4</source>
-        <translation type="unfinished"></translation>
+        <translation>吹气4</translation>
     </message>
     <message>
         <source>48</source>
-        <translation type="unfinished"></translation>
+        <translation>48</translation>
     </message>
     <message>
         <source>Start on Mold Opening by time (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>按时间在开模时启动 (暂未实现)</translation>
     </message>
     <message>
         <source>22</source>
-        <translation type="unfinished"></translation>
+        <translation>22</translation>
     </message>
     <message>
         <source>Unscrew Manual Security By-pass</source>
-        <translation type="unfinished"></translation>
+        <translation>脱螺纹手动安全旁路</translation>
     </message>
     <message>
         <source>49</source>
-        <translation type="unfinished"></translation>
+        <translation>49</translation>
     </message>
     <message>
         <source>Start on Mold Opening by position (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>按位置在开模时启动 (暂未实现)</translation>
     </message>
     <message>
         <source>23</source>
-        <translation type="unfinished"></translation>
+        <translation>23</translation>
     </message>
     <message>
         <source>Enable purge</source>
-        <translation type="unfinished"></translation>
+        <translation>启用清料</translation>
     </message>
     <message>
         <source>50</source>
-        <translation type="unfinished"></translation>
+        <translation>50</translation>
     </message>
     <message>
         <source>Robot connection (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>机械手连接 (暂未实现)</translation>
     </message>
     <message>
         <source>24</source>
-        <translation type="unfinished"></translation>
+        <translation>24</translation>
     </message>
     <message>
         <source>Bw. Screw Pos. with Complite Auto Purge</source>
-        <translation type="unfinished"></translation>
+        <translation>自动清料完成后螺杆后退位置</translation>
     </message>
     <message>
         <source>51</source>
-        <translation type="unfinished"></translation>
+        <translation>51</translation>
     </message>
     <message>
         <source>Ejector enabling after alarms (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>报警后允许顶针 (暂未实现)</translation>
     </message>
     <message>
         <source>25</source>
-        <translation type="unfinished"></translation>
+        <translation>25</translation>
     </message>
     <message>
         <source>Auto Purge - Holding Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>自动清料 - 保压</translation>
     </message>
     <message>
         <source>52</source>
-        <translation type="unfinished"></translation>
+        <translation>52</translation>
     </message>
     <message>
         <source>Unmaned selection (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>无人值守选择 (暂未实现)</translation>
     </message>
     <message>
         <source>26</source>
-        <translation type="unfinished"></translation>
+        <translation>26</translation>
     </message>
     <message>
         <source>Auto Purge - Suck back</source>
-        <translation type="unfinished"></translation>
+        <translation>自动清料 - 松退</translation>
     </message>
     <message>
         <source>53</source>
-        <translation type="unfinished"></translation>
+        <translation>53</translation>
     </message>
     <message>
         <source>Photocell (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>光电开关 (暂未实现)</translation>
     </message>
     <message>
         <source>27</source>
-        <translation type="unfinished"></translation>
+        <translation>27</translation>
     </message>
     <message>
         <source>Selection Injection Filling Loop</source>
-        <translation type="unfinished"></translation>
+        <translation>注射充填闭环选择</translation>
     </message>
     <message>
         <source>54</source>
-        <translation type="unfinished"></translation>
+        <translation>54</translation>
     </message>
     <message>
         <source>Record cycle time (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>记录周期时间 (暂未实现)</translation>
     </message>
     <message>
         <source>     Function List2     </source>
-        <translation type="unfinished"></translation>
+        <translation>     功能列表2     </translation>
     </message>
     <message>
         <source>55</source>
-        <translation type="unfinished"></translation>
+        <translation>55</translation>
     </message>
     <message>
         <source>Enable Backpressure (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>启用背压 (暂未实现)</translation>
     </message>
     <message>
         <source>82</source>
-        <translation type="unfinished"></translation>
+        <translation>82</translation>
     </message>
     <message>
         <source>56</source>
-        <translation type="unfinished"></translation>
+        <translation>56</translation>
     </message>
     <message>
         <source>Keep Mold Open (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>保持开模 (暂未实现)</translation>
     </message>
     <message>
         <source>83</source>
-        <translation type="unfinished"></translation>
+        <translation>83</translation>
     </message>
     <message>
         <source>57</source>
-        <translation type="unfinished"></translation>
+        <translation>57</translation>
     </message>
     <message>
         <source>Screen capture Enable</source>
-        <translation type="unfinished"></translation>
+        <translation>启用屏幕截图</translation>
     </message>
     <message>
         <source>84</source>
-        <translation type="unfinished"></translation>
+        <translation>84</translation>
     </message>
     <message>
         <source>58</source>
-        <translation type="unfinished"></translation>
+        <translation>58</translation>
     </message>
     <message>
         <source>Maintenace - Function enable</source>
-        <translation type="unfinished"></translation>
+        <translation>保养 - 启用功能</translation>
     </message>
     <message>
         <source>85</source>
-        <translation type="unfinished"></translation>
+        <translation>85</translation>
     </message>
     <message>
         <source>59</source>
-        <translation type="unfinished"></translation>
+        <translation>59</translation>
     </message>
     <message>
         <source>Maintenace - Daily Check</source>
-        <translation type="unfinished"></translation>
+        <translation>保养 - 每日检查</translation>
     </message>
     <message>
         <source>86</source>
-        <translation type="unfinished"></translation>
+        <translation>86</translation>
     </message>
     <message>
         <source>60</source>
-        <translation type="unfinished"></translation>
+        <translation>60</translation>
     </message>
     <message>
         <source>Maintenace - Weekly Check</source>
-        <translation type="unfinished"></translation>
+        <translation>保养 - 每周检查</translation>
     </message>
     <message>
         <source>87</source>
-        <translation type="unfinished"></translation>
+        <translation>87</translation>
     </message>
     <message>
         <source>61</source>
-        <translation type="unfinished"></translation>
+        <translation>61</translation>
     </message>
     <message>
         <source>Maintenace - Montly Check</source>
-        <translation type="unfinished"></translation>
+        <translation>保养 - 每月检查</translation>
     </message>
     <message>
         <source>88</source>
-        <translation type="unfinished"></translation>
+        <translation>88</translation>
     </message>
     <message>
         <source>62</source>
-        <translation type="unfinished"></translation>
+        <translation>62</translation>
     </message>
     <message>
         <source>Maintenace - Half Yearly Check</source>
-        <translation type="unfinished"></translation>
+        <translation>保养 - 半年检查</translation>
     </message>
     <message>
         <source>89</source>
-        <translation type="unfinished"></translation>
+        <translation>89</translation>
     </message>
     <message>
         <source>63</source>
-        <translation type="unfinished"></translation>
+        <translation>63</translation>
     </message>
     <message>
         <source>Maintenace - Yearly Check</source>
-        <translation type="unfinished"></translation>
+        <translation>保养 - 年度检查</translation>
     </message>
     <message>
         <source>90</source>
-        <translation type="unfinished"></translation>
+        <translation>90</translation>
     </message>
     <message>
         <source>64</source>
-        <translation type="unfinished"></translation>
+        <translation>64</translation>
     </message>
     <message>
         <source>Injection during over high tolerance (Not Yet)</source>
-        <translation type="unfinished"></translation>
+        <translation>超上限公差时仍注射 (暂未实现)</translation>
     </message>
     <message>
         <source>91</source>
-        <translation type="unfinished"></translation>
+        <translation>91</translation>
     </message>
     <message>
         <source>65</source>
-        <translation type="unfinished"></translation>
+        <translation>65</translation>
     </message>
     <message>
         <source>Selection Homing Axix Enabling Mode</source>
-        <translation type="unfinished"></translation>
+        <translation>回零轴使能模式选择</translation>
     </message>
     <message>
         <source>92</source>
-        <translation type="unfinished"></translation>
+        <translation>92</translation>
     </message>
     <message>
         <source>66</source>
-        <translation type="unfinished"></translation>
+        <translation>66</translation>
     </message>
     <message>
         <source>History - Select time bandwith</source>
-        <translation type="unfinished"></translation>
+        <translation>历史 - 选择时间范围</translation>
     </message>
     <message>
         <source>93</source>
-        <translation type="unfinished"></translation>
+        <translation>93</translation>
     </message>
     <message>
         <source>67</source>
-        <translation type="unfinished"></translation>
+        <translation>67</translation>
     </message>
     <message>
         <source>User Setting - Bookmark Setting</source>
-        <translation type="unfinished"></translation>
+        <translation>用户设置 - 书签设置</translation>
     </message>
     <message>
         <source>94</source>
-        <translation type="unfinished"></translation>
+        <translation>94</translation>
     </message>
     <message>
         <source>68</source>
-        <translation type="unfinished"></translation>
+        <translation>68</translation>
     </message>
     <message>
         <source>95</source>
-        <translation type="unfinished"></translation>
+        <translation>95</translation>
     </message>
     <message>
         <source>69</source>
-        <translation type="unfinished"></translation>
+        <translation>69</translation>
     </message>
     <message>
         <source>96</source>
-        <translation type="unfinished"></translation>
+        <translation>96</translation>
     </message>
     <message>
         <source>70</source>
-        <translation type="unfinished"></translation>
+        <translation>70</translation>
     </message>
     <message>
         <source>97</source>
-        <translation type="unfinished"></translation>
+        <translation>97</translation>
     </message>
     <message>
         <source>71</source>
-        <translation type="unfinished"></translation>
+        <translation>71</translation>
     </message>
     <message>
         <source>98</source>
-        <translation type="unfinished"></translation>
+        <translation>98</translation>
     </message>
     <message>
         <source>72</source>
-        <translation type="unfinished"></translation>
+        <translation>72</translation>
     </message>
     <message>
         <source>99</source>
-        <translation type="unfinished"></translation>
+        <translation>99</translation>
     </message>
     <message>
         <source>73</source>
-        <translation type="unfinished"></translation>
+        <translation>73</translation>
     </message>
     <message>
         <source>100</source>
-        <translation type="unfinished"></translation>
+        <translation>100</translation>
     </message>
     <message>
         <source>74</source>
-        <translation type="unfinished"></translation>
+        <translation>74</translation>
     </message>
     <message>
         <source>101</source>
-        <translation type="unfinished"></translation>
+        <translation>101</translation>
     </message>
     <message>
         <source>75</source>
-        <translation type="unfinished"></translation>
+        <translation>75</translation>
     </message>
     <message>
         <source>102</source>
-        <translation type="unfinished"></translation>
+        <translation>102</translation>
     </message>
     <message>
         <source>76</source>
-        <translation type="unfinished"></translation>
+        <translation>76</translation>
     </message>
     <message>
         <source>103</source>
-        <translation type="unfinished"></translation>
+        <translation>103</translation>
     </message>
     <message>
         <source>77</source>
-        <translation type="unfinished"></translation>
+        <translation>77</translation>
     </message>
     <message>
         <source>104</source>
-        <translation type="unfinished"></translation>
+        <translation>104</translation>
     </message>
     <message>
         <source>78</source>
-        <translation type="unfinished"></translation>
+        <translation>78</translation>
     </message>
     <message>
         <source>105</source>
-        <translation type="unfinished"></translation>
+        <translation>105</translation>
     </message>
     <message>
         <source>79</source>
-        <translation type="unfinished"></translation>
+        <translation>79</translation>
     </message>
     <message>
         <source>106</source>
-        <translation type="unfinished"></translation>
+        <translation>106</translation>
     </message>
     <message>
         <source>80</source>
-        <translation type="unfinished"></translation>
+        <translation>80</translation>
     </message>
     <message>
         <source>107</source>
-        <translation type="unfinished"></translation>
+        <translation>107</translation>
     </message>
     <message>
         <source>81</source>
-        <translation type="unfinished"></translation>
+        <translation>81</translation>
     </message>
     <message>
         <source>108</source>
-        <translation type="unfinished"></translation>
+        <translation>108</translation>
     </message>
 </context>
 <context>
     <name>formFunctionSet</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Functions&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;功能&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Enable Mold Opening by Mold Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>模具保护时允许开模</translation>
     </message>
     <message>
         <source>Ejector Enable</source>
-        <translation type="unfinished"></translation>
+        <translation>顶针启用</translation>
     </message>
     <message>
         <source>Oscillation Function</source>
-        <translation type="unfinished"></translation>
+        <translation>振动功能</translation>
     </message>
     <message>
         <source>Stay in Front Function</source>
-        <translation type="unfinished"></translation>
+        <translation>停留在前位功能</translation>
     </message>
     <message>
         <source>Partially forward function</source>
-        <translation type="unfinished"></translation>
+        <translation>部分顶出功能</translation>
     </message>
     <message>
         <source>start on Mold Opening by time</source>
-        <translation type="unfinished"></translation>
+        <translation>按时间在开模时启动</translation>
     </message>
     <message>
         <source>start on Mold Opening by position</source>
-        <translation type="unfinished"></translation>
+        <translation>按位置在开模时启动</translation>
     </message>
     <message>
         <source>Robot connection</source>
-        <translation type="unfinished"></translation>
+        <translation>机械手连接</translation>
     </message>
     <message>
         <source>Core-Pull 1 as Rotary Table</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯1 用作转盘</translation>
     </message>
     <message>
         <source>Unmand selection</source>
-        <translation type="unfinished"></translation>
+        <translation>无人值守选择</translation>
     </message>
     <message>
         <source>20.00</source>
-        <translation type="unfinished"></translation>
+        <translation>20.00</translation>
     </message>
     <message>
         <source>Selection Photocell Pieces Control</source>
-        <translation type="unfinished"></translation>
+        <translation>光电开关产品检测选择</translation>
     </message>
     <message>
         <source>Photocell</source>
-        <translation type="unfinished"></translation>
+        <translation>光电开关</translation>
     </message>
     <message>
         <source>Memory cleaning</source>
-        <translation type="unfinished"></translation>
+        <translation>清除存储器</translation>
     </message>
     <message>
         <source>Selection Extrusion Enable</source>
-        <translation type="unfinished"></translation>
+        <translation>挤出启用选择</translation>
     </message>
     <message>
         <source>Auto-Recycle from Robot</source>
-        <translation type="unfinished"></translation>
+        <translation>机械手自动再循环</translation>
     </message>
     <message>
         <source>Open Front Door At End Semiautomatic Cycle</source>
-        <translation type="unfinished"></translation>
+        <translation>半自动周期结束时打开前门</translation>
     </message>
     <message>
         <source>Door One touch open</source>
-        <translation type="unfinished"></translation>
+        <translation>安全门一键开启</translation>
     </message>
     <message>
         <source>Open/Close Door on Automatic Cycle</source>
-        <translation type="unfinished"></translation>
+        <translation>全自动周期中开/关安全门</translation>
     </message>
     <message>
         <source>Manual Backpressure</source>
-        <translation type="unfinished"></translation>
+        <translation>手动背压</translation>
     </message>
     <message>
         <source>6.0</source>
-        <translation type="unfinished"></translation>
+        <translation>6.0</translation>
     </message>
 </context>
 <context>
     <name>formGage</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>Injection pressure
 </source>
-        <translation type="unfinished"></translation>
+        <translation>注射压力
+</translation>
     </message>
     <message>
         <source>Dosing speed
 (rpm)</source>
-        <translation type="unfinished"></translation>
+        <translation>储料转速
+(rpm)</translation>
     </message>
     <message>
         <source>Force (ton)</source>
-        <translation type="unfinished"></translation>
+        <translation>力 (ton)</translation>
     </message>
     <message>
         <source>Pump pressure (bar)</source>
-        <translation type="unfinished"></translation>
+        <translation>油泵压力 (bar)</translation>
     </message>
     <message>
         <source>Dosing backpressure
 </source>
-        <translation type="unfinished"></translation>
+        <translation>储料背压
+</translation>
     </message>
 </context>
 <context>
     <name>formGeneral</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>prev.</source>
@@ -111460,19 +111848,19 @@ border-bottom-left-radius: 10px;</source>
     </message>
     <message>
         <source>Mould name</source>
-        <translation type="unfinished"></translation>
+        <translation>模具名称</translation>
     </message>
     <message>
         <source>pageTitle</source>
-        <translation type="unfinished"></translation>
+        <translation>pageTitle</translation>
     </message>
     <message>
         <source>03.05.2014 20:00</source>
-        <translation type="unfinished"></translation>
+        <translation>03.05.2014 20:00</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>sec</source>
@@ -111512,11 +111900,11 @@ border-bottom-left-radius: 10px;</source>
     </message>
     <message>
         <source>min=0.0  max=100.0</source>
-        <translation type="unfinished"></translation>
+        <translation>min=0.0  max=100.0</translation>
     </message>
     <message>
         <source>Version</source>
-        <translation type="unfinished"></translation>
+        <translation>版本</translation>
     </message>
     <message>
         <source>PLC Ver.</source>
@@ -111544,11 +111932,11 @@ border-bottom-left-radius: 10px;</source>
         <source>ATTENZIONE!
 Commessa NON chiusa !</source>
         <translation>注意！
-订单未关闭！</translation>
+工单未关闭！</translation>
     </message>
     <message>
         <source>X</source>
-        <translation type="unfinished"></translation>
+        <translation>X</translation>
     </message>
     <message>
         <source>Alarms List + Machine Status</source>
@@ -111594,19 +111982,19 @@ The panel stays on.</source>
     </message>
     <message>
         <source>min= </source>
-        <translation type="unfinished"></translation>
+        <translation>min= </translation>
     </message>
     <message>
         <source> max= </source>
-        <translation type="unfinished"></translation>
+        <translation> max= </translation>
     </message>
     <message>
         <source>min=</source>
-        <translation type="unfinished"></translation>
+        <translation>min=</translation>
     </message>
     <message>
         <source>max=</source>
-        <translation type="unfinished"></translation>
+        <translation>max=</translation>
     </message>
     <message>
         <source>Logout ?</source>
@@ -111646,7 +112034,7 @@ The panel stays on.</source>
     </message>
     <message>
         <source>Dosing Profiles</source>
-        <translation>计量曲线</translation>
+        <translation>储料曲线</translation>
     </message>
     <message>
         <source>Temperature</source>
@@ -111694,7 +112082,7 @@ The panel stays on.</source>
     </message>
     <message>
         <source>Thermoregulation</source>
-        <translation>温度调节</translation>
+        <translation>温度控制</translation>
     </message>
     <message>
         <source>SPC Data Setting</source>
@@ -111706,7 +112094,7 @@ The panel stays on.</source>
     </message>
     <message>
         <source>Mold Thermoregulation</source>
-        <translation>模具温度调节</translation>
+        <translation>模温控制</translation>
     </message>
     <message>
         <source>Energy Consumption</source>
@@ -111770,23 +112158,23 @@ The panel stays on.</source>
     </message>
     <message>
         <source>Ejector Drive Setup</source>
-        <translation>顶出驱动设置</translation>
+        <translation>顶针驱动器设置</translation>
     </message>
     <message>
         <source>Mold Drive Setup</source>
-        <translation>合模驱动设置</translation>
+        <translation>锁模驱动器设置</translation>
     </message>
     <message>
         <source>Dosing Drive Setup</source>
-        <translation>计量驱动设置</translation>
+        <translation>储料驱动器设置</translation>
     </message>
     <message>
         <source>Injection Drive Setup</source>
-        <translation>注射驱动设置</translation>
+        <translation>注射驱动器设置</translation>
     </message>
     <message>
         <source>Injection Unit Drive Setup</source>
-        <translation>注射座驱动设置</translation>
+        <translation>射台驱动器设置</translation>
     </message>
     <message>
         <source>JOB REPORT</source>
@@ -111833,11 +112221,11 @@ The panel stays on.</source>
     <name>formHome</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Clamp&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;合模&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;锁模&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>  Mold Protect</source>
@@ -111857,7 +112245,7 @@ The panel stays on.</source>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Ejector&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;顶出&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;顶针&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>  Option</source>
@@ -111905,7 +112293,7 @@ The panel stays on.</source>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Dosing&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;计量&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;储料&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>  Shot size</source>
@@ -111917,7 +112305,7 @@ The panel stays on.</source>
     </message>
     <message>
         <source>  Injector Unit</source>
-        <translation>  注射座</translation>
+        <translation>  射台</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Heating&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
@@ -111961,7 +112349,7 @@ The panel stays on.</source>
     </message>
     <message>
         <source>  Product counter</source>
-        <translation>  产品计数</translation>
+        <translation>  生产计数</translation>
     </message>
     <message>
         <source>  Stop Machine</source>
@@ -112068,82 +112456,82 @@ The panel stays on.</source>
     <name>formInjAnimation</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>Graph 1</source>
-        <translation type="unfinished"></translation>
+        <translation>图表 1</translation>
     </message>
     <message>
         <source>color: rgb(60, 60, 60);</source>
-        <translation type="unfinished"></translation>
+        <translation>color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>H.1</source>
-        <translation type="unfinished"></translation>
+        <translation>H.1</translation>
     </message>
     <message>
         <source>Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>射嘴</translation>
     </message>
     <message>
         <source>Actual</source>
-        <translation type="unfinished"></translation>
+        <translation>实际</translation>
     </message>
     <message>
         <source>H.3</source>
-        <translation type="unfinished"></translation>
+        <translation>H.3</translation>
     </message>
     <message>
         <source>H.2</source>
-        <translation type="unfinished"></translation>
+        <translation>H.2</translation>
     </message>
     <message>
         <source>H.4</source>
-        <translation type="unfinished"></translation>
+        <translation>H.4</translation>
     </message>
     <message>
         <source>Injection Position                                                </source>
-        <translation type="unfinished"></translation>
+        <translation>注射位置                                                </translation>
     </message>
     <message>
         <source>rpm</source>
-        <translation type="unfinished"></translation>
+        <translation>rpm</translation>
     </message>
     <message>
         <source>Dosing RPM                                        </source>
-        <translation type="unfinished"></translation>
+        <translation>储料转速                                        </translation>
     </message>
     <message>
         <source>Set</source>
-        <translation type="unfinished"></translation>
+        <translation>设定</translation>
     </message>
     <message>
         <source>H.5</source>
-        <translation type="unfinished"></translation>
+        <translation>H.5</translation>
     </message>
     <message>
         <source>Injection Time</source>
-        <translation type="unfinished"></translation>
+        <translation>注射时间</translation>
     </message>
     <message>
         <source>Dosing Time</source>
-        <translation type="unfinished"></translation>
+        <translation>储料时间</translation>
     </message>
     <message>
         <source>(sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>(秒)</translation>
     </message>
     <message>
         <source>Graph 2</source>
-        <translation type="unfinished"></translation>
+        <translation>图表 2</translation>
     </message>
 </context>
 <context>
     <name>formKevraExp</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>TextLabel</source>
@@ -118042,4494 +118430,4511 @@ The panel stays on.</source>
     <name>formModHistory</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>Modification Data History</source>
-        <translation type="unfinished">数据修改历史</translation>
+        <translation>数据修改历史</translation>
     </message>
     <message>
         <source>Export</source>
-        <translation type="unfinished"></translation>
+        <translation>导出</translation>
     </message>
     <message>
         <source>Alarms</source>
-        <translation type="unfinished"></translation>
+        <translation>报警</translation>
     </message>
     <message>
         <source>Select time bandwidth</source>
-        <translation type="unfinished"></translation>
+        <translation>选择时间范围</translation>
     </message>
     <message>
         <source>FORM</source>
-        <translation type="unfinished"></translation>
+        <translation>从</translation>
     </message>
     <message>
         <source>Year</source>
-        <translation type="unfinished"></translation>
+        <translation>年</translation>
     </message>
     <message>
         <source>Week</source>
-        <translation type="unfinished"></translation>
+        <translation>周</translation>
     </message>
     <message>
         <source>~</source>
-        <translation type="unfinished"></translation>
+        <translation>~</translation>
     </message>
     <message>
         <source>TO</source>
-        <translation type="unfinished"></translation>
+        <translation>到</translation>
     </message>
     <message>
         <source>Search</source>
-        <translation type="unfinished"></translation>
+        <translation>搜索</translation>
     </message>
     <message>
         <source>Date-Time</source>
-        <translation type="unfinished"></translation>
+        <translation>日期-时间</translation>
     </message>
     <message>
         <source>User</source>
-        <translation type="unfinished">用户</translation>
+        <translation>用户</translation>
     </message>
     <message>
         <source>Var.name</source>
-        <translation type="unfinished"></translation>
+        <translation>变量名</translation>
     </message>
     <message>
         <source>Variable Description</source>
-        <translation type="unfinished"></translation>
+        <translation>变量描述</translation>
     </message>
     <message>
         <source>Old value</source>
-        <translation type="unfinished"></translation>
+        <translation>原值</translation>
     </message>
     <message>
         <source>New value</source>
-        <translation type="unfinished"></translation>
+        <translation>新值</translation>
     </message>
     <message>
         <source>Range longer than ten years: searched from %1 week %2 on.</source>
-        <translation type="unfinished"></translation>
+        <translation>范围超过十年：从 %1 年第 %2 周开始搜索。</translation>
     </message>
     <message>
         <source>Modification History</source>
-        <translation type="unfinished"></translation>
+        <translation>修改历史</translation>
     </message>
 </context>
 <context>
     <name>formMoldAnimation</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>Graph</source>
-        <translation type="unfinished"></translation>
+        <translation>图表</translation>
     </message>
     <message>
         <source>Mold Close</source>
-        <translation type="unfinished"></translation>
+        <translation>合模</translation>
     </message>
     <message>
         <source>Mold Force</source>
-        <translation type="unfinished"></translation>
+        <translation>锁模力</translation>
     </message>
     <message>
         <source>(Ton)</source>
-        <translation type="unfinished"></translation>
+        <translation>(Ton)</translation>
     </message>
     <message>
         <source>Mold Open</source>
-        <translation type="unfinished"></translation>
+        <translation>开模</translation>
     </message>
     <message>
         <source>(sec.)</source>
-        <translation type="unfinished"></translation>
+        <translation>(秒)</translation>
     </message>
     <message>
         <source>Mold Position                                                </source>
-        <translation type="unfinished"></translation>
+        <translation>模具位置                                                </translation>
     </message>
 </context>
 <context>
     <name>formMoldHeatSet</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>Barrel Heating Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>料筒加热设置</translation>
     </message>
     <message>
         <source>PWM (%)</source>
-        <translation type="unfinished"></translation>
+        <translation>PWM (%)</translation>
     </message>
     <message>
         <source>High tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>上限公差</translation>
     </message>
     <message>
         <source>Low tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>下限公差</translation>
     </message>
     <message>
         <source>Set Purge</source>
-        <translation type="unfinished"></translation>
+        <translation>清料设定</translation>
     </message>
     <message>
         <source>Control mode</source>
-        <translation type="unfinished"></translation>
+        <translation>控制模式</translation>
     </message>
 </context>
 <context>
     <name>formMoldHeating</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source> Mold Heating Zones</source>
-        <translation type="unfinished"></translation>
+        <translation> 模温温区</translation>
     </message>
     <message>
         <source>Main Switch</source>
-        <translation type="unfinished"></translation>
+        <translation>主开关</translation>
     </message>
     <message>
         <source>Mold Switch</source>
-        <translation type="unfinished"></translation>
+        <translation>模具开关</translation>
     </message>
     <message>
         <source>Not OK</source>
-        <translation type="unfinished"></translation>
+        <translation>不正常</translation>
     </message>
     <message>
         <source>Actual</source>
-        <translation type="unfinished"></translation>
+        <translation>实际</translation>
     </message>
     <message>
         <source>Set temp</source>
-        <translation type="unfinished"></translation>
+        <translation>设定温度</translation>
     </message>
     <message>
         <source>NO ALARM</source>
-        <translation type="unfinished"></translation>
+        <translation>无报警</translation>
     </message>
     <message>
         <source>MH1</source>
-        <translation type="unfinished"></translation>
+        <translation>MH1</translation>
     </message>
     <message>
         <source>0:./image/bulb.svg</source>
-        <translation type="unfinished"></translation>
+        <translation>0:./image/bulb.svg</translation>
     </message>
     <message>
         <source>1:./image/light_bulb.svg</source>
-        <translation type="unfinished"></translation>
+        <translation>1:./image/light_bulb.svg</translation>
     </message>
     <message>
         <source>MH2</source>
-        <translation type="unfinished"></translation>
+        <translation>MH2</translation>
     </message>
     <message>
         <source>MH3</source>
-        <translation type="unfinished"></translation>
+        <translation>MH3</translation>
     </message>
     <message>
         <source>MH4</source>
-        <translation type="unfinished"></translation>
+        <translation>MH4</translation>
     </message>
     <message>
         <source>MH5</source>
-        <translation type="unfinished"></translation>
+        <translation>MH5</translation>
     </message>
     <message>
         <source>MH6</source>
-        <translation type="unfinished"></translation>
+        <translation>MH6</translation>
     </message>
     <message>
         <source>MH7</source>
-        <translation type="unfinished"></translation>
+        <translation>MH7</translation>
     </message>
     <message>
         <source>MH8</source>
-        <translation type="unfinished"></translation>
+        <translation>MH8</translation>
     </message>
     <message>
         <source>%v</source>
-        <translation type="unfinished"></translation>
+        <translation>%v</translation>
     </message>
 </context>
 <context>
     <name>formMonitoring</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>Monitoring</source>
-        <translation type="unfinished">监控</translation>
+        <translation>监控</translation>
     </message>
     <message>
         <source>Machine</source>
-        <translation type="unfinished"></translation>
+        <translation>机器</translation>
     </message>
     <message>
         <source>Production Time</source>
-        <translation type="unfinished"></translation>
+        <translation>生产时间</translation>
     </message>
     <message>
         <source>Cycle Time</source>
-        <translation type="unfinished"></translation>
+        <translation>周期时间</translation>
     </message>
     <message>
         <source>Total Cycle Count</source>
-        <translation type="unfinished"></translation>
+        <translation>总周期数</translation>
     </message>
 </context>
 <context>
     <name>formMonitoringTimer</name>
     <message>
         <source>Mold position</source>
-        <translation type="unfinished"></translation>
+        <translation>模具位置</translation>
     </message>
     <message>
         <source>Mold closing time (sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>合模时间 (秒)</translation>
     </message>
     <message>
         <source>Mold opening time (sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>开模时间 (秒)</translation>
     </message>
     <message>
         <source>Eject position</source>
-        <translation type="unfinished"></translation>
+        <translation>顶针位置</translation>
     </message>
     <message>
         <source>Eject time (sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>顶出时间 (秒)</translation>
     </message>
     <message>
         <source>Screw position</source>
-        <translation type="unfinished"></translation>
+        <translation>螺杆位置</translation>
     </message>
     <message>
         <source>Cushion</source>
-        <translation type="unfinished"></translation>
+        <translation>料垫</translation>
     </message>
     <message>
         <source>Cooling time (sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>冷却时间 (秒)</translation>
     </message>
     <message>
         <source>Injection time (sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>注射时间 (秒)</translation>
     </message>
     <message>
         <source>Dosing time (sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>储料时间 (秒)</translation>
     </message>
     <message>
         <source>Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>射嘴</translation>
     </message>
     <message>
         <source>H.1</source>
-        <translation type="unfinished"></translation>
+        <translation>H.1</translation>
     </message>
     <message>
         <source>H.2</source>
-        <translation type="unfinished"></translation>
+        <translation>H.2</translation>
     </message>
     <message>
         <source>H.3</source>
-        <translation type="unfinished"></translation>
+        <translation>H.3</translation>
     </message>
     <message>
         <source>H.4</source>
-        <translation type="unfinished"></translation>
+        <translation>H.4</translation>
     </message>
     <message>
         <source>H.5</source>
-        <translation type="unfinished"></translation>
+        <translation>H.5</translation>
     </message>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Timer&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;计时器&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Mold &amp;amp; Eject&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;模具 &amp;amp; 顶针&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Before</source>
-        <translation type="unfinished"></translation>
+        <translation>上次</translation>
     </message>
     <message>
         <source>Curr.</source>
-        <translation type="unfinished"></translation>
+        <translation>当前</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Heat&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;加热&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Inject &amp;amp; Dosing&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;注射 &amp;amp; 储料&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>0.00</source>
-        <translation type="unfinished"></translation>
+        <translation>0.00</translation>
     </message>
 </context>
 <context>
     <name>formPieceHistory</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>New Row</source>
-        <translation type="unfinished"></translation>
+        <translation>新行</translation>
     </message>
     <message>
         <source>Cycle Num</source>
-        <translation type="unfinished"></translation>
+        <translation>周期号</translation>
     </message>
     <message>
         <source>Min.Val.</source>
-        <translation type="unfinished"></translation>
+        <translation>最小值</translation>
     </message>
     <message>
         <source>Max.Val.</source>
-        <translation type="unfinished"></translation>
+        <translation>最大值</translation>
     </message>
     <message>
         <source>Average</source>
-        <translation type="unfinished"></translation>
+        <translation>平均值</translation>
     </message>
     <message>
         <source>Max.Dev</source>
-        <translation type="unfinished"></translation>
+        <translation>最大偏差</translation>
     </message>
     <message>
         <source>Std.Dev.</source>
-        <translation type="unfinished"></translation>
+        <translation>标准差</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Counter Pieces</source>
-        <translation type="unfinished"></translation>
+        <translation>产品计数</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>Counter Pieces Waste</source>
-        <translation type="unfinished"></translation>
+        <translation>不良品计数</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>Cycle Time</source>
-        <translation type="unfinished"></translation>
+        <translation>周期时间</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>Injection Time</source>
-        <translation type="unfinished"></translation>
+        <translation>注射时间</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>Dosing Time</source>
-        <translation type="unfinished"></translation>
+        <translation>储料时间</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>Mould Opening Time</source>
-        <translation type="unfinished"></translation>
+        <translation>开模时间</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>Mould Closing Time</source>
-        <translation type="unfinished"></translation>
+        <translation>合模时间</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>Dosing End Position</source>
-        <translation type="unfinished"></translation>
+        <translation>储料终止位置</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>Mould Opened End Position</source>
-        <translation type="unfinished"></translation>
+        <translation>开模终止位置</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>Injection Pressure Start Holding</source>
-        <translation type="unfinished"></translation>
+        <translation>转保压注射压力</translation>
     </message>
     <message>
         <source>10</source>
-        <translation type="unfinished"></translation>
+        <translation>10</translation>
     </message>
     <message>
         <source>Injection Position Start Holding</source>
-        <translation type="unfinished"></translation>
+        <translation>转保压注射位置</translation>
     </message>
     <message>
         <source>11</source>
-        <translation type="unfinished"></translation>
+        <translation>11</translation>
     </message>
     <message>
         <source>Injection Holding Max Position</source>
-        <translation type="unfinished"></translation>
+        <translation>保压最大位置</translation>
     </message>
     <message>
         <source>12</source>
-        <translation type="unfinished"></translation>
+        <translation>12</translation>
     </message>
     <message>
         <source>Injection Holding Min Position</source>
-        <translation type="unfinished"></translation>
+        <translation>保压最小位置</translation>
     </message>
     <message>
         <source>13</source>
-        <translation type="unfinished"></translation>
+        <translation>13</translation>
     </message>
     <message>
         <source>Max Injection Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>最高注射速度</translation>
     </message>
     <message>
         <source>14</source>
-        <translation type="unfinished"></translation>
+        <translation>14</translation>
     </message>
     <message>
         <source>Max Dosing Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>最高储料转速</translation>
     </message>
     <message>
         <source>15</source>
-        <translation type="unfinished"></translation>
+        <translation>15</translation>
     </message>
     <message>
         <source>Max Dosing Back-Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>最高储料背压</translation>
     </message>
     <message>
         <source>16</source>
-        <translation type="unfinished"></translation>
+        <translation>16</translation>
     </message>
     <message>
         <source>Temperature Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>射嘴温度</translation>
     </message>
     <message>
         <source>17</source>
-        <translation type="unfinished"></translation>
+        <translation>17</translation>
     </message>
     <message>
         <source>Temperature H 1</source>
-        <translation type="unfinished"></translation>
+        <translation>温度 H 1</translation>
     </message>
     <message>
         <source>18</source>
-        <translation type="unfinished"></translation>
+        <translation>18</translation>
     </message>
     <message>
         <source>Temperature H 2</source>
-        <translation type="unfinished"></translation>
+        <translation>温度 H 2</translation>
     </message>
     <message>
         <source>19</source>
-        <translation type="unfinished"></translation>
+        <translation>19</translation>
     </message>
     <message>
         <source>Temperature H 3</source>
-        <translation type="unfinished"></translation>
+        <translation>温度 H 3</translation>
     </message>
     <message>
         <source>20</source>
-        <translation type="unfinished"></translation>
+        <translation>20</translation>
     </message>
     <message>
         <source>Temperature H 4</source>
-        <translation type="unfinished"></translation>
+        <translation>温度 H 4</translation>
     </message>
     <message>
         <source>21</source>
-        <translation type="unfinished"></translation>
+        <translation>21</translation>
     </message>
     <message>
         <source>Temperature H 5</source>
-        <translation type="unfinished"></translation>
+        <translation>温度 H 5</translation>
     </message>
     <message>
         <source>22</source>
-        <translation type="unfinished"></translation>
+        <translation>22</translation>
     </message>
     <message>
         <source>Temperature H 6</source>
-        <translation type="unfinished"></translation>
+        <translation>温度 H 6</translation>
     </message>
     <message>
         <source>23</source>
-        <translation type="unfinished"></translation>
+        <translation>23</translation>
     </message>
     <message>
         <source>Temperature H 7</source>
-        <translation type="unfinished"></translation>
+        <translation>温度 H 7</translation>
     </message>
     <message>
         <source>24</source>
-        <translation type="unfinished"></translation>
+        <translation>24</translation>
     </message>
     <message>
         <source>Temperature H 8</source>
-        <translation type="unfinished"></translation>
+        <translation>温度 H 8</translation>
     </message>
     <message>
         <source>25</source>
-        <translation type="unfinished"></translation>
+        <translation>25</translation>
     </message>
     <message>
         <source>Temperature H 9</source>
-        <translation type="unfinished"></translation>
+        <translation>温度 H 9</translation>
     </message>
     <message>
         <source>26</source>
-        <translation type="unfinished"></translation>
+        <translation>26</translation>
     </message>
     <message>
         <source>Temperature H 10</source>
-        <translation type="unfinished"></translation>
+        <translation>温度 H 10</translation>
     </message>
     <message>
         <source>27</source>
-        <translation type="unfinished"></translation>
+        <translation>27</translation>
     </message>
     <message>
         <source>Temperature H 11</source>
-        <translation type="unfinished"></translation>
+        <translation>温度 H 11</translation>
     </message>
     <message>
         <source>28</source>
-        <translation type="unfinished"></translation>
+        <translation>28</translation>
     </message>
     <message>
         <source>Temperature H 12</source>
-        <translation type="unfinished"></translation>
+        <translation>温度 H 12</translation>
     </message>
     <message>
         <source>29</source>
-        <translation type="unfinished"></translation>
+        <translation>29</translation>
     </message>
     <message>
         <source>Temperature H 13</source>
-        <translation type="unfinished"></translation>
+        <translation>温度 H 13</translation>
     </message>
     <message>
         <source>30</source>
-        <translation type="unfinished"></translation>
+        <translation>30</translation>
     </message>
     <message>
         <source>Total Cycle Time</source>
-        <translation type="unfinished"></translation>
+        <translation>总周期时间</translation>
     </message>
     <message>
         <source>31</source>
-        <translation type="unfinished"></translation>
+        <translation>31</translation>
     </message>
     <message>
         <source>Ejector Cycle time</source>
-        <translation type="unfinished"></translation>
+        <translation>顶针周期时间</translation>
     </message>
     <message>
         <source>32</source>
-        <translation type="unfinished"></translation>
+        <translation>32</translation>
     </message>
     <message>
         <source>Injection Speed start Holding</source>
-        <translation type="unfinished"></translation>
+        <translation>转保压注射速度</translation>
     </message>
     <message>
         <source>33</source>
-        <translation type="unfinished"></translation>
+        <translation>33</translation>
     </message>
     <message>
         <source>Ejector Forward End Position</source>
-        <translation type="unfinished"></translation>
+        <translation>顶出终止位置</translation>
     </message>
     <message>
         <source>34</source>
-        <translation type="unfinished"></translation>
+        <translation>34</translation>
     </message>
     <message>
         <source>Total Cooling Time</source>
-        <translation type="unfinished"></translation>
+        <translation>总冷却时间</translation>
     </message>
     <message>
         <source>35</source>
-        <translation type="unfinished"></translation>
+        <translation>35</translation>
     </message>
     <message>
         <source>Injection Holding Time</source>
-        <translation type="unfinished"></translation>
+        <translation>保压时间</translation>
     </message>
     <message>
         <source>36</source>
-        <translation type="unfinished"></translation>
+        <translation>36</translation>
     </message>
     <message>
         <source>Injection Pressure Before Dosing </source>
-        <translation type="unfinished"></translation>
+        <translation>储料前注射压力 </translation>
     </message>
     <message>
         <source>37</source>
-        <translation type="unfinished"></translation>
+        <translation>37</translation>
     </message>
     <message>
         <source>Injection Pressure After Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>储料后注射压力</translation>
     </message>
     <message>
         <source>38</source>
-        <translation type="unfinished"></translation>
+        <translation>38</translation>
     </message>
     <message>
         <source>Injection Pressure After End Suckback</source>
-        <translation type="unfinished"></translation>
+        <translation>松退结束后注射压力</translation>
     </message>
     <message>
         <source>39</source>
-        <translation type="unfinished"></translation>
+        <translation>39</translation>
     </message>
     <message>
         <source>Injection Max Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>最高注射压力</translation>
     </message>
     <message>
         <source>40</source>
-        <translation type="unfinished"></translation>
+        <translation>40</translation>
     </message>
     <message>
         <source>Text 1</source>
-        <translation type="unfinished"></translation>
+        <translation>文本 1</translation>
     </message>
     <message>
         <source>41</source>
-        <translation type="unfinished"></translation>
+        <translation>41</translation>
     </message>
     <message>
         <source>Text 2</source>
-        <translation type="unfinished"></translation>
+        <translation>文本 2</translation>
     </message>
     <message>
         <source>42</source>
-        <translation type="unfinished"></translation>
+        <translation>42</translation>
     </message>
     <message>
         <source>Text 3</source>
-        <translation type="unfinished"></translation>
+        <translation>文本 3</translation>
     </message>
     <message>
         <source>43</source>
-        <translation type="unfinished"></translation>
+        <translation>43</translation>
     </message>
     <message>
         <source>Text 4</source>
-        <translation type="unfinished"></translation>
+        <translation>文本 4</translation>
     </message>
     <message>
         <source>44</source>
-        <translation type="unfinished"></translation>
+        <translation>44</translation>
     </message>
     <message>
         <source>Text 5</source>
-        <translation type="unfinished"></translation>
+        <translation>文本 5</translation>
     </message>
     <message>
         <source>45</source>
-        <translation type="unfinished"></translation>
+        <translation>45</translation>
     </message>
     <message>
         <source>Temperature Resin Gate</source>
-        <translation type="unfinished"></translation>
+        <translation>树脂浇口温度</translation>
     </message>
     <message>
         <source>46</source>
-        <translation type="unfinished"></translation>
+        <translation>46</translation>
     </message>
     <message>
         <source>Basic Injection Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>基本注射压力</translation>
     </message>
     <message>
         <source>47</source>
-        <translation type="unfinished"></translation>
+        <translation>47</translation>
     </message>
     <message>
         <source>Clamp Force</source>
-        <translation type="unfinished"></translation>
+        <translation>锁模力</translation>
     </message>
     <message>
         <source>48</source>
-        <translation type="unfinished"></translation>
+        <translation>48</translation>
     </message>
     <message>
         <source>Date </source>
-        <translation type="unfinished"></translation>
+        <translation>日期 </translation>
     </message>
     <message>
         <source>RSPCAddr49</source>
-        <translation type="unfinished"></translation>
+        <translation>RSPCAddr49</translation>
     </message>
     <message>
         <source>49</source>
-        <translation type="unfinished"></translation>
+        <translation>49</translation>
     </message>
     <message>
         <source>Time</source>
-        <translation type="unfinished"></translation>
+        <translation>时间</translation>
     </message>
     <message>
         <source>RSPCAddr50</source>
-        <translation type="unfinished"></translation>
+        <translation>RSPCAddr50</translation>
     </message>
     <message>
         <source>50</source>
-        <translation type="unfinished"></translation>
+        <translation>50</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>取消</translation>
     </message>
     <message>
         <source>Export</source>
-        <translation type="unfinished"></translation>
+        <translation>导出</translation>
     </message>
     <message>
         <source>Setting</source>
-        <translation type="unfinished"></translation>
+        <translation>设置</translation>
     </message>
     <message>
         <source>Test</source>
-        <translation type="unfinished"></translation>
+        <translation>测试</translation>
     </message>
     <message>
         <source>Reset</source>
-        <translation type="unfinished"></translation>
+        <translation>复位</translation>
     </message>
     <message>
         <source>Min Val.</source>
-        <translation type="unfinished"></translation>
+        <translation>最小值</translation>
     </message>
     <message>
         <source>Max Val.</source>
-        <translation type="unfinished"></translation>
+        <translation>最大值</translation>
     </message>
     <message>
         <source>Max Dev.</source>
-        <translation type="unfinished"></translation>
+        <translation>最大偏差</translation>
     </message>
     <message>
         <source>Std Dev.</source>
-        <translation type="unfinished"></translation>
+        <translation>标准差</translation>
     </message>
     <message>
         <source>Production Datas History</source>
-        <translation type="unfinished"></translation>
+        <translation>生产数据历史</translation>
     </message>
     <message>
         <source>Production List</source>
-        <translation type="unfinished"></translation>
+        <translation>生产列表</translation>
     </message>
     <message>
         <source>Efficiency: Efficienza reale di produzione</source>
-        <translation type="unfinished"></translation>
+        <translation>效率：实际生产效率</translation>
     </message>
     <message>
         <source> Necessary Time at the end of Production [hours]</source>
-        <translation type="unfinished"></translation>
+        <translation> 完成生产所需时间 [小时]</translation>
     </message>
     <message>
         <source>Total weight for production Order [Kg.xx]</source>
-        <translation type="unfinished"></translation>
+        <translation>生产工单总重量 [Kg.xx]</translation>
     </message>
     <message>
         <source>Current mold name used</source>
-        <translation type="unfinished"></translation>
+        <translation>当前使用的模具名称</translation>
     </message>
     <message>
         <source>KWatt consumption in the last 5 cycles</source>
-        <translation type="unfinished"></translation>
+        <translation>最近5个周期的 kW 能耗</translation>
     </message>
 </context>
 <context>
     <name>formProcessData</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>Counter Pieces</source>
-        <translation type="unfinished"></translation>
+        <translation>产品计数</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>Counter Pieces Waste</source>
-        <translation type="unfinished"></translation>
+        <translation>不良品计数</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>Cycle Time</source>
-        <translation type="unfinished"></translation>
+        <translation>周期时间</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>Injection Time</source>
-        <translation type="unfinished"></translation>
+        <translation>注射时间</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>Dosing Time</source>
-        <translation type="unfinished"></translation>
+        <translation>储料时间</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>Mould Opening Time</source>
-        <translation type="unfinished"></translation>
+        <translation>开模时间</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>Mould Closing Time</source>
-        <translation type="unfinished"></translation>
+        <translation>合模时间</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>Dosing End Position</source>
-        <translation type="unfinished"></translation>
+        <translation>储料终止位置</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>Mould Opened End Position</source>
-        <translation type="unfinished"></translation>
+        <translation>开模终止位置</translation>
     </message>
     <message>
         <source>10</source>
-        <translation type="unfinished"></translation>
+        <translation>10</translation>
     </message>
     <message>
         <source>Injection Pressure Start Holding</source>
-        <translation type="unfinished"></translation>
+        <translation>转保压注射压力</translation>
     </message>
     <message>
         <source>11</source>
-        <translation type="unfinished"></translation>
+        <translation>11</translation>
     </message>
     <message>
         <source>Injection Position Start Holding</source>
-        <translation type="unfinished"></translation>
+        <translation>转保压注射位置</translation>
     </message>
     <message>
         <source>12</source>
-        <translation type="unfinished"></translation>
+        <translation>12</translation>
     </message>
     <message>
         <source>Injection Holding Max Position</source>
-        <translation type="unfinished"></translation>
+        <translation>保压最大位置</translation>
     </message>
     <message>
         <source>13</source>
-        <translation type="unfinished"></translation>
+        <translation>13</translation>
     </message>
     <message>
         <source>Injection Holding Min Position</source>
-        <translation type="unfinished"></translation>
+        <translation>保压最小位置</translation>
     </message>
     <message>
         <source>14</source>
-        <translation type="unfinished"></translation>
+        <translation>14</translation>
     </message>
     <message>
         <source>Max Injection Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>最高注射速度</translation>
     </message>
     <message>
         <source>15</source>
-        <translation type="unfinished"></translation>
+        <translation>15</translation>
     </message>
     <message>
         <source>Max Dosing Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>最高储料转速</translation>
     </message>
     <message>
         <source>16</source>
-        <translation type="unfinished"></translation>
+        <translation>16</translation>
     </message>
     <message>
         <source>Max Dosing Back-Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>最高储料背压</translation>
     </message>
     <message>
         <source>17</source>
-        <translation type="unfinished"></translation>
+        <translation>17</translation>
     </message>
     <message>
         <source>Temperature Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>射嘴温度</translation>
     </message>
     <message>
         <source>18</source>
-        <translation type="unfinished"></translation>
+        <translation>18</translation>
     </message>
     <message>
         <source>Temperature H 1</source>
-        <translation type="unfinished"></translation>
+        <translation>温度 H 1</translation>
     </message>
     <message>
         <source>19</source>
-        <translation type="unfinished"></translation>
+        <translation>19</translation>
     </message>
     <message>
         <source>Temperature H 2</source>
-        <translation type="unfinished"></translation>
+        <translation>温度 H 2</translation>
     </message>
     <message>
         <source>20</source>
-        <translation type="unfinished"></translation>
+        <translation>20</translation>
     </message>
     <message>
         <source>Temperature H 3</source>
-        <translation type="unfinished"></translation>
+        <translation>温度 H 3</translation>
     </message>
     <message>
         <source>21</source>
-        <translation type="unfinished"></translation>
+        <translation>21</translation>
     </message>
     <message>
         <source>Temperature H 4</source>
-        <translation type="unfinished"></translation>
+        <translation>温度 H 4</translation>
     </message>
     <message>
         <source>22</source>
-        <translation type="unfinished"></translation>
+        <translation>22</translation>
     </message>
     <message>
         <source>Temperature H 5</source>
-        <translation type="unfinished"></translation>
+        <translation>温度 H 5</translation>
     </message>
     <message>
         <source>23</source>
-        <translation type="unfinished"></translation>
+        <translation>23</translation>
     </message>
     <message>
         <source>Temperature H 6</source>
-        <translation type="unfinished"></translation>
+        <translation>温度 H 6</translation>
     </message>
     <message>
         <source>24</source>
-        <translation type="unfinished"></translation>
+        <translation>24</translation>
     </message>
     <message>
         <source>Temperature H 7</source>
-        <translation type="unfinished"></translation>
+        <translation>温度 H 7</translation>
     </message>
     <message>
         <source>25</source>
-        <translation type="unfinished"></translation>
+        <translation>25</translation>
     </message>
     <message>
         <source>Temperature H 8</source>
-        <translation type="unfinished"></translation>
+        <translation>温度 H 8</translation>
     </message>
     <message>
         <source>26</source>
-        <translation type="unfinished"></translation>
+        <translation>26</translation>
     </message>
     <message>
         <source>Temperature H 9</source>
-        <translation type="unfinished"></translation>
+        <translation>温度 H 9</translation>
     </message>
     <message>
         <source>27</source>
-        <translation type="unfinished"></translation>
+        <translation>27</translation>
     </message>
     <message>
         <source>Temperature H 10</source>
-        <translation type="unfinished"></translation>
+        <translation>温度 H 10</translation>
     </message>
     <message>
         <source>28</source>
-        <translation type="unfinished"></translation>
+        <translation>28</translation>
     </message>
     <message>
         <source>Temperature H 11</source>
-        <translation type="unfinished"></translation>
+        <translation>温度 H 11</translation>
     </message>
     <message>
         <source>29</source>
-        <translation type="unfinished"></translation>
+        <translation>29</translation>
     </message>
     <message>
         <source>Temperature H 12</source>
-        <translation type="unfinished"></translation>
+        <translation>温度 H 12</translation>
     </message>
     <message>
         <source>30</source>
-        <translation type="unfinished"></translation>
+        <translation>30</translation>
     </message>
     <message>
         <source>Temperature H 13</source>
-        <translation type="unfinished"></translation>
+        <translation>温度 H 13</translation>
     </message>
     <message>
         <source>31</source>
-        <translation type="unfinished"></translation>
+        <translation>31</translation>
     </message>
     <message>
         <source>Total Cycle Time</source>
-        <translation type="unfinished"></translation>
+        <translation>总周期时间</translation>
     </message>
     <message>
         <source>32</source>
-        <translation type="unfinished"></translation>
+        <translation>32</translation>
     </message>
     <message>
         <source>Ejector Cycle time</source>
-        <translation type="unfinished"></translation>
+        <translation>顶针周期时间</translation>
     </message>
     <message>
         <source>33</source>
-        <translation type="unfinished"></translation>
+        <translation>33</translation>
     </message>
     <message>
         <source>Injection Speed start Holding</source>
-        <translation type="unfinished"></translation>
+        <translation>转保压注射速度</translation>
     </message>
     <message>
         <source>34</source>
-        <translation type="unfinished"></translation>
+        <translation>34</translation>
     </message>
     <message>
         <source>Ejector Forward End Position</source>
-        <translation type="unfinished"></translation>
+        <translation>顶出终止位置</translation>
     </message>
     <message>
         <source>35</source>
-        <translation type="unfinished"></translation>
+        <translation>35</translation>
     </message>
     <message>
         <source>Total Cooling Time</source>
-        <translation type="unfinished"></translation>
+        <translation>总冷却时间</translation>
     </message>
     <message>
         <source>36</source>
-        <translation type="unfinished"></translation>
+        <translation>36</translation>
     </message>
     <message>
         <source>Injection Holding Time</source>
-        <translation type="unfinished"></translation>
+        <translation>保压时间</translation>
     </message>
     <message>
         <source>37</source>
-        <translation type="unfinished"></translation>
+        <translation>37</translation>
     </message>
     <message>
         <source>Injection Pressure Before Dosing </source>
-        <translation type="unfinished"></translation>
+        <translation>储料前注射压力 </translation>
     </message>
     <message>
         <source>38</source>
-        <translation type="unfinished"></translation>
+        <translation>38</translation>
     </message>
     <message>
         <source>Injection Pressure After Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>储料后注射压力</translation>
     </message>
     <message>
         <source>39</source>
-        <translation type="unfinished"></translation>
+        <translation>39</translation>
     </message>
     <message>
         <source>Injection Pressure After End Suckback</source>
-        <translation type="unfinished"></translation>
+        <translation>松退结束后注射压力</translation>
     </message>
     <message>
         <source>40</source>
-        <translation type="unfinished"></translation>
+        <translation>40</translation>
     </message>
     <message>
         <source>Text 1</source>
-        <translation type="unfinished"></translation>
+        <translation>文本 1</translation>
     </message>
     <message>
         <source>41</source>
-        <translation type="unfinished"></translation>
+        <translation>41</translation>
     </message>
     <message>
         <source>Text 2</source>
-        <translation type="unfinished"></translation>
+        <translation>文本 2</translation>
     </message>
     <message>
         <source>42</source>
-        <translation type="unfinished"></translation>
+        <translation>42</translation>
     </message>
     <message>
         <source>Text 3</source>
-        <translation type="unfinished"></translation>
+        <translation>文本 3</translation>
     </message>
     <message>
         <source>43</source>
-        <translation type="unfinished"></translation>
+        <translation>43</translation>
     </message>
     <message>
         <source>Text 4</source>
-        <translation type="unfinished"></translation>
+        <translation>文本 4</translation>
     </message>
     <message>
         <source>44</source>
-        <translation type="unfinished"></translation>
+        <translation>44</translation>
     </message>
     <message>
         <source>Tibar 1</source>
-        <translation type="unfinished"></translation>
+        <translation>拉杆1</translation>
     </message>
     <message>
         <source>45</source>
-        <translation type="unfinished"></translation>
+        <translation>45</translation>
     </message>
     <message>
         <source>Tibar 2</source>
-        <translation type="unfinished"></translation>
+        <translation>拉杆2</translation>
     </message>
     <message>
         <source>46</source>
-        <translation type="unfinished"></translation>
+        <translation>46</translation>
     </message>
     <message>
         <source>Tibar 3</source>
-        <translation type="unfinished"></translation>
+        <translation>拉杆3</translation>
     </message>
     <message>
         <source>47</source>
-        <translation type="unfinished"></translation>
+        <translation>47</translation>
     </message>
     <message>
         <source>Tibar 4</source>
-        <translation type="unfinished"></translation>
+        <translation>拉杆4</translation>
     </message>
     <message>
         <source>48</source>
-        <translation type="unfinished"></translation>
+        <translation>48</translation>
     </message>
     <message>
         <source>Clamp Force</source>
-        <translation type="unfinished"></translation>
+        <translation>锁模力</translation>
     </message>
     <message>
         <source>49</source>
-        <translation type="unfinished"></translation>
+        <translation>49</translation>
     </message>
     <message>
         <source>Date </source>
-        <translation type="unfinished"></translation>
+        <translation>日期 </translation>
     </message>
     <message>
         <source>50</source>
-        <translation type="unfinished"></translation>
+        <translation>50</translation>
     </message>
     <message>
         <source>Time</source>
-        <translation type="unfinished"></translation>
+        <translation>时间</translation>
     </message>
     <message>
         <source>SPC Data Setting</source>
-        <translation type="unfinished">SPC数据设置</translation>
+        <translation>SPC数据设置</translation>
     </message>
     <message>
         <source>N° Max Item stored</source>
-        <translation type="unfinished"></translation>
+        <translation>最大存储条数</translation>
     </message>
     <message>
         <source>You are modifing the SPC file size!
 </source>
-        <translation type="unfinished"></translation>
+        <translation>正在修改SPC文件大小！
+</translation>
     </message>
     <message>
         <source>Do you confirm the resize operation?
 
 </source>
-        <translation type="unfinished"></translation>
+        <translation>确认调整大小吗？
+
+</translation>
     </message>
     <message>
         <source>[Yes] to confirm.
 </source>
-        <translation type="unfinished"></translation>
+        <translation>[Yes] 确认。
+</translation>
     </message>
     <message>
         <source>[No] to abort.
 </source>
-        <translation type="unfinished"></translation>
+        <translation>[No] 放弃。
+</translation>
     </message>
 </context>
 <context>
     <name>formProcessTimer</name>
     <message>
         <source>Cycle Time</source>
-        <translation type="unfinished"></translation>
+        <translation>周期时间</translation>
     </message>
     <message>
         <source>Injection Time</source>
-        <translation type="unfinished"></translation>
+        <translation>注射时间</translation>
     </message>
     <message>
         <source>Dosing Time</source>
-        <translation type="unfinished"></translation>
+        <translation>储料时间</translation>
     </message>
     <message>
         <source>Dosing Position</source>
-        <translation type="unfinished"></translation>
+        <translation>储料位置</translation>
     </message>
     <message>
         <source>Mold Closing Time</source>
-        <translation type="unfinished"></translation>
+        <translation>合模时间</translation>
     </message>
     <message>
         <source>Mold Open Time</source>
-        <translation type="unfinished"></translation>
+        <translation>开模时间</translation>
     </message>
     <message>
         <source>Mold Open Position</source>
-        <translation type="unfinished"></translation>
+        <translation>开模位置</translation>
     </message>
     <message>
         <source>Minimum Cushion Remaining</source>
-        <translation type="unfinished"></translation>
+        <translation>最小剩余料垫</translation>
     </message>
     <message>
         <source>Selection Max Cushion For Alarm</source>
-        <translation type="unfinished"></translation>
+        <translation>料垫上限报警选择</translation>
     </message>
     <message>
         <source>Injection Switchover pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>注射转保压压力</translation>
     </message>
     <message>
         <source>Startup cycles</source>
-        <translation type="unfinished"></translation>
+        <translation>启动周期数</translation>
     </message>
     <message>
         <source>Max Waste Pieces in the last 100 cycles</source>
-        <translation type="unfinished"></translation>
+        <translation>最近100个周期中最多不良品数</translation>
     </message>
     <message>
         <source>Max consecutive Waste Pieces</source>
-        <translation type="unfinished"></translation>
+        <translation>最多连续不良品数</translation>
     </message>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Process Time&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;工艺时间&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;%1&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;%1&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Alarm</source>
-        <translation type="unfinished">报警</translation>
+        <translation>报警</translation>
     </message>
     <message>
         <source>Name</source>
-        <translation type="unfinished"></translation>
+        <translation>名称</translation>
     </message>
     <message>
         <source>Low</source>
-        <translation type="unfinished"></translation>
+        <translation>下限</translation>
     </message>
     <message>
         <source>Actual</source>
-        <translation type="unfinished"></translation>
+        <translation>实际</translation>
     </message>
     <message>
         <source>High</source>
-        <translation type="unfinished"></translation>
+        <translation>上限</translation>
     </message>
     <message>
         <source>Main enable/disable</source>
-        <translation type="unfinished"></translation>
+        <translation>总启用/禁用</translation>
     </message>
     <message>
         <source>Stop Cycle by Waste Pieces</source>
-        <translation type="unfinished"></translation>
+        <translation>不良品停止周期</translation>
     </message>
     <message>
         <source>Ejector enable in quality alarm</source>
-        <translation type="unfinished"></translation>
+        <translation>质量报警时允许顶出</translation>
     </message>
     <message>
         <source>Sum Good + Waste pieces</source>
-        <translation type="unfinished"></translation>
+        <translation>良品 + 不良品合计</translation>
     </message>
 </context>
 <context>
     <name>formProdCounter</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>Product Counter</source>
-        <translation type="unfinished"></translation>
+        <translation>生产计数</translation>
     </message>
     <message>
         <source>Running Time</source>
-        <translation type="unfinished"></translation>
+        <translation>运行时间</translation>
     </message>
     <message>
         <source>Amount cavity</source>
-        <translation type="unfinished"></translation>
+        <translation>模穴数</translation>
     </message>
     <message>
         <source>pc</source>
-        <translation type="unfinished"></translation>
+        <translation>pc</translation>
     </message>
     <message>
         <source>General Reset</source>
-        <translation type="unfinished"></translation>
+        <translation>全部复位</translation>
     </message>
     <message>
         <source>Bad product</source>
-        <translation type="unfinished"></translation>
+        <translation>不良品</translation>
     </message>
     <message>
         <source>Target lot counter</source>
-        <translation type="unfinished"></translation>
+        <translation>批次目标数</translation>
     </message>
     <message>
         <source>Reset</source>
-        <translation type="unfinished"></translation>
+        <translation>复位</translation>
     </message>
     <message>
         <source>652</source>
-        <translation type="unfinished"></translation>
+        <translation>652</translation>
     </message>
     <message>
         <source>Production speed</source>
-        <translation type="unfinished"></translation>
+        <translation>生产速度</translation>
     </message>
     <message>
         <source>pc/h</source>
-        <translation type="unfinished"></translation>
+        <translation>pc/h</translation>
     </message>
     <message>
         <source>Consecutive waste</source>
-        <translation type="unfinished"></translation>
+        <translation>连续不良品</translation>
     </message>
     <message>
         <source>Shot Weight</source>
-        <translation type="unfinished"></translation>
+        <translation>每模重量</translation>
     </message>
     <message>
         <source>g</source>
-        <translation type="unfinished"></translation>
+        <translation>g</translation>
     </message>
     <message>
         <source>Total order Weight</source>
-        <translation type="unfinished"></translation>
+        <translation>工单总重量</translation>
     </message>
     <message>
         <source>0.0</source>
-        <translation type="unfinished"></translation>
+        <translation>0.0</translation>
     </message>
     <message>
         <source>Kg</source>
-        <translation type="unfinished"></translation>
+        <translation>Kg</translation>
     </message>
     <message>
         <source>Resin weight to finish</source>
-        <translation type="unfinished"></translation>
+        <translation>完成所需原料重量</translation>
     </message>
     <message>
         <source>Target order counter</source>
-        <translation type="unfinished"></translation>
+        <translation>工单目标数</translation>
     </message>
     <message>
         <source>0</source>
-        <translation type="unfinished"></translation>
+        <translation>0</translation>
     </message>
     <message>
         <source>Cycles counter</source>
-        <translation type="unfinished"></translation>
+        <translation>周期计数</translation>
     </message>
     <message>
         <source>sht</source>
-        <translation type="unfinished"></translation>
+        <translation>sht</translation>
     </message>
     <message>
         <source>Startup cycles</source>
-        <translation type="unfinished"></translation>
+        <translation>启动周期数</translation>
     </message>
     <message>
         <source>min</source>
-        <translation type="unfinished"></translation>
+        <translation>min</translation>
     </message>
     <message>
         <source>Production Time</source>
-        <translation type="unfinished"></translation>
+        <translation>生产时间</translation>
     </message>
     <message>
         <source>h</source>
-        <translation type="unfinished"></translation>
+        <translation>h</translation>
     </message>
     <message>
         <source>0000</source>
-        <translation type="unfinished"></translation>
+        <translation>0000</translation>
     </message>
     <message>
         <source>Time to end production</source>
-        <translation type="unfinished"></translation>
+        <translation>生产剩余时间</translation>
     </message>
     <message>
         <source>00</source>
-        <translation type="unfinished"></translation>
+        <translation>00</translation>
     </message>
     <message>
         <source>You are trying to reset the production counters!
 Are you sure?</source>
-        <translation type="unfinished"></translation>
+        <translation>即将复位生产计数器！
+确定吗？</translation>
     </message>
     <message>
         <source>Type Yes to reset.
  Type No to abort.</source>
-        <translation type="unfinished"></translation>
+        <translation>按 Yes 复位。
+ 按 No 放弃。</translation>
     </message>
     <message>
         <source>Target Complete</source>
-        <translation type="unfinished"></translation>
+        <translation>已达目标</translation>
     </message>
 </context>
 <context>
     <name>formScreenSaver</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>&lt;- HMI</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;- HMI</translation>
     </message>
     <message>
         <source>Open...</source>
-        <translation type="unfinished"></translation>
+        <translation>打开...</translation>
     </message>
     <message>
         <source>Play</source>
-        <translation type="unfinished"></translation>
+        <translation>播放</translation>
     </message>
     <message>
         <source>Sign in to open a video.</source>
-        <translation type="unfinished"></translation>
+        <translation>请登录后打开视频。</translation>
     </message>
     <message>
         <source>No videos folder.</source>
-        <translation type="unfinished"></translation>
+        <translation>无视频文件夹。</translation>
     </message>
     <message>
         <source>Open Movie</source>
-        <translation type="unfinished"></translation>
+        <translation>打开视频</translation>
     </message>
     <message>
         <source>Only files of the videos folder can be played.</source>
-        <translation type="unfinished"></translation>
+        <translation>只能播放视频文件夹中的文件。</translation>
     </message>
     <message>
         <source>Error: </source>
-        <translation type="unfinished"></translation>
+        <translation>错误： </translation>
     </message>
 </context>
 <context>
     <name>formSetupADC</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>Description</source>
-        <translation type="unfinished"></translation>
+        <translation>描述</translation>
     </message>
     <message>
         <source>Channel</source>
-        <translation type="unfinished"></translation>
+        <translation>通道</translation>
     </message>
     <message>
         <source>Real Unc.</source>
-        <translation type="unfinished"></translation>
+        <translation>未校实际</translation>
     </message>
     <message>
         <source>Real Cal.</source>
-        <translation type="unfinished"></translation>
+        <translation>校准实际</translation>
     </message>
     <message>
         <source>min.Unc.</source>
-        <translation type="unfinished"></translation>
+        <translation>未校最小</translation>
     </message>
     <message>
         <source>max Unc.</source>
-        <translation type="unfinished"></translation>
+        <translation>未校最大</translation>
     </message>
     <message>
         <source>min.Cal.</source>
-        <translation type="unfinished"></translation>
+        <translation>校准最小</translation>
     </message>
     <message>
         <source>max Cal.</source>
-        <translation type="unfinished"></translation>
+        <translation>校准最大</translation>
     </message>
     <message>
         <source>Strain Gauge 1</source>
-        <translation type="unfinished"></translation>
+        <translation>应变片1</translation>
     </message>
     <message>
         <source>set Min</source>
-        <translation type="unfinished"></translation>
+        <translation>设定最小</translation>
     </message>
     <message>
         <source>set Max</source>
-        <translation type="unfinished"></translation>
+        <translation>设定最大</translation>
     </message>
     <message>
         <source>Strain Gauge 2</source>
-        <translation type="unfinished"></translation>
+        <translation>应变片2</translation>
     </message>
     <message>
         <source>Strain Gauge 3</source>
-        <translation type="unfinished"></translation>
+        <translation>应变片3</translation>
     </message>
     <message>
         <source>Strain Gauge 4</source>
-        <translation type="unfinished"></translation>
+        <translation>应变片4</translation>
     </message>
     <message>
         <source>Inj.Unit Pos.</source>
-        <translation type="unfinished"></translation>
+        <translation>射台位置</translation>
     </message>
     <message>
         <source>Inj.Unit Fw.Prs</source>
-        <translation type="unfinished"></translation>
+        <translation>射台进压力</translation>
     </message>
     <message>
         <source>Inj.Unit Bw.Prs</source>
-        <translation type="unfinished"></translation>
+        <translation>射台退压力</translation>
     </message>
     <message>
         <source>Main Pump Flow</source>
-        <translation type="unfinished"></translation>
+        <translation>主油泵流量</translation>
     </message>
     <message>
         <source>Main Pump Prs.</source>
-        <translation type="unfinished"></translation>
+        <translation>主油泵压力</translation>
     </message>
     <message>
         <source>Ejector position</source>
-        <translation type="unfinished"></translation>
+        <translation>顶针位置</translation>
     </message>
 </context>
 <context>
     <name>formSetupDAC</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Analog Linearization&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;模拟量线性化&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Description</source>
-        <translation type="unfinished"></translation>
+        <translation>描述</translation>
     </message>
     <message>
         <source>Real Eng</source>
-        <translation type="unfinished"></translation>
+        <translation>实际工程值</translation>
     </message>
     <message>
         <source>min. Eng</source>
-        <translation type="unfinished"></translation>
+        <translation>工程值最小</translation>
     </message>
     <message>
         <source>max. Eng</source>
-        <translation type="unfinished"></translation>
+        <translation>工程值最大</translation>
     </message>
     <message>
         <source>min. bit</source>
-        <translation type="unfinished"></translation>
+        <translation>bit 最小</translation>
     </message>
     <message>
         <source>max. bit</source>
-        <translation type="unfinished"></translation>
+        <translation>bit 最大</translation>
     </message>
     <message>
         <source>Real Bit</source>
-        <translation type="unfinished"></translation>
+        <translation>实际 bit</translation>
     </message>
     <message>
         <source>Injection Unit Speed Ref. Fw</source>
-        <translation type="unfinished"></translation>
+        <translation>射台前进速度给定</translation>
     </message>
     <message>
         <source>Injection Unit Speed Ref. Bw</source>
-        <translation type="unfinished"></translation>
+        <translation>射台后退速度给定</translation>
     </message>
     <message>
         <source>Injection Unit Pressure Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>射台压力给定</translation>
     </message>
     <message>
         <source>Core-Pull Unscrew Speed Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯/脱螺纹速度给定</translation>
     </message>
     <message>
         <source>Core-Pull Unscrew Pressure Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯/脱螺纹压力给定</translation>
     </message>
     <message>
         <source>Die Height Speed Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>调模速度给定</translation>
     </message>
     <message>
         <source>Die Height Pressure Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>调模压力给定</translation>
     </message>
     <message>
         <source>Main Pump Speed Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>主油泵速度给定</translation>
     </message>
     <message>
         <source>Main Pump Pressure Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>主油泵压力给定</translation>
     </message>
     <message>
         <source>Ejection Forward Speed Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>顶出速度给定</translation>
     </message>
     <message>
         <source>Ejection Backward Speed Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>顶退速度给定</translation>
     </message>
     <message>
         <source>Ejection Pressure Reference</source>
-        <translation type="unfinished"></translation>
+        <translation>顶针压力给定</translation>
     </message>
     <message>
         <source>Extension board AO1</source>
-        <translation type="unfinished"></translation>
+        <translation>扩展板 AO1</translation>
     </message>
     <message>
         <source>Extension board AO2</source>
-        <translation type="unfinished"></translation>
+        <translation>扩展板 AO2</translation>
     </message>
     <message>
         <source>Extension board AO3</source>
-        <translation type="unfinished"></translation>
+        <translation>扩展板 AO3</translation>
     </message>
     <message>
         <source>Extension board AO4</source>
-        <translation type="unfinished"></translation>
+        <translation>扩展板 AO4</translation>
     </message>
     <message>
         <source>Base board AO1</source>
-        <translation type="unfinished"></translation>
+        <translation>主板 AO1</translation>
     </message>
     <message>
         <source>Base board AO2</source>
-        <translation type="unfinished"></translation>
+        <translation>主板 AO2</translation>
     </message>
     <message>
         <source>Base board AO3</source>
-        <translation type="unfinished"></translation>
+        <translation>主板 AO3</translation>
     </message>
     <message>
         <source>Base board AO4</source>
-        <translation type="unfinished"></translation>
+        <translation>主板 AO4</translation>
     </message>
     <message>
         <source>Canbus Inj.Unit Pump Seed Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>CAN总线 射台油泵速度给定</translation>
     </message>
     <message>
         <source>Canbus Inj.Unit Pump Pressure Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>CAN总线 射台油泵压力给定</translation>
     </message>
     <message>
         <source>Canbus Main Pump Seed Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>CAN总线 主油泵速度给定</translation>
     </message>
     <message>
         <source>Canbus Main Pump Pressure Ref.</source>
-        <translation type="unfinished"></translation>
+        <translation>CAN总线 主油泵压力给定</translation>
     </message>
 </context>
 <context>
     <name>formStopMachine</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>Setup</source>
-        <translation type="unfinished"></translation>
+        <translation>调机</translation>
     </message>
     <message>
         <source>Change mold</source>
-        <translation type="unfinished"></translation>
+        <translation>换模</translation>
     </message>
     <message>
         <source>Change material</source>
-        <translation type="unfinished"></translation>
+        <translation>换料</translation>
     </message>
     <message>
         <source>Repair mold</source>
-        <translation type="unfinished"></translation>
+        <translation>修模</translation>
     </message>
     <message>
         <source>Repair machine</source>
-        <translation type="unfinished"></translation>
+        <translation>修机</translation>
     </message>
     <message>
         <source>lack of material</source>
-        <translation type="unfinished"></translation>
+        <translation>缺料</translation>
     </message>
     <message>
         <source>Operator&apos;s absence</source>
-        <translation type="unfinished"></translation>
+        <translation>操作员不在</translation>
     </message>
     <message>
         <source>Unplan production</source>
-        <translation type="unfinished"></translation>
+        <translation>计划外生产</translation>
     </message>
     <message>
         <source>Insperctor&apos;s standing by</source>
-        <translation type="unfinished"></translation>
+        <translation>等待检验员</translation>
     </message>
     <message>
         <source>Others</source>
-        <translation type="unfinished"></translation>
+        <translation>其他</translation>
     </message>
     <message>
         <source>Sample</source>
-        <translation type="unfinished"></translation>
+        <translation>打样</translation>
     </message>
     <message>
         <source>Mode select</source>
-        <translation type="unfinished"></translation>
+        <translation>模式选择</translation>
     </message>
     <message>
         <source>Time list</source>
-        <translation type="unfinished"></translation>
+        <translation>时间列表</translation>
     </message>
     <message>
         <source>Total stop time</source>
-        <translation type="unfinished"></translation>
+        <translation>总停机时间</translation>
     </message>
     <message>
         <source>2014. 11. 4    10:30:45</source>
-        <translation type="unfinished"></translation>
+        <translation>2014. 11. 4    10:30:45</translation>
     </message>
     <message>
         <source>Start time</source>
-        <translation type="unfinished"></translation>
+        <translation>开始时间</translation>
     </message>
     <message>
         <source>complete time</source>
-        <translation type="unfinished"></translation>
+        <translation>结束时间</translation>
     </message>
     <message>
         <source>minor total</source>
-        <translation type="unfinished"></translation>
+        <translation>小计</translation>
     </message>
     <message>
         <source>Date</source>
-        <translation type="unfinished"></translation>
+        <translation>日期</translation>
     </message>
     <message>
         <source>Time</source>
-        <translation type="unfinished"></translation>
+        <translation>时间</translation>
     </message>
     <message>
         <source>Stop machine</source>
-        <translation type="unfinished"></translation>
+        <translation>停机</translation>
     </message>
     <message>
         <source>Sink Mark</source>
-        <translation type="unfinished"></translation>
+        <translation>缩痕</translation>
     </message>
     <message>
         <source>Burn or Black line</source>
-        <translation type="unfinished"></translation>
+        <translation>烧焦或黑纹</translation>
     </message>
     <message>
         <source>Change meterial</source>
-        <translation type="unfinished"></translation>
+        <translation>换料</translation>
     </message>
 </context>
 <context>
     <name>formSwVersion</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>Program Version</source>
-        <translation type="unfinished">程序版本</translation>
+        <translation>程序版本</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Description&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;描述&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Date&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;日期&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Model Name&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;型号名称&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Version&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;版本&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>HMI</source>
-        <translation type="unfinished"></translation>
+        <translation>HMI</translation>
     </message>
     <message>
         <source>PLC LLEXEC</source>
-        <translation type="unfinished"></translation>
+        <translation>PLC LLEXEC</translation>
     </message>
     <message>
         <source>PLC FW</source>
-        <translation type="unfinished"></translation>
+        <translation>PLC FW</translation>
     </message>
     <message>
         <source>PLC SW Application</source>
-        <translation type="unfinished"></translation>
+        <translation>PLC 应用软件</translation>
     </message>
     <message>
         <source>Ejector Driver</source>
-        <translation type="unfinished"></translation>
+        <translation>顶针驱动器</translation>
     </message>
     <message>
         <source>FFE Driver</source>
-        <translation type="unfinished"></translation>
+        <translation>FFE 驱动器</translation>
     </message>
     <message>
         <source>Clamp Driver</source>
-        <translation type="unfinished"></translation>
+        <translation>锁模驱动器</translation>
     </message>
     <message>
         <source>Injection Driver</source>
-        <translation type="unfinished"></translation>
+        <translation>注射驱动器</translation>
     </message>
     <message>
         <source>Dosing Driver</source>
-        <translation type="unfinished"></translation>
+        <translation>储料驱动器</translation>
     </message>
     <message>
         <source>I/O  Board</source>
-        <translation type="unfinished"></translation>
+        <translation>I/O 板</translation>
     </message>
     <message>
         <source>Injection Driver Slave</source>
-        <translation type="unfinished"></translation>
+        <translation>注射从驱动器</translation>
     </message>
     <message>
         <source>Injection Unit Pump</source>
-        <translation type="unfinished"></translation>
+        <translation>射台油泵</translation>
     </message>
     <message>
         <source>QT-Plugins-Libraries</source>
-        <translation type="unfinished"></translation>
+        <translation>QT插件库</translation>
     </message>
     <message>
         <source>Refresh</source>
-        <translation type="unfinished"></translation>
+        <translation>刷新</translation>
     </message>
 </context>
 <context>
     <name>formTabAirUnscrew</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>     Air Blows     </source>
-        <translation type="unfinished"></translation>
+        <translation>     吹气     </translation>
     </message>
     <message>
         <source>AIR BLOWS 1 - 2 - 3 - 4</source>
-        <translation type="unfinished"></translation>
+        <translation>吹气 1 - 2 - 3 - 4</translation>
     </message>
     <message>
         <source>Delay time</source>
-        <translation type="unfinished"></translation>
+        <translation>延时</translation>
     </message>
     <message>
         <source>(sec.)</source>
-        <translation type="unfinished"></translation>
+        <translation>(秒)</translation>
     </message>
     <message>
         <source>Set time</source>
-        <translation type="unfinished"></translation>
+        <translation>设定时间</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>位置</translation>
     </message>
     <message>
         <source>blink</source>
-        <translation type="unfinished"></translation>
+        <translation>闪烁</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>Selec. Mode Operation Air Blow 1</source>
-        <translation type="unfinished"></translation>
+        <translation>吹气1 工作模式选择</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>Vacuum Valve Enable - Label L.S.</source>
-        <translation type="unfinished"></translation>
+        <translation>启用真空阀 - 贴标限位</translation>
     </message>
     <message>
         <source>Test Air 3</source>
-        <translation type="unfinished"></translation>
+        <translation>吹气3 测试</translation>
     </message>
     <message>
         <source>Test Air 4</source>
-        <translation type="unfinished"></translation>
+        <translation>吹气4 测试</translation>
     </message>
     <message>
         <source>     Unscrew core1     </source>
-        <translation type="unfinished"></translation>
+        <translation>     脱螺纹芯1     </translation>
     </message>
     <message>
         <source>IN - Forward</source>
-        <translation type="unfinished"></translation>
+        <translation>进 - 前进</translation>
     </message>
     <message>
         <source>OUT - Backward</source>
-        <translation type="unfinished"></translation>
+        <translation>退 - 后退</translation>
     </message>
     <message>
         <source>Manual Security By-pass</source>
-        <translation type="unfinished"></translation>
+        <translation>手动安全旁路</translation>
     </message>
     <message>
         <source>sec.</source>
-        <translation type="unfinished"></translation>
+        <translation>秒</translation>
     </message>
     <message>
         <source>IN Selection</source>
-        <translation type="unfinished"></translation>
+        <translation>进 选择</translation>
     </message>
     <message>
         <source>IN Sequence order</source>
-        <translation type="unfinished"></translation>
+        <translation>进 顺序</translation>
     </message>
     <message>
         <source>IN Mold position</source>
-        <translation type="unfinished"></translation>
+        <translation>进 模具位置</translation>
     </message>
     <message>
         <source>IN Movement delay</source>
-        <translation type="unfinished"></translation>
+        <translation>进 动作延时</translation>
     </message>
     <message>
         <source>IN Safety time</source>
-        <translation type="unfinished"></translation>
+        <translation>进 安全时间</translation>
     </message>
     <message>
         <source>IN Feedback sensor</source>
-        <translation type="unfinished"></translation>
+        <translation>进 反馈传感器</translation>
     </message>
     <message>
         <source>IN counter pulses</source>
-        <translation type="unfinished"></translation>
+        <translation>进 计数脉冲</translation>
     </message>
     <message>
         <source>sec</source>
-        <translation type="unfinished">秒</translation>
+        <translation>秒</translation>
     </message>
     <message>
         <source>OUT Selection</source>
-        <translation type="unfinished"></translation>
+        <translation>退 选择</translation>
     </message>
     <message>
         <source>OUT Sequence order</source>
-        <translation type="unfinished"></translation>
+        <translation>退 顺序</translation>
     </message>
     <message>
         <source>OUT Mold position</source>
-        <translation type="unfinished"></translation>
+        <translation>退 模具位置</translation>
     </message>
     <message>
         <source>OUT Movement delay</source>
-        <translation type="unfinished"></translation>
+        <translation>退 动作延时</translation>
     </message>
     <message>
         <source>OUT Safety time</source>
-        <translation type="unfinished"></translation>
+        <translation>退 安全时间</translation>
     </message>
     <message>
         <source>OUT Feedback sensor</source>
-        <translation type="unfinished"></translation>
+        <translation>退 反馈传感器</translation>
     </message>
     <message>
         <source>OUT counter pulses</source>
-        <translation type="unfinished"></translation>
+        <translation>退 计数脉冲</translation>
     </message>
     <message>
         <source>     Unscrew core2     </source>
-        <translation type="unfinished"></translation>
+        <translation>     脱螺纹芯2     </translation>
     </message>
     <message>
         <source>    Speed &amp; Pressure Core    </source>
-        <translation type="unfinished"></translation>
+        <translation>    抽芯速度和压力    </translation>
     </message>
     <message>
         <source>Core Pull 1</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯1</translation>
     </message>
     <message>
         <source>FW</source>
-        <translation type="unfinished"></translation>
+        <translation>进</translation>
     </message>
     <message>
         <source>BW</source>
-        <translation type="unfinished"></translation>
+        <translation>退</translation>
     </message>
     <message>
         <source>Core Pull 2</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯2</translation>
     </message>
     <message>
         <source>Core Pull 3</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯3</translation>
     </message>
     <message>
         <source>Core Pull 4</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯4</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>速度</translation>
     </message>
     <message>
         <source>(%)</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)</translation>
     </message>
     <message>
         <source>Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>压力</translation>
     </message>
     <message>
         <source>(Bar)</source>
-        <translation type="unfinished"></translation>
+        <translation>(Bar)</translation>
     </message>
     <message>
         <source>Speed Ramp</source>
-        <translation type="unfinished"></translation>
+        <translation>速度斜坡</translation>
     </message>
     <message>
         <source>(ms)</source>
-        <translation type="unfinished"></translation>
+        <translation>(ms)</translation>
     </message>
     <message>
         <source>Pressure Ramp</source>
-        <translation type="unfinished"></translation>
+        <translation>压力斜坡</translation>
     </message>
     <message>
         <source>Pneumatic Core enable</source>
-        <translation type="unfinished"></translation>
+        <translation>启用气动抽芯</translation>
     </message>
     <message>
         <source>You are changing a safety configuration! Are you sure?</source>
-        <translation type="unfinished"></translation>
+        <translation>正在修改安全配置！确定吗？</translation>
     </message>
     <message>
         <source>Type Yes to confirm.
  Type No to discard.</source>
-        <translation type="unfinished"></translation>
+        <translation>按 Yes 确认。
+ 按 No 放弃。</translation>
     </message>
 </context>
 <context>
     <name>formTabClamp</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>       Mold Protect      </source>
-        <translation type="unfinished"></translation>
+        <translation>       模具保护      </translation>
     </message>
     <message>
         <source>Mold Close</source>
-        <translation type="unfinished"></translation>
+        <translation>合模</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>扭矩</translation>
     </message>
     <message>
         <source>(%)</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)</translation>
     </message>
     <message>
         <source>position</source>
-        <translation type="unfinished"></translation>
+        <translation>位置</translation>
     </message>
     <message>
         <source>Cross-Head Actual Position</source>
-        <translation type="unfinished"></translation>
+        <translation>十字头实际位置</translation>
     </message>
     <message>
         <source>Mold protect Actual Position</source>
-        <translation type="unfinished"></translation>
+        <translation>模具保护实际位置</translation>
     </message>
     <message>
         <source>(%)   Mold protect Actual  Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)   模具保护实际扭矩</translation>
     </message>
     <message>
         <source>(sec.)   Mould protection time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>(秒)   模具保护监控时间</translation>
     </message>
     <message>
         <source>Disable Mold Protect</source>
-        <translation type="unfinished"></translation>
+        <translation>禁用模具保护</translation>
     </message>
     <message>
         <source>Enable Opening after mold Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>模具保护后允许开模</translation>
     </message>
     <message>
         <source>Retry with Ejector When
 Occur Mold Protection</source>
-        <translation type="unfinished"></translation>
+        <translation>模具保护时
+顶针重试</translation>
     </message>
     <message>
         <source>Count</source>
-        <translation type="unfinished"></translation>
+        <translation>次数</translation>
     </message>
     <message>
         <source>Mold Open Position</source>
-        <translation type="unfinished"></translation>
+        <translation>开模位置</translation>
     </message>
     <message>
         <source>     Mold Install     </source>
-        <translation type="unfinished"></translation>
+        <translation>     模具安装     </translation>
     </message>
     <message>
         <source>Real Linearised Die Height Position </source>
-        <translation type="unfinished"></translation>
+        <translation>调模线性化实际位置 </translation>
     </message>
     <message>
         <source>I16 -DIE HEIGHT FORWARD LIMIT SWITCH</source>
-        <translation type="unfinished"></translation>
+        <translation>I16 -调模前进限位开关</translation>
     </message>
     <message>
         <source>I17 -DIE HEIGHT BACKWARD LIMIT SWITCH</source>
-        <translation type="unfinished"></translation>
+        <translation>I17 -调模后退限位开关</translation>
     </message>
     <message>
         <source>I37 -DIE HEIGHT MOTOR ALARM</source>
-        <translation type="unfinished"></translation>
+        <translation>I37 -调模电机报警</translation>
     </message>
     <message>
         <source>O25 -DIE HEIGHT ENABLE SIGNAL</source>
-        <translation type="unfinished"></translation>
+        <translation>O25 -调模使能信号</translation>
     </message>
     <message>
         <source>O26 -DIE HEIGHT FORWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>O26 -调模前进</translation>
     </message>
     <message>
         <source>O27 -DIE HEIGHT BACKWARD</source>
-        <translation type="unfinished"></translation>
+        <translation>O27 -调模后退</translation>
     </message>
     <message>
         <source>Selection Die Height Self-Adjust Enabling</source>
-        <translation type="unfinished"></translation>
+        <translation>自动调模启用选择</translation>
     </message>
     <message>
         <source>(%) Mold Installing Torque Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>(%) 装模扭矩限制</translation>
     </message>
     <message>
         <source>Mold Installing Speed Fw Refer.</source>
-        <translation type="unfinished"></translation>
+        <translation>装模前进速度给定</translation>
     </message>
     <message>
         <source>Mold Installing Speed Bw Refer.</source>
-        <translation type="unfinished"></translation>
+        <translation>装模后退速度给定</translation>
     </message>
     <message>
         <source>CICLO A VUOTO</source>
-        <translation type="unfinished"></translation>
+        <translation>空循环</translation>
     </message>
     <message>
         <source>     Clamp Force     </source>
-        <translation type="unfinished"></translation>
+        <translation>     锁模力     </translation>
     </message>
     <message>
         <source>Gauge1</source>
-        <translation type="unfinished"></translation>
+        <translation>应变片1</translation>
     </message>
     <message>
         <source>Gauge2</source>
-        <translation type="unfinished"></translation>
+        <translation>应变片2</translation>
     </message>
     <message>
         <source>Gauge3</source>
-        <translation type="unfinished"></translation>
+        <translation>应变片3</translation>
     </message>
     <message>
         <source>Gauge4</source>
-        <translation type="unfinished"></translation>
+        <translation>应变片4</translation>
     </message>
     <message>
         <source>Total Tons (ton) </source>
-        <translation type="unfinished"></translation>
+        <translation>总吨位 (ton) </translation>
     </message>
     <message>
         <source>Real Linearised Die Height Position</source>
-        <translation type="unfinished"></translation>
+        <translation>调模线性化实际位置</translation>
     </message>
     <message>
         <source>Selection Enabling strain gauge   (Ton)</source>
-        <translation type="unfinished"></translation>
+        <translation>启用应变片选择   (Ton)</translation>
     </message>
     <message>
         <source>(Ton/10) Set Strain Gauge</source>
-        <translation type="unfinished"></translation>
+        <translation>(Ton/10) 应变片设定</translation>
     </message>
     <message>
         <source>Mold Close with Auto Die-Height End</source>
-        <translation type="unfinished"></translation>
+        <translation>自动调模结束后合模</translation>
     </message>
     <message>
         <source>(Ton/10) Set Strain Gauge Tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>(Ton/10) 应变片公差设定</translation>
     </message>
     <message>
         <source>(%) Strain gauge tolerance alarm per.</source>
-        <translation type="unfinished"></translation>
+        <translation>(%) 应变片公差报警百分比</translation>
     </message>
     <message>
         <source>Clamping force abnormal Alarm</source>
-        <translation type="unfinished"></translation>
+        <translation>锁模力异常报警</translation>
     </message>
     <message>
         <source>Clamping force Self Adjust Enableing</source>
-        <translation type="unfinished"></translation>
+        <translation>启用锁模力自动调整</translation>
     </message>
     <message>
         <source>Set Mold Thickness</source>
-        <translation type="unfinished"></translation>
+        <translation>模厚设定</translation>
     </message>
     <message>
         <source>Mold Thickness cycle mode</source>
-        <translation type="unfinished"></translation>
+        <translation>模厚周期模式</translation>
     </message>
     <message>
         <source>Selection Reset Strain Guage Every Cycle</source>
-        <translation type="unfinished"></translation>
+        <translation>每周期应变片清零选择</translation>
     </message>
     <message>
         <source>     Multi Toggle     </source>
-        <translation type="unfinished"></translation>
+        <translation>     多肘杆     </translation>
     </message>
     <message>
         <source>Enable Multi Toggle</source>
-        <translation type="unfinished"></translation>
+        <translation>启用多肘杆</translation>
     </message>
     <message>
         <source>0</source>
-        <translation type="unfinished"></translation>
+        <translation>0</translation>
     </message>
     <message>
         <source>(%) Set Clamp Force befor Injection</source>
-        <translation type="unfinished"></translation>
+        <translation>(%) 注射前锁模力设定</translation>
     </message>
     <message>
         <source>(%) Clamp Force</source>
-        <translation type="unfinished"></translation>
+        <translation>(%) 锁模力</translation>
     </message>
     <message>
         <source>Set Screw position for Mold Close</source>
-        <translation type="unfinished"></translation>
+        <translation>合模螺杆位置设定</translation>
     </message>
     <message>
         <source>Set Depressurizing</source>
-        <translation type="unfinished"></translation>
+        <translation>泄压设定</translation>
     </message>
     <message>
         <source>Monitoring of Increase Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>升压监控</translation>
     </message>
     <message>
         <source>-</source>
-        <translation type="unfinished"></translation>
+        <translation>-</translation>
     </message>
     <message>
         <source>Monitoring position of screw</source>
-        <translation type="unfinished"></translation>
+        <translation>螺杆监控位置</translation>
     </message>
     <message>
         <source>(sec)  Set Time of Switching to
  Clamp Force from Charge</source>
-        <translation type="unfinished"></translation>
+        <translation>(秒)  由充压切换到
+锁模力的时间设定</translation>
     </message>
     <message>
         <source>Set Clamp Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>锁模速度设定</translation>
     </message>
     <message>
         <source>(sec) Set Delay Time of Depressurizing</source>
-        <translation type="unfinished"></translation>
+        <translation>(秒) 泄压延时设定</translation>
     </message>
     <message>
         <source>   Motor Info   </source>
-        <translation type="unfinished"></translation>
+        <translation>   电机信息   </translation>
     </message>
     <message>
         <source>0.00</source>
-        <translation type="unfinished"></translation>
+        <translation>0.00</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>位置</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>速度</translation>
     </message>
     <message>
         <source>(A)</source>
-        <translation type="unfinished"></translation>
+        <translation>(A)</translation>
     </message>
     <message>
         <source>Current</source>
-        <translation type="unfinished"></translation>
+        <translation>电流</translation>
     </message>
     <message>
         <source>(rpm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)</translation>
     </message>
     <message>
         <source>Motor Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>电机转速</translation>
     </message>
     <message>
         <source>(°C)</source>
-        <translation type="unfinished"></translation>
+        <translation>(°C)</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>电机温度</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>驱动器温度</translation>
     </message>
     <message>
         <source>(Nm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(Nm)</translation>
     </message>
     <message>
         <source>Clamp Motor Nominal Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>锁模电机额定扭矩</translation>
     </message>
 </context>
 <context>
     <name>formTabDiagInOut</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>             Input             </source>
-        <translation type="unfinished"></translation>
+        <translation>             输入             </translation>
     </message>
     <message>
         <source>37</source>
-        <translation type="unfinished"></translation>
+        <translation>37</translation>
     </message>
     <message>
         <source>38</source>
-        <translation type="unfinished"></translation>
+        <translation>38</translation>
     </message>
     <message>
         <source>39</source>
-        <translation type="unfinished"></translation>
+        <translation>39</translation>
     </message>
     <message>
         <source>40</source>
-        <translation type="unfinished"></translation>
+        <translation>40</translation>
     </message>
     <message>
         <source>41</source>
-        <translation type="unfinished"></translation>
+        <translation>41</translation>
     </message>
     <message>
         <source>42</source>
-        <translation type="unfinished"></translation>
+        <translation>42</translation>
     </message>
     <message>
         <source>43</source>
-        <translation type="unfinished"></translation>
+        <translation>43</translation>
     </message>
     <message>
         <source>44</source>
-        <translation type="unfinished"></translation>
+        <translation>44</translation>
     </message>
     <message>
         <source>45</source>
-        <translation type="unfinished"></translation>
+        <translation>45</translation>
     </message>
     <message>
         <source>46</source>
-        <translation type="unfinished"></translation>
+        <translation>46</translation>
     </message>
     <message>
         <source>47</source>
-        <translation type="unfinished"></translation>
+        <translation>47</translation>
     </message>
     <message>
         <source>48</source>
-        <translation type="unfinished"></translation>
+        <translation>48</translation>
     </message>
     <message>
         <source>49</source>
-        <translation type="unfinished"></translation>
+        <translation>49</translation>
     </message>
     <message>
         <source>50</source>
-        <translation type="unfinished"></translation>
+        <translation>50</translation>
     </message>
     <message>
         <source>51</source>
-        <translation type="unfinished"></translation>
+        <translation>51</translation>
     </message>
     <message>
         <source>52</source>
-        <translation type="unfinished"></translation>
+        <translation>52</translation>
     </message>
     <message>
         <source>53</source>
-        <translation type="unfinished"></translation>
+        <translation>53</translation>
     </message>
     <message>
         <source>54</source>
-        <translation type="unfinished"></translation>
+        <translation>54</translation>
     </message>
     <message>
         <source>55</source>
-        <translation type="unfinished"></translation>
+        <translation>55</translation>
     </message>
     <message>
         <source>56</source>
-        <translation type="unfinished"></translation>
+        <translation>56</translation>
     </message>
     <message>
         <source>57</source>
-        <translation type="unfinished"></translation>
+        <translation>57</translation>
     </message>
     <message>
         <source>58</source>
-        <translation type="unfinished"></translation>
+        <translation>58</translation>
     </message>
     <message>
         <source>59</source>
-        <translation type="unfinished"></translation>
+        <translation>59</translation>
     </message>
     <message>
         <source>60</source>
-        <translation type="unfinished"></translation>
+        <translation>60</translation>
     </message>
     <message>
         <source>61</source>
-        <translation type="unfinished"></translation>
+        <translation>61</translation>
     </message>
     <message>
         <source>62</source>
-        <translation type="unfinished"></translation>
+        <translation>62</translation>
     </message>
     <message>
         <source>63</source>
-        <translation type="unfinished"></translation>
+        <translation>63</translation>
     </message>
     <message>
         <source>64</source>
-        <translation type="unfinished"></translation>
+        <translation>64</translation>
     </message>
     <message>
         <source>65</source>
-        <translation type="unfinished"></translation>
+        <translation>65</translation>
     </message>
     <message>
         <source>66</source>
-        <translation type="unfinished"></translation>
+        <translation>66</translation>
     </message>
     <message>
         <source>67</source>
-        <translation type="unfinished"></translation>
+        <translation>67</translation>
     </message>
     <message>
         <source>68</source>
-        <translation type="unfinished"></translation>
+        <translation>68</translation>
     </message>
     <message>
         <source>69</source>
-        <translation type="unfinished"></translation>
+        <translation>69</translation>
     </message>
     <message>
         <source>70</source>
-        <translation type="unfinished"></translation>
+        <translation>70</translation>
     </message>
     <message>
         <source>71</source>
-        <translation type="unfinished"></translation>
+        <translation>71</translation>
     </message>
     <message>
         <source>72</source>
-        <translation type="unfinished"></translation>
+        <translation>72</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>10</source>
-        <translation type="unfinished"></translation>
+        <translation>10</translation>
     </message>
     <message>
         <source>11</source>
-        <translation type="unfinished"></translation>
+        <translation>11</translation>
     </message>
     <message>
         <source>12</source>
-        <translation type="unfinished"></translation>
+        <translation>12</translation>
     </message>
     <message>
         <source>13</source>
-        <translation type="unfinished"></translation>
+        <translation>13</translation>
     </message>
     <message>
         <source>14</source>
-        <translation type="unfinished"></translation>
+        <translation>14</translation>
     </message>
     <message>
         <source>15</source>
-        <translation type="unfinished"></translation>
+        <translation>15</translation>
     </message>
     <message>
         <source>16</source>
-        <translation type="unfinished"></translation>
+        <translation>16</translation>
     </message>
     <message>
         <source>17</source>
-        <translation type="unfinished"></translation>
+        <translation>17</translation>
     </message>
     <message>
         <source>18</source>
-        <translation type="unfinished"></translation>
+        <translation>18</translation>
     </message>
     <message>
         <source>19</source>
-        <translation type="unfinished"></translation>
+        <translation>19</translation>
     </message>
     <message>
         <source>20</source>
-        <translation type="unfinished"></translation>
+        <translation>20</translation>
     </message>
     <message>
         <source>21</source>
-        <translation type="unfinished"></translation>
+        <translation>21</translation>
     </message>
     <message>
         <source>22</source>
-        <translation type="unfinished"></translation>
+        <translation>22</translation>
     </message>
     <message>
         <source>23</source>
-        <translation type="unfinished"></translation>
+        <translation>23</translation>
     </message>
     <message>
         <source>24</source>
-        <translation type="unfinished"></translation>
+        <translation>24</translation>
     </message>
     <message>
         <source>25</source>
-        <translation type="unfinished"></translation>
+        <translation>25</translation>
     </message>
     <message>
         <source>26</source>
-        <translation type="unfinished"></translation>
+        <translation>26</translation>
     </message>
     <message>
         <source>27</source>
-        <translation type="unfinished"></translation>
+        <translation>27</translation>
     </message>
     <message>
         <source>28</source>
-        <translation type="unfinished"></translation>
+        <translation>28</translation>
     </message>
     <message>
         <source>29</source>
-        <translation type="unfinished"></translation>
+        <translation>29</translation>
     </message>
     <message>
         <source>30</source>
-        <translation type="unfinished"></translation>
+        <translation>30</translation>
     </message>
     <message>
         <source>31</source>
-        <translation type="unfinished"></translation>
+        <translation>31</translation>
     </message>
     <message>
         <source>32</source>
-        <translation type="unfinished"></translation>
+        <translation>32</translation>
     </message>
     <message>
         <source>33</source>
-        <translation type="unfinished"></translation>
+        <translation>33</translation>
     </message>
     <message>
         <source>34</source>
-        <translation type="unfinished"></translation>
+        <translation>34</translation>
     </message>
     <message>
         <source>35</source>
-        <translation type="unfinished"></translation>
+        <translation>35</translation>
     </message>
     <message>
         <source>36</source>
-        <translation type="unfinished"></translation>
+        <translation>36</translation>
     </message>
     <message>
         <source>sysDigInp41</source>
-        <translation type="unfinished"></translation>
+        <translation>sysDigInp41</translation>
     </message>
     <message>
         <source>INPUT</source>
-        <translation type="unfinished"></translation>
+        <translation>输入</translation>
     </message>
     <message>
         <source>OUTPUT</source>
-        <translation type="unfinished"></translation>
+        <translation>输出</translation>
     </message>
     <message>
         <source>           Output          </source>
-        <translation type="unfinished"></translation>
+        <translation>           输出          </translation>
     </message>
     <message>
         <source>sysDigOut41</source>
-        <translation type="unfinished"></translation>
+        <translation>sysDigOut41</translation>
     </message>
     <message>
         <source>        Input/Output        </source>
-        <translation type="unfinished"></translation>
+        <translation>        输入/输出        </translation>
     </message>
     <message>
         <source>73</source>
-        <translation type="unfinished"></translation>
+        <translation>73</translation>
     </message>
     <message>
         <source>74</source>
-        <translation type="unfinished"></translation>
+        <translation>74</translation>
     </message>
     <message>
         <source>75</source>
-        <translation type="unfinished"></translation>
+        <translation>75</translation>
     </message>
     <message>
         <source>76</source>
-        <translation type="unfinished"></translation>
+        <translation>76</translation>
     </message>
     <message>
         <source>77</source>
-        <translation type="unfinished"></translation>
+        <translation>77</translation>
     </message>
     <message>
         <source>78</source>
-        <translation type="unfinished"></translation>
+        <translation>78</translation>
     </message>
     <message>
         <source>79</source>
-        <translation type="unfinished"></translation>
+        <translation>79</translation>
     </message>
     <message>
         <source>80</source>
-        <translation type="unfinished"></translation>
+        <translation>80</translation>
     </message>
     <message>
         <source>81</source>
-        <translation type="unfinished"></translation>
+        <translation>81</translation>
     </message>
     <message>
         <source>82</source>
-        <translation type="unfinished"></translation>
+        <translation>82</translation>
     </message>
     <message>
         <source>83</source>
-        <translation type="unfinished"></translation>
+        <translation>83</translation>
     </message>
     <message>
         <source>84</source>
-        <translation type="unfinished"></translation>
+        <translation>84</translation>
     </message>
     <message>
         <source>85</source>
-        <translation type="unfinished"></translation>
+        <translation>85</translation>
     </message>
     <message>
         <source>86</source>
-        <translation type="unfinished"></translation>
+        <translation>86</translation>
     </message>
     <message>
         <source>87</source>
-        <translation type="unfinished"></translation>
+        <translation>87</translation>
     </message>
     <message>
         <source>88</source>
-        <translation type="unfinished"></translation>
+        <translation>88</translation>
     </message>
     <message>
         <source>89</source>
-        <translation type="unfinished"></translation>
+        <translation>89</translation>
     </message>
     <message>
         <source>90</source>
-        <translation type="unfinished"></translation>
+        <translation>90</translation>
     </message>
     <message>
         <source>91</source>
-        <translation type="unfinished"></translation>
+        <translation>91</translation>
     </message>
     <message>
         <source>92</source>
-        <translation type="unfinished"></translation>
+        <translation>92</translation>
     </message>
     <message>
         <source>93</source>
-        <translation type="unfinished"></translation>
+        <translation>93</translation>
     </message>
     <message>
         <source>94</source>
-        <translation type="unfinished"></translation>
+        <translation>94</translation>
     </message>
     <message>
         <source>95</source>
-        <translation type="unfinished"></translation>
+        <translation>95</translation>
     </message>
     <message>
         <source>96</source>
-        <translation type="unfinished"></translation>
+        <translation>96</translation>
     </message>
     <message>
         <source>97</source>
-        <translation type="unfinished"></translation>
+        <translation>97</translation>
     </message>
     <message>
         <source>98</source>
-        <translation type="unfinished"></translation>
+        <translation>98</translation>
     </message>
     <message>
         <source>99</source>
-        <translation type="unfinished"></translation>
+        <translation>99</translation>
     </message>
     <message>
         <source>100</source>
-        <translation type="unfinished"></translation>
+        <translation>100</translation>
     </message>
     <message>
         <source>101</source>
-        <translation type="unfinished"></translation>
+        <translation>101</translation>
     </message>
     <message>
         <source>102</source>
-        <translation type="unfinished"></translation>
+        <translation>102</translation>
     </message>
     <message>
         <source>103</source>
-        <translation type="unfinished"></translation>
+        <translation>103</translation>
     </message>
     <message>
         <source>104</source>
-        <translation type="unfinished"></translation>
+        <translation>104</translation>
     </message>
     <message>
         <source>105</source>
-        <translation type="unfinished"></translation>
+        <translation>105</translation>
     </message>
     <message>
         <source>106</source>
-        <translation type="unfinished"></translation>
+        <translation>106</translation>
     </message>
     <message>
         <source>107</source>
-        <translation type="unfinished"></translation>
+        <translation>107</translation>
     </message>
     <message>
         <source>108</source>
-        <translation type="unfinished"></translation>
+        <translation>108</translation>
     </message>
     <message>
         <source>sysDigOut77</source>
-        <translation type="unfinished"></translation>
+        <translation>sysDigOut77</translation>
     </message>
 </context>
 <context>
     <name>formTabDosing</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>   Shot Size   </source>
-        <translation type="unfinished"></translation>
+        <translation>   射胶量   </translation>
     </message>
     <message>
         <source>Injection Screw Plastificantion Diameter</source>
-        <translation type="unfinished"></translation>
+        <translation>注射螺杆塑化直径</translation>
     </message>
     <message>
         <source>g/cm3</source>
-        <translation type="unfinished"></translation>
+        <translation>g/cm3</translation>
     </message>
     <message>
         <source>Specific gravity weight</source>
-        <translation type="unfinished"></translation>
+        <translation>比重</translation>
     </message>
     <message>
         <source>RESIN</source>
-        <translation type="unfinished"></translation>
+        <translation>原料</translation>
     </message>
     <message>
         <source>PS          0.91</source>
-        <translation type="unfinished"></translation>
+        <translation>PS          0.91</translation>
     </message>
     <message>
         <source>PP          0.73</source>
-        <translation type="unfinished"></translation>
+        <translation>PP          0.73</translation>
     </message>
     <message>
         <source>PE          0.71</source>
-        <translation type="unfinished"></translation>
+        <translation>PE          0.71</translation>
     </message>
     <message>
         <source>SPVC     1.02</source>
-        <translation type="unfinished"></translation>
+        <translation>SPVC     1.02</translation>
     </message>
     <message>
         <source>PA          0.91</source>
-        <translation type="unfinished"></translation>
+        <translation>PA          0.91</translation>
     </message>
     <message>
         <source>ABS       0.88</source>
-        <translation type="unfinished"></translation>
+        <translation>ABS       0.88</translation>
     </message>
     <message>
         <source>SAN       0.88</source>
-        <translation type="unfinished"></translation>
+        <translation>SAN       0.88</translation>
     </message>
     <message>
         <source>CA          1.02</source>
-        <translation type="unfinished"></translation>
+        <translation>CA          1.02</translation>
     </message>
     <message>
         <source>POM      1.15</source>
-        <translation type="unfinished"></translation>
+        <translation>POM      1.15</translation>
     </message>
     <message>
         <source>HPVC     1.12</source>
-        <translation type="unfinished"></translation>
+        <translation>HPVC     1.12</translation>
     </message>
     <message>
         <source>PC           0.97</source>
-        <translation type="unfinished"></translation>
+        <translation>PC           0.97</translation>
     </message>
     <message>
         <source>PMMA   0.94</source>
-        <translation type="unfinished"></translation>
+        <translation>PMMA   0.94</translation>
     </message>
     <message>
         <source>Stroke</source>
-        <translation type="unfinished"></translation>
+        <translation>行程</translation>
     </message>
     <message>
         <source>mm</source>
-        <translation type="unfinished"></translation>
+        <translation>mm</translation>
     </message>
     <message>
         <source>--&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>--&gt;</translation>
     </message>
     <message>
         <source>Weight</source>
-        <translation type="unfinished"></translation>
+        <translation>重量</translation>
     </message>
     <message>
         <source>g</source>
-        <translation type="unfinished"></translation>
+        <translation>g</translation>
     </message>
     <message>
         <source>Dosing Unit Selected</source>
-        <translation type="unfinished"></translation>
+        <translation>已选储料单位</translation>
     </message>
     <message>
         <source>       Extrusion      </source>
-        <translation type="unfinished"></translation>
+        <translation>       挤出      </translation>
     </message>
     <message>
         <source>Extrusion</source>
-        <translation type="unfinished"></translation>
+        <translation>挤出</translation>
     </message>
     <message>
         <source>Speed </source>
-        <translation type="unfinished"></translation>
+        <translation>速度 </translation>
     </message>
     <message>
         <source>(rpm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)</translation>
     </message>
     <message>
         <source>Time</source>
-        <translation type="unfinished"></translation>
+        <translation>时间</translation>
     </message>
     <message>
         <source>(sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>(秒)</translation>
     </message>
     <message>
         <source>Force</source>
-        <translation type="unfinished"></translation>
+        <translation>力</translation>
     </message>
     <message>
         <source>(%)</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)</translation>
     </message>
     <message>
         <source>Selection Enable Shut Off Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>启用射嘴封闭选择</translation>
     </message>
     <message>
         <source>(mm) Cross-Head position for Nozzle advance</source>
-        <translation type="unfinished"></translation>
+        <translation>(mm) 射嘴前进的十字头位置</translation>
     </message>
     <message>
         <source>(sec) Set Injection Delay from Shut Off Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>(秒) 射嘴封闭后注射延时设定</translation>
     </message>
     <message>
         <source>(sec) Set Delay Off Shut Off Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>(秒) 射嘴封闭关断延时设定</translation>
     </message>
     <message>
         <source>Shut Off Nozzle</source>
-        <translation type="unfinished"></translation>
+        <translation>射嘴封闭</translation>
     </message>
     <message>
         <source>    Injector Unit    </source>
-        <translation type="unfinished"></translation>
+        <translation>    射台    </translation>
     </message>
     <message>
         <source>(sec) Inj. Unit Backward Delay Set</source>
-        <translation type="unfinished"></translation>
+        <translation>(秒) 射台后退延时设定</translation>
     </message>
     <message>
         <source>(sec) Inj. Unit Backward Time Set</source>
-        <translation type="unfinished"></translation>
+        <translation>(秒) 射台后退时间设定</translation>
     </message>
     <message>
         <source>(sec) Time-Out Inj. Unit Forward Set</source>
-        <translation type="unfinished"></translation>
+        <translation>(秒) 射台前进监控时间设定</translation>
     </message>
     <message>
         <source>(sec) Time-Out Inj. Unit Bacward Set</source>
-        <translation type="unfinished"></translation>
+        <translation>(秒) 射台后退监控时间设定</translation>
     </message>
     <message>
         <source>Inj. Unit Backward movement after alarm</source>
-        <translation type="unfinished"></translation>
+        <translation>报警后射台后退</translation>
     </message>
     <message>
         <source>I32 - INJECTION UNIT FORWARD END SWITCH</source>
-        <translation type="unfinished"></translation>
+        <translation>I32 - 射台前进终点开关</translation>
     </message>
     <message>
         <source>I33 - INJECTION UNIT BACKWARD END SWITCH</source>
-        <translation type="unfinished"></translation>
+        <translation>I33 - 射台后退终点开关</translation>
     </message>
     <message>
         <source>I34 - INJECTION UNIT FORWARD LIMIT SWITCH</source>
-        <translation type="unfinished"></translation>
+        <translation>I34 - 射台前进限位开关</translation>
     </message>
     <message>
         <source>I35 - INJECTION UNIT BACKWARD LIMIT SWITCH</source>
-        <translation type="unfinished"></translation>
+        <translation>I35 - 射台后退限位开关</translation>
     </message>
     <message>
         <source>I38 - INJECTION UNIT MOTOR ALARM</source>
-        <translation type="unfinished"></translation>
+        <translation>I38 - 射台电机报警</translation>
     </message>
     <message>
         <source>(bar) During Injection Pressure band limit</source>
-        <translation type="unfinished"></translation>
+        <translation>(bar) 注射期间压力带限值</translation>
     </message>
     <message>
         <source>LDI 36 -INJECTION UNIT SWING LIMIT SWITCH</source>
-        <translation type="unfinished"></translation>
+        <translation>LDI 36 -射台旋转限位开关</translation>
     </message>
     <message>
         <source>    Inj.Unit Profiles     </source>
-        <translation type="unfinished"></translation>
+        <translation>    射台曲线     </translation>
     </message>
     <message>
         <source>Unit Forward</source>
-        <translation type="unfinished"></translation>
+        <translation>射台前进</translation>
     </message>
     <message>
         <source>Lock</source>
-        <translation type="unfinished"></translation>
+        <translation>锁定</translation>
     </message>
     <message>
         <source>&lt; 2</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; 2</translation>
     </message>
     <message>
         <source>&lt; 1</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; 1</translation>
     </message>
     <message>
         <source>Unit Backward</source>
-        <translation type="unfinished"></translation>
+        <translation>射台后退</translation>
     </message>
     <message>
         <source>1 &gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>1 &gt;</translation>
     </message>
     <message>
         <source>2 &gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>2 &gt;</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>速度</translation>
     </message>
     <message>
         <source>(mm/s)</source>
-        <translation type="unfinished"></translation>
+        <translation>(mm/s)</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>位置</translation>
     </message>
     <message>
         <source>(mm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(mm)</translation>
     </message>
     <message>
         <source>Torque(%)</source>
-        <translation type="unfinished"></translation>
+        <translation>扭矩(%)</translation>
     </message>
     <message>
         <source>Pressure (bar)</source>
-        <translation type="unfinished"></translation>
+        <translation>压力 (bar)</translation>
     </message>
     <message>
         <source>   Motor Infos   </source>
-        <translation type="unfinished"></translation>
+        <translation>   电机信息   </translation>
     </message>
     <message>
         <source>Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>储料</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>电机温度</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>驱动器温度</translation>
     </message>
     <message>
         <source>Real Linearized Screw Position</source>
-        <translation type="unfinished"></translation>
+        <translation>螺杆线性化实际位置</translation>
     </message>
     <message>
         <source>(%)   Real Linearized Dosing Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)   储料线性化实际扭矩</translation>
     </message>
     <message>
         <source>(rpm)  Real Linearized Dosing Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)  储料线性化实际转速</translation>
     </message>
     <message>
         <source>(A)   Real Linearized Dosing Current</source>
-        <translation type="unfinished"></translation>
+        <translation>(A)   储料线性化实际电流</translation>
     </message>
     <message>
         <source>(rpm)   Real Linearized Dosing Motor Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)   储料电机线性化实际转速</translation>
     </message>
     <message>
         <source>Inj. Unit</source>
-        <translation type="unfinished"></translation>
+        <translation>射台</translation>
     </message>
     <message>
         <source>(A)   Real Linearized Inj. Unit Current</source>
-        <translation type="unfinished"></translation>
+        <translation>(A)   射台线性化实际电流</translation>
     </message>
     <message>
         <source>(rpm)   Real Linearized Inj. Unit Motor Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)   射台电机线性化实际转速</translation>
     </message>
     <message>
         <source>Real Linearised Inj. Unit Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>射台线性化实际压力</translation>
     </message>
     <message>
         <source>(bar)</source>
-        <translation type="unfinished"></translation>
+        <translation>(bar)</translation>
     </message>
     <message>
         <source>  Improved Dosing  </source>
-        <translation type="unfinished"></translation>
+        <translation>  储料优化  </translation>
     </message>
     <message>
         <source>Selection Enable Backspinning Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>启用储料反转选择</translation>
     </message>
     <message>
         <source>Set Speed Backspinning Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>储料反转速度设定</translation>
     </message>
     <message>
         <source>(rev)</source>
-        <translation type="unfinished"></translation>
+        <translation>(rev)</translation>
     </message>
     <message>
         <source>Set Position Backspinning Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>储料反转位置设定</translation>
     </message>
     <message>
         <source>Backspinning Dosing Time-Out Set</source>
-        <translation type="unfinished"></translation>
+        <translation>储料反转监控时间设定</translation>
     </message>
     <message>
         <source>(rpm/s2)</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm/s2)</translation>
     </message>
     <message>
         <source>Speed Acceleration Ramp Dosing Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>储料驱动器加速斜坡</translation>
     </message>
     <message>
         <source>Speed Deceleration Ramp Dosing Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>储料驱动器减速斜坡</translation>
     </message>
     <message>
         <source>Real Dosing Position</source>
-        <translation type="unfinished"></translation>
+        <translation>储料实际位置</translation>
     </message>
     <message>
         <source>Elapsed Time-Out Backspinning Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>储料反转已用监控时间</translation>
     </message>
 </context>
 <context>
     <name>formTabEjector</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>     Options      </source>
-        <translation type="unfinished"></translation>
+        <translation>     选项      </translation>
     </message>
     <message>
         <source>Set ejector on clamp opening</source>
-        <translation type="unfinished"></translation>
+        <translation>开模时顶出设定</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>位置</translation>
     </message>
     <message>
         <source>Time</source>
-        <translation type="unfinished"></translation>
+        <translation>时间</translation>
     </message>
     <message>
         <source>(sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>(秒)</translation>
     </message>
     <message>
         <source>Ejector Cycle Delay Set</source>
-        <translation type="unfinished"></translation>
+        <translation>顶针周期延时设定</translation>
     </message>
     <message>
         <source>Ejector Forward Time-Out Set</source>
-        <translation type="unfinished"></translation>
+        <translation>顶出监控时间设定</translation>
     </message>
     <message>
         <source>Ejector Backward Time-Out Set</source>
-        <translation type="unfinished"></translation>
+        <translation>顶退监控时间设定</translation>
     </message>
     <message>
         <source>Ejector Forward Delay Set</source>
-        <translation type="unfinished"></translation>
+        <translation>顶出延时设定</translation>
     </message>
     <message>
         <source>Ejector Backward Delay Set </source>
-        <translation type="unfinished"></translation>
+        <translation>顶退延时设定 </translation>
     </message>
     <message>
         <source>Stay in Front Function</source>
-        <translation type="unfinished"></translation>
+        <translation>停留在前位功能</translation>
     </message>
     <message>
         <source>Check backward of Ejector plate (sensor)</source>
-        <translation type="unfinished"></translation>
+        <translation>顶针板后退检测 (传感器)</translation>
     </message>
     <message>
         <source>Limit Ejector Fw.force</source>
-        <translation type="unfinished"></translation>
+        <translation>顶出力限制</translation>
     </message>
     <message>
         <source>(%)</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)</translation>
     </message>
     <message>
         <source>Limit Ejector Bw.force</source>
-        <translation type="unfinished"></translation>
+        <translation>顶退力限制</translation>
     </message>
     <message>
         <source>Ejector enable with quality alarms</source>
-        <translation type="unfinished"></translation>
+        <translation>质量报警时允许顶针</translation>
     </message>
     <message>
         <source>Behaviour Ejector torque at mold closed</source>
-        <translation type="unfinished"></translation>
+        <translation>合模状态下顶针扭矩行为</translation>
     </message>
     <message>
         <source>Partially forward function</source>
-        <translation type="unfinished"></translation>
+        <translation>部分顶出功能</translation>
     </message>
     <message>
         <source>Selection Homing Axis Enabling Mode</source>
-        <translation type="unfinished"></translation>
+        <translation>回零轴使能模式选择</translation>
     </message>
     <message>
         <source>      Air Blows      </source>
-        <translation type="unfinished"></translation>
+        <translation>      吹气      </translation>
     </message>
     <message>
         <source>AIR BLOWS 1 - 2 - 3 - 4</source>
-        <translation type="unfinished"></translation>
+        <translation>吹气 1 - 2 - 3 - 4</translation>
     </message>
     <message>
         <source>Delay time</source>
-        <translation type="unfinished"></translation>
+        <translation>延时</translation>
     </message>
     <message>
         <source>(sec.)</source>
-        <translation type="unfinished"></translation>
+        <translation>(秒)</translation>
     </message>
     <message>
         <source>Set time</source>
-        <translation type="unfinished"></translation>
+        <translation>设定时间</translation>
     </message>
     <message>
         <source>blink</source>
-        <translation type="unfinished"></translation>
+        <translation>闪烁</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>Selec. Mode Operation Air Blow 1</source>
-        <translation type="unfinished"></translation>
+        <translation>吹气1 工作模式选择</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>Vacuum Valve Enable - Label L.S.</source>
-        <translation type="unfinished"></translation>
+        <translation>启用真空阀 - 贴标限位</translation>
     </message>
     <message>
         <source>Test Air 3</source>
-        <translation type="unfinished"></translation>
+        <translation>吹气3 测试</translation>
     </message>
     <message>
         <source>Test Air 4</source>
-        <translation type="unfinished"></translation>
+        <translation>吹气4 测试</translation>
     </message>
     <message>
         <source>   Robot    </source>
-        <translation type="unfinished"></translation>
+        <translation>   机械手    </translation>
     </message>
     <message>
         <source>Selection Mold Opening Intermediate Pos.Robot</source>
-        <translation type="unfinished"></translation>
+        <translation>机械手开模中间位置选择</translation>
     </message>
     <message>
         <source>Set Intermediate Pos. Mould Opening for Robot</source>
-        <translation type="unfinished"></translation>
+        <translation>机械手开模中间位置设定</translation>
     </message>
     <message>
         <source>Set Time-Out Robot Interlock</source>
-        <translation type="unfinished"></translation>
+        <translation>机械手互锁监控时间设定</translation>
     </message>
     <message>
         <source>Selection By-Pass Robot to Core-Pull Interlock</source>
-        <translation type="unfinished"></translation>
+        <translation>机械手与抽芯互锁旁路选择</translation>
     </message>
     <message>
         <source>INTERBLOCK OUTPUTS:</source>
-        <translation type="unfinished"></translation>
+        <translation>互锁输出：</translation>
     </message>
     <message>
         <source>Automatic Cycle</source>
-        <translation type="unfinished"></translation>
+        <translation>全自动周期</translation>
     </message>
     <message>
         <source>Mold Opened</source>
-        <translation type="unfinished"></translation>
+        <translation>开模完成</translation>
     </message>
     <message>
         <source>Mold Closed</source>
-        <translation type="unfinished"></translation>
+        <translation>合模完成</translation>
     </message>
     <message>
         <source>Ejector Forwarded</source>
-        <translation type="unfinished"></translation>
+        <translation>顶出完成</translation>
     </message>
     <message>
         <source>Interm.Opening</source>
-        <translation type="unfinished"></translation>
+        <translation>开模中间位</translation>
     </message>
     <message>
         <source>Waste Shot</source>
-        <translation type="unfinished"></translation>
+        <translation>不良模次</translation>
     </message>
     <message>
         <source>Ejector Backwarded</source>
-        <translation type="unfinished"></translation>
+        <translation>顶退完成</translation>
     </message>
     <message>
         <source>Cores Forwarded</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯进完成</translation>
     </message>
     <message>
         <source>Cores Backwarded</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯退完成</translation>
     </message>
     <message>
         <source>INTERBLOCK INPUTS:</source>
-        <translation type="unfinished"></translation>
+        <translation>互锁输入：</translation>
     </message>
     <message>
         <source>Closing Mold</source>
-        <translation type="unfinished"></translation>
+        <translation>合模</translation>
     </message>
     <message>
         <source>Opening Mold</source>
-        <translation type="unfinished"></translation>
+        <translation>开模</translation>
     </message>
     <message>
         <source>IDRoEjFwI</source>
-        <translation type="unfinished"></translation>
+        <translation>IDRoEjFwI</translation>
     </message>
     <message>
         <source>Ejector Forward</source>
-        <translation type="unfinished"></translation>
+        <translation>顶出</translation>
     </message>
     <message>
         <source>Ejector Bacward</source>
-        <translation type="unfinished"></translation>
+        <translation>顶退</translation>
     </message>
     <message>
         <source>Presence</source>
-        <translation type="unfinished"></translation>
+        <translation>到位</translation>
     </message>
     <message>
         <source>Cores Forward</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯进</translation>
     </message>
     <message>
         <source>Cores Backward</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯退</translation>
     </message>
     <message>
         <source>EMERGENCY</source>
-        <translation type="unfinished"></translation>
+        <translation>急停</translation>
     </message>
     <message>
         <source>Mold area free</source>
-        <translation type="unfinished"></translation>
+        <translation>模区无障碍</translation>
     </message>
     <message>
         <source>   Conveyor   </source>
-        <translation type="unfinished"></translation>
+        <translation>   输送带   </translation>
     </message>
     <message>
         <source>Selection Enable conveyor</source>
-        <translation type="unfinished"></translation>
+        <translation>启用输送带选择</translation>
     </message>
     <message>
         <source>Conveyor Output Mode Continue running</source>
-        <translation type="unfinished"></translation>
+        <translation>输送带输出 连续运行模式</translation>
     </message>
     <message>
         <source>Set Time Pulse Command Conveyor Output</source>
-        <translation type="unfinished"></translation>
+        <translation>输送带输出脉冲时间设定</translation>
     </message>
     <message>
         <source>Conveyor Output</source>
-        <translation type="unfinished"></translation>
+        <translation>输送带输出</translation>
     </message>
     <message>
         <source>   Motor Infos    </source>
-        <translation type="unfinished"></translation>
+        <translation>   电机信息    </translation>
     </message>
     <message>
         <source>Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>扭矩</translation>
     </message>
     <message>
         <source>(Bar)</source>
-        <translation type="unfinished"></translation>
+        <translation>(Bar)</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>速度</translation>
     </message>
     <message>
         <source>Current</source>
-        <translation type="unfinished"></translation>
+        <translation>电流</translation>
     </message>
     <message>
         <source>(A)</source>
-        <translation type="unfinished"></translation>
+        <translation>(A)</translation>
     </message>
     <message>
         <source>Motor Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>电机转速</translation>
     </message>
     <message>
         <source>(rpm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>电机温度</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>驱动器温度</translation>
     </message>
     <message>
         <source>Ejector Motor Nominal Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>顶针电机额定扭矩</translation>
     </message>
     <message>
         <source>(Nm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(Nm)</translation>
     </message>
     <message>
         <source>Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>压力</translation>
     </message>
     <message>
         <source>You are changing a safety configuration! Are you sure?</source>
-        <translation type="unfinished"></translation>
+        <translation>正在修改安全配置！确定吗？</translation>
     </message>
     <message>
         <source>Type Yes to confirm.
  Type No to discard.</source>
-        <translation type="unfinished"></translation>
+        <translation>按 Yes 确认。
+ 按 No 放弃。</translation>
     </message>
 </context>
 <context>
     <name>formTabInjector</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>       Option      </source>
-        <translation type="unfinished"></translation>
+        <translation>       选项      </translation>
     </message>
     <message>
         <source>Filling pressure loop</source>
-        <translation type="unfinished"></translation>
+        <translation>充填压力闭环</translation>
     </message>
     <message>
         <source>Enable Holding Injection</source>
-        <translation type="unfinished"></translation>
+        <translation>启用保压</translation>
     </message>
     <message>
         <source>Mold pos. Injection Advance</source>
-        <translation type="unfinished"></translation>
+        <translation>注射前进的模具位置</translation>
     </message>
     <message>
         <source>Injection Pos Enable Clamping</source>
-        <translation type="unfinished"></translation>
+        <translation>注射位置允许锁模</translation>
     </message>
     <message>
         <source>Mode Inj/clamp</source>
-        <translation type="unfinished"></translation>
+        <translation>注射/锁模模式</translation>
     </message>
     <message>
         <source>NOT ENABLED</source>
-        <translation type="unfinished"></translation>
+        <translation>未启用</translation>
     </message>
     <message>
         <source>Enable Injection Core</source>
-        <translation type="unfinished"></translation>
+        <translation>启用注射抽芯</translation>
     </message>
     <message>
         <source>Enable Gas Injection</source>
-        <translation type="unfinished"></translation>
+        <translation>启用气辅注射</translation>
     </message>
     <message>
         <source>Cooling Time</source>
-        <translation type="unfinished"></translation>
+        <translation>冷却时间</translation>
     </message>
     <message>
         <source>Set Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>压力设定</translation>
     </message>
     <message>
         <source>Set Time-Injection</source>
-        <translation type="unfinished"></translation>
+        <translation>注射时间设定</translation>
     </message>
     <message>
         <source>Set Position</source>
-        <translation type="unfinished"></translation>
+        <translation>位置设定</translation>
     </message>
     <message>
         <source>Enable Cushion Alarms Control</source>
-        <translation type="unfinished"></translation>
+        <translation>启用料垫报警控制</translation>
     </message>
     <message>
         <source>(ms)</source>
-        <translation type="unfinished"></translation>
+        <translation>(ms)</translation>
     </message>
     <message>
         <source>(sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>(秒)</translation>
     </message>
     <message>
         <source>Selection Max Cushion For Alarm</source>
-        <translation type="unfinished"></translation>
+        <translation>料垫上限报警选择</translation>
     </message>
     <message>
         <source>Min Cushion</source>
-        <translation type="unfinished"></translation>
+        <translation>最小料垫</translation>
     </message>
     <message>
         <source>Max Cushion</source>
-        <translation type="unfinished"></translation>
+        <translation>最大料垫</translation>
     </message>
     <message>
         <source>Set Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>速度设定</translation>
     </message>
     <message>
         <source>Pre-Opening</source>
-        <translation type="unfinished"></translation>
+        <translation>预开模</translation>
     </message>
     <message>
         <source>Selection Autoreset loadcell</source>
-        <translation type="unfinished"></translation>
+        <translation>压力传感器自动清零选择</translation>
     </message>
     <message>
         <source>Man.Purge Injection pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>手动清料注射压力</translation>
     </message>
     <message>
         <source>Man.Purge Injection speed</source>
-        <translation type="unfinished"></translation>
+        <translation>手动清料注射速度</translation>
     </message>
     <message>
         <source>(mm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(mm)</translation>
     </message>
     <message>
         <source>      Auto Purge      </source>
-        <translation type="unfinished"></translation>
+        <translation>      自动清料      </translation>
     </message>
     <message>
         <source>Enable purge</source>
-        <translation type="unfinished"></translation>
+        <translation>启用清料</translation>
     </message>
     <message>
         <source>Purge Count</source>
-        <translation type="unfinished"></translation>
+        <translation>清料次数</translation>
     </message>
     <message>
         <source>Dos.Purge Suckback</source>
-        <translation type="unfinished"></translation>
+        <translation>清料储料松退</translation>
     </message>
     <message>
         <source>Bw. Screw Position 
 with Complite Auto Purge</source>
-        <translation type="unfinished"></translation>
+        <translation>自动清料完成后
+螺杆后退位置</translation>
     </message>
     <message>
         <source>Inj.Unit Fw before purge</source>
-        <translation type="unfinished"></translation>
+        <translation>清料前射台前进</translation>
     </message>
     <message>
         <source>Holding 
 Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>保压
+压力</translation>
     </message>
     <message>
         <source>Injection</source>
-        <translation type="unfinished"></translation>
+        <translation>注射</translation>
     </message>
     <message>
         <source>Dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>储料</translation>
     </message>
     <message>
         <source>Suck
 back</source>
-        <translation type="unfinished"></translation>
+        <translation>松
+退</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>速度</translation>
     </message>
     <message>
         <source>Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>压力</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>位置</translation>
     </message>
     <message>
         <source>Time/Delay</source>
-        <translation type="unfinished"></translation>
+        <translation>时间/延时</translation>
     </message>
     <message>
         <source>Backpress.</source>
-        <translation type="unfinished"></translation>
+        <translation>背压</translation>
     </message>
     <message>
         <source>(MPa)</source>
-        <translation type="unfinished"></translation>
+        <translation>(MPa)</translation>
     </message>
     <message>
         <source>      Valve Gate 1      </source>
-        <translation type="unfinished"></translation>
+        <translation>      针阀 1      </translation>
     </message>
     <message>
         <source>Valve Gate 1      </source>
-        <translation type="unfinished"></translation>
+        <translation>针阀 1      </translation>
     </message>
     <message>
         <source>Injection position</source>
-        <translation type="unfinished"></translation>
+        <translation>注射位置</translation>
     </message>
     <message>
         <source>Open Delay</source>
-        <translation type="unfinished"></translation>
+        <translation>打开延时</translation>
     </message>
     <message>
         <source>Run time</source>
-        <translation type="unfinished"></translation>
+        <translation>运行时间</translation>
     </message>
     <message>
         <source>Off Delay</source>
-        <translation type="unfinished"></translation>
+        <translation>关闭延时</translation>
     </message>
     <message>
         <source>Time Out</source>
-        <translation type="unfinished"></translation>
+        <translation>监控时间</translation>
     </message>
     <message>
         <source>Manual Key</source>
-        <translation type="unfinished"></translation>
+        <translation>手动按键</translation>
     </message>
     <message>
         <source>Zone 1</source>
-        <translation type="unfinished"></translation>
+        <translation>区 1</translation>
     </message>
     <message>
         <source>Zone 2</source>
-        <translation type="unfinished"></translation>
+        <translation>区 2</translation>
     </message>
     <message>
         <source>Zone 3</source>
-        <translation type="unfinished"></translation>
+        <translation>区 3</translation>
     </message>
     <message>
         <source>Zone 4</source>
-        <translation type="unfinished"></translation>
+        <translation>区 4</translation>
     </message>
     <message>
         <source>Zone 5</source>
-        <translation type="unfinished"></translation>
+        <translation>区 5</translation>
     </message>
     <message>
         <source>Zone 6</source>
-        <translation type="unfinished"></translation>
+        <translation>区 6</translation>
     </message>
     <message>
         <source>     Valve Gate 2     </source>
-        <translation type="unfinished"></translation>
+        <translation>     针阀 2     </translation>
     </message>
     <message>
         <source>Valve Gate 2    </source>
-        <translation type="unfinished"></translation>
+        <translation>针阀 2    </translation>
     </message>
     <message>
         <source>Manual Key.</source>
-        <translation type="unfinished"></translation>
+        <translation>手动按键</translation>
     </message>
     <message>
         <source>Zone 7</source>
-        <translation type="unfinished"></translation>
+        <translation>区 7</translation>
     </message>
     <message>
         <source>Zone 8</source>
-        <translation type="unfinished"></translation>
+        <translation>区 8</translation>
     </message>
     <message>
         <source>Zone 9</source>
-        <translation type="unfinished"></translation>
+        <translation>区 9</translation>
     </message>
     <message>
         <source>Zone 10</source>
-        <translation type="unfinished"></translation>
+        <translation>区 10</translation>
     </message>
     <message>
         <source>Zone 11</source>
-        <translation type="unfinished"></translation>
+        <translation>区 11</translation>
     </message>
     <message>
         <source>Zone 12</source>
-        <translation type="unfinished"></translation>
+        <translation>区 12</translation>
     </message>
     <message>
         <source>   Motor Infos   </source>
-        <translation type="unfinished"></translation>
+        <translation>   电机信息   </translation>
     </message>
     <message>
         <source>Real Linearized Injection Position</source>
-        <translation type="unfinished"></translation>
+        <translation>注射线性化实际位置</translation>
     </message>
     <message>
         <source>(%)   Real Linearized Injection Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>(%)   注射线性化实际扭矩</translation>
     </message>
     <message>
         <source>Real Linearized Injection Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>注射线性化实际速度</translation>
     </message>
     <message>
         <source>(A)   Real Linearized Injection Current</source>
-        <translation type="unfinished"></translation>
+        <translation>(A)   注射线性化实际电流</translation>
     </message>
     <message>
         <source>(rpm)   Real Linearized Injection Motor Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>(rpm)   注射电机线性化实际转速</translation>
     </message>
     <message>
         <source>Real Linearised Injection Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>注射线性化实际压力</translation>
     </message>
     <message>
         <source>(°C)</source>
-        <translation type="unfinished"></translation>
+        <translation>(°C)</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>电机温度</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>驱动器温度</translation>
     </message>
     <message>
         <source>(Nm)</source>
-        <translation type="unfinished"></translation>
+        <translation>(Nm)</translation>
     </message>
     <message>
         <source>Nominal Torque</source>
-        <translation type="unfinished"></translation>
+        <translation>额定扭矩</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
-        <translation type="unfinished"></translation>
+        <translation>驱动器正常</translation>
     </message>
     <message>
         <source>Drive OK</source>
-        <translation type="unfinished"></translation>
+        <translation>驱动器正常</translation>
     </message>
 </context>
 <context>
     <name>formTabMaintenance</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>     Lubrication    </source>
-        <translation type="unfinished"></translation>
+        <translation>     润滑    </translation>
     </message>
     <message>
         <source>Set Machine Cycles for Grease Lubrication</source>
-        <translation type="unfinished"></translation>
+        <translation>油脂润滑机器周期数设定</translation>
     </message>
     <message>
         <source>sec.</source>
-        <translation type="unfinished"></translation>
+        <translation>秒</translation>
     </message>
     <message>
         <source>Set Timer ON Cycles Grease Lubrication</source>
-        <translation type="unfinished"></translation>
+        <translation>油脂润滑开启周期计时设定</translation>
     </message>
     <message>
         <source>Set Timer OFF Cycles Grease Lubrication  </source>
-        <translation type="unfinished"></translation>
+        <translation>油脂润滑关闭周期计时设定  </translation>
     </message>
     <message>
         <source>Set Time-Out Grease Lubrication Low Level</source>
-        <translation type="unfinished"></translation>
+        <translation>油脂润滑低位监控时间设定</translation>
     </message>
     <message>
         <source>Lubrication Parameters</source>
-        <translation type="unfinished"></translation>
+        <translation>润滑参数</translation>
     </message>
     <message>
         <source>LDO 19 -GREASE MOTOR</source>
-        <translation type="unfinished"></translation>
+        <translation>LDO 19 -油脂泵电机</translation>
     </message>
     <message>
         <source>LDO 20 -GREASE RELIFE SOLENOID</source>
-        <translation type="unfinished"></translation>
+        <translation>LDO 20 -油脂泄压电磁阀</translation>
     </message>
     <message>
         <source>LDI 29 -GREASE HIGH PRESSURE</source>
-        <translation type="unfinished"></translation>
+        <translation>LDI 29 -油脂高压</translation>
     </message>
     <message>
         <source>   Lubrication Inj    </source>
-        <translation type="unfinished"></translation>
+        <translation>   射台润滑    </translation>
     </message>
     <message>
         <source>LDO 38 -GREASE RELIFE SOLENOID</source>
-        <translation type="unfinished"></translation>
+        <translation>LDO 38 -油脂泄压电磁阀</translation>
     </message>
     <message>
         <source>Set Minimun Time Grease Lubrication</source>
-        <translation type="unfinished"></translation>
+        <translation>油脂润滑最短时间设定</translation>
     </message>
     <message>
         <source>LDI 30 -GREASE HIGH PRESSURE</source>
-        <translation type="unfinished"></translation>
+        <translation>LDI 30 -油脂高压</translation>
     </message>
     <message>
         <source>LDO 91 -GREASE MOTOR </source>
-        <translation type="unfinished"></translation>
+        <translation>LDO 91 -油脂泵电机 </translation>
     </message>
     <message>
         <source>Set Cycles Grease Lubrication</source>
-        <translation type="unfinished"></translation>
+        <translation>油脂润滑周期数设定</translation>
     </message>
     <message>
         <source>   Lubrication Oil   </source>
-        <translation type="unfinished"></translation>
+        <translation>   润滑油   </translation>
     </message>
     <message>
         <source>LDI 31 -LUB. OIL LOW LEVEL</source>
-        <translation type="unfinished"></translation>
+        <translation>LDI 31 -润滑油低位</translation>
     </message>
     <message>
         <source>LDO 39 -LUBRICANTOIL MOTOR</source>
-        <translation type="unfinished"></translation>
+        <translation>LDO 39 -润滑油泵电机</translation>
     </message>
     <message>
         <source>Set Machine Cycles for Lubricant Lubrication</source>
-        <translation type="unfinished"></translation>
+        <translation>润滑油润滑机器周期数设定</translation>
     </message>
     <message>
         <source>Set Cycles Lubricant Lubrication</source>
-        <translation type="unfinished"></translation>
+        <translation>润滑油润滑周期数设定</translation>
     </message>
     <message>
         <source>Set Timer ON Cycles Lubricant Lubrication</source>
-        <translation type="unfinished"></translation>
+        <translation>润滑油润滑开启周期计时设定</translation>
     </message>
     <message>
         <source>Set Timer OFF Cycles Lubricant Lubrication  </source>
-        <translation type="unfinished"></translation>
+        <translation>润滑油润滑关闭周期计时设定  </translation>
     </message>
     <message>
         <source>Set Minimun Time Lubricant Lubrication</source>
-        <translation type="unfinished"></translation>
+        <translation>润滑油润滑最短时间设定</translation>
     </message>
     <message>
         <source>Set Time-Out Lubrication Low Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>润滑低压监控时间设定</translation>
     </message>
     <message>
         <source>LDI 20 -LUB. OIL PRESSURE</source>
-        <translation type="unfinished"></translation>
+        <translation>LDI 20 -润滑油压力</translation>
     </message>
     <message>
         <source>     Maintenance     </source>
-        <translation type="unfinished"></translation>
+        <translation>     保养     </translation>
     </message>
     <message>
         <source>Function enable</source>
-        <translation type="unfinished"></translation>
+        <translation>启用功能</translation>
     </message>
     <message>
         <source>Yearly Check</source>
-        <translation type="unfinished"></translation>
+        <translation>年度检查</translation>
     </message>
     <message>
         <source>Daily Check</source>
-        <translation type="unfinished"></translation>
+        <translation>每日检查</translation>
     </message>
     <message>
         <source>Weekly Check</source>
-        <translation type="unfinished"></translation>
+        <translation>每周检查</translation>
     </message>
     <message>
         <source>MONTH</source>
-        <translation type="unfinished"></translation>
+        <translation>月</translation>
     </message>
     <message>
         <source>Half Yearly Check</source>
-        <translation type="unfinished"></translation>
+        <translation>半年检查</translation>
     </message>
     <message>
         <source>Montly Check</source>
-        <translation type="unfinished"></translation>
+        <translation>每月检查</translation>
     </message>
     <message>
         <source>DAY</source>
-        <translation type="unfinished"></translation>
+        <translation>日</translation>
     </message>
     <message>
         <source>     Screen capture setting     </source>
-        <translation type="unfinished"></translation>
+        <translation>     屏幕截图设置     </translation>
     </message>
     <message>
         <source>Screen capture scheduling time</source>
-        <translation type="unfinished"></translation>
+        <translation>屏幕截图定时</translation>
     </message>
     <message>
         <source>Continuous Screen capture Enable</source>
-        <translation type="unfinished"></translation>
+        <translation>启用连续屏幕截图</translation>
     </message>
     <message>
         <source>Selection mode</source>
-        <translation type="unfinished"></translation>
+        <translation>选择模式</translation>
     </message>
     <message>
         <source>Selected pages</source>
-        <translation type="unfinished"></translation>
+        <translation>已选页面</translation>
     </message>
     <message>
         <source>(sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>(秒)</translation>
     </message>
 </context>
 <context>
     <name>formTabProducounter</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>          ProductCount          </source>
-        <translation type="unfinished"></translation>
+        <translation>          生产计数          </translation>
     </message>
     <message>
         <source>Machine Live Time:</source>
-        <translation type="unfinished"></translation>
+        <translation>机器运行时间：</translation>
     </message>
     <message>
         <source>0</source>
-        <translation type="unfinished"></translation>
+        <translation>0</translation>
     </message>
     <message>
         <source>Achievement</source>
-        <translation type="unfinished"></translation>
+        <translation>完成率</translation>
     </message>
     <message>
         <source>Remaining quantities</source>
-        <translation type="unfinished"></translation>
+        <translation>剩余数量</translation>
     </message>
     <message>
         <source>Rate of Good Product</source>
-        <translation type="unfinished"></translation>
+        <translation>良品率</translation>
     </message>
     <message>
         <source>Enable Alarm when Achieve Reached</source>
-        <translation type="unfinished"></translation>
+        <translation>达到目标时启用报警</translation>
     </message>
     <message>
         <source>Enable Alarm when Lot Reached</source>
-        <translation type="unfinished"></translation>
+        <translation>达到批次时启用报警</translation>
     </message>
     <message>
         <source>0000000000</source>
-        <translation type="unfinished"></translation>
+        <translation>0000000000</translation>
     </message>
     <message>
         <source>h</source>
-        <translation type="unfinished"></translation>
+        <translation>h</translation>
     </message>
     <message>
         <source>Finish production after dosing</source>
-        <translation type="unfinished"></translation>
+        <translation>储料后结束生产</translation>
     </message>
     <message>
         <source>Enable Drive OFF with Alarm Production</source>
-        <translation type="unfinished"></translation>
+        <translation>生产报警时关闭驱动器</translation>
     </message>
     <message>
         <source>Stop Cycle by Waste Pieces</source>
-        <translation type="unfinished"></translation>
+        <translation>不良品停止周期</translation>
     </message>
     <message>
         <source>Sum Good + Waste pieces</source>
-        <translation type="unfinished"></translation>
+        <translation>良品 + 不良品合计</translation>
     </message>
     <message>
         <source>          Stop Machine          </source>
-        <translation type="unfinished"></translation>
+        <translation>          停机          </translation>
     </message>
     <message>
         <source>Setup</source>
-        <translation type="unfinished"></translation>
+        <translation>调机</translation>
     </message>
     <message>
         <source>Change mold</source>
-        <translation type="unfinished"></translation>
+        <translation>换模</translation>
     </message>
     <message>
         <source>Change material</source>
-        <translation type="unfinished"></translation>
+        <translation>换料</translation>
     </message>
     <message>
         <source>Repair mold</source>
-        <translation type="unfinished"></translation>
+        <translation>修模</translation>
     </message>
     <message>
         <source>Repair machine</source>
-        <translation type="unfinished"></translation>
+        <translation>修机</translation>
     </message>
     <message>
         <source>lack of material</source>
-        <translation type="unfinished"></translation>
+        <translation>缺料</translation>
     </message>
     <message>
         <source>Operator&apos;s absence</source>
-        <translation type="unfinished"></translation>
+        <translation>操作员不在</translation>
     </message>
     <message>
         <source>Unplan production</source>
-        <translation type="unfinished"></translation>
+        <translation>计划外生产</translation>
     </message>
     <message>
         <source>Insperctor&apos;s standing by</source>
-        <translation type="unfinished"></translation>
+        <translation>等待检验员</translation>
     </message>
     <message>
         <source>Others</source>
-        <translation type="unfinished"></translation>
+        <translation>其他</translation>
     </message>
     <message>
         <source>Sample</source>
-        <translation type="unfinished"></translation>
+        <translation>打样</translation>
     </message>
     <message>
         <source>Mode selection</source>
-        <translation type="unfinished"></translation>
+        <translation>模式选择</translation>
     </message>
     <message>
         <source>Time list</source>
-        <translation type="unfinished"></translation>
+        <translation>时间列表</translation>
     </message>
     <message>
         <source>Total stop time</source>
-        <translation type="unfinished"></translation>
+        <translation>总停机时间</translation>
     </message>
     <message>
         <source>20:30:45</source>
-        <translation type="unfinished"></translation>
+        <translation>20:30:45</translation>
     </message>
     <message>
         <source>Start time</source>
-        <translation type="unfinished"></translation>
+        <translation>开始时间</translation>
     </message>
     <message>
         <source>complete time</source>
-        <translation type="unfinished"></translation>
+        <translation>结束时间</translation>
     </message>
     <message>
         <source>Sub total time</source>
-        <translation type="unfinished"></translation>
+        <translation>小计时间</translation>
     </message>
     <message>
         <source>2014. 11. 4         10:30:45</source>
-        <translation type="unfinished"></translation>
+        <translation>2014. 11. 4         10:30:45</translation>
     </message>
     <message>
         <source>2014. 11. 4         11:30:45</source>
-        <translation type="unfinished"></translation>
+        <translation>2014. 11. 4         11:30:45</translation>
     </message>
     <message>
         <source>1:00:00</source>
-        <translation type="unfinished"></translation>
+        <translation>1:00:00</translation>
     </message>
     <message>
         <source>Date</source>
-        <translation type="unfinished"></translation>
+        <translation>日期</translation>
     </message>
     <message>
         <source>Time</source>
-        <translation type="unfinished"></translation>
+        <translation>时间</translation>
     </message>
     <message>
         <source>Start</source>
-        <translation type="unfinished"></translation>
+        <translation>开始</translation>
     </message>
     <message>
         <source>Stop</source>
-        <translation type="unfinished"></translation>
+        <translation>停止</translation>
     </message>
     <message>
         <source>Stop machine</source>
-        <translation type="unfinished"></translation>
+        <translation>停机</translation>
     </message>
     <message>
         <source>      Article Notes      </source>
-        <translation type="unfinished"></translation>
+        <translation>      产品备注      </translation>
     </message>
     <message>
         <source>Mold ID Code</source>
-        <translation type="unfinished"></translation>
+        <translation>模具代码</translation>
     </message>
     <message>
         <source>Whare ID Code</source>
-        <translation type="unfinished"></translation>
+        <translation>物料代码</translation>
     </message>
     <message>
         <source>Whare Name</source>
-        <translation type="unfinished"></translation>
+        <translation>物料名称</translation>
     </message>
     <message>
         <source>Order ID Code</source>
-        <translation type="unfinished"></translation>
+        <translation>工单代码</translation>
     </message>
     <message>
         <source>Resin Type</source>
-        <translation type="unfinished"></translation>
+        <translation>原料类型</translation>
     </message>
     <message>
         <source>MOLD-0001</source>
-        <translation type="unfinished"></translation>
+        <translation>MOLD-0001</translation>
     </message>
     <message>
         <source>ART-0001</source>
-        <translation type="unfinished"></translation>
+        <translation>ART-0001</translation>
     </message>
     <message>
         <source>Article name</source>
-        <translation type="unfinished"></translation>
+        <translation>产品名称</translation>
     </message>
     <message>
         <source>Enable Composed recipe mold name</source>
-        <translation type="unfinished"></translation>
+        <translation>启用组合配方模具名称</translation>
     </message>
     <message>
         <source>Material:</source>
-        <translation type="unfinished"></translation>
+        <translation>Material:</translation>
     </message>
     <message>
         <source>CustomerName:</source>
-        <translation type="unfinished"></translation>
+        <translation>CustomerName:</translation>
     </message>
     <message>
         <source>ProductionDatasetDescription:</source>
-        <translation type="unfinished"></translation>
+        <translation>ProductionDatasetDescription:</translation>
     </message>
     <message>
         <source>JobDescription:</source>
-        <translation type="unfinished"></translation>
+        <translation>JobDescription:</translation>
     </message>
     <message>
         <source>   Clavora Json   </source>
-        <translation type="unfinished"></translation>
+        <translation>   Clavora Json   </translation>
     </message>
     <message>
         <source>Order Code = </source>
-        <translation type="unfinished"></translation>
+        <translation>工单代码 = </translation>
     </message>
     <message>
         <source>Recipe Name = </source>
-        <translation type="unfinished"></translation>
+        <translation>配方名称 = </translation>
     </message>
     <message>
         <source>Stop end Order =</source>
-        <translation type="unfinished"></translation>
+        <translation>工单结束停机 =</translation>
     </message>
     <message>
         <source>Stop for waste =</source>
-        <translation type="unfinished"></translation>
+        <translation>不良品停机 =</translation>
     </message>
     <message>
         <source>Waste Pcs = </source>
-        <translation type="unfinished"></translation>
+        <translation>不良品数 = </translation>
     </message>
     <message>
         <source>Lot Pcs =</source>
-        <translation type="unfinished"></translation>
+        <translation>批次件数 =</translation>
     </message>
     <message>
         <source>Stop end lot =</source>
-        <translation type="unfinished"></translation>
+        <translation>批次结束停机 =</translation>
     </message>
     <message>
         <source>Order Pcs =</source>
-        <translation type="unfinished"></translation>
+        <translation>工单件数 =</translation>
     </message>
     <message>
         <source>Order Data = </source>
-        <translation type="unfinished"></translation>
+        <translation>工单数据 = </translation>
     </message>
     <message>
         <source>Load Production</source>
-        <translation type="unfinished"></translation>
+        <translation>加载生产</translation>
     </message>
     <message>
         <source>Machine ID = </source>
-        <translation type="unfinished"></translation>
+        <translation>机器ID = </translation>
     </message>
     <message>
         <source>Customer ID = </source>
-        <translation type="unfinished"></translation>
+        <translation>客户ID = </translation>
     </message>
     <message>
         <source>Delete Production</source>
-        <translation type="unfinished"></translation>
+        <translation>删除生产</translation>
     </message>
     <message>
         <source>Machine JSON ID</source>
-        <translation type="unfinished"></translation>
+        <translation>机器 JSON ID</translation>
     </message>
     <message>
         <source>Customer ID</source>
-        <translation type="unfinished"></translation>
+        <translation>客户ID</translation>
     </message>
     <message>
         <source>Json code = </source>
-        <translation type="unfinished"></translation>
+        <translation>Json代码 = </translation>
     </message>
     <message>
         <source>JSON App</source>
-        <translation type="unfinished"></translation>
+        <translation>JSON App</translation>
     </message>
     <message>
         <source>Data on CSV</source>
-        <translation type="unfinished"></translation>
+        <translation>CSV数据</translation>
     </message>
     <message>
         <source>CAMBIO STAMPO</source>
-        <translation type="unfinished"></translation>
+        <translation>换模</translation>
     </message>
     <message>
         <source>AVVIAMENTO</source>
-        <translation type="unfinished"></translation>
+        <translation>启动</translation>
     </message>
     <message>
         <source>PRODUZIONE</source>
-        <translation type="unfinished"></translation>
+        <translation>生产</translation>
     </message>
     <message>
         <source>ALLARME</source>
-        <translation type="unfinished"></translation>
+        <translation>报警</translation>
     </message>
     <message>
         <source>CHIUSURA COMMESSA
 INATTIVITA</source>
-        <translation type="unfinished"></translation>
+        <translation>工单关闭
+停机</translation>
     </message>
     <message>
         <source>Numero reale pezzi buoni</source>
-        <translation type="unfinished"></translation>
+        <translation>实际良品数</translation>
     </message>
     <message>
         <source>Numero reale pezzi scarti</source>
-        <translation type="unfinished"></translation>
+        <translation>实际不良品数</translation>
     </message>
     <message>
         <source>MODIFICA
 PEZZI PRODOTTI</source>
-        <translation type="unfinished"></translation>
+        <translation>修改
+产量</translation>
     </message>
     <message>
         <source>CONFERMA
 PEZZI PRODOTTI</source>
-        <translation type="unfinished"></translation>
+        <translation>确认
+产量</translation>
     </message>
     <message>
         <source>◀
@@ -122540,522 +122945,530 @@ PEZZI PRODOTTI</source>
 
 
 </source>
-        <translation type="unfinished"></translation>
+        <translation>◀
+
+
+
+
+
+
+</translation>
     </message>
     <message>
         <source>Clavora Int.</source>
-        <translation type="unfinished"></translation>
+        <translation>Clavora Int.</translation>
     </message>
     <message>
         <source>  Telegram  </source>
-        <translation type="unfinished"></translation>
+        <translation>  Telegram  </translation>
     </message>
     <message>
         <source>Machine serial number</source>
-        <translation type="unfinished"></translation>
+        <translation>机器序列号</translation>
     </message>
     <message>
         <source>TELEGRAM GROUP ID</source>
-        <translation type="unfinished"></translation>
+        <translation>TELEGRAM 群组ID</translation>
     </message>
     <message>
         <source>BOT TELEGRAM TOKEN</source>
-        <translation type="unfinished"></translation>
+        <translation>TELEGRAM 机器人令牌</translation>
     </message>
     <message>
         <source>MIMachIDNum</source>
-        <translation type="unfinished"></translation>
+        <translation>MIMachIDNum</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;IMPOSTAZIONI PORTE TUNNELLING&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;隧道端口设置&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Porta tunnel VNC</source>
-        <translation type="unfinished"></translation>
+        <translation>VNC 隧道端口</translation>
     </message>
     <message>
         <source>Porta di tunnel Clavora &lt;--&gt; server Pellora</source>
-        <translation type="unfinished"></translation>
+        <translation>Clavora &amp;lt;--&amp;gt; Pellora 服务器隧道端口</translation>
     </message>
     <message>
         <source>VNC Setup</source>
-        <translation type="unfinished"></translation>
+        <translation>VNC 设置</translation>
     </message>
     <message>
         <source>Json unique code = </source>
-        <translation type="unfinished"></translation>
+        <translation>Json 唯一代码 = </translation>
     </message>
     <message>
         <source>Cust.Err.</source>
-        <translation type="unfinished"></translation>
+        <translation>客户错误</translation>
     </message>
     <message>
         <source>Cod.Mac.Err.</source>
-        <translation type="unfinished"></translation>
+        <translation>机器代码错误</translation>
     </message>
     <message>
         <source>Order Date Err.</source>
-        <translation type="unfinished"></translation>
+        <translation>工单日期错误</translation>
     </message>
     <message>
         <source>Order Date = </source>
-        <translation type="unfinished"></translation>
+        <translation>工单日期 = </translation>
     </message>
     <message>
         <source>current</source>
-        <translation type="unfinished"></translation>
+        <translation>current</translation>
     </message>
     <message>
         <source>ignore</source>
-        <translation type="unfinished"></translation>
+        <translation>ignore</translation>
     </message>
     <message>
         <source>Recipe Missing</source>
-        <translation type="unfinished"></translation>
+        <translation>配方缺失</translation>
     </message>
     <message>
         <source>Order Code Err.</source>
-        <translation type="unfinished"></translation>
+        <translation>工单代码错误</translation>
     </message>
     <message>
         <source>Order Pcs = </source>
-        <translation type="unfinished"></translation>
+        <translation>工单件数 = </translation>
     </message>
     <message>
         <source>BoxParts= </source>
-        <translation type="unfinished"></translation>
+        <translation>每箱件数= </translation>
     </message>
     <message>
         <source>Job Descr. = </source>
-        <translation type="unfinished"></translation>
+        <translation>工单描述 = </translation>
     </message>
     <message>
         <source>Priority = </source>
-        <translation type="unfinished"></translation>
+        <translation>优先级 = </translation>
     </message>
     <message>
         <source>Stop by waste = </source>
-        <translation type="unfinished"></translation>
+        <translation>不良品停机 = </translation>
     </message>
     <message>
         <source>Stop by lot = </source>
-        <translation type="unfinished"></translation>
+        <translation>批次停机 = </translation>
     </message>
     <message>
         <source>Stop by order = </source>
-        <translation type="unfinished"></translation>
+        <translation>工单停机 = </translation>
     </message>
     <message>
         <source>Cycle running!</source>
-        <translation type="unfinished"></translation>
+        <translation>周期运行中！</translation>
     </message>
     <message>
         <source>Clavora Recipe loaded!</source>
-        <translation type="unfinished"></translation>
+        <translation>Clavora 配方已加载！</translation>
     </message>
     <message>
         <source>Type Ok to Proceed.</source>
-        <translation type="unfinished"></translation>
+        <translation>按 Ok 继续。</translation>
     </message>
     <message>
         <source>Err.Var.</source>
-        <translation type="unfinished"></translation>
+        <translation>变量错误</translation>
     </message>
     <message>
         <source>Err.IMax </source>
-        <translation type="unfinished"></translation>
+        <translation>IMax错误 </translation>
     </message>
     <message>
         <source>Err.Imin </source>
-        <translation type="unfinished"></translation>
+        <translation>Imin错误 </translation>
     </message>
     <message>
         <source>dMax Err.</source>
-        <translation type="unfinished"></translation>
+        <translation>dMax错误</translation>
     </message>
     <message>
         <source>dmin Err.</source>
-        <translation type="unfinished"></translation>
+        <translation>dmin错误</translation>
     </message>
     <message>
         <source>Kind Err.</source>
-        <translation type="unfinished"></translation>
+        <translation>类型错误</translation>
     </message>
     <message>
         <source>Codice univoco Json = </source>
-        <translation type="unfinished"></translation>
+        <translation>Json 唯一代码 = </translation>
     </message>
     <message>
         <source>La funzione di tunnel tra Clavora e Server Pellora non e&apos; attivabile per mancanza credenziali!
 Contattare Pellora!</source>
-        <translation type="unfinished"></translation>
+        <translation>因缺少凭据，无法启用 Clavora 与 Pellora 服务器之间的隧道功能！
+请联系 Pellora！</translation>
     </message>
     <message>
         <source>La funzione di tunnel tra Clavora e Server Pellora verra attivata alla prossima accensione!</source>
-        <translation type="unfinished"></translation>
+        <translation>Clavora 与 Pellora 服务器之间的隧道功能将在下次开机时启用！</translation>
     </message>
 </context>
 <context>
     <name>formTabRamps</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>           MOLD          </source>
-        <translation type="unfinished"></translation>
+        <translation>           模具          </translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Clamp Closing&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;合模&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Ramps</source>
-        <translation type="unfinished"></translation>
+        <translation>斜坡</translation>
     </message>
     <message>
         <source>Iniziale</source>
-        <translation type="unfinished"></translation>
+        <translation>起始</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>Salvast.</source>
-        <translation type="unfinished"></translation>
+        <translation>护模</translation>
     </message>
     <message>
         <source>Blocco</source>
-        <translation type="unfinished"></translation>
+        <translation>锁模</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Clamp Opening&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;开模&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>final</source>
-        <translation type="unfinished"></translation>
+        <translation>终段</translation>
     </message>
     <message>
         <source>10</source>
-        <translation type="unfinished"></translation>
+        <translation>10</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>Mold Close</source>
-        <translation type="unfinished"></translation>
+        <translation>合模</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>速度</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>位置</translation>
     </message>
     <message>
         <source>Force (%)</source>
-        <translation type="unfinished"></translation>
+        <translation>力 (%)</translation>
     </message>
     <message>
         <source>Mold Open</source>
-        <translation type="unfinished"></translation>
+        <translation>开模</translation>
     </message>
     <message>
         <source>           EJECTOR          </source>
-        <translation type="unfinished"></translation>
+        <translation>           顶针          </translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Ejector Partially Backward&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;部分顶退&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Ejector Partially Forward&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;部分顶出&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Ejector Backward&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;顶退&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Ejector Forward&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;顶出&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Backward</source>
-        <translation type="unfinished"></translation>
+        <translation>后退</translation>
     </message>
     <message>
         <source>Forward</source>
-        <translation type="unfinished"></translation>
+        <translation>前进</translation>
     </message>
     <message>
         <source>          INJECTION          </source>
-        <translation type="unfinished"></translation>
+        <translation>          注射          </translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Injection Filling&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;注射充填&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Speed Ramp Injection Filling Purge</source>
-        <translation type="unfinished"></translation>
+        <translation>注射充填清料速度斜坡</translation>
     </message>
     <message>
         <source>Limit Speed Ramp Dec. Inj. Holding</source>
-        <translation type="unfinished"></translation>
+        <translation>保压减速斜坡限制</translation>
     </message>
     <message>
         <source>Limit Speed Ramp Acc. Inj. Holding</source>
-        <translation type="unfinished"></translation>
+        <translation>保压加速斜坡限制</translation>
     </message>
     <message>
         <source>          DOSING          </source>
-        <translation type="unfinished"></translation>
+        <translation>          储料          </translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Dosing Rotation&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;储料旋转&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Ramps  (rpm/s2)</source>
-        <translation type="unfinished"></translation>
+        <translation>斜坡  (rpm/s2)</translation>
     </message>
     <message>
         <source>rpm/s2</source>
-        <translation type="unfinished"></translation>
+        <translation>rpm/s2</translation>
     </message>
     <message>
         <source>Speed Ramp Dosing Purge</source>
-        <translation type="unfinished"></translation>
+        <translation>储料清料速度斜坡</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Suckback before dosing&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;储前松退&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Suckback after dosing&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;储后松退&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Ramp Deceleration</source>
-        <translation type="unfinished"></translation>
+        <translation>减速斜坡</translation>
     </message>
     <message>
         <source>Speed Ramp Suck-Back Purge</source>
-        <translation type="unfinished"></translation>
+        <translation>松退清料速度斜坡</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Back-Pressure&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;背压&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Ramp Acceleration (ms)</source>
-        <translation type="unfinished"></translation>
+        <translation>加速斜坡 (ms)</translation>
     </message>
     <message>
         <source>Ramp Deceleration (ms)</source>
-        <translation type="unfinished"></translation>
+        <translation>减速斜坡 (ms)</translation>
     </message>
     <message>
         <source>    INJECTION UNIT    </source>
-        <translation type="unfinished"></translation>
+        <translation>    射台    </translation>
     </message>
     <message>
         <source>Speed Ramp 1</source>
-        <translation type="unfinished"></translation>
+        <translation>速度斜坡 1</translation>
     </message>
     <message>
         <source>Speed Ramp 2</source>
-        <translation type="unfinished"></translation>
+        <translation>速度斜坡 2</translation>
     </message>
     <message>
         <source>Pressure Ramp 2 (ms)</source>
-        <translation type="unfinished"></translation>
+        <translation>压力斜坡 2 (ms)</translation>
     </message>
     <message>
         <source>Pressure Ramp 1(ms)</source>
-        <translation type="unfinished"></translation>
+        <translation>压力斜坡 1(ms)</translation>
     </message>
     <message>
         <source>Speed Ramp 2 (ms)</source>
-        <translation type="unfinished"></translation>
+        <translation>速度斜坡 2 (ms)</translation>
     </message>
     <message>
         <source>Speed Ramp 1(ms)</source>
-        <translation type="unfinished"></translation>
+        <translation>速度斜坡 1(ms)</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Backward movement ramps&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;后退动作斜坡&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Speed Ramp Final</source>
-        <translation type="unfinished"></translation>
+        <translation>终段速度斜坡</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Forward movement ramps&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;前进动作斜坡&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
 </context>
 <context>
     <name>formTabWeekly</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
     <message>
         <source>     Settings     </source>
-        <translation type="unfinished"></translation>
+        <translation>     设置     </translation>
     </message>
     <message>
         <source>Status Core-Pull Oil Cooling</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯油冷却状态</translation>
     </message>
     <message>
         <source>Off Delay Mold Cooling (sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>模具冷却关闭延时 (秒)</translation>
     </message>
     <message>
         <source>Auto Change Stand-by mode</source>
-        <translation type="unfinished"></translation>
+        <translation>自动转保温模式</translation>
     </message>
     <message>
         <source>Nozzle soft start</source>
-        <translation type="unfinished"></translation>
+        <translation>射嘴软启动</translation>
     </message>
     <message>
         <source>Injection during over high tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>超上限公差时仍注射</translation>
     </message>
     <message>
         <source>(min)</source>
-        <translation type="unfinished"></translation>
+        <translation>(min)</translation>
     </message>
     <message>
         <source>Cold screw preventive (sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>冷螺杆保护 (秒)</translation>
     </message>
     <message>
         <source>Shorted sensor alarm threshold (sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>传感器短路报警阈值 (秒)</translation>
     </message>
     <message>
         <source>Set-point Temperature Stand-by &apos;H&apos; (%)</source>
-        <translation type="unfinished"></translation>
+        <translation>保温设定温度 &apos;H&apos; (%)</translation>
     </message>
     <message>
         <source>Enable Resin Gate Cooling</source>
-        <translation type="unfinished"></translation>
+        <translation>启用树脂浇口冷却</translation>
     </message>
     <message>
         <source>Alarm Band Resin Gate Cooling</source>
-        <translation type="unfinished"></translation>
+        <translation>树脂浇口冷却报警带</translation>
     </message>
     <message>
         <source>Temperature Resin Gate Cooling</source>
-        <translation type="unfinished"></translation>
+        <translation>树脂浇口冷却温度</translation>
     </message>
     <message>
         <source>Set Core-Pull Oil Cooling</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯油冷却设定</translation>
     </message>
     <message>
         <source>Alarm Band Core-Pull Oil Cooling</source>
-        <translation type="unfinished"></translation>
+        <translation>抽芯油冷却报警带</translation>
     </message>
     <message>
         <source>Enable Mold Cooling</source>
-        <translation type="unfinished"></translation>
+        <translation>启用模具冷却</translation>
     </message>
     <message>
         <source>Oil pump bypass valve</source>
-        <translation type="unfinished"></translation>
+        <translation>油泵旁通阀</translation>
     </message>
     <message>
         <source>     Reservation     </source>
-        <translation type="unfinished"></translation>
+        <translation>     预约     </translation>
     </message>
     <message>
         <source>MONDAY</source>
-        <translation type="unfinished"></translation>
+        <translation>星期一</translation>
     </message>
     <message>
         <source>TUESDAY</source>
-        <translation type="unfinished"></translation>
+        <translation>星期二</translation>
     </message>
     <message>
         <source>WEDNESDAY</source>
-        <translation type="unfinished"></translation>
+        <translation>星期三</translation>
     </message>
     <message>
         <source>THURSDAY</source>
-        <translation type="unfinished"></translation>
+        <translation>星期四</translation>
     </message>
     <message>
         <source>FRIDAY</source>
-        <translation type="unfinished"></translation>
+        <translation>星期五</translation>
     </message>
     <message>
         <source>SATURDAY</source>
-        <translation type="unfinished"></translation>
+        <translation>星期六</translation>
     </message>
     <message>
         <source>SUNDAY</source>
-        <translation type="unfinished"></translation>
+        <translation>星期日</translation>
     </message>
     <message>
         <source>Unit(h/m)</source>
-        <translation type="unfinished"></translation>
+        <translation>单位(h/m)</translation>
     </message>
     <message>
         <source>Stop Time</source>
-        <translation type="unfinished"></translation>
+        <translation>停止时间</translation>
     </message>
     <message>
         <source>Start Time</source>
-        <translation type="unfinished"></translation>
+        <translation>开始时间</translation>
     </message>
     <message>
         <source>Heaters Weekly Clock</source>
-        <translation type="unfinished"></translation>
+        <translation>加热每周定时</translation>
     </message>
     <message>
         <source>Auxiliary Weekly Clock</source>
-        <translation type="unfinished"></translation>
+        <translation>辅助设备每周定时</translation>
     </message>
     <message>
         <source>OFF</source>
@@ -123066,207 +123479,207 @@ Contattare Pellora!</source>
     <name>formTabWidget</name>
     <message>
         <source>TabWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>TabWidget</translation>
     </message>
 </context>
 <context>
     <name>formThermoSet</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>Barrel Heating Settings</source>
-        <translation type="unfinished"></translation>
+        <translation>料筒加热设置</translation>
     </message>
     <message>
         <source>PWM (%)</source>
-        <translation type="unfinished"></translation>
+        <translation>PWM (%)</translation>
     </message>
     <message>
         <source>High tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>上限公差</translation>
     </message>
     <message>
         <source>Low tolerance</source>
-        <translation type="unfinished"></translation>
+        <translation>下限公差</translation>
     </message>
     <message>
         <source>Set Purge</source>
-        <translation type="unfinished"></translation>
+        <translation>清料设定</translation>
     </message>
     <message>
         <source>Control mode</source>
-        <translation type="unfinished"></translation>
+        <translation>控制模式</translation>
     </message>
 </context>
 <context>
     <name>formTimers</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Timer Settings (sec)&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;计时器设置 (秒)&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Self-Adjust die height time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>自动调模监控时间</translation>
     </message>
     <message>
         <source>Ejector forward delay</source>
-        <translation type="unfinished"></translation>
+        <translation>顶出延时</translation>
     </message>
     <message>
         <source>Ejector backward delay</source>
-        <translation type="unfinished"></translation>
+        <translation>顶退延时</translation>
     </message>
     <message>
         <source>Injection unit backward delay</source>
-        <translation type="unfinished"></translation>
+        <translation>射台后退延时</translation>
     </message>
     <message>
         <source>Injection unit backward time</source>
-        <translation type="unfinished"></translation>
+        <translation>射台后退时间</translation>
     </message>
     <message>
         <source>Injection delay</source>
-        <translation type="unfinished"></translation>
+        <translation>注射延时</translation>
     </message>
     <message>
         <source>Dosing delay</source>
-        <translation type="unfinished"></translation>
+        <translation>储料延时</translation>
     </message>
     <message>
         <source>Cooling time </source>
-        <translation type="unfinished"></translation>
+        <translation>冷却时间 </translation>
     </message>
     <message>
         <source>Recycle time</source>
-        <translation type="unfinished"></translation>
+        <translation>循环间隔时间</translation>
     </message>
     <message>
         <source>Automatic cycle time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>全自动周期监控时间</translation>
     </message>
     <message>
         <source>Ejector forward time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>顶出监控时间</translation>
     </message>
     <message>
         <source>Ejector backward time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>顶退监控时间</translation>
     </message>
     <message>
         <source>Inj. Unit forward time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>射台前进监控时间</translation>
     </message>
     <message>
         <source>Inj.  Unit backward time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>射台后退监控时间</translation>
     </message>
     <message>
         <source>Injection time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>注射监控时间</translation>
     </message>
     <message>
         <source>Dosing time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>储料监控时间</translation>
     </message>
     <message>
         <source>Suck-back time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>松退监控时间</translation>
     </message>
     <message>
         <source>Mould protection time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>模具保护监控时间</translation>
     </message>
 </context>
 <context>
     <name>formToggleSetting</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>Toggle setting</source>
-        <translation type="unfinished"></translation>
+        <translation>肘杆设置</translation>
     </message>
     <message>
         <source>Machine Model</source>
-        <translation type="unfinished"></translation>
+        <translation>机器型号</translation>
     </message>
     <message>
         <source>Value</source>
-        <translation type="unfinished"></translation>
+        <translation>数值</translation>
     </message>
     <message>
         <source>Scale</source>
-        <translation type="unfinished"></translation>
+        <translation>比例</translation>
     </message>
     <message>
         <source>Description</source>
-        <translation type="unfinished"></translation>
+        <translation>描述</translation>
     </message>
     <message>
         <source>deg°</source>
-        <translation type="unfinished"></translation>
+        <translation>deg°</translation>
     </message>
     <message>
         <source>Cross-head degree between Lever 1 and Lever 3</source>
-        <translation type="unfinished"></translation>
+        <translation>十字头 连杆1与连杆3夹角</translation>
     </message>
     <message>
         <source>Cross-head lenght Lever L3 - Z2</source>
-        <translation type="unfinished"></translation>
+        <translation>十字头 连杆长度 L3 - Z2</translation>
     </message>
     <message>
         <source>Cross-head Height H1 - Z4</source>
-        <translation type="unfinished"></translation>
+        <translation>十字头 高度 H1 - Z4</translation>
     </message>
     <message>
         <source>Cross-head lenght Lever L1a - Z3</source>
-        <translation type="unfinished"></translation>
+        <translation>十字头 连杆长度 L1a - Z3</translation>
     </message>
     <message>
         <source>Cross-head lenght Lever L1 - Z6</source>
-        <translation type="unfinished"></translation>
+        <translation>十字头 连杆长度 L1 - Z6</translation>
     </message>
     <message>
         <source>Cross-head Height H2 - Z8</source>
-        <translation type="unfinished"></translation>
+        <translation>十字头 高度 H2 - Z8</translation>
     </message>
     <message>
         <source>Cross-head lenght Lever L2 - Z9</source>
-        <translation type="unfinished"></translation>
+        <translation>十字头 连杆长度 L2 - Z9</translation>
     </message>
     <message>
         <source>Cross-head lenght Lever Z1 Max</source>
-        <translation type="unfinished"></translation>
+        <translation>十字头 连杆长度 Z1 最大</translation>
     </message>
     <message>
         <source>Cross-head lenght Lever Z7 Max</source>
-        <translation type="unfinished"></translation>
+        <translation>十字头 连杆长度 Z7 最大</translation>
     </message>
     <message>
         <source>Conversion test from Mold to Cross-head</source>
-        <translation type="unfinished"></translation>
+        <translation>模具→十字头 换算测试</translation>
     </message>
     <message>
         <source>Conversion test from Cross-head to Mold</source>
-        <translation type="unfinished"></translation>
+        <translation>十字头→模具 换算测试</translation>
     </message>
     <message>
         <source>Check the connection.!</source>
-        <translation type="unfinished"></translation>
+        <translation>请检查连接！</translation>
     </message>
 </context>
 <context>
     <name>formUserGraphics</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>Read</source>
@@ -123274,7 +123687,7 @@ Contattare Pellora!</source>
     </message>
     <message>
         <source>0x190</source>
-        <translation type="unfinished"></translation>
+        <translation>0x190</translation>
     </message>
     <message>
         <source>TextLabel</source>
@@ -123282,475 +123695,480 @@ Contattare Pellora!</source>
     </message>
     <message>
         <source>^</source>
-        <translation type="unfinished"></translation>
+        <translation>^</translation>
     </message>
     <message>
         <source>v</source>
-        <translation type="unfinished"></translation>
+        <translation>v</translation>
     </message>
     <message>
         <source>&lt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;</translation>
     </message>
     <message>
         <source>&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&gt;</translation>
     </message>
     <message>
         <source>Cursor Tracking</source>
-        <translation type="unfinished"></translation>
+        <translation>光标跟踪</translation>
     </message>
     <message>
         <source>Zoom Out</source>
-        <translation type="unfinished"></translation>
+        <translation>缩小</translation>
     </message>
     <message>
         <source>Set Min Max Axis</source>
-        <translation type="unfinished"></translation>
+        <translation>设置坐标轴范围</translation>
     </message>
     <message>
         <source>Save</source>
-        <translation type="unfinished"></translation>
+        <translation>保存</translation>
     </message>
     <message>
         <source>Load</source>
-        <translation type="unfinished"></translation>
+        <translation>加载</translation>
     </message>
     <message>
         <source>TRACES</source>
-        <translation type="unfinished"></translation>
+        <translation>曲线</translation>
     </message>
     <message>
         <source>min.msec</source>
-        <translation type="unfinished"></translation>
+        <translation>min.msec</translation>
     </message>
     <message>
         <source>max.msec</source>
-        <translation type="unfinished"></translation>
+        <translation>max.msec</translation>
     </message>
     <message>
         <source>min.Y</source>
-        <translation type="unfinished"></translation>
+        <translation>min.Y</translation>
     </message>
     <message>
         <source>max.Y</source>
-        <translation type="unfinished"></translation>
+        <translation>max.Y</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>关闭</translation>
     </message>
     <message>
         <source>12345</source>
-        <translation type="unfinished"></translation>
+        <translation>12345</translation>
     </message>
     <message>
         <source>mm</source>
-        <translation type="unfinished"></translation>
+        <translation>mm</translation>
     </message>
     <message>
         <source>1234</source>
-        <translation type="unfinished"></translation>
+        <translation>1234</translation>
     </message>
     <message>
         <source>mm/s</source>
-        <translation type="unfinished"></translation>
+        <translation>mm/s</translation>
     </message>
     <message>
         <source>%</source>
-        <translation type="unfinished"></translation>
+        <translation>%</translation>
     </message>
     <message>
         <source>Auto
 Scale</source>
-        <translation type="unfinished"></translation>
+        <translation>自动
+缩放</translation>
     </message>
     <message>
         <source>Trace Selections</source>
-        <translation type="unfinished"></translation>
+        <translation>曲线选择</translation>
     </message>
     <message>
         <source>Trigger
 Mode</source>
-        <translation type="unfinished"></translation>
+        <translation>触发
+模式</translation>
     </message>
     <message>
         <source>Post
 Trigger</source>
-        <translation type="unfinished"></translation>
+        <translation>触发
+后</translation>
     </message>
     <message>
         <source>Trigger
 Value</source>
-        <translation type="unfinished"></translation>
+        <translation>触发
+值</translation>
     </message>
     <message>
         <source>Sample
 (msec)</source>
-        <translation type="unfinished"></translation>
+        <translation>采样
+(msec)</translation>
     </message>
     <message>
         <source>X</source>
-        <translation type="unfinished"></translation>
+        <translation>X</translation>
     </message>
     <message>
         <source>Y</source>
-        <translation type="unfinished"></translation>
+        <translation>Y</translation>
     </message>
     <message>
         <source>unit</source>
-        <translation type="unfinished"></translation>
+        <translation>单位</translation>
     </message>
     <message>
         <source>Graph Overlapping</source>
-        <translation type="unfinished"></translation>
+        <translation>图表叠加</translation>
     </message>
     <message>
         <source>0</source>
-        <translation type="unfinished"></translation>
+        <translation>0</translation>
     </message>
     <message>
         <source>Max Num overlapping</source>
-        <translation type="unfinished"></translation>
+        <translation>最大叠加数</translation>
     </message>
     <message>
         <source>Graph Saving</source>
-        <translation type="unfinished"></translation>
+        <translation>图表保存</translation>
     </message>
     <message>
         <source>Graph Plotting</source>
-        <translation type="unfinished"></translation>
+        <translation>图表绘制</translation>
     </message>
     <message>
         <source>msec</source>
-        <translation type="unfinished"></translation>
+        <translation>msec</translation>
     </message>
     <message>
         <source>Traces Records</source>
-        <translation type="unfinished"></translation>
+        <translation>曲线记录</translation>
     </message>
     <message>
         <source>CSV Files (*.csv)</source>
-        <translation type="unfinished"></translation>
+        <translation>CSV 文件 (*.csv)</translation>
     </message>
     <message>
         <source>n°</source>
-        <translation type="unfinished"></translation>
+        <translation>序号</translation>
     </message>
     <message>
         <source>rpm</source>
-        <translation type="unfinished"></translation>
+        <translation>rpm</translation>
     </message>
     <message>
         <source>Nm</source>
-        <translation type="unfinished"></translation>
+        <translation>Nm</translation>
     </message>
     <message>
         <source>turn</source>
-        <translation type="unfinished"></translation>
+        <translation>圈</translation>
     </message>
 </context>
 <context>
     <name>formUserLogin</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>   password</source>
-        <translation type="unfinished"></translation>
+        <translation>   密码</translation>
     </message>
     <message>
         <source>Sign In</source>
-        <translation type="unfinished"></translation>
+        <translation>登录</translation>
     </message>
     <message>
         <source>   user ID</source>
-        <translation type="unfinished"></translation>
+        <translation>   用户ID</translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>取消</translation>
     </message>
     <message>
         <source>%v/74 page loaded</source>
-        <translation type="unfinished"></translation>
+        <translation>已加载 %v/74 页</translation>
     </message>
     <message>
         <source>Please wait! The application is loading all data......</source>
-        <translation type="unfinished"></translation>
+        <translation>请稍候！正在加载所有数据......</translation>
     </message>
 </context>
 <context>
     <name>formUserSetting</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>User page setting</source>
-        <translation type="unfinished"></translation>
+        <translation>用户页面设置</translation>
     </message>
     <message>
         <source>Bookmark setting</source>
-        <translation type="unfinished"></translation>
+        <translation>书签设置</translation>
     </message>
     <message>
         <source>N° 1 bookmark page</source>
-        <translation type="unfinished"></translation>
+        <translation>1号书签页</translation>
     </message>
     <message>
         <source>Top</source>
-        <translation type="unfinished"></translation>
+        <translation>上</translation>
     </message>
     <message>
         <source>Mid</source>
-        <translation type="unfinished"></translation>
+        <translation>中</translation>
     </message>
     <message>
         <source>Bott.</source>
-        <translation type="unfinished"></translation>
+        <translation>下</translation>
     </message>
     <message>
         <source>N° 2 bookmark page</source>
-        <translation type="unfinished"></translation>
+        <translation>2号书签页</translation>
     </message>
     <message>
         <source>Screen</source>
-        <translation type="unfinished"></translation>
+        <translation>屏幕</translation>
     </message>
     <message>
         <source>Login time-out setting</source>
-        <translation type="unfinished"></translation>
+        <translation>登录超时设置</translation>
     </message>
     <message>
         <source>min.</source>
-        <translation type="unfinished"></translation>
+        <translation>min.</translation>
     </message>
     <message>
         <source>Shut Down</source>
-        <translation type="unfinished"></translation>
+        <translation>关机</translation>
     </message>
     <message>
         <source>Full Screen</source>
-        <translation type="unfinished"></translation>
+        <translation>全屏</translation>
     </message>
     <message>
         <source>Minimize</source>
-        <translation type="unfinished"></translation>
+        <translation>最小化</translation>
     </message>
     <message>
         <source>Manual Key Down Time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>手动按键按下超时</translation>
     </message>
     <message>
         <source>sec</source>
-        <translation type="unfinished">秒</translation>
+        <translation>秒</translation>
     </message>
     <message>
         <source>Enable Auto Login access</source>
-        <translation type="unfinished"></translation>
+        <translation>启用自动登录</translation>
     </message>
     <message>
         <source>Screensaver</source>
-        <translation type="unfinished"></translation>
+        <translation>屏幕保护</translation>
     </message>
     <message>
         <source>Screensaver time-out setting</source>
-        <translation type="unfinished"></translation>
+        <translation>屏幕保护超时设置</translation>
     </message>
     <message>
         <source>Screensaver sliding time</source>
-        <translation type="unfinished"></translation>
+        <translation>屏幕保护切换时间</translation>
     </message>
     <message>
         <source>Alarm Dialog</source>
-        <translation type="unfinished"></translation>
+        <translation>报警对话框</translation>
     </message>
     <message>
         <source>Occuer Time</source>
-        <translation type="unfinished"></translation>
+        <translation>发生时间</translation>
     </message>
 </context>
 <context>
     <name>injectorProfile</name>
     <message>
         <source>Frame</source>
-        <translation type="unfinished"></translation>
+        <translation>框架</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>速度</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation type="unfinished"></translation>
+        <translation>位置</translation>
     </message>
     <message>
         <source>Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>压力</translation>
     </message>
     <message>
         <source>Time (msec)</source>
-        <translation type="unfinished"></translation>
+        <translation>时间 (msec)</translation>
     </message>
     <message>
         <source>10</source>
-        <translation type="unfinished"></translation>
+        <translation>10</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>Injection Profiles</source>
-        <translation type="unfinished">注射曲线</translation>
+        <translation>注射曲线</translation>
     </message>
     <message>
         <source>&lt; 1</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; 1</translation>
     </message>
     <message>
         <source>&lt; 2</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; 2</translation>
     </message>
     <message>
         <source>&lt; 3</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; 3</translation>
     </message>
     <message>
         <source>&lt; 4</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; 4</translation>
     </message>
     <message>
         <source>&lt; 5</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt; 5</translation>
     </message>
     <message>
         <source>0.00</source>
-        <translation type="unfinished"></translation>
+        <translation>0.00</translation>
     </message>
     <message>
         <source>Press.</source>
-        <translation type="unfinished"></translation>
+        <translation>压力</translation>
     </message>
     <message>
         <source>Inj.Ramp Set</source>
-        <translation type="unfinished"></translation>
+        <translation>注射斜坡设定</translation>
     </message>
     <message>
         <source>Inj.Delay(sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>注射延时(秒)</translation>
     </message>
     <message>
         <source>Holding</source>
-        <translation type="unfinished"></translation>
+        <translation>保压</translation>
     </message>
     <message>
         <source>real</source>
-        <translation type="unfinished"></translation>
+        <translation>实际</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>Time</source>
-        <translation type="unfinished"></translation>
+        <translation>时间</translation>
     </message>
     <message>
         <source>(sec)</source>
-        <translation type="unfinished"></translation>
+        <translation>(秒)</translation>
     </message>
     <message>
         <source>Interpolation</source>
-        <translation type="unfinished"></translation>
+        <translation>插值</translation>
     </message>
     <message>
         <source> Switch-over Mode</source>
-        <translation type="unfinished"></translation>
+        <translation> 转保压模式</translation>
     </message>
     <message>
         <source>Set Position</source>
-        <translation type="unfinished"></translation>
+        <translation>位置设定</translation>
     </message>
     <message>
         <source>Set Time-Injection</source>
-        <translation type="unfinished"></translation>
+        <translation>注射时间设定</translation>
     </message>
     <message>
         <source>(ms)</source>
-        <translation type="unfinished"></translation>
+        <translation>(ms)</translation>
     </message>
     <message>
         <source>Set Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>速度设定</translation>
     </message>
     <message>
         <source>Set Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>压力设定</translation>
     </message>
     <message>
         <source>Speed limit</source>
-        <translation type="unfinished"></translation>
+        <translation>速度限制</translation>
     </message>
     <message>
         <source>Pressure (%)</source>
-        <translation type="unfinished"></translation>
+        <translation>压力 (%)</translation>
     </message>
     <message>
         <source>S-Ramps Time [ms]</source>
-        <translation type="unfinished"></translation>
+        <translation>S形斜坡时间 [ms]</translation>
     </message>
     <message>
         <source>11</source>
-        <translation type="unfinished"></translation>
+        <translation>11</translation>
     </message>
 </context>
 <context>
     <name>main</name>
     <message>
         <source>No Translations founded!</source>
-        <translation type="unfinished"></translation>
+        <translation>未找到翻译！</translation>
     </message>
     <message>
         <source>Type Ok to proceed.</source>
-        <translation type="unfinished"></translation>
+        <translation>按 Ok 继续。</translation>
     </message>
 </context>
 <context>
     <name>toastwidget</name>
     <message>
         <source>Form</source>
-        <translation type="unfinished"></translation>
+        <translation>Form</translation>
     </message>
     <message>
         <source>TextLabel</source>
