@@ -112535,5895 +112535,5895 @@ The panel stays on.</source>
     </message>
     <message>
         <source>TextLabel</source>
-        <translation type="unfinished"></translation>
+        <translation>TextLabel</translation>
     </message>
     <message>
         <source>OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>OFF</translation>
     </message>
     <message>
         <source>Slave 01</source>
-        <translation type="unfinished"></translation>
+        <translation>从站 01</translation>
     </message>
     <message>
         <source>Injection Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>注射驱动器</translation>
     </message>
     <message>
         <source>Dosing Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>储料驱动器</translation>
     </message>
     <message>
         <source>Mold Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>锁模驱动器</translation>
     </message>
     <message>
         <source>Ejector Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>顶针驱动器</translation>
     </message>
     <message>
         <source>Slave 06</source>
-        <translation type="unfinished"></translation>
+        <translation>从站 06</translation>
     </message>
     <message>
         <source>Pump Inj.Unit</source>
-        <translation type="unfinished"></translation>
+        <translation>射台油泵</translation>
     </message>
     <message>
         <source>Slave 08</source>
-        <translation type="unfinished"></translation>
+        <translation>从站 08</translation>
     </message>
     <message>
         <source>FFE Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>FFE 驱动器</translation>
     </message>
     <message>
         <source>Injection Unit</source>
-        <translation type="unfinished"></translation>
+        <translation>射台</translation>
     </message>
     <message>
         <source>Connect</source>
-        <translation type="unfinished"></translation>
+        <translation>连接</translation>
     </message>
     <message>
         <source>Parameters P00 - P199</source>
-        <translation type="unfinished"></translation>
+        <translation>参数 P00 - P199</translation>
     </message>
     <message>
         <source>Connections C00 - C99</source>
-        <translation type="unfinished"></translation>
+        <translation>连接参数 C00 - C99</translation>
     </message>
     <message>
         <source>Appl.Parameters E00 - E99</source>
-        <translation type="unfinished"></translation>
+        <translation>应用参数 E00 - E99</translation>
     </message>
     <message>
         <source>Exp.Appl.Param. E100 - E600</source>
-        <translation type="unfinished"></translation>
+        <translation>扩展应用参数 E100 - E600</translation>
     </message>
     <message>
         <source>Internal Values D00 - D127</source>
-        <translation type="unfinished"></translation>
+        <translation>内部值 D00 - D127</translation>
     </message>
     <message>
         <source>Logical Inputs function I00-I32</source>
-        <translation type="unfinished"></translation>
+        <translation>逻辑输入功能 I00-I32</translation>
     </message>
     <message>
         <source>Standard Logical Outputs function O00-O31</source>
-        <translation type="unfinished"></translation>
+        <translation>标准逻辑输出功能 O00-O31</translation>
     </message>
     <message>
         <source>Application Logical Output functions O32-O63</source>
-        <translation type="unfinished"></translation>
+        <translation>应用逻辑输出功能 O32-O63</translation>
     </message>
     <message>
         <source>Read</source>
-        <translation type="unfinished"></translation>
+        <translation>读取</translation>
     </message>
     <message>
         <source>A00 MOTOR ANYSOTROPY</source>
-        <translation type="unfinished"></translation>
+        <translation>A00 电机各向异性</translation>
     </message>
     <message>
         <source>A01 EPROM ALARM</source>
-        <translation type="unfinished"></translation>
+        <translation>A01 EPROM 报警</translation>
     </message>
     <message>
         <source>A02 ABSOLUTE SENSOR ALARM</source>
-        <translation type="unfinished"></translation>
+        <translation>A02 绝对值传感器报警</translation>
     </message>
     <message>
         <source>A03 POWER FAULT</source>
-        <translation type="unfinished"></translation>
+        <translation>A03 功率故障</translation>
     </message>
     <message>
         <source>A04 APPLICATION ALARM</source>
-        <translation type="unfinished"></translation>
+        <translation>A04 应用报警</translation>
     </message>
     <message>
         <source>A05 THERMAL ALARM</source>
-        <translation type="unfinished"></translation>
+        <translation>A05 过热报警</translation>
     </message>
     <message>
         <source>A06 MOTOR I^2 T THERMAL ALARM</source>
-        <translation type="unfinished"></translation>
+        <translation>A06 电机 I^2 T 过热报警</translation>
     </message>
     <message>
         <source>A07 AUTO-TUNING TEST UNFINISHED</source>
-        <translation type="unfinished"></translation>
+        <translation>A07 自整定测试未完成</translation>
     </message>
     <message>
         <source>A08 EXTERNAL ALARM</source>
-        <translation type="unfinished"></translation>
+        <translation>A08 外部报警</translation>
     </message>
     <message>
         <source>A09 SPEED SENSOR</source>
-        <translation type="unfinished"></translation>
+        <translation>A09 速度传感器</translation>
     </message>
     <message>
         <source>A10 MINIMUM POWER CIRCUIT VOLTAGE</source>
-        <translation type="unfinished"></translation>
+        <translation>A10 功率回路电压过低</translation>
     </message>
     <message>
         <source>A11 POWER CIRCUIT OVERVOLTAGE</source>
-        <translation type="unfinished"></translation>
+        <translation>A11 功率回路过压</translation>
     </message>
     <message>
         <source>A12 INTERNAL ALARM</source>
-        <translation type="unfinished"></translation>
+        <translation>A12 内部报警</translation>
     </message>
     <message>
         <source>A13 POWER SOFT START PROBLEM</source>
-        <translation type="unfinished"></translation>
+        <translation>A13 功率软启动故障</translation>
     </message>
     <message>
         <source>A14 CONNECTION U,V,W ERROR ALARM</source>
-        <translation type="unfinished"></translation>
+        <translation>A14 U,V,W 接线错误报警</translation>
     </message>
     <message>
         <source>A15 PARAMETER SETTING ERROR ALARM</source>
-        <translation type="unfinished"></translation>
+        <translation>A15 参数设置错误报警</translation>
     </message>
     <message>
         <source>P00 - Quick start application digital speed reference</source>
-        <translation type="unfinished"></translation>
+        <translation>P00 - 快速启动应用数字速度给定</translation>
     </message>
     <message>
         <source>P01 - Corrective factor for analog reference 1 (AUX1)</source>
-        <translation type="unfinished"></translation>
+        <translation>P01 - 模拟给定1修正系数 (AUX1)</translation>
     </message>
     <message>
         <source>P02 - Corrective factor for analog reference 2 (AUX2)</source>
-        <translation type="unfinished"></translation>
+        <translation>P02 - 模拟给定2修正系数 (AUX2)</translation>
     </message>
     <message>
         <source>P03 - Corrective factor for analog reference 3 (AUX3)</source>
-        <translation type="unfinished"></translation>
+        <translation>P03 - 模拟给定3修正系数 (AUX3)</translation>
     </message>
     <message>
         <source>P04 - Offset of analog reference 1</source>
-        <translation type="unfinished"></translation>
+        <translation>P04 - 模拟给定1偏移</translation>
     </message>
     <message>
         <source>P05 - Offset of analog reference 2</source>
-        <translation type="unfinished"></translation>
+        <translation>P05 - 模拟给定2偏移</translation>
     </message>
     <message>
         <source>P06 - Offset of analog reference 3</source>
-        <translation type="unfinished"></translation>
+        <translation>P06 - 模拟给定3偏移</translation>
     </message>
     <message>
         <source>P07 - Acceleration time CW</source>
-        <translation type="unfinished"></translation>
+        <translation>P07 - 正转加速时间</translation>
     </message>
     <message>
         <source>P08 - Deceleration time CW</source>
-        <translation type="unfinished"></translation>
+        <translation>P08 - 正转减速时间</translation>
     </message>
     <message>
         <source>P09 - Acceleration time CCW</source>
-        <translation type="unfinished"></translation>
+        <translation>P09 - 反转加速时间</translation>
     </message>
     <message>
         <source>P10 - Deceleration time CCW</source>
-        <translation type="unfinished"></translation>
+        <translation>P10 - 反转减速时间</translation>
     </message>
     <message>
         <source>P11 - Rounding time of the speed ramp</source>
-        <translation type="unfinished"></translation>
+        <translation>P11 - 速度斜坡圆滑时间</translation>
     </message>
     <message>
         <source>P12 - Minimum speed</source>
-        <translation type="unfinished"></translation>
+        <translation>P12 - 最低速度</translation>
     </message>
     <message>
         <source>P13 - Speed reference filter</source>
-        <translation type="unfinished"></translation>
+        <translation>P13 - 速度给定滤波</translation>
     </message>
     <message>
         <source>P14 - Speed loop proportional gain</source>
-        <translation type="unfinished"></translation>
+        <translation>P14 - 速度环比例增益</translation>
     </message>
     <message>
         <source>P15 - Speed loop integral time</source>
-        <translation type="unfinished"></translation>
+        <translation>P15 - 速度环积分时间</translation>
     </message>
     <message>
         <source>P16 - Speed loop derivative time</source>
-        <translation type="unfinished"></translation>
+        <translation>P16 - 速度环微分时间</translation>
     </message>
     <message>
         <source>P17 - Speed loop filter time</source>
-        <translation type="unfinished"></translation>
+        <translation>P17 - 速度环滤波时间</translation>
     </message>
     <message>
         <source>P18 - Maximum positive speed</source>
-        <translation type="unfinished"></translation>
+        <translation>P18 - 正向最高速度</translation>
     </message>
     <message>
         <source>P19 - Maximum negative speed</source>
-        <translation type="unfinished"></translation>
+        <translation>P19 - 负向最高速度</translation>
     </message>
     <message>
         <source>P20 - Speed reference saturation</source>
-        <translation type="unfinished"></translation>
+        <translation>P20 - 速度给定限幅</translation>
     </message>
     <message>
         <source>P21 - Speed reached threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>P21 - 速度到达阈值</translation>
     </message>
     <message>
         <source>P22 - Speed reached hysteresis</source>
-        <translation type="unfinished"></translation>
+        <translation>P22 - 速度到达回差</translation>
     </message>
     <message>
         <source>P23 - Zero speed threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>P23 - 零速阈值</translation>
     </message>
     <message>
         <source>P24 - Overspeed alarm threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>P24 - 超速报警阈值</translation>
     </message>
     <message>
         <source>P25 - Jog speed</source>
-        <translation type="unfinished"></translation>
+        <translation>P25 - 点动速度</translation>
     </message>
     <message>
         <source>P26 - Jog acceleration time</source>
-        <translation type="unfinished"></translation>
+        <translation>P26 - 点动加速时间</translation>
     </message>
     <message>
         <source>P27 - Emergency stop deceleration time</source>
-        <translation type="unfinished"></translation>
+        <translation>P27 - 急停减速时间</translation>
     </message>
     <message>
         <source>P28 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P28 -</translation>
     </message>
     <message>
         <source>P29 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P29 -</translation>
     </message>
     <message>
         <source>P30 - Current loop proportional gain</source>
-        <translation type="unfinished"></translation>
+        <translation>P30 - 电流环比例增益</translation>
     </message>
     <message>
         <source>P31 - Current loop integral time</source>
-        <translation type="unfinished"></translation>
+        <translation>P31 - 电流环积分时间</translation>
     </message>
     <message>
         <source>P32 - Current loop bandwidth</source>
-        <translation type="unfinished"></translation>
+        <translation>P32 - 电流环带宽</translation>
     </message>
     <message>
         <source>P33 - Torque reference filter</source>
-        <translation type="unfinished"></translation>
+        <translation>P33 - 扭矩给定滤波</translation>
     </message>
     <message>
         <source>P34 - Torque limit filter</source>
-        <translation type="unfinished"></translation>
+        <translation>P34 - 扭矩限制滤波</translation>
     </message>
     <message>
         <source>P35 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P35 -</translation>
     </message>
     <message>
         <source>P36 - Positive torque limit</source>
-        <translation type="unfinished"></translation>
+        <translation>P36 - 正向扭矩限制</translation>
     </message>
     <message>
         <source>P37 - Negative torque limit</source>
-        <translation type="unfinished"></translation>
+        <translation>P37 - 负向扭矩限制</translation>
     </message>
     <message>
         <source>P38 - Torque limit at standstill</source>
-        <translation type="unfinished"></translation>
+        <translation>P38 - 静止时扭矩限制</translation>
     </message>
     <message>
         <source>P39 - Torque reached threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>P39 - 扭矩到达阈值</translation>
     </message>
     <message>
         <source>P40 - Current limit</source>
-        <translation type="unfinished"></translation>
+        <translation>P40 - 电流限制</translation>
     </message>
     <message>
         <source>P41 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P41 -</translation>
     </message>
     <message>
         <source>P42 - Thermal time constant of the drive</source>
-        <translation type="unfinished"></translation>
+        <translation>P42 - 驱动器热时间常数</translation>
     </message>
     <message>
         <source>P43 - Thermal time constant of the motor</source>
-        <translation type="unfinished"></translation>
+        <translation>P43 - 电机热时间常数</translation>
     </message>
     <message>
         <source>P44 - Motor rated current</source>
-        <translation type="unfinished"></translation>
+        <translation>P44 - 电机额定电流</translation>
     </message>
     <message>
         <source>P45 - Motor rated speed</source>
-        <translation type="unfinished"></translation>
+        <translation>P45 - 电机额定转速</translation>
     </message>
     <message>
         <source>P46 - Motor rated voltage</source>
-        <translation type="unfinished"></translation>
+        <translation>P46 - 电机额定电压</translation>
     </message>
     <message>
         <source>P47 - Motor pole pairs</source>
-        <translation type="unfinished"></translation>
+        <translation>P47 - 电机极对数</translation>
     </message>
     <message>
         <source>P48 - Motor stator resistance</source>
-        <translation type="unfinished"></translation>
+        <translation>P48 - 电机定子电阻</translation>
     </message>
     <message>
         <source>P49 - Motor leakage inductance</source>
-        <translation type="unfinished"></translation>
+        <translation>P49 - 电机漏感</translation>
     </message>
     <message>
         <source>P50 - Motor torque constant</source>
-        <translation type="unfinished"></translation>
+        <translation>P50 - 电机扭矩常数</translation>
     </message>
     <message>
         <source>P51 - Motor back-EMF constant</source>
-        <translation type="unfinished"></translation>
+        <translation>P51 - 电机反电势常数</translation>
     </message>
     <message>
         <source>P52 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P52 -</translation>
     </message>
     <message>
         <source>P53 - Encoder pulses per revolution</source>
-        <translation type="unfinished"></translation>
+        <translation>P53 - 编码器每转脉冲数</translation>
     </message>
     <message>
         <source>P54 - Encoder direction</source>
-        <translation type="unfinished"></translation>
+        <translation>P54 - 编码器方向</translation>
     </message>
     <message>
         <source>P55 - Resolver poles</source>
-        <translation type="unfinished"></translation>
+        <translation>P55 - 旋变极数</translation>
     </message>
     <message>
         <source>P56 - Sensor phase offset</source>
-        <translation type="unfinished"></translation>
+        <translation>P56 - 传感器相位偏移</translation>
     </message>
     <message>
         <source>P57 - Sensor filter time</source>
-        <translation type="unfinished"></translation>
+        <translation>P57 - 传感器滤波时间</translation>
     </message>
     <message>
         <source>P58 - Absolute sensor offset</source>
-        <translation type="unfinished"></translation>
+        <translation>P58 - 绝对值传感器偏移</translation>
     </message>
     <message>
         <source>P59 - Simulated encoder pulses per revolution</source>
-        <translation type="unfinished"></translation>
+        <translation>P59 - 模拟编码器每转脉冲数</translation>
     </message>
     <message>
         <source>P60 - Simulated encoder zero position</source>
-        <translation type="unfinished"></translation>
+        <translation>P60 - 模拟编码器零位</translation>
     </message>
     <message>
         <source>P61 - Position loop proportional gain</source>
-        <translation type="unfinished"></translation>
+        <translation>P61 - 位置环比例增益</translation>
     </message>
     <message>
         <source>P62 - Position loop feed-forward</source>
-        <translation type="unfinished"></translation>
+        <translation>P62 - 位置环前馈</translation>
     </message>
     <message>
         <source>P63 - Maximum following error</source>
-        <translation type="unfinished"></translation>
+        <translation>P63 - 最大跟随误差</translation>
     </message>
     <message>
         <source>P64 - Position window</source>
-        <translation type="unfinished"></translation>
+        <translation>P64 - 定位窗口</translation>
     </message>
     <message>
         <source>P65 - Position window time</source>
-        <translation type="unfinished"></translation>
+        <translation>P65 - 定位窗口时间</translation>
     </message>
     <message>
         <source>P66 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P66 -</translation>
     </message>
     <message>
         <source>P67 - Electronic gear numerator</source>
-        <translation type="unfinished"></translation>
+        <translation>P67 - 电子齿轮分子</translation>
     </message>
     <message>
         <source>P68 - Electronic gear denominator</source>
-        <translation type="unfinished"></translation>
+        <translation>P68 - 电子齿轮分母</translation>
     </message>
     <message>
         <source>P69 - Homing speed fast</source>
-        <translation type="unfinished"></translation>
+        <translation>P69 - 回零快速</translation>
     </message>
     <message>
         <source>P70 - Homing speed slow</source>
-        <translation type="unfinished"></translation>
+        <translation>P70 - 回零慢速</translation>
     </message>
     <message>
         <source>P71 - Home offset</source>
-        <translation type="unfinished"></translation>
+        <translation>P71 - 原点偏移</translation>
     </message>
     <message>
         <source>P72 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P72 -</translation>
     </message>
     <message>
         <source>P73 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P73 -</translation>
     </message>
     <message>
         <source>P74 - Braking resistor value</source>
-        <translation type="unfinished"></translation>
+        <translation>P74 - 制动电阻阻值</translation>
     </message>
     <message>
         <source>P75 - Braking resistor power</source>
-        <translation type="unfinished"></translation>
+        <translation>P75 - 制动电阻功率</translation>
     </message>
     <message>
         <source>P76 - Braking resistor thermal constant</source>
-        <translation type="unfinished"></translation>
+        <translation>P76 - 制动电阻热常数</translation>
     </message>
     <message>
         <source>P77 - DC bus undervoltage threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>P77 - 直流母线欠压阈值</translation>
     </message>
     <message>
         <source>P78 - DC bus overvoltage threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>P78 - 直流母线过压阈值</translation>
     </message>
     <message>
         <source>P79 - Mains voltage</source>
-        <translation type="unfinished"></translation>
+        <translation>P79 - 电网电压</translation>
     </message>
     <message>
         <source>P80 - Brake release delay</source>
-        <translation type="unfinished"></translation>
+        <translation>P80 - 抱闸释放延时</translation>
     </message>
     <message>
         <source>P81 - Brake engage delay</source>
-        <translation type="unfinished"></translation>
+        <translation>P81 - 抱闸闭合延时</translation>
     </message>
     <message>
         <source>P82 - Switching frequency</source>
-        <translation type="unfinished"></translation>
+        <translation>P82 - 开关频率</translation>
     </message>
     <message>
         <source>P83 - Dead time compensation</source>
-        <translation type="unfinished"></translation>
+        <translation>P83 - 死区补偿</translation>
     </message>
     <message>
         <source>P84 - Field weakening speed</source>
-        <translation type="unfinished"></translation>
+        <translation>P84 - 弱磁速度</translation>
     </message>
     <message>
         <source>P85 - Field weakening voltage</source>
-        <translation type="unfinished"></translation>
+        <translation>P85 - 弱磁电压</translation>
     </message>
     <message>
         <source>P86 - Flux reference</source>
-        <translation type="unfinished"></translation>
+        <translation>P86 - 磁通给定</translation>
     </message>
     <message>
         <source>P87 - Magnetising current</source>
-        <translation type="unfinished"></translation>
+        <translation>P87 - 励磁电流</translation>
     </message>
     <message>
         <source>P88 - Rotor time constant</source>
-        <translation type="unfinished"></translation>
+        <translation>P88 - 转子时间常数</translation>
     </message>
     <message>
         <source>P89 - Slip compensation</source>
-        <translation type="unfinished"></translation>
+        <translation>P89 - 滑差补偿</translation>
     </message>
     <message>
         <source>P90 - Analog output 1 function</source>
-        <translation type="unfinished"></translation>
+        <translation>P90 - 模拟输出1功能</translation>
     </message>
     <message>
         <source>P91 - Analog output 1 gain</source>
-        <translation type="unfinished"></translation>
+        <translation>P91 - 模拟输出1增益</translation>
     </message>
     <message>
         <source>P92 - Analog output 2 function</source>
-        <translation type="unfinished"></translation>
+        <translation>P92 - 模拟输出2功能</translation>
     </message>
     <message>
         <source>P93 - Analog output 2 gain</source>
-        <translation type="unfinished"></translation>
+        <translation>P93 - 模拟输出2增益</translation>
     </message>
     <message>
         <source>P94 - Digital output 1 function</source>
-        <translation type="unfinished"></translation>
+        <translation>P94 - 数字输出1功能</translation>
     </message>
     <message>
         <source>P95 - Digital output 2 function</source>
-        <translation type="unfinished"></translation>
+        <translation>P95 - 数字输出2功能</translation>
     </message>
     <message>
         <source>P96 - Digital output 3 function</source>
-        <translation type="unfinished"></translation>
+        <translation>P96 - 数字输出3功能</translation>
     </message>
     <message>
         <source>P97 - Digital output 4 function</source>
-        <translation type="unfinished"></translation>
+        <translation>P97 - 数字输出4功能</translation>
     </message>
     <message>
         <source>P98 - Digital input 1 function</source>
-        <translation type="unfinished"></translation>
+        <translation>P98 - 数字输入1功能</translation>
     </message>
     <message>
         <source>P99 - Digital input 2 function</source>
-        <translation type="unfinished"></translation>
+        <translation>P99 - 数字输入2功能</translation>
     </message>
     <message>
         <source>P100 - Digital input 3 function</source>
-        <translation type="unfinished"></translation>
+        <translation>P100 - 数字输入3功能</translation>
     </message>
     <message>
         <source>P101 - Digital input 4 function</source>
-        <translation type="unfinished"></translation>
+        <translation>P101 - 数字输入4功能</translation>
     </message>
     <message>
         <source>P102 - Digital input 5 function</source>
-        <translation type="unfinished"></translation>
+        <translation>P102 - 数字输入5功能</translation>
     </message>
     <message>
         <source>P103 - Digital input 6 function</source>
-        <translation type="unfinished"></translation>
+        <translation>P103 - 数字输入6功能</translation>
     </message>
     <message>
         <source>P104 - Digital input 7 function</source>
-        <translation type="unfinished"></translation>
+        <translation>P104 - 数字输入7功能</translation>
     </message>
     <message>
         <source>P105 - Digital input 8 function</source>
-        <translation type="unfinished"></translation>
+        <translation>P105 - 数字输入8功能</translation>
     </message>
     <message>
         <source>P106 - Serial line address</source>
-        <translation type="unfinished"></translation>
+        <translation>P106 - 串口地址</translation>
     </message>
     <message>
         <source>P107 - Serial line baud rate</source>
-        <translation type="unfinished"></translation>
+        <translation>P107 - 串口波特率</translation>
     </message>
     <message>
         <source>P108 - Serial line answer delay</source>
-        <translation type="unfinished"></translation>
+        <translation>P108 - 串口应答延时</translation>
     </message>
     <message>
         <source>P109 - Fieldbus address</source>
-        <translation type="unfinished"></translation>
+        <translation>P109 - 现场总线地址</translation>
     </message>
     <message>
         <source>P110 - Fieldbus baud rate</source>
-        <translation type="unfinished"></translation>
+        <translation>P110 - 现场总线波特率</translation>
     </message>
     <message>
         <source>P111 - Fieldbus watchdog time</source>
-        <translation type="unfinished"></translation>
+        <translation>P111 - 现场总线看门狗时间</translation>
     </message>
     <message>
         <source>P112 - CAN bus address</source>
-        <translation type="unfinished"></translation>
+        <translation>P112 - CAN总线地址</translation>
     </message>
     <message>
         <source>P113 - CAN bus baud rate</source>
-        <translation type="unfinished"></translation>
+        <translation>P113 - CAN总线波特率</translation>
     </message>
     <message>
         <source>P114 - CAN bus synchronisation period</source>
-        <translation type="unfinished"></translation>
+        <translation>P114 - CAN总线同步周期</translation>
     </message>
     <message>
         <source>P115 - Password</source>
-        <translation type="unfinished"></translation>
+        <translation>P115 - 密码</translation>
     </message>
     <message>
         <source>P116 - Drive name</source>
-        <translation type="unfinished"></translation>
+        <translation>P116 - 驱动器名称</translation>
     </message>
     <message>
         <source>P117 - Display selection at start-up</source>
-        <translation type="unfinished"></translation>
+        <translation>P117 - 启动时显示选择</translation>
     </message>
     <message>
         <source>P118 - Alarm reset mode</source>
-        <translation type="unfinished"></translation>
+        <translation>P118 - 报警复位方式</translation>
     </message>
     <message>
         <source>P119 - Automatic restart attempts</source>
-        <translation type="unfinished"></translation>
+        <translation>P119 - 自动重启次数</translation>
     </message>
     <message>
         <source>P120 - Automatic restart delay</source>
-        <translation type="unfinished"></translation>
+        <translation>P120 - 自动重启延时</translation>
     </message>
     <message>
         <source>P121 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P121 -</translation>
     </message>
     <message>
         <source>P122 - Undervoltage alarm delay</source>
-        <translation type="unfinished"></translation>
+        <translation>P122 - 欠压报警延时</translation>
     </message>
     <message>
         <source>P123 - Phase loss alarm delay</source>
-        <translation type="unfinished"></translation>
+        <translation>P123 - 缺相报警延时</translation>
     </message>
     <message>
         <source>P124 - External alarm delay</source>
-        <translation type="unfinished"></translation>
+        <translation>P124 - 外部报警延时</translation>
     </message>
     <message>
         <source>P125 - Motor overtemperature threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>P125 - 电机过温阈值</translation>
     </message>
     <message>
         <source>P126 - Heat sink overtemperature threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>P126 - 散热器过温阈值</translation>
     </message>
     <message>
         <source>P127 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P127 -</translation>
     </message>
     <message>
         <source>P128 - Auto-tuning current</source>
-        <translation type="unfinished"></translation>
+        <translation>P128 - 自整定电流</translation>
     </message>
     <message>
         <source>P129 - Auto-tuning speed</source>
-        <translation type="unfinished"></translation>
+        <translation>P129 - 自整定速度</translation>
     </message>
     <message>
         <source>P130 - Load inertia</source>
-        <translation type="unfinished"></translation>
+        <translation>P130 - 负载惯量</translation>
     </message>
     <message>
         <source>P131 - Inertia compensation gain</source>
-        <translation type="unfinished"></translation>
+        <translation>P131 - 惯量补偿增益</translation>
     </message>
     <message>
         <source>P132 - Friction compensation</source>
-        <translation type="unfinished"></translation>
+        <translation>P132 - 摩擦补偿</translation>
     </message>
     <message>
         <source>P133 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P133 -</translation>
     </message>
     <message>
         <source>P134 - Notch filter 1 frequency</source>
-        <translation type="unfinished"></translation>
+        <translation>P134 - 陷波滤波器1频率</translation>
     </message>
     <message>
         <source>P135 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P135 -</translation>
     </message>
     <message>
         <source>P136 - Notch filter 1 width</source>
-        <translation type="unfinished"></translation>
+        <translation>P136 - 陷波滤波器1宽度</translation>
     </message>
     <message>
         <source>P137 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P137 -</translation>
     </message>
     <message>
         <source>P138 - Notch filter 2 frequency</source>
-        <translation type="unfinished"></translation>
+        <translation>P138 - 陷波滤波器2频率</translation>
     </message>
     <message>
         <source>P139 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P139 -</translation>
     </message>
     <message>
         <source>P140 - Notch filter 2 width</source>
-        <translation type="unfinished"></translation>
+        <translation>P140 - 陷波滤波器2宽度</translation>
     </message>
     <message>
         <source>P141 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P141 -</translation>
     </message>
     <message>
         <source>P142 - Cogging compensation gain</source>
-        <translation type="unfinished"></translation>
+        <translation>P142 - 齿槽补偿增益</translation>
     </message>
     <message>
         <source>P143 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P143 -</translation>
     </message>
     <message>
         <source>P144 - Speed observer gain</source>
-        <translation type="unfinished"></translation>
+        <translation>P144 - 速度观测器增益</translation>
     </message>
     <message>
         <source>P145 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P145 -</translation>
     </message>
     <message>
         <source>P146 - Acceleration feed-forward gain</source>
-        <translation type="unfinished"></translation>
+        <translation>P146 - 加速度前馈增益</translation>
     </message>
     <message>
         <source>P147 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P147 -</translation>
     </message>
     <message>
         <source>P148 - Torque feed-forward gain</source>
-        <translation type="unfinished"></translation>
+        <translation>P148 - 扭矩前馈增益</translation>
     </message>
     <message>
         <source>P149 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P149 -</translation>
     </message>
     <message>
         <source>P150 - Positive software limit (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>P150 - 正向软件限位 (低位)</translation>
     </message>
     <message>
         <source>P151 - Positive software limit (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>P151 - 正向软件限位 (高位)</translation>
     </message>
     <message>
         <source>P152 - Negative software limit (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>P152 - 负向软件限位 (低位)</translation>
     </message>
     <message>
         <source>P153 - Negative software limit (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>P153 - 负向软件限位 (高位)</translation>
     </message>
     <message>
         <source>P154 - Jog position step (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>P154 - 点动位置步长 (低位)</translation>
     </message>
     <message>
         <source>P155 - Jog position step (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>P155 - 点动位置步长 (高位)</translation>
     </message>
     <message>
         <source>P156 - Home position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>P156 - 原点位置 (低位)</translation>
     </message>
     <message>
         <source>P157 - Home position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>P157 - 原点位置 (高位)</translation>
     </message>
     <message>
         <source>P158 - Index pulse window</source>
-        <translation type="unfinished"></translation>
+        <translation>P158 - 零脉冲窗口</translation>
     </message>
     <message>
         <source>P159 - Homing mode</source>
-        <translation type="unfinished"></translation>
+        <translation>P159 - 回零方式</translation>
     </message>
     <message>
         <source>P160 - Homing time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>P160 - 回零超时</translation>
     </message>
     <message>
         <source>P161 - Touch probe function</source>
-        <translation type="unfinished"></translation>
+        <translation>P161 - 探针功能</translation>
     </message>
     <message>
         <source>P162 - Touch probe filter</source>
-        <translation type="unfinished"></translation>
+        <translation>P162 - 探针滤波</translation>
     </message>
     <message>
         <source>P163 - Capture edge</source>
-        <translation type="unfinished"></translation>
+        <translation>P163 - 捕获沿</translation>
     </message>
     <message>
         <source>P164 - Cam table length</source>
-        <translation type="unfinished"></translation>
+        <translation>P164 - 凸轮表长度</translation>
     </message>
     <message>
         <source>P165 - Cam master scale</source>
-        <translation type="unfinished"></translation>
+        <translation>P165 - 凸轮主轴比例</translation>
     </message>
     <message>
         <source>P166 - Cam slave scale</source>
-        <translation type="unfinished"></translation>
+        <translation>P166 - 凸轮从轴比例</translation>
     </message>
     <message>
         <source>P167 - Cam offset</source>
-        <translation type="unfinished"></translation>
+        <translation>P167 - 凸轮偏移</translation>
     </message>
     <message>
         <source>P168 - Cam start position</source>
-        <translation type="unfinished"></translation>
+        <translation>P168 - 凸轮起始位置</translation>
     </message>
     <message>
         <source>P169 - Cam mode</source>
-        <translation type="unfinished"></translation>
+        <translation>P169 - 凸轮模式</translation>
     </message>
     <message>
         <source>P170 - Trace channel 1 selection</source>
-        <translation type="unfinished"></translation>
+        <translation>P170 - 录波通道1选择</translation>
     </message>
     <message>
         <source>P171 - Trace channel 2 selection</source>
-        <translation type="unfinished"></translation>
+        <translation>P171 - 录波通道2选择</translation>
     </message>
     <message>
         <source>P172 - Trace channel 3 selection</source>
-        <translation type="unfinished"></translation>
+        <translation>P172 - 录波通道3选择</translation>
     </message>
     <message>
         <source>P173 - Trace channel 4 selection</source>
-        <translation type="unfinished"></translation>
+        <translation>P173 - 录波通道4选择</translation>
     </message>
     <message>
         <source>P174 - Trace sample time</source>
-        <translation type="unfinished"></translation>
+        <translation>P174 - 录波采样时间</translation>
     </message>
     <message>
         <source>P175 - Trace trigger source</source>
-        <translation type="unfinished"></translation>
+        <translation>P175 - 录波触发源</translation>
     </message>
     <message>
         <source>P176 - Trace trigger level</source>
-        <translation type="unfinished"></translation>
+        <translation>P176 - 录波触发电平</translation>
     </message>
     <message>
         <source>P177 - Trace pre-trigger</source>
-        <translation type="unfinished"></translation>
+        <translation>P177 - 录波预触发</translation>
     </message>
     <message>
         <source>P178 - Speed reference source</source>
-        <translation type="unfinished"></translation>
+        <translation>P178 - 速度给定来源</translation>
     </message>
     <message>
         <source>P179 - Torque reference source</source>
-        <translation type="unfinished"></translation>
+        <translation>P179 - 扭矩给定来源</translation>
     </message>
     <message>
         <source>P180 - Position reference source</source>
-        <translation type="unfinished"></translation>
+        <translation>P180 - 位置给定来源</translation>
     </message>
     <message>
         <source>P181 - Control mode</source>
-        <translation type="unfinished"></translation>
+        <translation>P181 - 控制模式</translation>
     </message>
     <message>
         <source>P182 - Enable mode</source>
-        <translation type="unfinished"></translation>
+        <translation>P182 - 使能模式</translation>
     </message>
     <message>
         <source>P183 - Stop mode</source>
-        <translation type="unfinished"></translation>
+        <translation>P183 - 停止模式</translation>
     </message>
     <message>
         <source>P184 - Quick stop mode</source>
-        <translation type="unfinished"></translation>
+        <translation>P184 - 快速停止模式</translation>
     </message>
     <message>
         <source>P185 - Fault reaction mode</source>
-        <translation type="unfinished"></translation>
+        <translation>P185 - 故障响应模式</translation>
     </message>
     <message>
         <source>P186 - Speed limit in torque mode</source>
-        <translation type="unfinished"></translation>
+        <translation>P186 - 扭矩模式下速度限制</translation>
     </message>
     <message>
         <source>P187 - Torque ramp time</source>
-        <translation type="unfinished"></translation>
+        <translation>P187 - 扭矩斜坡时间</translation>
     </message>
     <message>
         <source>P188 - Pulse input mode</source>
-        <translation type="unfinished"></translation>
+        <translation>P188 - 脉冲输入模式</translation>
     </message>
     <message>
         <source>P189 - Pulse input filter</source>
-        <translation type="unfinished"></translation>
+        <translation>P189 - 脉冲输入滤波</translation>
     </message>
     <message>
         <source>P190 - Pulse input scale</source>
-        <translation type="unfinished"></translation>
+        <translation>P190 - 脉冲输入比例</translation>
     </message>
     <message>
         <source>P191 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P191 -</translation>
     </message>
     <message>
         <source>P192 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P192 -</translation>
     </message>
     <message>
         <source>P193 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P193 -</translation>
     </message>
     <message>
         <source>P194 -</source>
-        <translation type="unfinished"></translation>
+        <translation>P194 -</translation>
     </message>
     <message>
         <source>P195 - Command pulse frequency limit</source>
-        <translation type="unfinished"></translation>
+        <translation>P195 - 指令脉冲频率限制</translation>
     </message>
     <message>
         <source>P196 - Command pulse direction</source>
-        <translation type="unfinished"></translation>
+        <translation>P196 - 指令脉冲方向</translation>
     </message>
     <message>
         <source>P197 - Command pulse counter reset</source>
-        <translation type="unfinished"></translation>
+        <translation>P197 - 指令脉冲计数器复位</translation>
     </message>
     <message>
         <source>P198 - Maximum command pulse frequency</source>
-        <translation type="unfinished"></translation>
+        <translation>P198 - 最大指令脉冲频率</translation>
     </message>
     <message>
         <source>P199 - Minumum command pulse duration</source>
-        <translation type="unfinished"></translation>
+        <translation>P199 - 最短指令脉冲宽度</translation>
     </message>
     <message>
         <source>C00 - Speed sensor</source>
-        <translation type="unfinished"></translation>
+        <translation>C00 - 速度传感器</translation>
     </message>
     <message>
         <source>C01 - Simulated encoder enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C01 - 模拟编码器启用</translation>
     </message>
     <message>
         <source>C02 - Speed reference source</source>
-        <translation type="unfinished"></translation>
+        <translation>C02 - 速度给定来源</translation>
     </message>
     <message>
         <source>C03 - Torque control enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C03 - 扭矩控制启用</translation>
     </message>
     <message>
         <source>C04 - Analog reference 1 enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C04 - 模拟给定1启用</translation>
     </message>
     <message>
         <source>C05 - Analog reference 2 enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C05 - 模拟给定2启用</translation>
     </message>
     <message>
         <source>C06 - Analog reference 3 enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C06 - 模拟给定3启用</translation>
     </message>
     <message>
         <source>C07 - Digital speed reference enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C07 - 数字速度给定启用</translation>
     </message>
     <message>
         <source>C08 - Frequency input enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C08 - 频率输入启用</translation>
     </message>
     <message>
         <source>C09 - Stop with ramp</source>
-        <translation type="unfinished"></translation>
+        <translation>C09 - 斜坡停止</translation>
     </message>
     <message>
         <source>C10 - Jog enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C10 - 点动启用</translation>
     </message>
     <message>
         <source>C11 - Reverse speed enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C11 - 反转启用</translation>
     </message>
     <message>
         <source>C12 - Speed reference inversion</source>
-        <translation type="unfinished"></translation>
+        <translation>C12 - 速度给定取反</translation>
     </message>
     <message>
         <source>C13 - Torque reference inversion</source>
-        <translation type="unfinished"></translation>
+        <translation>C13 - 扭矩给定取反</translation>
     </message>
     <message>
         <source>C14 - Ramp rounding enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C14 - 斜坡圆滑启用</translation>
     </message>
     <message>
         <source>C15 - Position loop enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C15 - 位置环启用</translation>
     </message>
     <message>
         <source>C16 - Electronic gear enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C16 - 电子齿轮启用</translation>
     </message>
     <message>
         <source>C17 - Homing enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C17 - 回零启用</translation>
     </message>
     <message>
         <source>C18 - Brake control enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C18 - 抱闸控制启用</translation>
     </message>
     <message>
         <source>C19 - Braking resistor enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C19 - 制动电阻启用</translation>
     </message>
     <message>
         <source>C20 - Mains phase loss detection</source>
-        <translation type="unfinished"></translation>
+        <translation>C20 - 电网缺相检测</translation>
     </message>
     <message>
         <source>C21 - Undervoltage detection</source>
-        <translation type="unfinished"></translation>
+        <translation>C21 - 欠压检测</translation>
     </message>
     <message>
         <source>C22 - Motor thermal protection</source>
-        <translation type="unfinished"></translation>
+        <translation>C22 - 电机热保护</translation>
     </message>
     <message>
         <source>C23 - Motor thermal sensor type</source>
-        <translation type="unfinished"></translation>
+        <translation>C23 - 电机温度传感器类型</translation>
     </message>
     <message>
         <source>C24 - External alarm enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C24 - 外部报警启用</translation>
     </message>
     <message>
         <source>C25 - Automatic restart enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C25 - 自动重启启用</translation>
     </message>
     <message>
         <source>C26 -</source>
-        <translation type="unfinished"></translation>
+        <translation>C26 -</translation>
     </message>
     <message>
         <source>C27 - Fieldbus enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C27 - 现场总线启用</translation>
     </message>
     <message>
         <source>C28 - Fieldbus speed reference enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C28 - 现场总线速度给定启用</translation>
     </message>
     <message>
         <source>C29 - Fieldbus command enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C29 - 现场总线命令启用</translation>
     </message>
     <message>
         <source>C30 - Serial line protocol</source>
-        <translation type="unfinished"></translation>
+        <translation>C30 - 串口协议</translation>
     </message>
     <message>
         <source>C31 - CAN bus enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C31 - CAN总线启用</translation>
     </message>
     <message>
         <source>C32 - CAN bus synchronisation enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C32 - CAN总线同步启用</translation>
     </message>
     <message>
         <source>C33 - Digital input 1 logic</source>
-        <translation type="unfinished"></translation>
+        <translation>C33 - 数字输入1逻辑</translation>
     </message>
     <message>
         <source>C34 - Digital input 2 logic</source>
-        <translation type="unfinished"></translation>
+        <translation>C34 - 数字输入2逻辑</translation>
     </message>
     <message>
         <source>C35 - Digital input 3 logic</source>
-        <translation type="unfinished"></translation>
+        <translation>C35 - 数字输入3逻辑</translation>
     </message>
     <message>
         <source>C36 -</source>
-        <translation type="unfinished"></translation>
+        <translation>C36 -</translation>
     </message>
     <message>
         <source>C37 - Digital input 4 logic</source>
-        <translation type="unfinished"></translation>
+        <translation>C37 - 数字输入4逻辑</translation>
     </message>
     <message>
         <source>C38 - Digital input 5 logic</source>
-        <translation type="unfinished"></translation>
+        <translation>C38 - 数字输入5逻辑</translation>
     </message>
     <message>
         <source>C39 - Digital input 6 logic</source>
-        <translation type="unfinished"></translation>
+        <translation>C39 - 数字输入6逻辑</translation>
     </message>
     <message>
         <source>C40 -</source>
-        <translation type="unfinished"></translation>
+        <translation>C40 -</translation>
     </message>
     <message>
         <source>C41 - Digital output 1 logic</source>
-        <translation type="unfinished"></translation>
+        <translation>C41 - 数字输出1逻辑</translation>
     </message>
     <message>
         <source>C42 - Digital output 2 logic</source>
-        <translation type="unfinished"></translation>
+        <translation>C42 - 数字输出2逻辑</translation>
     </message>
     <message>
         <source>C43 -</source>
-        <translation type="unfinished"></translation>
+        <translation>C43 -</translation>
     </message>
     <message>
         <source>C44 - Digital output 3 logic</source>
-        <translation type="unfinished"></translation>
+        <translation>C44 - 数字输出3逻辑</translation>
     </message>
     <message>
         <source>C45 - Digital output 4 logic</source>
-        <translation type="unfinished"></translation>
+        <translation>C45 - 数字输出4逻辑</translation>
     </message>
     <message>
         <source>C46 - Analog input 1 type</source>
-        <translation type="unfinished"></translation>
+        <translation>C46 - 模拟输入1类型</translation>
     </message>
     <message>
         <source>C47 - Analog input 2 type</source>
-        <translation type="unfinished"></translation>
+        <translation>C47 - 模拟输入2类型</translation>
     </message>
     <message>
         <source>C48 - Analog input 3 type</source>
-        <translation type="unfinished"></translation>
+        <translation>C48 - 模拟输入3类型</translation>
     </message>
     <message>
         <source>C49 - Analog output 1 type</source>
-        <translation type="unfinished"></translation>
+        <translation>C49 - 模拟输出1类型</translation>
     </message>
     <message>
         <source>C50 - Analog output 2 type</source>
-        <translation type="unfinished"></translation>
+        <translation>C50 - 模拟输出2类型</translation>
     </message>
     <message>
         <source>C51 - Field weakening enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C51 - 弱磁启用</translation>
     </message>
     <message>
         <source>C52 - Flux optimisation enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C52 - 磁通优化启用</translation>
     </message>
     <message>
         <source>C53 - Dead time compensation enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C53 - 死区补偿启用</translation>
     </message>
     <message>
         <source>C54 - Notch filters enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C54 - 陷波滤波器启用</translation>
     </message>
     <message>
         <source>C55 - Cogging compensation enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C55 - 齿槽补偿启用</translation>
     </message>
     <message>
         <source>C56 - Speed observer enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C56 - 速度观测器启用</translation>
     </message>
     <message>
         <source>C57 - Auto-tuning enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C57 - 自整定启用</translation>
     </message>
     <message>
         <source>C58 - Trace enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C58 - 录波启用</translation>
     </message>
     <message>
         <source>C59 - Cam enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C59 - 凸轮启用</translation>
     </message>
     <message>
         <source>C60 - Touch probe enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C60 - 探针启用</translation>
     </message>
     <message>
         <source>C61 - Pulse input enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C61 - 脉冲输入启用</translation>
     </message>
     <message>
         <source>C62 - Load default parameters</source>
-        <translation type="unfinished"></translation>
+        <translation>C62 - 加载默认参数</translation>
     </message>
     <message>
         <source>C63 - Save parameters in EEPROM</source>
-        <translation type="unfinished"></translation>
+        <translation>C63 - 保存参数到 EEPROM</translation>
     </message>
     <message>
         <source>C64 - Load parameters from EEPROM</source>
-        <translation type="unfinished"></translation>
+        <translation>C64 - 从 EEPROM 加载参数</translation>
     </message>
     <message>
         <source>C65 - Alarm reset</source>
-        <translation type="unfinished"></translation>
+        <translation>C65 - 报警复位</translation>
     </message>
     <message>
         <source>C66 - Alarm history reset</source>
-        <translation type="unfinished"></translation>
+        <translation>C66 - 报警历史复位</translation>
     </message>
     <message>
         <source>C67 - Operating hours reset</source>
-        <translation type="unfinished"></translation>
+        <translation>C67 - 运行小时复位</translation>
     </message>
     <message>
         <source>C68 - Energy counter reset</source>
-        <translation type="unfinished"></translation>
+        <translation>C68 - 电能计数器复位</translation>
     </message>
     <message>
         <source>C69 - Position counter reset</source>
-        <translation type="unfinished"></translation>
+        <translation>C69 - 位置计数器复位</translation>
     </message>
     <message>
         <source>C70 - Simulated encoder reset</source>
-        <translation type="unfinished"></translation>
+        <translation>C70 - 模拟编码器复位</translation>
     </message>
     <message>
         <source>C71 - Absolute sensor zero setting</source>
-        <translation type="unfinished"></translation>
+        <translation>C71 - 绝对值传感器零点设定</translation>
     </message>
     <message>
         <source>C72 - Sensor phasing</source>
-        <translation type="unfinished"></translation>
+        <translation>C72 - 传感器相位校正</translation>
     </message>
     <message>
         <source>C73 - Current loop auto-tuning</source>
-        <translation type="unfinished"></translation>
+        <translation>C73 - 电流环自整定</translation>
     </message>
     <message>
         <source>C74 - Speed loop auto-tuning</source>
-        <translation type="unfinished"></translation>
+        <translation>C74 - 速度环自整定</translation>
     </message>
     <message>
         <source>C75 - Inertia measurement</source>
-        <translation type="unfinished"></translation>
+        <translation>C75 - 惯量测量</translation>
     </message>
     <message>
         <source>C76 - Motor data measurement</source>
-        <translation type="unfinished"></translation>
+        <translation>C76 - 电机参数测量</translation>
     </message>
     <message>
         <source>C77 - Application enable</source>
-        <translation type="unfinished"></translation>
+        <translation>C77 - 应用启用</translation>
     </message>
     <message>
         <source>C78 - Application reset</source>
-        <translation type="unfinished"></translation>
+        <translation>C78 - 应用复位</translation>
     </message>
     <message>
         <source>C79 - Application parameters save</source>
-        <translation type="unfinished"></translation>
+        <translation>C79 - 应用参数保存</translation>
     </message>
     <message>
         <source>C80 - Application parameters load</source>
-        <translation type="unfinished"></translation>
+        <translation>C80 - 应用参数加载</translation>
     </message>
     <message>
         <source>C81 - Key lock</source>
-        <translation type="unfinished"></translation>
+        <translation>C81 - 按键锁定</translation>
     </message>
     <message>
         <source>C82 - Display lock</source>
-        <translation type="unfinished"></translation>
+        <translation>C82 - 显示锁定</translation>
     </message>
     <message>
         <source>C83 - Parameter write protection</source>
-        <translation type="unfinished"></translation>
+        <translation>C83 - 参数写保护</translation>
     </message>
     <message>
         <source>C84 - Fieldbus parameter access</source>
-        <translation type="unfinished"></translation>
+        <translation>C84 - 现场总线参数访问</translation>
     </message>
     <message>
         <source>C85 - Serial line parameter access</source>
-        <translation type="unfinished"></translation>
+        <translation>C85 - 串口参数访问</translation>
     </message>
     <message>
         <source>C86 - CAN bus parameter access</source>
-        <translation type="unfinished"></translation>
+        <translation>C86 - CAN总线参数访问</translation>
     </message>
     <message>
         <source>C87 - Drive enable at power-on</source>
-        <translation type="unfinished"></translation>
+        <translation>C87 - 上电时驱动器使能</translation>
     </message>
     <message>
         <source>C88 - Drive enable from fieldbus</source>
-        <translation type="unfinished"></translation>
+        <translation>C88 - 现场总线驱动器使能</translation>
     </message>
     <message>
         <source>C89 - Drive enable from digital input</source>
-        <translation type="unfinished"></translation>
+        <translation>C89 - 数字输入驱动器使能</translation>
     </message>
     <message>
         <source>C90 - Quick stop from digital input</source>
-        <translation type="unfinished"></translation>
+        <translation>C90 - 数字输入快速停止</translation>
     </message>
     <message>
         <source>C91 - Quick stop from fieldbus</source>
-        <translation type="unfinished"></translation>
+        <translation>C91 - 现场总线快速停止</translation>
     </message>
     <message>
         <source>C92 - Brake test</source>
-        <translation type="unfinished"></translation>
+        <translation>C92 - 抱闸测试</translation>
     </message>
     <message>
         <source>C93 - Fan control</source>
-        <translation type="unfinished"></translation>
+        <translation>C93 - 风扇控制</translation>
     </message>
     <message>
         <source>C94 - Heat sink fan test</source>
-        <translation type="unfinished"></translation>
+        <translation>C94 - 散热器风扇测试</translation>
     </message>
     <message>
         <source>C95 - Power stage test</source>
-        <translation type="unfinished"></translation>
+        <translation>C95 - 功率级测试</translation>
     </message>
     <message>
         <source>C96 - Display test</source>
-        <translation type="unfinished"></translation>
+        <translation>C96 - 显示测试</translation>
     </message>
     <message>
         <source>C97 - Digital outputs test</source>
-        <translation type="unfinished"></translation>
+        <translation>C97 - 数字输出测试</translation>
     </message>
     <message>
         <source>C98 - Analog outputs test</source>
-        <translation type="unfinished"></translation>
+        <translation>C98 - 模拟输出测试</translation>
     </message>
     <message>
         <source>C99 -</source>
-        <translation type="unfinished"></translation>
+        <translation>C99 -</translation>
     </message>
     <message>
         <source>D00 - Software version</source>
-        <translation type="unfinished"></translation>
+        <translation>D00 - 软件版本</translation>
     </message>
     <message>
         <source>D01 - Drive size</source>
-        <translation type="unfinished"></translation>
+        <translation>D01 - 驱动器规格</translation>
     </message>
     <message>
         <source>D02 - Rated drive current</source>
-        <translation type="unfinished"></translation>
+        <translation>D02 - 驱动器额定电流</translation>
     </message>
     <message>
         <source>D03 - Speed reference</source>
-        <translation type="unfinished"></translation>
+        <translation>D03 - 速度给定</translation>
     </message>
     <message>
         <source>D04 - Speed reference after ramp</source>
-        <translation type="unfinished"></translation>
+        <translation>D04 - 斜坡后速度给定</translation>
     </message>
     <message>
         <source>D05 - Actual speed</source>
-        <translation type="unfinished"></translation>
+        <translation>D05 - 实际速度</translation>
     </message>
     <message>
         <source>D06 -</source>
-        <translation type="unfinished"></translation>
+        <translation>D06 -</translation>
     </message>
     <message>
         <source>D07 - Torque reference</source>
-        <translation type="unfinished"></translation>
+        <translation>D07 - 扭矩给定</translation>
     </message>
     <message>
         <source>D08 - Actual torque</source>
-        <translation type="unfinished"></translation>
+        <translation>D08 - 实际扭矩</translation>
     </message>
     <message>
         <source>D09 - Current reference</source>
-        <translation type="unfinished"></translation>
+        <translation>D09 - 电流给定</translation>
     </message>
     <message>
         <source>D10 - Actual current</source>
-        <translation type="unfinished"></translation>
+        <translation>D10 - 实际电流</translation>
     </message>
     <message>
         <source>D11 - Phase U current</source>
-        <translation type="unfinished"></translation>
+        <translation>D11 - U相电流</translation>
     </message>
     <message>
         <source>D12 - Phase V current</source>
-        <translation type="unfinished"></translation>
+        <translation>D12 - V相电流</translation>
     </message>
     <message>
         <source>D13 - Output voltage</source>
-        <translation type="unfinished"></translation>
+        <translation>D13 - 输出电压</translation>
     </message>
     <message>
         <source>D14 - DC bus voltage</source>
-        <translation type="unfinished"></translation>
+        <translation>D14 - 直流母线电压</translation>
     </message>
     <message>
         <source>D15 - Mains voltage</source>
-        <translation type="unfinished"></translation>
+        <translation>D15 - 电网电压</translation>
     </message>
     <message>
         <source>D16 - Heat sink temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>D16 - 散热器温度</translation>
     </message>
     <message>
         <source>D17 - Motor temperature</source>
-        <translation type="unfinished"></translation>
+        <translation>D17 - 电机温度</translation>
     </message>
     <message>
         <source>D18 - Drive thermal image</source>
-        <translation type="unfinished"></translation>
+        <translation>D18 - 驱动器热模型</translation>
     </message>
     <message>
         <source>D19 - Motor thermal image</source>
-        <translation type="unfinished"></translation>
+        <translation>D19 - 电机热模型</translation>
     </message>
     <message>
         <source>D20 - Braking resistor thermal image</source>
-        <translation type="unfinished"></translation>
+        <translation>D20 - 制动电阻热模型</translation>
     </message>
     <message>
         <source>D21 - Analog input 1</source>
-        <translation type="unfinished"></translation>
+        <translation>D21 - 模拟输入1</translation>
     </message>
     <message>
         <source>D22 - Analog input 2</source>
-        <translation type="unfinished"></translation>
+        <translation>D22 - 模拟输入2</translation>
     </message>
     <message>
         <source>D23 - Analog input 3</source>
-        <translation type="unfinished"></translation>
+        <translation>D23 - 模拟输入3</translation>
     </message>
     <message>
         <source>D24 - Analog output 1</source>
-        <translation type="unfinished"></translation>
+        <translation>D24 - 模拟输出1</translation>
     </message>
     <message>
         <source>D25 - Analog output 2</source>
-        <translation type="unfinished"></translation>
+        <translation>D25 - 模拟输出2</translation>
     </message>
     <message>
         <source>D26 - Digital inputs</source>
-        <translation type="unfinished"></translation>
+        <translation>D26 - 数字输入</translation>
     </message>
     <message>
         <source>D27 - Digital outputs</source>
-        <translation type="unfinished"></translation>
+        <translation>D27 - 数字输出</translation>
     </message>
     <message>
         <source>D28 - Actual position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>D28 - 实际位置 (低位)</translation>
     </message>
     <message>
         <source>D29 - Actual position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>D29 - 实际位置 (高位)</translation>
     </message>
     <message>
         <source>D30 - Position reference (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>D30 - 位置给定 (低位)</translation>
     </message>
     <message>
         <source>D31 - Position reference (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>D31 - 位置给定 (高位)</translation>
     </message>
     <message>
         <source>D32 - Following error (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>D32 - 跟随误差 (低位)</translation>
     </message>
     <message>
         <source>D33 - Following error (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>D33 - 跟随误差 (高位)</translation>
     </message>
     <message>
         <source>D34 - Encoder position</source>
-        <translation type="unfinished"></translation>
+        <translation>D34 - 编码器位置</translation>
     </message>
     <message>
         <source>D35 - Absolute sensor position</source>
-        <translation type="unfinished"></translation>
+        <translation>D35 - 绝对值传感器位置</translation>
     </message>
     <message>
         <source>D36 - Electrical angle</source>
-        <translation type="unfinished"></translation>
+        <translation>D36 - 电角度</translation>
     </message>
     <message>
         <source>D37 - Frequency input</source>
-        <translation type="unfinished"></translation>
+        <translation>D37 - 频率输入</translation>
     </message>
     <message>
         <source>D38 - Simulated encoder counter</source>
-        <translation type="unfinished"></translation>
+        <translation>D38 - 模拟编码器计数</translation>
     </message>
     <message>
         <source>D39 - Alarm word</source>
-        <translation type="unfinished"></translation>
+        <translation>D39 - 报警字</translation>
     </message>
     <message>
         <source>D40 - Last alarm</source>
-        <translation type="unfinished"></translation>
+        <translation>D40 - 最近报警</translation>
     </message>
     <message>
         <source>D41 - Alarm history 1</source>
-        <translation type="unfinished"></translation>
+        <translation>D41 - 报警历史1</translation>
     </message>
     <message>
         <source>D42 - Alarm history 2</source>
-        <translation type="unfinished"></translation>
+        <translation>D42 - 报警历史2</translation>
     </message>
     <message>
         <source>D43 - Alarm history 3</source>
-        <translation type="unfinished"></translation>
+        <translation>D43 - 报警历史3</translation>
     </message>
     <message>
         <source>D44 - Alarm history 4</source>
-        <translation type="unfinished"></translation>
+        <translation>D44 - 报警历史4</translation>
     </message>
     <message>
         <source>D45 - Operating hours</source>
-        <translation type="unfinished"></translation>
+        <translation>D45 - 运行小时</translation>
     </message>
     <message>
         <source>D46 - Power-on hours</source>
-        <translation type="unfinished"></translation>
+        <translation>D46 - 上电小时</translation>
     </message>
     <message>
         <source>D47 - Active power</source>
-        <translation type="unfinished"></translation>
+        <translation>D47 - 有功功率</translation>
     </message>
     <message>
         <source>D48 - Energy (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>D48 - 电能 (低位)</translation>
     </message>
     <message>
         <source>D49 - Energy (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>D49 - 电能 (高位)</translation>
     </message>
     <message>
         <source>D50 - Switching frequency</source>
-        <translation type="unfinished"></translation>
+        <translation>D50 - 开关频率</translation>
     </message>
     <message>
         <source>D51 - Flux reference</source>
-        <translation type="unfinished"></translation>
+        <translation>D51 - 磁通给定</translation>
     </message>
     <message>
         <source>D52 - Magnetising current</source>
-        <translation type="unfinished"></translation>
+        <translation>D52 - 励磁电流</translation>
     </message>
     <message>
         <source>D53 - Field weakening level</source>
-        <translation type="unfinished"></translation>
+        <translation>D53 - 弱磁程度</translation>
     </message>
     <message>
         <source>D54 - Speed loop output</source>
-        <translation type="unfinished"></translation>
+        <translation>D54 - 速度环输出</translation>
     </message>
     <message>
         <source>D55 - Current loop output Id</source>
-        <translation type="unfinished"></translation>
+        <translation>D55 - 电流环输出 Id</translation>
     </message>
     <message>
         <source>D56 - Current loop output Iq</source>
-        <translation type="unfinished"></translation>
+        <translation>D56 - 电流环输出 Iq</translation>
     </message>
     <message>
         <source>D57 - Voltage Vd</source>
-        <translation type="unfinished"></translation>
+        <translation>D57 - 电压 Vd</translation>
     </message>
     <message>
         <source>D58 - Voltage Vq</source>
-        <translation type="unfinished"></translation>
+        <translation>D58 - 电压 Vq</translation>
     </message>
     <message>
         <source>D59 - Fieldbus state</source>
-        <translation type="unfinished"></translation>
+        <translation>D59 - 现场总线状态</translation>
     </message>
     <message>
         <source>D60 - Fieldbus errors</source>
-        <translation type="unfinished"></translation>
+        <translation>D60 - 现场总线错误</translation>
     </message>
     <message>
         <source>D61 - CAN bus state</source>
-        <translation type="unfinished"></translation>
+        <translation>D61 - CAN总线状态</translation>
     </message>
     <message>
         <source>D62 - CAN bus errors</source>
-        <translation type="unfinished"></translation>
+        <translation>D62 - CAN总线错误</translation>
     </message>
     <message>
         <source>D63 - Control Word</source>
-        <translation type="unfinished"></translation>
+        <translation>D63 - 控制字</translation>
     </message>
     <message>
         <source>D64 - Status  Word</source>
-        <translation type="unfinished"></translation>
+        <translation>D64 - 状态字</translation>
     </message>
     <message>
         <source>D65 - Modes of operation display</source>
-        <translation type="unfinished"></translation>
+        <translation>D65 - 运行模式显示</translation>
     </message>
     <message>
         <source>D66 - Application state</source>
-        <translation type="unfinished"></translation>
+        <translation>D66 - 应用状态</translation>
     </message>
     <message>
         <source>D67 - Cam state</source>
-        <translation type="unfinished"></translation>
+        <translation>D67 - 凸轮状态</translation>
     </message>
     <message>
         <source>D68 - Homing state</source>
-        <translation type="unfinished"></translation>
+        <translation>D68 - 回零状态</translation>
     </message>
     <message>
         <source>D69 - Touch probe state</source>
-        <translation type="unfinished"></translation>
+        <translation>D69 - 探针状态</translation>
     </message>
     <message>
         <source>D70 - Touch probe position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>D70 - 探针位置 (低位)</translation>
     </message>
     <message>
         <source>D71 - Touch probe position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>D71 - 探针位置 (高位)</translation>
     </message>
     <message>
         <source>D72 - Application revision</source>
-        <translation type="unfinished"></translation>
+        <translation>D72 - 应用修订版</translation>
     </message>
     <message>
         <source>D73 - Boot loader version</source>
-        <translation type="unfinished"></translation>
+        <translation>D73 - 引导程序版本</translation>
     </message>
     <message>
         <source>D74 - Logic version</source>
-        <translation type="unfinished"></translation>
+        <translation>D74 - 逻辑版本</translation>
     </message>
     <message>
         <source>D75 - Serial number (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>D75 - 序列号 (低位)</translation>
     </message>
     <message>
         <source>D76 - Serial number (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>D76 - 序列号 (高位)</translation>
     </message>
     <message>
         <source>D77 - Application cycle time</source>
-        <translation type="unfinished"></translation>
+        <translation>D77 - 应用周期时间</translation>
     </message>
     <message>
         <source>D78 - Maximum application cycle time</source>
-        <translation type="unfinished"></translation>
+        <translation>D78 - 最长应用周期时间</translation>
     </message>
     <message>
         <source>D79 - Speed loop cycle time</source>
-        <translation type="unfinished"></translation>
+        <translation>D79 - 速度环周期时间</translation>
     </message>
     <message>
         <source>D80 - Torque at standstill</source>
-        <translation type="unfinished"></translation>
+        <translation>D80 - 静止扭矩</translation>
     </message>
     <message>
         <source>D81 - Peak current</source>
-        <translation type="unfinished"></translation>
+        <translation>D81 - 峰值电流</translation>
     </message>
     <message>
         <source>D82 - Peak DC bus voltage</source>
-        <translation type="unfinished"></translation>
+        <translation>D82 - 直流母线峰值电压</translation>
     </message>
     <message>
         <source>D83 - Minimum DC bus voltage</source>
-        <translation type="unfinished"></translation>
+        <translation>D83 - 直流母线最低电压</translation>
     </message>
     <message>
         <source>D84 - Auto-tuning result</source>
-        <translation type="unfinished"></translation>
+        <translation>D84 - 自整定结果</translation>
     </message>
     <message>
         <source>D85 - Measured inertia</source>
-        <translation type="unfinished"></translation>
+        <translation>D85 - 实测惯量</translation>
     </message>
     <message>
         <source>D86 - Measured stator resistance</source>
-        <translation type="unfinished"></translation>
+        <translation>D86 - 实测定子电阻</translation>
     </message>
     <message>
         <source>D87 - Measured leakage inductance</source>
-        <translation type="unfinished"></translation>
+        <translation>D87 - 实测漏感</translation>
     </message>
     <message>
         <source>D88 - </source>
-        <translation type="unfinished"></translation>
+        <translation>D88 - </translation>
     </message>
     <message>
         <source>D89 - </source>
-        <translation type="unfinished"></translation>
+        <translation>D89 - </translation>
     </message>
     <message>
         <source>D90 - </source>
-        <translation type="unfinished"></translation>
+        <translation>D90 - </translation>
     </message>
     <message>
         <source>D91 - </source>
-        <translation type="unfinished"></translation>
+        <translation>D91 - </translation>
     </message>
     <message>
         <source>D92 - </source>
-        <translation type="unfinished"></translation>
+        <translation>D92 - </translation>
     </message>
     <message>
         <source>D93 - </source>
-        <translation type="unfinished"></translation>
+        <translation>D93 - </translation>
     </message>
     <message>
         <source>D94 - </source>
-        <translation type="unfinished"></translation>
+        <translation>D94 - </translation>
     </message>
     <message>
         <source>D95 - </source>
-        <translation type="unfinished"></translation>
+        <translation>D95 - </translation>
     </message>
     <message>
         <source>D96 - </source>
-        <translation type="unfinished"></translation>
+        <translation>D96 - </translation>
     </message>
     <message>
         <source>D97 - </source>
-        <translation type="unfinished"></translation>
+        <translation>D97 - </translation>
     </message>
     <message>
         <source>D98 - </source>
-        <translation type="unfinished"></translation>
+        <translation>D98 - </translation>
     </message>
     <message>
         <source>D99 - </source>
-        <translation type="unfinished"></translation>
+        <translation>D99 - </translation>
     </message>
     <message>
         <source>E00 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E00 - </translation>
     </message>
     <message>
         <source>E01 - Modes of operation</source>
-        <translation type="unfinished"></translation>
+        <translation>E01 - 运行模式</translation>
     </message>
     <message>
         <source>E02 - Target velocity (Low) </source>
-        <translation type="unfinished"></translation>
+        <translation>E02 - 目标速度 (低位) </translation>
     </message>
     <message>
         <source>E03 - Target velocity (High) </source>
-        <translation type="unfinished"></translation>
+        <translation>E03 - 目标速度 (高位) </translation>
     </message>
     <message>
         <source>E04 - Target position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E04 - 目标位置 (低位)</translation>
     </message>
     <message>
         <source>E05 - Target position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E05 - 目标位置 (高位)</translation>
     </message>
     <message>
         <source>E06 - Profile velocity (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E06 - 曲线速度 (低位)</translation>
     </message>
     <message>
         <source>E07 - Profile velocity (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E07 - 曲线速度 (高位)</translation>
     </message>
     <message>
         <source>E08 - Profile acceleration</source>
-        <translation type="unfinished"></translation>
+        <translation>E08 - 曲线加速度</translation>
     </message>
     <message>
         <source>E09 - Profile deceleration</source>
-        <translation type="unfinished"></translation>
+        <translation>E09 - 曲线减速度</translation>
     </message>
     <message>
         <source>E10 - Quick stop deceleration</source>
-        <translation type="unfinished"></translation>
+        <translation>E10 - 快速停止减速度</translation>
     </message>
     <message>
         <source>E11 - Target torque</source>
-        <translation type="unfinished"></translation>
+        <translation>E11 - 目标扭矩</translation>
     </message>
     <message>
         <source>E12 - Torque slope</source>
-        <translation type="unfinished"></translation>
+        <translation>E12 - 扭矩斜率</translation>
     </message>
     <message>
         <source>E13 - Maximum torque</source>
-        <translation type="unfinished"></translation>
+        <translation>E13 - 最大扭矩</translation>
     </message>
     <message>
         <source>E14 - Homing method</source>
-        <translation type="unfinished"></translation>
+        <translation>E14 - 回零方式</translation>
     </message>
     <message>
         <source>E15 - Homing speed fast</source>
-        <translation type="unfinished"></translation>
+        <translation>E15 - 回零快速</translation>
     </message>
     <message>
         <source>E16 - Homing speed slow</source>
-        <translation type="unfinished"></translation>
+        <translation>E16 - 回零慢速</translation>
     </message>
     <message>
         <source>E17 - Homing acceleration</source>
-        <translation type="unfinished"></translation>
+        <translation>E17 - 回零加速度</translation>
     </message>
     <message>
         <source>E18 - Home offset</source>
-        <translation type="unfinished"></translation>
+        <translation>E18 - 原点偏移</translation>
     </message>
     <message>
         <source>E19 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E19 - </translation>
     </message>
     <message>
         <source>E20 - Position window</source>
-        <translation type="unfinished"></translation>
+        <translation>E20 - 定位窗口</translation>
     </message>
     <message>
         <source>E21 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E21 - </translation>
     </message>
     <message>
         <source>E22 - Position window time</source>
-        <translation type="unfinished"></translation>
+        <translation>E22 - 定位窗口时间</translation>
     </message>
     <message>
         <source>E23 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E23 - </translation>
     </message>
     <message>
         <source>E24 - Following error window</source>
-        <translation type="unfinished"></translation>
+        <translation>E24 - 跟随误差窗口</translation>
     </message>
     <message>
         <source>E25 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E25 - </translation>
     </message>
     <message>
         <source>E26 - Following error time-out</source>
-        <translation type="unfinished"></translation>
+        <translation>E26 - 跟随误差超时</translation>
     </message>
     <message>
         <source>E27 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E27 - </translation>
     </message>
     <message>
         <source>E28 - Software position limit min (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E28 - 软件位置限位最小 (低位)</translation>
     </message>
     <message>
         <source>E29 - Software position limit min (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E29 - 软件位置限位最小 (高位)</translation>
     </message>
     <message>
         <source>E30 - Software position limit max (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E30 - 软件位置限位最大 (低位)</translation>
     </message>
     <message>
         <source>E31 - Software position limit max (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E31 - 软件位置限位最大 (高位)</translation>
     </message>
     <message>
         <source>E32 - Position factor numerator</source>
-        <translation type="unfinished"></translation>
+        <translation>E32 - 位置系数分子</translation>
     </message>
     <message>
         <source>E33 - Position factor denominator</source>
-        <translation type="unfinished"></translation>
+        <translation>E33 - 位置系数分母</translation>
     </message>
     <message>
         <source>E34 - Velocity factor numerator</source>
-        <translation type="unfinished"></translation>
+        <translation>E34 - 速度系数分子</translation>
     </message>
     <message>
         <source>E35 - Velocity factor denominator</source>
-        <translation type="unfinished"></translation>
+        <translation>E35 - 速度系数分母</translation>
     </message>
     <message>
         <source>E36 - Acceleration factor numerator</source>
-        <translation type="unfinished"></translation>
+        <translation>E36 - 加速度系数分子</translation>
     </message>
     <message>
         <source>E37 - Acceleration factor denominator</source>
-        <translation type="unfinished"></translation>
+        <translation>E37 - 加速度系数分母</translation>
     </message>
     <message>
         <source>E38 - Polarity</source>
-        <translation type="unfinished"></translation>
+        <translation>E38 - 极性</translation>
     </message>
     <message>
         <source>E39 - Interpolation period</source>
-        <translation type="unfinished"></translation>
+        <translation>E39 - 插补周期</translation>
     </message>
     <message>
         <source>E40 - Sync cycle time</source>
-        <translation type="unfinished"></translation>
+        <translation>E40 - 同步周期时间</translation>
     </message>
     <message>
         <source>E41 - Master axis selection</source>
-        <translation type="unfinished"></translation>
+        <translation>E41 - 主轴选择</translation>
     </message>
     <message>
         <source>E42 - Master scale numerator</source>
-        <translation type="unfinished"></translation>
+        <translation>E42 - 主轴比例分子</translation>
     </message>
     <message>
         <source>E43 - Master scale denominator</source>
-        <translation type="unfinished"></translation>
+        <translation>E43 - 主轴比例分母</translation>
     </message>
     <message>
         <source>E44 - Cam table selection</source>
-        <translation type="unfinished"></translation>
+        <translation>E44 - 凸轮表选择</translation>
     </message>
     <message>
         <source>E45 - Cam start mode</source>
-        <translation type="unfinished"></translation>
+        <translation>E45 - 凸轮启动模式</translation>
     </message>
     <message>
         <source>E46 - Cam stop mode</source>
-        <translation type="unfinished"></translation>
+        <translation>E46 - 凸轮停止模式</translation>
     </message>
     <message>
         <source>E47 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E47 - </translation>
     </message>
     <message>
         <source>E48 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E48 - </translation>
     </message>
     <message>
         <source>E49 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E49 - </translation>
     </message>
     <message>
         <source>E50 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E50 - </translation>
     </message>
     <message>
         <source>E51 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E51 - </translation>
     </message>
     <message>
         <source>E52 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E52 - </translation>
     </message>
     <message>
         <source>E53 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E53 - </translation>
     </message>
     <message>
         <source>E54 - Injection pressure scale</source>
-        <translation type="unfinished"></translation>
+        <translation>E54 - 注射压力比例</translation>
     </message>
     <message>
         <source>E55 - Injection pressure offset</source>
-        <translation type="unfinished"></translation>
+        <translation>E55 - 注射压力偏移</translation>
     </message>
     <message>
         <source>E56 - Pressure loop proportional gain</source>
-        <translation type="unfinished"></translation>
+        <translation>E56 - 压力环比例增益</translation>
     </message>
     <message>
         <source>E57 - Pressure loop integral time</source>
-        <translation type="unfinished"></translation>
+        <translation>E57 - 压力环积分时间</translation>
     </message>
     <message>
         <source>E58 - Pressure loop derivative time</source>
-        <translation type="unfinished"></translation>
+        <translation>E58 - 压力环微分时间</translation>
     </message>
     <message>
         <source>E59 - Pressure loop filter</source>
-        <translation type="unfinished"></translation>
+        <translation>E59 - 压力环滤波</translation>
     </message>
     <message>
         <source>E60 - Pressure limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E60 - 压力限制</translation>
     </message>
     <message>
         <source>E61 - Pressure reference ramp</source>
-        <translation type="unfinished"></translation>
+        <translation>E61 - 压力给定斜坡</translation>
     </message>
     <message>
         <source>E62 - Speed to pressure switch threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>E62 - 速度转压力切换阈值</translation>
     </message>
     <message>
         <source>E63 - Speed to pressure switch mode</source>
-        <translation type="unfinished"></translation>
+        <translation>E63 - 速度转压力切换模式</translation>
     </message>
     <message>
         <source>E64 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E64 - </translation>
     </message>
     <message>
         <source>E65 - Back pressure proportional gain</source>
-        <translation type="unfinished"></translation>
+        <translation>E65 - 背压比例增益</translation>
     </message>
     <message>
         <source>E66 - Back pressure integral time</source>
-        <translation type="unfinished"></translation>
+        <translation>E66 - 背压积分时间</translation>
     </message>
     <message>
         <source>E67 - Back pressure limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E67 - 背压限制</translation>
     </message>
     <message>
         <source>E68 - Screw speed limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E68 - 螺杆转速限制</translation>
     </message>
     <message>
         <source>E69 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E69 - </translation>
     </message>
     <message>
         <source>E70 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E70 - </translation>
     </message>
     <message>
         <source>E71 - Clamp force scale</source>
-        <translation type="unfinished"></translation>
+        <translation>E71 - 锁模力比例</translation>
     </message>
     <message>
         <source>E72 - Clamp force offset</source>
-        <translation type="unfinished"></translation>
+        <translation>E72 - 锁模力偏移</translation>
     </message>
     <message>
         <source>E73 - Mould protection torque</source>
-        <translation type="unfinished"></translation>
+        <translation>E73 - 模具保护扭矩</translation>
     </message>
     <message>
         <source>E74 - Mould protection position</source>
-        <translation type="unfinished"></translation>
+        <translation>E74 - 模具保护位置</translation>
     </message>
     <message>
         <source>E75 - Mould protection time</source>
-        <translation type="unfinished"></translation>
+        <translation>E75 - 模具保护时间</translation>
     </message>
     <message>
         <source>E76 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E76 - </translation>
     </message>
     <message>
         <source>E77 - Ejector force limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E77 - 顶针力限制</translation>
     </message>
     <message>
         <source>E78 - Ejector speed limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E78 - 顶针速度限制</translation>
     </message>
     <message>
         <source>E79 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E79 - </translation>
     </message>
     <message>
         <source>E80 - Analog pressure input selection</source>
-        <translation type="unfinished"></translation>
+        <translation>E80 - 模拟压力输入选择</translation>
     </message>
     <message>
         <source>E81 - Analog pressure input filter</source>
-        <translation type="unfinished"></translation>
+        <translation>E81 - 模拟压力输入滤波</translation>
     </message>
     <message>
         <source>E82 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E82 - </translation>
     </message>
     <message>
         <source>E83 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E83 - </translation>
     </message>
     <message>
         <source>E84 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E84 - </translation>
     </message>
     <message>
         <source>E85 - Master watchdog time</source>
-        <translation type="unfinished"></translation>
+        <translation>E85 - 主站看门狗时间</translation>
     </message>
     <message>
         <source>E86 - Application command word</source>
-        <translation type="unfinished"></translation>
+        <translation>E86 - 应用命令字</translation>
     </message>
     <message>
         <source>E87 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E87 - </translation>
     </message>
     <message>
         <source>E88 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E88 - </translation>
     </message>
     <message>
         <source>E89 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E89 - </translation>
     </message>
     <message>
         <source>E90 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E90 - </translation>
     </message>
     <message>
         <source>E91 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E91 - </translation>
     </message>
     <message>
         <source>E92 - Application status word</source>
-        <translation type="unfinished"></translation>
+        <translation>E92 - 应用状态字</translation>
     </message>
     <message>
         <source>E93 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E93 - </translation>
     </message>
     <message>
         <source>E94 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E94 - </translation>
     </message>
     <message>
         <source>E95 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E95 - </translation>
     </message>
     <message>
         <source>E96 - Application alarm word</source>
-        <translation type="unfinished"></translation>
+        <translation>E96 - 应用报警字</translation>
     </message>
     <message>
         <source>E97 - Application warning word</source>
-        <translation type="unfinished"></translation>
+        <translation>E97 - 应用警告字</translation>
     </message>
     <message>
         <source>E98 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E98 - </translation>
     </message>
     <message>
         <source>E99 - Init Paramiters From Master OK (0= Start-up)</source>
-        <translation type="unfinished"></translation>
+        <translation>E99 - 主站参数初始化完成 (0= 启动)</translation>
     </message>
     <message>
         <source>E100 - Control Word</source>
-        <translation type="unfinished"></translation>
+        <translation>E100 - 控制字</translation>
     </message>
     <message>
         <source>E101 - Status Word</source>
-        <translation type="unfinished"></translation>
+        <translation>E101 - 状态字</translation>
     </message>
     <message>
         <source>E102 - Application Revision History</source>
-        <translation type="unfinished"></translation>
+        <translation>E102 - 应用修订历史</translation>
     </message>
     <message>
         <source>E103 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E103 - </translation>
     </message>
     <message>
         <source>E104 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E104 - </translation>
     </message>
     <message>
         <source>E105 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E105 - </translation>
     </message>
     <message>
         <source>E106 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E106 - </translation>
     </message>
     <message>
         <source>E107 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E107 - </translation>
     </message>
     <message>
         <source>E108 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E108 - </translation>
     </message>
     <message>
         <source>E109 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E109 - </translation>
     </message>
     <message>
         <source>E110 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E110 - </translation>
     </message>
     <message>
         <source>E111 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E111 - </translation>
     </message>
     <message>
         <source>E112 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E112 - </translation>
     </message>
     <message>
         <source>E113 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E113 - </translation>
     </message>
     <message>
         <source>E114 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E114 - </translation>
     </message>
     <message>
         <source>E115 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E115 - </translation>
     </message>
     <message>
         <source>E116 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E116 - </translation>
     </message>
     <message>
         <source>E117 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E117 - </translation>
     </message>
     <message>
         <source>E118 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E118 - </translation>
     </message>
     <message>
         <source>E119 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E119 - </translation>
     </message>
     <message>
         <source>E120 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E120 - </translation>
     </message>
     <message>
         <source>E121 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E121 - </translation>
     </message>
     <message>
         <source>E122 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E122 - </translation>
     </message>
     <message>
         <source>E123 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E123 - </translation>
     </message>
     <message>
         <source>E124 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E124 - </translation>
     </message>
     <message>
         <source>E125 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E125 - </translation>
     </message>
     <message>
         <source>E126 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E126 - </translation>
     </message>
     <message>
         <source>E127 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E127 - </translation>
     </message>
     <message>
         <source>E128 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E128 - </translation>
     </message>
     <message>
         <source>E129 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E129 - </translation>
     </message>
     <message>
         <source>E130 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E130 - </translation>
     </message>
     <message>
         <source>E131 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E131 - </translation>
     </message>
     <message>
         <source>E132 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E132 - </translation>
     </message>
     <message>
         <source>E133 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E133 - </translation>
     </message>
     <message>
         <source>E134 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E134 - </translation>
     </message>
     <message>
         <source>E135 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E135 - </translation>
     </message>
     <message>
         <source>E136 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E136 - </translation>
     </message>
     <message>
         <source>E137 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E137 - </translation>
     </message>
     <message>
         <source>E138 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E138 - </translation>
     </message>
     <message>
         <source>E139 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E139 - </translation>
     </message>
     <message>
         <source>E140 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E140 - </translation>
     </message>
     <message>
         <source>E141 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E141 - </translation>
     </message>
     <message>
         <source>E142 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E142 - </translation>
     </message>
     <message>
         <source>E143 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E143 - </translation>
     </message>
     <message>
         <source>E144 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E144 - </translation>
     </message>
     <message>
         <source>E145 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E145 - </translation>
     </message>
     <message>
         <source>E146 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E146 - </translation>
     </message>
     <message>
         <source>E147 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E147 - </translation>
     </message>
     <message>
         <source>E148 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E148 - </translation>
     </message>
     <message>
         <source>E149 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E149 - </translation>
     </message>
     <message>
         <source>E150 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E150 - </translation>
     </message>
     <message>
         <source>E151 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E151 - </translation>
     </message>
     <message>
         <source>E152 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E152 - </translation>
     </message>
     <message>
         <source>E153 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E153 - </translation>
     </message>
     <message>
         <source>E154 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E154 - </translation>
     </message>
     <message>
         <source>E155 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E155 - </translation>
     </message>
     <message>
         <source>E156 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E156 - </translation>
     </message>
     <message>
         <source>E157 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E157 - </translation>
     </message>
     <message>
         <source>E158 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E158 - </translation>
     </message>
     <message>
         <source>E159 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E159 - </translation>
     </message>
     <message>
         <source>E160 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E160 - </translation>
     </message>
     <message>
         <source>E161 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E161 - </translation>
     </message>
     <message>
         <source>E162 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E162 - </translation>
     </message>
     <message>
         <source>E163 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E163 - </translation>
     </message>
     <message>
         <source>E164 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E164 - </translation>
     </message>
     <message>
         <source>E165 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E165 - </translation>
     </message>
     <message>
         <source>E166 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E166 - </translation>
     </message>
     <message>
         <source>E167 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E167 - </translation>
     </message>
     <message>
         <source>E168 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E168 - </translation>
     </message>
     <message>
         <source>E169 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E169 - </translation>
     </message>
     <message>
         <source>E170 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E170 - </translation>
     </message>
     <message>
         <source>E171 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E171 - </translation>
     </message>
     <message>
         <source>E172 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E172 - </translation>
     </message>
     <message>
         <source>E173 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E173 - </translation>
     </message>
     <message>
         <source>E174 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E174 - </translation>
     </message>
     <message>
         <source>E175 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E175 - </translation>
     </message>
     <message>
         <source>E176 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E176 - </translation>
     </message>
     <message>
         <source>E177 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E177 - </translation>
     </message>
     <message>
         <source>E178 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E178 - </translation>
     </message>
     <message>
         <source>E179 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E179 - </translation>
     </message>
     <message>
         <source>E180 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E180 - </translation>
     </message>
     <message>
         <source>E181 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E181 - </translation>
     </message>
     <message>
         <source>E182 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E182 - </translation>
     </message>
     <message>
         <source>E183 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E183 - </translation>
     </message>
     <message>
         <source>E184 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E184 - </translation>
     </message>
     <message>
         <source>E185 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E185 - </translation>
     </message>
     <message>
         <source>E186 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E186 - </translation>
     </message>
     <message>
         <source>E187 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E187 - </translation>
     </message>
     <message>
         <source>E188 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E188 - </translation>
     </message>
     <message>
         <source>E189 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E189 - </translation>
     </message>
     <message>
         <source>E190 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E190 - </translation>
     </message>
     <message>
         <source>E191 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E191 - </translation>
     </message>
     <message>
         <source>E192 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E192 - </translation>
     </message>
     <message>
         <source>E193 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E193 - </translation>
     </message>
     <message>
         <source>E194 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E194 - </translation>
     </message>
     <message>
         <source>E195 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E195 - </translation>
     </message>
     <message>
         <source>E196 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E196 - </translation>
     </message>
     <message>
         <source>E197 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E197 - </translation>
     </message>
     <message>
         <source>E198 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E198 - </translation>
     </message>
     <message>
         <source>E199 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E199 - </translation>
     </message>
     <message>
         <source>E200 - 0 Holding Cam Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E200 - 0 保压凸轮时间</translation>
     </message>
     <message>
         <source>E201 - 0 Holding Cam Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E201 - 0 保压凸轮压力</translation>
     </message>
     <message>
         <source>E202 - 1 Holding Cam Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E202 - 1 保压凸轮时间</translation>
     </message>
     <message>
         <source>E203 - 1 Holding Cam Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E203 - 1 保压凸轮压力</translation>
     </message>
     <message>
         <source>E204 - 2 Holding Cam Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E204 - 2 保压凸轮时间</translation>
     </message>
     <message>
         <source>E205 - 2 Holding Cam Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E205 - 2 保压凸轮压力</translation>
     </message>
     <message>
         <source>E206 - 3 Holding Cam Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E206 - 3 保压凸轮时间</translation>
     </message>
     <message>
         <source>E207 - 3 Holding Cam Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E207 - 3 保压凸轮压力</translation>
     </message>
     <message>
         <source>E208 - 4 Holding Cam Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E208 - 4 保压凸轮时间</translation>
     </message>
     <message>
         <source>E209 - 4 Holding Cam Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E209 - 4 保压凸轮压力</translation>
     </message>
     <message>
         <source>E210 - 5 Holding Cam Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E210 - 5 保压凸轮时间</translation>
     </message>
     <message>
         <source>E211 - 5 Holding Cam Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E211 - 5 保压凸轮压力</translation>
     </message>
     <message>
         <source>E212 - 6 Holding Cam Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E212 - 6 保压凸轮时间</translation>
     </message>
     <message>
         <source>E213 - 6 Holding Cam Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E213 - 6 保压凸轮压力</translation>
     </message>
     <message>
         <source>E214 - 7 Holding Cam Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E214 - 7 保压凸轮时间</translation>
     </message>
     <message>
         <source>E215 - 7 Holding Cam Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E215 - 7 保压凸轮压力</translation>
     </message>
     <message>
         <source>E216 - 8 Holding Cam Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E216 - 8 保压凸轮时间</translation>
     </message>
     <message>
         <source>E217 - 8 Holding Cam Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E217 - 8 保压凸轮压力</translation>
     </message>
     <message>
         <source>E218 - 9 Holding Cam Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E218 - 9 保压凸轮时间</translation>
     </message>
     <message>
         <source>E219 - 9 Holding Cam Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E219 - 9 保压凸轮压力</translation>
     </message>
     <message>
         <source>E220 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E220 - </translation>
     </message>
     <message>
         <source>E221 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E221 - </translation>
     </message>
     <message>
         <source>E222 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E222 - </translation>
     </message>
     <message>
         <source>E223 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E223 - </translation>
     </message>
     <message>
         <source>E224 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E224 - </translation>
     </message>
     <message>
         <source>E225 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E225 - </translation>
     </message>
     <message>
         <source>E226 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E226 - </translation>
     </message>
     <message>
         <source>E227 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E227 - </translation>
     </message>
     <message>
         <source>E228 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E228 - </translation>
     </message>
     <message>
         <source>E229 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E229 - </translation>
     </message>
     <message>
         <source>E230 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E230 - </translation>
     </message>
     <message>
         <source>E231 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E231 - </translation>
     </message>
     <message>
         <source>E232 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E232 - </translation>
     </message>
     <message>
         <source>E233 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E233 - </translation>
     </message>
     <message>
         <source>E234 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E234 - </translation>
     </message>
     <message>
         <source>E235 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E235 - </translation>
     </message>
     <message>
         <source>E236 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E236 - </translation>
     </message>
     <message>
         <source>E237 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E237 - </translation>
     </message>
     <message>
         <source>E238 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E238 - </translation>
     </message>
     <message>
         <source>E239 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E239 - </translation>
     </message>
     <message>
         <source>E240 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E240 - </translation>
     </message>
     <message>
         <source>E241 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E241 - </translation>
     </message>
     <message>
         <source>E242 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E242 - </translation>
     </message>
     <message>
         <source>E243 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E243 - </translation>
     </message>
     <message>
         <source>E244 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E244 - </translation>
     </message>
     <message>
         <source>E245 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E245 - </translation>
     </message>
     <message>
         <source>E246 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E246 - </translation>
     </message>
     <message>
         <source>E247 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E247 - </translation>
     </message>
     <message>
         <source>E248 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E248 - </translation>
     </message>
     <message>
         <source>E249 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E249 - </translation>
     </message>
     <message>
         <source>E250 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E250 - </translation>
     </message>
     <message>
         <source>E251 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E251 - </translation>
     </message>
     <message>
         <source>E252 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E252 - </translation>
     </message>
     <message>
         <source>E253 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E253 - </translation>
     </message>
     <message>
         <source>E254 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E254 - </translation>
     </message>
     <message>
         <source>E255 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E255 - </translation>
     </message>
     <message>
         <source>E256 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E256 - </translation>
     </message>
     <message>
         <source>E257 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E257 - </translation>
     </message>
     <message>
         <source>E258 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E258 - </translation>
     </message>
     <message>
         <source>E259 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E259 - </translation>
     </message>
     <message>
         <source>E260 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E260 - </translation>
     </message>
     <message>
         <source>E261 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E261 - </translation>
     </message>
     <message>
         <source>E262 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E262 - </translation>
     </message>
     <message>
         <source>E263 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E263 - </translation>
     </message>
     <message>
         <source>E264 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E264 - </translation>
     </message>
     <message>
         <source>E265 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E265 - </translation>
     </message>
     <message>
         <source>E266 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E266 - </translation>
     </message>
     <message>
         <source>E267 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E267 - </translation>
     </message>
     <message>
         <source>E268 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E268 - </translation>
     </message>
     <message>
         <source>E269 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E269 - </translation>
     </message>
     <message>
         <source>E270 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E270 - </translation>
     </message>
     <message>
         <source>E271 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E271 - </translation>
     </message>
     <message>
         <source>E272 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E272 - </translation>
     </message>
     <message>
         <source>E273 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E273 - </translation>
     </message>
     <message>
         <source>E274 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E274 - </translation>
     </message>
     <message>
         <source>E275 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E275 - </translation>
     </message>
     <message>
         <source>E276 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E276 - </translation>
     </message>
     <message>
         <source>E277 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E277 - </translation>
     </message>
     <message>
         <source>E278 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E278 - </translation>
     </message>
     <message>
         <source>E279 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E279 - </translation>
     </message>
     <message>
         <source>E280 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E280 - </translation>
     </message>
     <message>
         <source>E281 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E281 - </translation>
     </message>
     <message>
         <source>E282 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E282 - </translation>
     </message>
     <message>
         <source>E283 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E283 - </translation>
     </message>
     <message>
         <source>E284 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E284 - </translation>
     </message>
     <message>
         <source>E285 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E285 - </translation>
     </message>
     <message>
         <source>E286 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E286 - </translation>
     </message>
     <message>
         <source>E287 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E287 - </translation>
     </message>
     <message>
         <source>E288 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E288 - </translation>
     </message>
     <message>
         <source>E289 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E289 - </translation>
     </message>
     <message>
         <source>E290 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E290 - </translation>
     </message>
     <message>
         <source>E291 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E291 - </translation>
     </message>
     <message>
         <source>E292 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E292 - </translation>
     </message>
     <message>
         <source>E293 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E293 - </translation>
     </message>
     <message>
         <source>E294 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E294 - </translation>
     </message>
     <message>
         <source>E295 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E295 - </translation>
     </message>
     <message>
         <source>E296 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E296 - </translation>
     </message>
     <message>
         <source>E297 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E297 - </translation>
     </message>
     <message>
         <source>E298 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E298 - </translation>
     </message>
     <message>
         <source>E299 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E299 - </translation>
     </message>
     <message>
         <source>E300 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E300 - </translation>
     </message>
     <message>
         <source>E301 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E301 - </translation>
     </message>
     <message>
         <source>E302 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E302 - </translation>
     </message>
     <message>
         <source>E303 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E303 - </translation>
     </message>
     <message>
         <source>E304 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E304 - </translation>
     </message>
     <message>
         <source>E305 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E305 - </translation>
     </message>
     <message>
         <source>E306 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E306 - </translation>
     </message>
     <message>
         <source>E307 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E307 - </translation>
     </message>
     <message>
         <source>E308 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E308 - </translation>
     </message>
     <message>
         <source>E309 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E309 - </translation>
     </message>
     <message>
         <source>E310 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E310 - </translation>
     </message>
     <message>
         <source>E311 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E311 - </translation>
     </message>
     <message>
         <source>E312 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E312 - </translation>
     </message>
     <message>
         <source>E313 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E313 - </translation>
     </message>
     <message>
         <source>E314 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E314 - </translation>
     </message>
     <message>
         <source>E315 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E315 - </translation>
     </message>
     <message>
         <source>E316 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E316 - </translation>
     </message>
     <message>
         <source>E317 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E317 - </translation>
     </message>
     <message>
         <source>E318 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E318 - </translation>
     </message>
     <message>
         <source>E319 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E319 - </translation>
     </message>
     <message>
         <source>E320 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E320 - </translation>
     </message>
     <message>
         <source>E321 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E321 - </translation>
     </message>
     <message>
         <source>E322 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E322 - </translation>
     </message>
     <message>
         <source>E323 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E323 - </translation>
     </message>
     <message>
         <source>E324 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E324 - </translation>
     </message>
     <message>
         <source>E325 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E325 - </translation>
     </message>
     <message>
         <source>E326 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E326 - </translation>
     </message>
     <message>
         <source>E327 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E327 - </translation>
     </message>
     <message>
         <source>E328 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E328 - </translation>
     </message>
     <message>
         <source>E329 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E329 - </translation>
     </message>
     <message>
         <source>E330 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E330 - </translation>
     </message>
     <message>
         <source>E331 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E331 - </translation>
     </message>
     <message>
         <source>E332 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E332 - </translation>
     </message>
     <message>
         <source>E333 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E333 - </translation>
     </message>
     <message>
         <source>E334 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E334 - </translation>
     </message>
     <message>
         <source>E335 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E335 - </translation>
     </message>
     <message>
         <source>E336 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E336 - </translation>
     </message>
     <message>
         <source>E337 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E337 - </translation>
     </message>
     <message>
         <source>E338 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E338 - </translation>
     </message>
     <message>
         <source>E339 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E339 - </translation>
     </message>
     <message>
         <source>E340 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E340 - </translation>
     </message>
     <message>
         <source>E341 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E341 - </translation>
     </message>
     <message>
         <source>E342 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E342 - </translation>
     </message>
     <message>
         <source>E343 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E343 - </translation>
     </message>
     <message>
         <source>E344 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E344 - </translation>
     </message>
     <message>
         <source>E345 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E345 - </translation>
     </message>
     <message>
         <source>E346 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E346 - </translation>
     </message>
     <message>
         <source>E347 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E347 - </translation>
     </message>
     <message>
         <source>E348 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E348 - </translation>
     </message>
     <message>
         <source>E349 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E349 - </translation>
     </message>
     <message>
         <source>E350 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E350 - </translation>
     </message>
     <message>
         <source>E351 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E351 - </translation>
     </message>
     <message>
         <source>E352 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E352 - </translation>
     </message>
     <message>
         <source>E353 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E353 - </translation>
     </message>
     <message>
         <source>E354 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E354 - </translation>
     </message>
     <message>
         <source>E355 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E355 - </translation>
     </message>
     <message>
         <source>E356 - 0 Positive Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E356 - 0 正向曲线目标位置</translation>
     </message>
     <message>
         <source>E357 - 0 Positive Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E357 - 0 正向曲线切换速度</translation>
     </message>
     <message>
         <source>E358 - 1 Positive Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E358 - 1 正向曲线目标位置</translation>
     </message>
     <message>
         <source>E359 - 1 Positive Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E359 - 1 正向曲线切换速度</translation>
     </message>
     <message>
         <source>E360 - 2 Positive Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E360 - 2 正向曲线目标位置</translation>
     </message>
     <message>
         <source>E361 - 2 Positive Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E361 - 2 正向曲线切换速度</translation>
     </message>
     <message>
         <source>E362 - 3 Positive Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E362 - 3 正向曲线目标位置</translation>
     </message>
     <message>
         <source>E363 - 3 Positive Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E363 - 3 正向曲线切换速度</translation>
     </message>
     <message>
         <source>E364 - 4 Positive Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E364 - 4 正向曲线目标位置</translation>
     </message>
     <message>
         <source>E365 - 4 Positive Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E365 - 4 正向曲线切换速度</translation>
     </message>
     <message>
         <source>E366 - 5 Positive Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E366 - 5 正向曲线目标位置</translation>
     </message>
     <message>
         <source>E367 - 5 Positive Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E367 - 5 正向曲线切换速度</translation>
     </message>
     <message>
         <source>E368 - 6 Positive Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E368 - 6 正向曲线目标位置</translation>
     </message>
     <message>
         <source>E369 - 6 Positive Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E369 - 6 正向曲线切换速度</translation>
     </message>
     <message>
         <source>E370 - 7 Positive Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E370 - 7 正向曲线目标位置</translation>
     </message>
     <message>
         <source>E371 - 7 Positive Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E371 - 7 正向曲线切换速度</translation>
     </message>
     <message>
         <source>E372 - 8 Positive Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E372 - 8 正向曲线目标位置</translation>
     </message>
     <message>
         <source>E373 - 8 Positive Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E373 - 8 正向曲线切换速度</translation>
     </message>
     <message>
         <source>E374 - 9 Positive Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E374 - 9 正向曲线目标位置</translation>
     </message>
     <message>
         <source>E375 - 9 Positive Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E375 - 9 正向曲线切换速度</translation>
     </message>
     <message>
         <source>E376 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E376 - </translation>
     </message>
     <message>
         <source>E377 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E377 - </translation>
     </message>
     <message>
         <source>E378 - 0 Negative Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E378 - 0 负向曲线目标位置</translation>
     </message>
     <message>
         <source>E379 - 0 Negative Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E379 - 0 负向曲线切换速度</translation>
     </message>
     <message>
         <source>E380 - 1 Negative Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E380 - 1 负向曲线目标位置</translation>
     </message>
     <message>
         <source>E381 - 1 Negative Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E381 - 1 负向曲线切换速度</translation>
     </message>
     <message>
         <source>E382 - 2 Negative Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E382 - 2 负向曲线目标位置</translation>
     </message>
     <message>
         <source>E383 - 2 Negative Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E383 - 2 负向曲线切换速度</translation>
     </message>
     <message>
         <source>E384 - 3 Negative Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E384 - 3 负向曲线目标位置</translation>
     </message>
     <message>
         <source>E385 - 3 Negative Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E385 - 3 负向曲线切换速度</translation>
     </message>
     <message>
         <source>E386 - 4 Negative Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E386 - 4 负向曲线目标位置</translation>
     </message>
     <message>
         <source>E387 - 4 Negative Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E387 - 4 负向曲线切换速度</translation>
     </message>
     <message>
         <source>E388 - 5 Negative Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E388 - 5 负向曲线目标位置</translation>
     </message>
     <message>
         <source>E389 - 5 Negative Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E389 - 5 负向曲线切换速度</translation>
     </message>
     <message>
         <source>E390 - 6 Negative Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E390 - 6 负向曲线目标位置</translation>
     </message>
     <message>
         <source>E391 - 6 Negative Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E391 - 6 负向曲线切换速度</translation>
     </message>
     <message>
         <source>E392 - 7 Negative Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E392 - 7 负向曲线目标位置</translation>
     </message>
     <message>
         <source>E393 - 7 Negative Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E393 - 7 负向曲线切换速度</translation>
     </message>
     <message>
         <source>E394 - 8 Negative Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E394 - 8 负向曲线目标位置</translation>
     </message>
     <message>
         <source>E395 - 8 Negative Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E395 - 8 负向曲线切换速度</translation>
     </message>
     <message>
         <source>E396 - 9 Negative Profile Position Target</source>
-        <translation type="unfinished"></translation>
+        <translation>E396 - 9 负向曲线目标位置</translation>
     </message>
     <message>
         <source>E397 - 9 Negative Profile Change Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E397 - 9 负向曲线切换速度</translation>
     </message>
     <message>
         <source>E398 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E398 - </translation>
     </message>
     <message>
         <source>E399 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E399 - </translation>
     </message>
     <message>
         <source>E400 - 0 Profile Torque Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E400 - 0 曲线扭矩限制</translation>
     </message>
     <message>
         <source>E401 - 0 Profile Torque Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E401 - 0 曲线扭矩位置</translation>
     </message>
     <message>
         <source>E402 - 1 Profile Torque Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E402 - 1 曲线扭矩限制</translation>
     </message>
     <message>
         <source>E403 - 1 Profile Torque Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E403 - 1 曲线扭矩位置</translation>
     </message>
     <message>
         <source>E404 - 2 Profile Torque Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E404 - 2 曲线扭矩限制</translation>
     </message>
     <message>
         <source>E405 - 2 Profile Torque Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E405 - 2 曲线扭矩位置</translation>
     </message>
     <message>
         <source>E406 - 3 Profile Torque Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E406 - 3 曲线扭矩限制</translation>
     </message>
     <message>
         <source>E407 - 3 Profile Torque Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E407 - 3 曲线扭矩位置</translation>
     </message>
     <message>
         <source>E408 - 4 Profile Torque Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E408 - 4 曲线扭矩限制</translation>
     </message>
     <message>
         <source>E409 - 4 Profile Torque Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E409 - 4 曲线扭矩位置</translation>
     </message>
     <message>
         <source>E410 - 5 Profile Torque Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E410 - 5 曲线扭矩限制</translation>
     </message>
     <message>
         <source>E411 - 5 Profile Torque Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E411 - 5 曲线扭矩位置</translation>
     </message>
     <message>
         <source>E412 - 6 Profile Torque Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E412 - 6 曲线扭矩限制</translation>
     </message>
     <message>
         <source>E413 - 6 Profile Torque Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E413 - 6 曲线扭矩位置</translation>
     </message>
     <message>
         <source>E414 - 7 Profile Torque Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E414 - 7 曲线扭矩限制</translation>
     </message>
     <message>
         <source>E415 - 7 Profile Torque Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E415 - 7 曲线扭矩位置</translation>
     </message>
     <message>
         <source>E416 - 8 Profile Torque Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E416 - 8 曲线扭矩限制</translation>
     </message>
     <message>
         <source>E417 - 8 Profile Torque Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E417 - 8 曲线扭矩位置</translation>
     </message>
     <message>
         <source>E418 - 9 Profile Torque Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E418 - 9 曲线扭矩限制</translation>
     </message>
     <message>
         <source>E419 - 9 Profile Torque Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E419 - 9 曲线扭矩位置</translation>
     </message>
     <message>
         <source>E420 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E420 - </translation>
     </message>
     <message>
         <source>E421 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E421 - </translation>
     </message>
     <message>
         <source>E422 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E422 - </translation>
     </message>
     <message>
         <source>E423 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E423 - </translation>
     </message>
     <message>
         <source>E424 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E424 - </translation>
     </message>
     <message>
         <source>E425 - 0 Profile Acceleration Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E425 - 0 曲线加速时间</translation>
     </message>
     <message>
         <source>E426 - 1 Profile Acceleration Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E426 - 1 曲线加速时间</translation>
     </message>
     <message>
         <source>E427 - 2 Profile Acceleration Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E427 - 2 曲线加速时间</translation>
     </message>
     <message>
         <source>E428 - 3 Profile Acceleration Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E428 - 3 曲线加速时间</translation>
     </message>
     <message>
         <source>E429 - 4 Profile Acceleration Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E429 - 4 曲线加速时间</translation>
     </message>
     <message>
         <source>E430 - 5 Profile Acceleration Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E430 - 5 曲线加速时间</translation>
     </message>
     <message>
         <source>E431 - 6 Profile Acceleration Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E431 - 6 曲线加速时间</translation>
     </message>
     <message>
         <source>E432 - 7 Profile Acceleration Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E432 - 7 曲线加速时间</translation>
     </message>
     <message>
         <source>E433 - 8 Profile Acceleration Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E433 - 8 曲线加速时间</translation>
     </message>
     <message>
         <source>E434 - 9 Profile Acceleration Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E434 - 9 曲线加速时间</translation>
     </message>
     <message>
         <source>E435 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E435 - </translation>
     </message>
     <message>
         <source>E436 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E436 - </translation>
     </message>
     <message>
         <source>E437 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E437 - </translation>
     </message>
     <message>
         <source>E438 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E438 - </translation>
     </message>
     <message>
         <source>E439 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E439 - </translation>
     </message>
     <message>
         <source>E440 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E440 - </translation>
     </message>
     <message>
         <source>E441 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E441 - </translation>
     </message>
     <message>
         <source>E442 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E442 - </translation>
     </message>
     <message>
         <source>E443 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E443 - </translation>
     </message>
     <message>
         <source>E444 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E444 - </translation>
     </message>
     <message>
         <source>E445 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E445 - </translation>
     </message>
     <message>
         <source>E446 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E446 - </translation>
     </message>
     <message>
         <source>E447 - Profile Steps Number</source>
-        <translation type="unfinished"></translation>
+        <translation>E447 - 曲线段数</translation>
     </message>
     <message>
         <source>E448 - Profile Start Position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E448 - 曲线起始位置 (低位)</translation>
     </message>
     <message>
         <source>E449 - Profile Start Position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E449 - 曲线起始位置 (高位)</translation>
     </message>
     <message>
         <source>E450 - Profile End Position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E450 - 曲线终止位置 (低位)</translation>
     </message>
     <message>
         <source>E451 - Profile End Position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E451 - 曲线终止位置 (高位)</translation>
     </message>
     <message>
         <source>E452 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E452 - </translation>
     </message>
     <message>
         <source>E453 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E453 - </translation>
     </message>
     <message>
         <source>E454 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E454 - </translation>
     </message>
     <message>
         <source>E455 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E455 - </translation>
     </message>
     <message>
         <source>E456 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E456 - </translation>
     </message>
     <message>
         <source>E457 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E457 - </translation>
     </message>
     <message>
         <source>E458 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E458 - </translation>
     </message>
     <message>
         <source>E459 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E459 - </translation>
     </message>
     <message>
         <source>E460 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E460 - </translation>
     </message>
     <message>
         <source>E461 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E461 - </translation>
     </message>
     <message>
         <source>E462 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E462 - </translation>
     </message>
     <message>
         <source>E463 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E463 - </translation>
     </message>
     <message>
         <source>E464 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E464 - </translation>
     </message>
     <message>
         <source>E465 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E465 - </translation>
     </message>
     <message>
         <source>E466 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E466 - </translation>
     </message>
     <message>
         <source>E467 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E467 - </translation>
     </message>
     <message>
         <source>E468 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E468 - </translation>
     </message>
     <message>
         <source>E469 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E469 - </translation>
     </message>
     <message>
         <source>E470 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E470 - </translation>
     </message>
     <message>
         <source>E471 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E471 - </translation>
     </message>
     <message>
         <source>E472 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E472 - </translation>
     </message>
     <message>
         <source>E473 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E473 - </translation>
     </message>
     <message>
         <source>E474 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E474 - </translation>
     </message>
     <message>
         <source>E475 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E475 - </translation>
     </message>
     <message>
         <source>E476 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E476 - </translation>
     </message>
     <message>
         <source>E477 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E477 - </translation>
     </message>
     <message>
         <source>E478 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E478 - </translation>
     </message>
     <message>
         <source>E479 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E479 - </translation>
     </message>
     <message>
         <source>E480 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E480 - </translation>
     </message>
     <message>
         <source>E481 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E481 - </translation>
     </message>
     <message>
         <source>E482 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E482 - </translation>
     </message>
     <message>
         <source>E483 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E483 - </translation>
     </message>
     <message>
         <source>E484 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E484 - </translation>
     </message>
     <message>
         <source>E485 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E485 - </translation>
     </message>
     <message>
         <source>E486 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E486 - </translation>
     </message>
     <message>
         <source>E487 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E487 - </translation>
     </message>
     <message>
         <source>E488 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E488 - </translation>
     </message>
     <message>
         <source>E489 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E489 - </translation>
     </message>
     <message>
         <source>E490 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E490 - </translation>
     </message>
     <message>
         <source>E491 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E491 - </translation>
     </message>
     <message>
         <source>E492 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E492 - </translation>
     </message>
     <message>
         <source>E493 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E493 - </translation>
     </message>
     <message>
         <source>E494 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E494 - </translation>
     </message>
     <message>
         <source>E495 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E495 - </translation>
     </message>
     <message>
         <source>E496 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E496 - </translation>
     </message>
     <message>
         <source>E497 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E497 - </translation>
     </message>
     <message>
         <source>E498 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E498 - </translation>
     </message>
     <message>
         <source>E499 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E499 - </translation>
     </message>
     <message>
         <source>E500 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E500 - </translation>
     </message>
     <message>
         <source>E501 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E501 - </translation>
     </message>
     <message>
         <source>E502 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E502 - </translation>
     </message>
     <message>
         <source>E503 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E503 - </translation>
     </message>
     <message>
         <source>E504 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E504 - </translation>
     </message>
     <message>
         <source>E505 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E505 - </translation>
     </message>
     <message>
         <source>E506 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E506 - </translation>
     </message>
     <message>
         <source>E507 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E507 - </translation>
     </message>
     <message>
         <source>E508 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E508 - </translation>
     </message>
     <message>
         <source>E509 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E509 - </translation>
     </message>
     <message>
         <source>E510 - Cam Master Position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E510 - 凸轮主轴位置 (低位)</translation>
     </message>
     <message>
         <source>E511 - Cam Master Position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E511 - 凸轮主轴位置 (高位)</translation>
     </message>
     <message>
         <source>E512 - 0 Cam Point Position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E512 - 0 凸轮点位置 (低位)</translation>
     </message>
     <message>
         <source>E513 - 0 Cam Point Position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E513 - 0 凸轮点位置 (高位)</translation>
     </message>
     <message>
         <source>E514 - 1 Cam Point Position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E514 - 1 凸轮点位置 (低位)</translation>
     </message>
     <message>
         <source>E515 - 1 Cam Point Position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E515 - 1 凸轮点位置 (高位)</translation>
     </message>
     <message>
         <source>E516 - 2 Cam Point Position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E516 - 2 凸轮点位置 (低位)</translation>
     </message>
     <message>
         <source>E517 - 2 Cam Point Position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E517 - 2 凸轮点位置 (高位)</translation>
     </message>
     <message>
         <source>E518 - 3 Cam Point Position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E518 - 3 凸轮点位置 (低位)</translation>
     </message>
     <message>
         <source>E519 - 3 Cam Point Position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E519 - 3 凸轮点位置 (高位)</translation>
     </message>
     <message>
         <source>E520 - 4 Cam Point Position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E520 - 4 凸轮点位置 (低位)</translation>
     </message>
     <message>
         <source>E521 - 4 Cam Point Position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E521 - 4 凸轮点位置 (高位)</translation>
     </message>
     <message>
         <source>E522 - 5 Cam Point Position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E522 - 5 凸轮点位置 (低位)</translation>
     </message>
     <message>
         <source>E523 - 5 Cam Point Position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E523 - 5 凸轮点位置 (高位)</translation>
     </message>
     <message>
         <source>E524 - 6 Cam Point Position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E524 - 6 凸轮点位置 (低位)</translation>
     </message>
     <message>
         <source>E525 - 6 Cam Point Position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E525 - 6 凸轮点位置 (高位)</translation>
     </message>
     <message>
         <source>E526 - 7 Cam Point Position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E526 - 7 凸轮点位置 (低位)</translation>
     </message>
     <message>
         <source>E527 - 7 Cam Point Position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E527 - 7 凸轮点位置 (高位)</translation>
     </message>
     <message>
         <source>E528 - 8 Cam Point Position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E528 - 8 凸轮点位置 (低位)</translation>
     </message>
     <message>
         <source>E529 - 8 Cam Point Position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E529 - 8 凸轮点位置 (高位)</translation>
     </message>
     <message>
         <source>E530 - 9 Cam Point Position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E530 - 9 凸轮点位置 (低位)</translation>
     </message>
     <message>
         <source>E531 - 9 Cam Point Position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E531 - 9 凸轮点位置 (高位)</translation>
     </message>
     <message>
         <source>E532 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E532 - </translation>
     </message>
     <message>
         <source>E533 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E533 - </translation>
     </message>
     <message>
         <source>E534 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E534 - </translation>
     </message>
     <message>
         <source>E535 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E535 - </translation>
     </message>
     <message>
         <source>E536 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E536 - </translation>
     </message>
     <message>
         <source>E537 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E537 - </translation>
     </message>
     <message>
         <source>E538 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E538 - </translation>
     </message>
     <message>
         <source>E539 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E539 - </translation>
     </message>
     <message>
         <source>E540 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E540 - </translation>
     </message>
     <message>
         <source>E541 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E541 - </translation>
     </message>
     <message>
         <source>E542 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E542 - </translation>
     </message>
     <message>
         <source>E543 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E543 - </translation>
     </message>
     <message>
         <source>E544 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E544 - </translation>
     </message>
     <message>
         <source>E545 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E545 - </translation>
     </message>
     <message>
         <source>E546 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E546 - </translation>
     </message>
     <message>
         <source>E547 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E547 - </translation>
     </message>
     <message>
         <source>E548 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E548 - </translation>
     </message>
     <message>
         <source>E549 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E549 - </translation>
     </message>
     <message>
         <source>E550 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E550 - </translation>
     </message>
     <message>
         <source>E551 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E551 - </translation>
     </message>
     <message>
         <source>E552 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E552 - </translation>
     </message>
     <message>
         <source>E553 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E553 - </translation>
     </message>
     <message>
         <source>E554 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E554 - </translation>
     </message>
     <message>
         <source>E555 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E555 - </translation>
     </message>
     <message>
         <source>E556 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E556 - </translation>
     </message>
     <message>
         <source>E557 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E557 - </translation>
     </message>
     <message>
         <source>E558 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E558 - </translation>
     </message>
     <message>
         <source>E559 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E559 - </translation>
     </message>
     <message>
         <source>E560 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E560 - </translation>
     </message>
     <message>
         <source>E561 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E561 - </translation>
     </message>
     <message>
         <source>E562 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E562 - </translation>
     </message>
     <message>
         <source>E563 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E563 - </translation>
     </message>
     <message>
         <source>E564 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E564 - </translation>
     </message>
     <message>
         <source>E565 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E565 - </translation>
     </message>
     <message>
         <source>E566 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E566 - </translation>
     </message>
     <message>
         <source>E567 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E567 - </translation>
     </message>
     <message>
         <source>E568 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E568 - </translation>
     </message>
     <message>
         <source>E569 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E569 - </translation>
     </message>
     <message>
         <source>E570 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E570 - </translation>
     </message>
     <message>
         <source>E571 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E571 - </translation>
     </message>
     <message>
         <source>E572 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E572 - </translation>
     </message>
     <message>
         <source>E573 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E573 - </translation>
     </message>
     <message>
         <source>E574 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E574 - </translation>
     </message>
     <message>
         <source>E575 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E575 - </translation>
     </message>
     <message>
         <source>E576 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E576 - </translation>
     </message>
     <message>
         <source>E577 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E577 - </translation>
     </message>
     <message>
         <source>E578 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E578 - </translation>
     </message>
     <message>
         <source>E579 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E579 - </translation>
     </message>
     <message>
         <source>E580 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E580 - </translation>
     </message>
     <message>
         <source>E581 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E581 - </translation>
     </message>
     <message>
         <source>E582 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E582 - </translation>
     </message>
     <message>
         <source>E583 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E583 - </translation>
     </message>
     <message>
         <source>E584 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E584 - </translation>
     </message>
     <message>
         <source>E585 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E585 - </translation>
     </message>
     <message>
         <source>E586 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E586 - </translation>
     </message>
     <message>
         <source>E587 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E587 - </translation>
     </message>
     <message>
         <source>E588 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E588 - </translation>
     </message>
     <message>
         <source>E589 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E589 - </translation>
     </message>
     <message>
         <source>E590 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E590 - </translation>
     </message>
     <message>
         <source>E591 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E591 - </translation>
     </message>
     <message>
         <source>E592 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E592 - </translation>
     </message>
     <message>
         <source>E593 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E593 - </translation>
     </message>
     <message>
         <source>E594 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E594 - </translation>
     </message>
     <message>
         <source>E595 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E595 - </translation>
     </message>
     <message>
         <source>E596 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E596 - </translation>
     </message>
     <message>
         <source>E597 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E597 - </translation>
     </message>
     <message>
         <source>E598 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E598 - </translation>
     </message>
     <message>
         <source>E599 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E599 - </translation>
     </message>
     <message>
         <source>E600 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E600 - </translation>
     </message>
     <message>
         <source>E601 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E601 - </translation>
     </message>
     <message>
         <source>E602 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E602 - </translation>
     </message>
     <message>
         <source>E603 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E603 - </translation>
     </message>
     <message>
         <source>E604 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E604 - </translation>
     </message>
     <message>
         <source>E605 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E605 - </translation>
     </message>
     <message>
         <source>E606 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E606 - </translation>
     </message>
     <message>
         <source>E607 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E607 - </translation>
     </message>
     <message>
         <source>E608 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E608 - </translation>
     </message>
     <message>
         <source>E609 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E609 - </translation>
     </message>
     <message>
         <source>E610 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E610 - </translation>
     </message>
     <message>
         <source>E611 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E611 - </translation>
     </message>
     <message>
         <source>E612 - 0 Dosing Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E612 - 0 储料曲线速度</translation>
     </message>
     <message>
         <source>E613 - 0 Dosing Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E613 - 0 储料曲线位置</translation>
     </message>
     <message>
         <source>E614 - 1 Dosing Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E614 - 1 储料曲线速度</translation>
     </message>
     <message>
         <source>E615 - 1 Dosing Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E615 - 1 储料曲线位置</translation>
     </message>
     <message>
         <source>E616 - 2 Dosing Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E616 - 2 储料曲线速度</translation>
     </message>
     <message>
         <source>E617 - 2 Dosing Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E617 - 2 储料曲线位置</translation>
     </message>
     <message>
         <source>E618 - 3 Dosing Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E618 - 3 储料曲线速度</translation>
     </message>
     <message>
         <source>E619 - 3 Dosing Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E619 - 3 储料曲线位置</translation>
     </message>
     <message>
         <source>E620 - 4 Dosing Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E620 - 4 储料曲线速度</translation>
     </message>
     <message>
         <source>E621 - 4 Dosing Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E621 - 4 储料曲线位置</translation>
     </message>
     <message>
         <source>E622 - 5 Dosing Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E622 - 5 储料曲线速度</translation>
     </message>
     <message>
         <source>E623 - 5 Dosing Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E623 - 5 储料曲线位置</translation>
     </message>
     <message>
         <source>E624 - 6 Dosing Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E624 - 6 储料曲线速度</translation>
     </message>
     <message>
         <source>E625 - 6 Dosing Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E625 - 6 储料曲线位置</translation>
     </message>
     <message>
         <source>E626 - 7 Dosing Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E626 - 7 储料曲线速度</translation>
     </message>
     <message>
         <source>E627 - 7 Dosing Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E627 - 7 储料曲线位置</translation>
     </message>
     <message>
         <source>E628 - 8 Dosing Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E628 - 8 储料曲线速度</translation>
     </message>
     <message>
         <source>E629 - 8 Dosing Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E629 - 8 储料曲线位置</translation>
     </message>
     <message>
         <source>E630 - 9 Dosing Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E630 - 9 储料曲线速度</translation>
     </message>
     <message>
         <source>E631 - 9 Dosing Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E631 - 9 储料曲线位置</translation>
     </message>
     <message>
         <source>E632 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E632 - </translation>
     </message>
     <message>
         <source>E633 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E633 - </translation>
     </message>
     <message>
         <source>E634 - 0 Back Pressure Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E634 - 0 背压曲线压力</translation>
     </message>
     <message>
         <source>E635 - 0 Back Pressure Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E635 - 0 背压曲线位置</translation>
     </message>
     <message>
         <source>E636 - 1 Back Pressure Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E636 - 1 背压曲线压力</translation>
     </message>
     <message>
         <source>E637 - 1 Back Pressure Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E637 - 1 背压曲线位置</translation>
     </message>
     <message>
         <source>E638 - 2 Back Pressure Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E638 - 2 背压曲线压力</translation>
     </message>
     <message>
         <source>E639 - 2 Back Pressure Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E639 - 2 背压曲线位置</translation>
     </message>
     <message>
         <source>E640 - 3 Back Pressure Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E640 - 3 背压曲线压力</translation>
     </message>
     <message>
         <source>E641 - 3 Back Pressure Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E641 - 3 背压曲线位置</translation>
     </message>
     <message>
         <source>E642 - 4 Back Pressure Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E642 - 4 背压曲线压力</translation>
     </message>
     <message>
         <source>E643 - 4 Back Pressure Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E643 - 4 背压曲线位置</translation>
     </message>
     <message>
         <source>E644 - 5 Back Pressure Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E644 - 5 背压曲线压力</translation>
     </message>
     <message>
         <source>E645 - 5 Back Pressure Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E645 - 5 背压曲线位置</translation>
     </message>
     <message>
         <source>E646 - 6 Back Pressure Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E646 - 6 背压曲线压力</translation>
     </message>
     <message>
         <source>E647 - 6 Back Pressure Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E647 - 6 背压曲线位置</translation>
     </message>
     <message>
         <source>E648 - 7 Back Pressure Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E648 - 7 背压曲线压力</translation>
     </message>
     <message>
         <source>E649 - 7 Back Pressure Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E649 - 7 背压曲线位置</translation>
     </message>
     <message>
         <source>E650 - 8 Back Pressure Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E650 - 8 背压曲线压力</translation>
     </message>
     <message>
         <source>E651 - 8 Back Pressure Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E651 - 8 背压曲线位置</translation>
     </message>
     <message>
         <source>E652 - 9 Back Pressure Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E652 - 9 背压曲线压力</translation>
     </message>
     <message>
         <source>E653 - 9 Back Pressure Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E653 - 9 背压曲线位置</translation>
     </message>
     <message>
         <source>E654 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E654 - </translation>
     </message>
     <message>
         <source>E655 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E655 - </translation>
     </message>
     <message>
         <source>E656 - 0 Ejector Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E656 - 0 顶针曲线速度</translation>
     </message>
     <message>
         <source>E657 - 0 Ejector Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E657 - 0 顶针曲线位置</translation>
     </message>
     <message>
         <source>E658 - 1 Ejector Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E658 - 1 顶针曲线速度</translation>
     </message>
     <message>
         <source>E659 - 1 Ejector Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E659 - 1 顶针曲线位置</translation>
     </message>
     <message>
         <source>E660 - 2 Ejector Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E660 - 2 顶针曲线速度</translation>
     </message>
     <message>
         <source>E661 - 2 Ejector Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E661 - 2 顶针曲线位置</translation>
     </message>
     <message>
         <source>E662 - 3 Ejector Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E662 - 3 顶针曲线速度</translation>
     </message>
     <message>
         <source>E663 - 3 Ejector Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E663 - 3 顶针曲线位置</translation>
     </message>
     <message>
         <source>E664 - 4 Ejector Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E664 - 4 顶针曲线速度</translation>
     </message>
     <message>
         <source>E665 - 4 Ejector Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E665 - 4 顶针曲线位置</translation>
     </message>
     <message>
         <source>E666 - 5 Ejector Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E666 - 5 顶针曲线速度</translation>
     </message>
     <message>
         <source>E667 - 5 Ejector Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E667 - 5 顶针曲线位置</translation>
     </message>
     <message>
         <source>E668 - 6 Ejector Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E668 - 6 顶针曲线速度</translation>
     </message>
     <message>
         <source>E669 - 6 Ejector Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E669 - 6 顶针曲线位置</translation>
     </message>
     <message>
         <source>E670 - 7 Ejector Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E670 - 7 顶针曲线速度</translation>
     </message>
     <message>
         <source>E671 - 7 Ejector Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E671 - 7 顶针曲线位置</translation>
     </message>
     <message>
         <source>E672 - 8 Ejector Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E672 - 8 顶针曲线速度</translation>
     </message>
     <message>
         <source>E673 - 8 Ejector Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E673 - 8 顶针曲线位置</translation>
     </message>
     <message>
         <source>E674 - 9 Ejector Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E674 - 9 顶针曲线速度</translation>
     </message>
     <message>
         <source>E675 - 9 Ejector Profile Position</source>
-        <translation type="unfinished"></translation>
+        <translation>E675 - 9 顶针曲线位置</translation>
     </message>
     <message>
         <source>E676 - Ejector Profile Steps Number</source>
-        <translation type="unfinished"></translation>
+        <translation>E676 - 顶针曲线段数</translation>
     </message>
     <message>
         <source>E677 - Ejector Profile Mode</source>
-        <translation type="unfinished"></translation>
+        <translation>E677 - 顶针曲线模式</translation>
     </message>
     <message>
         <source>E678 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E678 - </translation>
     </message>
     <message>
         <source>E679 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E679 - </translation>
     </message>
     <message>
         <source>E680 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E680 - </translation>
     </message>
     <message>
         <source>E681 - Clamp Profile Steps Number</source>
-        <translation type="unfinished"></translation>
+        <translation>E681 - 锁模曲线段数</translation>
     </message>
     <message>
         <source>E682 - 0 Clamp Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E682 - 0 锁模曲线速度</translation>
     </message>
     <message>
         <source>E683 - 1 Clamp Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E683 - 1 锁模曲线速度</translation>
     </message>
     <message>
         <source>E684 - 2 Clamp Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E684 - 2 锁模曲线速度</translation>
     </message>
     <message>
         <source>E685 - 3 Clamp Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E685 - 3 锁模曲线速度</translation>
     </message>
     <message>
         <source>E686 - 4 Clamp Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E686 - 4 锁模曲线速度</translation>
     </message>
     <message>
         <source>E687 - 5 Clamp Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E687 - 5 锁模曲线速度</translation>
     </message>
     <message>
         <source>E688 - 6 Clamp Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E688 - 6 锁模曲线速度</translation>
     </message>
     <message>
         <source>E689 - 7 Clamp Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E689 - 7 锁模曲线速度</translation>
     </message>
     <message>
         <source>E690 - 8 Clamp Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E690 - 8 锁模曲线速度</translation>
     </message>
     <message>
         <source>E691 - 9 Clamp Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E691 - 9 锁模曲线速度</translation>
     </message>
     <message>
         <source>E692 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E692 - </translation>
     </message>
     <message>
         <source>E693 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E693 - </translation>
     </message>
     <message>
         <source>E694 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E694 - </translation>
     </message>
     <message>
         <source>E695 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E695 - </translation>
     </message>
     <message>
         <source>E696 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E696 - </translation>
     </message>
     <message>
         <source>E697 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E697 - </translation>
     </message>
     <message>
         <source>E698 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E698 - </translation>
     </message>
     <message>
         <source>E699 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E699 - </translation>
     </message>
     <message>
         <source>E700 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E700 - </translation>
     </message>
     <message>
         <source>E701 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E701 - </translation>
     </message>
     <message>
         <source>E702 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E702 - </translation>
     </message>
     <message>
         <source>E703 - Pressure Sensor Scale</source>
-        <translation type="unfinished"></translation>
+        <translation>E703 - 压力传感器比例</translation>
     </message>
     <message>
         <source>E704 - Pressure Sensor Offset</source>
-        <translation type="unfinished"></translation>
+        <translation>E704 - 压力传感器偏移</translation>
     </message>
     <message>
         <source>E705 - Pressure Filter Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E705 - 压力滤波时间</translation>
     </message>
     <message>
         <source>E706 - Pressure Alarm Threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>E706 - 压力报警阈值</translation>
     </message>
     <message>
         <source>E707 - Pressure Alarm Delay</source>
-        <translation type="unfinished"></translation>
+        <translation>E707 - 压力报警延时</translation>
     </message>
     <message>
         <source>E708 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E708 - </translation>
     </message>
     <message>
         <source>E709 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E709 - </translation>
     </message>
     <message>
         <source>E710 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E710 - </translation>
     </message>
     <message>
         <source>E711 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E711 - </translation>
     </message>
     <message>
         <source>E712 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E712 - </translation>
     </message>
     <message>
         <source>E713 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E713 - </translation>
     </message>
     <message>
         <source>E714 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E714 - </translation>
     </message>
     <message>
         <source>E715 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E715 - </translation>
     </message>
     <message>
         <source>E716 - Holding Steps Number</source>
-        <translation type="unfinished"></translation>
+        <translation>E716 - 保压段数</translation>
     </message>
     <message>
         <source>E717 - 0 Holding Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E717 - 0 保压曲线压力</translation>
     </message>
     <message>
         <source>E718 - 1 Holding Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E718 - 1 保压曲线压力</translation>
     </message>
     <message>
         <source>E719 - 2 Holding Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E719 - 2 保压曲线压力</translation>
     </message>
     <message>
         <source>E720 - 3 Holding Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E720 - 3 保压曲线压力</translation>
     </message>
     <message>
         <source>E721 - 4 Holding Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E721 - 4 保压曲线压力</translation>
     </message>
     <message>
         <source>E722 - 5 Holding Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E722 - 5 保压曲线压力</translation>
     </message>
     <message>
         <source>E723 - 6 Holding Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E723 - 6 保压曲线压力</translation>
     </message>
     <message>
         <source>E724 - 7 Holding Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E724 - 7 保压曲线压力</translation>
     </message>
     <message>
         <source>E725 - 8 Holding Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E725 - 8 保压曲线压力</translation>
     </message>
     <message>
         <source>E726 - 9 Holding Profile Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E726 - 9 保压曲线压力</translation>
     </message>
     <message>
         <source>E727 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E727 - </translation>
     </message>
     <message>
         <source>E728 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E728 - </translation>
     </message>
     <message>
         <source>E729 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E729 - </translation>
     </message>
     <message>
         <source>E730 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E730 - </translation>
     </message>
     <message>
         <source>E731 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E731 - </translation>
     </message>
     <message>
         <source>E732 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E732 - </translation>
     </message>
     <message>
         <source>E733 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E733 - </translation>
     </message>
     <message>
         <source>E734 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E734 - </translation>
     </message>
     <message>
         <source>E735 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E735 - </translation>
     </message>
     <message>
         <source>E736 - 0 Holding Profile Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E736 - 0 保压曲线时间</translation>
     </message>
     <message>
         <source>E737 - 1 Holding Profile Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E737 - 1 保压曲线时间</translation>
     </message>
     <message>
         <source>E738 - 2 Holding Profile Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E738 - 2 保压曲线时间</translation>
     </message>
     <message>
         <source>E739 - 3 Holding Profile Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E739 - 3 保压曲线时间</translation>
     </message>
     <message>
         <source>E740 - 4 Holding Profile Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E740 - 4 保压曲线时间</translation>
     </message>
     <message>
         <source>E741 - 5 Holding Profile Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E741 - 5 保压曲线时间</translation>
     </message>
     <message>
         <source>E742 - 6 Holding Profile Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E742 - 6 保压曲线时间</translation>
     </message>
     <message>
         <source>E743 - 7 Holding Profile Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E743 - 7 保压曲线时间</translation>
     </message>
     <message>
         <source>E744 - 8 Holding Profile Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E744 - 8 保压曲线时间</translation>
     </message>
     <message>
         <source>E745 - 9 Holding Profile Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E745 - 9 保压曲线时间</translation>
     </message>
     <message>
         <source>E746 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E746 - </translation>
     </message>
     <message>
         <source>E747 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E747 - </translation>
     </message>
     <message>
         <source>E748 - 0 Holding Profile Speed Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E748 - 0 保压曲线速度限制</translation>
     </message>
     <message>
         <source>E749 - 1 Holding Profile Speed Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E749 - 1 保压曲线速度限制</translation>
     </message>
     <message>
         <source>E750 - 2 Holding Profile Speed Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E750 - 2 保压曲线速度限制</translation>
     </message>
     <message>
         <source>E751 - 3 Holding Profile Speed Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E751 - 3 保压曲线速度限制</translation>
     </message>
     <message>
         <source>E752 - 4 Holding Profile Speed Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E752 - 4 保压曲线速度限制</translation>
     </message>
     <message>
         <source>E753 - 5 Holding Profile Speed Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E753 - 5 保压曲线速度限制</translation>
     </message>
     <message>
         <source>E754 - 6 Holding Profile Speed Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E754 - 6 保压曲线速度限制</translation>
     </message>
     <message>
         <source>E755 - 7 Holding Profile Speed Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E755 - 7 保压曲线速度限制</translation>
     </message>
     <message>
         <source>E756 - 8 Holding Profile Speed Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E756 - 8 保压曲线速度限制</translation>
     </message>
     <message>
         <source>E757 - 9 Holding Profile Speed Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E757 - 9 保压曲线速度限制</translation>
     </message>
     <message>
         <source>E758 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E758 - </translation>
     </message>
     <message>
         <source>E759 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E759 - </translation>
     </message>
     <message>
         <source>E760 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E760 - </translation>
     </message>
     <message>
         <source>E761 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E761 - </translation>
     </message>
     <message>
         <source>E762 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E762 - </translation>
     </message>
     <message>
         <source>E763 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E763 - </translation>
     </message>
     <message>
         <source>E764 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E764 - </translation>
     </message>
     <message>
         <source>E765 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E765 - </translation>
     </message>
     <message>
         <source>E766 - Injection Steps Number</source>
-        <translation type="unfinished"></translation>
+        <translation>E766 - 注射段数</translation>
     </message>
     <message>
         <source>E767 - Injection Start Position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E767 - 注射起始位置 (低位)</translation>
     </message>
     <message>
         <source>E768 - Injection Start Position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E768 - 注射起始位置 (高位)</translation>
     </message>
     <message>
         <source>E769 - Injection End Position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E769 - 注射终止位置 (低位)</translation>
     </message>
     <message>
         <source>E770 - Injection End Position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E770 - 注射终止位置 (高位)</translation>
     </message>
     <message>
         <source>E771 - Switch-over Position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E771 - 转保压位置 (低位)</translation>
     </message>
     <message>
         <source>E772 - Switch-over Position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E772 - 转保压位置 (高位)</translation>
     </message>
     <message>
         <source>E773 - Switch-over Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E773 - 转保压压力</translation>
     </message>
     <message>
         <source>E774 - Switch-over Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E774 - 转保压时间</translation>
     </message>
     <message>
         <source>E775 - Switch-over Mode</source>
-        <translation type="unfinished"></translation>
+        <translation>E775 - 转保压模式</translation>
     </message>
     <message>
         <source>E776 - 0 Injection Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E776 - 0 注射曲线速度</translation>
     </message>
     <message>
         <source>E777 - 1 Injection Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E777 - 1 注射曲线速度</translation>
     </message>
     <message>
         <source>E778 - 2 Injection Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E778 - 2 注射曲线速度</translation>
     </message>
     <message>
         <source>E779 - 3 Injection Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E779 - 3 注射曲线速度</translation>
     </message>
     <message>
         <source>E780 - 4 Injection Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E780 - 4 注射曲线速度</translation>
     </message>
     <message>
         <source>E781 - 5 Injection Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E781 - 5 注射曲线速度</translation>
     </message>
     <message>
         <source>E782 - 6 Injection Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E782 - 6 注射曲线速度</translation>
     </message>
     <message>
         <source>E783 - 7 Injection Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E783 - 7 注射曲线速度</translation>
     </message>
     <message>
         <source>E784 - 8 Injection Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E784 - 8 注射曲线速度</translation>
     </message>
     <message>
         <source>E785 - 9 Injection Profile Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>E785 - 9 注射曲线速度</translation>
     </message>
     <message>
         <source>E786 - Injection Time Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E786 - 注射时间限制</translation>
     </message>
     <message>
         <source>E787 - Injection Pressure Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E787 - 注射压力限制</translation>
     </message>
     <message>
         <source>E788 - Actual Injection Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E788 - 实际注射时间</translation>
     </message>
     <message>
         <source>E789 - Actual Switch-over Position (Low)</source>
-        <translation type="unfinished"></translation>
+        <translation>E789 - 实际转保压位置 (低位)</translation>
     </message>
     <message>
         <source>E790 - Actual Switch-over Position (High)</source>
-        <translation type="unfinished"></translation>
+        <translation>E790 - 实际转保压位置 (高位)</translation>
     </message>
     <message>
         <source>E791 - Actual Peak Pressure</source>
-        <translation type="unfinished"></translation>
+        <translation>E791 - 实际峰值压力</translation>
     </message>
     <message>
         <source>E792 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E792 - </translation>
     </message>
     <message>
         <source>E793 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E793 - </translation>
     </message>
     <message>
         <source>E794 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E794 - </translation>
     </message>
     <message>
         <source>E795 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E795 - </translation>
     </message>
     <message>
         <source>E796 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E796 - </translation>
     </message>
     <message>
         <source>E797 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E797 - </translation>
     </message>
     <message>
         <source>E798 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E798 - </translation>
     </message>
     <message>
         <source>E799 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E799 - </translation>
     </message>
     <message>
         <source>E800 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E800 - </translation>
     </message>
     <message>
         <source>E801 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E801 - </translation>
     </message>
     <message>
         <source>E802 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E802 - </translation>
     </message>
     <message>
         <source>E803 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E803 - </translation>
     </message>
     <message>
         <source>E804 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E804 - </translation>
     </message>
     <message>
         <source>E805 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E805 - </translation>
     </message>
     <message>
         <source>E806 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E806 - </translation>
     </message>
     <message>
         <source>E807 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E807 - </translation>
     </message>
     <message>
         <source>E808 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E808 - </translation>
     </message>
     <message>
         <source>E809 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E809 - </translation>
     </message>
     <message>
         <source>E810 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E810 - </translation>
     </message>
     <message>
         <source>E811 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E811 - </translation>
     </message>
     <message>
         <source>E812 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E812 - </translation>
     </message>
     <message>
         <source>E813 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E813 - </translation>
     </message>
     <message>
         <source>E814 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E814 - </translation>
     </message>
     <message>
         <source>E815 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E815 - </translation>
     </message>
     <message>
         <source>E816 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E816 - </translation>
     </message>
     <message>
         <source>E817 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E817 - </translation>
     </message>
     <message>
         <source>E818 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E818 - </translation>
     </message>
     <message>
         <source>E819 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E819 - </translation>
     </message>
     <message>
         <source>E820 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E820 - </translation>
     </message>
     <message>
         <source>E821 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E821 - </translation>
     </message>
     <message>
         <source>E822 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E822 - </translation>
     </message>
     <message>
         <source>E823 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E823 - </translation>
     </message>
     <message>
         <source>E824 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E824 - </translation>
     </message>
     <message>
         <source>E825 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E825 - </translation>
     </message>
     <message>
         <source>E826 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E826 - </translation>
     </message>
     <message>
         <source>E827 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E827 - </translation>
     </message>
     <message>
         <source>E828 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E828 - </translation>
     </message>
     <message>
         <source>E829 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E829 - </translation>
     </message>
     <message>
         <source>E830 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E830 - </translation>
     </message>
     <message>
         <source>E831 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E831 - </translation>
     </message>
     <message>
         <source>E832 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E832 - </translation>
     </message>
     <message>
         <source>E833 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E833 - </translation>
     </message>
     <message>
         <source>E834 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E834 - </translation>
     </message>
     <message>
         <source>E835 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E835 - </translation>
     </message>
     <message>
         <source>E836 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E836 - </translation>
     </message>
     <message>
         <source>E837 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E837 - </translation>
     </message>
     <message>
         <source>E838 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E838 - </translation>
     </message>
     <message>
         <source>E839 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E839 - </translation>
     </message>
     <message>
         <source>E840 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E840 - </translation>
     </message>
     <message>
         <source>E841 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E841 - </translation>
     </message>
     <message>
         <source>E842 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E842 - </translation>
     </message>
     <message>
         <source>E843 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E843 - </translation>
     </message>
     <message>
         <source>E844 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E844 - </translation>
     </message>
     <message>
         <source>E845 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E845 - </translation>
     </message>
     <message>
         <source>E846 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E846 - </translation>
     </message>
     <message>
         <source>E847 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E847 - </translation>
     </message>
     <message>
         <source>E848 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E848 - </translation>
     </message>
     <message>
         <source>E849 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E849 - </translation>
     </message>
     <message>
         <source>E850 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E850 - </translation>
     </message>
     <message>
         <source>E851 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E851 - </translation>
     </message>
     <message>
         <source>E852 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E852 - </translation>
     </message>
     <message>
         <source>E853 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E853 - </translation>
     </message>
     <message>
         <source>E854 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E854 - </translation>
     </message>
     <message>
         <source>E855 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E855 - </translation>
     </message>
     <message>
         <source>E856 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E856 - </translation>
     </message>
     <message>
         <source>E857 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E857 - </translation>
     </message>
     <message>
         <source>E858 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E858 - </translation>
     </message>
     <message>
         <source>E859 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E859 - </translation>
     </message>
     <message>
         <source>E860 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E860 - </translation>
     </message>
     <message>
         <source>E861 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E861 - </translation>
     </message>
     <message>
         <source>E862 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E862 - </translation>
     </message>
     <message>
         <source>E863 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E863 - </translation>
     </message>
     <message>
         <source>E864 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E864 - </translation>
     </message>
     <message>
         <source>E865 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E865 - </translation>
     </message>
     <message>
         <source>E866 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E866 - </translation>
     </message>
     <message>
         <source>E867 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E867 - </translation>
     </message>
     <message>
         <source>E868 - PI Control Proportional Gain</source>
-        <translation type="unfinished"></translation>
+        <translation>E868 - PI控制比例增益</translation>
     </message>
     <message>
         <source>E869 - PI Control Integral Time</source>
-        <translation type="unfinished"></translation>
+        <translation>E869 - PI控制积分时间</translation>
     </message>
     <message>
         <source>E870 - PI Control Output Limit</source>
-        <translation type="unfinished"></translation>
+        <translation>E870 - PI控制输出限制</translation>
     </message>
     <message>
         <source>E871 - PI Control Filter</source>
-        <translation type="unfinished"></translation>
+        <translation>E871 - PI控制滤波</translation>
     </message>
     <message>
         <source>E872 - 0 Profile PI Control Pressure- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E872 - 0 曲线PI控制压力设定值</translation>
     </message>
     <message>
         <source>E873 - 1 Profile PI Control Pressure- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E873 - 1 曲线PI控制压力设定值</translation>
     </message>
     <message>
         <source>E874 - 2 Profile PI Control Pressure- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E874 - 2 曲线PI控制压力设定值</translation>
     </message>
     <message>
         <source>E875 - 3 Profile PI Control Pressure- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E875 - 3 曲线PI控制压力设定值</translation>
     </message>
     <message>
         <source>E876 - 4 Profile PI Control Pressure- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E876 - 4 曲线PI控制压力设定值</translation>
     </message>
     <message>
         <source>E877 - 5 Profile PI Control Pressure- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E877 - 5 曲线PI控制压力设定值</translation>
     </message>
     <message>
         <source>E878 - 6 Profile PI Control Pressure- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E878 - 6 曲线PI控制压力设定值</translation>
     </message>
     <message>
         <source>E879 - 7 Profile PI Control Pressure- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E879 - 7 曲线PI控制压力设定值</translation>
     </message>
     <message>
         <source>E880 - 8 Profile PI Control Pressure- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E880 - 8 曲线PI控制压力设定值</translation>
     </message>
     <message>
         <source>E881 - 9 Profile PI Control Pressure- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E881 - 9 曲线PI控制压力设定值</translation>
     </message>
     <message>
         <source>E882 - PI Control Mode</source>
-        <translation type="unfinished"></translation>
+        <translation>E882 - PI控制模式</translation>
     </message>
     <message>
         <source>E883 - PI Control Feed-forward</source>
-        <translation type="unfinished"></translation>
+        <translation>E883 - PI控制前馈</translation>
     </message>
     <message>
         <source>E884 - PI Control Actual Error</source>
-        <translation type="unfinished"></translation>
+        <translation>E884 - PI控制实际偏差</translation>
     </message>
     <message>
         <source>E885 - PI Control Output</source>
-        <translation type="unfinished"></translation>
+        <translation>E885 - PI控制输出</translation>
     </message>
     <message>
         <source>E886 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E886 - </translation>
     </message>
     <message>
         <source>E887 - </source>
-        <translation type="unfinished"></translation>
+        <translation>E887 - </translation>
     </message>
     <message>
         <source>E888 - 0 Profile PI Control Speed- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E888 - 0 曲线PI控制速度设定值</translation>
     </message>
     <message>
         <source>E889 - 1 Profile PI Control Speed- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E889 - 1 曲线PI控制速度设定值</translation>
     </message>
     <message>
         <source>E890 - 2 Profile PI Control Speed- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E890 - 2 曲线PI控制速度设定值</translation>
     </message>
     <message>
         <source>E891 - 3 Profile PI Control Speed- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E891 - 3 曲线PI控制速度设定值</translation>
     </message>
     <message>
         <source>E892 - 4 Profile PI Control Speed- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E892 - 4 曲线PI控制速度设定值</translation>
     </message>
     <message>
         <source>E893 - 5 Profile PI Control Speed- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E893 - 5 曲线PI控制速度设定值</translation>
     </message>
     <message>
         <source>E894 - 6 Profile PI Control Speed- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E894 - 6 曲线PI控制速度设定值</translation>
     </message>
     <message>
         <source>E895 - 7 Profile PI Control Speed- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E895 - 7 曲线PI控制速度设定值</translation>
     </message>
     <message>
         <source>E896 - 8 Profile PI Control Speed- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E896 - 8 曲线PI控制速度设定值</translation>
     </message>
     <message>
         <source>E897 - 9 Profile PI Control Speed- Setpoint</source>
-        <translation type="unfinished"></translation>
+        <translation>E897 - 9 曲线PI控制速度设定值</translation>
     </message>
     <message>
         <source>E898 - Transmitter CAN1 Address</source>
-        <translation type="unfinished"></translation>
+        <translation>E898 - CAN1 发送地址</translation>
     </message>
     <message>
         <source>E899 - Receiver CAN1 Address</source>
-        <translation type="unfinished"></translation>
+        <translation>E899 - CAN1 接收地址</translation>
     </message>
     <message>
         <source>E900 - Transmitter CAN2 Address</source>
-        <translation type="unfinished"></translation>
+        <translation>E900 - CAN2 发送地址</translation>
     </message>
     <message>
         <source>E901 - Receiver CAN2 Address</source>
-        <translation type="unfinished"></translation>
+        <translation>E901 - CAN2 接收地址</translation>
     </message>
     <message>
         <source>I00 ID_RUN Run command</source>
-        <translation type="unfinished"></translation>
+        <translation>I00 ID_RUN 运行命令</translation>
     </message>
     <message>
         <source>I01 </source>
-        <translation type="unfinished"></translation>
+        <translation>I01 </translation>
     </message>
     <message>
         <source>I02 ID_EXT_ALARM External alarm</source>
-        <translation type="unfinished"></translation>
+        <translation>I02 ID_EXT_ALARM 外部报警</translation>
     </message>
     <message>
         <source>I03 </source>
-        <translation type="unfinished"></translation>
+        <translation>I03 </translation>
     </message>
     <message>
         <source>I04 </source>
-        <translation type="unfinished"></translation>
+        <translation>I04 </translation>
     </message>
     <message>
         <source>I05 ID_RESET Alarm reset</source>
-        <translation type="unfinished"></translation>
+        <translation>I05 ID_RESET 报警复位</translation>
     </message>
     <message>
         <source>I06 ID_JOG Jog command</source>
-        <translation type="unfinished"></translation>
+        <translation>I06 ID_JOG 点动命令</translation>
     </message>
     <message>
         <source>I07 ID_TORQUE Torque control</source>
-        <translation type="unfinished"></translation>
+        <translation>I07 ID_TORQUE 扭矩控制</translation>
     </message>
     <message>
         <source>I08 ID_REF_SEL Speed reference selection</source>
-        <translation type="unfinished"></translation>
+        <translation>I08 ID_REF_SEL 速度给定选择</translation>
     </message>
     <message>
         <source>I09 </source>
-        <translation type="unfinished"></translation>
+        <translation>I09 </translation>
     </message>
     <message>
         <source>I10 ID_RAMP_DIS Ramp disable</source>
-        <translation type="unfinished"></translation>
+        <translation>I10 ID_RAMP_DIS 斜坡禁用</translation>
     </message>
     <message>
         <source>I11 ID_POS_EN Position loop enable</source>
-        <translation type="unfinished"></translation>
+        <translation>I11 ID_POS_EN 位置环启用</translation>
     </message>
     <message>
         <source>I12 ID_HOME Homing start</source>
-        <translation type="unfinished"></translation>
+        <translation>I12 ID_HOME 回零启动</translation>
     </message>
     <message>
         <source>I13 </source>
-        <translation type="unfinished"></translation>
+        <translation>I13 </translation>
     </message>
     <message>
         <source>I14 </source>
-        <translation type="unfinished"></translation>
+        <translation>I14 </translation>
     </message>
     <message>
         <source>I15 </source>
-        <translation type="unfinished"></translation>
+        <translation>I15 </translation>
     </message>
     <message>
         <source>I16 </source>
-        <translation type="unfinished"></translation>
+        <translation>I16 </translation>
     </message>
     <message>
         <source>I17 </source>
-        <translation type="unfinished"></translation>
+        <translation>I17 </translation>
     </message>
     <message>
         <source>I18 ID_BRAKE_REL Brake release</source>
-        <translation type="unfinished"></translation>
+        <translation>I18 ID_BRAKE_REL 抱闸释放</translation>
     </message>
     <message>
         <source>I19 ID_LIM_POS Positive limit switch</source>
-        <translation type="unfinished"></translation>
+        <translation>I19 ID_LIM_POS 正向限位开关</translation>
     </message>
     <message>
         <source>I20 ID_LIM_NEG Negative limit switch</source>
-        <translation type="unfinished"></translation>
+        <translation>I20 ID_LIM_NEG 负向限位开关</translation>
     </message>
     <message>
         <source>I21 ID_HOME_SW Home switch</source>
-        <translation type="unfinished"></translation>
+        <translation>I21 ID_HOME_SW 原点开关</translation>
     </message>
     <message>
         <source>I22 ID_PROBE Touch probe</source>
-        <translation type="unfinished"></translation>
+        <translation>I22 ID_PROBE 探针</translation>
     </message>
     <message>
         <source>I23 </source>
-        <translation type="unfinished"></translation>
+        <translation>I23 </translation>
     </message>
     <message>
         <source>I24 </source>
-        <translation type="unfinished"></translation>
+        <translation>I24 </translation>
     </message>
     <message>
         <source>I25 </source>
-        <translation type="unfinished"></translation>
+        <translation>I25 </translation>
     </message>
     <message>
         <source>I26 </source>
-        <translation type="unfinished"></translation>
+        <translation>I26 </translation>
     </message>
     <message>
         <source>I27 </source>
-        <translation type="unfinished"></translation>
+        <translation>I27 </translation>
     </message>
     <message>
         <source>I28 ID_APP1 Application input 1</source>
-        <translation type="unfinished"></translation>
+        <translation>I28 ID_APP1 应用输入1</translation>
     </message>
     <message>
         <source>I29 ID_APP2 Application input 2</source>
-        <translation type="unfinished"></translation>
+        <translation>I29 ID_APP2 应用输入2</translation>
     </message>
     <message>
         <source>I30 ID_APP3 Application input 3</source>
-        <translation type="unfinished"></translation>
+        <translation>I30 ID_APP3 应用输入3</translation>
     </message>
     <message>
         <source>I31 ID_APP4 Application input 4</source>
-        <translation type="unfinished"></translation>
+        <translation>I31 ID_APP4 应用输入4</translation>
     </message>
     <message>
         <source>I32</source>
-        <translation type="unfinished"></translation>
+        <translation>I32</translation>
     </message>
     <message>
         <source>I33</source>
-        <translation type="unfinished"></translation>
+        <translation>I33</translation>
     </message>
     <message>
         <source>I34</source>
-        <translation type="unfinished"></translation>
+        <translation>I34</translation>
     </message>
     <message>
         <source>I35</source>
-        <translation type="unfinished"></translation>
+        <translation>I35</translation>
     </message>
     <message>
         <source>I36</source>
-        <translation type="unfinished"></translation>
+        <translation>I36</translation>
     </message>
     <message>
         <source>I37</source>
-        <translation type="unfinished"></translation>
+        <translation>I37</translation>
     </message>
     <message>
         <source>I38</source>
-        <translation type="unfinished"></translation>
+        <translation>I38</translation>
     </message>
     <message>
         <source>I39</source>
-        <translation type="unfinished"></translation>
+        <translation>I39</translation>
     </message>
     <message>
         <source>I40</source>
-        <translation type="unfinished"></translation>
+        <translation>I40</translation>
     </message>
     <message>
         <source>I41</source>
-        <translation type="unfinished"></translation>
+        <translation>I41</translation>
     </message>
     <message>
         <source>I42</source>
-        <translation type="unfinished"></translation>
+        <translation>I42</translation>
     </message>
     <message>
         <source>I43</source>
-        <translation type="unfinished"></translation>
+        <translation>I43</translation>
     </message>
     <message>
         <source>I44</source>
-        <translation type="unfinished"></translation>
+        <translation>I44</translation>
     </message>
     <message>
         <source>I45</source>
-        <translation type="unfinished"></translation>
+        <translation>I45</translation>
     </message>
     <message>
         <source>I46</source>
-        <translation type="unfinished"></translation>
+        <translation>I46</translation>
     </message>
     <message>
         <source>I47</source>
-        <translation type="unfinished"></translation>
+        <translation>I47</translation>
     </message>
     <message>
         <source>I48</source>
-        <translation type="unfinished"></translation>
+        <translation>I48</translation>
     </message>
     <message>
         <source>I49</source>
-        <translation type="unfinished"></translation>
+        <translation>I49</translation>
     </message>
     <message>
         <source>I50</source>
-        <translation type="unfinished"></translation>
+        <translation>I50</translation>
     </message>
     <message>
         <source>I51</source>
-        <translation type="unfinished"></translation>
+        <translation>I51</translation>
     </message>
     <message>
         <source>I52</source>
-        <translation type="unfinished"></translation>
+        <translation>I52</translation>
     </message>
     <message>
         <source>I53</source>
-        <translation type="unfinished"></translation>
+        <translation>I53</translation>
     </message>
     <message>
         <source>I54</source>
-        <translation type="unfinished"></translation>
+        <translation>I54</translation>
     </message>
     <message>
         <source>I55</source>
-        <translation type="unfinished"></translation>
+        <translation>I55</translation>
     </message>
     <message>
         <source>I56</source>
-        <translation type="unfinished"></translation>
+        <translation>I56</translation>
     </message>
     <message>
         <source>I57</source>
-        <translation type="unfinished"></translation>
+        <translation>I57</translation>
     </message>
     <message>
         <source>I58</source>
-        <translation type="unfinished"></translation>
+        <translation>I58</translation>
     </message>
     <message>
         <source>I59</source>
-        <translation type="unfinished"></translation>
+        <translation>I59</translation>
     </message>
     <message>
         <source>I60</source>
-        <translation type="unfinished"></translation>
+        <translation>I60</translation>
     </message>
     <message>
         <source>I61</source>
-        <translation type="unfinished"></translation>
+        <translation>I61</translation>
     </message>
     <message>
         <source>I62</source>
-        <translation type="unfinished"></translation>
+        <translation>I62</translation>
     </message>
     <message>
         <source>I63</source>
-        <translation type="unfinished"></translation>
+        <translation>I63</translation>
     </message>
     <message>
         <source>O00 Drive ready</source>
-        <translation type="unfinished"></translation>
+        <translation>O00 驱动器就绪</translation>
     </message>
     <message>
         <source>O01 Drive alarm</source>
-        <translation type="unfinished"></translation>
+        <translation>O01 驱动器报警</translation>
     </message>
     <message>
         <source>O02 Speed reached</source>
-        <translation type="unfinished"></translation>
+        <translation>O02 速度到达</translation>
     </message>
     <message>
         <source>O03 Zero speed</source>
-        <translation type="unfinished"></translation>
+        <translation>O03 零速</translation>
     </message>
     <message>
         <source>O04 Torque limit reached</source>
-        <translation type="unfinished"></translation>
+        <translation>O04 扭矩达到限制</translation>
     </message>
     <message>
         <source>O05 Current limit reached</source>
-        <translation type="unfinished"></translation>
+        <translation>O05 电流达到限制</translation>
     </message>
     <message>
         <source>O06 Drive enabled</source>
-        <translation type="unfinished"></translation>
+        <translation>O06 驱动器已使能</translation>
     </message>
     <message>
         <source>O07 Brake released</source>
-        <translation type="unfinished"></translation>
+        <translation>O07 抱闸已释放</translation>
     </message>
     <message>
         <source>O08 DC bus charged</source>
-        <translation type="unfinished"></translation>
+        <translation>O08 直流母线已充电</translation>
     </message>
     <message>
         <source>O09 Motor thermal warning</source>
-        <translation type="unfinished"></translation>
+        <translation>O09 电机过热警告</translation>
     </message>
     <message>
         <source>O10 Drive thermal warning</source>
-        <translation type="unfinished"></translation>
+        <translation>O10 驱动器过热警告</translation>
     </message>
     <message>
         <source>O11 Braking resistor warning</source>
-        <translation type="unfinished"></translation>
+        <translation>O11 制动电阻警告</translation>
     </message>
     <message>
         <source>O12 Overspeed</source>
-        <translation type="unfinished"></translation>
+        <translation>O12 超速</translation>
     </message>
     <message>
         <source>O13 Speed above threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>O13 速度高于阈值</translation>
     </message>
     <message>
         <source>O14 Torque above threshold</source>
-        <translation type="unfinished"></translation>
+        <translation>O14 扭矩高于阈值</translation>
     </message>
     <message>
         <source>O15 Homing done</source>
-        <translation type="unfinished"></translation>
+        <translation>O15 回零完成</translation>
     </message>
     <message>
         <source>O16 Position reached</source>
-        <translation type="unfinished"></translation>
+        <translation>O16 位置到达</translation>
     </message>
     <message>
         <source>O17 Following error</source>
-        <translation type="unfinished"></translation>
+        <translation>O17 跟随误差</translation>
     </message>
     <message>
         <source>O18 Cam running</source>
-        <translation type="unfinished"></translation>
+        <translation>O18 凸轮运行中</translation>
     </message>
     <message>
         <source>O19 Fieldbus active</source>
-        <translation type="unfinished"></translation>
+        <translation>O19 现场总线激活</translation>
     </message>
     <message>
         <source>O20 CAN bus active</source>
-        <translation type="unfinished"></translation>
+        <translation>O20 CAN总线激活</translation>
     </message>
     <message>
         <source>O21 Auto-tuning running</source>
-        <translation type="unfinished"></translation>
+        <translation>O21 自整定运行中</translation>
     </message>
     <message>
         <source>O22 Parameters saved</source>
-        <translation type="unfinished"></translation>
+        <translation>O22 参数已保存</translation>
     </message>
     <message>
         <source>O23 Quick stop active</source>
-        <translation type="unfinished"></translation>
+        <translation>O23 快速停止激活</translation>
     </message>
     <message>
         <source>O24 Mains present</source>
-        <translation type="unfinished"></translation>
+        <translation>O24 电网正常</translation>
     </message>
     <message>
         <source>O25 Undervoltage</source>
-        <translation type="unfinished"></translation>
+        <translation>O25 欠压</translation>
     </message>
     <message>
         <source>O26 External alarm active</source>
-        <translation type="unfinished"></translation>
+        <translation>O26 外部报警激活</translation>
     </message>
     <message>
         <source>digOutput27</source>
-        <translation type="unfinished"></translation>
+        <translation>digOutput27</translation>
     </message>
     <message>
         <source>digOutput28</source>
-        <translation type="unfinished"></translation>
+        <translation>digOutput28</translation>
     </message>
     <message>
         <source>digOutput29</source>
-        <translation type="unfinished"></translation>
+        <translation>digOutput29</translation>
     </message>
     <message>
         <source>digOutput30</source>
-        <translation type="unfinished"></translation>
+        <translation>digOutput30</translation>
     </message>
     <message>
         <source>digOutput31</source>
-        <translation type="unfinished"></translation>
+        <translation>digOutput31</translation>
     </message>
     <message>
         <source>O32 OD_bTgtReached Target Reached</source>
-        <translation type="unfinished"></translation>
+        <translation>O32 OD_bTgtReached 目标到达</translation>
     </message>
     <message>
         <source>O33 OD_bHomeDone Homing Done</source>
-        <translation type="unfinished"></translation>
+        <translation>O33 OD_bHomeDone 回零完成</translation>
     </message>
     <message>
         <source>O34 OD_bFollErr Following Error</source>
-        <translation type="unfinished"></translation>
+        <translation>O34 OD_bFollErr 跟随误差</translation>
     </message>
     <message>
         <source>O35 OD_bCamRun Cam Running</source>
-        <translation type="unfinished"></translation>
+        <translation>O35 OD_bCamRun 凸轮运行中</translation>
     </message>
     <message>
         <source>O36 OD_bPrsReached Pressure Reached</source>
-        <translation type="unfinished"></translation>
+        <translation>O36 OD_bPrsReached 压力到达</translation>
     </message>
     <message>
         <source>O37 OD_bSwOver Switch-over Done</source>
-        <translation type="unfinished"></translation>
+        <translation>O37 OD_bSwOver 转保压完成</translation>
     </message>
     <message>
         <source>O38 OD_bProfEnd Profile Ended</source>
-        <translation type="unfinished"></translation>
+        <translation>O38 OD_bProfEnd 曲线结束</translation>
     </message>
     <message>
         <source>O39 OD_bAppAlarm Application Alarm</source>
-        <translation type="unfinished"></translation>
+        <translation>O39 OD_bAppAlarm 应用报警</translation>
     </message>
     <message>
         <source>O40</source>
-        <translation type="unfinished"></translation>
+        <translation>O40</translation>
     </message>
     <message>
         <source>O41</source>
-        <translation type="unfinished"></translation>
+        <translation>O41</translation>
     </message>
     <message>
         <source>O42</source>
-        <translation type="unfinished"></translation>
+        <translation>O42</translation>
     </message>
     <message>
         <source>O43</source>
-        <translation type="unfinished"></translation>
+        <translation>O43</translation>
     </message>
     <message>
         <source>O44</source>
-        <translation type="unfinished"></translation>
+        <translation>O44</translation>
     </message>
     <message>
         <source>O45</source>
-        <translation type="unfinished"></translation>
+        <translation>O45</translation>
     </message>
     <message>
         <source>O46</source>
-        <translation type="unfinished"></translation>
+        <translation>O46</translation>
     </message>
     <message>
         <source>O47</source>
-        <translation type="unfinished"></translation>
+        <translation>O47</translation>
     </message>
     <message>
         <source>O48</source>
-        <translation type="unfinished"></translation>
+        <translation>O48</translation>
     </message>
     <message>
         <source>O49</source>
-        <translation type="unfinished"></translation>
+        <translation>O49</translation>
     </message>
     <message>
         <source>O50</source>
-        <translation type="unfinished"></translation>
+        <translation>O50</translation>
     </message>
     <message>
         <source>O51</source>
-        <translation type="unfinished"></translation>
+        <translation>O51</translation>
     </message>
     <message>
         <source>O52</source>
-        <translation type="unfinished"></translation>
+        <translation>O52</translation>
     </message>
     <message>
         <source>O53</source>
-        <translation type="unfinished"></translation>
+        <translation>O53</translation>
     </message>
     <message>
         <source>O54</source>
-        <translation type="unfinished"></translation>
+        <translation>O54</translation>
     </message>
     <message>
         <source>O55</source>
-        <translation type="unfinished"></translation>
+        <translation>O55</translation>
     </message>
     <message>
         <source>O56</source>
-        <translation type="unfinished"></translation>
+        <translation>O56</translation>
     </message>
     <message>
         <source>O57</source>
-        <translation type="unfinished"></translation>
+        <translation>O57</translation>
     </message>
     <message>
         <source>O58</source>
-        <translation type="unfinished"></translation>
+        <translation>O58</translation>
     </message>
     <message>
         <source>O59</source>
-        <translation type="unfinished"></translation>
+        <translation>O59</translation>
     </message>
     <message>
         <source>O60</source>
-        <translation type="unfinished"></translation>
+        <translation>O60</translation>
     </message>
     <message>
         <source>O61</source>
-        <translation type="unfinished"></translation>
+        <translation>O61</translation>
     </message>
     <message>
         <source>O62</source>
-        <translation type="unfinished"></translation>
+        <translation>O62</translation>
     </message>
     <message>
         <source>O63</source>
-        <translation type="unfinished"></translation>
+        <translation>O63</translation>
     </message>
     <message>
         <source>Pump Injector Unit Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>射台油泵驱动器</translation>
     </message>
     <message>
         <source>Injector Unit Drive</source>
-        <translation type="unfinished"></translation>
+        <translation>射台驱动器</translation>
     </message>
     <message>
         <source>Disconnect</source>
-        <translation type="unfinished"></translation>
+        <translation>断开</translation>
     </message>
     <message>
         <source>!Err!</source>
-        <translation type="unfinished"></translation>
+        <translation>!错误!</translation>
     </message>
     <message>
         <source> DOES NOT EXIST </source>
-        <translation type="unfinished"></translation>
+        <translation> 不存在 </translation>
     </message>
 </context>
 <context>
@@ -123472,7 +123472,7 @@ Contattare Pellora!</source>
     </message>
     <message>
         <source>OFF</source>
-        <translation type="unfinished"></translation>
+        <translation>OFF</translation>
     </message>
 </context>
 <context>
@@ -123683,7 +123683,7 @@ Contattare Pellora!</source>
     </message>
     <message>
         <source>Read</source>
-        <translation type="unfinished"></translation>
+        <translation>读取</translation>
     </message>
     <message>
         <source>0x190</source>
@@ -123691,7 +123691,7 @@ Contattare Pellora!</source>
     </message>
     <message>
         <source>TextLabel</source>
-        <translation type="unfinished"></translation>
+        <translation>TextLabel</translation>
     </message>
     <message>
         <source>^</source>
@@ -124172,7 +124172,7 @@ Value</source>
     </message>
     <message>
         <source>TextLabel</source>
-        <translation type="unfinished"></translation>
+        <translation>TextLabel</translation>
     </message>
 </context>
 </TS>
