@@ -209,19 +209,19 @@
     </message>
     <message>
         <source>Stepback position</source>
-        <translation>分段退位置</translation>
+        <translation>分段顶退位置</translation>
     </message>
     <message>
         <source>Stepback speed</source>
-        <translation>分段退速度</translation>
+        <translation>分段顶退速度</translation>
     </message>
     <message>
         <source>Stepforward speed</source>
-        <translation>分段进速度</translation>
+        <translation>分段顶出速度</translation>
     </message>
     <message>
         <source>Stepforward position</source>
-        <translation>分段进位置</translation>
+        <translation>分段顶出位置</translation>
     </message>
     <message>
         <source>1 </source>
@@ -10163,7 +10163,7 @@ Points</source>
     <message>
         <source>Uncalibrated temperature resin gate</source>
         <comment>UCPVTeGC</comment>
-        <translation>树脂浇口未校准温度</translation>
+        <translation>下料口未校准温度</translation>
     </message>
     <message>
         <source>Uncalibrated temperature core-pull oil</source>
@@ -10253,7 +10253,7 @@ Points</source>
     <message>
         <source>Uncalibrated minimum resin gate</source>
         <comment>RMinUCTeGC</comment>
-        <translation>树脂浇口未校准最小值</translation>
+        <translation>下料口未校准最小值</translation>
     </message>
     <message>
         <source>Uncalibrated minimum core-pull oil</source>
@@ -10338,7 +10338,7 @@ Points</source>
     <message>
         <source>Uncalibrated maximum resin gate</source>
         <comment>RMaxUCTeGC</comment>
-        <translation>树脂浇口未校准最大值</translation>
+        <translation>下料口未校准最大值</translation>
     </message>
     <message>
         <source>Uncalibrated maximum core-pull oil</source>
@@ -10423,7 +10423,7 @@ Points</source>
     <message>
         <source>Calibrated minimum resin gate</source>
         <comment>RMinTeGC</comment>
-        <translation>树脂浇口校准最小值</translation>
+        <translation>下料口校准最小值</translation>
     </message>
     <message>
         <source>Calibrated minimum core-pull oil</source>
@@ -10508,7 +10508,7 @@ Points</source>
     <message>
         <source>Calibrated maximum resin gate</source>
         <comment>RMaxTeGC</comment>
-        <translation>树脂浇口校准最大值</translation>
+        <translation>下料口校准最大值</translation>
     </message>
     <message>
         <source>Calibrated maximum core-pull oil</source>
@@ -16928,12 +16928,12 @@ Points</source>
     <message>
         <source>Resin gate cooling temperature</source>
         <comment>RTSETGC</comment>
-        <translation>树脂浇口冷却温度</translation>
+        <translation>下料口冷却温度</translation>
     </message>
     <message>
         <source>Resin gate cooling alarm band</source>
         <comment>RTMAXGC</comment>
-        <translation>树脂浇口冷却报警带</translation>
+        <translation>下料口冷却报警带</translation>
     </message>
     <message>
         <source>Core-pull oil cooling temperature</source>
@@ -16983,7 +16983,7 @@ Points</source>
     <message>
         <source>Resin gate cooling enable</source>
         <comment>MSEnbGC</comment>
-        <translation>树脂浇口冷却启用</translation>
+        <translation>下料口冷却启用</translation>
     </message>
     <message>
         <source>Machine cycles for grease lubrication</source>
@@ -104414,7 +104414,7 @@ during pre-heat</source>
     </message>
     <message>
         <source>Resin Gate </source>
-        <translation>树脂浇口 </translation>
+        <translation>下料口 </translation>
     </message>
     <message>
         <source>max. Cal.</source>
@@ -110261,7 +110261,7 @@ border-bottom-left-radius: 10px;</translation>
     </message>
     <message>
         <source>Mold Height</source>
-        <translation>模厚</translation>
+        <translation>调模装置</translation>
     </message>
     <message>
         <source>Carriage Hardware Configuration</source>
@@ -119176,7 +119176,7 @@ The panel stays on.</source>
     </message>
     <message>
         <source>Temperature Resin Gate</source>
-        <translation>树脂浇口温度</translation>
+        <translation>下料口温度</translation>
     </message>
     <message>
         <source>46</source>
@@ -121995,7 +121995,7 @@ Occur Mold Protection</source>
     </message>
     <message>
         <source>Presence</source>
-        <translation>到位</translation>
+        <translation>在位</translation>
     </message>
     <message>
         <source>Cores Forward</source>
@@ -123392,15 +123392,15 @@ Contattare Pellora!</source>
     </message>
     <message>
         <source>Enable Resin Gate Cooling</source>
-        <translation>启用树脂浇口冷却</translation>
+        <translation>启用下料口冷却</translation>
     </message>
     <message>
         <source>Alarm Band Resin Gate Cooling</source>
-        <translation>树脂浇口冷却报警带</translation>
+        <translation>下料口冷却报警带</translation>
     </message>
     <message>
         <source>Temperature Resin Gate Cooling</source>
-        <translation>树脂浇口冷却温度</translation>
+        <translation>下料口冷却温度</translation>
     </message>
     <message>
         <source>Set Core-Pull Oil Cooling</source>
