@@ -223,6 +223,7 @@ DataStore::DataStore(Key, DbConfig&& config)
     m_cbytes.resize(n);
     m_dirty.assign(n, 0);
     m_fromController.assign(n, 0);
+    m_controllerRegs.assign(n, std::vector<uint16_t>());
     m_blockPos.assign(n, -1);
     {
         auto needs = std::make_shared<StoreNeeds>(n);
@@ -1008,6 +1009,63 @@ bool DataStore::setCString(const std::string& name, const std::string& utf8)
     return i >= 0 && setCString(i, utf8);
 }
 
+bool DataStore::valueFromRepr(int index, const std::string& text, std::shared_ptr<DisplayUnit> unit,
+                              VariableValue& out, std::string* why) const
+{
+    auto refuse = [&](const std::string& reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    if (!validIndex(index))
+        return refuse("unknown variable");
+    const std::shared_ptr<VariableDescr> d = m_descrs[static_cast<std::size_t>(index)];
+    int decimals = 0;
+    std::shared_ptr<DisplayUnit> native;
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        decimals = d->decimals;
+        native = d->nativeUnit;
+    }
+    if (d->isCString() || d->kind == PLC_STRING) {
+        out = VariableValue::fromString(text);
+        return true;
+    }
+    bool ok = false;
+    double v = QString::fromStdString(text).trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return refuse("'" + text + "' is not a number");
+    v = DisplayUnit::convert(v, unit, native);
+    VariableValue raw(d->kind);
+    switch (d->kind) {
+    case PLC_BOOL:
+        raw.b = v != 0.0;
+        break;
+    case PLC_REAL:
+        if (std::fabs(v) > 3.4e38)
+            return refuse("'" + text + "' is out of range");
+        raw.f = static_cast<float>(v);
+        break;
+    default: {
+        double x = decimals > 0 ? v * pow10i(decimals) : v;
+        // The text is decimal, the double is not: 2.675 * 100 is 267.49999...; a relative
+        // nudge far below one unit lets it round like the text.
+        x += std::copysign(std::fabs(x) * 1e-12, x);
+        x = std::round(x);
+        const bool isUnsigned = d->kind == PLC_UINT32;
+        if (x > (isUnsigned ? 4294967295.0 : 2147483647.0) || x < (isUnsigned ? 0.0 : -2147483648.0))
+            return refuse("'" + text + "' is out of range");
+        if (isUnsigned)
+            raw.u32 = static_cast<uint32_t>(x);
+        else
+            raw.i32 = static_cast<int32_t>(x);
+        break;
+    }
+    }
+    out = raw;
+    return true;
+}
+
 bool DataStore::setValueFromRepr(int index, const std::string& text, std::shared_ptr<DisplayUnit> unit)
 {
     if (!validIndex(index)) {
@@ -1015,14 +1073,10 @@ bool DataStore::setValueFromRepr(int index, const std::string& text, std::shared
         return false;
     }
     const std::shared_ptr<VariableDescr> d = m_descrs[static_cast<std::size_t>(index)];
-    int decimals = 0;
     int editLevel = 0;
-    std::shared_ptr<DisplayUnit> native;
     {
         std::lock_guard<std::recursive_mutex> lk(m_mutex);
-        decimals = d->decimals;
         editLevel = d->levels[3];
-        native = d->nativeUnit;
     }
     const int level = accessLevel();
     if (level < editLevel) {
@@ -1034,45 +1088,12 @@ bool DataStore::setValueFromRepr(int index, const std::string& text, std::shared
         return setCString(index, text);
     if (d->kind == PLC_STRING)
         return writeValue(index, VariableValue::fromString(text), false);
-
-    bool ok = false;
-    double v = QString::fromStdString(text).trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v)) {
-        logLine("'" + text + "' is not a number for " + d->name + ": not written");
+    VariableValue raw(d->kind);
+    std::string why;
+    if (!valueFromRepr(index, text, unit, raw, &why)) {
+        logLine(why + " for " + d->name + ": not written");
         return false;
     }
-    v = DisplayUnit::convert(v, unit, native);
-    VariableValue raw(d->kind);
-    switch (d->kind) {
-    case PLC_BOOL:
-        raw.b = v != 0.0;
-        break;
-    case PLC_REAL:
-        if (std::fabs(v) > 3.4e38) {
-            logLine("'" + text + "' is out of range for " + d->name + ": not written");
-            return false;
-        }
-        raw.f = static_cast<float>(v);
-        break;
-    default: {
-        double x = decimals > 0 ? v * pow10i(decimals) : v;
-        // The text is decimal, the double is not: 2.675 * 100 is 267.49999...; a relative
-        // nudge far below one unit lets it round like the text.
-        x += std::copysign(std::fabs(x) * 1e-12, x);
-        x = std::round(x);
-        const bool isUnsigned = d->kind == PLC_UINT32;
-        if (x > (isUnsigned ? 4294967295.0 : 2147483647.0) || x < (isUnsigned ? 0.0 : -2147483648.0)) {
-            logLine("'" + text + "' is out of range for " + d->name + ": not written");
-            return false;
-        }
-        if (isUnsigned)
-            raw.u32 = static_cast<uint32_t>(x);
-        else
-            raw.i32 = static_cast<int32_t>(x);
-        break;
-    }
-    }
-    std::string why;
     if (!limitsAllow(index, raw, why)) {
         logLine("'" + text + "' for " + d->name + " is " + why + ": not written");
         return false;
@@ -1269,6 +1290,7 @@ bool DataStore::valueFromController(int index, const std::vector<uint16_t>& regs
         std::lock_guard<std::recursive_mutex> lk(m_mutex);
         first = !m_fromController[static_cast<std::size_t>(index)];
         m_fromController[static_cast<std::size_t>(index)] = 1;
+        m_controllerRegs[static_cast<std::size_t>(index)] = regs;
     }
     const bool changed = storeControllerValue(index, *d, raw, cbytes);
     // Told after the value is stored, so that a receiver reads the controller's value.
@@ -1374,6 +1396,28 @@ bool DataStore::hasTransform(const std::string& name) const
     return m_transforms.count(name) != 0;
 }
 
+int DataStore::reapplyTransform(const std::string& name)
+{
+    int changed = 0;
+    for (std::size_t i = 0; i < m_descrs.size(); ++i) {
+        std::vector<uint16_t> regs;
+        {
+            std::lock_guard<std::recursive_mutex> lk(m_mutex);
+            if (m_descrs[i]->transformName != name || !m_fromController[i])
+                continue;
+            regs = m_controllerRegs[i];
+        }
+        const std::shared_ptr<VariableDescr> d = m_descrs[i];
+        VariableValue raw(d->kind);
+        std::string cbytes;
+        if (!decodeRegisters(*d, regs, raw, cbytes))
+            continue;
+        if (storeControllerValue(static_cast<int>(i), *d, raw, cbytes))
+            ++changed;
+    }
+    return changed;
+}
+
 // ---- recipes ---------------------------------------------------------------------------
 
 std::set<std::string> DataStore::recipes() const
@@ -1414,33 +1458,32 @@ bool DataStore::saveRecipe(const std::string& path, const std::string& type)
     return true;
 }
 
-bool DataStore::loadRecipe(const std::string& path, const std::string& type, RecipeProgress progress)
+bool DataStore::readRecipe(const std::string& path, const std::string& type, RecipeContents& out,
+                           std::string* why) const
 {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        logLine("recipe " + path + " cannot be read: " + file.errorString().toStdString());
+    out = RecipeContents();
+    auto refuse = [&](const std::string& reason) {
+        logLine("recipe " + path + ": " + reason + ": not loaded");
+        if (why)
+            *why = reason;
         return false;
-    }
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        logLine("recipe " + path + " cannot be read: " + file.errorString().toStdString());
-        return false;
-    }
-    struct Entry {
-        int index;
-        VariableValue value;
-        std::string text;
     };
-    std::vector<Entry> entries;
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse("cannot be read: " + file.errorString().toStdString());
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return refuse("cannot be read: " + file.errorString().toStdString());
     bool typeSeen = false;
     int lineNo = 0;
     // A version 2 file must be whole: every line readable and the end line counting them.
     const bool strict = data.startsWith("# presscon recipe 2\n") || data.startsWith("# presscon recipe 2\r\n");
+    out.version = strict ? 2 : (data.startsWith("# presscon recipe") ? 1 : 0);
     int valueLines = 0;
     int endCount = -1;
-    auto damaged = [&](const std::string& why) {
-        logLine("recipe " + path + ":" + std::to_string(lineNo) + ": " + why + ": damaged, not loaded");
-        return false;
+    std::set<int> given;
+    auto damaged = [&](const std::string& reason) {
+        return refuse("line " + std::to_string(lineNo) + ": " + reason + ": damaged");
     };
     for (QByteArray line : data.split('\n')) {
         ++lineNo;
@@ -1461,7 +1504,7 @@ bool DataStore::loadRecipe(const std::string& path, const std::string& type, Rec
         if (eq <= 0) {
             if (strict)
                 return damaged("not name=value");
-            logLine("recipe " + path + ":" + std::to_string(lineNo) + ": not name=value, skipped");
+            out.unreadable.push_back("line " + std::to_string(lineNo) + ": not name=value");
             continue;
         }
         if (typeSeen)
@@ -1469,26 +1512,22 @@ bool DataStore::loadRecipe(const std::string& path, const std::string& type, Rec
         const std::string name = line.left(eq).toStdString();
         const std::string value = line.mid(eq + 1).toStdString();
         if (!typeSeen) {
-            if (name != "type" || value != type) {
-                logLine("recipe " + path + " is not of type " + type + ": not loaded");
-                return false;
-            }
+            if (name != "type" || value != type)
+                return refuse("not of type " + type);
             typeSeen = true;
             continue;
         }
         const int i = indexOf(name);
         if (i < 0) {
-            logLine("recipe " + path + ":" + std::to_string(lineNo) + ": unknown variable " + name
-                    + ", skipped");
+            out.unknown.push_back(name);
             continue;
         }
         const VariableDescr& d = *m_descrs[static_cast<std::size_t>(i)];
         if (!d.hasRecipeType(type)) {
-            logLine("recipe " + path + ":" + std::to_string(lineNo) + ": " + name + " is not of type "
-                    + type + ", skipped");
+            out.otherType.push_back(name);
             continue;
         }
-        Entry e{i, VariableValue(d.kind), std::string()};
+        RecipeContents::Entry e{i, VariableValue(d.kind), std::string()};
         bool ok = true;
         if (d.isCString() || d.kind == PLC_STRING) {
             ok = unescapeText(value, e.text);
@@ -1511,22 +1550,38 @@ bool DataStore::loadRecipe(const std::string& path, const std::string& type, Rec
         if (!ok) {
             if (strict)
                 return damaged("bad value for " + name);
-            logLine("recipe " + path + ":" + std::to_string(lineNo) + ": bad value for " + name
-                    + ", skipped");
+            out.unreadable.push_back("line " + std::to_string(lineNo) + ": bad value for " + name);
             continue;
         }
-        entries.push_back(std::move(e));
+        given.insert(i);
+        out.entries.push_back(std::move(e));
     }
-    if (!typeSeen) {
-        logLine("recipe " + path + " has no type line: not loaded");
-        return false;
-    }
+    if (!typeSeen)
+        return refuse("no type line");
     if (strict && endCount != valueLines)
         return damaged(endCount < 0 ? "no end line" : "end line counts " + std::to_string(endCount) + " lines");
+    for (std::size_t i = 0; i < m_descrs.size(); ++i)
+        if (m_descrs[i]->hasRecipeType(type) && !given.count(static_cast<int>(i)))
+            out.missing.push_back(m_descrs[i]->name);
+    return true;
+}
+
+bool DataStore::loadRecipe(const std::string& path, const std::string& type, RecipeProgress progress)
+{
+    RecipeContents contents;
+    if (!readRecipe(path, type, contents))
+        return false;
+    for (const std::string& name : contents.unknown)
+        logLine("recipe " + path + ": unknown variable " + name + ", skipped");
+    for (const std::string& name : contents.otherType)
+        logLine("recipe " + path + ": " + name + " is not of type " + type + ", skipped");
+    for (const std::string& line : contents.unreadable)
+        logLine("recipe " + path + ": " + line + ", skipped");
     if (progress)
         progress(*this, std::string(), type, 0.0);
+    const auto& entries = contents.entries;
     for (std::size_t k = 0; k < entries.size(); ++k) {
-        const Entry& e = entries[k];
+        const RecipeContents::Entry& e = entries[k];
         const VariableDescr& d = *m_descrs[static_cast<std::size_t>(e.index)];
         if (d.isCString() || d.kind == PLC_STRING)
             setCString(e.index, e.text);

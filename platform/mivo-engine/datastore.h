@@ -191,6 +191,12 @@ public:
     // force is refused and logged; refused when the access level is below the edit level.
     // A string variable takes the text as it is.
     bool setValueFromRepr(int index, const std::string& text, std::shared_ptr<DisplayUnit> unit);
+    // The raw value that setValueFromRepr would store for `text` (number, unit and decimals
+    // only; neither limits nor levels are checked, nothing is written). A string variable
+    // takes the text as it is. False with the reason in `why` when the text is no number of
+    // the variable's kind.
+    bool valueFromRepr(int index, const std::string& text, std::shared_ptr<DisplayUnit> unit,
+                       VariableValue& out, std::string* why = nullptr) const;
 
     // ---- dirty flags -------------------------------------------------------------------
     // Sets the flag (bad indices are ignored); true emits dirtied(index).
@@ -260,10 +266,33 @@ public:
                                     std::function<int(int)> second);
     bool registerTransformers(const std::string& name, transform_t in, transform_t out);
     bool hasTransform(const std::string& name) const;
+    // The transform named `name` now computes otherwise (its parameters changed): every
+    // variable bound to it takes the controller's last value again, converted anew, as a
+    // value from the controller (nothing is sent back). Returns the number of values that
+    // changed. GUI thread.
+    int reapplyTransform(const std::string& name);
 
     // ---- recipes (format in DBCFG.md) --------------------------------------------------
     // {"MOULD", "SETUP"}.
     std::set<std::string> recipes() const;
+    // What a recipe file holds, read without writing anything.
+    struct RecipeContents {
+        struct Entry {
+            int index = -1;
+            VariableValue value; // numeric kinds: the raw stored value
+            std::string text;    // string kinds and C strings: the text
+        };
+        std::vector<Entry> entries;          // the values the file gives, in file order
+        int version = 0;                     // 2 the current format, 1 an older one, 0 none
+        std::vector<std::string> unknown;    // names the database does not define
+        std::vector<std::string> otherType;  // variables of another recipe type
+        std::vector<std::string> unreadable; // "line N: ..." of lines skipped in an older file
+        std::vector<std::string> missing;    // variables of the type the file does not give
+    };
+    // Reads a recipe of `type` into `out`. False (with the reason) when the file cannot be
+    // read, is of another type, has no type line or, in the current format, is not whole.
+    bool readRecipe(const std::string& path, const std::string& type, RecipeContents& out,
+                    std::string* why = nullptr) const;
     // Sets the variables of that recipe type from the file (forwarding the remote ones).
     // Calls progress (name, type, percent 0..100) synchronously before returning.
     // A missing or unreadable file, or one of another type: false and nothing changed.
@@ -299,6 +328,7 @@ private:
     std::vector<std::string> m_cbytes;       // C-string bytes per index ("" elsewhere)
     std::vector<uint8_t> m_dirty;
     std::vector<uint8_t> m_fromController;  // 1 once the controller's value arrived
+    std::vector<std::vector<uint16_t>> m_controllerRegs; // the controller's last registers
     std::map<int, std::shared_ptr<VariableBlock>> m_blocks;
     // Write generations per index: bumped after each write is handed to the link, and the
     // value seen when the link began a poll of the point. A controller read whose poll began

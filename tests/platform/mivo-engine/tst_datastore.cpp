@@ -66,6 +66,8 @@ private slots:
     void recipesRoundTrip();
     void recipeFailuresChangeNothing();
     void transformsApplyInBothDirections();
+    void reappliedTransformConvertsTheControllersValue();
+    void valueFromReprWritesNothing();
     void unknownTransformIsLogged();
     void registerCoding_data();
     void registerCoding();
@@ -552,6 +554,49 @@ void TestDataStore::transformsApplyInBothDirections()
     QVERIFY(store->valueFromController(x, {0, 400}));
     QCOMPARE(store->getValueAsInt(x), 100);
     QCOMPARE(store->controllerRegisters(x), (std::vector<uint16_t>{0, 400}));
+}
+
+void TestDataStore::reappliedTransformConvertsTheControllersValue()
+{
+    // A transform whose parameter changes: the controller's last registers are converted
+    // again, as a value from the controller (nothing goes back to it).
+    const auto store = makeStore();
+    const int x = store->indexOf("RemoteX");
+    int factor = 2;
+    QVERIFY(store->registerSimpleTransformers("double", [&factor](int v) { return v / factor; },
+                                              [&factor](int v) { return v * factor; }));
+    QVERIFY(store->valueFromController(x, {0, 400}));
+    QCOMPARE(store->getValueAsInt(x), 200);
+    factor = 4;
+    QSignalSpy spy(store->notifier(), &StoreNotifier::valueChanged);
+    QCOMPARE(store->reapplyTransform("double"), 1);
+    QCOMPARE(store->getValueAsInt(x), 100);
+    QCOMPARE(spy.count(), 1);
+    // Unchanged, or a name nothing is bound to: nothing to convert.
+    QCOMPARE(store->reapplyTransform("double"), 0);
+    QCOMPARE(store->reapplyTransform("other"), 0);
+    // A variable the controller never reported keeps its value.
+    const auto fresh = makeStore();
+    QVERIFY(fresh->registerSimpleTransformers("double", [](int v) { return v / 2; }, [](int v) { return v * 2; }));
+    fresh->setValue("RemoteX", 7);
+    QCOMPARE(fresh->reapplyTransform("double"), 0);
+    QCOMPARE(fresh->getValueAsInt("RemoteX"), 7);
+}
+
+void TestDataStore::valueFromReprWritesNothing()
+{
+    const auto store = makeStore();
+    const int stroke = store->indexOf("Stroke");
+    VariableValue v(store->getDescription(stroke).kind);
+    std::string why;
+    QVERIFY(store->valueFromRepr(stroke, "12.35", {}, v, &why));
+    QCOMPARE(v.asInt(), 124); // rounded half away from zero, in tenths
+    QCOMPARE(store->getValueAsInt(stroke), 0);
+    // Beyond the limits it still converts: the caller checks them.
+    QVERIFY(store->valueFromRepr(stroke, "99", {}, v, &why));
+    QCOMPARE(v.asInt(), 990);
+    QVERIFY(!store->valueFromRepr(stroke, "abc", {}, v, &why));
+    QVERIFY(why.find("not a number") != std::string::npos);
 }
 
 void TestDataStore::unknownTransformIsLogged()

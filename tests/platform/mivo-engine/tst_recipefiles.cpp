@@ -80,6 +80,7 @@ class TestRecipeFiles : public QObject {
     Q_OBJECT
 
 private slots:
+    void readingTellsWhatTheFileGives();
     void roundTripKeepsEveryValue_data();
     void roundTripKeepsEveryValue();
     void everyCutIsRefused();
@@ -217,6 +218,45 @@ void TestRecipeFiles::olderFilesLoadLeniently()
     QVERIFY(store->loadRecipe(path.toStdString(), "MOULD", nullptr));
     QCOMPARE(store->getValueAsInt("Short"), 4);
     QCOMPARE(store->getValueAsInt("IntLow"), kScrambled.low);
+}
+
+void TestRecipeFiles::readingTellsWhatTheFileGives()
+{
+    // Read without writing: the values, what is unknown, of another type, unreadable or
+    // missing, and the file's format.
+    const auto store = DataStore::fromText(kDb);
+    put(*store, kScrambled);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("part.MOULD");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("# presscon recipe\ntype=MOULD\nIntLow=5\nGone=1\nOther=2\nIntHigh=x\nCode=\"AB\"\n");
+    f.close();
+    DataStore::RecipeContents c;
+    QVERIFY(store->readRecipe(path.toStdString(), "MOULD", c));
+    QCOMPARE(c.version, 1);
+    QCOMPARE(int(c.entries.size()), 2);
+    QCOMPARE(c.entries[0].index, store->indexOf("IntLow"));
+    QCOMPARE(c.entries[0].value.asInt(), 5);
+    QCOMPARE(c.entries[1].text, std::string("AB"));
+    QCOMPARE(c.unknown, std::vector<std::string>{"Gone"});
+    QCOMPARE(c.otherType, std::vector<std::string>{"Other"});
+    QCOMPARE(int(c.unreadable.size()), 1);
+    QCOMPARE(c.missing, (std::vector<std::string>{"IntHigh", "Count", "Flag", "Real", "Text", "Short"}));
+    same(*store, kScrambled); // nothing written
+
+    // The current format, whole: version 2, nothing missing.
+    const QString whole = dir.filePath("whole.MOULD");
+    QVERIFY(store->saveRecipe(whole.toStdString(), "MOULD"));
+    QVERIFY(store->readRecipe(whole.toStdString(), "MOULD", c));
+    QCOMPARE(c.version, 2);
+    QVERIFY(c.missing.empty() && c.unknown.empty() && c.unreadable.empty());
+    QCOMPARE(int(c.entries.size()), 8);
+    // Another type or no file: false with the reason.
+    std::string why;
+    QVERIFY(!store->readRecipe(whole.toStdString(), "SETUP", c, &why));
+    QVERIFY(why.find("not of type SETUP") != std::string::npos);
+    QVERIFY(!store->readRecipe(dir.filePath("none.MOULD").toStdString(), "MOULD", c, &why));
 }
 
 QTEST_GUILESS_MAIN(TestRecipeFiles)
