@@ -44,7 +44,18 @@ QString noTabs(QString s)
     return s;
 }
 
+OperatorWriteHandler& writeHandler()
+{
+    static OperatorWriteHandler handler;
+    return handler;
+}
+
 } // namespace
+
+void setOperatorWriteHandler(OperatorWriteHandler handler)
+{
+    writeHandler() = std::move(handler);
+}
 
 BoundWidget::BoundWidget(QWidget* self) : m_self(self)
 {
@@ -335,6 +346,45 @@ bool BoundWidget::operatorMayWrite() const
     return false;
 }
 
+bool BoundWidget::operatorWrite(double number, bool momentary)
+{
+    if (!isBound())
+        return false;
+    if (const OperatorWriteHandler& handler = writeHandler()) {
+        OperatorWrite w;
+        w.store = m_store.get();
+        w.index = m_index;
+        w.widget = m_self;
+        w.number = number;
+        w.momentary = momentary;
+        return handler(w);
+    }
+    if (!operatorMayWrite())
+        return false;
+    const VariableDescr& d = m_store->getDescription(m_index);
+    return m_store->setValue(m_index, VariableValue::fromNumber(d.kind, number));
+}
+
+bool BoundWidget::operatorWriteText(const std::string& utf8)
+{
+    if (!isBound())
+        return false;
+    if (const OperatorWriteHandler& handler = writeHandler()) {
+        OperatorWrite w;
+        w.store = m_store.get();
+        w.index = m_index;
+        w.widget = m_self;
+        w.isText = true;
+        w.text = utf8;
+        return handler(w);
+    }
+    if (!operatorMayWrite())
+        return false;
+    if (variableDescr().isCString())
+        return m_store->setCString(m_index, utf8);
+    return m_store->setValue(m_index, utf8);
+}
+
 bool BoundWidget::showValueInsteadOfText()
 {
     if (!isBound())
@@ -360,15 +410,7 @@ bool BoundWidget::commitText(QLineEdit* edit, QString& logLine)
     const QString typed = edit->text();
     if (typed == before)
         return false;
-    if (!operatorMayWrite()) {
-        edit->setText(before);
-        return false;
-    }
-    const std::string utf8 = typed.toStdString();
-    if (variableDescr().isCString())
-        store()->setCString(variableIndex(), utf8);
-    else
-        store()->setValue(variableIndex(), utf8);
+    operatorWriteText(typed.toStdString());
     const QString after = stringText();
     // A refused or shortened write shows what the store holds.
     if (edit->text() != after)

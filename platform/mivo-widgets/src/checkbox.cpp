@@ -68,12 +68,7 @@ void CheckBox::clickedByOperator(bool checked)
     if (!isBound())
         return;
     const bool before = store()->getValueAsBool(variableIndex());
-    if (!operatorMayWrite()) {
-        if (isChecked() != before)
-            setChecked(before);
-        return;
-    }
-    store()->setValue(variableIndex(), checked);
+    operatorWrite(checked ? 1.0 : 0.0);
     const bool after = store()->getValueAsBool(variableIndex());
     if (after != before)
         emit ui2LoggerMsg(loggerLine(before ? QStringLiteral("1") : QStringLiteral("0"),

@@ -74,14 +74,9 @@ void ComboBox::chosen(int index)
         setCurrentIndex(shown);
         return;
     }
-    if (!operatorMayWrite()) {
-        setCurrentIndex(shown);
-        return;
-    }
     const RawValue before = currentRaw();
     const QString oldText = shown >= 0 ? itemText(shown) : QString::number(currentInt());
-    const VariableValue value = d.choices[size_t(index)].value;
-    store()->setValue(variableIndex(), value);
+    operatorWrite(d.choices[size_t(index)].value.asDouble());
     if (currentRaw() != before)
         emit ui2LoggerMsg(loggerLine(oldText, itemText(index)));
     // A refused write shows the stored choice again.

@@ -26,11 +26,10 @@ void PushButton::press()
 {
     if (!isBound() || !isEnabled() || m_holding)
         return;
-    if (!operatorMayWrite())
+    if (!operatorWrite(1, true))
         return;
     m_holding = true;
     traceValue(QStringLiteral("1"));
-    store()->setValue(variableIndex(), 1);
     if (emitInterval() > 0)
         m_timer->start(emitInterval());
 }
@@ -41,7 +40,7 @@ void PushButton::repeat()
         m_timer->stop();
         return;
     }
-    store()->setValue(variableIndex(), 1);
+    operatorWrite(1, true);
 }
 
 void PushButton::release()
@@ -52,7 +51,7 @@ void PushButton::release()
     m_holding = false;
     if (isBound()) {
         traceValue(QStringLiteral("0"));
-        store()->setValue(variableIndex(), 0);
+        operatorWrite(0, true);
     }
 }
 

@@ -29,8 +29,7 @@ void SpinBox::commit()
     const int stored = currentInt();
     if (value() == stored)
         return;
-    if (operatorMayWrite())
-        store()->setValue(variableIndex(), value());
+    operatorWrite(value());
     if (value() != currentInt())
         setValue(currentInt());
 }

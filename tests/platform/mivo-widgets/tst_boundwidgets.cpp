@@ -98,6 +98,7 @@ private slots:
     void cleanup();
 
     void controllerChangeReachesShownAndHiddenLabels();
+    void operatorWritesGoThroughTheHandler();
     void changeFromAnotherThreadIsShown();
     void unitSwitchRendersValuesAndUnits();
     void refreshSignals_data();
@@ -136,7 +137,10 @@ void TestBoundWidgets::init()
     h = std::make_unique<PageHarness>(widgetFixture(), PageHarness::WithController);
     QVERIFY2(h->isReady(), qPrintable(h->error()));
     QVERIFY(h->waitOnline());
+    // The library on its own: no write handler of the program, the store's first level.
+    Mivo::Widgets::setOperatorWriteHandler({});
     store = h->store();
+    store->accessLevel(0);
     page = new QWidget;
     page->resize(400, 300);
     h->adopt(page);
@@ -310,6 +314,52 @@ void TestBoundWidgets::refreshSignals()
     store->setDirty(index, true);
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0), carried);
+}
+
+void TestBoundWidgets::operatorWritesGoThroughTheHandler()
+{
+    // The program's handler gets every operator write: the store, the variable, the widget
+    // and the value. It decides: refused, the widget shows the stored value and says nothing.
+    QList<Mivo::Widgets::OperatorWrite> seen;
+    bool accept = false;
+    Mivo::Widgets::setOperatorWriteHandler([&](const Mivo::Widgets::OperatorWrite& w) {
+        seen << w;
+        if (accept && !w.isText)
+            w.store->setValue(w.index, Mivo::VariableValue::fromNumber(w.store->getDescription(w.index).kind, w.number));
+        return accept;
+    });
+    auto* box = new CheckBox(page);
+    box->setVariableName("EnAirBlow");
+    auto* combo = new ComboBox(page);
+    combo->move(0, 40);
+    combo->setVariableName("NPSpdClCl");
+    auto* mould = new EditCString(page);
+    mould->move(0, 80);
+    mould->setVariableName("MoldIDCode");
+    for (QWidget* w : {static_cast<QWidget*>(box), static_cast<QWidget*>(combo), static_cast<QWidget*>(mould)})
+        w->show();
+    QSignalSpy boxLogger(box, &CheckBox::ui2LoggerMsg);
+    PageHarness::click(box);
+    PageHarness::choose(combo, 2);
+    PageHarness::typeInto(mould, QStringLiteral("M-77"));
+    QCOMPARE(seen.size(), 3);
+    QCOMPARE(seen.at(0).index, store->indexOf("EnAirBlow"));
+    QCOMPARE(seen.at(0).widget, static_cast<QWidget*>(box));
+    QCOMPARE(seen.at(0).number, 1.0);
+    QCOMPARE(seen.at(1).number, 4.0);
+    QVERIFY(seen.at(2).isText);
+    QCOMPARE(seen.at(2).text, std::string("M-77"));
+    QVERIFY(!store->getValueAsBool("EnAirBlow"));
+    QVERIFY(!box->isChecked());
+    QCOMPARE(combo->currentIndex(), 0);
+    QCOMPARE(mould->text(), QStringLiteral("M-42"));
+    QCOMPARE(boxLogger.count(), 0);
+    // Taken: the value is stored and the change is told as before.
+    accept = true;
+    PageHarness::click(box);
+    QVERIFY(store->getValueAsBool("EnAirBlow"));
+    QCOMPARE(boxLogger.count(), 1);
+    Mivo::Widgets::setOperatorWriteHandler({});
 }
 
 void TestBoundWidgets::checkBoxWritesOnItsOwnClick()

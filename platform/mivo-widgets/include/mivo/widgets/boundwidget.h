@@ -30,9 +30,12 @@
 // variable's unit kind at display time, or the native unit when the kind has no default.
 // An explicit unit survives rebinding.
 //
-// Operator writes (combo box, check box, text fields, push button) are refused, logged and
-// undone on screen when the store's access level is below the variable's edit level
-// (levels[3]). Program writes (setIntegerValue, pages, OPC UA) are not gated.
+// Operator writes (combo box, check box, text fields, spin box, push button) go through the
+// operator-write handler when the program installed one (setOperatorWriteHandler): it writes
+// the store or refuses, and the widget then shows what the store holds. Without a handler
+// they are refused, logged and undone on screen when the store's access level is below the
+// variable's edit level (levels[3]), and written to the store otherwise. Program writes
+// (setIntegerValue, pages, OPC UA) are not gated.
 //
 // Presentation settings: trace (true logs every value change with qDebug), refresh
 // (stored only: every bound widget follows changes anyway), raw, descriptionAppend,
@@ -40,6 +43,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +60,22 @@ class VariableDescr;
 namespace Widgets {
 
 class WidgetRegistry;
+
+// One write of the operator's input made on a bound widget.
+struct OperatorWrite {
+    Mivo::DataStore* store = nullptr;
+    int index = -1;
+    QWidget* widget = nullptr;
+    bool isText = false;       // string variables and C strings: `text` (UTF-8)
+    std::string text;
+    double number = 0.0;       // numeric variables: the raw value to store
+    bool momentary = false;    // a push button: 1 while held, 0 at its release
+};
+// Writes the store (or refuses) and returns true when the value was taken.
+using OperatorWriteHandler = std::function<bool(const OperatorWrite&)>;
+// Installs the handler for every bound widget (an empty handler restores the library's own
+// writes). The GUI thread.
+void setOperatorWriteHandler(OperatorWriteHandler handler);
 
 // Why a widget shows its value again.
 enum class Refresh {
@@ -164,8 +184,12 @@ protected:
     // The operator typed into a text field (QLineEdit::textEdited).
     void noteTyped() { m_typed = true; }
 
-    // The gate for operator writes; logs a refusal.
+    // The gate for operator writes without a handler; logs a refusal.
     bool operatorMayWrite() const;
+    // Writes the operator's input through the handler, or checks operatorMayWrite() and
+    // writes the store. True when the value was taken.
+    bool operatorWrite(double number, bool momentary = false);
+    bool operatorWriteText(const std::string& utf8);
     // "name \t description \t old \t new", tabs in the texts turned into blanks.
     QString loggerLine(const QString& oldText, const QString& newText) const;
     void traceValue(const QString& shown) const;
