@@ -2,6 +2,7 @@
 
 #include "mivo/widgets/defaultstore.h"
 #include "panellook.h"
+#include "writegate.h"
 
 #include "configerror.h"
 #include "datastore.h"
@@ -37,7 +38,8 @@ static void initPictures()
 
 namespace PressconTest {
 
-PageHarness::PageHarness(const QString& dbText, int options, std::function<void(Mivo::DataStore&)> init)
+PageHarness::PageHarness(const QString& dbText, int options, std::function<void(Mivo::DataStore&)> init,
+                         const QString& controllerHost)
     : m_options(options)
 {
     initPictures();
@@ -54,7 +56,7 @@ PageHarness::PageHarness(const QString& dbText, int options, std::function<void(
     text.replace(QLatin1String("@DIR@"), m_dir.path());
     if (m_options & WithController) {
 #ifdef PRESSCON_HAVE_CONTROLLER_SIM
-        m_host = QStringLiteral("127.0.0.1");
+        m_host = controllerHost.isEmpty() ? QStringLiteral("127.0.0.1") : controllerHost;
         m_server = std::make_unique<ControllerSim::PlcSimServer>(m_host.toStdString(), 0);
         std::string why;
         if (!m_server->start(&why)) {
@@ -100,6 +102,11 @@ PageHarness::PageHarness(const QString& dbText, int options, std::function<void(
         m_error = QString::fromStdString(e.what());
         m_store.reset();
     }
+    // As the panel runs: the operator's entries on bound widgets pass the write gate, and an
+    // operator is signed in at level 1 (level 0 writes nothing).
+    WriteGate::installForWidgets();
+    if (m_store)
+        m_store->accessLevel(1);
 }
 
 PageHarness::~PageHarness()

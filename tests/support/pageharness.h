@@ -4,6 +4,9 @@
 // server in this process) behind it, plus helpers to drive a page as an operator would and
 // to save its picture.
 //
+// As the panel runs, the bound widgets' entries pass the write gate (WriteGate) and the
+// store's access level is 1 (an operator signed in; level 0 writes nothing).
+//
 //   PressconTest::PageHarness h(R"(
 //       connection plc host=@PLC_HOST@ port=@PLC_PORT@
 //       var Dummy int
@@ -59,8 +62,11 @@ public:
     };
 
     // init runs once on the new store before its link starts (register transforms there).
+    // controllerHost: the loopback address the controller stand-in listens on (127.0.0.1
+    // when empty), for tests whose other peers of the controller share its address.
     explicit PageHarness(const QString& dbText, int options = NoOptions,
-                         std::function<void(Mivo::DataStore&)> init = {});
+                         std::function<void(Mivo::DataStore&)> init = {},
+                         const QString& controllerHost = QString());
     ~PageHarness();
     PageHarness(const PageHarness&) = delete;
     PageHarness& operator=(const PageHarness&) = delete;

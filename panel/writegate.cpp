@@ -1,0 +1,470 @@
+#include "writegate.h"
+
+#include "modhistorylog.h"
+#include "operatorentry.h"
+#include "panelstate.h"
+
+#include "datastore.h"
+#include "displayunitmanager.h"
+#include "variabledescr.h"
+#include <mivo/widgets/boundwidget.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace {
+
+QString trGate(const char* text)
+{
+    return QCoreApplication::translate("WriteGate", text);
+}
+
+QString nameOf(const Mivo::VariableDescr& d)
+{
+    return QString::fromStdString(d.name);
+}
+
+// The unit the variable's fields show by default: the default display unit of its kind,
+// else its native unit.
+std::shared_ptr<Mivo::DisplayUnit> shownUnit(const Mivo::VariableDescr& d)
+{
+    if (!d.nativeUnit)
+        return nullptr;
+    if (d.unitKind() != 0)
+        if (auto unit = Mivo::DisplayUnitManager::GetDefaultDisplayUnit(d.unitKind()))
+            return unit;
+    return d.nativeUnit;
+}
+
+QString shown(const Mivo::VariableDescr& d, double raw)
+{
+    const Mivo::VariableValue v = Mivo::VariableValue::fromNumber(d.kind, raw);
+    // A choice by its text, as the combo box shows it (untranslated, like the description).
+    const int choice = d.choiceIndex(v);
+    if (choice >= 0)
+        return QString::fromStdString(d.choices[size_t(choice)].text);
+    return QString::fromStdString(v.reprDecimal(d, d.nativeUnit, shownUnit(d)));
+}
+
+// The text of a string variable or C string as its fields show it.
+QString storedText(const Mivo::DataStore& store, const Mivo::VariableDescr& d)
+{
+    if (d.isCString()) {
+        const std::string bytes = store.getCString(d.index);
+        return QString::fromUtf8(bytes.c_str(), int(strnlen(bytes.c_str(), bytes.size())));
+    }
+    return QString::fromStdString(store.getValueAsString(d.index));
+}
+
+bool isTextVariable(const Mivo::VariableDescr& d)
+{
+    return d.isCString() || d.kind == Mivo::PLC_STRING;
+}
+
+std::mutex& checksMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::map<std::string, WriteGate::TransformCheck>& transformChecks()
+{
+    static std::map<std::string, WriteGate::TransformCheck> checks;
+    return checks;
+}
+
+// The link to the controller that holds the variable is up.
+bool linkUp(Mivo::DataStore& store, const Mivo::VariableDescr& d)
+{
+    const auto connection = store.getModbusConnection(d.index, d.access, false);
+    return connection && connection->online();
+}
+
+bool inGuiThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return !app || app->thread() == QThread::currentThread();
+}
+
+struct Planned {
+    Mivo::VariableDescr d;
+    WriteGate::Change change;
+    bool differs = false;
+};
+
+} // namespace
+
+// ---- batches ---------------------------------------------------------------------------
+
+WriteGate::Batch& WriteGate::Batch::set(int index, double raw)
+{
+    Change c;
+    c.index = index;
+    c.number = raw;
+    changes.push_back(c);
+    return *this;
+}
+
+WriteGate::Batch& WriteGate::Batch::set(const std::string& name, double raw)
+{
+    Change c;
+    c.name = name;
+    c.number = raw;
+    changes.push_back(c);
+    return *this;
+}
+
+WriteGate::Batch& WriteGate::Batch::setText(int index, const std::string& utf8)
+{
+    Change c;
+    c.index = index;
+    c.isText = true;
+    c.text = utf8;
+    changes.push_back(c);
+    return *this;
+}
+
+WriteGate::Batch& WriteGate::Batch::setText(const std::string& name, const std::string& utf8)
+{
+    Change c;
+    c.name = name;
+    c.isText = true;
+    c.text = utf8;
+    changes.push_back(c);
+    return *this;
+}
+
+// ---- helpers ---------------------------------------------------------------------------
+
+WriteGateNotifier* WriteGate::notifier()
+{
+    static WriteGateNotifier* n = [] {
+        auto* created = new WriteGateNotifier;
+        if (QCoreApplication* app = QCoreApplication::instance())
+            if (created->thread() != app->thread())
+                created->moveToThread(app->thread());
+        return created;
+    }();
+    return n;
+}
+
+QString WriteGate::userText(const QString& user, Origin origin)
+{
+    switch (origin) {
+    case Origin::Operator:
+        return user;
+    case Origin::Recipe:
+        return user + QStringLiteral(" (recipe)");
+    case Origin::Job:
+        return user + QStringLiteral(" (job)");
+    case Origin::Preset:
+        return user + QStringLiteral(" (preset)");
+    case Origin::Derived:
+        return user + QStringLiteral(" (derived)");
+    case Origin::OpcUa:
+        return user + QStringLiteral(" (OPC UA)");
+    }
+    return user;
+}
+
+QString WriteGate::shownValue(const Mivo::DataStore& store, int index, double raw)
+{
+    if (index < 0 || index >= int(store.getNVariables()))
+        return QString();
+    return shown(store.getDescriptionCopy(index), raw);
+}
+
+double WriteGate::withinLimits(const Mivo::DataStore& store, int index, double raw)
+{
+    if (store.hasUpperLimit(index))
+        raw = std::min(raw, store.upperLimit(index).asDouble());
+    if (store.hasLowerLimit(index))
+        raw = std::max(raw, store.lowerLimit(index).asDouble());
+    return raw;
+}
+
+void WriteGate::setTransformCheck(const std::string& transformName, TransformCheck check)
+{
+    std::lock_guard<std::mutex> lock(checksMutex());
+    if (check)
+        transformChecks()[transformName] = std::move(check);
+    else
+        transformChecks().erase(transformName);
+}
+
+// ---- the gate --------------------------------------------------------------------------
+
+WriteGate::Result WriteGate::write(Mivo::DataStore& store, const Batch& batch, Origin origin)
+{
+    Who who;
+    who.origin = origin;
+    return write(store, batch, who);
+}
+
+WriteGate::Result WriteGate::check(Mivo::DataStore& store, const Batch& batch, const Who& who)
+{
+    return run(store, batch, who, false, true);
+}
+
+WriteGate::Result WriteGate::write(Mivo::DataStore& store, const Batch& batch, const Who& who, bool log)
+{
+    return run(store, batch, who, log, false);
+}
+
+WriteGate::Result WriteGate::run(Mivo::DataStore& store, const Batch& batch, const Who& who, bool log, bool dryRun)
+{
+    Result result;
+    const int level = who.level >= 0 ? who.level : store.accessLevel();
+    const QString user = who.user.isEmpty() ? PanelState::currentUser : who.user;
+    Refusal kind = Refusal::Value;
+    auto refuse = [&](const QString& why) {
+        result.ok = false;
+        result.why = kind;
+        result.refusal = why;
+        if (dryRun)
+            return result;
+        qWarning().noquote() << QStringLiteral("write refused (%1): %2").arg(userText(user, who.origin), why);
+        emit notifier()->refused(why);
+        return result;
+    };
+
+    // The batch's own values, for limits that refer to a variable of the batch.
+    std::map<int, double> batchValues;
+    std::vector<Planned> planned;
+    planned.reserve(batch.changes.size());
+    for (const Change& c : batch.changes) {
+        const int index = c.index >= 0 ? c.index : store.indexOf(c.name);
+        kind = Refusal::Unknown;
+        if (index < 0 || index >= int(store.getNVariables()))
+            return refuse(trGate("Unknown variable %1: nothing written!")
+                              .arg(QString::fromStdString(c.index >= 0 ? std::to_string(c.index) : c.name)));
+        Planned p;
+        p.d = store.getDescriptionCopy(index);
+        p.change = c;
+        p.change.index = index;
+        if (!c.isText)
+            batchValues[index] = c.number;
+        planned.push_back(std::move(p));
+    }
+
+    for (Planned& p : planned) {
+        const Mivo::VariableDescr& d = p.d;
+        const Change& c = p.change;
+        const QString name = nameOf(d);
+        kind = Refusal::ReadOnly;
+        if (!(d.access & 2))
+            return refuse(trGate("%1 is read only: nothing written!").arg(name));
+
+        kind = Refusal::Level;
+        const int needed = who.origin == Origin::Derived ? 1 : std::max(1, d.editLevel());
+        if (level < needed)
+            return refuse(trGate("%1: access level %2 needed!").arg(name).arg(needed));
+
+        kind = Refusal::Link;
+        if (d.isRemote() && store.hasRemoteVariables()) {
+            if (!linkUp(store, d))
+                return refuse(trGate("No connection to the controller: %1 not written!").arg(name));
+            if (!store.hasControllerValue(d.index))
+                return refuse(trGate("%1 not read from the controller yet: not written!").arg(name));
+        }
+        kind = Refusal::Value;
+
+        if (isTextVariable(d) != c.isText)
+            return refuse(trGate("%1: a %2 is expected!").arg(name, c.isText ? trGate("number") : trGate("text")));
+        if (c.isText) {
+            if (d.isCString() && int(c.text.size()) > d.cStringLength() - 1)
+                return refuse(trGate("%1: the text is too long (%2 bytes, at most %3)!")
+                                  .arg(name)
+                                  .arg(c.text.size())
+                                  .arg(d.cStringLength() - 1));
+            p.differs = c.momentary || storedText(store, d) != QString::fromStdString(c.text);
+            continue;
+        }
+
+        const double v = c.number;
+        bool fits = std::isfinite(v);
+        if (fits && d.kind == Mivo::PLC_BOOL)
+            fits = v == 0.0 || v == 1.0;
+        else if (fits && d.kind == Mivo::PLC_UINT32)
+            fits = v >= -0.5 && v < 4294967295.5;
+        else if (fits && d.kind != Mivo::PLC_REAL)
+            fits = v >= -2147483648.5 && v < 2147483647.5;
+        if (!fits)
+            return refuse(trGate("%1: %2 does not fit the variable!").arg(name, QString::number(v)));
+        const Mivo::VariableValue value = Mivo::VariableValue::fromNumber(d.kind, v);
+        p.differs = c.momentary || !store.getValue(d.index).equals(value);
+        if (!p.differs)
+            continue;
+
+        if (!d.choices.empty()) {
+            const bool listed = std::any_of(d.choices.begin(), d.choices.end(),
+                                            [&](const Mivo::VariableDescr::choice_t& ch) { return ch.value.equals(value); });
+            if (!listed)
+                return refuse(trGate("%1: %2 is not one of its choices!").arg(name, shown(d, v)));
+        }
+
+        // Limits in force; a limit variable of the same batch counts with its new value.
+        auto limit = [&](bool upper, double& out) {
+            if (!(upper ? d.hasMax : d.hasMin))
+                return false;
+            const int ref = upper ? ((d.maxRef >= 0 && (d.decimals <= 0 || !d.maxRefName.empty())) ? d.maxRef : -1)
+                                  : d.minRef;
+            const auto it = ref >= 0 ? batchValues.find(ref) : batchValues.end();
+            out = it != batchValues.end() ? it->second
+                                          : (upper ? store.upperLimit(d.index) : store.lowerLimit(d.index)).asDouble();
+            return true;
+        };
+        double lo = 0.0, hi = 0.0;
+        const bool hasLo = limit(false, lo);
+        const bool hasHi = limit(true, hi);
+        const double stored = value.asDouble();
+        if ((hasLo && stored < lo) || (hasHi && stored > hi))
+            return refuse(trGate("%1: %2 is out of range (%3 ... %4)!")
+                              .arg(name, shown(d, stored), hasLo ? shown(d, lo) : QStringLiteral("-"),
+                                   hasHi ? shown(d, hi) : QStringLiteral("-")));
+
+        if (!d.transformName.empty()) {
+            TransformCheck check;
+            {
+                std::lock_guard<std::mutex> lock(checksMutex());
+                const auto it = transformChecks().find(d.transformName);
+                if (it != transformChecks().end())
+                    check = it->second;
+            }
+            QString why;
+            if (check && !check(value.asInt(), &why))
+                return refuse(trGate("%1: %2 cannot be written: %3").arg(name, shown(d, stored), why));
+        }
+    }
+
+    // Everything checked: write.
+    result.ok = true;
+    if (dryRun)
+        return result;
+    const bool gui = inGuiThread();
+    for (const Planned& p : planned) {
+        if (!p.differs)
+            continue;
+        const Mivo::VariableDescr& d = p.d;
+        const Change& c = p.change;
+        const bool text = c.isText;
+        const QString before = text ? storedText(store, d) : shown(d, store.getValue(d.index).asDouble());
+        const Mivo::VariableValue value = Mivo::VariableValue::fromNumber(d.kind, c.number);
+        bool stored = false;
+        {
+            // A page that reacts to the change sees the operator's own entry.
+            std::unique_ptr<OperatorEntry> entry;
+            if (gui && who.origin == Origin::Operator)
+                entry.reset(new OperatorEntry(d.index));
+            if (text && d.isCString())
+                stored = store.setCString(d.index, c.text);
+            else if (text)
+                stored = store.setValue(d.index, c.text);
+            else
+                stored = store.setValue(d.index, value);
+        }
+        if (c.momentary || !stored)
+            continue;
+        // The value this write stored (a page's reaction to it may have changed it since,
+        // with a line of its own).
+        const QString after = text ? QString::fromStdString(c.text) : shown(d, value.asDouble());
+        if (after == before)
+            continue;
+        ++result.changed;
+        ModHistoryLog::Entry entry{QDateTime::currentDateTime(), userText(user, who.origin), nameOf(d),
+                                   QString::fromStdString(d.description), before, after};
+        if (!log) {
+            result.entries << entry;
+            result.lines << ModHistoryLog::formatLine(entry);
+            continue;
+        }
+        QString line;
+        if (ModHistoryLog::append(entry, &line)) {
+            result.lines << line;
+            emit notifier()->written(line);
+        }
+    }
+    return result;
+}
+
+bool WriteGate::set(Mivo::DataStore& store, int index, double raw, Origin origin, QString* why)
+{
+    Batch batch;
+    batch.set(index, raw);
+    const Result r = write(store, batch, origin);
+    if (why)
+        *why = r.refusal;
+    return r.ok;
+}
+
+bool WriteGate::set(Mivo::DataStore& store, const std::string& name, double raw, Origin origin, QString* why)
+{
+    Batch batch;
+    batch.set(name, raw);
+    const Result r = write(store, batch, origin);
+    if (why)
+        *why = r.refusal;
+    return r.ok;
+}
+
+bool WriteGate::setText(Mivo::DataStore& store, int index, const std::string& utf8, Origin origin, QString* why)
+{
+    Batch batch;
+    batch.setText(index, utf8);
+    const Result r = write(store, batch, origin);
+    if (why)
+        *why = r.refusal;
+    return r.ok;
+}
+
+bool WriteGate::signal(Mivo::DataStore& store, const std::string& name, double raw, QString* why)
+{
+    const int index = store.indexOf(name);
+    if (index < 0) {
+        if (why)
+            *why = trGate("Unknown variable %1: nothing written!").arg(QString::fromStdString(name));
+        return false;
+    }
+    return signal(store, index, raw, why);
+}
+
+bool WriteGate::signal(Mivo::DataStore& store, int index, double raw, QString* why)
+{
+    auto refuse = [&](const QString& reason) {
+        if (why)
+            *why = reason;
+        return false;
+    };
+    if (index < 0 || index >= int(store.getNVariables()))
+        return refuse(trGate("Unknown variable %1: nothing written!").arg(index));
+    const Mivo::VariableDescr d = store.getDescriptionCopy(index);
+    if (isTextVariable(d) || !std::isfinite(raw))
+        return refuse(trGate("%1: %2 does not fit the variable!").arg(nameOf(d), QString::number(raw)));
+    if (d.isRemote() && store.hasRemoteVariables() && !linkUp(store, d))
+        return refuse(trGate("No connection to the controller: %1 not written!").arg(nameOf(d)));
+    return store.setValue(index, Mivo::VariableValue::fromNumber(d.kind, raw));
+}
+
+void WriteGate::installForWidgets()
+{
+    notifier();
+    Mivo::Widgets::setOperatorWriteHandler([](const Mivo::Widgets::OperatorWrite& w) {
+        if (!w.store || w.index < 0)
+            return false;
+        Batch batch;
+        if (w.isText)
+            batch.setText(w.index, w.text);
+        else
+            batch.set(w.index, w.number);
+        batch.changes.back().momentary = w.momentary;
+        return write(*w.store, batch, Origin::Operator).ok;
+    });
+}

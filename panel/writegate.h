@@ -1,0 +1,159 @@
+#pragma once
+// The one way the panel changes a controller value. The keypad, the bound widgets (combo
+// box, check box, text field, spin box, push button), recipe and job loads, presets, OPC UA
+// clients and the values a page derives from an operator's entry all write through here;
+// pages never call the store's setValue for a controller variable (the store's own write is
+// left to the engine, to this gate and to the panel's local variables).
+//
+//   WriteGate::Batch batch;
+//   batch.set("PosEjFw", 24999);
+//   const WriteGate::Result r = WriteGate::write(*store, batch, WriteGate::Origin::Derived);
+//   if (!r.ok)
+//       showWhy(r.refusal);
+//
+// A batch is checked whole before anything is written; one refused value writes nothing of
+// it and is named in the refusal:
+//   - the variable exists, may be written (its access) and the value fits its kind (a
+//     number of its range, one of its choices, a text no longer than a C string holds);
+//   - its limits in force (a limit that refers to a variable of the same batch takes the
+//     batch's value) and what its value transform can convert (setTransformCheck);
+//   - the access level: level 0 never writes; a variable needs its edit level, and at
+//     least 1 when it declares none (values derived from an operator's entry need 1);
+//   - the link: a controller variable is written only while the link is up and once the
+//     controller's value of it has been read.
+// Every value that changes gets one modification-history line: the controller's old value
+// and the value stored, the user and the origin ("anna", "anna (recipe)", "mes (OPC UA)").
+// An operator's write is marked as such (OperatorEntry) while the store reports it, so a
+// page's rule can tell the operator's entry from every other change. Lines and refusals are
+// also told through notifier() (queued to the GUI thread).
+//
+// Thread-safe: OPC UA clients write from the server's thread; all others from the GUI thread.
+#include "modhistorylog.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Mivo {
+class DataStore;
+}
+
+class WriteGateNotifier : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+signals:
+    // A history line the gate appended (six TAB-separated fields, no line end).
+    void written(const QString& line);
+    // A refused write, said for the operator.
+    void refused(const QString& why);
+};
+
+class WriteGate {
+public:
+    enum class Origin {
+        Operator, // the operator's entry: keypad, check box, combo box, text field, button
+        Recipe,   // a recipe the operator loads
+        Job,      // a production job the operator loads
+        Preset,   // a preset the operator chooses
+        Derived,  // a value a page derives from the operator's entry
+        OpcUa,    // an authenticated OPC UA client
+    };
+
+    // Who writes. An empty user is the signed-in user; level -1 is the store's access level.
+    struct Who {
+        Origin origin = Origin::Operator;
+        QString user;
+        int level = -1;
+    };
+
+    struct Change {
+        int index = -1;
+        std::string name;    // used when index is -1
+        bool isText = false; // string variables and C strings
+        double number = 0.0; // numeric variables: the raw value (stored units, no scaling)
+        std::string text;    // the UTF-8 text
+        bool momentary = false;
+    };
+
+    class Batch {
+    public:
+        Batch& set(int index, double raw);
+        Batch& set(const std::string& name, double raw);
+        Batch& setText(int index, const std::string& utf8);
+        Batch& setText(const std::string& name, const std::string& utf8);
+        bool isEmpty() const { return changes.empty(); }
+        std::vector<Change> changes;
+    };
+
+    // Why a batch was refused.
+    enum class Refusal {
+        None,
+        Unknown,  // no such variable
+        ReadOnly, // declared read-only
+        Level,    // the access level is too low
+        Link,     // the link is down, or the variable not read from the controller yet
+        Value,    // kind, choices, limits, length or what the transform can convert
+    };
+
+    struct Result {
+        bool ok = false;   // every value accepted (a refusal writes nothing)
+        Refusal why = Refusal::None;
+        QString refusal;   // names the refused value and why
+        int changed = 0;   // values the store now holds otherwise
+        QStringList lines; // the history lines of the changes
+        QList<ModHistoryLog::Entry> entries; // with log false: the lines still to append
+    };
+
+    // Checks the batch and writes it. With log false the lines are not appended but given in
+    // the result's entries (the caller appends them with ModHistoryLog::append later).
+    static Result write(Mivo::DataStore& store, const Batch& batch, const Who& who, bool log = true);
+    static Result write(Mivo::DataStore& store, const Batch& batch, Origin origin);
+    // The same checks without writing (nothing logged, nothing told): ok when write() would
+    // take the batch now.
+    static Result check(Mivo::DataStore& store, const Batch& batch, const Who& who);
+
+    // One value; false with the reason in `why` when refused.
+    static bool set(Mivo::DataStore& store, int index, double raw, Origin origin, QString* why = nullptr);
+    static bool set(Mivo::DataStore& store, const std::string& name, double raw, Origin origin,
+                    QString* why = nullptr);
+    static bool setText(Mivo::DataStore& store, int index, const std::string& utf8, Origin origin,
+                        QString* why = nullptr);
+
+    // A signal the panel owns (its language, a request or command to the controller, the
+    // values it computes and keeps in the controller: production state, energy figures,
+    // reminder days): kind and link are checked, no level, no history line; the value is
+    // sent also when it is unchanged.
+    static bool signal(Mivo::DataStore& store, const std::string& name, double raw, QString* why = nullptr);
+    static bool signal(Mivo::DataStore& store, int index, double raw, QString* why = nullptr);
+
+    // The bound widgets' writes of the operator's input go through the gate from now on.
+    static void installForWidgets();
+
+    // A check of the values a transform converts: false with a reason when the raw value
+    // cannot be converted as written (beyond a linkage's reach, parameters not read yet).
+    using TransformCheck = std::function<bool(int raw, QString* why)>;
+    static void setTransformCheck(const std::string& transformName, TransformCheck check);
+
+    // The history line user for a writer and an origin.
+    static QString userText(const QString& user, Origin origin);
+
+    // The value moved into the variable's limits in force.
+    static double withinLimits(const Mivo::DataStore& store, int index, double raw);
+    // The raw value as the variable's fields show it (decimals, default display unit).
+    static QString shownValue(const Mivo::DataStore& store, int index, double raw);
+
+    // The gate's lines and refusals; lives in the GUI thread.
+    static WriteGateNotifier* notifier();
+
+private:
+    static Result run(Mivo::DataStore& store, const Batch& batch, const Who& who, bool log, bool dryRun);
+};

@@ -1,0 +1,337 @@
+// The write gate against the controller stand-in: every check that refuses a value (kind,
+// choices, limits, length, what a transform can convert, read-only, access level, the link),
+// a batch written whole or not at all, one history line per changed value with the
+// controller's old value, the stored new value and the origin, the operator's entry marked
+// for the pages, the panel's own signals, the bound widgets' writes, and a write from another
+// thread.
+#include "modhistorylog.h"
+#include "operatorentry.h"
+#include "panelstate.h"
+#include "writegate.h"
+
+#include "pageharness.h"
+
+#include "datastore.h"
+#include "plcsimserver.h"
+#include "storenotifier.h"
+
+#include <mivo/widgets/checkbox.h>
+#include <mivo/widgets/combobox.h>
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <thread>
+
+using PressconTest::PageHarness;
+using Origin = WriteGate::Origin;
+
+namespace {
+
+const char* const kDb = R"(
+connection plc host=@PLC_HOST@ port=@PLC_PORT@
+block 9 refresh=-1
+var Dummy int
+var RMAXTEM int dec=1 unit=°C default=300.0 remote=plc addr=100 descr="Maximum temperature"
+var RTSET int dec=1 unit=°C min=0 maxref=RMAXTEM default=220.0 remote=plc addr=102 descr="Set temperature"
+var Count int min=-5 max=100 default=7 descr="Plain	count"
+var Guarded int min=0 max=100 default=1 level=3 remote=plc addr=104 descr="Needs level 3"
+var Mode int default=0 remote=plc addr=106 descr="Mode" choices="Off|On|Auto"
+var Flag bool default=0 remote=plc addr=108 regs=1 descr="Flag"
+var Code cstring len=8 default="AB" remote=plc addr=110 descr="Code"
+var Note string default="n" descr="Note"
+var Watched int access=r remote=plc addr=120 descr="Read only"
+var Ratio real default=1.5 remote=plc addr=122 descr="Ratio"
+var Turned int default=0 transform=tenfold remote=plc addr=124 descr="Converted"
+var Unread int default=0 remote=plc addr=126 block=9 descr="Never read"
+var HMI_ReqTest int default=0 remote=plc addr=128 descr="Request"
+)";
+
+// A transform whose check refuses odd values.
+void registerTenfold(Mivo::DataStore& store)
+{
+    store.registerSimpleTransformers("tenfold", [](int v) { return v / 10; }, [](int v) { return v * 10; });
+    WriteGate::setTransformCheck("tenfold", [](int raw, QString* why) {
+        if (raw % 2 == 0)
+            return true;
+        *why = QStringLiteral("odd values are beyond the linkage");
+        return false;
+    });
+}
+
+} // namespace
+
+class TestWriteGate : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void refusals_data();
+    void refusals();
+    void batchIsWholeOrNothing();
+    void oneLinePerChange();
+    void unchangedValuesAreNotSent();
+    void linkDownRefuses();
+    void operatorEntryIsMarked();
+    void panelSignals();
+    void widgetsWriteThroughTheGate();
+    void fromAnotherThread();
+    void withinLimits();
+
+private:
+    int raw(const char* name) const { return h->store()->getValueAsInt(name); }
+    std::unique_ptr<PageHarness> h;
+};
+
+void TestWriteGate::init()
+{
+    h = std::make_unique<PageHarness>(QString::fromUtf8(kDb), PageHarness::WithController, registerTenfold);
+    QVERIFY2(h->isReady(), qPrintable(h->error()));
+    QVERIFY(h->waitOnline());
+    PanelState::currentUser = QStringLiteral("anna");
+    h->store()->accessLevel(2);
+}
+
+void TestWriteGate::cleanup()
+{
+    h.reset();
+    WriteGate::setTransformCheck("tenfold", {});
+    PanelState::currentUser = PanelState::noUser();
+}
+
+void TestWriteGate::refusals_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVariant>("value"); // a number, or a text
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("why");
+    QTest::addColumn<QString>("said");
+    using R = WriteGate::Refusal;
+    QTest::newRow("level 0 writes nothing") << "Count" << QVariant(8) << 0 << int(R::Level) << "access level 1";
+    QTest::newRow("below the edit level") << "Guarded" << QVariant(5) << 2 << int(R::Level) << "access level 3";
+    QTest::newRow("read only") << "Watched" << QVariant(1) << 4 << int(R::ReadOnly) << "read only";
+    QTest::newRow("above the maximum") << "Count" << QVariant(101) << 2 << int(R::Value) << "101 is out of range (-5 ... 100)";
+    QTest::newRow("below the minimum") << "Count" << QVariant(-6) << 2 << int(R::Value) << "out of range";
+    QTest::newRow("above the referred maximum") << "RTSET" << QVariant(3001) << 2 << int(R::Value)
+                                                << "300.1 is out of range (0.0 ... 300.0)";
+    QTest::newRow("no choice") << "Mode" << QVariant(7) << 2 << int(R::Value) << "not one of its choices";
+    QTest::newRow("no flag") << "Flag" << QVariant(2) << 2 << int(R::Value) << "does not fit";
+    QTest::newRow("not a whole number") << "Count" << QVariant(std::nan("")) << 2 << int(R::Value) << "does not fit";
+    QTest::newRow("text too long") << "Code" << QVariant(QStringLiteral("ABCDEFGH")) << 2 << int(R::Value)
+                                   << "too long (8 bytes, at most 7)";
+    QTest::newRow("a number for a text") << "Code" << QVariant(5) << 2 << int(R::Value) << "a text is expected";
+    QTest::newRow("beyond the transform") << "Turned" << QVariant(3) << 2 << int(R::Value) << "beyond the linkage";
+    QTest::newRow("never read") << "Unread" << QVariant(3) << 2 << int(R::Link) << "not read from the controller";
+    QTest::newRow("unknown") << "Nowhere" << QVariant(1) << 2 << int(R::Unknown) << "Unknown variable";
+}
+
+void TestWriteGate::refusals()
+{
+    QFETCH(QString, name);
+    QFETCH(QVariant, value);
+    QFETCH(int, level);
+    QFETCH(int, why);
+    QFETCH(QString, said);
+    h->store()->accessLevel(level);
+    const std::string variable = name.toStdString();
+    const std::string before = h->store()->getValueAsString(variable);
+    QSignalSpy refused(WriteGate::notifier(), &WriteGateNotifier::refused);
+    WriteGate::Batch batch;
+    if (value.type() == QVariant::String)
+        batch.setText(variable, value.toString().toStdString());
+    else
+        batch.set(variable, value.toDouble());
+    const WriteGate::Result r = WriteGate::write(*h->store(), batch, Origin::Operator);
+    QVERIFY(!r.ok);
+    QCOMPARE(int(r.why), why);
+    QVERIFY2(r.refusal.contains(said), qPrintable(r.refusal));
+    if (why != int(WriteGate::Refusal::Unknown))
+        QVERIFY2(r.refusal.contains(name), qPrintable(r.refusal));
+    QCOMPARE(refused.size(), 1);
+    QCOMPARE(refused.first().first().toString(), r.refusal);
+    QCOMPARE(h->store()->getValueAsString(variable), before);
+    QVERIFY(PageHarness::historyLines().isEmpty());
+}
+
+void TestWriteGate::batchIsWholeOrNothing()
+{
+    // One refused value: nothing of the batch is written.
+    WriteGate::Batch bad;
+    bad.set("Count", 50).set("Mode", 2).set("Guarded", 5);
+    const WriteGate::Result refused = WriteGate::write(*h->store(), bad, Origin::Recipe);
+    QVERIFY(!refused.ok);
+    QVERIFY(refused.refusal.contains(QStringLiteral("Guarded")));
+    QCOMPARE(raw("Count"), 7);
+    QCOMPARE(raw("Mode"), 0);
+    QVERIFY(PageHarness::historyLines().isEmpty());
+    // A limit that the batch raises counts with its new value.
+    WriteGate::Batch raised;
+    raised.set("RMAXTEM", 3500).set("RTSET", 3200);
+    QVERIFY(WriteGate::write(*h->store(), raised, Origin::Recipe).ok);
+    QCOMPARE(raw("RTSET"), 3200);
+    QTRY_COMPARE(h->controllerInt("RTSET"), 3200);
+    QTRY_COMPARE(h->controllerInt("RMAXTEM"), 3500);
+}
+
+void TestWriteGate::oneLinePerChange()
+{
+    // Each origin: the user of the line, the controller's old value and the value stored,
+    // as the fields show them (a choice by its text).
+    QVERIFY(WriteGate::set(*h->store(), "RTSET", 2105, Origin::Operator));
+    QVERIFY(WriteGate::set(*h->store(), "Mode", 2, Origin::Derived));
+    QVERIFY(WriteGate::set(*h->store(), "Count", 9, Origin::Preset));
+    WriteGate::Batch text;
+    text.setText("Code", "XY");
+    QVERIFY(WriteGate::write(*h->store(), text, Origin::Job).ok);
+    WriteGate::Who mes;
+    mes.origin = Origin::OpcUa;
+    mes.user = QStringLiteral("mes");
+    mes.level = 3;
+    WriteGate::Batch guarded;
+    guarded.set("Guarded", 40);
+    QVERIFY(WriteGate::write(*h->store(), guarded, mes).ok);
+    const QStringList lines = PageHarness::historyLines();
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines.at(0).split('\t').mid(1), (QStringList{"anna", "RTSET", "Set temperature", "220.0", "210.5"}));
+    QCOMPARE(lines.at(1).split('\t').mid(1), (QStringList{"anna (derived)", "Mode", "Mode", "Off", "Auto"}));
+    QCOMPARE(lines.at(2).split('\t').mid(1), (QStringList{"anna (preset)", "Count", "Plain count", "7", "9"}));
+    QCOMPARE(lines.at(3).split('\t').mid(1), (QStringList{"anna (job)", "Code", "Code", "AB", "XY"}));
+    QCOMPARE(lines.at(4).split('\t').mid(1), (QStringList{"mes (OPC UA)", "Guarded", "Needs level 3", "1", "40"}));
+    QTRY_COMPARE(h->controllerInt("Guarded"), 40);
+    QTRY_COMPARE(QByteArray(h->controllerCString("Code").c_str()), QByteArray("XY"));
+}
+
+void TestWriteGate::unchangedValuesAreNotSent()
+{
+    // The value the controller holds already: no write goes out and no line is written.
+    h->controller()->resetStats();
+    QVERIFY(WriteGate::set(*h->store(), "RTSET", 2200, Origin::Operator));
+    WriteGate::Batch same;
+    same.setText("Code", "AB").set("Mode", 0);
+    QVERIFY(WriteGate::write(*h->store(), same, Origin::Recipe).ok);
+    QTest::qWait(100);
+    QCOMPARE(h->controller()->stats().writeRequests, 0L);
+    QVERIFY(PageHarness::historyLines().isEmpty());
+}
+
+void TestWriteGate::linkDownRefuses()
+{
+    h->controller()->setMode(ControllerSim::PlcSimServer::Mode::Drop);
+    QVERIFY(PageHarness::waitUntil([this] { return !h->store()->isOnline(); }, 10000));
+    QString why;
+    QVERIFY(!WriteGate::set(*h->store(), "RTSET", 2000, Origin::Operator, &why));
+    QVERIFY2(why.contains(QStringLiteral("No connection")), qPrintable(why));
+    QCOMPARE(raw("RTSET"), 2200);
+    QVERIFY(!WriteGate::signal(*h->store(), "HMI_ReqTest", 1, &why));
+    // The panel's local values are written all the same.
+    QVERIFY(WriteGate::set(*h->store(), "Count", 8, Origin::Operator));
+    QCOMPARE(PageHarness::historyLines().size(), 1);
+    // Back online, the field's value is the controller's, not a value the link dropped.
+    h->controller()->setMode(ControllerSim::PlcSimServer::Mode::Serve);
+    QVERIFY(h->waitOnline(10000));
+    QCOMPARE(h->controllerInt("RTSET"), 2200);
+    QVERIFY(WriteGate::set(*h->store(), "RTSET", 2000, Origin::Operator));
+    QTRY_COMPARE(h->controllerInt("RTSET"), 2000);
+}
+
+void TestWriteGate::operatorEntryIsMarked()
+{
+    // A page that reacts to a change tells the operator's entry from every other write.
+    const int index = h->store()->indexOf("Count");
+    QList<bool> seen;
+    connect(h->store()->notifier(), &Mivo::StoreNotifier::valueChanged, this, [&](int i) {
+        if (i == index)
+            seen << OperatorEntry::isWriting(index);
+    });
+    QVERIFY(WriteGate::set(*h->store(), "Count", 10, Origin::Operator));
+    for (Origin o : {Origin::Derived, Origin::Recipe, Origin::Job, Origin::Preset})
+        QVERIFY(WriteGate::set(*h->store(), "Count", 11 + int(o), o));
+    QCOMPARE(seen, (QList<bool>{true, false, false, false, false}));
+}
+
+void TestWriteGate::panelSignals()
+{
+    // A request of the panel: sent also when unchanged, at any level, without a line.
+    h->store()->accessLevel(0);
+    h->controller()->resetStats();
+    QVERIFY(WriteGate::signal(*h->store(), "HMI_ReqTest", 1));
+    QTRY_COMPARE(h->controller()->stats().writeRequests, 1L);
+    QVERIFY(WriteGate::signal(*h->store(), "HMI_ReqTest", 1));
+    QTRY_COMPARE(h->controller()->stats().writeRequests, 2L);
+    QCOMPARE(h->controllerInt("HMI_ReqTest"), 1);
+    QVERIFY(PageHarness::historyLines().isEmpty());
+    QString why;
+    QVERIFY(!WriteGate::signal(*h->store(), "Code", 1, &why));
+}
+
+void TestWriteGate::widgetsWriteThroughTheGate()
+{
+    // The harness installed the gate for the bound widgets, as the main window does.
+    QWidget host;
+    host.resize(300, 120);
+    auto* box = new Mivo::Widgets::CheckBox(&host);
+    box->setGeometry(10, 10, 200, 30);
+    box->setVariableName(QStringLiteral("Flag"));
+    auto* combo = new Mivo::Widgets::ComboBox(&host);
+    combo->setGeometry(10, 50, 200, 30);
+    combo->setVariableName(QStringLiteral("Mode"));
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+
+    // Quick taps, without the focus tracking of the main window: one line each.
+    for (int i = 0; i < 20; ++i)
+        PageHarness::click(box);
+    QCOMPARE(raw("Flag"), 0);
+    QCOMPARE(PageHarness::historyLinesOf(QStringLiteral("Flag")).size(), 20);
+    PageHarness::choose(combo, 1);
+    QCOMPARE(raw("Mode"), 1);
+    const QStringList mode = PageHarness::historyLinesOf(QStringLiteral("Mode"));
+    QCOMPARE(mode.size(), 1);
+    QCOMPARE(mode.first().split('\t').mid(1), (QStringList{"anna", "Mode", "Mode", "Off", "On"}));
+    // Level 0: refused, and the widgets show the stored value again.
+    h->store()->accessLevel(0);
+    PageHarness::click(box);
+    QCOMPARE(raw("Flag"), 0);
+    QVERIFY(!box->isChecked());
+    PageHarness::choose(combo, 2);
+    QCOMPARE(raw("Mode"), 1);
+    QCOMPARE(combo->currentIndex(), 1);
+    QCOMPARE(PageHarness::historyLines().size(), 21);
+}
+
+void TestWriteGate::fromAnotherThread()
+{
+    // An OPC UA client writes from the server's thread: the store, the line, and the notice in
+    // the GUI thread.
+    QSignalSpy written(WriteGate::notifier(), &WriteGateNotifier::written);
+    bool ok = false;
+    std::thread worker([&] {
+        WriteGate::Who mes;
+        mes.origin = Origin::OpcUa;
+        mes.user = QStringLiteral("mes");
+        mes.level = 3;
+        WriteGate::Batch b;
+        b.set("RTSET", 1500);
+        ok = WriteGate::write(*h->store(), b, mes).ok;
+    });
+    worker.join();
+    QVERIFY(ok);
+    QTRY_COMPARE(written.size(), 1);
+    QCOMPARE(raw("RTSET"), 1500);
+    QTRY_COMPARE(h->controllerInt("RTSET"), 1500);
+    QCOMPARE(PageHarness::historyLines().size(), 1);
+}
+
+void TestWriteGate::withinLimits()
+{
+    const Mivo::DataStore& s = *h->store();
+    QCOMPARE(WriteGate::withinLimits(s, s.indexOf("Count"), -6), -5.0);
+    QCOMPARE(WriteGate::withinLimits(s, s.indexOf("Count"), 101), 100.0);
+    QCOMPARE(WriteGate::withinLimits(s, s.indexOf("Count"), 50), 50.0);
+    QCOMPARE(WriteGate::withinLimits(s, s.indexOf("RTSET"), 3500), 3000.0);
+    QCOMPARE(WriteGate::withinLimits(s, s.indexOf("RMAXTEM"), -3500), -3500.0);
+}
+
+QTEST_MAIN(TestWriteGate)
+#include "tst_writegate.moc"
