@@ -13,6 +13,8 @@
 #include "shellsettings.h"
 #include "startupchecks.h"
 #include "toastwidget.h"
+#include "tinputvalue.h"
+#include "writegate.h"
 #include "toggletransforms.h"
 
 #include <mivo/widgets/checkbox.h>
@@ -99,6 +101,8 @@ formGeneral::formGeneral(QWidget* parent)
     const QString dbPath = applicationDir + QStringLiteral("/db.cfg");
     try {
         Mivo::Widgets::LoadDefaultDataStore(dbPath.toStdString(), registerToggleTransforms);
+        // Every operator entry on a bound widget passes the write gate.
+        WriteGate::installForWidgets();
     } catch (const std::exception& e) {
         databaseFailure(QString::fromLocal8Bit(e.what()));
     }
@@ -161,7 +165,7 @@ formGeneral::formGeneral(QWidget* parent)
 
     // Only the five languages the panel has are handed to the controller.
     if (currentLanguage >= 0 && currentLanguage <= 4) {
-        dataStore->setValue("Language", currentLanguage);
+        WriteGate::signal(*dataStore, "Language", currentLanguage);
         shownLanguage = currentLanguage;
     }
 
@@ -187,8 +191,11 @@ formGeneral::formGeneral(QWidget* parent)
     makeConnections();
 
     ui->actClampMP->hide();
-    connect(ui->actClamp, &Mivo::Widgets::Label::integerVariableValueChanged, ui->actClampMP,
-            &Mivo::Widgets::EditInteger::setIntegerValue);
+    // The mould position handed back to the controller: a value the panel keeps there.
+    connect(ui->actClamp, &Mivo::Widgets::Label::integerVariableValueChanged, this, [this](int value) {
+        if (ui->actClampMP->variableIndex() >= 0 && dataStore->getValueAsInt(ui->actClampMP->variableIndex()) != value)
+            WriteGate::signal(*dataStore, ui->actClampMP->variableIndex(), value);
+    });
 
     subButtonSlide = new QPropertyAnimation(ui->frameSubButton, "pos", this);
     subButtonSlide->setDuration(500);
@@ -487,6 +494,22 @@ void formGeneral::myClearFocus()
     ui->labelLevel->setFocus();
 }
 
+void formGeneral::writeRefused(const QString& why)
+{
+    // The keypad says it in its own line.
+    if (keypad && keypad->isVisible())
+        return;
+    if (!toast) {
+        labelWarning->setText(why);
+        return;
+    }
+    if (auto* label = toast->findChild<QLabel*>())
+        label->setText(why);
+    toast->show();
+    toast->raise();
+    toastTimer->start(4000);
+}
+
 void formGeneral::closeToast()
 {
     if (toast)
@@ -633,50 +656,3 @@ void formGeneral::recipefromProduction(int phase)
     }
 }
 
-// ---- change log of the main window's own fields -----------------------------------------
-
-void formGeneral::addHistoryCombo(QString text)
-{
-    QObject* from = sender();
-    QString name;
-    QString description;
-    if (auto* combo = qobject_cast<Mivo::Widgets::ComboBox*>(from)) {
-        name = combo->variableName();
-        description = QObject::tr(combo->variableDescr().description.c_str());
-    } else if (auto* edit = qobject_cast<Mivo::Widgets::EditString*>(from)) {
-        name = edit->variableName();
-        description = QObject::tr(edit->variableDescr().description.c_str());
-    } else if (auto* cedit = qobject_cast<Mivo::Widgets::EditCString*>(from)) {
-        name = cedit->variableName();
-        if (cedit->variableIndex() >= 0)
-            description = QObject::tr(
-                dataStore->getDescription(cedit->variableIndex()).description.c_str());
-    } else {
-        return;
-    }
-    const QStringList fields = text.split(QLatin1Char('\t'));
-    ModHistoryLog::Entry entry {QDateTime::currentDateTime(), currentUser, name, description,
-                                fields.value(2), fields.value(3)};
-    QString line;
-    if (!ModHistoryLog::append(entry, &line))
-        return;
-    if (modHistoryPage)
-        modHistoryPage->addNewField(line);
-}
-
-void formGeneral::addHistoryCheck(QString text)
-{
-    auto* box = qobject_cast<Mivo::Widgets::CheckBox*>(sender());
-    if (!box)
-        return;
-    const QString description = QObject::tr(box->variableDescr().description.c_str());
-    const QStringList fields = text.split(QLatin1Char('\t'));
-    ModHistoryLog::Entry entry {QDateTime::currentDateTime(), currentUser, box->variableName(),
-                                description, fields.value(2), fields.value(3)};
-    QString line;
-    if (!ModHistoryLog::append(entry, &line))
-        return;
-    qDebug() << description;
-    if (modHistoryPage)
-        modHistoryPage->addNewField(line);
-}

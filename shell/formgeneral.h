@@ -247,8 +247,8 @@ public slots:
     void printScreenReq();
     void checkLogoutState();
     void umountUSB();
-    void addHistoryCombo(QString text);
-    void addHistoryCheck(QString text);
+    // A write the gate refused: said in the toast (the keypad says its own).
+    void writeRefused(const QString& why);
     void printOutput();
     void closeToast();
     void alarmCheck(int nAlarms);

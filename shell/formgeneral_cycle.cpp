@@ -11,6 +11,7 @@
 #include "mainwindowpages.h"
 #include "tinputvalue.h"
 #include "toastwidget.h"
+#include "writegate.h"
 #include "pagescroller.h"
 #include "panellook.h"
 #include "programstart.h"
@@ -597,6 +598,9 @@ void formGeneral::endOfLoading()
     connect(static_cast<formTabEjector*>(tabEjector), &formTabEjector::emitStayInFront,
             m_ejectorProfile, &EjectorProfile::ChangeFrameVisible);
     connect(keypad, &TInputValue::fieldModified, modHistoryPage, &formModHistory::addNewField);
+    // Every other change of a controller value passes the write gate, which tells its lines.
+    connect(WriteGate::notifier(), &WriteGateNotifier::written, modHistoryPage, &formModHistory::addNewField);
+    connect(WriteGate::notifier(), &WriteGateNotifier::refused, this, &formGeneral::writeRefused);
 
     graphPage->mode = 2;
     graphPage->buttonAddClicked();

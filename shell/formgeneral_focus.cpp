@@ -1,6 +1,7 @@
 // Focus tracking of the refresh tick: the field the operator touched decides what the
 // main window shows - the numeric keypad for a bound integer field, the value range for
-// spin boxes, combo boxes and check boxes, the on-screen keyboard for text fields.
+// spin boxes, combo boxes and check boxes, the on-screen keyboard for text fields. (The
+// history lines of the widgets' writes come from the write gate, not from here.)
 #include "formgeneral.h"
 #include "ui_formgeneral.h"
 
@@ -50,10 +51,6 @@ void formGeneral::trackFocus()
         QWidget* previous = lastFocusWidget.data();
         if (ui->frameSubButton->x() <= 695)
             comSubBtnPressed();
-        if (isOneOf(previous, {"Mivo::Widgets::ComboBox", "Mivo::Widgets::CheckBox",
-                               "Mivo::Widgets::EditString", "Mivo::Widgets::EditCString"}))
-            disconnect(previous, SIGNAL(ui2LoggerMsg(QString)), nullptr, nullptr);
-
         const bool keypadAllowed = !previous
             || (!previous->objectName().isEmpty() && previous->objectName() != QLatin1String("pbCancel"));
         if (focus->inherits(kEditInteger) && keypadAllowed) {
@@ -67,18 +64,15 @@ void formGeneral::trackFocus()
                                      + QString::number(d.maxValue.asInt()));
         } else if (focus->inherits("Mivo::Widgets::ComboBox")) {
             deselectIfInteger(previous);
-            connect(focus, SIGNAL(ui2LoggerMsg(QString)), this, SLOT(addHistoryCombo(QString)));
             runGsettings(768);
             auto* box = static_cast<QComboBox*>(static_cast<Mivo::Widgets::ComboBox*>(focus));
             if (box->count() > 0)
                 ui->labelMinMax->setText(box->itemText(0) + QStringLiteral(" - ") + box->itemText(1));
         } else if (focus->inherits("Mivo::Widgets::CheckBox")) {
-            connect(focus, SIGNAL(ui2LoggerMsg(QString)), this, SLOT(addHistoryCheck(QString)));
             runGsettings(768);
             ui->labelMinMax->setText(QStringLiteral("min=") + QChar(0x2610) + QStringLiteral("  max=")
                                      + QChar(0x2611));
         } else if (focus->inherits("Mivo::Widgets::EditString") || focus->inherits("Mivo::Widgets::EditCString")) {
-            connect(focus, SIGNAL(ui2LoggerMsg(QString)), this, SLOT(addHistoryCombo(QString)));
             showVirtualKeyboard(true);
             runGsettings(0);
             Mivo::Widgets::BoundWidget* bound = focus->inherits("Mivo::Widgets::EditString")

@@ -3,9 +3,10 @@
 #include "ui_formgeneral.h"
 
 #include "formuserlogin.h"
+#include "mainwindowpages.h"
 #include "modalbox.h"
 #include "myqlineedit.h"
-#include "mainwindowpages.h"
+#include "writegate.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -31,7 +32,7 @@ void formGeneral::loginAccessReq()
         userField->clear();
         passwordField->clear();
         userField->setFocus();
-        dataStore->setValue("ScrCaptMode", 0);
+        WriteGate::set(*dataStore, "ScrCaptMode", 0, WriteGate::Origin::Derived);
         users.logout();
         currentUser = noUser();
         savedHistoryTop = historyTop;
@@ -174,7 +175,7 @@ void formGeneral::applyScreenCaptureLimit()
         return;
     if (currentAccessLevel <= 3) {
         if (dataStore->getValueAsInt("ScrCaptMode") > 2)
-            dataStore->setValue("ScrCaptMode", 0);
+            WriteGate::set(*dataStore, "ScrCaptMode", 0, WriteGate::Origin::Derived);
         descr->maxValue.set(1);
     } else if (m_haveScrCaptMax) {
         // Levels above 3 get the full range back.

@@ -3,11 +3,12 @@
 #include "ui_formgeneral.h"
 
 #include "formuserlogin.h"
+#include "mainwindowpages.h"
 #include "mancom.h"
 #include "myqlineedit.h"
-#include "mainwindowpages.h"
 #include "processlauncher.h"
 #include "tinputvalue.h"
+#include "writegate.h"
 
 #include <QComboBox>
 #include <QDebug>
@@ -802,7 +803,7 @@ void formGeneral::comButtonReleased()
             ui->frameComandi->hide();
             tabProducounter->pbProduzione->setChecked(true);
         } else if (name.contains(QLatin1String("pbCommNO086")) && (statusFlags & StatusSemiAutomatic)) {
-            dataStore->setValue("SStartupCC", 10);
+            WriteGate::signal(*dataStore, "SStartupCC", 10);
             ui->frameComandi->hide();
         }
     }

@@ -7,16 +7,16 @@
 #include "alarmhistoryfile.h"
 #include "alarmstatusreport.h"
 #include "clouduploader.h"
+#include "energyvalues.h"
+#include "formenergy.h"
 #include "formscreensaver.h"
 #include "formuserlogin.h"
+#include "mainwindowpages.h"
 #include "mancom.h"
 #include "modalbox.h"
 #include "myqlineedit.h"
 #include "pagecapture.h"
 #include "panelstate.h"
-#include "mainwindowpages.h"
-#include "energyvalues.h"
-#include "formenergy.h"
 #include "processvalues.h"
 #include "remotetunnel.h"
 #include "servicevalues.h"
@@ -25,6 +25,7 @@
 #include "toastwidget.h"
 #include "updatearchives.h"
 #include "usbmedia.h"
+#include "writegate.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -409,7 +410,7 @@ void formGeneral::languageChangeStep()
         if (saveAlarmsHistory() == 0)
             exitProgram(0);
     } else {
-        dataStore->setValue("Language", shownLanguage);
+        WriteGate::signal(*dataStore, "Language", shownLanguage);
     }
 }
 
@@ -539,7 +540,7 @@ void formGeneral::startupCyclePrompt()
     // A start-up count already passed its set-point: the set-point is cleared.
     const int wanted = storeInt("SStartupCC");
     if (wanted > 0 && storeInt("RvStartupCC") > wanted)
-        dataStore->setValue("SStartupCC", 0);
+        WriteGate::signal(*dataStore, "SStartupCC", 0);
 }
 
 namespace {
@@ -575,7 +576,7 @@ void formGeneral::maintenanceReminders(const QDate& today)
         const int last = storeInt(r.last);
         if (storeInt(r.enable) == 0) {
             if (last != 0)
-                dataStore->setValue(r.last, 0);
+                WriteGate::signal(*dataStore, r.last, 0);
             continue;
         }
         bool due = false;
@@ -604,7 +605,7 @@ void formGeneral::maintenanceReminders(const QDate& today)
         }
         if (!due)
             continue;
-        dataStore->setValue(r.last, stored);
+        WriteGate::signal(*dataStore, r.last, stored);
         if (!jobReportDialog)
             continue;
         jobReportDialog->frameJobReport->hide();

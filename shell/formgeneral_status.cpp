@@ -5,11 +5,12 @@
 #include "ui_formgeneral.h"
 
 #include "forminjanimation.h"
-#include "mancom.h"
 #include "mainwindowpages.h"
+#include "mancom.h"
 #include "processvalues.h"
 #include "servicevalues.h"
 #include "tformmhasso.h"
+#include "writegate.h"
 
 #include <mivo/widgets/plot/dataset.h>
 
@@ -156,7 +157,7 @@ void formGeneral::mirrorStatus()
                 setAutoPurgeEnabled(false);
                 for (const char* name : kStepRequests)
                     if (dataStore->hasVariable(name))
-                        dataStore->setValue(name, false);
+                        WriteGate::signal(*dataStore, name, 0);
             }
             break;
         case 5:
@@ -263,7 +264,7 @@ void formGeneral::moveMachineState(int to)
             tabProducounter->pbAllarme->setText(tr("MANUAL"));
     }
     if ((to == 1 || to == 2) && dataStore->hasVariable("SStartupCC"))
-        dataStore->setValue("SStartupCC", 10);
+        WriteGate::signal(*dataStore, "SStartupCC", 10);
 }
 
 // Every tick in automatic operation: start-up while no good piece is counted, production
@@ -321,7 +322,7 @@ void formGeneral::associationScan(bool heating)
                 qDebug().noquote() << QStringLiteral("asso_counter=%1 tot_stato_asso=%2").arg(m_assoCounter).arg(m_assoTotal);
             const bool request = m_assoTotal != 0;
             if (request != m_assoLastRequest || m_assoTotal != 0) {
-                dataStore->setValue(hmiReq34Index, request);
+                WriteGate::signal(*dataStore, dataStore->getDescription(hmiReq34Index).name, request ? 1 : 0);
                 dataStore->setDirty(hmiReq34Index, true);
             }
             m_assoLastRequest = request;

@@ -2,6 +2,7 @@
 #include "ui_mancom.h"
 
 #include "panelstate.h"
+#include "writegate.h"
 
 #include "datastore.h"
 #include <mivo/widgets/pushbutton.h>
@@ -78,7 +79,7 @@ void ManCom::comManPressed()
     auto* button = qobject_cast<Mivo::Widgets::PushButton*>(sender());
     if (button && button->objectName() == QLatin1String("ComInjection") && m_store
         && m_store->getValueAsBool("MSEnbAutPrg"))
-        m_store->setValue("MSEnbAutPrg", false);
+        WriteGate::set(*m_store, "MSEnbAutPrg", 0, WriteGate::Origin::Derived);
 }
 
 void ManCom::comManReleased()

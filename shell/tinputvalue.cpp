@@ -1,10 +1,11 @@
 #include "tinputvalue.h"
 #include "ui_tinputvalue.h"
 
-#include "operatorentry.h"
 #include "panelstate.h"
+#include "writegate.h"
 
 #include "datastore.h"
+#include "variabledescr.h"
 #include <mivo/widgets/editinteger.h>
 
 #include <QDateTime>
@@ -255,22 +256,31 @@ bool TInputValue::writeText(const QString& text)
         showNotice(tr("No variable to write!"));
         return false;
     }
-    ModHistoryLog::Entry entry;
-    entry.time = QDateTime::currentDateTime();
-    entry.user = PanelState::currentUser;
-    entry.variable = mivoEditOldVal->variableName();
-    entry.description = QString::fromStdString(mivoEditOldVal->variableDescr().description);
-    entry.oldValue = mivoEditOldVal->text();
-    entry.newValue = text;
-    const std::string repr = text.toLocal8Bit().toStdString();
-    // Pages that react to the change see it as the operator's entry.
-    OperatorEntry operatorEntry(index);
-    if (!m_store->setValueFromRepr(index, repr, mivoEditOldVal->displayUnitPtr())) {
-        showNotice(tr("Value not accepted!"));
+    const Mivo::VariableDescr& d = mivoEditOldVal->variableDescr();
+    WriteGate::Batch batch;
+    if (d.isCString() || d.isStringKind()) {
+        batch.setText(index, text.toStdString());
+    } else {
+        Mivo::VariableValue raw(d.kind);
+        if (!m_store->valueFromRepr(index, text.toStdString(), mivoEditOldVal->displayUnitPtr(), raw)) {
+            showNotice(tr("Value not accepted!"));
+            return false;
+        }
+        batch.set(index, raw.asDouble());
+    }
+    // The gate checks and writes; the history line (the controller's old value, the value
+    // stored) follows 200 ms later.
+    WriteGate::Who who;
+    who.origin = WriteGate::Origin::Operator;
+    const WriteGate::Result result = WriteGate::write(*m_store, batch, who, false);
+    if (!result.ok) {
+        showNotice(result.refusal);
         return false;
     }
-    m_pending.enqueue(entry);
-    QTimer::singleShot(200, this, &TInputValue::addModify);
+    for (const ModHistoryLog::Entry& entry : result.entries) {
+        m_pending.enqueue(entry);
+        QTimer::singleShot(200, this, &TInputValue::addModify);
+    }
     return true;
 }
 

@@ -2,9 +2,10 @@
 // The numeric keypad: the one dialog through which every bound numeric field is edited.
 // The main window fills it for the focused field (limits, current value, variable, information
 // line), calls mySelectAll() and shows it. Enter writes and closes, Accept writes and stays,
-// paste writes the last written text; each write appends a modification-history line 200 ms
-// later and emits fieldModified(). A text is written only when it is a number within the
-// shown limits. The dialog closes by itself 5 s after it was shown or after its last key
+// paste writes the last written text; each write that changes the value appends its
+// modification-history line (the controller's old value, the value stored) 200 ms later and
+// emits fieldModified(). A text is written only when it is a number within the shown limits
+// that the write gate takes (WriteGate); a refusal is shown in the dialog. The dialog closes by itself 5 s after it was shown or after its last key
 // (the first showing after construction waits for the first key); closing never writes.
 #include <QDialog>
 #include <QQueue>

@@ -337,10 +337,11 @@ void TestFormModHistory::untickingReloadsCurrentWeek()
     setRange(2014, 28, 2014, 30);
     search(page);
     QCOMPARE(column(page, 2), QStringList({"W28"}));
-    PageHarness::click(box); // unticking: the current week again
-    QCOMPARE(column(page, 2), QStringList({"now"}));
+    PageHarness::click(box); // unticking: the current week again (with the box's own lines)
+    QStringList week = column(page, 2);
+    QVERIFY2(week.contains(QStringLiteral("now")) && !week.contains(QStringLiteral("W28")), qPrintable(week.join(',')));
     PageHarness::click(box); // ticking again: unchanged until Search
-    QCOMPARE(column(page, 2), QStringList({"now"}));
+    QCOMPARE(column(page, 2), week);
 }
 
 void TestFormModHistory::exportWritesTable()

@@ -5,6 +5,7 @@
 #include "formgeneral.h"
 #include "formuserlogin.h"
 #include "pageharness.h"
+#include "panelstate.h"
 #include "processvalues.h"
 #include "recordingprocesslauncher.h"
 #include "shellfixture.h"
@@ -25,10 +26,14 @@ public:
     {
         if (!m_settings.isValid())
             return fail(QStringLiteral("no settings folder"));
-        harness.reset(new PressconTest::PageHarness(dbFixture(extraVariables),
-                                                    PressconTest::PageHarness::WithController));
+        int options = PressconTest::PageHarness::WithController;
+        if (controllerDown)
+            options |= PressconTest::PageHarness::ControllerDown;
+        harness.reset(new PressconTest::PageHarness(dbFixture(extraVariables), options));
         if (!harness->isReady())
             return fail(harness->error());
+        if (prepareController)
+            prepareController(*harness);
         boxes.reset(new BoxRecorder);
         launcher.reset(new RecordingProcessLauncher);
         PanelState::applicationDir = harness->dir();
@@ -46,7 +51,7 @@ public:
             return fail(QStringLiteral("pages not loaded"));
         w->refreshTimer->stop();
         w->housekeepingTimer->stop();
-        if (!harness->waitOnline())
+        if (!controllerDown && !harness->waitOnline())
             return fail(QStringLiteral("controller link not online"));
         // Pictures show the panel, not the sign-in overlay.
         w->loginOverlay->hide();
@@ -69,6 +74,15 @@ public:
             w->showTime();
     }
 
+    // An operator signed in at `level`, in the panel and in the engine (what a sign-in on
+    // the overlay leaves behind).
+    void signIn(const QString& user, int level)
+    {
+        PanelState::currentUser = user;
+        PanelState::currentAccessLevel = level;
+        w->dataStore->accessLevel(level);
+    }
+
     // Ticks until `done` holds, with the event loop running between (the link polls).
     bool tickUntil(const std::function<bool()>& done, int timeoutMs = 5000)
     {
@@ -80,6 +94,12 @@ public:
 
     // Runs in the working folder before the window is built (folders its pages list).
     std::function<void(const QString& dir)> prepareFolder;
+    // Runs once the controller stand-in exists, before the window is built (the machine
+    // the controller holds).
+    std::function<void(PressconTest::PageHarness& harness)> prepareController;
+    // The controller drops every connection until the test lets it serve
+    // (harness->controller()->setMode(Serve)): the panel starts before the controller.
+    bool controllerDown = false;
 
     formGeneral* w = nullptr;
     std::unique_ptr<PressconTest::PageHarness> harness;

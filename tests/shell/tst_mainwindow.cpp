@@ -592,15 +592,14 @@ private slots:
         PageHarness::saveScreen(w, "formGeneral_menuMold2");
     }
 
-    // Changes in the main window's combo boxes and check boxes go to the week's file and to
-    // the modification-history page; the missing folder is created, a TAB in a field
-    // becomes a blank.
+    // Changes in combo boxes and check boxes pass the write gate, which writes them to the
+    // week's file and tells the modification-history page, whether the box had the focus or
+    // not; the missing folder is created, a TAB in a field becomes a blank.
     void modificationHistory()
     {
         QDir("history").removeRecursively();
         auto* combo = new Mivo::Widgets::ComboBox(stk(w, "stkwBottom")->widget(4));
         combo->setVariableName(QStringLiteral("TestMode"));
-        connect(combo, &Mivo::Widgets::ComboBox::ui2LoggerMsg, w, &formGeneral::addHistoryCombo);
         PageHarness::choose(combo, 2);
         QCOMPARE(w->dataStore->getValueAsInt("TestMode"), 2);
 
@@ -618,7 +617,6 @@ private slots:
 
         auto* box = new Mivo::Widgets::CheckBox(stk(w, "stkwBottom")->widget(4));
         box->setVariableName(QStringLiteral("TestDoorGuard"));
-        connect(box, &Mivo::Widgets::CheckBox::ui2LoggerMsg, w, &formGeneral::addHistoryCheck);
         box->show();
         box->click();
         QVERIFY(w->dataStore->getValueAsBool("TestDoorGuard"));

@@ -23,13 +23,14 @@ void TestShippedNames::everyNameLookedUpIsDeclared()
     const auto store = PressconTest::shippedStore(&error);
     QVERIFY2(store, qPrintable(error));
 
-    // The store's operations that take a variable name, the main window's helpers over them,
-    // and the short readers the production report and event define over them.
+    // The store's operations that take a variable name, the write gate's (the name after the
+    // store), the main window's helpers over them, and the short readers the production
+    // report and event define over them.
     static const QRegularExpression lookup(QStringLiteral(
         "\\b(getValueAsInt|getValueAsUInt|getValueAsBool|getValueAsFloat|getValueAsString|getValueDecimalRepr|"
         "getCString|setCString|setValue|setValueFromRepr|hasVariable|getDescription|getDescriptionCopy|indexOf|"
-        "fetchRemoteVariable|storeInt|storeFlag|plcInt|I|F|B|described|engineText|scaled)"
-        "\\(\\s*(?:std::string\\()?\"([A-Za-z_][A-Za-z0-9_]*)\"\\s*[,)]"));
+        "fetchRemoteVariable|storeInt|storeFlag|plcInt|I|F|B|described|engineText|scaled|set|setText|signal|tooLongFor)"
+        "\\(\\s*(?:\\*?\\w+,\\s*)?(?:std::string\\()?\"([A-Za-z_][A-Za-z0-9_]*)\"\\s*[,)]"));
 
     QStringList missing;
     int names = 0;

@@ -298,6 +298,7 @@ private slots:
     void keypadWritesWithoutUpperLimit()
     {
         currentAccessLevel = 3;
+        w->dataStore->accessLevel(3);
         auto* edit = newField("TestFocusMax");
         focusAndTick(edit);
         QVERIFY(w->keypad->isVisible());

@@ -162,7 +162,7 @@ void TestTInputValue::entries_data()
     QTest::newRow("maximum included") << "TestInt" << "100" << QString() << true << 100;
     QTest::newRow("minimum included") << "TestPos" << "-50" << QString() << true << -500;
     QTest::newRow("negative minimum") << "TestPos" << "-12.5" << QString() << true << -125;
-    QTest::newRow("decimals") << "TestPos" << "12.3" << QString() << true << 123;
+    QTest::newRow("decimals") << "TestPos" << "12.4" << QString() << true << 124;
     QTest::newRow("decimals with unit") << "PosClOp" << "45.67" << QString() << true << 4567;
     QTest::newRow("trailing point") << "TestPos" << "5." << QString() << true << 50;
     QTest::newRow("leading point") << "TestPos" << ".5" << QString() << true << 5;
@@ -353,8 +353,10 @@ void TestTInputValue::historyLineComes200msLater()
     QCOMPARE(fields[1], QString("anna"));
     QCOMPARE(fields[2], QString("PosClOp"));
     QCOMPARE(fields[3], QString("Clamp open position"));
+    // The controller's old value and the value stored, as the field shows them (not the
+    // typed text).
     QCOMPARE(fields[4], QString("120.00"));
-    QCOMPARE(fields[5], QString("45.5"));
+    QCOMPARE(fields[5], QString("45.50"));
     QCOMPARE(historyLines(), QStringList { line });
 }
 
@@ -395,25 +397,34 @@ void TestTInputValue::pasteGoesThroughTheCheck()
     QCOMPARE(raw("TestSmall"), 5);
     QVERIFY(!m_keypad->notice().isEmpty());
 
-    // Within the limits it is written, with the field's old value and the pasted text.
+    // Within the limits it is written, with the field's old value and the value stored.
     open("TestPos");
     press("pbMem");
     QCOMPARE(raw("TestPos"), 900);
     QTRY_COMPARE(modified.count(), 2);
     QCOMPARE(historyLines().last().split('\t').mid(2),
-             QStringList({ "TestPos", "Signed position", "12.3", "90" }));
+             QStringList({ "TestPos", "Signed position", "12.3", "90.0" }));
 }
 
 void TestTInputValue::engineRefusalRecordsNothing()
 {
-    // The store refuses the write (edit level 3 above the current level 0): no history line.
+    // The write gate refuses the write (edit level 3 above the current level 0): no history
+    // line; level 0 writes nothing even where no edit level is declared.
     QSignalSpy modified(m_keypad, &TInputValue::fieldModified);
     m_h->store()->accessLevel(0);
+    open("TestInt");
+    QVERIFY(PageHarness::typeOnKeypad(m_keypad, "9", true));
+    QCOMPARE(raw("TestInt"), 7);
+    QVERIFY(m_keypad->notice().contains(QStringLiteral("access level 1")));
     open("TestLevel");
     QVERIFY(PageHarness::typeOnKeypad(m_keypad, "9", true));
     QCOMPARE(raw("TestLevel"), 1);
     QVERIFY(m_keypad->isVisible());
     QVERIFY(!m_keypad->notice().isEmpty());
+    m_h->store()->accessLevel(2);
+    press("pbEnter");
+    QCOMPARE(raw("TestLevel"), 1);
+    QVERIFY(m_keypad->notice().contains(QStringLiteral("access level 3")));
     QTest::qWait(300);
     QCOMPARE(modified.count(), 0);
 
