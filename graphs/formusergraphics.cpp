@@ -5,6 +5,7 @@
 #include "graphpictures.h"
 #include "processvalues.h"
 #include "tracedriveconstants.h"
+#include "writegate.h"
 
 #include "datastore.h"
 
@@ -325,8 +326,10 @@ void formUserGraphics::endLineGraph()
     const bool ticked = ui->graphEnable->isChecked();
     if (ticked) {
         if (dataStore) {
+            WriteGate::Batch channels;
             for (int n = 0; n < kTraceChannels; ++n)
-                dataStore->setValue("SLGCh" + std::to_string(n), savedChannelSelection[n]);
+                channels.set("SLGCh" + std::to_string(n), savedChannelSelection[n]);
+            WriteGate::write(*dataStore, channels, WriteGate::Origin::Derived);
         }
         plotGraph();
     } else {
@@ -342,14 +345,13 @@ void formUserGraphics::endLineGraph()
         for (int n = 0; n < kTraceChannels; ++n)
             savedChannelSelection[n] = traceCombos[n]->currentIndex();
         if (dataStore) {
-            dataStore->setValue("SLGCh0", 1);
-            dataStore->setValue("SLGCh1", 2);
-            dataStore->setValue("SLGCh2", 40);
-            dataStore->setValue("SLGCh3", 5);
+            WriteGate::Batch channels;
+            channels.set("SLGCh0", 1).set("SLGCh1", 2).set("SLGCh2", 40).set("SLGCh3", 5);
+            WriteGate::write(*dataStore, channels, WriteGate::Origin::Derived);
         }
     }
     if (dataStore)
-        dataStore->setValue("GraphEnable", ticked);
+        WriteGate::set(*dataStore, "GraphEnable", ticked ? 1 : 0, WriteGate::Origin::Operator);
 }
 
 void formUserGraphics::onLineGraphStop()
@@ -622,7 +624,8 @@ void formUserGraphics::autoScaleChanged()
         return;
     const bool ticked = box->isChecked();
     if (dataStore)
-        dataStore->setValue("AutoScale" + std::to_string(n) + "Enable", ticked);
+        WriteGate::set(*dataStore, "AutoScale" + std::to_string(n) + "Enable", ticked ? 1 : 0,
+                       WriteGate::Origin::Operator);
     const DataSetPtr& set = traceSets[n - 1];
     if (!set)
         return;

@@ -3,6 +3,7 @@
 
 #include "clamppictures.h"
 #include "processvalues.h"
+#include "writegate.h"
 
 #include "datastore.h"
 
@@ -84,17 +85,17 @@ void formTabWeekly::evaluateClock(const ClockRow& row, int now, const char* requ
     const std::string name(request);
     if (row.startSelected && ((now >= row.start && !clockEvaluated) || now == row.start)
         && !dataStore->getValueAsBool(name))
-        dataStore->setValue(name, 1);
+        WriteGate::signal(*dataStore, name, 1);
 
     bool stopWrote = false;
     if (row.stopSelected && ((now >= row.stop && !clockEvaluated) || now == row.stop)
         && dataStore->getValueAsBool(name)) {
-        dataStore->setValue(name, 0);
+        WriteGate::signal(*dataStore, name, 0);
         stopWrote = true;
     }
 
     if (!stopWrote && !row.startSelected)
-        dataStore->setValue(name, 0);
+        WriteGate::signal(*dataStore, name, 0);
 }
 
 void formTabWeekly::timer1min()

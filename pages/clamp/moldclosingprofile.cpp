@@ -3,9 +3,9 @@
 
 #include "clamppictures.h"
 #include "operatorentry.h"
-#include "pagewrite.h"
 #include "processvalues.h"
 #include "profilegraphlink.h"
+#include "writegate.h"
 
 #include "datastore.h"
 
@@ -230,8 +230,8 @@ void MoldClosingProfile::checkEjectorPositions(int value)
         const int e = dataStore->getValueAsInt(index);
         qDebug().nospace() << i + 1 << ")posEj = " << e << " value = " << value;
         if (e > value)
-            PageWrite::setValue(*dataStore, index, PageWrite::withinLimits(*dataStore, index, value - 1),
-                                PageWrite::ownUser());
+            WriteGate::set(*dataStore, index, WriteGate::withinLimits(*dataStore, index, value - 1),
+                           WriteGate::Origin::Derived);
     }
 }
 

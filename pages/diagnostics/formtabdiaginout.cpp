@@ -3,6 +3,7 @@
 
 #include "clamppictures.h"
 #include "panelstate.h"
+#include "writegate.h"
 
 #include "datastore.h"
 
@@ -123,7 +124,7 @@ void formTabDiagInOut::showEditDiagIO(Mivo::Widgets::Label* label, int index)
     editLabelInput->setVisible(editInput);
     editCBIn->setVisible(editInput);
     // The list that is about to show starts at the point's current assignment.
-    store->setValue(std::string(editInput ? "tmpSDINP" : "tmpSDOUT"), v);
+    WriteGate::signal(*store, editInput ? "tmpSDINP" : "tmpSDOUT", v);
     editLabelOutput->setVisible(!editInput);
     editCBOut->setVisible(!editInput);
 }
@@ -134,7 +135,7 @@ void formTabDiagInOut::okModifyIO()
     if (store && PanelState::currentAccessLevel > kEditLevel) {
         const int v = store->getValueAsInt(std::string(editInput ? "tmpSDINP" : "tmpSDOUT"));
         if (editIndex > 0)
-            store->setValue(editIndex, v);
+            WriteGate::set(*store, editIndex, v, WriteGate::Origin::Operator);
     }
     editFrame->hide();
     editIndex = -1;

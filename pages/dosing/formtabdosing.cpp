@@ -2,7 +2,7 @@
 #include "ui_formtabdosing.h"
 
 #include "clamppictures.h"
-#include "pagewrite.h"
+#include "writegate.h"
 
 #include "datastore.h"
 
@@ -108,16 +108,14 @@ void formTabDosing::setGravity(QString text)
     const int index = ui->mivoEdSpecGrav->variableIndex();
     if (!ok || !store || index < 0)
         return;
-    // The chosen density is the resin's specific gravity from now on: stored, like an entry
-    // on the keypad, with the keypad's checks and a history line.
+    // The chosen density is the resin's specific gravity from now on: the operator's entry,
+    // through the write gate like one on the keypad.
     const int raw = int(std::lround(density * std::pow(10.0, ui->mivoEdSpecGrav->variableDescr().decimals)));
     QString why;
-    if (!PageWrite::entryAllowed(*store, index, raw, &why)) {
+    if (!WriteGate::set(*store, index, raw, WriteGate::Origin::Operator, &why)) {
         qWarning() << "formTabDosing: resin density not stored:" << why;
         ui->comboBox->setCurrentIndex(0);
-        return;
     }
-    PageWrite::setValue(*store, index, raw, PageWrite::operatorUser());
 }
 
 void formTabDosing::showEvent(QShowEvent* event)

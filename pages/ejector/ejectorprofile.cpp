@@ -4,7 +4,7 @@
 #include "clamppictures.h"
 #include "ejectorprofilepictures.h"
 #include "operatorentry.h"
-#include "pagewrite.h"
+#include "writegate.h"
 
 #include "datastore.h"
 
@@ -225,7 +225,7 @@ void EjectorProfile::keepBelowMouldOpen(int index, int value)
         return;
     const int mouldOpen = store->getValueAsInt(mouldOpenVariable);
     if (value > mouldOpen)
-        PageWrite::setValue(*store, index, PageWrite::withinLimits(*store, index, mouldOpen - 1), PageWrite::ownUser());
+        WriteGate::set(*store, index, WriteGate::withinLimits(*store, index, mouldOpen - 1), WriteGate::Origin::Derived);
 }
 
 void EjectorProfile::checkProgressValue(int value)

@@ -4,7 +4,7 @@
 #include "clamppictures.h"
 #include "modalbox.h"
 #include "operatorentry.h"
-#include "pagewrite.h"
+#include "writegate.h"
 
 #include "datastore.h"
 
@@ -43,13 +43,6 @@ formTabEjector::formTabEjector(QWidget* parent)
         idxTrqEjPFw0 = familyIndex(*dataStore, "TrqEjPFw0");
         idxTrqEjBw0 = familyIndex(*dataStore, "TrqEjBw0");
         idxTrqEjPBw0 = familyIndex(*dataStore, "TrqEjPBw0");
-        // The force steps follow the limits once the controller's values are known: before
-        // that the store holds only the database's defaults.
-        connect(dataStore->notifier(), &Mivo::StoreNotifier::onlineChanged, this, [this](bool online) {
-            if (online)
-                readForceSteps();
-        });
-        readForceSteps();
     }
 
     connect(ui->mivoCheckBoxSIFront, &QAbstractButton::clicked, this, &formTabEjector::stayInFront);
@@ -121,54 +114,19 @@ void formTabEjector::showEvent(QShowEvent* event)
     QTabWidget::showEvent(event);
 }
 
-QVector<int> formTabEjector::forceVariables() const
-{
-    QVector<int> indices;
-    for (const Mivo::Widgets::EditInteger* limit : {ui->mivoEditInteger, ui->mivoEditIntegerBw})
-        if (limit->variableIndex() >= 0)
-            indices << limit->variableIndex();
-    for (int family : {idxTrqEjFw0, idxTrqEjPFw0, idxTrqEjBw0, idxTrqEjPBw0})
-        if (family >= 0)
-            for (int step = 0; step < 4; ++step)
-                indices << family + step;
-    return indices;
-}
-
-void formTabEjector::readForceSteps()
-{
-    if (!dataStore || forceStepsRead)
-        return;
-    for (int index : forceVariables()) {
-        if (!dataStore->getDescriptionCopy(index).isRemote())
-            continue;
-        // Offline or no answer: the next time the link comes online.
-        if (!dataStore->fetchRemoteVariable(index))
-            return;
-        dataStore->setDirty(index, true);
-    }
-    forceStepsRead = true;
-    if (ui->mivoEditInteger->variableIndex() >= 0)
-        forceFfwTorque(dataStore->getValueAsInt(ui->mivoEditInteger->variableIndex()));
-    if (ui->mivoEditIntegerBw->variableIndex() >= 0)
-        forceFbwTorque(dataStore->getValueAsInt(ui->mivoEditIntegerBw->variableIndex()));
-}
-
 void formTabEjector::writeForceSteps(int first, int second, int value, int limitIndex)
 {
-    // Before the controller's values are read the steps are left alone; reading them applies
-    // the limits then.
-    if (!dataStore || !forceStepsRead)
+    if (!dataStore || !OperatorEntry::isWriting(limitIndex))
         return;
-    const QString user = OperatorEntry::isWriting(limitIndex) ? PageWrite::ownUser() : PageWrite::systemUser();
+    WriteGate::Batch batch;
     for (int family : {first, second}) {
         if (family < 0)
             continue;
         for (int step = 0; step < 3; ++step)
-            PageWrite::setValue(*dataStore, family + step, value, user);
+            batch.set(family + step, value);
+        batch.set(family + 3, 0);
     }
-    for (int family : {first, second})
-        if (family >= 0)
-            PageWrite::setValue(*dataStore, family + 3, 0, user);
+    WriteGate::write(*dataStore, batch, WriteGate::Origin::Derived);
 }
 
 void formTabEjector::forceFfwTorque(int value)
@@ -204,7 +162,7 @@ void formTabEjector::duplicateNotSel(bool checked)
     // The box does not write on setChecked: clear its variable too, so that the controller
     // never holds both starts.
     if (dataStore && other->variableIndex() >= 0)
-        PageWrite::setValue(*dataStore, other->variableIndex(), 0, PageWrite::ownUser());
+        WriteGate::set(*dataStore, other->variableIndex(), 0, WriteGate::Origin::Derived);
 }
 
 void formTabEjector::changeAirBlowSelection(int mode)

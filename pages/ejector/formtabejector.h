@@ -41,13 +41,9 @@ private slots:
     void checkConfirm();
 
 private:
-    // The force limits and the four steps of each force-step family.
-    QVector<int> forceVariables() const;
-    // Reads the force limits and steps from the controller, then applies the limits to the
-    // steps; until that succeeded the page writes no force step.
-    void readForceSteps();
-    // Writes value to the first three steps of both families and 0 to their fourth step,
-    // each only where it differs, with a history line.
+    // The operator's new force limit (the limit field's step 2) becomes the first three steps
+    // of both families and their fourth step 0, in one batch through the write gate. A
+    // limit from the controller or a recipe comes with the machine's own steps.
     void writeForceSteps(int first, int second, int value, int limitIndex);
     void prepareConfirmBox();
 
@@ -57,6 +53,5 @@ private:
     int idxTrqEjPFw0 = -1;
     int idxTrqEjBw0 = -1;
     int idxTrqEjPBw0 = -1;
-    bool forceStepsRead = false;
     QMessageBox confirmBox;
 };

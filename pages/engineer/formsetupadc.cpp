@@ -2,7 +2,7 @@
 #include "ui_formsetupadc.h"
 
 #include "datastore.h"
-#include "modhistorylog.h"
+#include "writegate.h"
 
 #include <QPushButton>
 
@@ -69,8 +69,8 @@ void formSetupADC::setMinMaxValues()
     const int source = ui->real0->variableIndex();
     if (source < 0 || target < 0)
         return;
-    // The live reading becomes the limit: a set-point change, logged like any other.
+    // The live reading becomes the limit: the operator's set-point change, logged like any other.
     const int index = target + channel;
     const int reading = dataStore->getValueAsInt(source + channel);
-    ModHistoryLog::logWrite(*dataStore, index, [&] { return dataStore->setValue(index, reading); });
+    WriteGate::set(*dataStore, index, reading, WriteGate::Origin::Operator);
 }

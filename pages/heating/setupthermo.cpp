@@ -2,7 +2,7 @@
 #include "ui_setupthermo.h"
 
 #include "operatorentry.h"
-#include "pagewrite.h"
+#include "writegate.h"
 
 #include "datastore.h"
 
@@ -13,8 +13,8 @@ SetupThermo::SetupThermo(QWidget* parent)
     ui->setupUi(this);
     tabWidget = ui->tabWidget;
     store = ui->mivoEdMaxTemp->dataStore();
-    // The clamp holds whenever the maximum temperature changes, shown or not, whoever
-    // changed it.
+    // The operator's new maximum temperature lowers the set temperatures above it, shown or
+    // not; a maximum from the controller or a recipe comes with the machine's own values.
     if (store)
         connect(ui->mivoEdMaxTemp, &Mivo::Widgets::EditInteger::integerVariableValueChanged, this,
                 &SetupThermo::minMaxRefAdj);
@@ -29,25 +29,16 @@ SetupThermo::~SetupThermo()
 // value lies above the new maximum; raising the maximum changes nothing.
 void SetupThermo::minMaxRefAdj(int newValue)
 {
+    if (!OperatorEntry::isWriting(ui->mivoEdMaxTemp->variableIndex()))
+        return;
     const std::vector<Mivo::VariableDescr> descriptions = store->getDescriptions();
     const std::string reference = ui->mivoEdMaxTemp->variableName().toStdString();
-    const QString user = OperatorEntry::isWriting(ui->mivoEdMaxTemp->variableIndex()) ? PageWrite::ownUser()
-                                                                                      : PageWrite::systemUser();
+    // Each on its own: one refused (and said) holds the others not back.
     for (std::size_t i = 0; i < store->getNVariables() && i < descriptions.size(); ++i) {
         const Mivo::VariableDescr& d = descriptions[i];
         if (!d.isRemote() || d.maxRefName.empty() || d.maxRefName != reference)
             continue;
-        if (store->getValueAsInt(d.index) <= newValue)
-            continue;
-        // Compare with what the controller holds now: at start-up the maximum may arrive
-        // before the variable's own first read.
-        if (store->fetchRemoteVariable(d.index)) {
-            store->setDirty(d.index, true);
-            if (store->getValueAsInt(d.index) <= newValue)
-                continue;
-        }
-        PageWrite::setValue(*store, d.index, newValue, user);
-        store->fetchRemoteVariable(d.index);
-        store->setDirty(d.index, true);
+        if (store->getValueAsInt(d.index) > newValue)
+            WriteGate::set(*store, d.index, newValue, WriteGate::Origin::Derived);
     }
 }

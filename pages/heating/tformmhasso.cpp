@@ -3,9 +3,10 @@
 
 #include "clamppictures.h"
 #include "heaterboardpictures.h"
+#include "operatorentry.h"
+#include "writegate.h"
 
 #include "datastore.h"
-#include "modhistorylog.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -41,6 +42,7 @@ TFormMHAsso::TFormMHAsso(QWidget* parent)
 
     debugLabel = ui->dbgAsso;
     connect(ui->selAsso, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &TFormMHAsso::assoSelChanged);
+    connect(ui->selAsso, &Mivo::Widgets::ComboBox::integerVariableValueChanged, this, &TFormMHAsso::mouldSwitchChanged);
     dataStore = ui->mivoLabel->dataStore();
 
     readBoardCount();
@@ -138,15 +140,11 @@ void TFormMHAsso::setBlocks(int first, int second)
 
 void TFormMHAsso::resetMouldZoneModes(Mivo::DataStore& store)
 {
-    for (int zone = 6; zone <= 13; ++zone) {
-        const std::string name = "RSMTEZ" + std::to_string(zone);
-        const int index = store.indexOf(name);
-        if (index < 0) {
-            store.setValue(name, 0); // the engine names the missing variable
-            continue;
-        }
-        ModHistoryLog::logWrite(store, index, [&] { return store.setValue(index, 0); });
-    }
+    // The boards take over zones 6 to 13: their modes of the mould heating page go off.
+    WriteGate::Batch batch;
+    for (int zone = 6; zone <= 13; ++zone)
+        batch.set("RSMTEZ" + std::to_string(zone), 0);
+    WriteGate::write(store, batch, WriteGate::Origin::Derived);
 }
 
 void TFormMHAsso::switchBlocks(Occasion occasion)
@@ -155,9 +153,10 @@ void TFormMHAsso::switchBlocks(Occasion occasion)
         return;
     const int first = firstPeriod();
     if (boardCount > 0 && first != kBlockOn && moldSwitchOn) {
+        // Construction and show only switch the read-outs: the zone modes are the machine's
+        // own until the operator turns the mould heating switch on (assoSelChanged).
+        Q_UNUSED(occasion);
         setBlocks(kBlockOn, boardCount >= kMaxBoards ? kBlockOn : kBlockOff);
-        if (occasion == Occasion::Construction)
-            resetMouldZoneModes(*dataStore);
         qDebug() << "ASSO Blocks abilitati!";
     } else if ((boardCount == 0 || !moldSwitchOn) && first != kBlockOff) {
         setBlocks(kBlockOff, kBlockOff);
@@ -175,11 +174,18 @@ void TFormMHAsso::assoSelChanged(int index)
             return;
         setBlocks(kBlockOn, kBlockOn);
         qDebug() << "ASSO Blocks abilitati!";
-        resetMouldZoneModes(*dataStore);
     } else {
         setBlocks(kBlockOff, kBlockOff);
         qDebug() << "ASSO Blocks disabilitati!";
     }
+}
+
+void TFormMHAsso::mouldSwitchChanged(int value)
+{
+    // The operator turns the mould heating on with boards fitted: the boards take over
+    // zones 6 to 13. A switch from the controller or a recipe comes with its own modes.
+    if (dataStore && value != 0 && boardCount > 0 && OperatorEntry::isWriting(ui->selAsso->variableIndex()))
+        resetMouldZoneModes(*dataStore);
 }
 
 void TFormMHAsso::showEvent(QShowEvent* event)

@@ -29,8 +29,8 @@ class TFormMHAsso : public QFrame {
 
 public:
     static constexpr int kZones = 32;
-    // Sets the control modes RSMTEZ6 to RSMTEZ13 of the mould heating zones to 0, each
-    // change with its modification-history line (the boards' zones take them over).
+    // Sets the control modes RSMTEZ6 to RSMTEZ13 of the mould heating zones to 0 through the
+    // write gate (the boards' zones take them over).
     static void resetMouldZoneModes(Mivo::DataStore& store);
 
     explicit TFormMHAsso(QWidget* parent = nullptr);
@@ -49,6 +49,8 @@ public:
 public slots:
     void browseAssoCards();
     void assoSelChanged(int index);
+    // The mould heating switch's value changed (the operator's choice resets the zone modes).
+    void mouldSwitchChanged(int value);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -2,7 +2,7 @@
 #include "ui_thermoreg.h"
 
 #include "clamppictures.h"
-#include "pagewrite.h"
+#include "writegate.h"
 
 #include "datastore.h"
 #include "displayunitmanager.h"
@@ -87,8 +87,8 @@ void Thermoreg::convertSetTZone(int index, int previous, int value)
     if (converted == set)
         return;
     // Within the limits of the new mode, which the settings page has just set.
-    PageWrite::setValue(*dataStore, setIndex, PageWrite::withinLimits(*dataStore, setIndex, converted),
-                        PageWrite::ownUser());
+    WriteGate::set(*dataStore, setIndex, WriteGate::withinLimits(*dataStore, setIndex, converted),
+                   WriteGate::Origin::Derived);
 }
 
 void Thermoreg::showEvent(QShowEvent* event)

@@ -6,6 +6,7 @@
 #include "modalbox.h"
 #include "processvalues.h"
 #include "shellsettings.h"
+#include "writegate.h"
 
 #include <datastore.h>
 #include <displayunitmanager.h>
@@ -453,8 +454,11 @@ void formPieceHistory::hideSetting()
 
 void formPieceHistory::cancelSetting()
 {
+    // The operator's cancel puts the selection back as it was when the settings opened.
+    WriteGate::Batch batch;
     for (int n = 1; n <= SpcColumns::kCount; ++n)
-        dataStore->setValue(SpcColumns::selectionVariable(n).toStdString(), settingSnapshot[n - 1]);
+        batch.set(SpcColumns::selectionVariable(n).toStdString(), settingSnapshot[n - 1] ? 1 : 0);
+    WriteGate::write(*dataStore, batch, WriteGate::Origin::Operator);
     ui->scrollArea->move(760, 20);
 }
 

@@ -2,8 +2,10 @@
 #include "ui_formprocessdata.h"
 
 #include "modalbox.h"
+#include "operatorentry.h"
 #include "processvalues.h"
 #include "spccolumns.h"
+#include "writegate.h"
 
 #include <mivo/widgets/checkbox.h>
 #include <mivo/widgets/editinteger.h>
@@ -84,7 +86,10 @@ int formProcessData::capacityNow() const
 
 void formProcessData::numPiecesChanged(int value)
 {
-    // The value the ring file has already (the field put back below): nothing to resize.
+    // Only the operator's entry resizes the ring file; a value from the controller is its.
+    if (!OperatorEntry::isWriting(ui->mivoEdPieceNum->variableIndex()))
+        return;
+    // The value the ring file has already: nothing to resize.
     if (value == capacityNow())
         return;
     styleBox();
@@ -103,5 +108,5 @@ void formProcessData::numPiecesChanged(int value)
     const auto store = ui->mivoEdPieceNum->dataStore();
     const int index = ui->mivoEdPieceNum->variableIndex();
     if (store && index >= 0 && capacity > 0 && store->getValueAsInt(index) != capacity)
-        store->setValue(index, capacity);
+        WriteGate::set(*store, index, capacity, WriteGate::Origin::Derived);
 }

@@ -2,8 +2,10 @@
 #include "ui_dosingprofile.h"
 
 #include "clamppictures.h"
+#include "operatorentry.h"
 #include "pagegraph.h"
 #include "processvalues.h"
+#include "writegate.h"
 
 #include "datastore.h"
 
@@ -160,7 +162,10 @@ void DosingProfile::refreshGraph()
 void DosingProfile::dosingPrfChanged(int value)
 {
     const int m = PanelState::dosingUnitMode;
-    if (auto* field = qobject_cast<EditInteger*>(sender())) {
+    auto* field = qobject_cast<EditInteger*>(sender());
+    // Only the operator's entry is converted into the other unit; a value from the
+    // controller or a recipe comes with the machine's own.
+    if (field && OperatorEntry::isWriting(field->variableIndex())) {
         const QString name = field->objectName();
         for (int k = 0; k < 5; ++k) {
             if (name == volumeFields[size_t(k)]->objectName() && m != 0) {
@@ -212,7 +217,7 @@ void DosingProfile::conv_mm_2_cc(int value, int index, int s_f)
         || result < double(std::numeric_limits<int>::min()))
         return;
     if (target->variableIndex() >= 0)
-        store->setValue(target->variableIndex(), int(result));
+        WriteGate::set(*store, target->variableIndex(), int(result), WriteGate::Origin::Derived);
 }
 
 // ---- show, hide, highlight ---------------------------------------------------------------------

@@ -2,9 +2,10 @@
 #include "ui_formtabinjector.h"
 
 #include "injectionpictures.h"
+#include "operatorentry.h"
+#include "writegate.h"
 
 #include "datastore.h"
-#include "modhistorylog.h"
 
 #include "drivealarmindicator.h"
 #include "drivealarmtexts.h"
@@ -73,12 +74,11 @@ void formTabInjector::hideEvent(QHideEvent* event)
 
 void formTabInjector::holdPrsChanged(int value)
 {
-    // Machine data never depend on the interface language: copied in every language.
-    if (!store)
+    // The operator's holding pressure is the first holding pressure of the profile too (in
+    // every language); one from the controller or a recipe comes with the machine's own.
+    if (!store || !OperatorEntry::isWriting(ui->mivoEdHoldPrs->variableIndex()))
         return;
-    const int index = store->indexOf("TrqInjHFrs");
-    if (index >= 0)
-        ModHistoryLog::logWrite(*store, index, [&] { return store->setValue(index, value); });
+    WriteGate::set(*store, "TrqInjHFrs", value, WriteGate::Origin::Derived);
 }
 
 void formTabInjector::enableInjAtModPosView(int value)

@@ -2,9 +2,10 @@
 #include "ui_injectorprofile.h"
 
 #include "clamppictures.h"
+#include "operatorentry.h"
 #include "pagegraph.h"
-#include "pagewrite.h"
 #include "processvalues.h"
+#include "writegate.h"
 
 #include "datastore.h"
 
@@ -144,8 +145,10 @@ void injectorProfile::prfNumChanged(int num)
     auto* combo = qobject_cast<ComboBox*>(sender());
     if (combo == ui->SpdInjFPNum) {
         showSpeedColumns(num);
-        if (store)
-            store->setValue("NPTrqInjFl", num);
+        // The operator's count of filling points is the count of pressure points too; a
+        // count from the controller or a recipe comes with the machine's own.
+        if (store && OperatorEntry::isWriting(combo->variableIndex()))
+            WriteGate::set(*store, "NPTrqInjFl", num, WriteGate::Origin::Derived);
         moveActInjector(num);
         showPressureColumns(num);
         fillingPrfChanged(num);
@@ -162,7 +165,7 @@ void injectorProfile::refreshGraph(int profile)
     PageGraph* graph = PanelState::pageGraph;
     if (!graph)
         return;
-    if (PanelState::currentLanguage == 4 && store)
+    if (PanelState::currentLanguage == 4 && store && OperatorEntry::isWriting(ui->ForceH0->variableIndex()))
         copyFirstHoldingPressure("TrqInjH0");
     graph->mode = profile;
     if (profile == 3)
@@ -227,30 +230,35 @@ void injectorProfile::copyFirstHoldingPressure(const char* source)
     const int from = store->indexOf(source);
     if (first < 0 || from < 0)
         return;
-    PageWrite::setValue(*store, first, store->getValueAsInt(from), PageWrite::ownUser());
+    WriteGate::set(*store, first, store->getValueAsInt(from), WriteGate::Origin::Derived);
 }
 
 // ---- injection ramp preset ---------------------------------------------------------------------
 
 void injectorProfile::setInjRampSpeeds(int value)
 {
+    WriteGate::Batch batch;
     for (const char* name : {"SpdRmpInjFEnd", "SpdRmpInjF9", "SpdRmpInjF8", "SpdRmpInjF7", "SpdRmpInjF6", "SpdRmpInjF5"})
-        store->setValue(name, value);
+        batch.set(name, value);
+    WriteGate::write(*store, batch, WriteGate::Origin::Preset);
 }
 
 void injectorProfile::setInjRampValue(int num)
 {
-    if (!store)
+    // The ramp preset the operator picks sets the ramps; a preset number that comes from the
+    // controller or a recipe comes with the machine's own ramps.
+    if (!store || !OperatorEntry::isWriting(ui->SelRampInj->variableIndex()))
         return;
     const int v = num;
-    store->setValue("SInjRamp", v);
     const int size = store->getValueAsInt("MIMachTons") / 10;
     if (v == 0) {
         const char* const pairs[6][2] = {{"SpdRmpInjFLoadEnd", "SpdRmpInjFEnd"}, {"SpdRmpInjFLoad9", "SpdRmpInjF9"},
                                          {"SpdRmpInjFLoad8", "SpdRmpInjF8"},     {"SpdRmpInjFLoad7", "SpdRmpInjF7"},
                                          {"SpdRmpInjFLoad6", "SpdRmpInjF6"},     {"SpdRmpInjFLoad5", "SpdRmpInjF5"}};
+        WriteGate::Batch batch;
         for (const auto& p : pairs)
-            store->setValue(p[1], store->getValueAsInt(p[0]));
+            batch.set(p[1], store->getValueAsInt(p[0]));
+        WriteGate::write(*store, batch, WriteGate::Origin::Preset);
         return;
     }
     if (v < 1 || v > 4)
@@ -272,8 +280,6 @@ void injectorProfile::setInjRampValue(int num)
 
 void injectorProfile::showEvent(QShowEvent* event)
 {
-    if (store)
-        copyFirstHoldingPressure(PanelState::currentLanguage == 4 ? "TrqInjH0" : "TrqEnInjH");
     const int n = ui->SpdInjFPNum->currentIndex();
     showSpeedColumns(n);
     clearStepLabels();

@@ -3,8 +3,8 @@
 
 #include "camtablereader.h"
 #include "driveregisterlink.h"
-#include "pagewrite.h"
 #include "toastwidget.h"
+#include "writegate.h"
 
 #include "datastore.h"
 
@@ -636,20 +636,19 @@ void PageGraph::buttonRefreshClicked()
         if (pressureStep >= 0 && pressureStep <= 9)
             writes.emplace_back(pressureBase + pressureStep, pressure);
     }
-    // The keypad's checks for every value; one refused value writes none of them, so the
+    // One batch through the write gate: one refused value writes none of them, so the
     // profile never holds half of a dragged curve.
-    for (const auto& w : writes) {
-        QString why;
-        if (!PageWrite::entryAllowed(*dataStore, w.first, w.second, &why)) {
-            qWarning() << "PageGraph: holding points not written:" << why;
-            showRefusal(why);
-            return;
-        }
+    WriteGate::Batch batch;
+    for (const auto& w : writes)
+        batch.set(w.first, w.second);
+    const WriteGate::Result result = WriteGate::write(*dataStore, batch, WriteGate::Origin::Operator);
+    if (!result.ok) {
+        qWarning() << "PageGraph: holding points not written:" << result.refusal;
+        showRefusal(result.refusal);
+        return;
     }
     if (refusal)
         refusal->hide();
-    for (const auto& w : writes)
-        PageWrite::setValue(*dataStore, w.first, w.second, PageWrite::operatorUser());
 }
 
 void PageGraph::showRefusal(const QString& why)

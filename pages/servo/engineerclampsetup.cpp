@@ -4,9 +4,13 @@
 #include "axistracescales.h"
 #include "datastore.h"
 #include "drivealarmindicator.h"
+#include "operatorentry.h"
 #include "servovalues.h"
+#include "writegate.h"
 
 #include <QTimer>
+
+#include <cmath>
 
 engineerClampSetup::engineerClampSetup(QWidget* parent)
     : QTabWidget(parent)
@@ -39,10 +43,12 @@ engineerClampSetup::~engineerClampSetup()
 
 void engineerClampSetup::ClampStrokeChange()
 {
-    if (!store)
+    // The operator's opening limit sets the machine stroke 200 (2.00 mm) below it; a limit
+    // from the controller or a recipe comes with the machine's own stroke.
+    if (!store || !OperatorEntry::isWriting(ui->mivoED15_5->variableIndex()))
         return;
-    const float limit = float(ServoValues::value(*store, "PosClLimOp"));
-    ServoValues::write(*store, "ClampMachineStroke", float(limit - 200.0f));
+    WriteGate::set(*store, "ClampMachineStroke", std::round(ServoValues::rawPlus(*store, "PosClLimOp", -200.0)),
+                   WriteGate::Origin::Derived);
 }
 
 void engineerClampSetup::refreshDriveAlarms()

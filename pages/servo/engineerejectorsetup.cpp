@@ -4,9 +4,13 @@
 #include "axistracescales.h"
 #include "datastore.h"
 #include "drivealarmindicator.h"
+#include "operatorentry.h"
 #include "servovalues.h"
+#include "writegate.h"
 
 #include <QTimer>
+
+#include <cmath>
 
 engineerEjectorSetup::engineerEjectorSetup(QWidget* parent)
     : QTabWidget(parent)
@@ -39,10 +43,12 @@ engineerEjectorSetup::~engineerEjectorSetup()
 
 void engineerEjectorSetup::EjStrokeChange()
 {
-    if (!store)
+    // The operator's forward limit sets the machine stroke 200 (2.00 mm) below it; a limit
+    // from the controller or a recipe comes with the machine's own stroke.
+    if (!store || !OperatorEntry::isWriting(ui->mivoED15->variableIndex()))
         return;
-    const float limit = float(ServoValues::value(*store, "PosEjLimFw"));
-    ServoValues::write(*store, "EjMachineStroke", float(limit - 200.0f));
+    WriteGate::set(*store, "EjMachineStroke", std::round(ServoValues::rawPlus(*store, "PosEjLimFw", -200.0)),
+                   WriteGate::Origin::Derived);
 }
 
 void engineerEjectorSetup::reductionChange()

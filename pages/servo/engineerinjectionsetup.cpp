@@ -5,7 +5,9 @@
 #include "datastore.h"
 #include "dosingprofile.h"
 #include "drivealarmindicator.h"
+#include "operatorentry.h"
 #include "servovalues.h"
+#include "writegate.h"
 #include "storenotifier.h"
 #include "variabledescr.h"
 #include "processvalues.h"
@@ -35,18 +37,12 @@ engineerInjectionSetup::engineerInjectionSetup(QWidget* parent)
     if (store) {
         axisTraceScales.mot_max_spd_inj = ServoValues::wholeValue(*store, ui->mivoEDMaxMSpeed->variableIndex());
         // Built before the link has read the controller: the motor's maximum speed is taken
-        // again when the controller's value arrives, and the stroke and dose are kept in
-        // step only with values the controller reported.
+        // again when the controller's value arrives.
         connect(store->notifier(), &Mivo::StoreNotifier::controllerValueKnown, this, [this](int index) {
             if (index == ui->mivoEDMaxMSpeed->variableIndex()) {
                 axisTraceScales.mot_max_spd_inj = ServoValues::wholeValue(*store, index);
                 maxMPaCalculation(0);
-                return;
             }
-            const std::string& name = store->getDescription(index).name;
-            if (name == "PosSbkLim" || name == "InjMachineStroke" || name == "InjMachineDosVol"
-                || name == "ScrPlDmtInj")
-                InjStrokeChange();
         });
     }
     maxMPaCalculation(0);
@@ -106,17 +102,22 @@ void engineerInjectionSetup::maxMPaCalculation(int)
 
 void engineerInjectionSetup::InjStrokeChange()
 {
-    // The stroke follows a limit the controller reported, and is written only when it
-    // differs from the controller's.
-    if (!store || !ServoValues::known(*store, {"PosSbkLim"}))
+    // The operator's backward limit sets the machine stroke 200 (2.00 mm) below it, and the
+    // stroke or the operator's screw diameter the dose volume. Values from the controller or
+    // a recipe come with the machine's own stroke and volume.
+    if (!store)
         return;
-    const float stroke = float(double(float(ServoValues::value(*store, "PosSbkLim"))) - 200.0);
-    ServoValues::keep(*store, "InjMachineStroke", stroke);
-    if (!ServoValues::known(*store, {"ScrPlDmtInj"}))
-        return; // the radius is still the default's
-    const double k = double(stroke) * 0.001 * 3.141592653589793;
-    const float volume = float(std::pow(double(PanelState::screwRadius), 2.0) * k);
-    ServoValues::keep(*store, "InjMachineDosVol", volume);
+    const bool limitEntered = OperatorEntry::isWriting(ui->mivoED15_5->variableIndex());
+    if (!limitEntered && !OperatorEntry::isWriting(ui->screwDiam->variableIndex()))
+        return;
+    WriteGate::Batch batch;
+    if (limitEntered)
+        batch.set("InjMachineStroke", std::round(ServoValues::rawPlus(*store, "PosSbkLim", -200.0)));
+    const double stroke = limitEntered ? ServoValues::value(*store, "PosSbkLim") - 2.0
+                                       : ServoValues::value(*store, "InjMachineStroke");
+    const double k = stroke * 0.001 * 3.141592653589793;
+    batch.set("InjMachineDosVol", float(std::pow(double(PanelState::screwRadius), 2.0) * k));
+    WriteGate::write(*store, batch, WriteGate::Origin::Derived);
 }
 
 void engineerInjectionSetup::refreshDriveAlarms()

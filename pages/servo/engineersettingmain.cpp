@@ -2,10 +2,12 @@
 #include "ui_engineersettingmain.h"
 
 #include "datastore.h"
+#include "operatorentry.h"
 #include "servovalues.h"
-#include "storenotifier.h"
+#include "writegate.h"
 #include "variabledescr.h"
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -31,22 +33,9 @@ engineerSettingMain::engineerSettingMain(QWidget* parent)
     connect(ui->mivoEdMaxPosInj, &Edit::integerVariableValueChanged, this, &engineerSettingMain::StrokeChange);
     connect(ui->mivoEdMaxPrsInj, &Edit::integerVariableValueChanged, this, &engineerSettingMain::setHoldPres);
     store = ui->mivoEdMaxPosInj->dataStore();
-    // The page is built before the link has read the controller: the limits are brought in
-    // step once the controller's strokes, pressure and limits are known, not from defaults.
-    if (store)
-        connect(store->notifier(), &Mivo::StoreNotifier::controllerValueKnown, this, [this](int index) {
-            const std::string& name = store->getDescription(index).name;
-            for (const auto& pair : kStrokeLimits)
-                if (name == pair.first || name == pair.second)
-                    StrokeChange();
-            if (name == "MaxPrsSInj" || name == "MaxHoldPrs")
-                setHoldPres();
-        });
-    StrokeChange();
+    // The rules derive from the operator's entries only: the page writes nothing when it is
+    // built, when the controller reports or changes a value, or when the link comes back.
     firstShown = false;
-    setHoldPres();
-    if (store && store->indexOf("SEnbHmAx") >= 0)
-        store->setValue("SEnbHmAx", store->getDefaultValue("SEnbHmAx"));
 }
 
 engineerSettingMain::~engineerSettingMain()
@@ -56,47 +45,51 @@ engineerSettingMain::~engineerSettingMain()
 
 void engineerSettingMain::StrokeChange()
 {
+    // The machine stroke the operator entered sets its axis's limit position 200 (2.00 mm)
+    // beyond it.
     if (!store)
         return;
-    // A limit is written only from a stroke the controller reported, and only when it
-    // differs from the limit the controller holds.
     for (const auto& pair : kStrokeLimits)
-        if (ServoValues::known(*store, {pair.first}))
-            ServoValues::keep(*store, pair.second, float(float(ServoValues::value(*store, pair.first)) + 200.0f));
+        if (OperatorEntry::isWriting(store->indexOf(pair.first)))
+            WriteGate::set(*store, pair.second, std::round(ServoValues::rawPlus(*store, pair.first, 200.0)),
+                           WriteGate::Origin::Derived);
 }
 
 void engineerSettingMain::setHoldPres()
 {
-    if (!store || !ServoValues::known(*store, {"MaxPrsSInj"}))
+    // The operator's maximum injection pressure sets the maximum holding pressure at 0.8 of it.
+    if (!store || !OperatorEntry::isWriting(ui->mivoEdMaxPrsInj->variableIndex()))
         return;
-    ServoValues::keep(*store, "MaxHoldPrs", float(double(float(ServoValues::value(*store, "MaxPrsSInj"))) * 0.8));
+    WriteGate::set(*store, "MaxHoldPrs", std::round(double(store->getValueAsFloat("MaxPrsSInj")) * 0.8),
+                   WriteGate::Origin::Derived);
 }
 
 void engineerSettingMain::minMaxRefAdj(int)
 {
     if (!store)
         return;
-    const std::vector<Mivo::VariableDescr> descriptions = store->getDescriptions();
     auto* edit = qobject_cast<Mivo::Widgets::EditInteger*>(sender());
-    if (!edit || edit->variableIndex() < 0)
+    if (!edit || edit->variableIndex() < 0 || !OperatorEntry::isWriting(edit->variableIndex()))
         return;
+    const std::vector<Mivo::VariableDescr> descriptions = store->getDescriptions();
     const std::string name = edit->variableName().toStdString();
     if (name.empty())
         return;
-    // Maximum and dependents are compared as the values they stand for, each in its own
-    // decimals (the raw integers of a 0.1 mm maximum and a 0.01 mm position differ tenfold).
+    // The operator lowered a maximum: the values it bounds come down to it, compared as the
+    // values they stand for, each in its own decimals (the raw integers of a 0.1 mm maximum
+    // and a 0.01 mm position differ tenfold).
+    // Each dependent on its own: one whose lowered value lies outside its declared range is
+    // refused (and said) without holding the others back.
     const double maximum = ServoValues::value(*store, edit->variableIndex());
     for (unsigned i = 0; i < store->getNVariables() && i < descriptions.size(); ++i) {
         const Mivo::VariableDescr& d = descriptions[i];
         if (!d.isRemote() || d.maxRefName != name)
             continue;
-        const int index = d.index;
-        if (ServoValues::value(*store, index) <= maximum)
+        if (ServoValues::value(*store, d.index) <= maximum)
             continue;
-        if (!ServoValues::keep(*store, index, ServoValues::atMost(*store, index, maximum)))
-            continue;
-        store->fetchRemoteVariable(index);
-        store->setDirty(index, true);
+        const double shown = ServoValues::atMost(*store, d.index, maximum);
+        WriteGate::set(*store, d.index, d.kind == Mivo::PLC_REAL ? shown : std::round(shown * std::pow(10.0, d.decimals)),
+                       WriteGate::Origin::Derived);
     }
 }
 

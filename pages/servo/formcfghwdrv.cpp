@@ -3,6 +3,7 @@
 
 #include "clamppictures.h"
 #include "datastore.h"
+#include "operatorentry.h"
 #include "tformmhasso.h"
 #include "variableblock.h"
 #include "variabledescr.h"
@@ -44,7 +45,10 @@ void formCfgHwDrv::assoSelChanged(int value)
         if (blockB)
             blockB->setRefresh(20);
         qDebug() << "ASSO Blocks abilitati!";
-        TFormMHAsso::resetMouldZoneModes(*store);
+        // The boards the operator fits take over zones 6 to 13; a count from the controller
+        // or a recipe comes with the machine's own zone modes.
+        if (OperatorEntry::isWriting(ui->selAsso->variableIndex()))
+            TFormMHAsso::resetMouldZoneModes(*store);
     } else {
         if (blockA)
             blockA->setRefresh(-1);

@@ -1,7 +1,6 @@
 #include "servovalues.h"
 
 #include "datastore.h"
-#include "modhistorylog.h"
 #include "variabledescr.h"
 
 #include <cmath>
@@ -56,69 +55,9 @@ int wholeValue(const Mivo::DataStore& store, int index)
     return int(v);
 }
 
-namespace {
-
-// The stored form of a shown value: a real as a float, an integer kind as value x
-// 10^decimals rounded half away from zero. False when it does not fit.
-bool storedForm(const Mivo::VariableDescr& d, double v, float& real, int& raw)
+double rawPlus(const Mivo::DataStore& store, const std::string& name, double delta)
 {
-    if (isReal(d)) {
-        real = float(v);
-        return true;
-    }
-    const double r = std::round(v * std::pow(10.0, d.decimals));
-    if (!std::isfinite(r) || r > double(std::numeric_limits<int>::max())
-        || r < double(std::numeric_limits<int>::min()))
-        return false;
-    raw = int(r);
-    return true;
-}
-
-} // namespace
-
-bool write(Mivo::DataStore& store, const std::string& name, double v)
-{
-    return write(store, store.indexOf(name), v);
-}
-
-bool write(Mivo::DataStore& store, int index, double v)
-{
-    const auto d = index < 0 ? nullptr : store.getDescriptionPtr(index);
-    if (!d)
-        return false;
-    float real = 0.0f;
-    int raw = 0;
-    if (!storedForm(*d, v, real, raw))
-        return false;
-    return isReal(*d) ? store.setValue(index, real) : store.setValue(index, raw);
-}
-
-bool known(const Mivo::DataStore& store, std::initializer_list<const char*> names)
-{
-    for (const char* name : names)
-        if (!store.hasControllerValue(name))
-            return false;
-    return true;
-}
-
-bool keep(Mivo::DataStore& store, const std::string& name, double v)
-{
-    return keep(store, store.indexOf(name), v);
-}
-
-bool keep(Mivo::DataStore& store, int index, double v)
-{
-    const auto d = index < 0 ? nullptr : store.getDescriptionPtr(index);
-    if (!d || !store.hasControllerValue(index))
-        return false;
-    float real = 0.0f;
-    int raw = 0;
-    if (!storedForm(*d, v, real, raw))
-        return false;
-    const bool same = isReal(*d) ? store.getValueAsFloat(index) == real : store.getValueAsInt(index) == raw;
-    if (same)
-        return false;
-    return ModHistoryLog::logWrite(store, index, [&] { return write(store, index, v); });
+    return double(store.getValueAsFloat(name)) + delta;
 }
 
 } // namespace ServoValues

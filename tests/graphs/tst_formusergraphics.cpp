@@ -44,13 +44,12 @@ using PressconTest::PageHarness;
 
 namespace {
 
-QString fixture(const QString& host)
+// The graph variables; the controller stand-in listens on the trace producers' address (the
+// traces go to the controller's host).
+QString fixture()
 {
-    QString text = PressconTest::fragmentFixture({QStringLiteral("78-graphs.cfg")},
-                                                 QStringLiteral("var CamTypInjH int default=0\n"));
-    text.replace(QLatin1String("@PLC_HOST@"), host);
-    text.replace(QLatin1String("@PLC_PORT@"), QLatin1String("1502"));
-    return text;
+    return PressconTest::fragmentFixture({QStringLiteral("78-graphs.cfg")},
+                                         QStringLiteral("var CamTypInjH int default=0\n"));
 }
 
 // Answers every request with a full ring's worth of samples (a ramp), so each poll completes a trace.
@@ -169,7 +168,8 @@ private slots:
     {
         QFETCH(int, unitSystem);
         QFETCH(int, source);
-        PageHarness h(fixture(TraceTest::freshLoopback()), PageHarness::KeepDisplayUnits);
+        PageHarness h(fixture(), PageHarness::WithController | PageHarness::KeepDisplayUnits, {}, TraceTest::freshLoopback());
+        QVERIFY(h.waitOnline());
         QVERIFY2(h.isReady(), qPrintable(h.error()));
         PanelState::unitSystem = unitSystem;
         Mivo::DisplayUnitManager::setDefaultsForSystem(unitSystem);
@@ -192,7 +192,8 @@ private slots:
         auto peers = producers(host);
         for (auto& p : peers)
             QVERIFY(p->isBound());
-        PageHarness h(fixture(host));
+        PageHarness h(fixture(), PageHarness::WithController, {}, host);
+        QVERIFY(h.waitOnline());
         QVERIFY2(h.isReady(), qPrintable(h.error()));
         h.store()->setValue("NGraphOverlap", 3);
         auto* page = h.build<formUserGraphics>();
@@ -243,7 +244,8 @@ private slots:
         }
         for (int& source : savedChannelSelection)
             source = 0; // raw values: scale 1
-        PageHarness h(fixture(host));
+        PageHarness h(fixture(), PageHarness::WithController, {}, host);
+        QVERIFY(h.waitOnline());
         QVERIFY2(h.isReady(), qPrintable(h.error()));
         auto* page = h.build<formUserGraphics>();
         PageHarness::click(page->findChild<QCheckBox*>(QStringLiteral("graphEnable")));
@@ -302,7 +304,8 @@ private slots:
         }
         for (auto& p : peers)
             QVERIFY(p->isBound());
-        PageHarness h(fixture(host));
+        PageHarness h(fixture(), PageHarness::WithController, {}, host);
+        QVERIFY(h.waitOnline());
         QVERIFY2(h.isReady(), qPrintable(h.error()));
         auto* page = h.build<formUserGraphics>();
         PageHarness::click(page->findChild<QCheckBox*>(QStringLiteral("graphEnable")));
@@ -338,7 +341,8 @@ private slots:
     // on and off; "Zoom Out" by each trace's box.
     void displayOfTheTraces()
     {
-        PageHarness h(fixture(TraceTest::freshLoopback()));
+        PageHarness h(fixture(), PageHarness::WithController, {}, TraceTest::freshLoopback());
+        QVERIFY(h.waitOnline());
         QVERIFY2(h.isReady(), qPrintable(h.error()));
         h.store()->setValue("SLGSmpTm2", 4);
         h.store()->setValue("SLGTrgPst2", 1500);
@@ -426,7 +430,8 @@ private slots:
     // and the captions fit their widgets.
     void fontsReachTheChildren()
     {
-        PageHarness h(fixture(TraceTest::freshLoopback()));
+        PageHarness h(fixture(), PageHarness::WithController, {}, TraceTest::freshLoopback());
+        QVERIFY(h.waitOnline());
         QVERIFY2(h.isReady(), qPrintable(h.error()));
         auto* page = h.build<formUserGraphics>();
         auto font = [page](const char* name) { return page->findChild<QWidget*>(QLatin1String(name))->font(); };
@@ -454,7 +459,8 @@ private slots:
     void savingLimitAndFiles()
     {
         const QString host = TraceTest::freshLoopback();
-        PageHarness h(fixture(host));
+        PageHarness h(fixture(), PageHarness::WithController, {}, host);
+        QVERIFY(h.waitOnline());
         QVERIFY2(h.isReady(), qPrintable(h.error()));
         h.store()->setValue("NGraphSaving", 1);
         h.store()->setValue("NGraphOverlap", 2);
@@ -496,7 +502,8 @@ private slots:
 
     void cursorReadoutRows()
     {
-        PageHarness h(fixture(TraceTest::freshLoopback()));
+        PageHarness h(fixture(), PageHarness::WithController, {}, TraceTest::freshLoopback());
+        QVERIFY(h.waitOnline());
         QVERIFY2(h.isReady(), qPrintable(h.error()));
         auto* page = h.build<formUserGraphics>();
         Mivo::Widgets::Plot::CursorLayer::Pairs pairs;

@@ -272,6 +272,7 @@ void TestMoldClosingProfile::ejectorPositionsStayBelowMouldOpen()
     setController("PosEjFw", 5000);
     // A second, never shown instance (the manual panel keeps one) runs the same check.
     MoldClosingProfile second;
+    PanelState::currentUser = QStringLiteral("anna");
     PressconTest::KeypadEntry keypad(page);
     QVERIFY(keypad.enter(page->findChild<Edit*>("PosS0_2"), "50"));
     auto s = h->store();
@@ -283,8 +284,8 @@ void TestMoldClosingProfile::ejectorPositionsStayBelowMouldOpen()
     QCOMPARE(h->controllerInt("PosEjFw"), 5000);
     const QStringList lines = PageHarness::historyLinesOf(QStringLiteral("PosSEjFw0"));
     QCOMPARE(lines.size(), 1);
-    QCOMPARE(lines.first().split('\t').mid(1), (QStringList{"system", "PosSEjFw0", "Ejector forward switch position 0",
-                                                            "60.00", "49.99"}));
+    QCOMPARE(lines.first().split('\t').mid(1), (QStringList{"anna (derived)", "PosSEjFw0",
+                                                            "Ejector forward switch position 0", "60.00", "49.99"}));
     QVERIFY(PageHarness::historyLinesOf(QStringLiteral("PosEjFw")).isEmpty());
 
     // A mould-open position of 0: the positions stop at their minimum, not at -0.01.

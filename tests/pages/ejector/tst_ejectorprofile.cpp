@@ -381,10 +381,10 @@ void TestEjectorProfile::mouldOpenGuard()
     QTRY_COMPARE(PageHarness::historyLinesOf(QString::fromStdString(variable)).size(), corrected ? 2 : 1);
     const QStringList lines = PageHarness::historyLinesOf(QString::fromStdString(variable));
     const QStringList typed = lines.last().split('\t');
-    QCOMPARE(typed.mid(4), (QStringList{QString::number(before / 100.0, 'f', 2), entered}));
+    QCOMPARE(typed.mid(4), (QStringList{QString::number(before / 100.0, 'f', 2), entry}));
     if (corrected) {
         const QStringList guard = lines.first().split('\t');
-        QCOMPARE(guard.at(1), user.isEmpty() ? QStringLiteral("system") : user);
+        QCOMPARE(guard.at(1), PanelState::currentUser + QStringLiteral(" (derived)"));
         QCOMPARE(guard.mid(4), (QStringList{entry, QString::number(kept / 100.0, 'f', 2)}));
     }
 }

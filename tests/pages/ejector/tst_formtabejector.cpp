@@ -56,8 +56,8 @@ private slots:
     void init();
     void cleanup();
     void tabs();
-    void forceStepsFollowConstruction();
-    void forceStepsWaitForTheController();
+    void constructionWritesNoForceStep();
+    void linkComingOnlineWritesNoForceStep();
     void forceStepsFollowLimit_data();
     void forceStepsFollowLimit();
     void startChoicesExclusive_data();
@@ -142,27 +142,31 @@ void TestFormTabEjector::tabs()
     QCOMPARE(page->currentWidget()->objectName(), QStringLiteral("tab_2"));
 }
 
-void TestFormTabEjector::forceStepsFollowConstruction()
+void TestFormTabEjector::constructionWritesNoForceStep()
 {
-    setController("TrqEjFw2", 456);
-    setController("TrqEjBw2", 123);
-    setController("TrqEjPFw3", 999);
+    // The controller holds limits and steps of its own (a fourth step in use): building the
+    // page writes none of them.
+    const QMap<QString, int> controller{
+        {"TrqEjFw0", 300}, {"TrqEjFw1", 400}, {"TrqEjFw2", 456}, {"TrqEjFw3", 200},
+        {"TrqEjPFw0", 300}, {"TrqEjPFw1", 400}, {"TrqEjPFw2", 456}, {"TrqEjPFw3", 999},
+        {"TrqEjBw0", 100}, {"TrqEjBw1", 110}, {"TrqEjBw2", 123}, {"TrqEjBw3", 50}};
+    for (auto it = controller.cbegin(); it != controller.cend(); ++it)
+        setController(it.key().toLatin1().constData(), it.value());
+    h->controller()->resetStats();
     buildPage();
-    for (const char* n : {"TrqEjFw0", "TrqEjFw1", "TrqEjFw2", "TrqEjPFw0", "TrqEjPFw1", "TrqEjPFw2"})
-        QVERIFY2(h->store()->getValueAsInt(n) == 456, n);
-    for (const char* n : {"TrqEjBw0", "TrqEjBw1", "TrqEjBw2", "TrqEjPBw0", "TrqEjPBw1", "TrqEjPBw2"})
-        QVERIFY2(h->store()->getValueAsInt(n) == 123, n);
-    for (const char* n : {"TrqEjFw3", "TrqEjPFw3", "TrqEjBw3", "TrqEjPBw3"})
-        QVERIFY2(h->store()->getValueAsInt(n) == 0, n);
-    // The writes reach the controller.
-    QTRY_COMPARE(h->controllerInt("TrqEjPFw3"), 0);
-    QTRY_COMPARE(h->controllerInt("TrqEjPFw1"), 456);
+    QTest::qWait(300);
+    for (auto it = controller.cbegin(); it != controller.cend(); ++it) {
+        QVERIFY2(h->store()->getValueAsInt(it.key().toStdString()) == it.value(), qPrintable(it.key()));
+        QVERIFY2(h->controllerInt(it.key().toStdString()) == it.value(), qPrintable(it.key()));
+    }
+    QCOMPARE(h->controller()->stats().writeRequests, 0L);
+    QVERIFY(PageHarness::historyLines().isEmpty());
 }
 
-void TestFormTabEjector::forceStepsWaitForTheController()
+void TestFormTabEjector::linkComingOnlineWritesNoForceStep()
 {
-    // The page is built before the link has read anything: the controller holds its own
-    // limits and steps, the store only the database's defaults (100.0).
+    // The page is built before the link has read anything; when the link comes online the
+    // controller's limits and steps are taken as they are: nothing is written.
     using ControllerSim::PlcSimServer;
     h->controller()->setMode(PlcSimServer::Mode::Drop);
     QVERIFY(PageHarness::waitUntil([this] { return !h->store()->isOnline(); }));
@@ -175,30 +179,16 @@ void TestFormTabEjector::forceStepsWaitForTheController()
         QVERIFY(h->setControllerInt(it.key().toStdString(), it.value()));
     buildPage();
     QTest::qWait(100);
-    for (auto it = controller.cbegin(); it != controller.cend(); ++it)
-        QVERIFY2(h->store()->getValueAsInt(it.key().toStdString()) == 1000, qPrintable(it.key()));
-    QVERIFY(PageHarness::historyLines().isEmpty());
-
-    // The link comes online: the page reads the limits and steps and writes only the two
-    // steps that break the rule.
     h->controller()->resetStats();
     h->controller()->setMode(PlcSimServer::Mode::Serve);
-    QTRY_COMPARE(h->store()->getValueAsInt("TrqEjPBw3"), 0);
-    QTRY_COMPARE(h->controllerInt("TrqEjPBw3"), 0);
-    QTRY_COMPARE(h->controllerInt("TrqEjPBw0"), 1500);
-    QTest::qWait(200);
+    QTRY_COMPARE(h->store()->getValueAsInt("TrqEjPBw3"), 55);
+    QTest::qWait(300);
     for (auto it = controller.cbegin(); it != controller.cend(); ++it) {
-        const int expected = it.key() == "TrqEjPBw0" ? 1500 : it.key() == "TrqEjPBw3" ? 0 : it.value();
-        QVERIFY2(h->controllerInt(it.key().toStdString()) == expected, qPrintable(it.key()));
-        QVERIFY2(h->store()->getValueAsInt(it.key().toStdString()) == expected, qPrintable(it.key()));
+        QVERIFY2(h->controllerInt(it.key().toStdString()) == it.value(), qPrintable(it.key()));
+        QVERIFY2(h->store()->getValueAsInt(it.key().toStdString()) == it.value(), qPrintable(it.key()));
     }
-    QCOMPARE(h->controller()->stats().writeRequests, 2L);
-    const QStringList lines = PageHarness::historyLines();
-    QCOMPARE(lines.size(), 2);
-    QCOMPARE(lines.at(0).split('\t').mid(1), (QStringList{"system", "TrqEjPBw0", "Ejector backward force step 0 (profile)",
-                                                          "140.0", "150.0"}));
-    QCOMPARE(lines.at(1).split('\t').mid(1), (QStringList{"system", "TrqEjPBw3", "Ejector backward force step 3 (profile)",
-                                                          "5.5", "0.0"}));
+    QCOMPARE(h->controller()->stats().writeRequests, 0L);
+    QVERIFY(PageHarness::historyLines().isEmpty());
 }
 
 void TestFormTabEjector::forceStepsFollowLimit_data()
@@ -220,36 +210,37 @@ void TestFormTabEjector::forceStepsFollowLimit()
     buildPage();
     auto s = [this](const QString& n) { return h->store()->getValueAsInt(n.toStdString()); };
     const int untouchedBefore = s(untouched + "1");
-    // The fourth steps were forced to 0 at construction; give them a value to see them cleared again.
-    h->store()->setValue((first + "3").toStdString(), 77);
-    h->store()->setValue((second + "3").toStdString(), 77);
+    setController((first + "3").toLatin1().constData(), 77);
+    setController((second + "3").toLatin1().constData(), 77);
 
-    // A new limit arrives (from the keypad or the controller): the edit field reports it.
+    // A limit from the controller (or a recipe) comes with the machine's own steps.
     setController(limit.toLatin1().constData(), 2345);
+    QTest::qWait(100);
     for (const QString& family : {first, second}) {
-        for (int k = 0; k < 3; ++k)
-            QCOMPARE(s(family + QString::number(k)), 2345);
-        QCOMPARE(s(family + "3"), 0);
+        QCOMPARE(s(family + "0"), 1000);
+        QCOMPARE(s(family + "3"), 77);
     }
-    QCOMPARE(s(untouched + "1"), untouchedBefore);
-    QTRY_COMPARE(h->controllerInt((second + "0").toStdString()), 2345);
-    QTRY_COMPARE(h->controllerInt((second + "3").toStdString()), 0);
-    // Each step written has its history line; a limit from the controller is nobody's entry.
-    const QStringList step = PageHarness::historyLinesOf(second + "1");
-    QCOMPARE(step.size(), 1);
-    QCOMPARE(step.first().split('\t').value(1), QStringLiteral("system"));
-    QVERIFY(PageHarness::historyLinesOf(limit).isEmpty());
+    QVERIFY(PageHarness::historyLines().isEmpty());
 
-    // The operator's new limit: the steps' lines carry the signed-in user.
+    // The operator's new limit: the first three steps of both families take it, the fourth 0,
+    // each with its history line under the signed-in user, marked derived.
     PanelState::currentUser = QStringLiteral("anna");
     PanelState::currentAccessLevel = 2;
     PressconTest::KeypadEntry keypad(page);
     QVERIFY(keypad.enter(w<Mivo::Widgets::EditInteger>(limit == "TrqEjFw2" ? "mivoEditInteger" : "mivoEditIntegerBw"), "50"));
-    QCOMPARE(s(second + "1"), 500);
+    for (const QString& family : {first, second}) {
+        for (int k = 0; k < 3; ++k)
+            QCOMPARE(s(family + QString::number(k)), 500);
+        QCOMPARE(s(family + "3"), 0);
+    }
+    QCOMPARE(s(untouched + "1"), untouchedBefore);
+    QTRY_COMPARE(h->controllerInt((second + "0").toStdString()), 500);
+    QTRY_COMPARE(h->controllerInt((second + "3").toStdString()), 0);
     const QStringList entered = PageHarness::historyLinesOf(second + "1");
-    QCOMPARE(entered.size(), 2);
-    QCOMPARE(entered.last().split('\t').mid(1), (QStringList{"anna", second + "1", entered.last().split('\t').value(3),
-                                                             "234.5", "50.0"}));
+    QCOMPARE(entered.size(), 1);
+    QCOMPARE(entered.last().split('\t').mid(1), (QStringList{"anna (derived)", second + "1", entered.last().split('\t').value(3),
+                                                             "100.0", "50.0"}));
+    QTRY_COMPARE(PageHarness::historyLinesOf(limit).size(), 1);
 }
 
 void TestFormTabEjector::startChoicesExclusive_data()

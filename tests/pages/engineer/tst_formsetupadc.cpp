@@ -4,6 +4,7 @@
 #include "formsetupadc.h"
 
 #include "pageharness.h"
+#include "panelstate.h"
 
 #include "datastore.h"
 
@@ -134,6 +135,7 @@ void TestFormSetupADC::takesRawReading()
     QFETCH(QString, button);
     QFETCH(QString, target);
     auto* page = h->build<formSetupADC>(nullptr, 1);
+    PanelState::currentUser = QStringLiteral("anna");
     setController(QStringLiteral("LADC_Tab0"), 12345);
     QMap<QString, int> expected = calibrationPoints();
     expected[target] = 12345;
@@ -148,7 +150,7 @@ void TestFormSetupADC::takesRawReading()
     const QStringList lines = PageHarness::historyLines(h->dir());
     QCOMPARE(lines.size(), 1);
     const QStringList fields = lines.first().split(QLatin1Char('\t'));
-    QCOMPARE(fields.at(1), QStringLiteral("system"));
+    QCOMPARE(fields.at(1), QStringLiteral("anna"));
     QCOMPARE(fields.at(2), target);
     QCOMPARE(fields.at(5), QStringLiteral("12345"));
     // The same reading again changes nothing and logs nothing.

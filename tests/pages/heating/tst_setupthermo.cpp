@@ -8,6 +8,7 @@
 
 #include "keypadentry.h"
 #include "pageharness.h"
+#include "writegate.h"
 #include "panelstate.h"
 
 #include "datastore.h"
@@ -67,7 +68,7 @@ class TestSetupThermo : public QObject {
 private slots:
     void init();
     void cleanup();
-    void loweringClampsOnlyBoundedRemoteVariables_data();
+    void maximumFromTheControllerClampsNothing();
     void loweringClampsOnlyBoundedRemoteVariables();
     void clampHoldsWhileHidden();
     void clampRunsOnceAfterShowsAndHides();
@@ -91,6 +92,7 @@ private:
         return page->findChild<T*>(name);
     }
     std::vector<int> snapshot() const;
+    bool enterMaximum(int raw);
 
     std::unique_ptr<PageHarness> h;
     QWidget* area = nullptr;
@@ -132,27 +134,34 @@ std::vector<int> TestSetupThermo::snapshot() const
     return values;
 }
 
-void TestSetupThermo::loweringClampsOnlyBoundedRemoteVariables_data()
+bool TestSetupThermo::enterMaximum(int raw)
 {
-    QTest::addColumn<bool>("fromController");
-    QTest::newRow("new maximum from the controller") << true;
-    QTest::newRow("new maximum written on the panel") << false;
+    // As the keypad writes the operator's entry: through the write gate.
+    PanelState::currentUser = QStringLiteral("anna");
+    return WriteGate::set(*h->store(), "RMAXTEM", raw, WriteGate::Origin::Operator);
+}
+
+void TestSetupThermo::maximumFromTheControllerClampsNothing()
+{
+    // The controller's maximum comes with the machine's own set temperatures.
+    const std::vector<int> before = snapshot();
+    QVERIFY(h->setControllerInt("RMAXTEM", 2000));
+    QVERIFY(h->waitForStoreInt("RMAXTEM", 2000));
+    QTest::qWait(200);
+    std::vector<int> after = snapshot();
+    const int maxIndex = h->store()->indexOf("RMAXTEM");
+    after[std::size_t(maxIndex)] = before[std::size_t(maxIndex)];
+    QVERIFY(after == before);
+    QCOMPARE(h->controllerInt("HighA"), 3500);
+    QVERIFY(PageHarness::historyLines().isEmpty());
 }
 
 void TestSetupThermo::loweringClampsOnlyBoundedRemoteVariables()
 {
-    QFETCH(bool, fromController);
-    if (fromController) {
-        QVERIFY(h->setControllerInt("RMAXTEM", 3000));
-    } else {
-        QVERIFY(h->store()->setValue("RMAXTEM", 3000));
-        // The panel's write reaches the controller before the controller's next change below.
-        QTRY_COMPARE(h->controllerInt("RMAXTEM"), 3000);
-    }
-    QVERIFY(h->waitForStoreInt("RMAXTEM", 3000));
+    QVERIFY(enterMaximum(3000));
     // Only the remote variable bounded by RMAXTEM and above the new maximum is lowered, in the
     // store and in the controller.
-    QVERIFY(h->waitForStoreInt("HighA", 3000));
+    QCOMPARE(h->store()->getValueAsInt("HighA"), 3000);
     QTRY_COMPARE(h->controllerInt("HighA"), 3000);
     QCOMPARE(h->store()->getValueAsInt("Equal"), 3000);
     QCOMPARE(h->store()->getValueAsInt("Below"), 2500);
@@ -164,8 +173,8 @@ void TestSetupThermo::loweringClampsOnlyBoundedRemoteVariables()
     QCOMPARE(h->store()->getValueAsInt("RTSETSTB"), 1500);
 
     // Lowered below the zones' set temperatures: those follow too, and the fields show it.
-    QVERIFY(h->setControllerInt("RMAXTEM", 2000));
-    QVERIFY(h->waitForStoreInt("RTSETZ4", 2000));
+    QVERIFY(enterMaximum(2000));
+    QCOMPARE(h->store()->getValueAsInt("RTSETZ4"), 2000);
     QTRY_COMPARE(h->controllerInt("RTSETZ13"), 2000);
     QTRY_COMPARE(w<QLineEdit>(QStringLiteral("mivoEdSetZ4"))->text(), QStringLiteral("200.0"));
     QCOMPARE(h->store()->getValueAsInt("RTSETSTB"), 1500);
@@ -173,8 +182,7 @@ void TestSetupThermo::loweringClampsOnlyBoundedRemoteVariables()
 
     // Raising the maximum changes nothing.
     const std::vector<int> before = snapshot();
-    QVERIFY(h->setControllerInt("RMAXTEM", 4500));
-    QVERIFY(h->waitForStoreInt("RMAXTEM", 4500));
+    QVERIFY(enterMaximum(4500));
     std::vector<int> after = snapshot();
     const int maxIndex = h->store()->indexOf("RMAXTEM");
     after[std::size_t(maxIndex)] = before[std::size_t(maxIndex)];
@@ -183,18 +191,19 @@ void TestSetupThermo::loweringClampsOnlyBoundedRemoteVariables()
 
 void TestSetupThermo::clampHoldsWhileHidden()
 {
-    // The maximum arrives while another page is shown: the clamp holds all the same.
+    // The operator enters the maximum on another page: the clamp holds all the same.
     area->hide();
     QVERIFY(!page->isVisible());
-    QVERIFY(h->setControllerInt("RMAXTEM", 3000));
-    QVERIFY(h->waitForStoreInt("HighA", 3000));
+    QVERIFY(enterMaximum(3000));
+    QCOMPARE(h->store()->getValueAsInt("HighA"), 3000);
     QTRY_COMPARE(h->controllerInt("HighA"), 3000);
     QCOMPARE(h->store()->getValueAsInt("Equal"), 3000);
     QCOMPARE(h->store()->getValueAsInt("Below"), 2500);
     const QStringList lines = PageHarness::historyLinesOf(QStringLiteral("HighA"));
     QCOMPARE(lines.size(), 1);
-    QCOMPARE(lines.first().split('\t').mid(1), (QStringList{"system", "HighA", "HighA", "350.0", "300.0"}));
-    QCOMPARE(PageHarness::historyLines().size(), 1);
+    QCOMPARE(lines.first().split('\t').mid(1), (QStringList{"anna (derived)", "HighA", "HighA", "350.0", "300.0"}));
+    // The maximum's own line and the clamp's.
+    QCOMPARE(PageHarness::historyLines().size(), 2);
 }
 
 void TestSetupThermo::clampRunsOnceAfterShowsAndHides()
@@ -207,8 +216,8 @@ void TestSetupThermo::clampRunsOnceAfterShowsAndHides()
         page->show();
     }
     page->hide();
-    QVERIFY(h->setControllerInt("RMAXTEM", 3200));
-    QVERIFY(h->waitForStoreInt("HighA", 3200));
+    QVERIFY(enterMaximum(3200));
+    QCOMPARE(h->store()->getValueAsInt("HighA"), 3200);
     QTRY_COMPARE(h->controllerInt("HighA"), 3200);
     QCOMPARE(other.size(), 1);
     QCOMPARE(PageHarness::historyLinesOf(QStringLiteral("HighA")).size(), 1);
@@ -243,7 +252,7 @@ void TestSetupThermo::operatorLowersTheMaximum()
     QTRY_COMPARE(h->controllerInt("RTSETZ7"), 2100);
     const QStringList lines = PageHarness::historyLinesOf(QStringLiteral("RTSETZ7"));
     QCOMPARE(lines.size(), 1);
-    QCOMPARE(lines.first().split('\t').value(1), QStringLiteral("anna"));
+    QCOMPARE(lines.first().split('\t').value(1), QStringLiteral("anna (derived)"));
     QCOMPARE(lines.first().split('\t').mid(4), (QStringList{"220.0", "210.0"}));
 }
 

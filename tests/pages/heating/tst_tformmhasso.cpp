@@ -5,6 +5,7 @@
 #include "tformmhasso.h"
 
 #include "pageharness.h"
+#include "panelstate.h"
 
 #include "datastore.h"
 
@@ -277,16 +278,15 @@ void TestTFormMHAsso::constructionSwitchesBlocks_data()
     QTest::addColumn<int>("first");
     QTest::addColumn<int>("second");
     QTest::addColumn<int>("count");
-    QTest::addColumn<bool>("modesReset");
     QTest::addColumn<QStringList>("log");
     const QStringList on{QStringLiteral("ASSO Blocks abilitati!")};
     const QStringList off{QStringLiteral("ASSO Blocks disabilitati!")};
-    QTest::newRow("7 boards, switch on") << 7 << 1 << -1 << 20 << -1 << 112 << true << on;
-    QTest::newRow("8 boards, switch on") << 8 << 1 << -1 << 20 << 20 << -1 << true << on;
-    QTest::newRow("3 boards, switch off, blocks on") << 3 << 0 << 20 << -1 << -1 << 48 << false << off;
-    QTest::newRow("no board, blocks on") << 0 << 1 << 20 << -1 << -1 << 0 << false << off;
-    QTest::newRow("no board, blocks off") << 0 << 1 << -1 << -1 << -1 << 0 << false << QStringList{};
-    QTest::newRow("switch on, blocks on") << 3 << 1 << 20 << 20 << 20 << 48 << false << QStringList{};
+    QTest::newRow("7 boards, switch on") << 7 << 1 << -1 << 20 << -1 << 112 << on;
+    QTest::newRow("8 boards, switch on") << 8 << 1 << -1 << 20 << 20 << -1 << on;
+    QTest::newRow("3 boards, switch off, blocks on") << 3 << 0 << 20 << -1 << -1 << 48 << off;
+    QTest::newRow("no board, blocks on") << 0 << 1 << 20 << -1 << -1 << 0 << off;
+    QTest::newRow("no board, blocks off") << 0 << 1 << -1 << -1 << -1 << 0 << QStringList{};
+    QTest::newRow("switch on, blocks on") << 3 << 1 << 20 << 20 << 20 << 48 << QStringList{};
 }
 
 void TestTFormMHAsso::constructionSwitchesBlocks()
@@ -297,7 +297,6 @@ void TestTFormMHAsso::constructionSwitchesBlocks()
     QFETCH(int, first);
     QFETCH(int, second);
     QFETCH(int, count);
-    QFETCH(bool, modesReset);
     QFETCH(QStringList, log);
     setController("I_RSCCASSO", boards);
     setController("SHeatMld", moldSwitch);
@@ -310,23 +309,15 @@ void TestTFormMHAsso::constructionSwitchesBlocks()
     QCOMPARE(block("I_ASSO05125")->refresh(), second);
     QCOMPARE(block("I_ASSO05000")->count(), count);
     QCOMPARE(PanelState::heaterBoardAssociation, boards);
-    for (int zone = 0; zone <= 13; ++zone) {
-        const bool mouldZone = zone >= 6;
-        QCOMPARE(h->store()->getValueAsInt(QStringLiteral("RSMTEZ%1").arg(zone).toStdString()),
-                 modesReset && mouldZone ? 0 : 1);
-    }
     QCOMPARE(blockLog, log);
-    // The page's own resets leave one history line per zone mode, user "system".
-    const QStringList lines = PageHarness::historyLines(h->dir());
-    QCOMPARE(lines.size(), modesReset ? 8 : 0);
-    for (int i = 0; i < lines.size(); ++i) {
-        const QStringList fields = lines.at(i).split(QLatin1Char('\t'));
-        QCOMPARE(fields.at(1), QStringLiteral("system"));
-        QCOMPARE(fields.at(2), QStringLiteral("RSMTEZ%1").arg(6 + i));
-        QCOMPARE(fields.mid(4), (QStringList{"1", "0"}));
+    // Building the page switches the read-outs only: the zone modes are the machine's own.
+    QTest::qWait(100);
+    for (int zone = 0; zone <= 13; ++zone) {
+        const std::string name = QStringLiteral("RSMTEZ%1").arg(zone).toStdString();
+        QCOMPARE(h->store()->getValueAsInt(name), 1);
+        QCOMPARE(h->controllerInt(name), 1);
     }
-    if (modesReset)
-        QVERIFY(PageHarness::waitUntil([&] { return h->controllerInt("RSMTEZ13") == 0; }));
+    QVERIFY(PageHarness::historyLines(h->dir()).isEmpty());
 }
 
 void TestTFormMHAsso::showRereadsBoardsAndSwitch()
@@ -344,7 +335,7 @@ void TestTFormMHAsso::showRereadsBoardsAndSwitch()
     QCOMPARE(block("I_ASSO05125")->refresh(), 20);
     QCOMPARE(block("I_ASSO05000")->count(), -1);
     QCOMPARE(blockLog, QStringList{"ASSO Blocks abilitati!"});
-    QCOMPARE(h->store()->getValueAsInt("RSMTEZ6"), 1); // only construction resets the modes
+    QCOMPARE(h->store()->getValueAsInt("RSMTEZ6"), 1); // a show resets no mode
     QCOMPARE(visibleBoards(), QList<int>{});            // nor does a show re-page
     // A show with the blocks running only follows the board count.
     page->hide();
@@ -364,6 +355,11 @@ void TestTFormMHAsso::hideChangesNoBlock()
     QCOMPARE(block("I_ASSO05000")->refresh(), 20);
     setController("SHeatMld", 0); // arrives while shown: the switch turns the blocks off
     QCOMPARE(block("I_ASSO05000")->refresh(), -1);
+    setController("SHeatMld", 1); // and on again, leaving the zone modes as they are
+    QCOMPARE(block("I_ASSO05000")->refresh(), 20);
+    QCOMPARE(h->store()->getValueAsInt("RSMTEZ6"), 1);
+    QVERIFY(PageHarness::historyLines(h->dir()).isEmpty());
+    block("I_ASSO05000")->setRefresh(-1);
     block("I_ASSO05000")->setRefresh(20);
     page->hide();
     QCOMPARE(block("I_ASSO05000")->refresh(), 20);
@@ -377,11 +373,18 @@ void TestTFormMHAsso::moldSwitchSwitchesBlocks()
     QCOMPARE(block("I_ASSO05000")->refresh(), -1);
     auto* selector = page->findChild<QComboBox*>("selAsso");
     blockLog.clear();
+    PanelState::currentUser = QStringLiteral("anna");
     PageHarness::choose(selector, 1);
     QCOMPARE(block("I_ASSO05000")->refresh(), 20);
     QCOMPARE(block("I_ASSO05125")->refresh(), 20); // whatever the board count
+    // The operator's switch hands zones 6 to 13 to the boards: their modes go off, each with a
+    // history line under the operator, marked derived.
     QCOMPARE(h->store()->getValueAsInt("RSMTEZ6"), 0);
     QCOMPARE(h->store()->getValueAsInt("RSMTEZ13"), 0);
+    QVERIFY(PageHarness::waitUntil([&] { return h->controllerInt("RSMTEZ13") == 0; }));
+    const QStringList modes = PageHarness::historyLinesOf(QStringLiteral("RSMTEZ9"));
+    QCOMPARE(modes.size(), 1);
+    QCOMPARE(modes.first().split('\t').value(1), QStringLiteral("anna (derived)"));
     QCOMPARE(blockLog, QStringList{"ASSO Blocks abilitati!"});
     QVERIFY(PageHarness::waitUntil([&] { return h->controllerInt("SHeatMld") == 1; }));
 

@@ -205,12 +205,12 @@ void TestThermoreg::modeFollowsSetValue()
     // The set field shows the written value with one decimal.
     auto* field = overview->findChild<QLineEdit*>(QStringLiteral("mivoEdSetZ%1").arg(zone));
     QCOMPARE(field->text(), QString::number(setAfter / 10.0, 'f', 1));
-    // A conversion is recorded; nobody is signed in.
+    // A conversion is recorded under the operator whose choice it follows, marked derived.
     const QStringList lines = PageHarness::historyLinesOf(setName);
     QCOMPARE(lines.size(), setAfter == setBefore ? 0 : 1);
     if (!lines.isEmpty())
         QCOMPARE(lines.first().split('\t').mid(1),
-                 (QStringList{"system", setName, QStringLiteral("Set temperature zone %1").arg(zone),
+                 (QStringList{PanelState::currentUser + " (derived)", setName, QStringLiteral("Set temperature zone %1").arg(zone),
                               QString::number(setBefore / 10.0, 'f', 1), QString::number(setAfter / 10.0, 'f', 1)}));
 }
 
@@ -255,7 +255,7 @@ void TestThermoreg::modeSequences()
     const QStringList lines = PageHarness::historyLinesOf(QStringLiteral("RTSETZ2"));
     QCOMPARE(lines.size(), 5);
     for (const QString& line : lines)
-        QCOMPARE(line.section('\t', 1, 1), QStringLiteral("anna"));
+        QCOMPARE(line.section('\t', 1, 1), QStringLiteral("anna (derived)"));
 }
 
 void TestThermoreg::noConversionWithoutTheOperator_data()

@@ -6,6 +6,7 @@
 #include "formprocessdata.h"
 
 #include "historyfixture.h"
+#include "writegate.h"
 
 #include "boxrecorder.h"
 #include "filequeue.h"
@@ -375,7 +376,13 @@ void TestFormPieceHistory::resizeFromSettingPage()
     storeRecords({makeRecord(1, 0, 0), makeRecord(2, 0, 0), makeRecord(3, 0, 0), makeRecord(4, 0, 0)}, 10);
     buildPages();
     QCOMPARE(page->rows(), 4);
-    setInt("NPieceHistory", 2);
+    // A size from the controller is not the operator's: no question, nothing resized.
+    setInt("NPieceHistory", 3);
+    QTest::qWait(200);
+    QCOMPARE(boxes.boxes.size(), 0);
+    QCOMPARE(page->queue()->header().capacity, 10);
+    // The operator's entry asks, then resizes.
+    QVERIFY(WriteGate::set(*h->store(), "NPieceHistory", 2, WriteGate::Origin::Operator));
     QTRY_COMPARE(boxes.boxes.size(), 1);
     QCOMPARE(page->queue()->header().capacity, 2);
     QVERIFY(QFile::exists(h->filePath(QStringLiteral("QHISTORY.bkp"))));
@@ -387,7 +394,7 @@ void TestFormPieceHistory::resizeFromSettingPage()
 
     // Declined: the field shows the ring file's capacity again, without a further question.
     boxes.answer = QMessageBox::No;
-    QVERIFY(h->setControllerInt("NPieceHistory", 3));
+    QVERIFY(WriteGate::set(*h->store(), "NPieceHistory", 3, WriteGate::Origin::Operator));
     QTRY_COMPARE(boxes.boxes.size(), 2);
     QTRY_COMPARE(h->store()->getValueAsInt("NPieceHistory"), 2);
     QTRY_COMPARE(h->controllerInt("NPieceHistory"), 2);

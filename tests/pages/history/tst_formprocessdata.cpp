@@ -4,6 +4,7 @@
 #include "formprocessdata.h"
 
 #include "historyfixture.h"
+#include "writegate.h"
 
 #include "boxrecorder.h"
 #include "processvalues.h"
@@ -133,7 +134,12 @@ void TestFormProcessData::resizeConfirmation()
     boxes.answer = answer;
     page = h->build<formProcessData>(nullptr);
     QSignalSpy resized(page, &formProcessData::fileQueueResize);
-    QVERIFY(h->setControllerInt("NPieceHistory", 250));
+    // A size from the controller is the ring file's business, not a question.
+    QVERIFY(h->setControllerInt("NPieceHistory", 900));
+    QTest::qWait(200);
+    QVERIFY(boxes.boxes.isEmpty());
+    // The operator's entry asks first.
+    QVERIFY(WriteGate::set(*h->store(), "NPieceHistory", 250, WriteGate::Origin::Operator));
     QTRY_COMPARE(boxes.boxes.size(), 1);
     const auto& b = boxes.boxes.first();
     QCOMPARE(b.text, QStringLiteral("You are modifing the SPC file size!\nDo you confirm the resize operation?\n\n"));

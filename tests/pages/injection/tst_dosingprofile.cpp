@@ -4,6 +4,7 @@
 #include "dosingprofile.h"
 
 #include "pageharness.h"
+#include "writegate.h"
 #include "pagegraph.h"
 #include "processvalues.h"
 
@@ -244,7 +245,12 @@ void TestDosingProfile::conversion()
     page->show();
     QCOMPARE(PanelState::dosingUnitMode, unit);
     s->setValue(target.toStdString(), 7);
-    s->setValue(source.toStdString(), value);
+    // A value from the controller or a recipe is the machine's own: nothing is converted.
+    s->setValue(source.toStdString(), value + 1);
+    QCOMPARE(s->getValueAsInt(target.toStdString()), 7);
+    // The operator's entry is converted into the other unit.
+    QString why;
+    QVERIFY2(WriteGate::set(*s, source.toStdString(), value, WriteGate::Origin::Operator, &why), qPrintable(why));
     QCOMPARE(s->getValueAsInt(target.toStdString()), expected);
     QCOMPARE(s->getValueAsInt(source.toStdString()), value); // the returning change converts nothing
 }
@@ -253,12 +259,13 @@ void TestDosingProfile::volumeWithoutRadiusKeepsThePosition()
 {
     auto s = h->store();
     PanelState::screwRadius = 0.0f;
-    s->setValue("PosSDos7", 4000); // position mode: volume 0
+    const auto entered = WriteGate::Origin::Operator;
+    QVERIFY(WriteGate::set(*s, "PosSDos7", 4000, entered)); // position mode: volume 0
     QCOMPARE(s->getValueAsInt("Cm3SDos7"), 0);
     s->setValue("DosUnitSel", 1);
     page->hide();
     page->show();
-    s->setValue("Cm3SDos7", 25);
+    QVERIFY(WriteGate::set(*s, "Cm3SDos7", 25, entered));
     QCOMPARE(s->getValueAsInt("PosSDos7"), 4000);
 }
 
@@ -270,8 +277,8 @@ void TestDosingProfile::otherFieldsOnlyRefreshTheGraph()
     s->setValue("SpdDos8", 150);
     QCOMPARE(graph->mode, 4);
     QCOMPARE(graph->titleLabel->text(), QStringLiteral("Dosing"));
-    s->setValue("PosSDos2", 1111); // an extension column
-    s->setValue("Cm3SDos8", 9);    // a volume while positions are entered
+    QVERIFY(WriteGate::set(*s, "PosSDos2", 1111, WriteGate::Origin::Operator)); // an extension column
+    QVERIFY(WriteGate::set(*s, "Cm3SDos8", 9, WriteGate::Origin::Operator));    // a volume while positions are entered
     QCOMPARE(s->getValueAsInt("PosSDos8"), 8000);
     PanelState::pageGraph = nullptr;
     s->setValue("SpdDos8", 151);
@@ -365,7 +372,7 @@ void TestDosingProfile::unitChange()
     page->hide();
     s->setValue("DosUnitSel", 0);
     QCOMPARE(PanelState::dosingUnitMode, 1);
-    s->setValue("Cm3SDos8", 30);
+    QVERIFY(WriteGate::set(*s, "Cm3SDos8", 30, WriteGate::Origin::Operator));
     QVERIFY(s->getValueAsInt("PosSDos8") != 8000);
     page->show();
     QCOMPARE(PanelState::dosingUnitMode, 0);

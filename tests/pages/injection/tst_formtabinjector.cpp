@@ -5,6 +5,7 @@
 
 #include "injectionfixture.h"
 #include "pageharness.h"
+#include "writegate.h"
 #include "processvalues.h"
 
 #include "datastore.h"
@@ -225,16 +226,23 @@ void TestFormTabInjector::holdPressureCopy()
     const int before = h->controllerInt("TrqInjHFrs");
     QVERIFY(before != 755);
     QCOMPARE(h->store()->getValueAsInt("TrqInjHFrs"), before);
-    // The switch-over pressure is hidden on this page; it changes on the controller.
-    setController("TrqEnInjH", 755);
-    QTRY_COMPARE(h->store()->getValueAsInt("TrqInjHFrs"), 755);
+    // A switch-over pressure from the controller comes with the machine's own first holding
+    // pressure: nothing is copied.
+    setController("TrqEnInjH", 700);
+    QTest::qWait(200);
+    QCOMPARE(h->store()->getValueAsInt("TrqInjHFrs"), before);
+    QCOMPARE(h->controllerInt("TrqInjHFrs"), before);
+    // The operator's switch-over pressure (entered on the profile page) is copied.
+    PanelState::currentUser = QStringLiteral("anna");
+    QVERIFY(WriteGate::set(*h->store(), "TrqEnInjH", 755, WriteGate::Origin::Operator));
+    QCOMPARE(h->store()->getValueAsInt("TrqInjHFrs"), 755);
     QTRY_COMPARE(h->controllerInt("TrqInjHFrs"), 755);
-    // The page's own write leaves one history line under the user "system".
+    // The derived write leaves one history line under the operator, marked derived.
     const QStringList lines = PageHarness::historyLines(h->dir());
     QCOMPARE(lines.filter(QStringLiteral("\tTrqInjHFrs\t")).size(), 1);
     const QStringList fields = lines.filter(QStringLiteral("\tTrqInjHFrs\t")).first().split(QLatin1Char('\t'));
     QCOMPARE(fields.size(), 6);
-    QCOMPARE(fields.at(1), QStringLiteral("system"));
+    QCOMPARE(fields.at(1), QStringLiteral("anna (derived)"));
     QCOMPARE(fields.at(5), QString::fromStdString(h->store()->getValueDecimalRepr(h->store()->indexOf("TrqInjHFrs"))));
 }
 
@@ -308,7 +316,7 @@ void TestFormTabInjector::holdingGroupStaysHidden()
         QVERIFY2(w(n)->isHidden(), n);
     // The hidden fields keep their variables.
     QCOMPARE(w<EditInteger>("mivoEdHoldPrs")->variableName(), QStringLiteral("TrqEnInjH"));
-    setController("TrqEnInjH", 812);
+    QVERIFY(WriteGate::set(*h->store(), "TrqEnInjH", 812, WriteGate::Origin::Operator));
     QTRY_COMPARE(h->store()->getValueAsInt("TrqInjHFrs"), 812);
 }
 

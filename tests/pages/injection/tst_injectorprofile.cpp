@@ -4,6 +4,7 @@
 #include "injectorprofile.h"
 
 #include "pageharness.h"
+#include "writegate.h"
 #include "pagegraph.h"
 #include "processvalues.h"
 
@@ -69,6 +70,14 @@ void setFresh(Mivo::DataStore& s, const char* name, int v)
     if (s.getValueAsInt(name) == v)
         s.setValue(name, v + 1);
     s.setValue(name, v);
+}
+
+// The same value entered by the operator (through the write gate).
+bool enterFresh(Mivo::DataStore& s, const char* name, int v)
+{
+    if (s.getValueAsInt(name) == v)
+        s.setValue(name, v + 1);
+    return WriteGate::set(s, name, v, WriteGate::Origin::Operator);
 }
 
 QStringList names(const char* pattern, int from, int to)
@@ -200,7 +209,12 @@ void TestInjectorProfile::fillingColumns()
     QFETCH(int, n);
     QFETCH(QStringList, headings);
     auto s = h->store();
+    // A count from the controller or a recipe moves the columns, and leaves the pressure
+    // count as the machine has it.
+    const int pressures = s->getValueAsInt("NPTrqInjFl");
     setFresh(*s, "NPSpdInjFl", n);
+    QCOMPARE(s->getValueAsInt("NPTrqInjFl"), pressures);
+    QVERIFY(enterFresh(*s, "NPSpdInjFl", n));
     const QStringList all = names("Speed%1", 0, 9) + names("PosS%1", 0, 9) + names("Force%1", 0, 9);
     const QStringList expected = names("Speed%1", 0, n) + names("PosS%1", 0, n) + names("Force%1", 0, n);
     QCOMPARE(shown(all), expected);
@@ -209,7 +223,7 @@ void TestInjectorProfile::fillingColumns()
         texts << w<QLabel>(QStringLiteral("labelInjection%1").arg(i))->text();
     QCOMPARE(texts, headings);
     QCOMPARE(w("actInjector")->pos(), w("PosS1")->pos() + QPoint(60 * n, 0));
-    QCOMPARE(s->getValueAsInt("NPTrqInjFl"), n); // the pressure count follows
+    QCOMPARE(s->getValueAsInt("NPTrqInjFl"), n); // the operator's count: the pressure count follows
     QVERIFY(shown(names("label_4%1", 0, 4)).isEmpty());
     QCOMPARE(graph->mode, 3);
     QCOMPARE(graph->fillingPosition.size(), size_t(n + 5));
@@ -424,52 +438,56 @@ void TestInjectorProfile::rampPreset()
     QFETCH(int, speed);
     auto s = h->store();
     s->setValue("MIMachTons", tons);
+    const char* const ramps[] = {"SpdRmpInjFEnd", "SpdRmpInjF9", "SpdRmpInjF8", "SpdRmpInjF7", "SpdRmpInjF6", "SpdRmpInjF5"};
+    // A preset number from the controller or a recipe comes with the machine's own ramps.
     setFresh(*s, "SInjRamp", preset);
-    QCOMPARE(s->getValueAsInt("SInjRamp"), preset);
-    for (const char* name : {"SpdRmpInjFEnd", "SpdRmpInjF9", "SpdRmpInjF8", "SpdRmpInjF7", "SpdRmpInjF6", "SpdRmpInjF5"})
+    for (const char* name : ramps)
+        QCOMPARE(s->getValueAsInt(name), 1);
+    // The operator's choice sets them.
+    const bool chosen = enterFresh(*s, "SInjRamp", preset);
+    QCOMPARE(chosen, preset <= 4);
+    if (chosen)
+        QCOMPARE(s->getValueAsInt("SInjRamp"), preset);
+    for (const char* name : ramps)
         QCOMPARE(s->getValueAsInt(name), speed < 0 ? 1 : speed);
 }
 
 void TestInjectorProfile::firstHoldingPressure()
 {
     auto s = h->store();
-    // Any language but 4: showing takes the switch-over pressure; a change redraws entry 0
-    // of the holding curve on show, in MPa like every holding pressure (one decimal).
+    // Showing the page writes nothing; a change of TrqInjHFrs redraws entry 0 of the holding
+    // curve, in MPa like every holding pressure (one decimal).
     graph->show();
     PanelState::refreshTickCount = 50;
     graph->mode = 0;
     graph->buttonAddClicked();
     s->setValue("TrqEnInjH", 620);
+    const int first = s->getValueAsInt("TrqInjHFrs");
     page->hide();
     page->show();
-    QCOMPARE(s->getValueAsInt("TrqInjHFrs"), 620);
-    QCOMPARE(page->findChild<QLineEdit*>("mivoED2_8")->text(), QStringLiteral("62.0"));
-    QCOMPARE(graph->holdingPressure.at(0), 62.0);
-    QCOMPARE(graph->dataset1->points().at(0).y(), 62.0);
+    QCOMPARE(s->getValueAsInt("TrqInjHFrs"), first);
     s->setValue("TrqInjHFrs", 450);
     QCOMPARE(graph->holdingPressure.at(0), 45.0);
     QCOMPARE(graph->dataset1->points().at(0).y(), 45.0);
-    // The copy is the page's own write: one history line each time (the first show made the
-    // first), none when nothing changes.
-    const QStringList copies = PageHarness::historyLinesOf(QStringLiteral("TrqInjHFrs"));
-    QCOMPARE(copies.size(), 2);
-    QCOMPARE(copies.last().split('\t').mid(1), (QStringList{"system", "TrqInjHFrs", "TrqInjHFrs", "60.0", "62.0"}));
-    s->setValue("TrqInjHFrs", 620);
-    page->hide();
-    page->show();
-    QCOMPARE(PageHarness::historyLinesOf(QStringLiteral("TrqInjHFrs")).size(), 2);
+    QVERIFY(PageHarness::historyLinesOf(QStringLiteral("TrqInjHFrs")).isEmpty());
 
-    // Language 4: TrqInjHFrs follows TrqInjH0, and its change leaves the graph alone.
+    // Language 4: TrqInjHFrs follows the operator's TrqInjH0, and its change leaves the graph
+    // alone; a TrqInjH0 from the controller or a recipe, or a show, copies nothing.
     PanelState::currentLanguage = 4;
-    s->setValue("TrqInjH0", 333);
+    PanelState::currentUser = QStringLiteral("anna");
+    QVERIFY(WriteGate::set(*s, "TrqInjH0", 333, WriteGate::Origin::Operator));
     QCOMPARE(s->getValueAsInt("TrqInjHFrs"), 333);
     QCOMPARE(graph->holdingPressure.back(), 33.3);
     QCOMPARE(graph->holdingPressure.at(0), 0.0);
+    const QStringList copies = PageHarness::historyLinesOf(QStringLiteral("TrqInjHFrs"));
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(copies.last().split('\t').mid(1), (QStringList{"anna (derived)", "TrqInjHFrs", "TrqInjHFrs", "45.0", "33.3"}));
     s->setValue("TrqInjH0", 334);
     page->hide();
     page->show();
-    QCOMPARE(s->getValueAsInt("TrqInjHFrs"), 334);
-    QCOMPARE(PageHarness::historyLinesOf(QStringLiteral("TrqInjHFrs")).size(), 4);
+    QCOMPARE(s->getValueAsInt("TrqInjHFrs"), 333);
+    QCOMPARE(PageHarness::historyLinesOf(QStringLiteral("TrqInjHFrs")).size(), 1);
+    PanelState::currentLanguage = 0;
 }
 
 void TestInjectorProfile::picture()

@@ -25,8 +25,8 @@ namespace {
 
 QString fixture()
 {
-    // No controller: the link points at a loopback address where nothing listens, so the
-    // store keeps the values the test writes.
+    // The controller stand-in holds the values the test writes (the page's own figures go
+    // through the write gate, which writes nothing while the link is down).
     return PressconTest::fragmentFixture({QStringLiteral("76-alarms.cfg")}, QStringLiteral(R"(
 var RvPrdTCycT int dec=3
 var EnGavazzi bool
@@ -42,7 +42,7 @@ var MSTableCP1 bool
 var SEnbExtr bool
 var STDNghAlr int dec=2
 var ETDNghAlr int dec=2
-)")).replace(QStringLiteral("@PLC_HOST@"), QStringLiteral("127.0.0.254")).replace(QStringLiteral("@PLC_PORT@"), QStringLiteral("1"));
+)"));
 }
 
 const int kSlots[] = {0, 12, 13, 14, 15, 17};
@@ -57,7 +57,8 @@ private slots:
     void init()
     {
         PanelState::resetEnergyValues();
-        h = std::make_unique<PageHarness>(fixture());
+        h = std::make_unique<PageHarness>(fixture(), PageHarness::WithController);
+        QVERIFY(h->waitOnline());
         QVERIFY2(h->isReady(), qPrintable(h->error()));
         page = h->build<formEnergy>();
         store = h->store().get();

@@ -9,6 +9,8 @@
 #include "engineerinjunitsetup.h"
 
 #include "pageharness.h"
+#include "panelstate.h"
+#include "writegate.h"
 #include "shippeddb.h"
 
 #include <mivo/widgets/checkbox.h>
@@ -18,6 +20,7 @@
 
 #include <QLabel>
 #include <QTimer>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <cstring>
@@ -294,10 +297,12 @@ void TestAxisSetupPages::strokeFollowsLimit_data()
     QTest::addColumn<int>("raw");
     QTest::addColumn<QString>("stroke");
     QTest::addColumn<int>("expected");
-    QTest::newRow("clamp 250.50") << int(Clamp) << "PosClLimOp" << 25050 << "ClampMachineStroke" << 5050;
-    QTest::newRow("clamp 150 gives -50") << int(Clamp) << "PosClLimOp" << 15000 << "ClampMachineStroke" << -5000;
-    QTest::newRow("ejector 320") << int(Ejector) << "PosEjLimFw" << 32000 << "EjMachineStroke" << 12000;
-    QTest::newRow("ejector 199.99") << int(Ejector) << "PosEjLimFw" << 19999 << "EjMachineStroke" << -1;
+    // The stroke lies 200 (2.00 mm) inside the limit; one below the stroke's minimum (0) is
+    // not written (-1 expected: the stroke stays).
+    QTest::newRow("clamp 250.50") << int(Clamp) << "PosClLimOp" << 25050 << "ClampMachineStroke" << 24850;
+    QTest::newRow("clamp 1.50 gives -0.50") << int(Clamp) << "PosClLimOp" << 150 << "ClampMachineStroke" << -1;
+    QTest::newRow("ejector 320") << int(Ejector) << "PosEjLimFw" << 32000 << "EjMachineStroke" << 31800;
+    QTest::newRow("ejector 199.99") << int(Ejector) << "PosEjLimFw" << 19999 << "EjMachineStroke" << 19799;
 }
 
 void TestAxisSetupPages::strokeFollowsLimit()
@@ -308,10 +313,27 @@ void TestAxisSetupPages::strokeFollowsLimit()
     QFETCH(QString, stroke);
     QFETCH(int, expected);
     build(kind);
-    QVERIFY(h->setControllerInt(limit.toStdString(), raw));
-    QVERIFY(h->waitForStoreInt(stroke.toStdString(), expected));
-    // The written stroke reaches the controller.
+    const int before = h->store()->getValueAsInt(stroke.toStdString());
+    // A limit from the controller comes with the machine's own stroke.
+    QVERIFY(h->setControllerInt(limit.toStdString(), raw + 1));
+    QVERIFY(h->waitForStoreInt(limit.toStdString(), raw + 1));
+    QTest::qWait(100);
+    QCOMPARE(h->store()->getValueAsInt(stroke.toStdString()), before);
+    // The operator's limit sets it.
+    QSignalSpy refused(WriteGate::notifier(), &WriteGateNotifier::refused);
+    PanelState::currentUser = QStringLiteral("anna");
+    QVERIFY(WriteGate::set(*h->store(), limit.toStdString(), raw, WriteGate::Origin::Operator));
+    if (expected < 0) {
+        // Outside the stroke's range: not written, and said.
+        QCOMPARE(h->store()->getValueAsInt(stroke.toStdString()), before);
+        QCOMPARE(refused.size(), 1);
+        QVERIFY(refused.first().first().toString().contains(stroke));
+        return;
+    }
+    QCOMPARE(h->store()->getValueAsInt(stroke.toStdString()), expected);
+    // The written stroke reaches the controller, with its history line.
     QTRY_COMPARE(h->controllerInt(stroke.toStdString()), expected);
+    QCOMPARE(PageHarness::historyLinesOf(stroke).size(), 1);
 }
 
 void TestAxisSetupPages::scalingValuesFollowFields()

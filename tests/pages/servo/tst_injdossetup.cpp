@@ -10,6 +10,7 @@
 #include "processvalues.h"
 
 #include "pageharness.h"
+#include "writegate.h"
 #include "shippeddb.h"
 
 #include <mivo/widgets/label.h>
@@ -202,8 +203,10 @@ void TestInjDosSetup::strokeAndVolume_data()
     QTest::addColumn<int>("limitRaw");
     QTest::addColumn<int>("strokeRaw");
     QTest::addColumn<double>("volume");
-    QTest::newRow("350") << 35000 << 15000 << 150 * 0.001 * 3.141592653589793 * 2.25 * 2.25;
-    QTest::newRow("150 gives -50") << 15000 << -5000 << -50 * 0.001 * 3.141592653589793 * 2.25 * 2.25;
+    // The stroke lies 200 (2.00 mm) inside the limit; one below 0 is not written (the stroke
+    // and the volume stay).
+    QTest::newRow("350") << 35000 << 34800 << 348 * 0.001 * 3.141592653589793 * 2.25 * 2.25;
+    QTest::newRow("1.50 gives -0.50") << 150 << -1 << 0.0;
 }
 
 void TestInjDosSetup::strokeAndVolume()
@@ -211,18 +214,29 @@ void TestInjDosSetup::strokeAndVolume()
     QFETCH(int, limitRaw);
     QFETCH(int, strokeRaw);
     QFETCH(double, volume);
-    QVERIFY(setAll({{"ScrPlDmtInj", 45}, {"PosSbkLim", 20000}}));
+    QVERIFY(setAll({{"ScrPlDmtInj", 45}, {"PosSbkLim", 20000}, {"InjMachineStroke", 18000}}));
     h->build<engineerInjectionSetup>();
-    QVERIFY(h->waitForStoreInt("InjMachineStroke", 0));
-    QVERIFY(h->setControllerInt("PosSbkLim", limitRaw));
-    QVERIFY(h->waitForStoreInt("InjMachineStroke", strokeRaw));
-    QTRY_VERIFY(qAbs(h->store()->getValueAsFloat("InjMachineDosVol") - float(volume)) < 1e-5f);
+    // Building the page, or a limit from the controller, writes nothing.
+    QVERIFY(setAll({{"PosSbkLim", 30000}}));
+    QTest::qWait(100);
+    QCOMPARE(h->store()->getValueAsInt("InjMachineStroke"), 18000);
+    const float volumeBefore = h->store()->getValueAsFloat("InjMachineDosVol");
+    // The operator's limit sets the stroke and the dose volume.
+    QVERIFY(WriteGate::set(*h->store(), "PosSbkLim", limitRaw, WriteGate::Origin::Operator));
+    if (strokeRaw < 0) {
+        QCOMPARE(h->store()->getValueAsInt("InjMachineStroke"), 18000);
+        QCOMPARE(h->store()->getValueAsFloat("InjMachineDosVol"), volumeBefore);
+        return;
+    }
+    QCOMPARE(h->store()->getValueAsInt("InjMachineStroke"), strokeRaw);
+    QVERIFY(qAbs(h->store()->getValueAsFloat("InjMachineDosVol") - float(volume)) < 1e-5f);
     QTRY_COMPARE(h->controllerInt("InjMachineStroke"), strokeRaw);
-    // A new screw diameter recomputes the radius, the stroke and the volume at once.
-    QVERIFY(h->setControllerInt("ScrPlDmtInj", 50));
-    QTRY_COMPARE(PanelState::screwRadius, 2.5f);
-    QTRY_VERIFY(qAbs(h->store()->getValueAsFloat("InjMachineDosVol")
-                     - float(strokeRaw / 100.0 * 0.001 * 3.141592653589793 * 6.25)) < 1e-5f);
+    // The operator's new screw diameter recomputes the radius and the volume.
+    QVERIFY(WriteGate::set(*h->store(), "ScrPlDmtInj", 50, WriteGate::Origin::Operator));
+    QCOMPARE(PanelState::screwRadius, 2.5f);
+    QVERIFY(qAbs(h->store()->getValueAsFloat("InjMachineDosVol")
+                 - float(strokeRaw / 100.0 * 0.001 * 3.141592653589793 * 6.25)) < 1e-5f);
+    QCOMPARE(h->store()->getValueAsInt("InjMachineStroke"), strokeRaw);
 }
 
 void TestInjDosSetup::maxSpeedReadOnce()

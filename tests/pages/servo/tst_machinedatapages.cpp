@@ -11,6 +11,8 @@
 #include "recordingprocesslauncher.h"
 
 #include "pageharness.h"
+#include "panelstate.h"
+#include "writegate.h"
 #include "shippeddb.h"
 
 #include "datastore.h"
@@ -64,10 +66,9 @@ class TestMachineDataPages : public QObject {
 private slots:
     void init();
     void cleanup();
-    void settingMainBringsLimitsInStepOnceRead();
+    void settingMainWritesNothingWhenBuilt();
     void nothingWrittenBeforeTheControllerIsRead();
-    void onlyLimitsOutOfStepAreWritten();
-    void strokeChangeWritesAllLimits();
+    void operatorStrokeMovesItsLimit();
     void holdPressure_data();
     void holdPressure();
     void maximaLowerDependentsAfterFirstShow();
@@ -88,6 +89,8 @@ private slots:
 
 private:
     bool setAll(const QList<QPair<const char*, int>>& values);
+    // The operator enters a value (through the write gate).
+    bool enter(const char* name, int raw);
     QStringList historyOf(const char* variable) const;
     std::unique_ptr<PageHarness> h;
 };
@@ -123,29 +126,30 @@ QStringList TestMachineDataPages::historyOf(const char* variable) const
     return PageHarness::historyLines(h->dir()).filter(QLatin1Char('\t') + QLatin1String(variable) + QLatin1Char('\t'));
 }
 
-void TestMachineDataPages::settingMainBringsLimitsInStepOnceRead()
+void TestMachineDataPages::settingMainWritesNothingWhenBuilt()
 {
-    QVERIFY(setAll({{"InjMachineStroke", 35000}, {"ClampMachineStroke", 40000}, {"EjMachineStroke", 15000},
-                    {"MaxPrsSInj", 2000}}));
+    // The controller's strokes, limits, pressures and homing mode, out of step with the
+    // page's rules: building the page (or the controller's values) changes none of them.
+    const QList<QPair<const char*, int>> machine = {
+        {"InjMachineStroke", 35000}, {"PosSbkLim", 50000}, {"ClampMachineStroke", 40000}, {"PosClLimOp", 45000},
+        {"EjMachineStroke", 15000}, {"PosEjLimFw", 30000}, {"MaxPrsSInj", 2000}, {"MaxHoldPrs", 1200}};
+    QVERIFY(setAll(machine));
     const bool def = h->store()->getDefaultValue("SEnbHmAx").asBool();
     QVERIFY(h->setControllerBool("SEnbHmAx", !def));
     QTRY_COMPARE(h->store()->getValueAsBool("SEnbHmAx"), !def);
+    h->controller()->resetStats();
     auto* page = new engineerSettingMain;
     h->adopt(page, false); // built, never shown
     QCOMPARE(page->objectName(), QStringLiteral("engineerSettingMain"));
     QCOMPARE(page->size(), QSize(696, 300));
-    QCOMPARE(h->store()->getValueAsInt("PosSbkLim"), 55000);
-    QCOMPARE(h->store()->getValueAsInt("PosClLimOp"), 60000);
-    QCOMPARE(h->store()->getValueAsInt("PosEjLimFw"), 35000);
-    QCOMPARE(h->store()->getValueAsInt("MaxHoldPrs"), 1600);
-    QCOMPARE(h->store()->getValueAsBool("SEnbHmAx"), def);
-    // The writes reach the controller, each with one history line of the user "system".
-    QTRY_COMPARE(h->controllerInt("PosClLimOp"), 60000);
-    const QStringList lines = historyOf("PosClLimOp");
-    QCOMPARE(lines.size(), 1);
-    const QStringList fields = lines.first().split(QLatin1Char('\t'));
-    QCOMPARE(fields.mid(1), (QStringList{"system", "PosClLimOp", "Clamp opening position limit", "402.00", "600.00"}));
-    QCOMPARE(historyOf("MaxHoldPrs").size(), 1);
+    QVERIFY(setAll({{"ClampMachineStroke", 41000}, {"MaxPrsSInj", 2100}}));
+    QTest::qWait(300);
+    for (const auto& v : machine)
+        if (QLatin1String(v.first) != QLatin1String("ClampMachineStroke") && QLatin1String(v.first) != QLatin1String("MaxPrsSInj"))
+            QCOMPARE(h->controllerInt(v.first), v.second);
+    QCOMPARE(h->store()->getValueAsBool("SEnbHmAx"), !def);
+    QCOMPARE(h->controller()->stats().writeRequests, 0L);
+    QVERIFY(PageHarness::historyLines(h->dir()).isEmpty());
 }
 
 void TestMachineDataPages::nothingWrittenBeforeTheControllerIsRead()
@@ -157,8 +161,8 @@ void TestMachineDataPages::nothingWrittenBeforeTheControllerIsRead()
     h = std::make_unique<PageHarness>(db, PageHarness::WithController | PageHarness::ControllerDown);
     QVERIFY2(h->isReady(), qPrintable(h->error()));
     const QList<QPair<const char*, int>> machine = {
-        {"InjMachineStroke", 35000}, {"PosSbkLim", 55000},    {"ClampMachineStroke", 50000},
-        {"PosClLimOp", 70000},       {"EjMachineStroke", 15000}, {"PosEjLimFw", 35000},
+        {"InjMachineStroke", 35000}, {"PosSbkLim", 35200},    {"ClampMachineStroke", 50000},
+        {"PosClLimOp", 50200},       {"EjMachineStroke", 15000}, {"PosEjLimFw", 15200},
         {"MaxPrsSInj", 2000},        {"MaxHoldPrs", 1600},     {"SpdMaxMInj", 2500},
         {"ScrPlDmtInj", 45}};
     for (const auto& v : machine)
@@ -198,34 +202,28 @@ void TestMachineDataPages::nothingWrittenBeforeTheControllerIsRead()
     QCOMPARE(h->controller()->stats().writeRequests, 0L);
 }
 
-void TestMachineDataPages::onlyLimitsOutOfStepAreWritten()
+bool TestMachineDataPages::enter(const char* name, int raw)
 {
-    QVERIFY(setAll({{"InjMachineStroke", 35000}, {"PosSbkLim", 55000}, {"ClampMachineStroke", 50000},
-                    {"PosClLimOp", 65000}, {"EjMachineStroke", 15000}, {"PosEjLimFw", 35000},
-                    {"MaxPrsSInj", 2000}, {"MaxHoldPrs", 1600}}));
-    h->build<engineerSettingMain>();
-    // The one limit out of step is written, once; the others are left alone.
-    QTRY_COMPARE(h->controllerInt("PosClLimOp"), 70000);
-    QTest::qWait(300);
-    QCOMPARE(historyOf("PosClLimOp").size(), 1);
-    QCOMPARE(PageHarness::historyLines(h->dir()).size(), 1);
-    for (const char* name : {"PosSbkLim", "PosEjLimFw", "MaxHoldPrs"})
-        QCOMPARE(h->controllerInt(name), h->store()->getValueAsInt(name));
-    // A stroke change moves its own limit; the others stay as they are.
-    QVERIFY(h->setControllerInt("EjMachineStroke", 16000));
-    QTRY_COMPARE(h->controllerInt("PosEjLimFw"), 36000);
-    QCOMPARE(h->controllerInt("PosSbkLim"), 55000);
-    QCOMPARE(historyOf("PosSbkLim").size(), 0);
+    PanelState::currentUser = QStringLiteral("anna");
+    return WriteGate::set(*h->store(), name, raw, WriteGate::Origin::Operator);
 }
 
-void TestMachineDataPages::strokeChangeWritesAllLimits()
+void TestMachineDataPages::operatorStrokeMovesItsLimit()
 {
+    QVERIFY(setAll({{"InjMachineStroke", 35000}, {"PosSbkLim", 35200}, {"ClampMachineStroke", 50000},
+                    {"PosClLimOp", 50200}, {"EjMachineStroke", 15000}, {"PosEjLimFw", 15200}}));
     h->build<engineerSettingMain>();
-    QVERIFY(setAll({{"ClampMachineStroke", 40000}, {"EjMachineStroke", 15000}}));
-    QVERIFY(h->setControllerInt("InjMachineStroke", 35000));
-    QVERIFY(h->waitForStoreInt("PosSbkLim", 55000));
-    QCOMPARE(h->store()->getValueAsInt("PosClLimOp"), 60000);
-    QCOMPARE(h->store()->getValueAsInt("PosEjLimFw"), 35000);
+    // The operator's ejector stroke sets its limit 2.00 mm beyond it; the others stay.
+    QVERIFY(enter("EjMachineStroke", 16000));
+    QCOMPARE(h->store()->getValueAsInt("PosEjLimFw"), 16200);
+    QTRY_COMPARE(h->controllerInt("PosEjLimFw"), 16200);
+    QCOMPARE(h->controllerInt("PosSbkLim"), 35200);
+    QCOMPARE(h->controllerInt("PosClLimOp"), 50200);
+    const QStringList lines = historyOf("PosEjLimFw");
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.first().split('\t').mid(1),
+             (QStringList{"anna (derived)", "PosEjLimFw", "Ejector forward position limit", "152.00", "162.00"}));
+    QCOMPARE(historyOf("PosSbkLim").size(), 0);
 }
 
 void TestMachineDataPages::holdPressure_data()
@@ -242,10 +240,14 @@ void TestMachineDataPages::holdPressure()
     QFETCH(int, raw);
     QFETCH(int, expected);
     h->build<engineerSettingMain>();
-    QVERIFY(h->setControllerInt("MaxPrsSInj", 1111));
-    QVERIFY(h->waitForStoreInt("MaxHoldPrs", 889));
-    QVERIFY(h->setControllerInt("MaxPrsSInj", raw));
-    QVERIFY(h->waitForStoreInt("MaxHoldPrs", expected));
+    QVERIFY(setAll({{"MaxHoldPrs", 900}, {"MaxPrsSInj", 1111}}));
+    // From the controller: the machine's own holding maximum stays.
+    QTest::qWait(100);
+    QCOMPARE(h->store()->getValueAsInt("MaxHoldPrs"), 900);
+    // The operator's injection maximum sets it to 0.8 of it.
+    QVERIFY(enter("MaxPrsSInj", raw));
+    QCOMPARE(h->store()->getValueAsInt("MaxHoldPrs"), expected);
+    QTRY_COMPARE(h->controllerInt("MaxHoldPrs"), expected);
 }
 
 void TestMachineDataPages::maximaLowerDependentsAfterFirstShow()
@@ -256,11 +258,16 @@ void TestMachineDataPages::maximaLowerDependentsAfterFirstShow()
     auto* page = new engineerSettingMain;
     h->adopt(page, false);
     // Not shown yet: a lowered maximum lowers nothing.
-    QVERIFY(setAll({{"ClampMachineSpeed", 2500}}));
+    QVERIFY(enter("ClampMachineSpeed", 2500));
     QCOMPARE(h->store()->getValueAsInt("DepSpdA"), 4000);
     page->show();
-    QVERIFY(setAll({{"ClampMachineSpeed", 3000}}));
-    QVERIFY(h->waitForStoreInt("DepSpdA", 3000));
+    // Lowered from the controller: the machine's own dependents stay.
+    QVERIFY(setAll({{"ClampMachineSpeed", 2400}}));
+    QTest::qWait(100);
+    QCOMPARE(h->store()->getValueAsInt("DepSpdA"), 4000);
+    // Lowered by the operator: the dependents above it come down.
+    QVERIFY(enter("ClampMachineSpeed", 3000));
+    QCOMPARE(h->store()->getValueAsInt("DepSpdA"), 3000);
     QCOMPARE(h->store()->getValueAsInt("DepSpdB"), 3000); // equal: left alone
     QCOMPARE(h->store()->getValueAsInt("DepSpdC"), 1000); // below: never raised
     QCOMPARE(h->store()->getValueAsInt("DepSpdLocal"), 4500); // not remote
@@ -269,15 +276,21 @@ void TestMachineDataPages::maximaLowerDependentsAfterFirstShow()
     QCOMPARE(h->controllerInt("DepSpdFine"), 25000);
     QCOMPARE(historyOf("DepSpdA").size(), 1);
     QCOMPARE(historyOf("DepSpdFine").size(), 0);
-    // ... and 280.00 above one of 270.0, which it takes as 270.00.
+    // ... and 280.00 above one of 270.0, which would make it 270.00: a value outside the
+    // range the database declares for it (its maximum reads the raw 2700, 27.00), so the
+    // write gate refuses it and says why; the other dependents come down all the same.
     QVERIFY(setAll({{"DepSpdFine", 28000}}));
-    QVERIFY(setAll({{"ClampMachineSpeed", 2700}}));
-    QTRY_COMPARE(h->controllerInt("DepSpdFine"), 27000);
+    QSignalSpy refused(WriteGate::notifier(), &WriteGateNotifier::refused);
+    QVERIFY(enter("ClampMachineSpeed", 2700));
     QCOMPARE(h->store()->getValueAsInt("DepSpdA"), 2700);
+    QCOMPARE(refused.size(), 1);
+    QVERIFY(refused.first().first().toString().contains(QStringLiteral("DepSpdFine")));
+    QTest::qWait(100);
+    QCOMPARE(h->controllerInt("DepSpdFine"), 28000);
     // Another maximum reaches only its own dependents.
     QVERIFY(setAll({{"DepStroke", 20000}}));
-    QVERIFY(h->setControllerInt("EjMachineStroke", 11000));
-    QVERIFY(h->waitForStoreInt("DepStroke", 11000));
+    QVERIFY(enter("EjMachineStroke", 11000));
+    QCOMPARE(h->store()->getValueAsInt("DepStroke"), 11000);
     QCOMPARE(h->store()->getValueAsInt("DepSpdA"), 2700);
 }
 
@@ -308,11 +321,12 @@ void TestMachineDataPages::directCallChangesNothing()
 void TestMachineDataPages::unconnectedFieldsRunNothing()
 {
     h->build<engineerSettingMain>();
-    QVERIFY(setAll({{"InjMachineStroke", 10000}}));
-    QVERIFY(h->waitForStoreInt("PosSbkLim", 30000));
-    // Someone else moves the limit; a die-height stroke or back-pressure change keeps it.
+    QVERIFY(enter("InjMachineStroke", 10000));
+    QCOMPARE(h->store()->getValueAsInt("PosSbkLim"), 10200);
+    // Someone else moves the limit; a die-height stroke or back-pressure entry keeps it.
     h->store()->setValue("PosSbkLim", 12345);
-    QVERIFY(setAll({{"DieMachineStroke", 12300}, {"MaxDosBkPrs", 400}}));
+    QVERIFY(enter("DieMachineStroke", 12300));
+    QVERIFY(enter("MaxDosBkPrs", 400));
     QCOMPARE(h->store()->getValueAsInt("PosSbkLim"), 12345);
 }
 
@@ -521,9 +535,17 @@ void TestMachineDataPages::associationBlocks()
         QVERIFY(h->waitForStoreInt("RSMTEZ" + std::to_string(z), 2));
     blockA->setRefresh(7);
     blockB->setRefresh(7);
+    // A board count from the controller switches the read-outs and leaves the zone modes.
     QVERIFY(h->setControllerInt("I_RSCCASSO", selector));
     QTRY_COMPARE(blockA->refresh(), refresh);
     QCOMPARE(blockB->refresh(), refresh);
+    for (int z = 6; z <= 13; ++z)
+        QCOMPARE(h->store()->getValueAsInt("RSMTEZ" + std::to_string(z)), 2);
+    // The operator's board count hands zones 6 to 13 to the boards.
+    QVERIFY(h->setControllerInt("I_RSCCASSO", selector == 0 ? 3 : 0));
+    QVERIFY(h->waitForStoreInt("I_RSCCASSO", selector == 0 ? 3 : 0));
+    QVERIFY(WriteGate::set(*h->store(), "I_RSCCASSO", selector, WriteGate::Origin::Operator));
+    QCOMPARE(blockA->refresh(), refresh);
     for (int z = 6; z <= 13; ++z)
         QCOMPARE(h->store()->getValueAsInt("RSMTEZ" + std::to_string(z)), refresh == 20 ? 0 : 2);
     // Direct calls act the same, every time.
