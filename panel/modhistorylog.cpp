@@ -1,11 +1,5 @@
 #include "modhistorylog.h"
 
-#include "panelstate.h"
-
-#include "datastore.h"
-#include "displayunitmanager.h"
-#include "variabledescr.h"
-
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -19,17 +13,6 @@ QString cleanField(QString field)
     field.replace(QLatin1Char('\n'), QLatin1Char(' '));
     field.replace(QLatin1Char('\r'), QLatin1Char(' '));
     return field;
-}
-
-// The value as a numeric field shows it: the default display unit of its kind, decimals.
-QString shownValue(const Mivo::DataStore& store, int index)
-{
-    const Mivo::VariableDescr& d = store.getDescription(index);
-    std::shared_ptr<Mivo::DisplayUnit> unit = d.nativeUnit;
-    if (unit && d.unitKind() != 0)
-        if (auto shown = Mivo::DisplayUnitManager::GetDefaultDisplayUnit(d.unitKind()))
-            unit = shown;
-    return QString::fromStdString(store.getValueDecimalRepr(index, unit));
 }
 
 } // namespace
@@ -81,26 +64,4 @@ bool ModHistoryLog::append(const Entry& entry, QString* line, const QString& fol
     if (line)
         *line = text;
     return true;
-}
-
-QString ModHistoryLog::automaticUser()
-{
-    return PanelState::userSignedIn() ? PanelState::currentUser : QStringLiteral("system");
-}
-
-bool ModHistoryLog::logWrite(Mivo::DataStore& store, int index, const std::function<bool()>& write,
-                             const QString& folder, const QString& user)
-{
-    if (index < 0 || index >= int(store.getNVariables()))
-        return write();
-    const QString before = shownValue(store, index);
-    const bool written = write();
-    const QString after = shownValue(store, index);
-    if (after != before) {
-        const Mivo::VariableDescr& d = store.getDescription(index);
-        append({QDateTime::currentDateTime(), user.isEmpty() ? automaticUser() : user, QString::fromStdString(d.name),
-                QString::fromStdString(d.description), before, after},
-               nullptr, folder);
-    }
-    return written;
 }

@@ -5,15 +5,10 @@
 // A line has six TAB-separated fields: time "dd.MM.yyyy hh:mm:ss", user, variable name,
 // variable description, old value, new value; it ends with LF in the file. A TAB (or a line
 // break) inside a field is replaced by a blank, so every line keeps six fields. The folder
-// is created when it is missing; a line that cannot be written is logged as a warning.
+// is created when it is missing; a line that cannot be written is logged as a warning. The
+// lines of controller writes come from the write gate (writegate.h).
 #include <QDateTime>
 #include <QString>
-
-#include <functional>
-
-namespace Mivo {
-class DataStore;
-}
 
 class ModHistoryLog {
 public:
@@ -37,15 +32,4 @@ public:
     // line is complete on disk; `line` then receives the formatted line (without LF).
     static bool append(const Entry& entry, QString* line = nullptr,
                        const QString& folder = defaultFolder());
-
-    // The user of a change the panel makes on its own: the signed-in user, "system" while
-    // nobody is signed in.
-    static QString automaticUser();
-    // A write the panel makes on its own (a preset, a limit kept in step with another value,
-    // a reset): `write` changes the variable at `index` of `store`. When the stored value
-    // changed, one line is appended with the old and the new value as the fields show them
-    // (display unit, decimals) and `user` (automaticUser() when empty). Returns what `write`
-    // returned.
-    static bool logWrite(Mivo::DataStore& store, int index, const std::function<bool()>& write,
-                         const QString& folder = defaultFolder(), const QString& user = QString());
 };

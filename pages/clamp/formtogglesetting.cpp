@@ -2,12 +2,13 @@
 #include "ui_formtogglesetting.h"
 
 #include "clamppictures.h"
-#include "modhistorylog.h"
 #include "panelstate.h"
 #include "togglegeometry.h"
 #include "toastwidget.h"
+#include "writegate.h"
 
 #include "datastore.h"
+#include "storenotifier.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -94,6 +95,14 @@ formToggleSetting::formToggleSetting(QWidget* parent)
     dataStore = ui->Member_Z1Max->dataStore();
     if (dataStore && ui->mivoCBMachModel->variableIndex() >= 0)
         modelBeforePick = dataStore->getValueAsInt(ui->mivoCBMachModel->variableIndex());
+    // The controller's first report of a geometry value may equal what the store held
+    // (no change is signalled): the record follows the machine from that report on too.
+    if (dataStore)
+        connect(dataStore->notifier(), &Mivo::StoreNotifier::controllerValueKnown, this, [this](int index) {
+            for (auto* edit : geometryEdits())
+                if (edit->variableIndex() == index)
+                    updateFormula(0);
+        });
     updateFormula(0);
 
     toast = new toastwidget(this);
@@ -116,6 +125,12 @@ void formToggleSetting::showEvent(QShowEvent* event)
     QFrame::showEvent(event);
 }
 
+std::vector<Mivo::Widgets::EditInteger*> formToggleSetting::geometryEdits() const
+{
+    return {ui->Member_Alpha, ui->Member_Z1Max, ui->Member_Z2, ui->Member_Z3, ui->Member_Z4,
+            ui->Member_Z6,    ui->Member_Z7Max, ui->Member_Z8, ui->Member_Z9};
+}
+
 void formToggleSetting::updateFormula(int)
 {
     // While a preset writes the nine values one by one, the record waits for all of them.
@@ -124,11 +139,20 @@ void formToggleSetting::updateFormula(int)
     auto raw = [this](Mivo::Widgets::EditInteger* edit) {
         return double(dataStore->getValueAsFloat(edit->variableIndex()));
     };
-    const ToggleGeometry geometry = ToggleGeometry::fromControllerValues(
+    ToggleGeometry geometry = ToggleGeometry::fromControllerValues(
         raw(ui->Member_Alpha), raw(ui->Member_Z1Max), raw(ui->Member_Z2), raw(ui->Member_Z3),
         raw(ui->Member_Z4), raw(ui->Member_Z6), raw(ui->Member_Z7Max), raw(ui->Member_Z8), raw(ui->Member_Z9));
-    if (!geometry.sameLinkage(toggleGeometry()))
+    // The machine's own linkage once all nine values came from the controller.
+    geometry.fromMachine = true;
+    for (auto* edit : geometryEdits())
+        if (edit->variableIndex() < 0 || !dataStore->hasControllerValue(edit->variableIndex()))
+            geometry.fromMachine = false;
+    const ToggleGeometry current = toggleGeometry();
+    if (!geometry.sameLinkage(current) || geometry.fromMachine != current.fromMachine) {
         setToggleGeometry(geometry);
+        // The positions the controller holds as cross-head positions, converted anew.
+        dataStore->reapplyTransform("mold-cross-head");
+    }
     formulaReady = true;
 }
 
@@ -175,40 +199,49 @@ void formToggleSetting::reloadToggleDatas(int val)
         toast->show();
         toast->raise();
         toastTimer->start(2000);
-        // None of the model's data were written: the selector must not show it as chosen.
-        const int modelIndex = ui->mivoCBMachModel->variableIndex();
-        if (modelIndex >= 0 && dataStore->getValueAsInt(modelIndex) != modelBeforePick)
-            ModHistoryLog::logWrite(*dataStore, modelIndex,
-                                    [&] { return dataStore->setValue(modelIndex, modelBeforePick); });
+        putModelBack();
         return;
     }
     if (val < 1 || val > kModels)
         return;
     const int* preset = kPresets[val - 1];
 
-    // Every value of the preset is a set-point the page writes on its own: each change
-    // leaves its history line.
-    auto write = [this](int index, int value) {
-        if (index >= 0)
-            ModHistoryLog::logWrite(*dataStore, index, [&] { return dataStore->setValue(index, value); });
-    };
-    Mivo::Widgets::EditInteger* const geometryEdits[9] = {
+    // The whole preset in one batch through the write gate: one refused value writes none.
+    Mivo::Widgets::EditInteger* const presetEdits[9] = {
         ui->Member_Alpha, ui->Member_Z2, ui->Member_Z4, ui->Member_Z3, ui->Member_Z6,
         ui->Member_Z8, ui->Member_Z9, ui->Member_Z1Max, ui->Member_Z7Max};
-    writingPreset = true;
+    WriteGate::Batch batch;
     for (int i = 0; i < 9; ++i)
-        write(geometryEdits[i]->variableIndex(), preset[i]);
+        batch.set(presetEdits[i]->variableIndex(), preset[i]);
+    for (int i = 9; i < kPresetValues; ++i) {
+        if (dataStore->indexOf(kPresetNames[i - 9]) < 0) {
+            qWarning() << "formToggleSetting: preset variable" << kPresetNames[i - 9] << "is not in the data store";
+            continue;
+        }
+        batch.set(kPresetNames[i - 9], preset[i]);
+    }
+    writingPreset = true;
+    const WriteGate::Result result = WriteGate::write(*dataStore, batch, WriteGate::Origin::Preset);
     writingPreset = false;
+    if (!result.ok) {
+        toast->setMessage(result.refusal);
+        toast->show();
+        toast->raise();
+        toastTimer->start(4000);
+        putModelBack();
+        return;
+    }
     updateFormula(0);
 
-    for (int i = 9; i < kPresetValues; ++i) {
-        const int index = dataStore->indexOf(kPresetNames[i - 9]);
-        if (index < 0)
-            qWarning() << "formToggleSetting: preset variable" << kPresetNames[i - 9] << "is not in the data store";
-        write(index, preset[i]);
-    }
-
     reloadClampSequences();
+}
+
+void formToggleSetting::putModelBack()
+{
+    // None of the model's data were written: the selector must not show it as chosen.
+    const int modelIndex = ui->mivoCBMachModel->variableIndex();
+    if (modelIndex >= 0 && dataStore->getValueAsInt(modelIndex) != modelBeforePick)
+        WriteGate::set(*dataStore, modelIndex, modelBeforePick, WriteGate::Origin::Derived);
 }
 
 void formToggleSetting::reloadClampSequences()

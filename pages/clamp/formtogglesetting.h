@@ -5,12 +5,16 @@
 #include <QFrame>
 
 #include <memory>
+#include <vector>
 
 class QTimer;
 class toastwidget;
 
 namespace Mivo {
 class DataStore;
+namespace Widgets {
+class EditInteger;
+}
 }
 
 namespace Ui {
@@ -49,6 +53,10 @@ private slots:
 
 private:
     void reloadClampSequences();
+    // The nine geometry edits, in the record's reading order.
+    std::vector<Mivo::Widgets::EditInteger*> geometryEdits() const;
+    // Puts the machine model back to what it was before a preset that was not written.
+    void putModelBack();
 
     std::shared_ptr<Mivo::DataStore> dataStore;
     toastwidget* toast = nullptr;

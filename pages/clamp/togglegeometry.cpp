@@ -192,6 +192,35 @@ void ToggleGeometry::updateReach()
     const double crossHeadSpan = std::fabs(z2) + std::fabs(z3) + 1.0;
     findReach([this](double h) { return crossHeadToMould(h); }, z1Max - crossHeadSpan,
               z1Max + crossHeadSpan, crossHeadMin, crossHeadMax);
+
+    // Writable: the run from mouldMin on where the cross-head still moves out, found where
+    // the conversion turns back (the cross-head position stops growing).
+    mouldWritableMin = 1.0;
+    mouldWritableMax = -1.0;
+    if (!hasMouldReach())
+        return;
+    constexpr int kSamples = 4096;
+    const double step = (mouldMax - mouldMin) / kSamples;
+    int top = 0;
+    double best = mouldToCrossHead(mouldMin);
+    for (int i = 1; i <= kSamples; ++i) {
+        const double c = mouldToCrossHead(mouldMin + step * i);
+        if (!(c > best))
+            break;
+        best = c;
+        top = i;
+    }
+    double lo = mouldMin + step * std::max(0, top - 1);
+    double hi = mouldMin + step * std::min(kSamples, top + 1);
+    for (int n = 0; n < 200 && hi - lo > 1e-9; ++n) {
+        const double a = lo + (hi - lo) / 3.0, b = hi - (hi - lo) / 3.0;
+        if (mouldToCrossHead(a) < mouldToCrossHead(b))
+            lo = a;
+        else
+            hi = b;
+    }
+    mouldWritableMin = mouldMin;
+    mouldWritableMax = std::min(mouldMax, lo);
 }
 
 bool ToggleGeometry::sameLinkage(const ToggleGeometry& o) const

@@ -36,6 +36,13 @@ struct ToggleGeometry {
     // no linkage.
     double mouldMin = 1.0, mouldMax = -1.0;
     double crossHeadMin = 1.0, crossHeadMax = -1.0;
+    // The mould positions (mm) that a cross-head position reaches one to one: from mouldMin
+    // to where the cross-head is furthest out. Beyond it the linkage folds back (two mould
+    // positions would give one cross-head position); such positions cannot be written.
+    double mouldWritableMin = 1.0, mouldWritableMax = -1.0;
+    // The record was computed from the machine's own values (the controller's), not the
+    // built-in one.
+    bool fromMachine = false;
 
     // The record that is in force at program start (reach included).
     static ToggleGeometry initial();
@@ -56,9 +63,15 @@ struct ToggleGeometry {
     double crossHeadToMouldClamped(double crossHead) const;
 
     bool hasMouldReach() const { return mouldMin <= mouldMax; }
+    // A mould position (mm) that can be sent to the controller as a cross-head position.
+    bool mouldWritable(double mould) const
+    {
+        return mouldWritableMin <= mould && mould <= mouldWritableMax;
+    }
     bool hasCrossHeadReach() const { return crossHeadMin <= crossHeadMax; }
 
-    // Recomputes mouldMin/mouldMax and crossHeadMin/crossHeadMax from the dimensions.
+    // Recomputes the reaches (mouldMin/Max, crossHeadMin/Max, mouldWritableMin/Max) from the
+    // dimensions.
     void updateReach();
 
     // Same dimensions and derived values (the reach follows from them).
@@ -72,6 +85,7 @@ void setToggleGeometry(const ToggleGeometry& geometry);
 
 // Conversions as the data store applies them: hundredths of a millimetre in and out, rounded
 // to nearest with halves away from zero. A position outside the linkage's reach is converted
-// as the nearest position within it.
+// as the nearest position within it (the write gate refuses to send such a mould position:
+// see toggletransforms.h).
 int moldToCrossHead(int mould100);
 int crossHeadToMold(int crossHead100);

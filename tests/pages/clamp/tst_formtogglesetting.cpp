@@ -1,9 +1,11 @@
-// Toggle setting page: geometry from the controller, the test conversions, the model presets
-// against the controller stand-in, the refusal toast, and the page's picture.
+// Toggle setting page: geometry from the controller (and the mould positions converted anew
+// with it), the test conversions, the model presets through the write gate against the
+// controller stand-in, the refusal while the link is down, and the page's picture.
 #include "formtogglesetting.h"
 #include "togglegeometry.h"
 #include "toggletransforms.h"
 #include "toastwidget.h"
+#include "writegate.h"
 
 #include "panelstate.h"
 #include "pageharness.h"
@@ -17,6 +19,7 @@
 #include <mivo/widgets/editinteger.h>
 
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
@@ -28,8 +31,9 @@ const char* const kGeometry[9] = {"RCHDegL1-L3", "RCHLenL3-Z2", "RCHHeiH1-Z4", "
                                   "RCHHeiH2-Z8", "RCHLenL2-Z9", "RCHLenZ1Max", "RCHLenZ7Max"};
 
 // The page's variables. The geometry starts as model 1; the machine data at 0; the clamp
-// sequence lies in a block the link does not poll, so only an explicit re-read brings in
-// what the controller holds.
+// sequence (but the opening limit, which the preset writes) lies in a block the link does not
+// poll, so only an explicit re-read brings in what the controller holds. PosClamp is a mould
+// position the controller holds as a cross-head position.
 QString fixture()
 {
     QString t = QStringLiteral("connection plc host=@PLC_HOST@ port=@PLC_PORT@\n"
@@ -47,12 +51,14 @@ QString fixture()
     t += QStringLiteral("var RTestCH2Mold int dec=2 unit=mm default=0\n"
                         "var RTestMold2CH int dec=2 unit=mm default=0\n");
     for (const char* n : formToggleSetting::kPresetNames)
-        if (QLatin1String(n) != QLatin1String("PosClLimOp"))
-            t += QStringLiteral("var %1 int default=0 remote=plc addr=%2\n").arg(QLatin1String(n)).arg(addr += 2);
+        t += QStringLiteral("var %1 int default=0 remote=plc addr=%2\n").arg(QLatin1String(n)).arg(addr += 2);
     for (const char* n : formToggleSetting::kClampSequence)
-        t += QStringLiteral("var %1 int dec=2 unit=mm default=0 remote=plc block=2 addr=%2\n")
-                 .arg(QLatin1String(n))
-                 .arg(addr += 2);
+        if (QLatin1String(n) != QLatin1String("PosClLimOp"))
+            t += QStringLiteral("var %1 int dec=2 unit=mm default=0 remote=plc block=2 addr=%2\n")
+                     .arg(QLatin1String(n))
+                     .arg(addr += 2);
+    t += QStringLiteral("var PosClamp int dec=2 unit=mm default=0 transform=mold-cross-head remote=plc addr=%1\n")
+             .arg(addr += 2);
     return t;
 }
 
@@ -74,8 +80,9 @@ private slots:
     void testConversions();
     void presetWritesThenReReads();
     void presetRunsOnlyOnTheOperatorsChoice();
-    void refusedWhileTheLinkHasErrors();
-    void rootBypassesTheErrorCheck();
+    void positionsFollowTheMachinesLinkage();
+    void positionsBeyondTheReachAreRefused();
+    void refusedWhileTheLinkIsDown();
     void picture();
 
 private:
@@ -86,7 +93,7 @@ private:
 void TestFormToggleSetting::init()
 {
     setToggleGeometry(ToggleGeometry::initial());
-    PanelState::currentUser = PanelState::noUser();
+    PanelState::currentUser = QStringLiteral("anna");
     h = std::make_unique<PageHarness>(fixture(), PageHarness::WithController, registerToggleTransforms);
     QVERIFY2(h->isReady(), qPrintable(h->error()));
     QVERIFY(h->waitOnline());
@@ -183,13 +190,13 @@ void TestFormToggleSetting::presetWritesThenReReads()
     }
     QCOMPARE(log.mid(0, expected.size()), expected);
 
-    // The geometry was recomputed once, after all nine values: nothing half-written was seen.
-    for (int k = 1; k <= 9; ++k)
+    // The geometry was recomputed once, after the whole preset: nothing half-written was seen.
+    for (int k = 1; k <= formToggleSetting::kPresetValues; ++k)
         QVERIFY2(seenWhileWriting.at(k).sameLinkage(before), qPrintable(QString::number(k)));
     const ToggleGeometry three = ToggleGeometry::fromControllerValues(1614, 35988, 15643, 39560, 30000, 43000, 121503,
                                                                       11000, 79000);
-    QVERIFY(seenWhileWriting.at(10).sameLinkage(three));
     QVERIFY(toggleGeometry().sameLinkage(three));
+    QVERIFY(toggleGeometry().fromMachine);
 
     // The controller holds the preset; the panel holds the controller's sequence values.
     for (int i = 0; i < 9; ++i)
@@ -200,12 +207,11 @@ void TestFormToggleSetting::presetWritesThenReReads()
     QCOMPARE(store->getValueAsInt("PosTClCl8"), 1000 + 37);
     QCOMPARE(store->getValueAsInt("PosClLimOp"), 63200);
 
-    // Each value the preset changed left one history line, under "system" while nobody is
-    // signed in.
+    // Each value the preset changed left one history line, under the signed-in user.
     const QStringList lines = PageHarness::historyLines(h->dir());
     const QStringList z1 = lines.filter(QStringLiteral("\tRCHLenZ1Max\t"));
     QCOMPARE(z1.size(), 1);
-    QCOMPARE(z1.first().split(QLatin1Char('\t')).mid(1, 2), (QStringList{"system", "RCHLenZ1Max"}));
+    QCOMPARE(z1.first().split(QLatin1Char('\t')).mid(1, 2), (QStringList{"anna (preset)", "RCHLenZ1Max"}));
     QCOMPARE(z1.first().split(QLatin1Char('\t')).mid(4), (QStringList{"181.50", "359.88"}));
     QCOMPARE(lines.filter(QStringLiteral("\tMIMachTons\t")).size(), 1);
     for (const QString& line : lines)
@@ -224,78 +230,85 @@ void TestFormToggleSetting::presetRunsOnlyOnTheOperatorsChoice()
     QCOMPARE(h->controllerInt("MIMachTons"), 0);
 }
 
-void TestFormToggleSetting::refusedWhileTheLinkHasErrors()
+void TestFormToggleSetting::positionsFollowTheMachinesLinkage()
 {
-    auto* toast = page->findChild<toastwidget*>();
-    auto* timer = page->findChild<QTimer*>("toastTimer");
-    QVERIFY(toast && timer);
-    QVERIFY(toast->isHidden());
-    QVERIFY(!timer->isActive());
+    // The controller holds a model-3 linkage and a cross-head position that is 20.00 mm of
+    // mould travel with it: the record follows the controller, and the position converted
+    // with the built-in linkage is converted again (the controller's register is unchanged).
+    const int model3[9] = {1614, 15643, 30000, 39560, 43000, 11000, 79000, 35988, 121503};
+    const ToggleGeometry three = ToggleGeometry::fromControllerValues(1614, 35988, 15643, 39560, 30000, 43000, 121503,
+                                                                      11000, 79000);
+    const int crossHead = int(std::lround(three.mouldToCrossHead(20.0) * 100));
+    QVERIFY(h->setControllerInt("PosClamp", crossHead));
+    QVERIFY(PageHarness::waitUntil([&] { return h->store()->getValueAsInt("PosClamp") != 0; }));
+    QVERIFY(h->store()->getValueAsInt("PosClamp") != 2000);
+    for (int i = 0; i < 9; ++i)
+        QVERIFY(h->setControllerInt(kGeometry[i], model3[i]));
+    QTRY_VERIFY(toggleGeometry().sameLinkage(three));
+    QTRY_COMPARE(h->store()->getValueAsInt("PosClamp"), 2000);
+    QCOMPARE(h->controllerInt("PosClamp"), crossHead);
+    // Nothing was written back: the panel only converted what it reads.
+    QTest::qWait(200);
+    QCOMPARE(h->controllerInt("PosClamp"), crossHead);
+    QVERIFY(PageHarness::historyLines(h->dir()).isEmpty());
+}
 
-    // The controller holds model 1; then the link fails: the controller drops every
-    // connection.
+void TestFormToggleSetting::positionsBeyondTheReachAreRefused()
+{
+    // Model 1: the cross-head moves out up to about 474.6 mm of mould travel, then folds back.
+    const ToggleGeometry g = toggleGeometry();
+    QVERIFY(g.fromMachine);
+    QVERIFY2(g.mouldWritableMax > 470.0 && g.mouldWritableMax < 480.0, qPrintable(QString::number(g.mouldWritableMax)));
+    QString why;
+    QVERIFY(!WriteGate::set(*h->store(), "PosClamp", 60000, WriteGate::Origin::Operator, &why));
+    QVERIFY2(why.contains(QStringLiteral("reach")), qPrintable(why));
+    QVERIFY(!WriteGate::set(*h->store(), "PosClamp", 48000, WriteGate::Origin::Operator, &why));
+    QVERIFY(!WriteGate::set(*h->store(), "PosClamp", -5, WriteGate::Origin::Operator, &why));
+    QTest::qWait(100);
+    QCOMPARE(h->controllerInt("PosClamp"), 0);
+    QVERIFY(PageHarness::historyLines(h->dir()).isEmpty());
+    // Within the reach it goes out as the cross-head position and comes back unchanged.
+    QVERIFY(WriteGate::set(*h->store(), "PosClamp", 45000, WriteGate::Origin::Operator, &why));
+    QTRY_COMPARE(h->controllerInt("PosClamp"), moldToCrossHead(45000));
+    QCOMPARE(crossHeadToMold(moldToCrossHead(45000)), 45000);
+    const QStringList lines = PageHarness::historyLines(h->dir());
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.first().split('\t').mid(4), (QStringList{"0.00", "450.00"}));
+}
+
+void TestFormToggleSetting::refusedWhileTheLinkIsDown()
+{
+    // The controller holds model 1; then the link fails. A model chosen now is refused by the
+    // write gate, with its message: none of its data is written, the selector stays at model 1.
     QVERIFY(h->setControllerInt("MachineModel", 1));
     QVERIFY(h->waitForStoreInt("MachineModel", 1));
     auto* combo = page->findChild<Mivo::Widgets::ComboBox*>("mivoCBMachModel");
     QTRY_COMPARE(combo->currentIndex(), 1);
     h->controller()->setMode(ControllerSim::PlcSimServer::Mode::Drop);
-    QTRY_VERIFY(h->store()->modbusErrorCount() > 0);
+    QTRY_VERIFY(!h->store()->modbusOnline());
 
-    PanelState::currentUser = QStringLiteral("Root"); // the exception is for "root" only
-    PageHarness::choose(combo, 2);
-    QVERIFY(toast->isVisible());
-    QCOMPARE(toast->findChild<QLabel*>("label")->text(), QStringLiteral("Check the connection.!"));
-    QVERIFY(timer->isActive());
-    QCOMPARE(timer->interval(), 2000);
-    QCOMPARE(h->store()->getValueAsInt("RCHLenZ1Max"), 18150);
-    QCOMPARE(h->store()->getValueAsInt("MIMachTons"), 0);
-    // The model whose data were never written is not left standing: model 1 again.
-    QCOMPARE(h->store()->getValueAsInt("MachineModel"), 1);
-    QCOMPARE(combo->currentIndex(), 1);
+    QSignalSpy refused(WriteGate::notifier(), &WriteGateNotifier::refused);
+    for (const char* user : {"anna", "root"}) {
+        PanelState::currentUser = QLatin1String(user);
+        PageHarness::choose(combo, 9);
+        QCOMPARE(refused.size(), user == QLatin1String("anna") ? 1 : 2);
+        QVERIFY(refused.last().at(0).toString().contains(QStringLiteral("No connection")));
+        QCOMPARE(h->store()->getValueAsInt("RCHLenZ7Max"), 67454);
+        QCOMPARE(h->store()->getValueAsInt("MIMachTons"), 0);
+        QCOMPARE(h->store()->getValueAsInt("MachineModel"), 1);
+        QCOMPARE(combo->currentIndex(), 1);
+    }
+    QVERIFY(PageHarness::historyLines(h->dir()).isEmpty());
 
-    // Refused for every model value, 0 included; each refusal restarts the two seconds.
-    QTest::qWait(1500);
-    PageHarness::choose(combo, 0);
-    QCOMPARE(h->store()->getValueAsInt("MachineModel"), 1);
-    QTest::qWait(1000);
-    QVERIFY(toast->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(toast->isHidden(), 2000);
-    QVERIFY(!timer->isActive());
-
-    // Once the link works again its error count goes back to 0, and presets are accepted.
+    // Once the link works again, presets are accepted.
     h->controller()->setMode(ControllerSim::PlcSimServer::Mode::Serve);
     QVERIFY(h->waitOnline(10000));
     QTRY_COMPARE_WITH_TIMEOUT(h->store()->modbusErrorCount(), 0, 10000);
     QCOMPARE(h->controllerInt("MachineModel"), 1);
     PageHarness::choose(combo, 2);
-    QVERIFY(toast->isHidden());
+    QVERIFY(page->findChild<toastwidget*>()->isHidden());
     QTRY_COMPARE(h->controllerInt("MachineModel"), 2);
     QTRY_COMPARE(h->controllerInt("MIMachTons"), formToggleSetting::kPresets[1][29]);
-}
-
-void TestFormToggleSetting::rootBypassesTheErrorCheck()
-{
-    // Errors counted and the link down: "root" writes the preset, nothing is re-read.
-    h->controller()->setMode(ControllerSim::PlcSimServer::Mode::Drop);
-    QTRY_VERIFY(h->store()->modbusErrorCount() > 0);
-    QTRY_VERIFY(!h->store()->modbusOnline());
-    PanelState::currentUser = QStringLiteral("root");
-    PanelState::currentAccessLevel = 4;
-
-    QStringList dirtied;
-    connect(h->store()->notifier(), &Mivo::StoreNotifier::dirtied, this,
-            [&](int i) { dirtied << QString::number(i); });
-    PageHarness::choose(page->findChild<Mivo::Widgets::ComboBox*>("mivoCBMachModel"), 9);
-    QVERIFY(page->findChild<toastwidget*>()->isHidden());
-    QCOMPARE(h->store()->getValueAsInt("RCHLenZ7Max"), 69204);
-    QCOMPARE(h->store()->getValueAsInt("MIMachType"), 5);
-    QVERIFY(dirtied.isEmpty());
-    QCOMPARE(toggleGeometry().z7Max, 692.04);
-    // The preset's history lines carry the signed-in user.
-    const QStringList tons = PageHarness::historyLines(h->dir()).filter(QStringLiteral("\tMIMachTons\t"));
-    QCOMPARE(tons.size(), 1);
-    QCOMPARE(tons.first().split(QLatin1Char('\t')).at(1), QStringLiteral("root"));
-    PanelState::currentAccessLevel = 0;
 }
 
 void TestFormToggleSetting::picture()

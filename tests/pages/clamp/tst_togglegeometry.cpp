@@ -1,5 +1,6 @@
-// Toggle kinematics: the two position conversions, the geometry record, the linkage's reach,
-// the snapshot read from another thread, and the registration with the data store.
+// Toggle kinematics: the two position conversions, the geometry record, the linkage's reach
+// and the mould positions that may be sent, the snapshot read from another thread, and the
+// registration with the data store.
 #include "togglegeometry.h"
 #include "toggletransforms.h"
 
@@ -8,6 +9,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <thread>
 
@@ -33,9 +35,9 @@ private slots:
     void presetOneRecord();
     void testLabelsValues();
     void roundTripCanBeOneHundredthOff();
-    void outsideReachIsClampedToIt_data();
-    void outsideReachIsClampedToIt();
-    void recordWithoutLinkageGivesZero();
+    void writableReachEndsWhereTheLinkageFoldsBack_data();
+    void writableReachEndsWhereTheLinkageFoldsBack();
+    void nothingIsWrittenBeforeTheMachinesLinkage();
     void recomputingUnchangedValuesGivesSameRecord();
     void readersSeeWholeSnapshots();
     void registeredTransformsConvertAtTheLink();
@@ -122,58 +124,62 @@ void TestToggleGeometry::roundTripCanBeOneHundredthOff()
         QVERIFY2(std::fabs(g.crossHeadToMould(g.mouldToCrossHead(m)) - m) < 1e-6, qPrintable(QString::number(m)));
 }
 
-void TestToggleGeometry::outsideReachIsClampedToIt_data()
+void TestToggleGeometry::writableReachEndsWhereTheLinkageFoldsBack_data()
 {
     QTest::addColumn<bool>("preset1");
-    QTest::addColumn<bool>("mouldToCrossHead");
-    QTest::addColumn<int>("in");
-    QTest::addColumn<bool>("belowReach");
-
-    QTest::newRow("initial m->ch -0.05 mm") << false << true << -5 << true;
-    QTest::newRow("preset1 m->ch -0.05 mm") << true << true << -5 << true;
-    QTest::newRow("initial m->ch -1000 mm") << false << true << -100000 << true;
-    QTest::newRow("initial m->ch 600 mm") << false << true << 60000 << false;
-    QTest::newRow("preset1 m->ch int max") << true << true << INT_MAX << false;
-    QTest::newRow("initial ch->m -200 mm") << false << false << -20000 << true;
-    QTest::newRow("initial ch->m 500 mm") << false << false << 50000 << false;
-    QTest::newRow("preset1 ch->m int min") << true << false << INT_MIN << true;
+    QTest::newRow("initial record") << false;
+    QTest::newRow("preset 1") << true;
 }
 
-void TestToggleGeometry::outsideReachIsClampedToIt()
+void TestToggleGeometry::writableReachEndsWhereTheLinkageFoldsBack()
 {
     QFETCH(bool, preset1);
-    QFETCH(bool, mouldToCrossHead);
-    QFETCH(int, in);
-    QFETCH(bool, belowReach);
-    if (preset1)
-        setToggleGeometry(presetOne());
-    const ToggleGeometry g = toggleGeometry();
-    // Unclamped, the conversion is not a number there.
-    const double raw = mouldToCrossHead ? g.mouldToCrossHead(in * 0.01) : g.crossHeadToMould(in * 0.01);
-    QVERIFY(std::isnan(raw));
-    // Clamped, it is the conversion of the nearest end of the reach.
-    const double edge = mouldToCrossHead ? (belowReach ? g.mouldMin : g.mouldMax)
-                                         : (belowReach ? g.crossHeadMin : g.crossHeadMax);
-    const double atEdge = mouldToCrossHead ? g.mouldToCrossHead(edge) : g.crossHeadToMould(edge);
-    QVERIFY(std::isfinite(atEdge));
-    const int got = mouldToCrossHead ? moldToCrossHead(in) : crossHeadToMold(in);
-    QCOMPARE(got, int(std::round(atEdge * 100)));
-    // The first position inside the reach converts to a neighbouring value.
-    const int inside = belowReach ? int(std::ceil(edge * 100)) : int(std::floor(edge * 100));
-    const int near = mouldToCrossHead ? moldToCrossHead(inside) : crossHeadToMold(inside);
-    QVERIFY2(std::abs(near - got) < 2000, qPrintable(QStringLiteral("%1 vs %2").arg(near).arg(got)));
+    ToggleGeometry g = preset1 ? presetOne() : ToggleGeometry::initial();
+    g.fromMachine = true;
+    setToggleGeometry(g);
+    // The cross-head moves out over the whole writable reach, one to one...
+    QVERIFY2(g.mouldWritableMax > 474.0 && g.mouldWritableMax < 475.5, qPrintable(QString::number(g.mouldWritableMax)));
+    QVERIFY(g.mouldWritableMin <= 0.0 && g.mouldWritableMin > -0.05);
+    double previous = g.mouldToCrossHead(g.mouldWritableMin);
+    for (double m = g.mouldWritableMin + 1.0; m < g.mouldWritableMax; m += 1.0) {
+        const double c = g.mouldToCrossHead(m);
+        QVERIFY2(c > previous, qPrintable(QString::number(m)));
+        QVERIFY2(std::fabs(g.crossHeadToMould(c) - m) < 1e-6, qPrintable(QString::number(m)));
+        previous = c;
+    }
+    // ...and folds back beyond it: 600 mm would send a cross-head position of a smaller
+    // mould opening, which the next read would show as such.
+    const double folded = g.mouldToCrossHead(500.0);
+    QVERIFY(std::isfinite(folded));
+    QVERIFY(std::fabs(g.crossHeadToMould(folded) - 500.0) > 1.0);
+    // The write gate's check: within the reach a position may be sent, beyond it not.
+    QString why;
+    for (int mould : {0, 1000, 10000, 40000, int(g.mouldWritableMax * 100) - 1})
+        QVERIFY2(toggleMouldPositionWritable(mould, &why), qPrintable(QString::number(mould) + why));
+    for (int mould : {-5, int(g.mouldWritableMax * 100) + 2, 50000, 60000, INT_MAX, INT_MIN}) {
+        QVERIFY2(!toggleMouldPositionWritable(mould, &why), qPrintable(QString::number(mould)));
+        QVERIFY(why.contains(QStringLiteral("reach")));
+    }
 }
 
-void TestToggleGeometry::recordWithoutLinkageGivesZero()
+void TestToggleGeometry::nothingIsWrittenBeforeTheMachinesLinkage()
 {
-    const ToggleGeometry zero = ToggleGeometry::fromControllerValues(0, 0, 0, 0, 0, 0, 0, 0, 0);
+    // The built-in record stands in until the controller's geometry is read: no position can
+    // be sent with it.
+    QString why;
+    QVERIFY(!toggleGeometry().fromMachine);
+    QVERIFY(!toggleMouldPositionWritable(10000, &why));
+    QVERIFY(why.contains(QStringLiteral("not been read")));
+    // A record that describes no linkage sends nothing either.
+    ToggleGeometry zero = ToggleGeometry::fromControllerValues(0, 0, 0, 0, 0, 0, 0, 0, 0);
+    zero.fromMachine = true;
     QVERIFY(std::isnan(zero.angleZ3Z5));
     QVERIFY(!zero.hasMouldReach());
     QVERIFY(!zero.hasCrossHeadReach());
     setToggleGeometry(zero);
     for (int v : {INT_MIN, -5, 0, 1000, 21940, INT_MAX}) {
-        QCOMPARE(moldToCrossHead(v), 0);
-        QCOMPARE(crossHeadToMold(v), 0);
+        QVERIFY(!toggleMouldPositionWritable(v, &why));
+        QVERIFY(why.contains(QStringLiteral("no linkage")));
     }
 }
 
