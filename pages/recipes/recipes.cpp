@@ -11,6 +11,7 @@
 #include "systempaths.h"
 
 #include "datastore.h"
+#include "variabledescr.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -320,10 +321,96 @@ void Recipes::writeCurrentFile(const QString& file, const QString& name)
 
 void Recipes::makeMouldCurrent(const QString& name)
 {
+    // The mould's identity in the controller came with the recipe's values (applyRecipe).
     PanelState::currentMould = name;
     ui->recipeCurrent->setText(tr("Current mold: ") + PanelState::currentMould);
     writeCurrentFile(QStringLiteral("curr_mould"), PanelState::currentMould);
-    dataStore->setCString("MoldIDCode", utf8(PanelState::currentMould));
+}
+
+namespace {
+
+// Names for the operator: the first `most`, then how many more.
+QString nameList(const std::vector<std::string>& names, int most = 12)
+{
+    QStringList shown;
+    for (const std::string& n : names) {
+        if (shown.size() == most) {
+            shown << QCoreApplication::translate("Recipes", "and %1 more").arg(int(names.size()) - most);
+            break;
+        }
+        shown << QString::fromStdString(n);
+    }
+    return shown.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+bool Recipes::applyRecipe(const QString& path, const QString& type, const QString& name, bool interactive,
+                          QString* why, WriteGate::Origin origin)
+{
+    Mivo::DataStore::RecipeContents contents;
+    std::string error;
+    if (!dataStore->readRecipe(utf8(path), utf8(type), contents, &error)) {
+        *why = tr("The file cannot be loaded: %1").arg(QString::fromStdString(error));
+        return false;
+    }
+    // What the file does not give whole: said, and loaded only when the operator agrees.
+    QStringList gaps;
+    if (contents.version == 0)
+        gaps << tr("The file is not a recipe of this panel's format.");
+    else if (contents.version == 1)
+        gaps << tr("The file is of an older format.");
+    if (!contents.unknown.empty())
+        gaps << tr("Unknown variables, not loaded: %1").arg(nameList(contents.unknown));
+    if (!contents.otherType.empty())
+        gaps << tr("Variables of another recipe type, not loaded: %1").arg(nameList(contents.otherType));
+    if (!contents.unreadable.empty())
+        gaps << tr("Unreadable lines, not loaded: %1").arg(nameList(contents.unreadable, 5));
+    if (!contents.missing.empty())
+        gaps << tr("%1 of %2 values are missing and keep their present value: %3")
+                    .arg(int(contents.missing.size()))
+                    .arg(int(contents.missing.size() + contents.entries.size()))
+                    .arg(nameList(contents.missing));
+    if (!gaps.isEmpty()) {
+        const QString list = gaps.join(QLatin1Char('\n'));
+        if (!interactive) {
+            *why = list;
+            return false;
+        }
+        if (ask(tr("The recipe is not complete:\n") + list + QStringLiteral("\n") + tr("Load the rest anyway?"),
+                tr("Type Yes to confirm.\n Type No to discard."), true)
+            != QMessageBox::Yes) {
+            *why = list;
+            return false;
+        }
+    }
+
+    // Every value through the write gate in one batch: one refused value loads nothing.
+    const bool mould = type.contains(QLatin1String("MOULD"), Qt::CaseInsensitive);
+    const int mouldCode = mould ? dataStore->indexOf("MoldIDCode") : -1;
+    WriteGate::Batch batch;
+    for (const auto& e : contents.entries) {
+        if (e.index == mouldCode)
+            continue;
+        const Mivo::VariableDescr& d = dataStore->getDescription(e.index);
+        if (d.isCString() || d.kind == Mivo::PLC_STRING)
+            batch.setText(e.index, e.text);
+        else
+            batch.set(e.index, e.value.asDouble());
+    }
+    // The mould the recipe makes current is named in the controller too.
+    if (mouldCode >= 0)
+        batch.setText(mouldCode, utf8(name));
+    loadProgress(*dataStore, std::string(), utf8(type), 0.0);
+    WriteGate::Who who;
+    who.origin = origin;
+    const WriteGate::Result result = WriteGate::write(*dataStore, batch, who);
+    if (!result.ok) {
+        *why = result.refusal;
+        return false;
+    }
+    loadProgress(*dataStore, std::string(), utf8(type), 100.0);
+    return true;
 }
 
 void Recipes::setMainWindowWidgets(QLabel* preview, QWidget* messageFrame)
@@ -395,24 +482,22 @@ void Recipes::recipeLoading()
     ui->labelMsg->show();
     ui->labelMsg->repaint();
 
-    const bool loaded = dataStore->loadRecipe(
-        utf8(path), utf8(type),
-        [this](const Mivo::DataStore& s, const std::string& n, const std::string& t, double p) {
-            loadProgress(s, n, t, p);
-        });
+    QString why;
+    const bool loaded = applyRecipe(path, type, name, true, &why);
 
     if (!loaded) {
         // Nothing was loaded: the current mould and set-up stay what they were.
         ui->labelMsg->hide();
         ui->progressBar->hide();
-        ask(tr("Recipe NOT loaded!\n Name : ") + path, tr("Type Ok to Proceed."), false);
+        ask(tr("Recipe NOT loaded!\n Name : ") + path + (why.isEmpty() ? QString() : QStringLiteral("\n") + why),
+            tr("Type Ok to Proceed."), false);
         repaint();
         return;
     }
     if (type.contains(QLatin1String("MOULD"), Qt::CaseInsensitive)) {
         makeMouldCurrent(name);
         emit currentRecipeChanged(PanelState::currentMould);
-    } else if (type.contains(tr("SETUP"), Qt::CaseInsensitive)) {
+    } else if (type.contains(QLatin1String("SETUP"), Qt::CaseInsensitive)) {
         writeCurrentFile(QStringLiteral("curr_setup"), name);
         PanelState::currentSetup = name;
         ui->recipeCurrent->setText(tr("Current setup: ") + PanelState::currentSetup);
@@ -439,11 +524,10 @@ bool Recipes::loadRecipeByName(const QString& name)
     ui->labelMsg->raise();
     ui->labelMsg->show();
     ui->labelMsg->repaint();
-    result = dataStore->loadRecipe(utf8(path), utf8(type),
-                                   [this](const Mivo::DataStore& s, const std::string& n,
-                                          const std::string& t, double p) { loadProgress(s, n, t, p); });
+    QString why;
+    result = applyRecipe(path, type, recipe, false, &why, WriteGate::Origin::Job);
     if (!result)
-        qDebug().noquote() << "Recipe not loaded:" << path;
+        qDebug().noquote() << "Recipe not loaded:" << path << why;
     else if (type.contains(QLatin1String("MOULD"), Qt::CaseInsensitive)) {
         makeMouldCurrent(recipe);
         emit currentRecipeChanged(PanelState::currentMould);
@@ -547,7 +631,7 @@ void Recipes::recipeSaving()
     // The engine replaces the file only with a complete new one; the old one stays when the
     // save fails (a stick that has gone, a full disk).
     if (mouldType)
-        dataStore->setValue("RSMlTck", dataStore->getValueAsInt("RActPosDieH"));
+        WriteGate::set(*dataStore, "RSMlTck", dataStore->getValueAsInt("RActPosDieH"), WriteGate::Origin::Derived);
     if (!dataStore->saveRecipe(utf8(path), utf8(type))) {
         restoreAside();
         ask(tr("Recipe NOT saved!\n File Name : ") + path, tr("Type Ok to Proceed."), false);
@@ -573,6 +657,10 @@ void Recipes::recipeSaving()
 
     if (type.contains(QLatin1String("MOULD"), Qt::CaseInsensitive)) {
         makeMouldCurrent(name);
+        // The mould just saved is the controller's mould now.
+        const int mouldCode = dataStore->indexOf("MoldIDCode");
+        if (mouldCode >= 0)
+            WriteGate::setText(*dataStore, mouldCode, utf8(name), WriteGate::Origin::Derived);
         doJsonRecipeList();
         emit currentRecipeChanged(PanelState::currentMould);
         if (pickedIndex.isValid() && !pickedPath.isEmpty())

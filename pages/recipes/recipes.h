@@ -2,6 +2,8 @@
 // Recipe manager page: the local and the USB recipe folder as two lists, loading a mould or
 // set-up recipe into the store, saving the store as recipes with a description, copying and
 // deleting between the folders, mould pictures, and the web server's list of mould recipes.
+#include "writegate.h"
+
 #include <QFrame>
 #include <QModelIndex>
 #include <QPixmap>
@@ -41,7 +43,8 @@ public:
     void setMainWindowWidgets(QLabel* preview, QWidget* messageFrame);
 
     // Loads `recipeName` + "." + type from the local folder for the production-jobs page
-    // (no questions); false for an empty argument, an unsafe name or a failed load.
+    // (no questions: a recipe with gaps is refused); false for an empty argument, an unsafe
+    // name or a refused load.
     bool loadRecipeByName(const QString& name);
     // Progress of the engine's load: the bar shows `percent` truncated.
     void loadProgress(const Mivo::DataStore& store, const std::string& name,
@@ -112,6 +115,12 @@ private:
     int productionActivityState() const;
     QString nameWithoutType(const QString& displayed) const;
     void makeMouldCurrent(const QString& name);
+    // Reads the recipe whole and writes it through the write gate, the mould's name with a
+    // mould recipe. A file with gaps (older or another format, unknown or unreadable lines,
+    // missing values) is loaded only when the operator agrees to the list (interactive), else
+    // refused; a refusal writes nothing. False with the reason in `why`.
+    bool applyRecipe(const QString& path, const QString& type, const QString& name, bool interactive,
+                     QString* why, WriteGate::Origin origin = WriteGate::Origin::Recipe);
     static void writeCurrentFile(const QString& file, const QString& name);
     QPointer<QLabel> m_preview;
     QPointer<QWidget> m_messageFrame;

@@ -49,6 +49,9 @@ private slots:
     void loadSetupAndMissingFile();
     void loadRecipeByName();
     void failedLoadChangesNothing();
+    void valuesCheckedBeforeAnythingIsWritten();
+    void incompleteRecipeAsksFirst_data();
+    void incompleteRecipeAsksFirst();
     void progressIsTruncated_data();
     void progressIsTruncated();
     void saveSetupWritesRecipeAndDescription();
@@ -528,7 +531,8 @@ void TestRecipes::failedLoadChangesNothing()
     QVERIFY(clickFile(w<QTreeView>("treeViewCF"), page->localModel, local("Broken.MOULD")).isValid());
     PageHarness::click(w("buttonLoad"));
     QCOMPARE(boxes->texts(), (QStringList{"You are going to load the recipe " + local("Broken.MOULD") + "\nAre you sure?",
-                                          "Recipe NOT loaded!\n Name : " + local("Broken.MOULD")}));
+                                          "Recipe NOT loaded!\n Name : " + local("Broken.MOULD")
+                                              + "\nThe file cannot be loaded: line 3: no end line: damaged"}));
     QCOMPARE(boxes->list.last().informativeText, QStringLiteral("Type Ok to Proceed."));
     QCOMPARE(h->store()->getValueAsInt("PosClOp"), 0);
     QCOMPARE(PanelState::currentMould, QStringLiteral("OLD"));
@@ -584,6 +588,79 @@ void TestRecipes::saveSetupWritesRecipeAndDescription()
     h->store()->setValue("BarrelSet", 0);
     QVERIFY(h->store()->loadRecipe(local("Job7.SETUP").toStdString(), "SETUP", nullptr));
     QCOMPARE(h->store()->getValueAsInt("BarrelSet"), 1999);
+}
+
+// A value the write gate refuses (outside its limits) loads nothing of the recipe, and the
+// operator is told which value.
+void TestRecipes::valuesCheckedBeforeAnythingIsWritten()
+{
+    QVERIFY(writeFile(local("Bad.MOULD"), "# presscon recipe 2\ntype=MOULD\nMouldNote=\"new note\"\nPosClOp=99999\n# end 2\n"));
+    h->store()->setCString("MouldNote", "old note");
+    buildPage();
+    QSignalSpy changed(page, &Recipes::currentRecipeChanged);
+    QVERIFY(clickFile(w<QTreeView>("treeViewCF"), page->localModel, local("Bad.MOULD")).isValid());
+    PageHarness::click(w("buttonLoad"));
+    QCOMPARE(boxes->list.size(), 2);
+    QVERIFY2(boxes->list.last().text.contains(QStringLiteral("PosClOp: 999.99 is out of range")),
+             qPrintable(boxes->list.last().text));
+    QCOMPARE(h->store()->getValueAsInt("PosClOp"), 0);
+    QCOMPARE(h->store()->getValueAsString("MouldNote"), std::string("old note"));
+    QCOMPARE(PanelState::currentMould, QStringLiteral("OLD"));
+    QCOMPARE(changed.count(), 0);
+    QVERIFY(PageHarness::historyLines().isEmpty());
+}
+
+void TestRecipes::incompleteRecipeAsksFirst_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("said"); // in the question
+    QTest::newRow("values missing") << QByteArray("# presscon recipe 2\ntype=MOULD\nPosClOp=12300\n# end 1\n")
+                                    << "1 of 2 values are missing and keep their present value: MouldNote";
+    QTest::newRow("older format") << QByteArray("# presscon recipe\ntype=MOULD\nPosClOp=12300\nMouldNote=\"n\"\n")
+                                  << "The file is of an older format.";
+    QTest::newRow("another format") << QByteArray("type=MOULD\nPosClOp=12300\nMouldNote=\"n\"\n")
+                                    << "The file is not a recipe of this panel's format.";
+    QTest::newRow("unknown variables")
+        << QByteArray("# presscon recipe 2\ntype=MOULD\nPosClOp=12300\nMouldNote=\"n\"\nBogus=5\nOther=1\n# end 4\n")
+        << "Unknown variables, not loaded: Bogus, Other";
+    QTest::newRow("another recipe type")
+        << QByteArray("# presscon recipe 2\ntype=MOULD\nPosClOp=12300\nMouldNote=\"n\"\nBarrelSet=5\n# end 3\n")
+        << "Variables of another recipe type, not loaded: BarrelSet";
+}
+
+// A recipe that is partial, of another format or names unknown variables loads only after
+// the operator agreed to the list of what it will not load; declined, nothing changes.
+void TestRecipes::incompleteRecipeAsksFirst()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, said);
+    QVERIFY(writeFile(local("Part.MOULD"), file));
+    buildPage();
+    QSignalSpy changed(page, &Recipes::currentRecipeChanged);
+    QVERIFY(clickFile(w<QTreeView>("treeViewCF"), page->localModel, local("Part.MOULD")).isValid());
+    boxes->answers = {QMessageBox::Yes, QMessageBox::No};
+    PageHarness::click(w("buttonLoad"));
+    QCOMPARE(boxes->list.size(), 3);
+    QVERIFY2(boxes->list.at(1).text.contains(said), qPrintable(boxes->list.at(1).text));
+    QCOMPARE(boxes->list.at(1).buttons, QMessageBox::Yes | QMessageBox::No);
+    QVERIFY(boxes->list.at(2).text.startsWith(QStringLiteral("Recipe NOT loaded!")));
+    QCOMPARE(h->store()->getValueAsInt("PosClOp"), 0);
+    QCOMPARE(PanelState::currentMould, QStringLiteral("OLD"));
+    // A job's load asks nothing: such a recipe is refused.
+    w<QLineEdit>("recipeName")->setText("Part");
+    QVERIFY(!page->loadRecipeByName("Part"));
+    QCOMPARE(h->store()->getValueAsInt("PosClOp"), 0);
+    // Agreed: the rest is loaded and the mould made current.
+    boxes->list.clear();
+    boxes->answers = {QMessageBox::Yes, QMessageBox::Yes};
+    PageHarness::click(w("buttonLoad"));
+    QCOMPARE(h->store()->getValueAsInt("PosClOp"), 12300);
+    QTRY_COMPARE(h->controllerInt("PosClOp"), 12300);
+    QCOMPARE(PanelState::currentMould, QStringLiteral("Part"));
+    QCOMPARE(changed.count(), 1);
+    const QStringList lines = PageHarness::historyLinesOf(QStringLiteral("PosClOp"));
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.first().split('\t').value(1), PanelState::currentUser + QStringLiteral(" (recipe)"));
 }
 
 void TestRecipes::saveMouldWithArticleCode()
