@@ -2,6 +2,7 @@
 #include "ui_formbadproduct.h"
 
 #include "textedit.h"
+#include "writegate.h"
 
 #include "datastore.h"
 #include <mivo/widgets/editinteger.h>
@@ -97,8 +98,11 @@ void formBadProduct::resetBadProduct()
 {
     if (!store)
         return;
+    // The operator's reset of every category, in one batch through the write gate.
+    WriteGate::Batch batch;
     for (Mivo::Widgets::EditInteger* c : counters)
-        store->setValue(c->variableIndex(), 0);
+        batch.set(c->variableIndex(), 0);
+    WriteGate::write(*store, batch, WriteGate::Origin::Operator);
 }
 
 void formBadProduct::totalBadProduct()

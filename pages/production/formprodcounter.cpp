@@ -3,6 +3,7 @@
 
 #include "modalbox.h"
 #include "processvalues.h"
+#include "writegate.h"
 
 #include "datastore.h"
 #include <mivo/widgets/editinteger.h>
@@ -109,16 +110,16 @@ void formProdCounter::resetCounters()
             if (QFile::remove(fi.filePath()))
                 ++removed;
         qDebug() << "general reset: reports removed" << removed << "of" << files.size();
-        store->setValue("HMI_ReqPrdRes", 1);
+        WriteGate::signal(*store, "HMI_ReqPrdRes", 1);
         emit resetCounterPressed();
     } else if (name == QLatin1String("pbGood")) {
-        store->setValue("HMI_ReqPrdPcsG", 1);
+        WriteGate::signal(*store, "HMI_ReqPrdPcsG", 1);
     } else if (name == QLatin1String("pbResLot")) {
-        store->setValue("HMI_ReqLotRes", 1);
+        WriteGate::signal(*store, "HMI_ReqLotRes", 1);
     } else if (name == QLatin1String("pbWaste")) {
-        store->setValue("HMI_ReqPrdPcsW", 1);
+        WriteGate::signal(*store, "HMI_ReqPrdPcsW", 1);
     } else if (name == QLatin1String("pbCycles")) {
-        store->setValue("HMI_Req33", 1);
+        WriteGate::signal(*store, "HMI_Req33", 1);
     }
 }
 

@@ -411,7 +411,7 @@ bool formTabProducounter::readJob(const QString& path, bool atLoad)
     }
 
     if (!extra.isEmpty()) {
-        checkVarsAndSend(&extra, false);
+        checkVarsAndSend(&extra);
         if (jobCheckMask != 0x40) {
             file.close();
             formUi->pbRecipeJSON->setEnabled(false);
@@ -475,9 +475,7 @@ bool formTabProducounter::readJob(const QString& path, bool atLoad)
     qDebug() << "job recipe:" << recipePath;
     const bool safeName = !recipe.contains(QLatin1Char('/')) && !recipe.contains(QLatin1Char('\\'))
         && recipe != QLatin1String("..");
-    const bool present = safeName
-        && (QFileInfo(recipePath).isFile() || recipePath.contains(tr("current"), Qt::CaseInsensitive)
-            || recipePath.contains(tr("ignore"), Qt::CaseInsensitive));
+    const bool present = safeName && (QFileInfo(recipePath).isFile() || keepsCurrentMould(recipe));
     if (!present) {
         recordJobError(tr("Recipe Missing"));
         jobRecipeName.clear();
@@ -570,6 +568,14 @@ bool formTabProducounter::readJob(const QString& path, bool atLoad)
     return loadable;
 }
 
+bool formTabProducounter::keepsCurrentMould(QString recipe)
+{
+    // "current" and "ignore", exactly as a job file writes them (never translated), keep the
+    // mould loaded now; a name that merely holds them is a recipe like any other.
+    recipe.remove(QStringLiteral(".MOULD"));
+    return recipe == QLatin1String("current") || recipe == QLatin1String("ignore");
+}
+
 void formTabProducounter::reportJobFailure(const QString& reason)
 {
     qDebug().noquote() << "job not loaded:" << reason;
@@ -597,9 +603,39 @@ void formTabProducounter::loadJsonRecipe()
         return;
     }
 
+    // The job's own values in one batch, checked before the recipe is loaded: a job the gate
+    // would refuse loads nothing.
+    const bool resets = !jobMessage.contains(QLatin1String("NO RESET"));
+    WriteGate::Batch values;
+    values.setText("OrderIDCode", jobOrderCode.toUtf8().toStdString());
+    values.set("SCntGodLot", jobLotPieces);
+    values.set("SCntGodPrd", jobOrderPieces);
+    values.set("SMaxCnsWst", jobMaxWaste);
+    values.set("MSStpCWstP", jobStopWaste ? 1 : 0);
+    values.set("MSAlrLotRch", jobStopLot ? 1 : 0);
+    values.set("MSAlrPrdRch", jobStopOrder ? 1 : 0);
+    if (!jobExtraData.isEmpty()) {
+        jobCheckMask &= ~0x40u;
+        checkVarsAndSend(&jobExtraData, &values);
+        if (!(jobCheckMask & 0x40)) {
+            formUi->pbDeleteJSON->show();
+            reportJobFailure(tr("Extra data not written completely: ") + formUi->pbRecipeJSON->text());
+            return;
+        }
+    }
+    WriteGate::Who job;
+    job.origin = WriteGate::Origin::Job;
+    if (sharedStore) {
+        const WriteGate::Result checked = WriteGate::check(*sharedStore, values, job);
+        if (!checked.ok) {
+            formUi->pbDeleteJSON->show();
+            reportJobFailure(checked.refusal);
+            return;
+        }
+    }
+
     bool ok = true;
-    if (!jobRecipeName.contains(tr("current"), Qt::CaseInsensitive)
-        && !jobRecipeName.contains(tr("ignore"), Qt::CaseInsensitive)) {
+    if (!keepsCurrentMould(jobRecipeName)) {
         setRecipePage(jobRecipeName);
         emit loadingRecipe(0);
         ok = !jobRecipeName.isEmpty() && emit loadMouldRecipe(jobRecipeName);
@@ -612,32 +648,23 @@ void formTabProducounter::loadJsonRecipe()
         return;
     }
 
-    const bool resets = !jobMessage.contains(QLatin1String("NO RESET"));
     if (sharedStore) {
         Mivo::DataStore& s = *sharedStore;
-        s.setCString("OrderIDCode", jobOrderCode.toUtf8().toStdString());
-        s.setValue("SCntGodLot", jobLotPieces);
-        s.setValue("SCntGodPrd", jobOrderPieces);
-        s.setValue("SMaxCnsWst", jobMaxWaste);
-        s.setValue("MSStpCWstP", jobStopWaste);
-        s.setValue("MSAlrLotRch", jobStopLot);
-        s.setValue("MSAlrPrdRch", jobStopOrder);
+        const WriteGate::Result written = WriteGate::write(s, values, job);
+        if (!written.ok) {
+            formUi->pbDeleteJSON->show();
+            reportJobFailure(written.refusal);
+            return;
+        }
         if (resets) {
-            s.setValue("HMI_ReqPrdRes", 1);
-            s.setValue("HMI_ReqPrdPcsG", 1);
-            s.setValue("HMI_ReqLotRes", 1);
-            s.setValue("HMI_ReqPrdPcsW", 1);
-            s.setValue("OrderKWhCons", 0);
+            for (const char* request : {"HMI_ReqPrdRes", "HMI_ReqPrdPcsG", "HMI_ReqLotRes", "HMI_ReqPrdPcsW"})
+                WriteGate::signal(s, request, 1);
+            WriteGate::signal(s, "OrderKWhCons", 0);
         }
     }
-
-    // Checked before the first write; an entry the store refuses now leaves a partial load.
-    bool complete = true;
-    if (!jobExtraData.isEmpty()) {
-        jobCheckMask &= ~0x40u;
-        checkVarsAndSend(&jobExtraData, true);
-        complete = (jobCheckMask & 0x40) != 0;
-    }
+    // The extra data's labels.
+    if (!jobExtraData.isEmpty())
+        checkVarsAndSend(&jobExtraData, nullptr, true);
 
     if (resets)
         emit clearCycleHistory();
@@ -645,13 +672,6 @@ void formTabProducounter::loadJsonRecipe()
     uniqueJsonCode = QStringLiteral("json");
 
     removeWaitingReports(QStringLiteral("./production"));
-
-    if (!complete) {
-        // The file keeps its name: the job stays listed.
-        formUi->pbDeleteJSON->show();
-        reportJobFailure(tr("Extra data not written completely: ") + formUi->pbRecipeJSON->text());
-        return;
-    }
 
     const QString loaded = jobFilePath + QStringLiteral(".loaded");
     if (QFile::exists(loaded))
@@ -680,8 +700,11 @@ void formTabProducounter::deleteJsonRecipe()
 
 // ---- job data check and transfer ----------------------------------------------------------
 
-void formTabProducounter::checkVarsAndSend(QJsonObject* jobj, bool write)
+void formTabProducounter::checkVarsAndSend(QJsonObject* jobj, WriteGate::Batch* batch, bool setLabels)
 {
+    // batch: the values go into it (the caller writes them through the gate); setLabels: the
+    // job's information labels are set; neither: a preview in the job's information lines.
+    const bool write = batch || setLabels;
     if (!jobj || jobj->isEmpty())
         return;
     struct JobLabel {
@@ -739,18 +762,18 @@ void formTabProducounter::checkVarsAndSend(QJsonObject* jobj, bool write)
                     fail(QT_TR_NOOP("Err.Val."));
                     return;
                 }
-                if (write)
-                    sharedStore->setValue(index, flag);
-                else
+                if (batch)
+                    batch->set(index, flag ? 1 : 0);
+                else if (!write)
                     preview(numberText);
             } else if (descr.kind == Mivo::PLC_STRING) {
                 if (!isText) {
                     fail(QT_TR_NOOP("Err.Val."));
                     return;
                 }
-                if (write)
-                    sharedStore->setValue(index, text.toUtf8().toStdString());
-                else
+                if (batch)
+                    batch->setText(index, text.toUtf8().toStdString());
+                else if (!write)
                     preview(text);
             } else if (descr.strKindStr() != "0") {
                 if (descr.strKindStr() != "2") {
@@ -761,9 +784,9 @@ void formTabProducounter::checkVarsAndSend(QJsonObject* jobj, bool write)
                     fail(QT_TR_NOOP("Err.Val."));
                     return;
                 }
-                if (write)
-                    sharedStore->setCString(index, text.toUtf8().toStdString());
-                else
+                if (batch)
+                    batch->setText(index, text.toUtf8().toStdString());
+                else if (!write)
                     preview(text);
             } else if (!numberOk) {
                 fail(QT_TR_NOOP("Err.Val."));
@@ -779,9 +802,9 @@ void formTabProducounter::checkVarsAndSend(QJsonObject* jobj, bool write)
                     fail(QT_TR_NOOP("Err.Imin "));
                     return;
                 }
-                if (write)
-                    sharedStore->setValue(index, whole);
-                else
+                if (batch)
+                    batch->set(index, whole);
+                else if (!write)
                     preview(numberText);
             } else {
                 const double scale = std::pow(10.0, descr.decimals);
@@ -795,9 +818,9 @@ void formTabProducounter::checkVarsAndSend(QJsonObject* jobj, bool write)
                     fail(QT_TR_NOOP("dmin Err."));
                     return;
                 }
-                if (write)
-                    sharedStore->setValue(index, truncToInt(number * scale));
-                else
+                if (batch)
+                    batch->set(index, truncToInt(number * scale));
+                else if (!write)
                     preview(numberText);
             }
             continue;
@@ -818,9 +841,9 @@ void formTabProducounter::checkVarsAndSend(QJsonObject* jobj, bool write)
             fail(QT_TR_NOOP("Err.Val."));
             return;
         }
-        if (write)
+        if (setLabels)
             match->label->setText(tr(match->prefix) + text);
-        else
+        else if (!write)
             preview(text);
     }
     jobCheckMask |= 0x40;
@@ -880,7 +903,7 @@ void formTabProducounter::startStopPressed()
     stopNowTime = stopStartTime;
     formUi->labelDateStart->setText(dateText(now));
     if (sharedStore && stopTimerBase >= 0)
-        sharedStore->setValue(stopTimerBase + 11, static_cast<unsigned>(stopStartTime));
+        WriteGate::signal(*sharedStore, stopTimerBase + 11, static_cast<unsigned>(stopStartTime));
     stopTimer->start(1000);
 }
 
@@ -898,7 +921,7 @@ void formTabProducounter::refreshStopTimers()
     // not live to end is not lost.
     const int row = formUi->listUsers->currentRow();
     if (sharedStore && stopTimerBase >= 0 && row >= 0 && row <= 10)
-        sharedStore->setValue(stopTimerBase + row, elapsed + chosenStopSeconds);
+        WriteGate::signal(*sharedStore, stopTimerBase + row, elapsed + chosenStopSeconds);
 }
 
 void formTabProducounter::stopStopPressed()
@@ -912,9 +935,9 @@ void formTabProducounter::stopStopPressed()
     const int reasonSeconds = elapsed + chosenStopSeconds;
     const int row = formUi->listUsers->currentRow();
     if (sharedStore && stopTimerBase >= 0) {
-        sharedStore->setValue(stopTimerBase + 11, static_cast<unsigned>(stopNowTime));
+        WriteGate::signal(*sharedStore, stopTimerBase + 11, static_cast<unsigned>(stopNowTime));
         if (row >= 0 && row <= 10)
-            sharedStore->setValue(stopTimerBase + row, reasonSeconds);
+            WriteGate::signal(*sharedStore, stopTimerBase + row, reasonSeconds);
     }
     formUi->labelDateStop->setText(dateText(now));
     formUi->labelSubTotal->setText(durationText(reasonSeconds));
@@ -958,7 +981,7 @@ void formTabProducounter::writeMachineState(int state)
 {
     machineState = state;
     if (sharedStore)
-        sharedStore->setValue(kStateVariable, state);
+        WriteGate::signal(*sharedStore, kStateVariable, state);
 }
 
 void formTabProducounter::enterMachineState(int state)
@@ -997,7 +1020,7 @@ void formTabProducounter::changedAvviamento(bool checked)
         return;
     writeMachineState(2);
     if (sharedStore)
-        sharedStore->setValue("SStartupCC", 10);
+        WriteGate::signal(*sharedStore, "SStartupCC", 10);
 }
 
 void formTabProducounter::changedProduzione(bool checked)
@@ -1005,8 +1028,8 @@ void formTabProducounter::changedProduzione(bool checked)
     if (!checked)
         return;
     if (sharedStore && machineState != 4 && machineState != 6) {
-        sharedStore->setValue("SStartupCC", 0);
-        sharedStore->setValue("RvStartupCC", 0);
+        WriteGate::signal(*sharedStore, "SStartupCC", 0);
+        WriteGate::signal(*sharedStore, "RvStartupCC", 0);
     }
     writeMachineState(3);
 }
@@ -1025,18 +1048,25 @@ void formTabProducounter::changedInattivita(bool checked)
         formUi->frameConferma->hide();
         return;
     }
-    // The order is closed: the correction panel asks for the real counts. The counters
-    // change only when the operator confirms them (pressedConfirm).
+    // The order is closed: the correction panel shows the counted pieces, for the operator
+    // to correct. The counters change only when the operator confirms (pressedConfirm).
+    showCountedPieces();
     formUi->frameConferma->show();
     writeMachineState(5);
 }
 
+void formTabProducounter::showCountedPieces()
+{
+    // The correction fields are the panel's own: they start from the counted pieces.
+    if (!sharedStore)
+        return;
+    WriteGate::signal(*sharedStore, "RealGood", sharedStore->getValueAsInt("RvPrdPcsG"));
+    WriteGate::signal(*sharedStore, "RealTrash", sharedStore->getValueAsInt("RvPrdPcsW"));
+}
+
 void formTabProducounter::pressedAnnulla(bool)
 {
-    if (sharedStore) {
-        sharedStore->setValue("RealGood", sharedStore->getValueAsInt("RvPrdPcsG"));
-        sharedStore->setValue("RealTrash", sharedStore->getValueAsInt("RvPrdPcsW"));
-    }
+    showCountedPieces();
     formUi->frameConferma->hide();
 }
 
@@ -1047,14 +1077,29 @@ void formTabProducounter::pressedConfirm(bool)
     int trash = 0;
     if (sharedStore) {
         good = sharedStore->getValueAsInt("RealGood");
-        if (good != sharedStore->getValueAsInt("RvPrdPcsG")) {
-            sharedStore->setValue("RvPrdPcsG", good);
-            changed = true;
-        }
         trash = sharedStore->getValueAsInt("RealTrash");
-        if (trash != sharedStore->getValueAsInt("RvPrdPcsW")) {
-            sharedStore->setValue("RvPrdPcsW", trash);
-            changed = true;
+        const int counted = sharedStore->getValueAsInt("RvPrdPcsG");
+        const int countedWaste = sharedStore->getValueAsInt("RvPrdPcsW");
+        if (good != counted || trash != countedWaste) {
+            // The counters are the machine's: changed only when the operator says so.
+            messageBox.setWindowFlags(Qt::WindowStaysOnTopHint | Qt::BypassWindowManagerHint);
+            messageBox.setText(tr("Change the produced pieces from %1 good and %2 waste to %3 good and %4 waste?")
+                                   .arg(counted)
+                                   .arg(countedWaste)
+                                   .arg(good)
+                                   .arg(trash));
+            messageBox.setInformativeText(tr("Type Yes to confirm.\n Type No to discard."));
+            messageBox.setIcon(QMessageBox::Question);
+            messageBox.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            messageBox.setDefaultButton(QMessageBox::No);
+            if (ModalBox::exec(messageBox) != QMessageBox::Yes)
+                return;
+            WriteGate::Batch counters;
+            counters.set("RvPrdPcsG", good);
+            counters.set("RvPrdPcsW", trash);
+            changed = WriteGate::write(*sharedStore, counters, WriteGate::Origin::Operator).ok;
+            if (!changed)
+                return;
         }
     }
     if (changed) {

@@ -2,6 +2,8 @@
 // Production tab page: production counters and options, machine stops timed by reason,
 // article identification, the job files of the web folder with the cloud machine-state
 // panel, and the message-service and remote-support settings.
+#include "writegate.h"
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QMessageBox>
@@ -154,7 +156,13 @@ private slots:
     void machine_ser_num_changed(QString strValue);
     void contentsEditingFinished();
     void abClavoraChnaged(bool state);
-    void checkVarsAndSend(QJsonObject* jobj, bool write = false);
+    // The job's recipe name keeps the mould loaded now ("current", "ignore").
+    static bool keepsCurrentMould(QString recipe);
+    // The correction fields take the counted pieces.
+    void showCountedPieces();
+    // Checks a job's extra data: previews it (no batch, no labels), puts its values into
+    // `batch`, or sets the job's information labels (labels true).
+    void checkVarsAndSend(QJsonObject* jobj, WriteGate::Batch* batch = nullptr, bool labels = false);
     void on_pbVinoPref_released();
 
 private:

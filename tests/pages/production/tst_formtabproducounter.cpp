@@ -71,6 +71,8 @@ private slots:
     void loadJob_data();
     void loadJob();
     void loadFailsWithoutRecipe();
+    void keepCurrentMould_data();
+    void keepCurrentMould();
     void extraDataWritten();
     void extraDataRefusals_data();
     void extraDataRefusals();
@@ -433,6 +435,49 @@ void TestFormTabProducounter::loadFailsWithoutRecipe()
     QFile::remove(path);
 }
 
+void TestFormTabProducounter::keepCurrentMould_data()
+{
+    // "current" and "ignore" keep the mould loaded now, exactly as a job file writes them;
+    // any other name, one that merely holds them too, is a recipe to load.
+    QTest::addColumn<QString>("recipe");
+    QTest::addColumn<QStringList>("loaded");
+    QTest::newRow("current") << "current" << QStringList{};
+    QTest::newRow("ignore") << "ignore" << QStringList{};
+    QTest::newRow("recurrent_part") << "recurrent_part" << QStringList{"recurrent_part"};
+    QTest::newRow("ignored-set") << "ignored-set" << QStringList{"ignored-set"};
+    QTest::newRow("Current, another spelling") << "Current" << QStringList{"Current"};
+}
+
+void TestFormTabProducounter::keepCurrentMould()
+{
+    QFETCH(QString, recipe);
+    QFETCH(QStringList, loaded);
+    // Only a recipe to load needs its file.
+    QFile mould(h->filePath(QStringLiteral("recipes/") + recipe + QStringLiteral(".MOULD")));
+    if (!loaded.isEmpty()) {
+        QVERIFY(mould.open(QIODevice::WriteOnly));
+        mould.close();
+    }
+    QJsonObject job = goodJob(QStringLiteral("KEEP"), 1700000500);
+    QJsonObject variables = job["Variables"].toObject();
+    variables["RecipesName"] = recipe + QStringLiteral(".MOULD");
+    job["Variables"] = variables;
+    const QString path = writeJob(QStringLiteral("KEEP_1700000500.json"), job);
+    QVERIFY(clickJob(QStringLiteral("KEEP_1700000500.json")));
+    QVERIFY2(button("pbRecipeJSON")->isEnabled(), qPrintable(button("pbRecipeJSON")->text()));
+    QStringList asked;
+    auto loader = connect(page, &formTabProducounter::loadMouldRecipe, this, [&asked](const QString& name) {
+        asked << name;
+        return true;
+    });
+    QTest::mouseClick(button("pbRecipeJSON"), Qt::LeftButton);
+    disconnect(loader);
+    QCOMPARE(asked, loaded);
+    QCOMPARE(boxes->boxes.last().text, QString("Clavora Recipe loaded!"));
+    QFile::remove(path + QStringLiteral(".loaded"));
+    mould.remove();
+}
+
 void TestFormTabProducounter::extraDataWritten()
 {
     QJsonObject job = goodJob(QStringLiteral("XW"), 1700000400);
@@ -765,9 +810,12 @@ void TestFormTabProducounter::showRestoresState()
     QCOMPARE(page->machineState, 5);
     QVERIFY(page->pbInattivita->isChecked());
     QVERIFY(!page->findChild<QFrame*>("frameConferma")->isHidden());
-    // The correction panel asks; the counters change only when the operator confirms.
+    // The correction panel shows the counted pieces; the counters change only when the
+    // operator confirms.
     QCOMPARE(s.getValueAsInt("RvPrdPcsG"), 300);
     QCOMPARE(s.getValueAsInt("RvPrdPcsW"), 9);
+    QCOMPARE(s.getValueAsInt("RealGood"), 300);
+    QCOMPARE(s.getValueAsInt("RealTrash"), 9);
     QCOMPARE(page->findChild<QLineEdit*>("chat_id")->text(), QString("-100200"));
     QCOMPARE(page->findChild<QLineEdit*>("bot_token")->echoMode(), QLineEdit::PasswordEchoOnEdit);
     QCOMPARE(label("lbJsonCode")->text(), QString("Json unique code = 170_M1_ORD"));
@@ -835,8 +883,18 @@ void TestFormTabProducounter::countCorrection()
     f.write("{\"Cycle\": 400, \"TotCounter\": 400, \"WasteCounter\" : 20, \"Date\": \"1700000000\", \"Note\": \"400\"}");
     f.close();
     const QStringList before = QDir(h->filePath(QStringLiteral("production"))).entryList(QDir::Files);
+    // The panel asks before it changes the machine's counters: "No" keeps them.
+    boxes->answer = QMessageBox::No;
+    QTest::mouseClick(page->findChild<QPushButton*>("pbConfirmReal"), Qt::LeftButton);
+    QCOMPARE(boxes->boxes.size(), 1);
+    QCOMPARE(boxes->boxes.last().text,
+             QStringLiteral("Change the produced pieces from 400 good and 20 waste to 400 good and 25 waste?"));
+    QCOMPARE(s.getValueAsInt("RvPrdPcsW"), 20);
+    QCOMPARE(QDir(h->filePath(QStringLiteral("production"))).entryList(QDir::Files), before);
+    boxes->answer = QMessageBox::Yes;
     QTest::mouseClick(page->findChild<QPushButton*>("pbConfirmReal"), Qt::LeftButton);
     QCOMPARE(s.getValueAsInt("RvPrdPcsW"), 25);
+    QTRY_COMPARE(h->controllerInt("RvPrdPcsW"), 25);
     const QStringList after = QDir(h->filePath(QStringLiteral("production"))).entryList(QDir::Files);
     QCOMPARE(after.size(), before.size() + 1);
     QString written;
