@@ -37,6 +37,7 @@ UA_StatusCode checkLogin(const UA_String* userName, const UA_ByteString* passwor
         return UA_STATUSCODE_BADUSERACCESSDENIED;
     }
     context->acceptedLevel = user->accessLevel();
+    context->acceptedUser = name;
     qDebug().noquote() << QStringLiteral("OPC UA: user \"%1\" (level %2) logged in").arg(name).arg(user->accessLevel());
     return UA_STATUSCODE_GOOD;
 }
@@ -67,11 +68,13 @@ UA_StatusCode activateSession(UA_Server* server, UA_AccessControl* ac, const UA_
         return UA_STATUSCODE_BADIDENTITYTOKENREJECTED;
     }
     context->acceptedLevel = -1;
+    context->acceptedUser.clear();
     const UA_StatusCode rc =
         context->defaultActivateSession(server, ac, endpoint, remoteCertificate, sessionId, token, sessionContext);
     if (rc != UA_STATUSCODE_GOOD)
         return rc;
     context->setSessionLevel(*sessionId, user ? context->acceptedLevel : -1);
+    context->setSessionUser(*sessionId, user ? context->acceptedUser : QString());
     return UA_STATUSCODE_GOOD;
 }
 

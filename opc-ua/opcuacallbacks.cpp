@@ -10,6 +10,7 @@
 #include "processvalues.h"
 #include "shellsettings.h"
 #include "systempaths.h"
+#include "writegate.h"
 
 #include <open62541/plugin/log_stdout.h>
 #include <open62541/types_plastics_generated.h>
@@ -90,6 +91,63 @@ void logPrevGoodParts(quint64 now, quint64 before)
 }
 
 quint64 previousGoodParts = 0; // touched by the server thread only
+
+// A client's value of an ActiveJob property, written to the controller through the write
+// gate: GOOD, or the status of the refusal.
+UA_StatusCode storeClientValue(UA_Server* server, const UA_NodeId* sessionId, UA_UInt32 id, const UA_Variant& v);
+
+// A client's text as the log shows it: long texts cut, with their length.
+QString logged(const QString& text)
+{
+    constexpr int kShown = 64;
+    if (text.size() <= kShown)
+        return text;
+    return text.left(kShown) + QStringLiteral("... (%1 bytes)").arg(text.toUtf8().size());
+}
+
+// The user of a client session, for the write gate: its name and level (an unknown session
+// has level 0 and writes nothing).
+WriteGate::Who clientWho(UA_Server* server, const UA_NodeId* sessionId)
+{
+    WriteGate::Who who;
+    who.origin = WriteGate::Origin::OpcUa;
+    const OpcUaServerContext* context = OpcUaServerContext::of(server);
+    who.user = context ? context->sessionUser(sessionId) : QString();
+    if (who.user.isEmpty())
+        who.user = QStringLiteral("client");
+    who.level = context ? std::max(0, context->sessionLevel(sessionId)) : 0;
+    return who;
+}
+
+// The status a client gets for a write the gate refused.
+UA_StatusCode statusOf(const WriteGate::Result& r)
+{
+    switch (r.why) {
+    case WriteGate::Refusal::None:
+        return UA_STATUSCODE_GOOD;
+    case WriteGate::Refusal::Level:
+        return UA_STATUSCODE_BADUSERACCESSDENIED;
+    case WriteGate::Refusal::Link:
+        return UA_STATUSCODE_BADNOCOMMUNICATION;
+    case WriteGate::Refusal::ReadOnly:
+        return UA_STATUSCODE_BADNOTWRITABLE;
+    case WriteGate::Refusal::Unknown:
+        return UA_STATUSCODE_BADINTERNALERROR;
+    case WriteGate::Refusal::Value:
+        break;
+    }
+    return UA_STATUSCODE_BADOUTOFRANGE;
+}
+
+// A text longer than the controller's string variable can hold.
+bool tooLongFor(const Mivo::DataStore& s, const char* name, const QString& text)
+{
+    const int index = s.indexOf(name);
+    if (index < 0)
+        return false;
+    const Mivo::VariableDescr d = s.getDescriptionCopy(index);
+    return d.isCString() && text.toUtf8().size() > d.cStringLength() - 1;
+}
 
 // Method calls change the machine: a client session needs a user of the write level. The
 // call service lets every session through to the callback, so that the others are told
@@ -231,14 +289,31 @@ UA_StatusCode checkClientValue(UA_UInt32 id, const UA_Variant& v)
         if (!is(UA_TYPES_DOUBLE))
             return UA_STATUSCODE_BADTYPEMISMATCH;
         const double ms = *static_cast<const UA_Double*>(v.data);
-        if (!std::isfinite(ms) || ms < 0)
+        // 0 is no cycle time: limits of 0 would stop the machine's cycle checks.
+        if (!std::isfinite(ms) || ms <= 0)
             return UA_STATUSCODE_BADOUTOFRANGE;
         return s && !fitsCycleTime(*s, ms) ? UA_STATUSCODE_BADOUTOFRANGE : UA_STATUSCODE_GOOD;
     }
     case 6031:
         return is(UA_TYPES_BOOLEAN) ? UA_STATUSCODE_GOOD : UA_STATUSCODE_BADTYPEMISMATCH;
-    default:
-        return v.type && v.type->typeKind == UA_DATATYPEKIND_STRING ? UA_STATUSCODE_GOOD : UA_STATUSCODE_BADTYPEMISMATCH;
+    default: {
+        if (!v.type || v.type->typeKind != UA_DATATYPEKIND_STRING)
+            return UA_STATUSCODE_BADTYPEMISMATCH;
+        // A text the controller's variable cannot hold whole is refused, never cut.
+        const char* variable = id == 6034 ? "OrderIDCode"
+            : id == 6037                  ? "WhareIDCode"
+            : id == 6040                  ? "WhareName"
+            : id == 6096                  ? "MoldIDCode"
+                                          : nullptr;
+        if (s && variable && v.data) {
+            const auto* str = static_cast<const UA_String*>(v.data);
+            const size_t n = UA_Variant_isScalar(&v) ? 1 : v.arrayLength;
+            for (size_t i = 0; i < n; ++i)
+                if (tooLongFor(*s, variable, uaText(str[i])))
+                    return UA_STATUSCODE_BADOUTOFRANGE;
+        }
+        return UA_STATUSCODE_GOOD;
+    }
     }
 }
 
@@ -285,7 +360,7 @@ QString jobFolder()
     return SystemPaths::get(SystemPaths::WebJsonFolder);
 }
 
-UA_StatusCode setCyclicJobData(UA_Server* server, bool active, const UA_Variant* input)
+UA_StatusCode setCyclicJobData(UA_Server* server, const UA_NodeId* sessionId, bool active, const UA_Variant* input)
 {
     auto s = store();
     const UA_StatusCode checked = checkJobNumbers(*static_cast<const UA_UInt64*>(input[9].data),
@@ -310,9 +385,14 @@ UA_StatusCode setCyclicJobData(UA_Server* server, bool active, const UA_Variant*
     const quint32 cavities = *static_cast<const UA_UInt32*>(input[13].data);
     auto node = [](UA_UInt32 id) { return UA_NODEID_NUMERIC(5, id); };
     auto logText = [](const char* prefix, const QString& t) {
-        qDebug() << prefix << t << " len=" << t.toUtf8().size();
+        qDebug() << prefix << logged(t) << " len=" << t.toUtf8().size();
     };
     logArrayLine(input[5]);
+    // A text the controller cannot hold whole is refused, never cut.
+    if (s && (tooLongFor(*s, "OrderIDCode", jobName) || tooLongFor(*s, "MoldIDCode", mouldId)
+              || tooLongFor(*s, "WhareName", joinKeepingEmpty(productName))
+              || tooLongFor(*s, "WhareIDCode", joinKeepingEmpty(productDescription))))
+        return UA_STATUSCODE_BADOUTOFRANGE;
 
     if (!active) {
         JobFileData job;
@@ -340,14 +420,50 @@ UA_StatusCode setCyclicJobData(UA_Server* server, bool active, const UA_Variant*
         JobFile::write(jobFolder(), job);
         return UA_STATUSCODE_GOOD;
     }
+    // The job's controller values, in one batch through the write gate: a refusal changes
+    // nothing, neither the controller nor the nodes.
+    WriteGate::Batch values;
+    if (!jobName.isEmpty())
+        values.setText("OrderIDCode", jobName.toStdString());
+    if (!material.isEmpty() && s && s->getDescriptionPtr("SelResinType")) {
+        const Mivo::VariableDescr resin = s->getDescriptionCopy("SelResinType");
+        for (const auto& choice : resin.choices) {
+            const QString text = QString::fromStdString(choice.text);
+            if (text.contains(material.first())) {
+                qDebug() << " founded " << text;
+                values.set(resin.index, choice.value.asDouble());
+                break;
+            }
+        }
+    }
+    if (!productName.isEmpty())
+        values.setText("WhareName", joinKeepingEmpty(productName).toStdString());
+    if (!productDescription.isEmpty())
+        values.setText("WhareIDCode", joinKeepingEmpty(productDescription).toStdString());
+    values.set("MSAlrPrdRch", continueAtJobEnd ? 0 : 1);
+    values.set("SCntGodPrd", nominalParts);
+    values.set("SCntGodLot", nominalBoxParts);
+    if (expectedCycleTime > 0) {
+        const CycleLimits limits = cycleLimits(expectedCycleTime, 1.05, 0.95, "");
+        if (limits.highChanged)
+            values.set("SHLCycT", limits.high);
+        if (limits.lowChanged)
+            values.set("SLLCycT", limits.low);
+    }
+    values.setText("MoldIDCode", mouldId.toStdString());
+    values.set("RSMldCav", cavities);
+    if (s) {
+        const WriteGate::Result written = WriteGate::write(*s, values, clientWho(server, sessionId));
+        if (!written.ok)
+            return statusOf(written);
+    }
+
     // The property writes below carry the method's values, which are checked above.
     OpcUaServerContext* context = OpcUaServerContext::of(server);
     if (context)
         context->internalWrite = true;
 
     if (!jobName.isEmpty()) {
-        if (s)
-            s->setCString("OrderIDCode", jobName.toStdString());
         UA_Server_writeValue(server, node(6034), input[0]);
         logText("onMethodCalling JobName value=", jobName);
     }
@@ -372,54 +488,24 @@ UA_StatusCode setCyclicJobData(UA_Server* server, bool active, const UA_Variant*
     logText("onMethodCalling ProductionDatasetDescription value=", datasetDescription);
 
     if (!material.isEmpty()) {
-        if (s && s->getDescriptionPtr("SelResinType")) {
-            const Mivo::VariableDescr resin = s->getDescriptionCopy("SelResinType");
-            for (const auto& choice : resin.choices) {
-                const QString text = QString::fromStdString(choice.text);
-                if (text.contains(material.first())) {
-                    qDebug() << " founded " << text;
-                    s->setValue(resin.index, int(choice.number));
-                    break;
-                }
-            }
-        }
         if (!material.first().isEmpty())
             UA_Server_writeValue(server, node(6035), input[5]);
         OpcUa::setProductionLabel(QStringLiteral("material"), QStringLiteral("Material: ") + joinKeepingEmpty(material));
     }
     if (!productName.isEmpty()) {
-        if (s)
-            s->setCString("WhareName", joinKeepingEmpty(productName).toStdString());
         if (!productName.first().isEmpty())
             UA_Server_writeValue(server, node(6040), input[6]);
     }
     if (!productDescription.isEmpty()) {
-        if (s)
-            s->setCString("WhareIDCode", joinKeepingEmpty(productDescription).toStdString());
         if (!productDescription.first().isEmpty())
             UA_Server_writeValue(server, node(6037), input[7]);
     }
-    if (s) {
-        s->setValue("MSAlrPrdRch", !continueAtJobEnd);
-        s->setValue("SCntGodPrd", unsigned(nominalParts));
-        s->setValue("SCntGodLot", unsigned(nominalBoxParts));
-    }
     UA_Server_writeValue(server, node(6036), input[9]);
     UA_Server_writeValue(server, node(6097), input[10]);
-    if (expectedCycleTime > 0) {
-        const CycleLimits limits = cycleLimits(expectedCycleTime, 1.05, 0.95, "");
-        if (s && limits.highChanged)
-            s->setValue("SHLCycT", limits.high);
-        if (s && limits.lowChanged)
-            s->setValue("SLLCycT", limits.low);
+    if (expectedCycleTime > 0)
         UA_Server_writeValue(server, node(6095), input[11]);
-    }
-    if (s)
-        s->setCString("MoldIDCode", mouldId.toStdString());
     if (!mouldId.isEmpty())
         UA_Server_writeValue(server, node(6096), input[12]);
-    if (s)
-        s->setValue("RSMldCav", unsigned(cavities));
     UA_Server_writeValue(server, node(6098), input[13]);
     if (context)
         context->internalWrite = false;
@@ -690,37 +776,16 @@ void afterWriteTime(UA_Server*, const UA_NodeId*, void*, const UA_NodeId* nodeId
     if (!s)
         return;
 
+    // The controller's values went through the write gate before (storeClientValue).
     if (v.type->typeKind == UA_DATATYPEKIND_UINT64) {
-        const UA_UInt64 value = *static_cast<const UA_UInt64*>(v.data);
-        if (id == 6036)
-            s->setValue("SCntGodPrd", unsigned(quint32(value)));
-        else if (id == 6097)
-            s->setValue("SCntGodLot", unsigned(quint32(value)));
-        else
-            return;
-        qDebug() << "afterWriteTime:" << value << " nodeid=" << id;
+        if (id == 6036 || id == 6097)
+            qDebug() << "afterWriteTime:" << *static_cast<const UA_UInt64*>(v.data) << " nodeid=" << id;
     } else if (v.type->typeKind == UA_DATATYPEKIND_UINT32) {
-        if (id != 6098)
-            return;
-        const UA_UInt32 value = *static_cast<const UA_UInt32*>(v.data);
-        s->setValue("RSMldCav", unsigned(value));
-        qDebug() << "afterWriteTime:" << value << " nodeid=" << id;
+        if (id == 6098)
+            qDebug() << "afterWriteTime:" << *static_cast<const UA_UInt32*>(v.data) << " nodeid=" << id;
     } else if (v.type->typeKind == UA_DATATYPEKIND_BOOLEAN) {
-        if (id != 6031)
-            return;
-        const bool value = *static_cast<const UA_Boolean*>(v.data);
-        s->setValue("MSAlrPrdRch", !value);
-        qDebug() << "afterWriteTime:" << value << " nodeid=" << id;
-    } else if (v.type->typeKind == UA_DATATYPEKIND_DOUBLE) {
-        if (id != 6095)
-            return;
-        const double value = *static_cast<const UA_Double*>(v.data);
-        const QString tail = QStringLiteral(" nodeid= %1").arg(id);
-        const CycleLimits limits = cycleLimits(value, 1.05, 0.95, qPrintable(tail));
-        if (limits.highChanged)
-            s->setValue("SHLCycT", limits.high);
-        if (limits.lowChanged)
-            s->setValue("SLLCycT", limits.low);
+        if (id == 6031)
+            qDebug() << "afterWriteTime:" << bool(*static_cast<const UA_Boolean*>(v.data)) << " nodeid=" << id;
     } else if (v.type->typeKind == UA_DATATYPEKIND_STRING) {
         const auto* str = static_cast<const UA_String*>(v.data);
         if (!str->data || str->length == 0)
@@ -733,14 +798,8 @@ void afterWriteTime(UA_Server*, const UA_NodeId*, void*, const UA_NodeId* nodeId
         case 6033:
             OpcUa::setProductionLabel(QStringLiteral("lotIDCode"), text);
             break;
-        case 6034:
-            s->setCString("OrderIDCode", text.toStdString());
-            break;
         case 6035:
             OpcUa::setProductionLabel(QStringLiteral("material"), QStringLiteral("Material: ") + text);
-            break;
-        case 6037:
-            s->setCString("WhareIDCode", text.toStdString());
             break;
         case 6038:
             OpcUa::setProductionLabel(QStringLiteral("productionDatasetDescription"),
@@ -749,16 +808,10 @@ void afterWriteTime(UA_Server*, const UA_NodeId*, void*, const UA_NodeId* nodeId
         case 6039:
             OpcUa::setCurrentMould(text);
             break;
-        case 6040:
-            s->setCString("WhareName", text.toStdString());
-            break;
-        case 6096:
-            s->setCString("MoldIDCode", text.toStdString());
-            break;
         default:
             break;
         }
-        qDebug() << "afterWriteTime:" << text << " nodeid=" << id << " data=" << text
+        qDebug() << "afterWriteTime:" << logged(text) << " nodeid=" << id
                  << " method_active=" << PanelState::method_active.load();
     }
 }
@@ -775,12 +828,12 @@ UA_StatusCode onResetJobCounters(UA_Server* server, const UA_NodeId* sessionId, 
     switch (methodId->identifier.numeric) {
     case 7009:
         if (s)
-            s->setValue("HMI_ReqPrdRes", 1);
+            WriteGate::signal(*s, "HMI_ReqPrdRes", 1);
         qDebug() << "ResetJobCounter request";
         return UA_STATUSCODE_GOOD;
     case 7011:
         if (s)
-            s->setValue("AlrPr2_X0F", true);
+            WriteGate::signal(*s, "AlrPr2_X0F", 1);
         qDebug() << "StopAtEndCycle request setting semiautomatic state";
         return UA_STATUSCODE_GOOD;
     case 7001: {
@@ -848,7 +901,7 @@ UA_StatusCode onMethodCalling(UA_Server* server, const UA_NodeId* sessionId, voi
         const bool active = id == 7006;
         PanelState::method_active = active;
         qDebug() << "onMethodCalling begin methodID=" << id << " method_active=" << active;
-        const UA_StatusCode rc = setCyclicJobData(server, active, input);
+        const UA_StatusCode rc = setCyclicJobData(server, sessionId, active, input);
         PanelState::method_active = false;
         qDebug() << "onMethodCalling end methodID=" << id << " argnum=" << 13 << " method_active=" << false;
         return rc;
@@ -906,14 +959,23 @@ UA_StatusCode writeJobProperty(UA_Server* server, const UA_NodeId* sessionId, vo
     } else {
         rc = UA_Variant_copy(&data->value, &next);
     }
-    // The panel's own writes carry the store's values; a client's are checked first.
-    if (rc == UA_STATUSCODE_GOOD && !context->internalWrite)
+    // The panel's own writes carry the store's values and go no further; a client's are
+    // checked and written to the controller through the write gate first: a refusal leaves
+    // the node as it was.
+    const bool client = !context->internalWrite;
+    if (rc == UA_STATUSCODE_GOOD && client)
         rc = checkClientValue(id, next);
+    if (rc == UA_STATUSCODE_GOOD && client && !PanelState::method_active.load())
+        rc = storeClientValue(server, sessionId, id, next);
     if (rc != UA_STATUSCODE_GOOD) {
         UA_Variant_clear(&next);
         return rc;
     }
     context->setHeldValue(id, next);
+    if (!client) {
+        UA_Variant_clear(&next);
+        return UA_STATUSCODE_GOOD;
+    }
     UA_DataValue written;
     UA_DataValue_init(&written);
     written.value = next;
@@ -922,3 +984,67 @@ UA_StatusCode writeJobProperty(UA_Server* server, const UA_NodeId* sessionId, vo
     UA_DataValue_clear(&written);
     return UA_STATUSCODE_GOOD;
 }
+
+namespace {
+
+UA_StatusCode storeClientValue(UA_Server* server, const UA_NodeId* sessionId, UA_UInt32 id, const UA_Variant& v)
+{
+    auto s = store();
+    if (!s || !v.type || !v.data)
+        return UA_STATUSCODE_GOOD;
+    if (!UA_Variant_isScalar(&v) && (v.arrayLength == 0 || v.data == UA_EMPTY_ARRAY_SENTINEL))
+        return UA_STATUSCODE_GOOD;
+    WriteGate::Batch batch;
+    switch (v.type->typeKind) {
+    case UA_DATATYPEKIND_UINT64: {
+        const UA_UInt64 value = *static_cast<const UA_UInt64*>(v.data);
+        if (id == 6036)
+            batch.set("SCntGodPrd", quint32(value));
+        else if (id == 6097)
+            batch.set("SCntGodLot", quint32(value));
+        break;
+    }
+    case UA_DATATYPEKIND_UINT32:
+        if (id == 6098)
+            batch.set("RSMldCav", *static_cast<const UA_UInt32*>(v.data));
+        break;
+    case UA_DATATYPEKIND_BOOLEAN:
+        if (id == 6031)
+            batch.set("MSAlrPrdRch", *static_cast<const UA_Boolean*>(v.data) ? 0 : 1);
+        break;
+    case UA_DATATYPEKIND_DOUBLE:
+        // The cycle-time limits change only by a client's ExpectedCycleTime.
+        if (id == 6095) {
+            const double value = *static_cast<const UA_Double*>(v.data);
+            const CycleLimits limits = cycleLimits(value, 1.05, 0.95, qPrintable(QStringLiteral(" nodeid= %1").arg(id)));
+            if (limits.highChanged)
+                batch.set("SHLCycT", limits.high);
+            if (limits.lowChanged)
+                batch.set("SLLCycT", limits.low);
+        }
+        break;
+    case UA_DATATYPEKIND_STRING: {
+        const auto* str = static_cast<const UA_String*>(v.data);
+        if (!str->data || str->length == 0)
+            break;
+        const std::string text = uaText(*str).toStdString();
+        if (id == 6034)
+            batch.setText("OrderIDCode", text);
+        else if (id == 6037)
+            batch.setText("WhareIDCode", text);
+        else if (id == 6040)
+            batch.setText("WhareName", text);
+        else if (id == 6096)
+            batch.setText("MoldIDCode", text);
+        break;
+    }
+    default:
+        break;
+    }
+    if (batch.isEmpty())
+        return UA_STATUSCODE_GOOD;
+    const WriteGate::Result r = WriteGate::write(*s, batch, clientWho(server, sessionId));
+    return r.ok ? UA_STATUSCODE_GOOD : statusOf(r);
+}
+
+} // namespace

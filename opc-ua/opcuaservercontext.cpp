@@ -15,6 +15,8 @@ OpcUaServerContext::~OpcUaServerContext()
 {
     for (auto& s : m_sessions)
         UA_NodeId_clear(&s.first);
+    for (auto& s : m_sessionUsers)
+        UA_NodeId_clear(&s.first);
     for (auto& h : m_held)
         UA_Variant_clear(&h.second);
 }
@@ -37,8 +39,45 @@ void OpcUaServerContext::setSessionLevel(const UA_NodeId& session, int level)
     m_sessions.emplace_back(copy, level);
 }
 
+void OpcUaServerContext::setSessionUser(const UA_NodeId& session, const QString& user)
+{
+    for (auto& s : m_sessionUsers) {
+        if (UA_NodeId_equal(&s.first, &session)) {
+            s.second = user;
+            return;
+        }
+    }
+    UA_NodeId copy;
+    UA_NodeId_copy(&session, &copy);
+    m_sessionUsers.emplace_back(copy, user);
+}
+
+QString OpcUaServerContext::sessionUser(const UA_NodeId* session) const
+{
+    if (session)
+        for (const auto& s : m_sessionUsers)
+            if (UA_NodeId_equal(&s.first, session))
+                return s.second;
+    return QString();
+}
+
+int OpcUaServerContext::sessionLevel(const UA_NodeId* session) const
+{
+    if (session)
+        for (const auto& s : m_sessions)
+            if (UA_NodeId_equal(&s.first, session))
+                return s.second;
+    return -1;
+}
+
 void OpcUaServerContext::forgetSession(const UA_NodeId& session)
 {
+    const auto user = std::find_if(m_sessionUsers.begin(), m_sessionUsers.end(),
+                                   [&session](const auto& s) { return UA_NodeId_equal(&s.first, &session); });
+    if (user != m_sessionUsers.end()) {
+        UA_NodeId_clear(&user->first);
+        m_sessionUsers.erase(user);
+    }
     auto it = std::find_if(m_sessions.begin(), m_sessions.end(),
                            [&session](const auto& s) { return UA_NodeId_equal(&s.first, &session); });
     if (it == m_sessions.end())

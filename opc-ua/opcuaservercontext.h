@@ -34,6 +34,10 @@ public:
     bool isClientSession(const UA_NodeId* session) const;
     // A client session of a user of at least writeLevel.
     bool mayChange(const UA_NodeId* session) const;
+    // The user name and level of a client session ("" and -1 for anonymous or unknown).
+    void setSessionUser(const UA_NodeId& session, const QString& user);
+    QString sessionUser(const UA_NodeId* session) const;
+    int sessionLevel(const UA_NodeId* session) const;
 
     // Instance nodes (namespace 5) whose write reaches the panel, and methods with behaviour;
     // filled when the callbacks are registered.
@@ -55,10 +59,12 @@ public:
                                             const UA_ByteString*, const UA_NodeId*, const UA_ExtensionObject*,
                                             void**) = nullptr;
     void (*defaultCloseSession)(UA_Server*, UA_AccessControl*, const UA_NodeId*, void*) = nullptr;
-    // Level of the user the login callback has just accepted.
+    // Level and name of the user the login callback has just accepted.
     int acceptedLevel = -1;
+    QString acceptedUser;
 
 private:
     std::vector<std::pair<UA_NodeId, int>> m_sessions;
+    std::vector<std::pair<UA_NodeId, QString>> m_sessionUsers;
     std::map<UA_UInt32, UA_Variant> m_held;
 };

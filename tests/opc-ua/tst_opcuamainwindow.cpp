@@ -39,6 +39,7 @@ private slots:
         QVERIFY(PressconTest::PageHarness::waitUntil([this] { return QFile::exists(f.harness->filePath(".mb_bzds")); },
                                                      60000));
         QVERIFY(f.w->dataStore->userManager().addUser(Mivo::User("mes", "mes-pw", 3)));
+        f.signIn(QStringLiteral("anna"), 2);
         UaClient::Security s;
         QVERIFY(UaClient::makeCertificate(s.certificate, s.key));
         QVERIFY(QDir(f.harness->dir()).mkpath("opcua/trusted"));

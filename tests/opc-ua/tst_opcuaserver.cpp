@@ -8,6 +8,7 @@
 #include "datastore.h"
 #include "machineidentity.h"
 #include "pageharness.h"
+#include "plcsimserver.h"
 #include "processvalues.h"
 #include "recordingprocesslauncher.h"
 #include "shellsettings.h"
@@ -46,7 +47,7 @@ using PressconTest::PageHarness;
 namespace {
 
 const QString kDb = QStringLiteral("connection plc host=@PLC_HOST@ port=@PLC_PORT@\n") + optionsPageVariables() + R"(
-var RSMldCav int default=-1
+var RSMldCav int default=-1 remote=plc addr=120
 var SCntGodPrd int default=-1
 var SCntGodLot int default=100 min=0 max=9999999
 var RvPrdPcsG int default=3
@@ -634,6 +635,11 @@ private slots:
         QCOMPARE(cstr(store, ("OrderIDCode")), QString("J-77"));
         QCOMPARE(client->write<UA_UInt64>(ns5(6036), 5000000ull, UA_TYPES_UINT64), UA_STATUSCODE_GOOD);
         QCOMPARE(store->getValueAsInt("SCntGodPrd"), 5000000);
+        // Through the write gate: one history line under the client's user.
+        const QStringList parts = PageHarness::historyLinesOf(QStringLiteral("SCntGodPrd"));
+        QVERIFY(!parts.isEmpty());
+        QCOMPARE(parts.last().split('\t').value(1), QStringLiteral("mes (OPC UA)"));
+        QCOMPARE(parts.last().split('\t').value(5), QStringLiteral("5000000"));
         QCOMPARE(client->value(ns5(6036)).toULongLong(), quint64(5000000));
         QCOMPARE(client->write<UA_UInt32>(ns5(6098), 8, UA_TYPES_UINT32), UA_STATUSCODE_GOOD);
         QCOMPARE(store->getValueAsInt("RSMldCav"), 8);
@@ -677,6 +683,7 @@ private slots:
         QTest::newRow("cycle time +Inf") << 6095 << QVariant(inf);
         QTest::newRow("cycle time -Inf") << 6095 << QVariant(-inf);
         QTest::newRow("cycle time negative") << 6095 << QVariant(-1000.0);
+        QTest::newRow("cycle time 0") << 6095 << QVariant(0.0);
         QTest::newRow("cycle time above the limits' maximum") << 6095 << QVariant(1.0e9);
         QTest::newRow("parts above 32 bits") << 6036 << QVariant(quint64(5000000000ull));
         QTest::newRow("box parts above the maximum") << 6097 << QVariant(quint64(10000000ull));
@@ -752,6 +759,62 @@ private slots:
         QCOMPARE(store->getValueAsInt("SCntGodPrd"), nominal);
         QCOMPARE(client->value(ns5(6034)), node);
         QVERIFY(QDir(m_jobs.path()).entryList({"REFUSED*"}, QDir::Files).isEmpty());
+    }
+
+    // A text longer than the controller's variable is refused, never cut, and a client's long
+    // text is not logged whole.
+    void longTextsRefused()
+    {
+        auto store = h->store();
+        QStringList log;
+        static QStringList* capture = nullptr;
+        capture = &log;
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+            if (capture)
+                capture->append(m);
+        });
+        const QString order = cstr(store, "OrderIDCode");
+        const QVariant node = client->value(ns5(6034));
+        const QString huge(1024 * 1024, QChar('J'));
+        QCOMPARE(client->writeString(ns5(6034), huge), UA_STATUSCODE_BADOUTOFRANGE);
+        // One byte more than the 63 the controller's 64-byte string holds.
+        QCOMPARE(client->writeString(ns5(6096), QString(64, QChar('M'))), UA_STATUSCODE_BADOUTOFRANGE);
+        QCOMPARE(client->writeString(ns5(6096), QString(63, QChar('M'))), UA_STATUSCODE_GOOD);
+        QCOMPARE(cstr(store, "MoldIDCode"), QString(63, QChar('M')));
+        Job j{huge, "D", "C", "R", "PD", {"PP"}, {"X"}, {"Y"}, false, 10, 10, 20000.0, "M", 2};
+        auto args = jobArgs(j);
+        QCOMPARE(client->call(ns5(5015), ns5(7006), args), UA_STATUSCODE_BADOUTOFRANGE);
+        clearArgs(args);
+        // A long customer name (a label, no controller variable) is taken but logged short.
+        QCOMPARE(client->writeString(ns5(6032), QString(5000, QChar('C'))), UA_STATUSCODE_GOOD);
+        QTRY_COMPARE(productionLabel("customerName")->text().size(), 5000);
+        qInstallMessageHandler(previous);
+        capture = nullptr;
+        QCOMPARE(cstr(store, "OrderIDCode"), order);
+        QCOMPARE(client->value(ns5(6034)), node);
+        for (const QString& line : log)
+            QVERIFY2(line.size() < 2000, qPrintable(line.left(200)));
+    }
+
+    // While the link to the controller is down a client's write is refused: neither the node
+    // nor the store changes, and no history line is written.
+    void writesRefusedWhileTheLinkIsDown()
+    {
+        auto store = h->store();
+        h->controller()->setMode(ControllerSim::PlcSimServer::Mode::Drop);
+        QVERIFY(PageHarness::waitUntil([&] { return !store->isOnline(); }, 10000));
+        const int cavities = store->getValueAsInt("RSMldCav");
+        const QVariant node = client->value(ns5(6098));
+        const int lines = PageHarness::historyLines().size();
+        QCOMPARE(client->write<UA_UInt32>(ns5(6098), UA_UInt32(cavities + 1), UA_TYPES_UINT32),
+                 UA_STATUSCODE_BADNOCOMMUNICATION);
+        QCOMPARE(store->getValueAsInt("RSMldCav"), cavities);
+        QCOMPARE(client->value(ns5(6098)), node);
+        QCOMPARE(PageHarness::historyLines().size(), lines);
+        h->controller()->setMode(ControllerSim::PlcSimServer::Mode::Serve);
+        QVERIFY(h->waitOnline(10000));
+        QCOMPARE(client->write<UA_UInt32>(ns5(6098), UA_UInt32(cavities + 1), UA_TYPES_UINT32), UA_STATUSCODE_GOOD);
+        QTRY_COMPARE(h->controllerInt("RSMldCav"), cavities + 1);
     }
 
     void resetAndStopMethods()
@@ -985,10 +1048,12 @@ private slots:
                 static_cast<TextSlot>(&formCtrlSOptions::update_UA_var));
         connect(this, &TestOpcUaServer::recipeChanged, page, static_cast<TextSlot>(&formCtrlSOptions::update_UA_var));
 
-        // The slots hand the writes to the server thread: the values arrive shortly after.
+        // The slots hand the writes to the server thread: the values arrive shortly after. The
+        // panel's own values go no further than the nodes (nothing comes back to the store).
+        const int parts = h->store()->getValueAsInt("SCntGodPrd");
         emit prodField->integerVariableValueChanged(5000);
         QTRY_COMPARE(client->value(ns5(6036)).toULongLong(), quint64(5000));
-        QCOMPARE(h->store()->getValueAsInt("SCntGodPrd"), 5000);
+        QCOMPARE(h->store()->getValueAsInt("SCntGodPrd"), parts);
         emit cavField->integerVariableValueChanged(4);
         QTRY_COMPARE(client->value(ns5(6098)).toULongLong(), quint64(4));
         // The mean of 10.500 s and 9.500 s, in ms; the limits stay as they are.
@@ -996,19 +1061,20 @@ private slots:
         QTRY_COMPARE(client->value(ns5(6095)).toDouble(), 10000.0);
         QCOMPARE(h->store()->getValueAsInt("SHLCycT"), 10500);
         QCOMPARE(h->store()->getValueAsInt("SLLCycT"), 9500);
-        // A high limit raised to 12 s pushes 10750 ms, which sets both limits around it.
+        // A high limit raised to 12 s pushes 10750 ms; the server leaves both limits as the
+        // panel has them (only a client's ExpectedCycleTime sets them).
         h->store()->setValue("SHLCycT", 12000);
         emit highField->integerVariableValueChanged(12000);
         QTRY_COMPARE(client->value(ns5(6095)).toDouble(), 10750.0);
-        QTRY_COMPARE(h->store()->getValueAsInt("SHLCycT"), 11288);
-        QCOMPARE(h->store()->getValueAsInt("SLLCycT"), 10212);
+        QTest::qWait(300);
+        QCOMPARE(h->store()->getValueAsInt("SHLCycT"), 12000);
+        QCOMPARE(h->store()->getValueAsInt("SLLCycT"), 9500);
 
         const QString longCode(120, QChar('x'));
         emit order->stringVariableValueChanged(longCode);
         QTRY_COMPARE(client->value(ns5(6034)).toStringList(), QStringList{QString(99, QChar('x'))});
         emit recipeChanged("ABC");
         QTRY_COMPARE(client->value(ns5(6039)).toStringList(), QStringList{"ABC"});
-        QTRY_COMPARE(PanelState::currentMould, QString("ABC"));
     }
 
     void jobListRequestRaisesOneEvent()
