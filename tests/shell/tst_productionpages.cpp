@@ -108,7 +108,7 @@ private slots:
         };
         QVERIFY2(f.setUp(), qPrintable(f.error));
         w = f.w;
-        currentAccessLevel = 3;
+        f.signIn(QStringLiteral("anna"), 3);
         statusFlags = 0;
     }
 
@@ -158,10 +158,13 @@ private slots:
         QCOMPARE(production->machineState, 5);
         QCOMPARE(w->dataStore->getValueAsInt("RStatVexo"), 5);
         QTRY_COMPARE(f.harness->controllerInt("RStatVexo"), 5);
-        // The correction panel asks; the counters stay until the operator confirms.
+        // The correction panel shows the counted pieces; the counters stay until the operator
+        // confirms.
         QVERIFY(production->findChild<QFrame*>(QStringLiteral("frameConferma"))->isVisible());
         QCOMPARE(w->dataStore->getValueAsInt("RvPrdPcsG"), 120);
         QCOMPARE(w->dataStore->getValueAsInt("RvPrdPcsW"), 4);
+        QCOMPARE(w->dataStore->getValueAsInt("RealGood"), 120);
+        QCOMPARE(w->dataStore->getValueAsInt("RealTrash"), 4);
         // The panel slid open for the picture.
         production->findChild<QPushButton*>(QStringLiteral("pbShowPanel"))->click();
         QTRY_COMPARE(production->clavoraPanel->x(), 1);

@@ -2,9 +2,10 @@
 // controller stand-in as the panel runs: the operator's new mould-open position on the mould
 // page moves the ejector's forward positions beyond it; the operator's mode choice on the
 // heating screen converts the zone's set value, a mode from the controller does not; a recipe
-// loaded through the recipes page changes only what it holds; the maximum temperature clamps
-// the set temperatures while the heater set-up page is hidden. The controller's value is
-// checked before and after, and every write a page made has its history line.
+// loaded through the recipes page changes only what it holds, once the operator agreed to
+// what it lacks; the operator's maximum temperature clamps the set temperatures while the
+// heater set-up page is hidden, one from the controller does not. The controller's value is
+// checked before and after, and every write has its history line.
 #include "mainwindowfixture.h"
 
 #include "formthermoset.h"
@@ -68,6 +69,7 @@ private slots:
     {
         QVERIFY2(f.setUp(), qPrintable(f.error));
         w = f.w;
+        f.signIn(QStringLiteral("anna"), 2);
     }
 
     void cleanupTestCase() { f.tearDown(); }
@@ -96,7 +98,7 @@ private slots:
         const QStringList guard = PageHarness::historyLinesOf(QStringLiteral("PosEjFw"));
         QCOMPARE(guard.size(), 1);
         QCOMPARE(guard.first().split('\t').mid(1),
-                 (QStringList{"system", "PosEjFw", "Ejector forward end position", "280.00", "249.99"}));
+                 (QStringList{"anna (derived)", "PosEjFw", "Ejector forward end position", "280.00", "249.99"}));
         QTRY_COMPARE(PageHarness::historyLinesOf(QStringLiteral("PosClOp")).size(), 1);
 
         // The same positions from the controller are the machine's own.
@@ -133,8 +135,21 @@ private slots:
         const QStringList lines = PageHarness::historyLinesOf(QStringLiteral("RTSETZ1"));
         QCOMPARE(lines.size(), 1);
         QCOMPARE(lines.first().split('\t').mid(4), (QStringList{"200.0", "20.0"}));
-        // The mode choice itself is in the change log of the main window's combo boxes only
-        // when the box had the focus; the conversion is there in any case.
+        // The mode choice itself is in the change log too, whether the box had the focus or not.
+        const QStringList mode = PageHarness::historyLinesOf(QStringLiteral("RSMTEZ1"));
+        QCOMPARE(mode.size(), 1);
+        QCOMPARE(mode.first().split('\t').mid(1), (QStringList{"anna", "RSMTEZ1", "Control mode zone 1", "Auto", "Out %"}));
+
+        // A second switch after the box lost the focus still converts (the focus tracking
+        // leaves the page's own connections alone).
+        w->myClearFocus();
+        w->showTime();
+        PageHarness::choose(zone1, 1);
+        QTRY_COMPARE(f.harness->controllerInt("RTSETZ1"), 2000);
+        PageHarness::choose(zone1, 3);
+        QCOMPARE(store("RTSETZ1"), 200);
+        QTRY_COMPARE(f.harness->controllerInt("RTSETZ1"), 200);
+        QCOMPARE(PageHarness::historyLinesOf(QStringLiteral("RTSETZ1")).size(), 3);
     }
 
     void recipeLoadChangesOnlyWhatItHolds()
@@ -147,12 +162,22 @@ private slots:
         QVERIFY(recipe.open(QIODevice::WriteOnly));
         recipe.write("# presscon recipe 2\ntype=MOULD\nPosEjFw=30000\nRSMTEZ2=3\nRTSETZ2=2000\n# end 3\n");
         recipe.close();
-        const QStringList before = PageHarness::historyLines();
+        const int before = PageHarness::historyLines().size();
 
         auto* recipes = static_cast<Recipes*>(w->recipesPage);
         recipes->findChild<QLineEdit*>(QStringLiteral("recipeName"))->setText(QStringLiteral("T1"));
         QCOMPARE(recipes->findChild<QComboBox*>(QStringLiteral("recipeType"))->currentText(), QStringLiteral("MOULD"));
-        QVERIFY(recipes->loadRecipeByName(QStringLiteral("T1")));
+        // A job's load takes no partial recipe.
+        QVERIFY(!recipes->loadRecipeByName(QStringLiteral("T1")));
+        QCOMPARE(f.harness->controllerInt("PosEjFw"), 20000);
+        // The operator loads it, agreeing to what it lacks.
+        f.boxes->clear();
+        f.boxes->answer = QMessageBox::Yes;
+        QVERIFY(QMetaObject::invokeMethod(recipes, "recipeLoading"));
+        f.boxes->answer = QMessageBox::Ok;
+        QVERIFY(f.boxes->boxes.size() >= 2);
+        QVERIFY2(f.boxes->boxes.at(1).text.contains(QStringLiteral("values are missing")),
+                 qPrintable(f.boxes->boxes.at(1).text));
 
         // A forward position beyond the mould-open position and a set value in percent mode
         // stay as the recipe has them, in the store and in the controller.
@@ -165,7 +190,15 @@ private slots:
         QCOMPARE(f.harness->controllerInt("PosEjFw"), 30000);
         QCOMPARE(f.harness->controllerInt("RTSETZ2"), 2000);
         QCOMPARE(w->findChild<Thermoreg*>()->findChild<QLabel*>(QStringLiteral("lbUnit2"))->text(), QStringLiteral("%"));
-        QCOMPARE(PageHarness::historyLines(), before);
+        // One line per value the recipe changed (and the mould's name), nothing derived.
+        const QStringList lines = PageHarness::historyLines().mid(before);
+        QStringList names;
+        for (const QString& line : lines) {
+            QCOMPARE(line.split('\t').value(1), QStringLiteral("anna (recipe)"));
+            names << line.split('\t').value(2);
+        }
+        names.sort();
+        QCOMPARE(names, (QStringList{"MoldIDCode", "PosEjFw", "RSMTEZ2", "RTSETZ2"}));
     }
 
     void maximumTemperatureClampsWithTheSetUpPageHidden()
@@ -177,7 +210,18 @@ private slots:
         setController("RSMTEZ3", 1);
         setController("RTSETZ3", 2200);
         setController("RTSETZ9", 2200);
-        setController("RMAXTEM", 2100);
+        // A maximum from the controller is the machine's: nothing is clamped.
+        setController("RMAXTEM", 2150);
+        QTest::qWait(200);
+        QCOMPARE(f.harness->controllerInt("RTSETZ3"), 2200);
+        QCOMPARE(f.harness->controllerInt("RTSETZ9"), 2200);
+        QVERIFY(PageHarness::historyLinesOf(QStringLiteral("RTSETZ9")).isEmpty());
+
+        // The operator's maximum on the heating screen clamps the set temperatures above it.
+        Mivo::Widgets::EditInteger* maxField = fieldOf(w->findChild<Thermoreg*>(), QStringLiteral("RMAXTEM"));
+        QVERIFY(maxField && maxField->isVisible());
+        QVERIFY(enterOnKeypad(maxField, QStringLiteral("210")));
+        QCOMPARE(store("RMAXTEM"), 2100);
         QCOMPARE(store("RTSETZ3"), 2100);
         QCOMPARE(store("RTSETZ9"), 2100);
         QTRY_COMPARE(f.harness->controllerInt("RTSETZ3"), 2100);
@@ -185,7 +229,7 @@ private slots:
         const QStringList lines = PageHarness::historyLinesOf(QStringLiteral("RTSETZ9"));
         QCOMPARE(lines.size(), 1);
         QCOMPARE(lines.first().split('\t').mid(1),
-                 (QStringList{"system", "RTSETZ9", "Set temperature zone 9", "220.0", "210.0"}));
+                 (QStringList{"anna (derived)", "RTSETZ9", "Set temperature zone 9", "220.0", "210.0"}));
         QVERIFY(!PageHarness::saveScreen(w, QStringLiteral("setpoints_heating")).isEmpty());
     }
 };
