@@ -536,7 +536,9 @@ void formGeneral::fillPageStacks()
 void formGeneral::presentPages()
 {
     // Pages and tabs larger than the area that shows them scroll inside it; the others
-    // keep their look (no scroll bar shows where everything fits).
+    // keep their look. The scroll area is made when a page is shown (or its area changes
+    // size) and its widgets reach beyond its area: pages that fit never get one, and no
+    // start-up tick carries them all.
     const QVector<QWidget*>* lists[3] = {&topPages, &middlePages, &bottomPages};
     for (const QVector<QWidget*>* list : lists) {
         for (QWidget* page : *list) {
@@ -546,10 +548,10 @@ void formGeneral::presentPages()
             if (auto* tabs = qobject_cast<QTabWidget*>(page))
                 tabWidgets.prepend(tabs);
             else
-                PageScroller::install(page);
+                PageScroller::watch(page);
             for (QTabWidget* tabs : tabWidgets)
                 for (int i = 0; i < tabs->count(); ++i)
-                    PageScroller::install(tabs->widget(i));
+                    PageScroller::watch(tabs->widget(i));
         }
     }
     // Tab titles read as written ("Speed & Pressure Core").

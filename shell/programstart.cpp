@@ -56,6 +56,15 @@ QString readTextValue(const QString& path, const QString& whenEmpty, const QStri
     return line.isEmpty() ? whenEmpty : line;
 }
 
+// Without TZ the C library looks at /etc/localtime again at every local-time conversion (many
+// a second: clocks, history lines, logs). Naming the zone file once keeps the zone it read
+// first; a zone changed on the system is taken at the next start. Set before any thread.
+void keepTimeZone()
+{
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+}
+
 } // namespace
 
 void ProgramStart::prepareApplication()
@@ -65,6 +74,7 @@ void ProgramStart::prepareApplication()
     // from staying resident in an arena of its own.
     mallopt(M_ARENA_MAX, 2);
 #endif
+    keepTimeZone();
     QApplication::setDesktopSettingsAware(false);
     PanelLook::substituteFonts();
     QApplication::setFont(PanelLook::applicationFont());

@@ -8,8 +8,9 @@
 
 class ProgramStart {
 public:
-    // Before the application object exists: ignore the desktop's font and palette, map
-    // the forms' missing font families and set the application font "Ubuntu" 9 pt.
+    // Before the application object exists: keep the time zone read once (TZ), ignore the
+    // desktop's font and palette, map the forms' missing font families and set the
+    // application font "Ubuntu" 9 pt.
     static void prepareApplication();
     // After the application object exists: log style and font, then the panel's look
     // (PanelLook): the font again, the widget style Fusion and the style sheet.
