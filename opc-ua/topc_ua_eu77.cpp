@@ -122,51 +122,45 @@ void releasePort(quint16 port)
 
 // The listening socket is made without address reuse, so that a port another server holds
 // is never shared. Connections that an earlier server closed keep the port for a while
-// (TIME_WAIT): wait for them, as long as no server answers on the port. A port that a
-// server holds is left to the start-up, which then fails.
-void waitForPort(const QString& host, quint16 port, const std::atomic<bool>& running)
+// (TIME_WAIT): when nothing but those holds the port (it cannot be bound and no server
+// answers on it), the new server takes it over them (address reuse, which on Linux never
+// lets a second server listen on a port). A port that a server holds is left to the
+// start-up, which then fails.
+bool onlyClosedConnectionsHold(const QString& host, quint16 port)
 {
     QHostAddress address = host.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4) : QHostAddress(host);
     if (address.isNull())
-        return; // a host name: the start-up finds out
+        return false; // a host name: the start-up finds out
     const QHostAddress probeTarget = host.isEmpty() ? QHostAddress(QHostAddress::LocalHost) : address;
-    QElapsedTimer waited;
-    waited.start();
-    bool told = false;
-    while (running && waited.elapsed() < 90000) {
-        const bool ipv6 = address.protocol() == QAbstractSocket::IPv6Protocol;
-        const int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return;
-        int rc = -1;
-        if (ipv6) {
-            sockaddr_in6 a{};
-            a.sin6_family = AF_INET6;
-            a.sin6_port = htons(port);
-            const Q_IPV6ADDR bytes = address.toIPv6Address();
-            std::memcpy(&a.sin6_addr, &bytes, sizeof(bytes));
-            rc = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-        } else {
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(port);
-            a.sin_addr.s_addr = htonl(address.toIPv4Address());
-            rc = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-        }
-        const int error = errno;
-        ::close(fd);
-        if (rc == 0 || error != EADDRINUSE)
-            return;
-        QTcpSocket probe;
-        probe.connectToHost(probeTarget, port);
-        if (probe.waitForConnected(1000))
-            return;
-        if (!told) {
-            qDebug() << "OPC UA: waiting for port" << port << "to be released";
-            told = true;
-        }
-        QThread::msleep(250);
+    const bool ipv6 = address.protocol() == QAbstractSocket::IPv6Protocol;
+    const int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    int rc = -1;
+    if (ipv6) {
+        sockaddr_in6 a{};
+        a.sin6_family = AF_INET6;
+        a.sin6_port = htons(port);
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        std::memcpy(&a.sin6_addr, &bytes, sizeof(bytes));
+        rc = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    } else {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(address.toIPv4Address());
+        rc = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
     }
+    const int error = errno;
+    ::close(fd);
+    if (rc == 0 || error != EADDRINUSE)
+        return false;
+    QTcpSocket probe;
+    probe.connectToHost(probeTarget, port);
+    if (probe.waitForConnected(1000))
+        return false; // a server holds it
+    qDebug() << "OPC UA: port" << port << "is held by closed connections only; it is taken over them";
+    return true;
 }
 
 // Longest sleep of the server thread: the server's own housekeeping needs no more.
@@ -255,7 +249,7 @@ UA_Server* topc_ua_eu77::createServer()
         return nullptr;
     }
     // A port that another server holds is not taken over.
-    config.tcpReuseAddr = false;
+    config.tcpReuseAddr = m_reusePort;
     if (!options.listenHost.isEmpty()) {
         const QByteArray url = QStringLiteral("opc.tcp://%1:%2").arg(options.listenHost).arg(options.port).toUtf8();
         UA_Array_delete(config.serverUrls, config.serverUrlsSize, &UA_TYPES[UA_TYPES_STRING]);
@@ -330,7 +324,7 @@ void topc_ua_eu77::process()
         emit finished();
         return;
     }
-    waitForPort(options.listenHost, options.port, running);
+    m_reusePort = onlyClosedConnectionsHold(options.listenHost, options.port);
     server = createServer();
     if (!server) {
         releasePort(options.port);

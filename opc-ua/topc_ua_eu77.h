@@ -117,6 +117,7 @@ private:
     UA_Server* server = nullptr;
     std::atomic<bool>& running = m_slot->running;
     bool resultSent = false;
+    bool m_reusePort = false; // only connections closed earlier hold the port
 };
 
 // Creates the thread and the worker, hands over the texts and options and starts it.

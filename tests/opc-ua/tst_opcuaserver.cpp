@@ -1116,9 +1116,9 @@ private slots:
         page->on_pbStopOPC_released();
         page->on_pushButton_released();
         QVERIFY(page->worker());
-        // The new server waits for the old one to end and for the connections it closed to
-        // release the port (the kernel keeps them for a minute).
-        QVERIFY(waitServing(150000));
+        // The new server waits for the old one to end, and takes the port over the
+        // connections the old one closed (the kernel keeps them for a minute).
+        QVERIFY(waitServing(20000));
         QCOMPARE(eu77Log(), QString("Server OPC UA Status Good\n"));
         QVERIFY(stop->isVisible() && !start->isVisible());
         UaClient again;
