@@ -14,6 +14,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <ctime>
 #include <shared_mutex>
 #include <unordered_map>
 #include <cmath>
@@ -37,20 +38,22 @@ struct StoreNeeds {
             lastRead[i] = 0;
         }
     }
-    // Milliseconds since the store was made, plus 1 (0 stands for "never").
-    uint32_t now() const
+    // Milliseconds since the store was made, plus 1 (0 stands for "never"). The coarse clock
+    // (a few ms) is ample for a window of seconds, and cheap: the link asks it for every
+    // point in every pass.
+    static int64_t coarseMs()
     {
-        return static_cast<uint32_t>(
-                   std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - born)
-                       .count())
-            + 1;
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+        return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
     }
+    uint32_t now() const { return static_cast<uint32_t>(coarseMs() - born) + 1; }
 
     const std::size_t n;
     std::unique_ptr<std::atomic<int>[]> watch;        // need counts
     std::unique_ptr<std::atomic<uint32_t>[]> lastRead; // last read of the GUI thread's code
     std::atomic<int> windowMs{3000};
-    const std::chrono::steady_clock::time_point born = std::chrono::steady_clock::now();
+    const int64_t born = coarseMs();
 };
 
 std::shared_mutex g_needsMutex;
@@ -317,8 +320,12 @@ void DataStore::start()
             return PollRate::Skip;
         const std::size_t i = static_cast<std::size_t>(index);
         const PollRate rate = rateOf(*m_descrs[i], m_blockPos[i], *needs, i);
-        if (rate != PollRate::Skip)
-            m_genAtPoll[i] = m_writeGen[i].load();
+        if (rate != PollRate::Skip) {
+            // Asked for every point in every pass: stored only when it changed.
+            const uint32_t gen = m_writeGen[i].load();
+            if (m_genAtPoll[i].load(std::memory_order_relaxed) != gen)
+                m_genAtPoll[i] = gen;
+        }
         return rate;
     });
     m_connector.start();
