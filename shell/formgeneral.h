@@ -214,6 +214,10 @@ public:
     int heaterTempIndex = -1;   // store index of PVTeZ0; zones 1-4 follow it
     bool opcUaAutoStarted = false; // the OPC UA server was started once by the housekeeping
     int heaterSampleCount = 0;  // samples in the heater trend
+    // Samples the heater trend keeps and its graph shows: the last hour and a bit (a sample
+    // per refresh cycle of 1.1 s); older ones are dropped, so heating that stays on for
+    // weeks does not grow the lists.
+    static constexpr int kHeaterTrendWindow = 3600;
     bool heatingTrendOn = false; // heating went on, the heater trend is sampled
     QString assoDebugText;       // the heater-board scan line of the association page
     QPointer<QProcess> firefoxProcess;

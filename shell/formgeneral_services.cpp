@@ -26,6 +26,7 @@
 #include "updatearchives.h"
 #include "usbmedia.h"
 
+#include <algorithm>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
@@ -369,22 +370,26 @@ void formGeneral::slowGroup()
         languageChangeStep();
 }
 
-// One sample of the nozzle and zones 1-4 per refresh cycle while heating is on.
+// One sample of the nozzle and zones 1-4 per refresh cycle while heating is on; the lists
+// keep the last kHeaterTrendWindow samples (numbered from heating on).
 void formGeneral::heaterTrendSample()
 {
     if (!pageGraph || heaterTempIndex < 0)
         return;
     const int n = heaterSampleCount;
+    // Sample n goes at this position; the lists hold at most the window.
+    const auto keep = [n](std::vector<double>& list, double value) {
+        const size_t at = size_t(std::min(n, kHeaterTrendWindow - 1));
+        if (list.size() > at)
+            list.erase(list.begin(), list.begin() + std::ptrdiff_t(list.size() - at));
+        list.resize(at + 1);
+        list[at] = value;
+    };
     if (pageGraph->heaterTemperatures.size() < 5)
         pageGraph->heaterTemperatures.resize(5);
-    for (int k = 0; k < 5; ++k) {
-        const float value = dataStore->getValueAsFloat(heaterTempIndex + k) * 0.1f;
-        std::vector<double>& list = pageGraph->heaterTemperatures[k];
-        list.resize(n + 1);
-        list[n] = value;
-    }
-    pageGraph->heaterSampleNumbers.resize(n + 1);
-    pageGraph->heaterSampleNumbers[n] = n;
+    for (int k = 0; k < 5; ++k)
+        keep(pageGraph->heaterTemperatures[k], dataStore->getValueAsFloat(heaterTempIndex + k) * 0.1f);
+    keep(pageGraph->heaterSampleNumbers, n);
     heaterSampleCount = n + 1;
 }
 
