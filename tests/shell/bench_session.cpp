@@ -10,6 +10,7 @@
 //   bench_session [rounds]
 #include "formgeneral.h"
 #include "formuserlogin.h"
+#include "modalbox.h"
 #include "pageharness.h"
 #include "panelstate.h"
 #include "recordingprocesslauncher.h"
@@ -23,6 +24,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
@@ -163,6 +165,17 @@ int main(int argc, char* argv[])
 
     ShellTest::IsolatedSettings settings;
     ShellTest::BoxRecorder boxes;
+    // The operator who has just typed a new value confirms the question it raises (the
+    // piece history's size asks "Do you confirm the resize operation?"); other boxes are
+    // acknowledged.
+    int questions = 0;
+    ModalBox::setHandler([&questions](QMessageBox& box) {
+        if (box.standardButtons() & QMessageBox::Yes) {
+            ++questions;
+            return int(QMessageBox::Yes);
+        }
+        return int(QMessageBox::Ok);
+    });
     RecordingProcessLauncher launcher;
     PageHarness harness(ShellTest::dbFixture(), PageHarness::WithController);
     if (!harness.isReady()) {
@@ -189,7 +202,7 @@ int main(int argc, char* argv[])
 
     Heartbeat heartbeat;
     std::vector<double> enterToRegister;
-    int visits = 0, writes = 0, refused = 0, lastAddress = -1;
+    int visits = 0, tried = 0, writes = 0, refused = 0, lastAddress = -1;
     heartbeat.arm(true);
     for (int round = 0; round < rounds; ++round) {
         for (QWidget* page : pages) {
@@ -222,6 +235,7 @@ int main(int argc, char* argv[])
             auto* enter = w->keypad->findChild<QWidget*>(QStringLiteral("pbEnter"));
             QElapsedTimer t;
             t.start();
+            ++tried;
             PageHarness::click(enter);
             bool written = false;
             while (t.elapsed() < 2000) {
@@ -253,7 +267,12 @@ int main(int argc, char* argv[])
     bench(QStringLiteral("keypad Enter -> register written on plcsim, median"), ms(percentile(enterToRegister, 0.5)),
           QStringLiteral("< 100 ms"), QStringLiteral("raw libmodbus write, median ") + ms(raw));
     bench(QStringLiteral("keypad Enter -> register written on plcsim, max"), ms(percentile(enterToRegister, 1.0)),
-          QStringLiteral("< 200 ms"), QStringLiteral("%1 writes not seen within 2 s").arg(refused));
+          QStringLiteral("< 200 ms"),
+          QStringLiteral("%1 of %2 writes seen within 2 s (%3 not), %4 questions confirmed")
+              .arg(writes)
+              .arg(tried)
+              .arg(refused)
+              .arg(questions));
     delete w;
     return 0;
 }

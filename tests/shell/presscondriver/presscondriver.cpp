@@ -11,6 +11,11 @@
 //   load NAME            loads the mould recipe NAME on the recipe page
 //   paint                draws every page of every page stack and tab page once (hidden
 //                        ones too), so that each loads the pictures it shows
+//   startup              waits until every page is created (the sign-in fields open) and
+//                        reports "driver: startup loaded=<ms since 1970> longest-tick=<ms>
+//                        app=<ms since 1970>": when loading ended, the longest time the GUI
+//                        thread stayed away from its event loop until then (measured from
+//                        the application's start), and when the application object was made
 //   quit                 ends the program (exit status 0)
 //
 // Reports: "driver: ready", "driver: done <command>", "driver: failed <command>: <why>",
@@ -18,16 +23,19 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QGenericPlugin>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QStackedWidget>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -59,6 +67,14 @@ class Driver : public QObject {
 public:
     Driver()
     {
+        m_appMade = QDateTime::currentMSecsSinceEpoch();
+        // Until every page is created: how long the GUI thread stays away from its event
+        // loop (the first gap covers the main window's construction).
+        m_beatClock.start();
+        m_beat = new QTimer(this);
+        m_beat->setTimerType(Qt::PreciseTimer);
+        connect(m_beat, &QTimer::timeout, this, [this] { beat(); });
+        m_beat->start(5);
         // The application is still being built: start once its event loop runs.
         QMetaObject::invokeMethod(this, [this] { start(); }, Qt::QueuedConnection);
     }
@@ -77,6 +93,17 @@ private:
         m_input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
         connect(m_input, &QSocketNotifier::activated, this, [this] { readInput(); });
         report(QStringLiteral("ready"));
+    }
+
+    void beat()
+    {
+        m_longestTick = std::max(m_longestTick, m_beatClock.restart() - m_beat->interval());
+        if (!m_userField)
+            m_userField = childOf<QLineEdit>("formUserLogin", "userField");
+        if (m_userField && m_userField->isEnabled()) {
+            m_loadedAt = QDateTime::currentMSecsSinceEpoch();
+            m_beat->stop();
+        }
     }
 
     static void answerBox()
@@ -153,6 +180,16 @@ private:
             return recipe(verb == QLatin1String("save"), args.at(1), why);
         if (verb == QLatin1String("paint"))
             return paintPages();
+        if (verb == QLatin1String("startup")) {
+            why = QStringLiteral("pages not created");
+            if (!m_loadedAt)
+                return Wait;
+            report(QStringLiteral("startup loaded=%1 longest-tick=%2 app=%3")
+                       .arg(m_loadedAt)
+                       .arg(m_longestTick)
+                       .arg(m_appMade));
+            return Done;
+        }
         if (verb == QLatin1String("quit")) {
             QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
             return Done;
@@ -228,6 +265,12 @@ private:
         return Done;
     }
 
+    QTimer* m_beat = nullptr;
+    QElapsedTimer m_beatClock;
+    QPointer<QLineEdit> m_userField;
+    qint64 m_longestTick = 0;
+    qint64 m_loadedAt = 0;
+    qint64 m_appMade = 0;
     QTimer* m_tick = nullptr;
     QSocketNotifier* m_input = nullptr;
     QByteArray m_buffer;
