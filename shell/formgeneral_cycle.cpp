@@ -118,9 +118,17 @@ void formGeneral::prepareCreationSteps()
     auto step = [this](std::function<QWidget*()> make, bool quiet = false) {
         m_creationSteps.append({std::move(make), nullptr, quiet});
     };
-    auto top = [this](int i, QWidget* w) { topPages[i] = w; return w; };
-    auto middle = [this](int i, QWidget* w) { middlePages[i] = w; return w; };
-    auto bottom = [this](int i, QWidget* w) { bottomPages[i] = w; return w; };
+    // A page goes into its stack's keeping at once, in its own creation step: moved there
+    // while it is new costs little, while moving every page at the end of loading restyles
+    // them all in one step. The stack shows it from the end of loading on.
+    auto keep = [this](int s, QWidget* w) {
+        if (w && w->parentWidget() != stack(s))
+            w->setParent(stack(s));
+        return w;
+    };
+    auto top = [this, keep](int i, QWidget* w) { topPages[i] = w; return keep(0, w); };
+    auto middle = [this, keep](int i, QWidget* w) { middlePages[i] = w; return keep(1, w); };
+    auto bottom = [this, keep](int i, QWidget* w) { bottomPages[i] = w; return keep(2, w); };
     auto clearFocusOnTab = [this](QTabWidget* t) {
         connect(t, &QTabWidget::currentChanged, this, &formGeneral::myClearFocus);
     };
