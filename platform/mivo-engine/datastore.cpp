@@ -67,12 +67,12 @@ std::shared_ptr<StoreNeeds> needsOf(const DataStore* store)
     return it == g_needs.end() ? nullptr : it->second;
 }
 
-PollRate rateOf(const VariableDescr& d, int blockPos, const StoreNeeds& needs, std::size_t i)
+PollRate rateOf(const VariableBlock* block, int blockPos, const StoreNeeds& needs, std::size_t i)
 {
-    if (d.block) {
-        if (!d.block->refreshes(blockPos))
+    if (block) {
+        if (!block->refreshes(blockPos))
             return PollRate::Skip;
-        if (d.block->refresh() > 0)
+        if (block->refresh() > 0)
             return PollRate::Fast;
     }
     if (needs.watch[i].load(std::memory_order_relaxed) > 0)
@@ -315,11 +315,16 @@ void DataStore::start()
     });
     m_connector.setOnlineHandler([notifier](bool online) { notifier->notifyOnlineChanged(online); });
     const std::shared_ptr<StoreNeeds> needs = needsOf(this);
-    setPollRateFilter(m_connector, [this, needs](int index) {
-        if (index < 0 || static_cast<std::size_t>(index) >= m_descrs.size())
+    // The link asks for every point in every pass: the blocks side by side, so that the
+    // answer needs no visit to each variable's description.
+    auto blocks = std::make_shared<std::vector<const VariableBlock*>>(n, nullptr);
+    for (std::size_t i = 0; i < n; ++i)
+        (*blocks)[i] = m_descrs[i]->block.get();
+    setPollRateFilter(m_connector, [this, needs, blocks](int index) {
+        if (index < 0 || static_cast<std::size_t>(index) >= blocks->size())
             return PollRate::Skip;
         const std::size_t i = static_cast<std::size_t>(index);
-        const PollRate rate = rateOf(*m_descrs[i], m_blockPos[i], *needs, i);
+        const PollRate rate = rateOf((*blocks)[i], m_blockPos[i], *needs, i);
         if (rate != PollRate::Skip) {
             // Asked for every point in every pass: stored only when it changed.
             const uint32_t gen = m_writeGen[i].load();
@@ -382,7 +387,7 @@ PollRate pollRate(const DataStore& store, int index)
             if (list[k]->index == index)
                 pos = static_cast<int>(k);
     }
-    return rateOf(*d, pos, *needs, static_cast<std::size_t>(index));
+    return rateOf(d->block.get(), pos, *needs, static_cast<std::size_t>(index));
 }
 
 void setReadWindow(DataStore& store, int ms)
