@@ -370,6 +370,9 @@ private:
     std::future<bool> m_accountsCheck;
     QVector<CreationStep> m_creationSteps;
     int m_creationStep = 0;
+    // The page made in the last creation step: styled in the next step, so that neither its
+    // own step nor its first showing carries it.
+    QPointer<QWidget> m_pageToPolish;
     // Pages the later steps connect to.
     Thermoreg* m_thermoreg = nullptr;
     EjectorProfile* m_ejectorProfile = nullptr;

@@ -509,6 +509,7 @@ bool formGeneral::createNextPage()
             continue;
         }
         ++m_creationStep;
+        m_pageToPolish = s.page;
         if (!s.quiet && loginOverlay->labelBoot)
             loginOverlay->labelBoot->setText(
                 tr("Please wait! The application is loading all data...... Page ")
@@ -569,6 +570,16 @@ void formGeneral::presentPages()
 void formGeneral::showTime()
 {
     if (!pagesLoaded) {
+        if (m_pageToPolish) {
+            // The page made in the step before: styled, and given its scroll area when it is
+            // larger than its stack, in the next step rather than all at the end of loading
+            // or each when it is first shown.
+            m_pageToPolish->ensurePolished();
+            if (qobject_cast<QStackedWidget*>(m_pageToPolish->parentWidget())
+                && !qobject_cast<QTabWidget*>(m_pageToPolish))
+                PageScroller::installIfLargerThanHolder(m_pageToPolish);
+            m_pageToPolish = nullptr;
+        }
         if (createNextPage())
             return;
         endOfLoading();

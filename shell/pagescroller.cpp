@@ -210,6 +210,18 @@ bool PageScroller::overflows(const QWidget* page)
     return need.width() > room.width() || need.height() > room.height();
 }
 
+QScrollArea* PageScroller::installIfLargerThanHolder(QWidget* page)
+{
+    const QWidget* holder = page ? page->parentWidget() : nullptr;
+    if (!holder || page->layout())
+        return nullptr;
+    const QSize need = reachOf(page);
+    const QSize room = holder->size();
+    if (need.width() <= room.width() && need.height() <= room.height())
+        return nullptr;
+    return install(page);
+}
+
 void PageScroller::reveal(QWidget* widget)
 {
     for (QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {

@@ -25,6 +25,9 @@ public:
     static void watch(QWidget* page);
     // Whether the page's shown widgets reach beyond the part of it that its holder shows.
     static bool overflows(const QWidget* page);
+    // For a page its holder has not laid out yet (staged creation): installs the scroll area
+    // when the page's widgets reach beyond the holder's size now. Returns the area or null.
+    static QScrollArea* installIfLargerThanHolder(QWidget* page);
     // The page's scroll area, or null.
     static QScrollArea* of(const QWidget* page);
     // Scrolls every scroll area that holds `widget` so that it is seen, inner areas first.

@@ -72,8 +72,12 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const double gap = m_clock.nsecsElapsed() / 1e6;
             m_clock.restart();
-            if (m_armed)
+            if (m_armed) {
                 m_late.push_back(std::max(0.0, gap - kInterval));
+                if (gap - kInterval > 50)
+                    std::fprintf(stderr, "event loop away %.0f ms during: %s\n", gap - kInterval,
+                                 qPrintable(m_doing));
+            }
         });
         m_clock.start();
         m_timer.start();
@@ -84,6 +88,7 @@ public:
         m_armed = on;
     }
     const std::vector<double>& late() const { return m_late; }
+    void doing(const QString& what) { m_doing = what; }
 
 private:
     static constexpr int kInterval = 5;
@@ -91,6 +96,7 @@ private:
     QElapsedTimer m_clock;
     bool m_armed = false;
     std::vector<double> m_late;
+    QString m_doing;
 };
 
 // Lets the event loop run for `ms` (the heartbeat keeps measuring).
@@ -209,11 +215,13 @@ int main(int argc, char* argv[])
             auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget());
             if (!stack)
                 continue;
+            heartbeat.doing(page->objectName());
             stack->setCurrentWidget(page);
             ++visits;
             run(150);
             for (QTabWidget* tabs : page->findChildren<QTabWidget*>()) {
                 for (int i = 0; i < tabs->count(); ++i) {
+                    heartbeat.doing(page->objectName() + QStringLiteral(" tab ") + tabs->widget(i)->objectName());
                     tabs->setCurrentIndex(i);
                     run(60);
                 }
@@ -236,6 +244,7 @@ int main(int argc, char* argv[])
             QElapsedTimer t;
             t.start();
             ++tried;
+            heartbeat.doing(page->objectName() + QStringLiteral(" keypad write"));
             PageHarness::click(enter);
             bool written = false;
             while (t.elapsed() < 2000) {
@@ -251,6 +260,8 @@ int main(int argc, char* argv[])
                 lastAddress = int(target.field->variableDescr().remoteInfo.address());
             } else {
                 ++refused;
+                std::fprintf(stderr, "not seen within 2 s: %s = %s (controller holds %d)\n", name.c_str(),
+                             qPrintable(target.text), harness.controllerInt(name));
             }
             run(100);
         }
