@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
+#include <QGraphicsOpacityEffect>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -177,6 +178,8 @@ private slots:
 
         if (guestLevel == 0) {
             verifySignInForm();
+            auto* fade = qobject_cast<QGraphicsOpacityEffect*>(w->loginOverlay->graphicsEffect());
+            QTRY_VERIFY(!fade || fade->opacity() >= 1.0);
             PageHarness::saveScreen(w, "formGeneral_automaticLogOut");
             QCOMPARE(currentUser, QString("????"));
             QCOMPARE(currentAccessLevel, 0);
@@ -389,7 +392,9 @@ private slots:
             seen.append(s);
             return int(QMessageBox::Ok);
         });
+        // The operator touches the load button (the tick sees it focused), then presses it.
         load->setFocus();
+        w->showTime();
         QTest::mouseClick(load, Qt::LeftButton);
         ModalBox::setHandler([this](QMessageBox& box) {
             f.boxes->boxes.append({box.text(), box.informativeText(), box.icon(), box.standardButtons(),
