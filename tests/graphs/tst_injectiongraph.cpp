@@ -230,11 +230,29 @@ private slots:
         QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
         const quint16 port = probe.serverPort();
         probe.close(); // nothing listens there now
+        static QStringList told;
+        told.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+            if (m.contains(QLatin1String("[GRAPH]")))
+                told << m;
+        });
         TGraphConn conn;
         conn.setHost(QStringLiteral("127.0.0.1"));
         conn.setPort(port);
         QVERIFY(conn.state() != int(TGraphConn::Connected));
         conn.disconnectFromHost(); // not connected: no effect, the ticks go on trying
+        // Attempts that all fail alike are told once, not at every attempt.
+        int attempts = 0;
+        for (int i = 0; i < 8; ++i) {
+            conn.handler();
+            QTRY_VERIFY_WITH_TIMEOUT(conn.state() == int(TGraphConn::Idle), 5000);
+            ++attempts;
+        }
+        qInstallMessageHandler(previous);
+        QCOMPARE(attempts, 8);
+        QCOMPARE(told.size(), 2);
+        QVERIFY(told[0].contains(QLatin1String("TRYING TO CONNECT")));
+        QVERIFY(told[1].contains(QLatin1String("SOCKET ERROR")));
         QTcpServer server;
         if (!server.listen(QHostAddress::LocalHost, port))
             QSKIP("the port was taken meanwhile");
