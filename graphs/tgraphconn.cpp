@@ -60,12 +60,14 @@ TFormGraphIni* TGraphConn::currentPage() const
 
 void TGraphConn::handler()
 {
+    // Each state is told once when it begins, not at every attempt.
     const int found = m_state;
-    if (found != m_loggedState) {
-        if (found == Idle)
-            qDebug() << "[GRAPH] TRYING TO CONNECT TO GRAPH SERVER...";
-        else if (found == Connected)
-            qDebug() << "[GRAPH] CONNECTED TO GRAPH SERVER...";
+    if (found == Idle && m_loggedState != Idle) {
+        qDebug() << "[GRAPH] TRYING TO CONNECT TO GRAPH SERVER...";
+        m_loggedState = Idle;
+    } else if (found == Connected && m_loggedState != Connected) {
+        qDebug() << "[GRAPH] CONNECTED TO GRAPH SERVER...";
+        m_loggedState = Connected;
     }
     if (found == Idle) {
         m_state = Connecting;
@@ -73,20 +75,24 @@ void TGraphConn::handler()
             m_socket->abort();
         m_socket->connectToHost(currentHost(), m_port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
     }
-    m_loggedState = m_state;
 }
 
 void TGraphConn::connected()
 {
     qDebug() << "[GRAPH] CONNECTED TO GRAPH SERVER";
     m_state = Connected;
+    m_loggedError = -1;
     // A new connection starts a new stream: its first byte is the first byte of a record.
     m_received = 0;
 }
 
 void TGraphConn::socketError(int err)
 {
-    qDebug().noquote() << QStringLiteral("[GRAPH] : FATAL ERROR: SOCKET ERROR :%1").arg(err);
+    // While no server listens every attempt fails alike: the error is told once, and again
+    // only when it changes or after a connection.
+    if (err != m_loggedError)
+        qDebug().noquote() << QStringLiteral("[GRAPH] : FATAL ERROR: SOCKET ERROR :%1").arg(err);
+    m_loggedError = err;
     m_state = Idle;
     m_received = 0;
 }

@@ -1,5 +1,7 @@
 #include "panellook.h"
 
+#include "textfit.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QStyle>
@@ -55,6 +57,7 @@ void apply()
 {
     substituteFonts();
     QApplication::setFont(applicationFont());
+    TextFit::install();
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     // Once per application object: a new style repolishes every widget.
     static QPointer<QApplication> styled;

@@ -28,6 +28,7 @@ QString chatId;
 QString machineSerialNumber;
 QString spcColumnTitles[kSpcColumnCount];
 QTranslator translator;
+QTranslator qtTranslator;
 bool isUbuntu = false;
 QString applicationDir;
 

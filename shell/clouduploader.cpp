@@ -29,9 +29,10 @@ namespace {
 const int kTransferTimeoutMs = 20000;
 const qint64 kMinReplySize = 10;
 
+// The texts are marked in the class's own context.
 QString tr(const char* text)
 {
-    return QCoreApplication::translate("formGeneral", text);
+    return QCoreApplication::translate("CloudUploader", text);
 }
 
 bool serviceLevel()

@@ -1024,7 +1024,8 @@ void formGeneral::menuChoosedPage(QString btName)
         hideM();
         showB();
         switchPage(3, 10, 3);
-        setTab(tabEjector, (d == 0 || d == 2) ? 0 : (d == 1 ? 1 : 2));
+        // Key 1 "Option", 2 "Air Blows", 3 "Robot": the tabs in that order.
+        setTab(tabEjector, d <= 1 ? 0 : (d == 2 ? 1 : 2));
         title(QT_TR_NOOP("Ejection Profiles"));
         setSectionKey(QStringLiteral("ejector"));
     } else if (section == QLatin1String("menuDosing")) {
@@ -1035,7 +1036,8 @@ void formGeneral::menuChoosedPage(QString btName)
             setTab(tabDosing, 0);
         } else {
             switchPage(2, 11, 2);
-            setTab(tabDosing, d == 1 ? 0 : (d == 2 ? 2 : 1));
+            // Key 1 "Shot size", 2 "Extrusion", 3 "Injector Unit": the tabs in that order.
+            setTab(tabDosing, d - 1);
         }
         title(QT_TR_NOOP("Dosing Profiles"));
     } else if (section == QLatin1String("menuCore")) {

@@ -12,6 +12,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QTextStream>
@@ -96,6 +97,28 @@ QString ProgramStart::translationFile(int language)
     }
 }
 
+QString ProgramStart::qtTranslationName(int language)
+{
+    switch (language) {
+    case 1: return QStringLiteral("qtbase_ko");
+    case 2: return QStringLiteral("qtbase_zh_CN");
+    case 3: return QStringLiteral("qtbase_de");
+    case 4: return QStringLiteral("qtbase_it");
+    default: return QString();
+    }
+}
+
+bool ProgramStart::installQtTranslation(int language)
+{
+    const QString name = qtTranslationName(language);
+    QCoreApplication::removeTranslator(&PanelState::qtTranslator);
+    if (name.isEmpty()
+        || !PanelState::qtTranslator.load(name, QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+        return false;
+    QCoreApplication::installTranslator(&PanelState::qtTranslator);
+    return true;
+}
+
 QString ProgramStart::readFirstLine(const QString& path, bool* opened)
 {
     QFile file(path);
@@ -175,6 +198,9 @@ void ProgramStart::readWorkingFolder(const QStringList& arguments)
     // Translation: installed whether or not it loaded.
     const QString qm = translationFile(currentLanguage);
     const bool loaded = translator.load(qm);
+    // Qt's own texts first, so that the panel's file has the last word.
+    if (!installQtTranslation(currentLanguage) && currentLanguage != 0)
+        qDebug() << "no Qt translation for language" << currentLanguage;
     QCoreApplication::installTranslator(&translator);
     if (!loaded) {
         QMessageBox box;

@@ -446,6 +446,10 @@
         <source> saved on HMI</source>
         <translation> 已保存到HMI</translation>
     </message>
+    <message>
+        <source>Premere Ok per procedere.</source>
+        <translation>按 Ok 继续。</translation>
+    </message>
 </context>
 <context>
     <name>PageGraph</name>
@@ -566,6 +570,10 @@ Points</source>
     <message>
         <source>Datas Received! Plotting graph....</source>
         <translation>数据已接收！正在绘制图表....</translation>
+    </message>
+    <message>
+        <source>Points not written:</source>
+        <translation>未写入的点：</translation>
     </message>
 </context>
 <context>
@@ -104135,6 +104143,34 @@ File name : </source>
         <source>Backup su USB completato!</source>
         <translation>备份到U盘完成！</translation>
     </message>
+    <message>
+        <source>Recipe NOT loaded!
+ Name : </source>
+        <translation>配方未加载！
+ 名称：</translation>
+    </message>
+    <message>
+        <source>Recipe NOT saved!
+ File Name : </source>
+        <translation>配方未保存！
+ 文件名：</translation>
+    </message>
+    <message>
+        <source>
+The description was NOT saved!</source>
+        <translation>
+描述未保存！</translation>
+    </message>
+    <message>
+        <source>Recipe NOT copied!
+File Name : </source>
+        <translation>配方未复制！
+文件名：</translation>
+    </message>
+    <message>
+        <source>Immagine NON salvata!</source>
+        <translation>图片未保存！</translation>
+    </message>
 </context>
 <context>
     <name>SetupThermo</name>
@@ -104534,6 +104570,10 @@ during pre-heat</source>
     <message>
         <source>MPa</source>
         <translation>MPa</translation>
+    </message>
+    <message>
+        <source>Kg/cm2</source>
+        <translation>Kg/cm2</translation>
     </message>
 </context>
 <context>
@@ -104964,6 +105004,10 @@ temperature</source>
 </source>
         <translation>从U盘复制失败：
 </translation>
+    </message>
+    <message>
+        <source>Sending the PLC update, please wait...</source>
+        <translation>正在发送 PLC 更新，请稍候...</translation>
     </message>
 </context>
 <context>
@@ -106555,6 +106599,10 @@ color: rgb(60, 60, 60);</translation>
         <source>Drive OK</source>
         <translation>驱动器正常</translation>
     </message>
+    <message>
+        <source>Drive alarm</source>
+        <translation>驱动器报警</translation>
+    </message>
 </context>
 <context>
     <name>engineerDosingSetup</name>
@@ -106801,6 +106849,10 @@ color: rgb(60, 60, 60);</translation>
     <message>
         <source>Drive OK</source>
         <translation>驱动器正常</translation>
+    </message>
+    <message>
+        <source>Drive alarm</source>
+        <translation>驱动器报警</translation>
     </message>
 </context>
 <context>
@@ -107092,6 +107144,10 @@ color: rgb(60, 60, 60);</translation>
     <message>
         <source>Drive OK</source>
         <translation>驱动器正常</translation>
+    </message>
+    <message>
+        <source>Drive alarm</source>
+        <translation>驱动器报警</translation>
     </message>
 </context>
 <context>
@@ -107413,6 +107469,10 @@ color: rgba(0, 160, 232, 255);</translation>
     <message>
         <source>Drive OK</source>
         <translation>驱动器正常</translation>
+    </message>
+    <message>
+        <source>Drive alarm</source>
+        <translation>驱动器报警</translation>
     </message>
 </context>
 <context>
@@ -107772,6 +107832,14 @@ background-color: rgb(248, 248, 249);
     <message>
         <source>Drive OK</source>
         <translation>驱动器正常</translation>
+    </message>
+    <message>
+        <source>Drive alarm</source>
+        <translation>驱动器报警</translation>
+    </message>
+    <message>
+        <source> con rendimento 0,9</source>
+        <translation> （效率 0.9）</translation>
     </message>
 </context>
 <context>
@@ -110661,6 +110729,10 @@ border-bottom-left-radius: 10px;</translation>
     <message>
         <source>KAVIM-HMI USER MANAGER</source>
         <translation>KAVIM-HMI 用户管理</translation>
+    </message>
+    <message>
+        <source>Sorry! This is a built-in service account: its password is set by the installation and cannot be changed here! Type OK to proceed.</source>
+        <translation>抱歉！这是内置服务账户：其密码由安装设定，无法在此更改！按 OK 继续。</translation>
     </message>
 </context>
 <context>
@@ -122420,6 +122492,10 @@ back</source>
         <source>Drive OK</source>
         <translation>驱动器正常</translation>
     </message>
+    <message>
+        <source>Drive alarm</source>
+        <translation>驱动器报警</translation>
+    </message>
 </context>
 <context>
     <name>formTabMaintenance</name>
@@ -123107,6 +123183,30 @@ Contattare Pellora!</source>
     <message>
         <source>La funzione di tunnel tra Clavora e Server Pellora verra attivata alla prossima accensione!</source>
         <translation>Clavora 与 Pellora 服务器之间的隧道功能将在下次开机时启用！</translation>
+    </message>
+    <message>
+        <source>Job file not readable</source>
+        <translation>工单文件无法读取</translation>
+    </message>
+    <message>
+        <source>Job file empty</source>
+        <translation>工单文件为空</translation>
+    </message>
+    <message>
+        <source>Clavora Recipe NOT loaded!</source>
+        <translation>Clavora 配方未加载！</translation>
+    </message>
+    <message>
+        <source>Recipe not loaded: </source>
+        <translation>配方未加载：</translation>
+    </message>
+    <message>
+        <source>Extra data not written completely: </source>
+        <translation>附加数据未完全写入：</translation>
+    </message>
+    <message>
+        <source>Err.Val.</source>
+        <translation>数值错误</translation>
     </message>
 </context>
 <context>
@@ -123867,6 +123967,14 @@ Value</source>
         <source>turn</source>
         <translation>圈</translation>
     </message>
+    <message>
+        <source>Kg/cm2</source>
+        <translation>Kg/cm2</translation>
+    </message>
+    <message>
+        <source>MPa</source>
+        <translation>MPa</translation>
+    </message>
 </context>
 <context>
     <name>formUserLogin</name>
@@ -124173,6 +124281,21 @@ Value</source>
     <message>
         <source>TextLabel</source>
         <translation>TextLabel</translation>
+    </message>
+</context>
+<context>
+    <name>PageWrite</name>
+    <message>
+        <source>No variable to write!</source>
+        <translation>没有可写入的变量！</translation>
+    </message>
+    <message>
+        <source>%1: access level %2 needed!</source>
+        <translation>%1：需要访问级别 %2！</translation>
+    </message>
+    <message>
+        <source>%1: %2 is out of range (%3 ... %4)!</source>
+        <translation>%1：%2 超出范围（%3 ... %4）！</translation>
     </message>
 </context>
 </TS>

@@ -446,6 +446,10 @@
         <source> saved on HMI</source>
         <translation> saved on HMI</translation>
     </message>
+    <message>
+        <source>Premere Ok per procedere.</source>
+        <translation>Press Ok to proceed.</translation>
+    </message>
 </context>
 <context>
     <name>PageGraph</name>
@@ -566,6 +570,10 @@ Points</translation>
     <message>
         <source>Datas Received! Plotting graph....</source>
         <translation>Datas Received! Plotting graph....</translation>
+    </message>
+    <message>
+        <source>Points not written:</source>
+        <translation>Points not written:</translation>
     </message>
 </context>
 <context>
@@ -104135,6 +104143,34 @@ File name : </translation>
         <source>Backup su USB completato!</source>
         <translation>USB backup completed!</translation>
     </message>
+    <message>
+        <source>Recipe NOT loaded!
+ Name : </source>
+        <translation>Recipe NOT loaded!
+ Name : </translation>
+    </message>
+    <message>
+        <source>Recipe NOT saved!
+ File Name : </source>
+        <translation>Recipe NOT saved!
+ File Name : </translation>
+    </message>
+    <message>
+        <source>
+The description was NOT saved!</source>
+        <translation>
+The description was NOT saved!</translation>
+    </message>
+    <message>
+        <source>Recipe NOT copied!
+File Name : </source>
+        <translation>Recipe NOT copied!
+File Name : </translation>
+    </message>
+    <message>
+        <source>Immagine NON salvata!</source>
+        <translation>Picture NOT saved!</translation>
+    </message>
 </context>
 <context>
     <name>SetupThermo</name>
@@ -104534,6 +104570,10 @@ during pre-heat</translation>
     <message>
         <source>MPa</source>
         <translation>MPa</translation>
+    </message>
+    <message>
+        <source>Kg/cm2</source>
+        <translation>Kg/cm2</translation>
     </message>
 </context>
 <context>
@@ -104964,6 +105004,10 @@ temperature</translation>
 </source>
         <translation>Copy from the USB stick failed:
 </translation>
+    </message>
+    <message>
+        <source>Sending the PLC update, please wait...</source>
+        <translation>Sending the PLC update, please wait...</translation>
     </message>
 </context>
 <context>
@@ -106555,6 +106599,10 @@ color: rgb(60, 60, 60);</translation>
         <source>Drive OK</source>
         <translation>Drive OK</translation>
     </message>
+    <message>
+        <source>Drive alarm</source>
+        <translation>Drive alarm</translation>
+    </message>
 </context>
 <context>
     <name>engineerDosingSetup</name>
@@ -106801,6 +106849,10 @@ color: rgb(60, 60, 60);</translation>
     <message>
         <source>Drive OK</source>
         <translation>Drive OK</translation>
+    </message>
+    <message>
+        <source>Drive alarm</source>
+        <translation>Drive alarm</translation>
     </message>
 </context>
 <context>
@@ -107092,6 +107144,10 @@ color: rgb(60, 60, 60);</translation>
     <message>
         <source>Drive OK</source>
         <translation>Drive OK</translation>
+    </message>
+    <message>
+        <source>Drive alarm</source>
+        <translation>Drive alarm</translation>
     </message>
 </context>
 <context>
@@ -107413,6 +107469,10 @@ color: rgba(0, 160, 232, 255);</translation>
     <message>
         <source>Drive OK</source>
         <translation>Drive OK</translation>
+    </message>
+    <message>
+        <source>Drive alarm</source>
+        <translation>Drive alarm</translation>
     </message>
 </context>
 <context>
@@ -107772,6 +107832,14 @@ background-color: rgb(248, 248, 249);
     <message>
         <source>Drive OK</source>
         <translation>Drive OK</translation>
+    </message>
+    <message>
+        <source>Drive alarm</source>
+        <translation>Drive alarm</translation>
+    </message>
+    <message>
+        <source> con rendimento 0,9</source>
+        <translation> with efficiency 0.9</translation>
     </message>
 </context>
 <context>
@@ -110661,6 +110729,10 @@ border-bottom-left-radius: 10px;</translation>
     <message>
         <source>KAVIM-HMI USER MANAGER</source>
         <translation>KAVIM-HMI USER MANAGER</translation>
+    </message>
+    <message>
+        <source>Sorry! This is a built-in service account: its password is set by the installation and cannot be changed here! Type OK to proceed.</source>
+        <translation>Sorry! This is a built-in service account: its password is set by the installation and cannot be changed here! Type OK to proceed.</translation>
     </message>
 </context>
 <context>
@@ -122420,6 +122492,10 @@ back</translation>
         <source>Drive OK</source>
         <translation>Drive OK</translation>
     </message>
+    <message>
+        <source>Drive alarm</source>
+        <translation>Drive alarm</translation>
+    </message>
 </context>
 <context>
     <name>formTabMaintenance</name>
@@ -123107,6 +123183,30 @@ Contact Pellora!</translation>
     <message>
         <source>La funzione di tunnel tra Clavora e Server Pellora verra attivata alla prossima accensione!</source>
         <translation>The tunnel between Clavora and the Pellora server will be enabled at the next power-on!</translation>
+    </message>
+    <message>
+        <source>Job file not readable</source>
+        <translation>Job file not readable</translation>
+    </message>
+    <message>
+        <source>Job file empty</source>
+        <translation>Job file empty</translation>
+    </message>
+    <message>
+        <source>Clavora Recipe NOT loaded!</source>
+        <translation>Clavora Recipe NOT loaded!</translation>
+    </message>
+    <message>
+        <source>Recipe not loaded: </source>
+        <translation>Recipe not loaded: </translation>
+    </message>
+    <message>
+        <source>Extra data not written completely: </source>
+        <translation>Extra data not written completely: </translation>
+    </message>
+    <message>
+        <source>Err.Val.</source>
+        <translation>Err.Val.</translation>
     </message>
 </context>
 <context>
@@ -123867,6 +123967,14 @@ Value</translation>
         <source>turn</source>
         <translation>turn</translation>
     </message>
+    <message>
+        <source>Kg/cm2</source>
+        <translation>Kg/cm2</translation>
+    </message>
+    <message>
+        <source>MPa</source>
+        <translation>MPa</translation>
+    </message>
 </context>
 <context>
     <name>formUserLogin</name>
@@ -124173,6 +124281,21 @@ Value</translation>
     <message>
         <source>TextLabel</source>
         <translation>TextLabel</translation>
+    </message>
+</context>
+<context>
+    <name>PageWrite</name>
+    <message>
+        <source>No variable to write!</source>
+        <translation>No variable to write!</translation>
+    </message>
+    <message>
+        <source>%1: access level %2 needed!</source>
+        <translation>%1: access level %2 needed!</translation>
+    </message>
+    <message>
+        <source>%1: %2 is out of range (%3 ... %4)!</source>
+        <translation>%1: %2 is out of range (%3 ... %4)!</translation>
     </message>
 </context>
 </TS>

@@ -446,6 +446,10 @@
         <source> saved on HMI</source>
         <translation> im Bedienfeld gespeichert</translation>
     </message>
+    <message>
+        <source>Premere Ok per procedere.</source>
+        <translation>Mit Ok fortfahren.</translation>
+    </message>
 </context>
 <context>
     <name>PageGraph</name>
@@ -566,6 +570,10 @@ aktualis.</translation>
     <message>
         <source>Datas Received! Plotting graph....</source>
         <translation>Daten empfangen! Grafik wird gezeichnet....</translation>
+    </message>
+    <message>
+        <source>Points not written:</source>
+        <translation>Punkte nicht geschrieben:</translation>
     </message>
 </context>
 <context>
@@ -104135,6 +104143,34 @@ Dateiname : </translation>
         <source>Backup su USB completato!</source>
         <translation>Sicherung auf USB abgeschlossen!</translation>
     </message>
+    <message>
+        <source>Recipe NOT loaded!
+ Name : </source>
+        <translation>Rezept NICHT geladen!
+ Name : </translation>
+    </message>
+    <message>
+        <source>Recipe NOT saved!
+ File Name : </source>
+        <translation>Rezept NICHT gespeichert!
+ Dateiname : </translation>
+    </message>
+    <message>
+        <source>
+The description was NOT saved!</source>
+        <translation>
+Die Beschreibung wurde NICHT gespeichert!</translation>
+    </message>
+    <message>
+        <source>Recipe NOT copied!
+File Name : </source>
+        <translation>Rezept NICHT kopiert!
+Dateiname : </translation>
+    </message>
+    <message>
+        <source>Immagine NON salvata!</source>
+        <translation>Bild NICHT gespeichert!</translation>
+    </message>
 </context>
 <context>
     <name>SetupThermo</name>
@@ -104534,6 +104570,10 @@ beim Vorheizen</translation>
     <message>
         <source>MPa</source>
         <translation>MPa</translation>
+    </message>
+    <message>
+        <source>Kg/cm2</source>
+        <translation>Kg/cm2</translation>
     </message>
 </context>
 <context>
@@ -104964,6 +105004,10 @@ temperatur</translation>
 </source>
         <translation>Kopieren vom USB-Stick fehlgeschlagen:
 </translation>
+    </message>
+    <message>
+        <source>Sending the PLC update, please wait...</source>
+        <translation>SPS-Update wird gesendet, bitte warten...</translation>
     </message>
 </context>
 <context>
@@ -106555,6 +106599,10 @@ color: rgb(60, 60, 60);</translation>
         <source>Drive OK</source>
         <translation>Antrieb OK</translation>
     </message>
+    <message>
+        <source>Drive alarm</source>
+        <translation>Antriebsalarm</translation>
+    </message>
 </context>
 <context>
     <name>engineerDosingSetup</name>
@@ -106801,6 +106849,10 @@ color: rgb(60, 60, 60);</translation>
     <message>
         <source>Drive OK</source>
         <translation>Antrieb OK</translation>
+    </message>
+    <message>
+        <source>Drive alarm</source>
+        <translation>Antriebsalarm</translation>
     </message>
 </context>
 <context>
@@ -107092,6 +107144,10 @@ color: rgb(60, 60, 60);</translation>
     <message>
         <source>Drive OK</source>
         <translation>Antrieb OK</translation>
+    </message>
+    <message>
+        <source>Drive alarm</source>
+        <translation>Antriebsalarm</translation>
     </message>
 </context>
 <context>
@@ -107413,6 +107469,10 @@ color: rgba(0, 160, 232, 255);</translation>
     <message>
         <source>Drive OK</source>
         <translation>Antrieb OK</translation>
+    </message>
+    <message>
+        <source>Drive alarm</source>
+        <translation>Antriebsalarm</translation>
     </message>
 </context>
 <context>
@@ -107772,6 +107832,14 @@ background-color: rgb(248, 248, 249);
     <message>
         <source>Drive OK</source>
         <translation>Antrieb OK</translation>
+    </message>
+    <message>
+        <source>Drive alarm</source>
+        <translation>Antriebsalarm</translation>
+    </message>
+    <message>
+        <source> con rendimento 0,9</source>
+        <translation> bei Wirkungsgrad 0,9</translation>
     </message>
 </context>
 <context>
@@ -110661,6 +110729,10 @@ border-bottom-left-radius: 10px;</translation>
     <message>
         <source>KAVIM-HMI USER MANAGER</source>
         <translation>KAVIM-HMI BENUTZERVERWALTUNG</translation>
+    </message>
+    <message>
+        <source>Sorry! This is a built-in service account: its password is set by the installation and cannot be changed here! Type OK to proceed.</source>
+        <translation>Dies ist ein eingebautes Servicekonto: sein Passwort wird bei der Installation festgelegt und kann hier nicht geändert werden! Mit OK fortfahren.</translation>
     </message>
 </context>
 <context>
@@ -122420,6 +122492,10 @@ pression</translation>
         <source>Drive OK</source>
         <translation>Antrieb OK</translation>
     </message>
+    <message>
+        <source>Drive alarm</source>
+        <translation>Antriebsalarm</translation>
+    </message>
 </context>
 <context>
     <name>formTabMaintenance</name>
@@ -123107,6 +123183,30 @@ Bitte Pellora kontaktieren!</translation>
     <message>
         <source>La funzione di tunnel tra Clavora e Server Pellora verra attivata alla prossima accensione!</source>
         <translation>Die Tunnelfunktion zwischen Clavora und Server Pellora wird beim nächsten Einschalten aktiviert!</translation>
+    </message>
+    <message>
+        <source>Job file not readable</source>
+        <translation>Auftragsdatei nicht lesbar</translation>
+    </message>
+    <message>
+        <source>Job file empty</source>
+        <translation>Auftragsdatei leer</translation>
+    </message>
+    <message>
+        <source>Clavora Recipe NOT loaded!</source>
+        <translation>Clavora-Rezept NICHT geladen!</translation>
+    </message>
+    <message>
+        <source>Recipe not loaded: </source>
+        <translation>Rezept nicht geladen: </translation>
+    </message>
+    <message>
+        <source>Extra data not written completely: </source>
+        <translation>Zusatzdaten nicht vollständig geschrieben: </translation>
+    </message>
+    <message>
+        <source>Err.Val.</source>
+        <translation>Fehler Wert</translation>
     </message>
 </context>
 <context>
@@ -123867,6 +123967,14 @@ wert</translation>
         <source>turn</source>
         <translation>Umdr.</translation>
     </message>
+    <message>
+        <source>Kg/cm2</source>
+        <translation>Kg/cm2</translation>
+    </message>
+    <message>
+        <source>MPa</source>
+        <translation>MPa</translation>
+    </message>
 </context>
 <context>
     <name>formUserLogin</name>
@@ -124173,6 +124281,21 @@ wert</translation>
     <message>
         <source>TextLabel</source>
         <translation>TextLabel</translation>
+    </message>
+</context>
+<context>
+    <name>PageWrite</name>
+    <message>
+        <source>No variable to write!</source>
+        <translation>Keine Variable zum Schreiben!</translation>
+    </message>
+    <message>
+        <source>%1: access level %2 needed!</source>
+        <translation>%1: Zugriffsstufe %2 erforderlich!</translation>
+    </message>
+    <message>
+        <source>%1: %2 is out of range (%3 ... %4)!</source>
+        <translation>%1: %2 liegt außerhalb des Bereichs (%3 ... %4)!</translation>
     </message>
 </context>
 </TS>

@@ -446,6 +446,10 @@
         <source> saved on HMI</source>
         <translation> salvata sul pannello</translation>
     </message>
+    <message>
+        <source>Premere Ok per procedere.</source>
+        <translation>Premere Ok per procedere.</translation>
+    </message>
 </context>
 <context>
     <name>PageGraph</name>
@@ -566,6 +570,10 @@ punti</translation>
     <message>
         <source>Datas Received! Plotting graph....</source>
         <translation>Dati ricevuti! Tracciamento grafico....</translation>
+    </message>
+    <message>
+        <source>Points not written:</source>
+        <translation>Punti non scritti:</translation>
     </message>
 </context>
 <context>
@@ -104135,6 +104143,34 @@ Nome file : </translation>
         <source>Backup su USB completato!</source>
         <translation>Backup su USB completato!</translation>
     </message>
+    <message>
+        <source>Recipe NOT loaded!
+ Name : </source>
+        <translation>Ricetta NON caricata!
+ Nome : </translation>
+    </message>
+    <message>
+        <source>Recipe NOT saved!
+ File Name : </source>
+        <translation>Ricetta NON salvata!
+ Nome file : </translation>
+    </message>
+    <message>
+        <source>
+The description was NOT saved!</source>
+        <translation>
+La descrizione NON è stata salvata!</translation>
+    </message>
+    <message>
+        <source>Recipe NOT copied!
+File Name : </source>
+        <translation>Ricetta NON copiata!
+Nome file : </translation>
+    </message>
+    <message>
+        <source>Immagine NON salvata!</source>
+        <translation>Immagine NON salvata!</translation>
+    </message>
 </context>
 <context>
     <name>SetupThermo</name>
@@ -104534,6 +104570,10 @@ durante preriscaldamento</translation>
     <message>
         <source>MPa</source>
         <translation>MPa</translation>
+    </message>
+    <message>
+        <source>Kg/cm2</source>
+        <translation>Kg/cm2</translation>
     </message>
 </context>
 <context>
@@ -104964,6 +105004,10 @@ quadro</translation>
 </source>
         <translation>Copia dalla chiavetta USB non riuscita:
 </translation>
+    </message>
+    <message>
+        <source>Sending the PLC update, please wait...</source>
+        <translation>Invio aggiornamento PLC in corso, attendere...</translation>
     </message>
 </context>
 <context>
@@ -106555,6 +106599,10 @@ color: rgb(60, 60, 60);</translation>
         <source>Drive OK</source>
         <translation>Azionamento OK</translation>
     </message>
+    <message>
+        <source>Drive alarm</source>
+        <translation>Allarme azionamento</translation>
+    </message>
 </context>
 <context>
     <name>engineerDosingSetup</name>
@@ -106801,6 +106849,10 @@ color: rgb(60, 60, 60);</translation>
     <message>
         <source>Drive OK</source>
         <translation>Azionamento OK</translation>
+    </message>
+    <message>
+        <source>Drive alarm</source>
+        <translation>Allarme azionamento</translation>
     </message>
 </context>
 <context>
@@ -107092,6 +107144,10 @@ color: rgb(60, 60, 60);</translation>
     <message>
         <source>Drive OK</source>
         <translation>Azionamento OK</translation>
+    </message>
+    <message>
+        <source>Drive alarm</source>
+        <translation>Allarme azionamento</translation>
     </message>
 </context>
 <context>
@@ -107413,6 +107469,10 @@ color: rgba(0, 160, 232, 255);</translation>
     <message>
         <source>Drive OK</source>
         <translation>Azionamento OK</translation>
+    </message>
+    <message>
+        <source>Drive alarm</source>
+        <translation>Allarme azionamento</translation>
     </message>
 </context>
 <context>
@@ -107772,6 +107832,14 @@ background-color: rgb(248, 248, 249);
     <message>
         <source>Drive OK</source>
         <translation>Azionamento OK</translation>
+    </message>
+    <message>
+        <source>Drive alarm</source>
+        <translation>Allarme azionamento</translation>
+    </message>
+    <message>
+        <source> con rendimento 0,9</source>
+        <translation> con rendimento 0,9</translation>
     </message>
 </context>
 <context>
@@ -110661,6 +110729,10 @@ border-bottom-left-radius: 10px;</translation>
     <message>
         <source>KAVIM-HMI USER MANAGER</source>
         <translation>KAVIM-HMI GESTIONE UTENTI</translation>
+    </message>
+    <message>
+        <source>Sorry! This is a built-in service account: its password is set by the installation and cannot be changed here! Type OK to proceed.</source>
+        <translation>Spiacenti! Questo è un account di servizio integrato: la sua password è impostata dall&apos;installazione e non può essere cambiata qui! Premere OK per procedere.</translation>
     </message>
 </context>
 <context>
@@ -122420,6 +122492,10 @@ pressione</translation>
         <source>Drive OK</source>
         <translation>Azionamento OK</translation>
     </message>
+    <message>
+        <source>Drive alarm</source>
+        <translation>Allarme azionamento</translation>
+    </message>
 </context>
 <context>
     <name>formTabMaintenance</name>
@@ -123107,6 +123183,30 @@ Contattare Pellora!</translation>
     <message>
         <source>La funzione di tunnel tra Clavora e Server Pellora verra attivata alla prossima accensione!</source>
         <translation>La funzione di tunnel tra Clavora e server Pellora verrà attivata alla prossima accensione!</translation>
+    </message>
+    <message>
+        <source>Job file not readable</source>
+        <translation>File commessa non leggibile</translation>
+    </message>
+    <message>
+        <source>Job file empty</source>
+        <translation>File commessa vuoto</translation>
+    </message>
+    <message>
+        <source>Clavora Recipe NOT loaded!</source>
+        <translation>Ricetta Clavora NON caricata!</translation>
+    </message>
+    <message>
+        <source>Recipe not loaded: </source>
+        <translation>Ricetta non caricata: </translation>
+    </message>
+    <message>
+        <source>Extra data not written completely: </source>
+        <translation>Dati aggiuntivi non scritti completamente: </translation>
+    </message>
+    <message>
+        <source>Err.Val.</source>
+        <translation>Err.Val.</translation>
     </message>
 </context>
 <context>
@@ -123867,6 +123967,14 @@ trigger</translation>
         <source>turn</source>
         <translation>giro</translation>
     </message>
+    <message>
+        <source>Kg/cm2</source>
+        <translation>Kg/cm2</translation>
+    </message>
+    <message>
+        <source>MPa</source>
+        <translation>MPa</translation>
+    </message>
 </context>
 <context>
     <name>formUserLogin</name>
@@ -124173,6 +124281,21 @@ trigger</translation>
     <message>
         <source>TextLabel</source>
         <translation>TextLabel</translation>
+    </message>
+</context>
+<context>
+    <name>PageWrite</name>
+    <message>
+        <source>No variable to write!</source>
+        <translation>Nessuna variabile da scrivere!</translation>
+    </message>
+    <message>
+        <source>%1: access level %2 needed!</source>
+        <translation>%1: necessario livello di accesso %2!</translation>
+    </message>
+    <message>
+        <source>%1: %2 is out of range (%3 ... %4)!</source>
+        <translation>%1: %2 fuori dai limiti (%3 ... %4)!</translation>
     </message>
 </context>
 </TS>

@@ -446,6 +446,10 @@
         <source> saved on HMI</source>
         <translation> HMI에 저장됨</translation>
     </message>
+    <message>
+        <source>Premere Ok per procedere.</source>
+        <translation>계속하려면 OK를 누르십시오.</translation>
+    </message>
 </context>
 <context>
     <name>PageGraph</name>
@@ -566,6 +570,10 @@ Points</source>
     <message>
         <source>Datas Received! Plotting graph....</source>
         <translation>데이터 수신 완료! 그래프 그리는 중....</translation>
+    </message>
+    <message>
+        <source>Points not written:</source>
+        <translation>기록되지 않은 점:</translation>
     </message>
 </context>
 <context>
@@ -104135,6 +104143,34 @@ File name : </source>
         <source>Backup su USB completato!</source>
         <translation>USB 백업 완료!</translation>
     </message>
+    <message>
+        <source>Recipe NOT loaded!
+ Name : </source>
+        <translation>레시피를 불러오지 못했습니다!
+ 이름 : </translation>
+    </message>
+    <message>
+        <source>Recipe NOT saved!
+ File Name : </source>
+        <translation>레시피를 저장하지 못했습니다!
+ 파일 이름 : </translation>
+    </message>
+    <message>
+        <source>
+The description was NOT saved!</source>
+        <translation>
+설명을 저장하지 못했습니다!</translation>
+    </message>
+    <message>
+        <source>Recipe NOT copied!
+File Name : </source>
+        <translation>레시피를 복사하지 못했습니다!
+파일 이름 : </translation>
+    </message>
+    <message>
+        <source>Immagine NON salvata!</source>
+        <translation>화면을 저장하지 못했습니다!</translation>
+    </message>
 </context>
 <context>
     <name>SetupThermo</name>
@@ -104534,6 +104570,10 @@ during pre-heat</source>
     <message>
         <source>MPa</source>
         <translation>MPa</translation>
+    </message>
+    <message>
+        <source>Kg/cm2</source>
+        <translation>Kg/cm2</translation>
     </message>
 </context>
 <context>
@@ -104964,6 +105004,10 @@ temperature</source>
 </source>
         <translation>USB 메모리에서 복사하지 못했습니다:
 </translation>
+    </message>
+    <message>
+        <source>Sending the PLC update, please wait...</source>
+        <translation>PLC 업데이트를 전송 중입니다. 잠시 기다리십시오...</translation>
     </message>
 </context>
 <context>
@@ -106555,6 +106599,10 @@ color: rgb(60, 60, 60);</translation>
         <source>Drive OK</source>
         <translation>드라이브 OK</translation>
     </message>
+    <message>
+        <source>Drive alarm</source>
+        <translation>드라이브 알람</translation>
+    </message>
 </context>
 <context>
     <name>engineerDosingSetup</name>
@@ -106801,6 +106849,10 @@ color: rgb(60, 60, 60);</translation>
     <message>
         <source>Drive OK</source>
         <translation>드라이브 OK</translation>
+    </message>
+    <message>
+        <source>Drive alarm</source>
+        <translation>드라이브 알람</translation>
     </message>
 </context>
 <context>
@@ -107092,6 +107144,10 @@ color: rgb(60, 60, 60);</translation>
     <message>
         <source>Drive OK</source>
         <translation>드라이브 OK</translation>
+    </message>
+    <message>
+        <source>Drive alarm</source>
+        <translation>드라이브 알람</translation>
     </message>
 </context>
 <context>
@@ -107413,6 +107469,10 @@ color: rgba(0, 160, 232, 255);</translation>
     <message>
         <source>Drive OK</source>
         <translation>드라이브 OK</translation>
+    </message>
+    <message>
+        <source>Drive alarm</source>
+        <translation>드라이브 알람</translation>
     </message>
 </context>
 <context>
@@ -107772,6 +107832,14 @@ background-color: rgb(248, 248, 249);
     <message>
         <source>Drive OK</source>
         <translation>드라이브 OK</translation>
+    </message>
+    <message>
+        <source>Drive alarm</source>
+        <translation>드라이브 알람</translation>
+    </message>
+    <message>
+        <source> con rendimento 0,9</source>
+        <translation> (효율 0.9 적용)</translation>
     </message>
 </context>
 <context>
@@ -110661,6 +110729,10 @@ border-bottom-left-radius: 10px;</translation>
     <message>
         <source>KAVIM-HMI USER MANAGER</source>
         <translation>KAVIM-HMI 사용자 관리</translation>
+    </message>
+    <message>
+        <source>Sorry! This is a built-in service account: its password is set by the installation and cannot be changed here! Type OK to proceed.</source>
+        <translation>죄송합니다! 내장 서비스 계정입니다. 비밀번호는 설치 시 정해지며 여기에서 변경할 수 없습니다! 계속하려면 OK를 누르십시오.</translation>
     </message>
 </context>
 <context>
@@ -122420,6 +122492,10 @@ back</source>
         <source>Drive OK</source>
         <translation>드라이브 OK</translation>
     </message>
+    <message>
+        <source>Drive alarm</source>
+        <translation>드라이브 알람</translation>
+    </message>
 </context>
 <context>
     <name>formTabMaintenance</name>
@@ -123107,6 +123183,30 @@ Pellora에 문의하십시오!</translation>
     <message>
         <source>La funzione di tunnel tra Clavora e Server Pellora verra attivata alla prossima accensione!</source>
         <translation>Clavora와 Pellora 서버 간 터널 기능은 다음 전원 투입 시 활성화됩니다!</translation>
+    </message>
+    <message>
+        <source>Job file not readable</source>
+        <translation>작업 파일을 읽을 수 없음</translation>
+    </message>
+    <message>
+        <source>Job file empty</source>
+        <translation>작업 파일이 비어 있음</translation>
+    </message>
+    <message>
+        <source>Clavora Recipe NOT loaded!</source>
+        <translation>Clavora 레시피를 불러오지 못했습니다!</translation>
+    </message>
+    <message>
+        <source>Recipe not loaded: </source>
+        <translation>레시피를 불러오지 못함: </translation>
+    </message>
+    <message>
+        <source>Extra data not written completely: </source>
+        <translation>추가 데이터가 모두 기록되지 않음: </translation>
+    </message>
+    <message>
+        <source>Err.Val.</source>
+        <translation>값 오류</translation>
     </message>
 </context>
 <context>
@@ -123867,6 +123967,14 @@ Value</source>
         <source>turn</source>
         <translation>회전</translation>
     </message>
+    <message>
+        <source>Kg/cm2</source>
+        <translation>Kg/cm2</translation>
+    </message>
+    <message>
+        <source>MPa</source>
+        <translation>MPa</translation>
+    </message>
 </context>
 <context>
     <name>formUserLogin</name>
@@ -124173,6 +124281,21 @@ Value</source>
     <message>
         <source>TextLabel</source>
         <translation>TextLabel</translation>
+    </message>
+</context>
+<context>
+    <name>PageWrite</name>
+    <message>
+        <source>No variable to write!</source>
+        <translation>쓸 변수가 없습니다!</translation>
+    </message>
+    <message>
+        <source>%1: access level %2 needed!</source>
+        <translation>%1: 접근 레벨 %2 필요!</translation>
+    </message>
+    <message>
+        <source>%1: %2 is out of range (%3 ... %4)!</source>
+        <translation>%1: %2 범위를 벗어났습니다 (%3 ... %4)!</translation>
     </message>
 </context>
 </TS>

@@ -113,7 +113,15 @@ void formToggleSetting::showEvent(QShowEvent* event)
 {
     if (!formulaReady)
         updateFormula(0);
+    // The conversions of the stored test positions, before anyone types one.
+    showConversions();
     QFrame::showEvent(event);
+}
+
+void formToggleSetting::showConversions()
+{
+    m2chFormula(0);
+    ch2mFormula(0);
 }
 
 void formToggleSetting::updateFormula(int)
@@ -130,6 +138,8 @@ void formToggleSetting::updateFormula(int)
     if (!geometry.sameLinkage(toggleGeometry()))
         setToggleGeometry(geometry);
     formulaReady = true;
+    if (isVisible())
+        showConversions();
 }
 
 void formToggleSetting::updateLabels(int)

@@ -429,13 +429,15 @@ private slots:
         row("menuMonitoring0", 18, 16, 20, 300, true, true, "", 0, "Monitoring", "monitoring");
         row("menuMonitoring1", 18, 16, 20, 300, true, true, "", 0, "Monitoring", "monitoring");
         row("menuEjector0", 3, 10, 3, 600, false, true, "ejector", 0, "Ejection Profiles", "ejector");
-        row("menuEjector1", 3, 10, 3, 600, false, true, "ejector", 1, "Ejection Profiles", "ejector");
-        row("menuEjector2", 3, 10, 3, 600, false, true, "ejector", 0, "Ejection Profiles", "ejector");
+        // Each key opens the tab of its caption: "Option", "Air Blows", "Robot".
+        row("menuEjector1", 3, 10, 3, 600, false, true, "ejector", 0, "Ejection Profiles", "ejector");
+        row("menuEjector2", 3, 10, 3, 600, false, true, "ejector", 1, "Ejection Profiles", "ejector");
         row("menuEjector3", 3, 10, 3, 600, false, true, "ejector", 2, "Ejection Profiles", "ejector");
         row("menuDosing0", 2, 0, 2, 300, true, true, "dosing", 0, "Dosing Profiles", same);
         row("menuDosing1", 2, 11, 2, 300, true, true, "dosing", 0, "Dosing Profiles", same);
-        row("menuDosing2", 2, 11, 2, 300, true, true, "dosing", 2, "Dosing Profiles", same);
-        row("menuDosing3", 2, 11, 2, 300, true, true, "dosing", 1, "Dosing Profiles", same);
+        // "Shot size", "Extrusion", "Injector Unit": the tabs of those titles.
+        row("menuDosing2", 2, 11, 2, 300, true, true, "dosing", 1, "Dosing Profiles", same);
+        row("menuDosing3", 2, 11, 2, 300, true, true, "dosing", 2, "Dosing Profiles", same);
         row("menuProduction0", 17, 15, 19, 300, true, true, "production", 0, "Production Management", same);
         row("menuProduction1", 17, 15, 19, 300, true, true, "production", 0, "Production Management", same);
         row("menuProduction2", 17, 15, 19, 300, true, true, "production", 1, "Production Management", same);

@@ -1,6 +1,7 @@
 #pragma once
-// A bar showing the raw stored integer. It never changes minimum, maximum, format or
-// orientation; a value outside the range shows as the nearest end.
+// A bar filled by the raw stored integer. It never changes minimum, maximum, format or
+// orientation; a value outside the range fills to the nearest end. Its text shows "%v" as
+// the value in the display unit with the variable's decimals (the raw integer with raw set).
 #include "mivo/widgets/boundwidget.h"
 
 #include <QProgressBar>
@@ -20,6 +21,7 @@ class ProgressBar : public QProgressBar, public BoundWidget {
 public:
     explicit ProgressBar(QWidget* parent = nullptr);
     ~ProgressBar() override;
+    QString text() const override;
 
 protected:
     void display(Refresh why, bool changed) override;

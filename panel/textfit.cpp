@@ -1,0 +1,442 @@
+#include "textfit.h"
+
+#include <mivo/widgets/boundwidget.h>
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCheckBox>
+#include <QEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const char* const kBaseFont = "presscon_fitBaseFont"; // the font the form gave
+const char* const kSetFont = "presscon_fitSetFont";   // the font the fit gave
+const char* const kFitKey = "presscon_fitKey";        // text and size last fitted
+
+// The text a button or tab shows for its text ("&&" is one "&", a single "&" marks).
+QString shownText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&')) {
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('&')) {
+                out += QLatin1Char('&');
+                ++i;
+            }
+            continue;
+        }
+        out += text.at(i);
+    }
+    return out;
+}
+
+bool isCaption(const QWidget* w)
+{
+    if (qobject_cast<const QTabBar*>(w) || qobject_cast<const QCheckBox*>(w)
+        || qobject_cast<const QRadioButton*>(w) || qobject_cast<const QPushButton*>(w))
+        return true;
+    // A bound label shows the controller's value: its widget keeps its own fit.
+    return qobject_cast<const QLabel*>(w) && !dynamic_cast<const Mivo::Widgets::BoundWidget*>(w);
+}
+
+// The part of the widget that can be seen, in its own coordinates: its rectangle clipped by
+// every ancestor up to its window or the content of a scroll area (which scrolls).
+QRect seenRect(const QWidget* w)
+{
+    QRect seen = w->rect();
+    QPoint offset;
+    const QWidget* child = w;
+    for (const QWidget* a = w->parentWidget(); a; a = a->parentWidget()) {
+        if (child->isWindow())
+            break;
+        if (qobject_cast<const QAbstractScrollArea*>(a->parentWidget())
+            && a == static_cast<const QAbstractScrollArea*>(a->parentWidget())->viewport())
+            break;
+        offset += child->pos();
+        seen &= a->rect().translated(-offset);
+        child = a;
+    }
+    return seen;
+}
+
+// Whether the span [left, left + width) of a line lies in `room` (a pixel of slack).
+bool spanInside(int left, int width, const QRect& room)
+{
+    return left >= room.left() - 1 && left + width <= room.right() + 2;
+}
+
+// Horizontal place of a line of `width` in `rect` by alignment.
+int lineLeft(const QRect& rect, Qt::Alignment align, int width, Qt::LayoutDirection dir)
+{
+    const Qt::Alignment h = QStyle::visualAlignment(dir, align) & Qt::AlignHorizontal_Mask;
+    if (h & Qt::AlignRight)
+        return rect.right() + 1 - width;
+    if (h & Qt::AlignHCenter)
+        return rect.left() + (rect.width() - width) / 2;
+    return rect.left();
+}
+
+// Plain lines: each placed by alignment (trailing blanks take no room), its ink (after its
+// leading blanks) inside `room`; all lines together within the height.
+bool linesFit(const QFontMetrics& fm, const QString& text, const QRect& rect, Qt::Alignment align,
+              Qt::LayoutDirection dir, const QRect& room)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        int end = line.size();
+        while (end > 0 && line.at(end - 1).isSpace())
+            --end;
+        line.truncate(end);
+        if (line.isEmpty())
+            continue;
+        int lead = 0;
+        while (lead < line.size() && line.at(lead).isSpace())
+            ++lead;
+        const int width = fm.horizontalAdvance(line);
+        const int blank = lead ? fm.horizontalAdvance(line.left(lead)) : 0;
+        const int left = lineLeft(rect, align, width, dir);
+        if (!spanInside(left + blank, width - blank, room))
+            return false;
+    }
+    const int height = fm.height() + (lines.size() - 1) * fm.lineSpacing();
+    return height <= std::min(rect.height(), room.height()) + 2;
+}
+
+bool labelFits(const QLabel* label)
+{
+    const QString text = label->text();
+    if (text.trimmed().isEmpty())
+        return true;
+    const QPixmap* pixmap = label->pixmap();
+    if (pixmap && !pixmap->isNull())
+        return true;
+    const QFontMetrics fm(label->font());
+    QRect cr = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
+                                              -label->margin());
+    const Qt::Alignment align = label->alignment();
+    const int indent = label->indent() < 0 && label->frameWidth() > 0
+        ? fm.horizontalAdvance(QLatin1Char('x')) / 2
+        : label->indent();
+    if (indent > 0) {
+        if (align & Qt::AlignLeft)
+            cr.setLeft(cr.left() + indent);
+        if (align & Qt::AlignRight)
+            cr.setRight(cr.right() - indent);
+    }
+    const QRect room = cr & seenRect(label);
+    if (room.isEmpty())
+        return true; // nothing of it can be seen: not a caption of this screen
+    const bool rich = label->textFormat() == Qt::RichText
+        || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+    if (rich) {
+        QTextDocument doc;
+        doc.setDocumentMargin(0);
+        doc.setDefaultFont(label->font());
+        doc.setHtml(text);
+        if (label->wordWrap())
+            doc.setTextWidth(room.width());
+        const int width = int(std::ceil(label->wordWrap() ? doc.size().width() : doc.idealWidth()));
+        const int height = int(std::ceil(doc.size().height()));
+        return width <= room.width() + 1 && height <= room.height() + 2;
+    }
+    if (label->wordWrap()) {
+        const QRect need = fm.boundingRect(QRect(0, 0, cr.width(), 100000),
+                                           int(align) | Qt::TextWordWrap, text);
+        return need.width() <= room.width() + 1 && need.height() <= room.height() + 2;
+    }
+    return linesFit(fm, text, cr, align, label->layoutDirection(), room);
+}
+
+bool checkFits(const QAbstractButton* box, QStyle::SubElement element)
+{
+    const QString text = shownText(box->text());
+    if (text.trimmed().isEmpty())
+        return true;
+    QStyleOptionButton opt;
+    opt.initFrom(box);
+    opt.text = box->text();
+    opt.icon = box->icon();
+    opt.iconSize = box->iconSize();
+    QRect r = box->style()->subElementRect(element, &opt, box);
+    if (!box->icon().isNull())
+        r.setLeft(r.left() + box->iconSize().width() + 4);
+    const QRect room = r & seenRect(box);
+    if (room.isEmpty())
+        return true;
+    return linesFit(QFontMetrics(box->font()), text, r, Qt::AlignLeft | Qt::AlignVCenter,
+                    box->layoutDirection(), room);
+}
+
+bool buttonFits(const QPushButton* button)
+{
+    const QString text = shownText(button->text());
+    if (text.trimmed().isEmpty())
+        return true;
+    QStyleOptionButton opt;
+    opt.initFrom(button);
+    opt.features = button->isFlat() ? QStyleOptionButton::Flat : QStyleOptionButton::None;
+    if (button->menu())
+        opt.features |= QStyleOptionButton::HasMenu;
+    opt.text = button->text();
+    opt.icon = button->icon();
+    opt.iconSize = button->iconSize();
+    QRect r = button->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, button);
+    r &= button->rect();
+    if (!button->icon().isNull()) // icon and text are centred together
+        r.adjust((button->iconSize().width() + 4) / 2, 0, -(button->iconSize().width() + 4) / 2, 0);
+    const QRect room = r & seenRect(button);
+    if (room.isEmpty())
+        return true;
+    // Centred lines: a line wider than the contents overflows on both sides.
+    const QFontMetrics fm(button->font());
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        line = line.trimmed();
+        const int width = fm.horizontalAdvance(line);
+        if (!spanInside(lineLeft(r, Qt::AlignHCenter, width, Qt::LeftToRight), width, room))
+            return false;
+    }
+    return true;
+}
+
+bool tabBarFits(QTabBar* bar)
+{
+    if (auto* tabs = qobject_cast<QTabWidget*>(bar->parentWidget())) {
+        // The tab widget lays its bar out again for the bar's present font.
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(tabs, &request);
+    }
+    const QRect room = bar->rect() & seenRect(bar);
+    if (room.isEmpty() || bar->count() == 0)
+        return true;
+    const QFontMetrics fm(bar->font());
+    for (int i = 0; i < bar->count(); ++i) {
+        if (!bar->isTabVisible(i))
+            continue;
+        const QRect tab = bar->tabRect(i);
+        // Every tab within the bar: tabs past its end hide behind scroll buttons.
+        if (tab.right() > room.right() + 1 || tab.bottom() > room.bottom() + 1)
+            return false;
+        const QString text = shownText(bar->tabText(i)).trimmed();
+        if (text.isEmpty())
+            continue;
+        QStyleOptionTab opt;
+        opt.initFrom(bar);
+        opt.rect = tab;
+        opt.text = bar->tabText(i);
+        opt.shape = bar->shape();
+        opt.icon = bar->tabIcon(i);
+        opt.iconSize = bar->iconSize();
+        QRect r = bar->style()->subElementRect(QStyle::SE_TabBarTabText, &opt, bar);
+        if (!r.isValid())
+            r = tab;
+        const bool vertical = bar->shape() == QTabBar::RoundedWest || bar->shape() == QTabBar::RoundedEast
+            || bar->shape() == QTabBar::TriangularWest || bar->shape() == QTabBar::TriangularEast;
+        const int width = fm.horizontalAdvance(text);
+        if (width > (vertical ? r.height() : r.width()) + 1)
+            return false;
+    }
+    return true;
+}
+
+QFont baseFont(const QWidget* w)
+{
+    const QVariant base = w->property(kBaseFont);
+    return base.isValid() ? base.value<QFont>() : w->font();
+}
+
+QString fitKey(const QWidget* w)
+{
+    QString text;
+    if (auto* label = qobject_cast<const QLabel*>(w))
+        text = label->text();
+    else if (auto* button = qobject_cast<const QAbstractButton*>(w))
+        text = button->text();
+    else if (auto* bar = qobject_cast<const QTabBar*>(w))
+        for (int i = 0; i < bar->count(); ++i)
+            text += bar->tabText(i) + QLatin1Char('\t');
+    QString ancestry;
+    for (const QWidget* a = w; a && !a->isWindow(); a = a->parentWidget())
+        ancestry += QStringLiteral("%1,%2,%3,%4;").arg(a->x()).arg(a->y()).arg(a->width()).arg(a->height());
+    return text + QLatin1Char('\n') + ancestry + baseFont(w).key();
+}
+
+// A font `steps` half points below `base` (pixel fonts in pixels of the same size).
+QFont smaller(const QFont& base, int steps, const QWidget* w)
+{
+    QFont f = base;
+    if (base.pointSizeF() > 0) {
+        f.setPointSizeF(std::max(TextFit::kFloorPointSize, base.pointSizeF() - 0.5 * steps));
+    } else {
+        const double perPoint = w->logicalDpiY() / 72.0;
+        const int floorPx = int(std::ceil(TextFit::kFloorPointSize * perPoint));
+        f.setPixelSize(std::max(floorPx, base.pixelSize() - int(std::lround(0.5 * steps * perPoint))));
+    }
+    return f;
+}
+
+bool atFloor(const QFont& f, const QWidget* w)
+{
+    if (f.pointSizeF() > 0)
+        return f.pointSizeF() <= TextFit::kFloorPointSize + 0.01;
+    return f.pixelSize() <= int(std::ceil(TextFit::kFloorPointSize * w->logicalDpiY() / 72.0));
+}
+
+void giveFont(QWidget* w, const QFont& f)
+{
+    if (w->font() != f)
+        w->setFont(f);
+    w->setProperty(kSetFont, w->font());
+}
+
+QString captionText(const QWidget* w)
+{
+    if (auto* label = qobject_cast<const QLabel*>(w))
+        return label->text();
+    if (auto* button = qobject_cast<const QAbstractButton*>(w))
+        return shownText(button->text());
+    if (auto* bar = qobject_cast<const QTabBar*>(w)) {
+        QStringList texts;
+        for (int i = 0; i < bar->count(); ++i)
+            texts << shownText(bar->tabText(i)).trimmed();
+        return texts.join(QLatin1String(" | "));
+    }
+    return QString();
+}
+
+class FitFilter : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Resize:
+            if (watched->isWidgetType()) {
+                auto* w = static_cast<QWidget*>(watched);
+                if (!m_busy && isCaption(w) && (event->type() == QEvent::Show || w->isVisible()))
+                    fitOnce(w);
+            }
+            break;
+        case QEvent::LanguageChange:
+            // The widgets take their new texts after this event: fit once all have.
+            if (watched->isWidgetType() && !m_pending) {
+                m_pending = true;
+                QTimer::singleShot(0, this, [this] {
+                    m_pending = false;
+                    for (QWidget* top : QApplication::topLevelWidgets())
+                        TextFit::fitAll(top);
+                });
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    void fitOnce(QWidget* w)
+    {
+        const QString key = fitKey(w);
+        if (w->property(kFitKey).toString() == key)
+            return;
+        m_busy = true;
+        TextFit::fitWidget(w);
+        m_busy = false;
+        w->setProperty(kFitKey, fitKey(w));
+    }
+
+    bool m_busy = false;
+    bool m_pending = false;
+};
+
+} // namespace
+
+namespace TextFit {
+
+bool fits(QWidget* w)
+{
+    if (auto* label = qobject_cast<QLabel*>(w))
+        return labelFits(label);
+    if (auto* box = qobject_cast<QCheckBox*>(w))
+        return checkFits(box, QStyle::SE_CheckBoxContents);
+    if (auto* radio = qobject_cast<QRadioButton*>(w))
+        return checkFits(radio, QStyle::SE_RadioButtonContents);
+    if (auto* button = qobject_cast<QPushButton*>(w))
+        return buttonFits(button);
+    if (auto* bar = qobject_cast<QTabBar*>(w))
+        return tabBarFits(bar);
+    return true;
+}
+
+QFont designedFont(const QWidget* w)
+{
+    return baseFont(w);
+}
+
+bool fitWidget(QWidget* w)
+{
+    if (!w || !isCaption(w))
+        return true;
+    w->ensurePolished();
+    // A font the page set since the last fit is the new designed font.
+    const QVariant given = w->property(kSetFont);
+    if (!w->property(kBaseFont).isValid() || (given.isValid() && given.value<QFont>() != w->font()))
+        w->setProperty(kBaseFont, w->font());
+    const QFont base = baseFont(w);
+    giveFont(w, base);
+    if (fits(w))
+        return true;
+    for (int step = 1;; ++step) {
+        const QFont f = smaller(base, step, w);
+        giveFont(w, f);
+        if (fits(w))
+            return true;
+        if (atFloor(f, w))
+            return false;
+    }
+}
+
+QStringList fitAll(QWidget* root)
+{
+    QStringList still;
+    if (!root)
+        return still;
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* w : widgets) {
+        if (!isCaption(w))
+            continue;
+        if (!fitWidget(w))
+            still << w->objectName() + QStringLiteral(": ") + captionText(w);
+        w->setProperty(kFitKey, fitKey(w));
+    }
+    return still;
+}
+
+void install()
+{
+    static QPointer<QCoreApplication> installed;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || installed == app)
+        return;
+    app->installEventFilter(new FitFilter(app));
+    installed = app;
+}
+
+} // namespace TextFit
