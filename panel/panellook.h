@@ -18,8 +18,8 @@ void substituteFonts();
 QFont applicationFont();
 // The application-wide style sheet rules.
 QString styleSheet();
-// Substitutions, application font, the caption fit (TextFit), Fusion style and the style
-// sheet on the running application.
+// Substitutions, application font, Fusion style and the style sheet on the running
+// application.
 void apply();
 
 // A tab title as the tab bar must be given it to show it as written: every "&" not

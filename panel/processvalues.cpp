@@ -28,7 +28,6 @@ QString chatId;
 QString machineSerialNumber;
 QString spcColumnTitles[kSpcColumnCount];
 QTranslator translator;
-QTranslator qtTranslator;
 bool isUbuntu = false;
 QString applicationDir;
 

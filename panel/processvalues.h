@@ -45,7 +45,6 @@ extern QString machineSerialNumber; // MIMachIDNum without NUL characters
 constexpr int kSpcColumnCount = 51;
 extern QString spcColumnTitles[kSpcColumnCount];
 extern QTranslator translator;      // the installed translation
-extern QTranslator qtTranslator;    // Qt's own texts (standard buttons) in that language
 extern bool isUbuntu;               // a GNOME desktop ("/var/log/gdm3" exists)
 extern QString applicationDir;      // folder of the program file
 

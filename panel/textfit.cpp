@@ -3,11 +3,15 @@
 #include <mivo/widgets/boundwidget.h>
 
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -25,6 +29,7 @@ namespace {
 const char* const kBaseFont = "presscon_fitBaseFont"; // the font the form gave
 const char* const kSetFont = "presscon_fitSetFont";   // the font the fit gave
 const char* const kFitKey = "presscon_fitKey";        // text and size last fitted
+const char* const kWrapped = "presscon_fitWrapped";   // the fit wrapped the label's lines
 
 // The text a button or tab shows for its text ("&&" is one "&", a single "&" marks).
 QString shownText(const QString& text)
@@ -76,7 +81,7 @@ QRect seenRect(const QWidget* w)
 // Whether the span [left, left + width) of a line lies in `room` (a pixel of slack).
 bool spanInside(int left, int width, const QRect& room)
 {
-    return left >= room.left() - 1 && left + width <= room.right() + 2;
+    return left >= room.left() && left + width <= room.right() + 1;
 }
 
 // Horizontal place of a line of `width` in `rect` by alignment.
@@ -90,12 +95,14 @@ int lineLeft(const QRect& rect, Qt::Alignment align, int width, Qt::LayoutDirect
     return rect.left();
 }
 
-// Plain lines: each placed by alignment (trailing blanks take no room), its ink (after its
-// leading blanks) inside `room`; all lines together within the height.
+// Plain lines: each placed by alignment as the painter places it (trailing blanks take no
+// room), its ink (after its leading blanks) inside `room`; all lines within the height.
 bool linesFit(const QFontMetrics& fm, const QString& text, const QRect& rect, Qt::Alignment align,
               Qt::LayoutDirection dir, const QRect& room)
 {
     const QStringList lines = text.split(QLatin1Char('\n'));
+    const int flags = int(QStyle::visualAlignment(dir, align) & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter
+        | Qt::TextSingleLine;
     for (QString line : lines) {
         int end = line.size();
         while (end > 0 && line.at(end - 1).isSpace())
@@ -106,14 +113,59 @@ bool linesFit(const QFontMetrics& fm, const QString& text, const QRect& rect, Qt
         int lead = 0;
         while (lead < line.size() && line.at(lead).isSpace())
             ++lead;
-        const int width = fm.horizontalAdvance(line);
+        const QRect ink = fm.boundingRect(rect, flags, line);
         const int blank = lead ? fm.horizontalAdvance(line.left(lead)) : 0;
-        const int left = lineLeft(rect, align, width, dir);
-        if (!spanInside(left + blank, width - blank, room))
+        if (ink.left() + blank < room.left() || ink.right() > room.right())
             return false;
     }
     const int height = fm.height() + (lines.size() - 1) * fm.lineSpacing();
     return height <= std::min(rect.height(), room.height()) + 2;
+}
+
+// Where a label's text lies in its own coordinates.
+QRect labelInk(const QLabel* label)
+{
+    const QString text = label->text();
+    if (text.trimmed().isEmpty())
+        return QRect();
+    const QFontMetrics fm(label->font());
+    const QRect cr = label->contentsRect();
+    return fm.boundingRect(cr, int(QStyle::visualAlignment(label->layoutDirection(), label->alignment())), text);
+}
+
+// The room of a caption less what the widgets stacked above it in its parent put over it
+// (a unit beside a long caption, a field drawn across its end).
+QRect freeOfNeighbours(const QWidget* w, QRect room)
+{
+    const QWidget* parent = w->parentWidget();
+    if (!parent || w->isWindow())
+        return room;
+    const QObjectList& siblings = parent->children();
+    const int middle = room.center().y();
+    for (int i = siblings.indexOf(const_cast<QWidget*>(w)) + 1; i > 0 && i < siblings.size(); ++i) {
+        if (!siblings.at(i)->isWidgetType())
+            continue;
+        auto* s = static_cast<const QWidget*>(siblings.at(i));
+        if (s->isHidden() || s->isWindow())
+            continue;
+        QRect over;
+        if (auto* label = qobject_cast<const QLabel*>(s))
+            over = label->pixmap(Qt::ReturnByValue).isNull() ? labelInk(label) : label->rect();
+        else if (qobject_cast<const QLineEdit*>(s) || qobject_cast<const QComboBox*>(s)
+                 || qobject_cast<const QAbstractButton*>(s) || qobject_cast<const QAbstractSpinBox*>(s)
+                 || qobject_cast<const QProgressBar*>(s))
+            over = s->rect();
+        if (over.isEmpty())
+            continue;
+        over.translate(s->pos() - w->pos());
+        if (over.top() > middle || over.bottom() < middle || !over.intersects(room))
+            continue;
+        if (over.left() > room.left() + room.width() / 4)
+            room.setRight(std::min(room.right(), over.left() - 1));
+        else if (over.right() < room.right() - room.width() / 4)
+            room.setLeft(std::max(room.left(), over.right() + 1));
+    }
+    return room;
 }
 
 bool labelFits(const QLabel* label)
@@ -121,8 +173,7 @@ bool labelFits(const QLabel* label)
     const QString text = label->text();
     if (text.trimmed().isEmpty())
         return true;
-    const QPixmap* pixmap = label->pixmap();
-    if (pixmap && !pixmap->isNull())
+    if (!label->pixmap(Qt::ReturnByValue).isNull())
         return true;
     const QFontMetrics fm(label->font());
     QRect cr = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
@@ -137,7 +188,7 @@ bool labelFits(const QLabel* label)
         if (align & Qt::AlignRight)
             cr.setRight(cr.right() - indent);
     }
-    const QRect room = cr & seenRect(label);
+    const QRect room = freeOfNeighbours(label, cr & seenRect(label));
     if (room.isEmpty())
         return true; // nothing of it can be seen: not a caption of this screen
     const bool rich = label->textFormat() == Qt::RichText
@@ -174,7 +225,7 @@ bool checkFits(const QAbstractButton* box, QStyle::SubElement element)
     QRect r = box->style()->subElementRect(element, &opt, box);
     if (!box->icon().isNull())
         r.setLeft(r.left() + box->iconSize().width() + 4);
-    const QRect room = r & seenRect(box);
+    const QRect room = freeOfNeighbours(box, r & seenRect(box));
     if (room.isEmpty())
         return true;
     return linesFit(QFontMetrics(box->font()), text, r, Qt::AlignLeft | Qt::AlignVCenter,
@@ -227,8 +278,9 @@ bool tabBarFits(QTabBar* bar)
         if (!bar->isTabVisible(i))
             continue;
         const QRect tab = bar->tabRect(i);
-        // Every tab within the bar: tabs past its end hide behind scroll buttons.
-        if (tab.right() > room.right() + 1 || tab.bottom() > room.bottom() + 1)
+        // Every tab within the bar: with more tabs than room the bar scrolls them and
+        // hides some behind its scroll buttons.
+        if (tab.left() < room.left() - 1 || tab.right() > room.right() + 1 || tab.bottom() > room.bottom() + 1)
             return false;
         const QString text = shownText(bar->tabText(i)).trimmed();
         if (text.isEmpty())
@@ -399,6 +451,12 @@ bool fitWidget(QWidget* w)
     if (!w->property(kBaseFont).isValid() || (given.isValid() && given.value<QFont>() != w->font()))
         w->setProperty(kBaseFont, w->font());
     const QFont base = baseFont(w);
+    auto* label = qobject_cast<QLabel*>(w);
+    // A label the fit wrapped starts again on one line.
+    if (label && label->property(kWrapped).toBool()) {
+        label->setWordWrap(false);
+        label->setProperty(kWrapped, false);
+    }
     giveFont(w, base);
     if (fits(w))
         return true;
@@ -408,8 +466,28 @@ bool fitWidget(QWidget* w)
         if (fits(w))
             return true;
         if (atFloor(f, w))
-            return false;
+            break;
     }
+    // A caption of several words in a label high enough for two lines: wrapped, from the
+    // designed font down again.
+    if (label && !label->wordWrap() && label->textFormat() != Qt::RichText && !Qt::mightBeRichText(label->text())
+        && label->text().trimmed().contains(QLatin1Char(' ')) && !label->text().contains(QLatin1Char('\n'))
+        && label->contentsRect().height() >= 2 * QFontMetrics(smaller(base, 1000, w)).lineSpacing()) {
+        label->setWordWrap(true);
+        label->setProperty(kWrapped, true);
+        for (int step = 0;; ++step) {
+            const QFont f = smaller(base, step, w);
+            giveFont(w, f);
+            if (fits(w))
+                return true;
+            if (atFloor(f, w))
+                break;
+        }
+        label->setWordWrap(false);
+        label->setProperty(kWrapped, false);
+        giveFont(w, smaller(base, 1000, w));
+    }
+    return false;
 }
 
 QStringList fitAll(QWidget* root)

@@ -869,6 +869,9 @@ void formGeneral::comSubBtnPressed()
         case 2: h(600); hideM(); hideB(); switchPage(22, 6, 22); h(600); title(QT_TR_NOOP("Analog Setting")); break;
         default: break;
         }
+    } else if (key == QLatin1String("SPC-setting") && which == 0) {
+        // Degree of scattering (σ): the cycle history with its statistics.
+        h(900); hideM(); hideB(); switchPage(11, 14, 4); title(QT_TR_NOOP("SPC Data"));
     } else if (key == QLatin1String("function-setting") && which == 0) {
         h(900); hideM(); hideB(); switchPage(23, 5, 4); title(QT_TR_NOOP("Ramps Setting"));
     } else if (key == QLatin1String("eng-monitoring")) {
@@ -883,6 +886,8 @@ void formGeneral::comSubBtnPressed()
         switch (which) {
         case 0: h(600); hideM(); switchPage(30, 5, 4); title(QT_TR_NOOP("User Setting")); break;
         case 1: hideM(); hideB(); h(900); switchPage(37, -1, -1); title(QT_TR_NOOP("Toggle Setting")); break;
+        // Sensor setting: the analog pages, the input calibration among them.
+        case 2: h(600); hideM(); hideB(); switchPage(22, 6, 22); h(600); title(QT_TR_NOOP("Analog Setting")); break;
         case 3: hideM(); hideB(); h(900); switchPage(28, -1, -1); title(QT_TR_NOOP("Engineer Thermo Setting")); break;
         default: break;
         }

@@ -19,7 +19,11 @@ const char* const kContentName = "pageScrollContent";
 // rules go into the page's sheet (an id selector outranks the page's type rules there).
 const char* const kTransparentRules =
     "\nQScrollArea#pageScrollArea, QScrollArea#pageScrollArea > QWidget#qt_scrollarea_viewport,"
-    " QWidget#pageScrollContent { border: none; background: transparent; }\n";
+    " QWidget#pageScrollContent { border: none; background: transparent; }\n"
+    // Narrow bars: on a touch screen they only show where the page stands (a drag
+    // scrolls), and a wide one would cover the captions at the page's right edge.
+    "QScrollArea#pageScrollArea > QWidget#qt_scrollarea_vcontainer > QScrollBar:vertical { width: 8px; }\n"
+    "QScrollArea#pageScrollArea > QWidget#qt_scrollarea_hcontainer > QScrollBar:horizontal { height: 8px; }\n";
 
 // A horizontal or vertical separator line: it needs no scrolling to be seen.
 bool isSeparator(const QWidget* w)
@@ -180,6 +184,10 @@ void PageScroller::fitContent()
             continue;
         reach = reach.united(w->geometry());
     }
+    // What the form parks beyond its own size is not part of the page.
+    const QSize designed = m_page->property("designedSize").toSize();
+    if (designed.isValid())
+        reach &= QRect(QPoint(0, 0), designed);
     const QSize size(std::max(reach.right() + 1, 1), std::max(reach.bottom() + 1, 1));
     if (m_content->size() != size)
         m_content->resize(size);

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QTextStream>
+#include <QTranslator>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -108,15 +109,27 @@ QString ProgramStart::qtTranslationName(int language)
     }
 }
 
+namespace {
+QTranslator& qtTranslator()
+{
+    static QTranslator translator;
+    return translator;
+}
+} // namespace
+
 bool ProgramStart::installQtTranslation(int language)
 {
+    removeQtTranslation();
     const QString name = qtTranslationName(language);
-    QCoreApplication::removeTranslator(&PanelState::qtTranslator);
-    if (name.isEmpty()
-        || !PanelState::qtTranslator.load(name, QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+    if (name.isEmpty() || !qtTranslator().load(name, QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
         return false;
-    QCoreApplication::installTranslator(&PanelState::qtTranslator);
+    QCoreApplication::installTranslator(&qtTranslator());
     return true;
+}
+
+void ProgramStart::removeQtTranslation()
+{
+    QCoreApplication::removeTranslator(&qtTranslator());
 }
 
 QString ProgramStart::readFirstLine(const QString& path, bool* opened)

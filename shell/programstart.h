@@ -29,6 +29,7 @@ public:
     // Loads and installs Qt's own translation of the language from Qt's translations
     // folder (Debian: qttranslations5-l10n) when it is there; false when it is not.
     static bool installQtTranslation(int language);
+    static void removeQtTranslation();
     // The first line of a file without its line end; `opened` tells whether the file
     // could be read.
     static QString readFirstLine(const QString& path, bool* opened);

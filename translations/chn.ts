@@ -119902,6 +119902,14 @@ The panel stays on.</source>
         <source>Sum Good + Waste pieces</source>
         <translation>良品 + 不良品合计</translation>
     </message>
+    <message>
+        <source>sec.</source>
+        <translation>秒</translation>
+    </message>
+    <message>
+        <source>mm</source>
+        <translation>mm</translation>
+    </message>
 </context>
 <context>
     <name>formProdCounter</name>
@@ -123573,6 +123581,10 @@ Contattare Pellora!</source>
     <message>
         <source>OFF</source>
         <translation>OFF</translation>
+    </message>
+    <message>
+        <source>ON</source>
+        <translation>ON</translation>
     </message>
 </context>
 <context>

@@ -119902,6 +119902,14 @@ Das Bedienfeld bleibt an.</translation>
         <source>Sum Good + Waste pieces</source>
         <translation>Summe Gut- + Ausschussteile</translation>
     </message>
+    <message>
+        <source>sec.</source>
+        <translation>s</translation>
+    </message>
+    <message>
+        <source>mm</source>
+        <translation>mm</translation>
+    </message>
 </context>
 <context>
     <name>formProdCounter</name>
@@ -123573,6 +123581,10 @@ Bitte Pellora kontaktieren!</translation>
     <message>
         <source>OFF</source>
         <translation>AUS</translation>
+    </message>
+    <message>
+        <source>ON</source>
+        <translation>EIN</translation>
     </message>
 </context>
 <context>

@@ -119902,6 +119902,14 @@ Il pannello resta acceso.</translation>
         <source>Sum Good + Waste pieces</source>
         <translation>Somma pezzi buoni + scarti</translation>
     </message>
+    <message>
+        <source>sec.</source>
+        <translation>sec.</translation>
+    </message>
+    <message>
+        <source>mm</source>
+        <translation>mm</translation>
+    </message>
 </context>
 <context>
     <name>formProdCounter</name>
@@ -123573,6 +123581,10 @@ Contattare Pellora!</translation>
     <message>
         <source>OFF</source>
         <translation>OFF</translation>
+    </message>
+    <message>
+        <source>ON</source>
+        <translation>ON</translation>
     </message>
 </context>
 <context>

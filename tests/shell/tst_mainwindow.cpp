@@ -372,6 +372,31 @@ private slots:
         QCOMPARE(shown(), before);
     }
 
+    // The σ button of the SPC set-up and the sensor-setting button open their pages.
+    void sigmaAndSensorSettingButtons()
+    {
+        if (!w->engineerMode)
+            click(btn(w, "comButton12")); // operator -> engineer set
+        QVERIFY(w->engineerMode);
+        click(btn(w, "comButton09")); // SPC data setting, bar with the σ button
+        QCOMPARE(shown(), (Triple {27, 5, 4}));
+        QTRY_COMPARE(wid(w, "frameSubButton")->x(), 696 - 80);
+        click(btn(w, "comButton20"));
+        QCOMPARE(shown(), (Triple {11, 14, 4}));
+        QCOMPARE(lbl(w, "pageTitle")->text(), QString("SPC Data"));
+        QTRY_COMPARE(wid(w, "frameSubButton")->x(), 696);
+
+        click(btn(w, "comButton11")); // engineer settings
+        QCOMPARE(shown(), (Triple {40, 18, 11}));
+        QTRY_COMPARE(wid(w, "frameSubButton")->x(), 696 - 320);
+        click(btn(w, "comButton22")); // sensor setting
+        QCOMPARE(shown(), (Triple {22, 6, 22}));
+        QCOMPARE(lbl(w, "pageTitle")->text(), QString("Analog Setting"));
+        QTRY_COMPARE(wid(w, "frameSubButton")->x(), 696);
+        click(btn(w, "comButton12")); // back to the operator set
+        QVERIFY(!w->engineerMode);
+    }
+
     // Back to the drive 0 parameters ("Setup Drives") while the operator set is shown
     // above level 2: the engineer set and its title come back with the page.
     void backToTheDrivePageShowsTheEngineerSet()

@@ -1,9 +1,7 @@
 #include "mivo/widgets/editinteger.h"
+#include "mivo/widgets/valuefit.h"
 
 #include <QEvent>
-#include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFrame>
 
 #include "datastore.h"
 #include "variabledescr.h"
@@ -33,47 +31,16 @@ void EditInteger::display(Refresh, bool changed)
     if (!isBound())
         return;
     const VariableDescr& d = variableDescr();
-    m_number = !(d.isStringKind() || d.isCString());
-    const QString text = m_number ? decimalText() : stringText();
+    // A number wider than the field gets a smaller font; one still too wide shows "###"
+    // until the field has the focus.
+    const bool number = !(d.isStringKind() || d.isCString());
+    const QString text = number ? decimalText() : stringText();
     QLineEdit::setText(text);
-    fitValue();
+    ValueFit::of(this)->fit(number);
     if (changed) {
         traceValue(text);
         emit integerVariableValueChanged(currentInt());
     }
-}
-
-void EditInteger::fitValue()
-{
-    if (!isBound())
-        return;
-    QStyleOptionFrame opt;
-    initStyleOption(&opt);
-    const QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &opt, this);
-    const QMargins m = textMargins();
-    // QLineEdit keeps two pixels on either side of its text.
-    m_fit.apply(this, text(), r.width() - m.left() - m.right() - 4, m_number);
-}
-
-void EditInteger::resizeEvent(QResizeEvent* event)
-{
-    QLineEdit::resizeEvent(event);
-    fitValue();
-}
-
-void EditInteger::paintEvent(QPaintEvent* event)
-{
-    if (!m_fit.marked() || hasFocus()) {
-        QLineEdit::paintEvent(event);
-        return;
-    }
-    // The field as it draws itself, the marker instead of the cut number.
-    QPainter painter(this);
-    QStyleOptionFrame opt;
-    initStyleOption(&opt);
-    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &opt, &painter, this);
-    const QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &opt, this).adjusted(2, 0, -2, 0);
-    ValueFit::drawMarker(painter, this, r, int(QStyle::visualAlignment(layoutDirection(), alignment())));
 }
 
 void EditInteger::setIntegerValue(int value)

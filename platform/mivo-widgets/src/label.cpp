@@ -1,4 +1,5 @@
 #include "mivo/widgets/label.h"
+#include "mivo/widgets/valuefit.h"
 
 #include <QEvent>
 
@@ -7,8 +8,6 @@
 
 #include <QMetaMethod>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QStyle>
 
 namespace Mivo {
 namespace Widgets {
@@ -41,62 +40,31 @@ void Label::display(Refresh, bool changed)
     if (!isBound())
         return;
     const VariableDescr& d = variableDescr();
+    // A value wider than the label gets a smaller font; a number still too wide shows "###".
     QString text;
-    m_number = false;
+    bool number = false;
     if (!d.choices.empty() && !raw()) {
         text = choiceText();
         if (text.isEmpty()) {
             text = decimalText();
-            m_number = true;
+            number = true;
         }
     } else if (d.isStringKind() || d.isCString()) {
         text = stringText();
     } else {
         text = decimalText();
-        m_number = true;
+        number = true;
     }
     if (descriptionAppend()) {
         text += QLatin1Char(' ') + translatedDescription();
-        m_number = false;
+        number = false;
     }
     QLabel::setText(text);
-    fitValue();
+    ValueFit::of(this)->fit(number);
     if (changed) {
         traceValue(text);
         emit integerVariableValueChanged(currentInt());
     }
-}
-
-// The room of a plain one-line text: the contents less margin and indent.
-void Label::fitValue()
-{
-    if (!isBound() || wordWrap() || text().contains(QLatin1Char('\n')))
-        return;
-    int room = contentsRect().width() - 2 * margin();
-    const int indent = this->indent() < 0 && frameWidth() > 0 ? fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2
-                                                                : this->indent();
-    if (indent > 0 && (alignment() & (Qt::AlignLeft | Qt::AlignRight)))
-        room -= indent;
-    m_fit.apply(this, text(), room, m_number);
-}
-
-void Label::resizeEvent(QResizeEvent* event)
-{
-    QLabel::resizeEvent(event);
-    fitValue();
-}
-
-void Label::paintEvent(QPaintEvent* event)
-{
-    if (!m_fit.marked() || !isBound()) {
-        QLabel::paintEvent(event);
-        return;
-    }
-    // The frame as the label draws it, the marker instead of the cut number.
-    QPainter painter(this);
-    drawFrame(&painter);
-    const QRect r = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    ValueFit::drawMarker(painter, this, r, int(QStyle::visualAlignment(layoutDirection(), alignment())));
 }
 
 void Label::mousePressEvent(QMouseEvent* event)

@@ -1,5 +1,7 @@
 #include "mivo/widgets/progressbar.h"
 
+#include <QVariant>
+
 #include <algorithm>
 
 namespace Mivo {
@@ -9,21 +11,6 @@ ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent), BoundWidget(th
 
 ProgressBar::~ProgressBar() = default;
 
-QString ProgressBar::text() const
-{
-    if (!isBound() || raw() || !format().contains(QLatin1String("%v")))
-        return QProgressBar::text();
-    // Bounded like QProgressBar's own text: nothing below the minimum or with no range.
-    if (minimum() == maximum() || value() < minimum())
-        return QString();
-    QString shown = format();
-    shown.replace(QLatin1String("%v"), decimalText());
-    const qint64 range = qint64(maximum()) - minimum();
-    shown.replace(QLatin1String("%p"), QString::number(qint64(value() - minimum()) * 100 / range));
-    shown.replace(QLatin1String("%m"), QString::number(range));
-    return shown;
-}
-
 void ProgressBar::display(Refresh, bool changed)
 {
     if (!isBound())
@@ -31,6 +18,19 @@ void ProgressBar::display(Refresh, bool changed)
     const int raw = currentInt();
     // QProgressBar ignores a value outside its range; show the nearest end instead.
     setValue(minimum() <= maximum() ? std::clamp(raw, minimum(), maximum()) : raw);
+    // The text shows "%v" as the value in the display unit with the variable's decimals
+    // (the raw integer with raw set): a temperature bar filled in tenths reads in degrees.
+    // The form's format is kept apart and the value put into a copy of it.
+    QVariant designed = property("mivo_designedFormat");
+    if (!designed.isValid() || format() != property("mivo_shownFormat").toString()) {
+        designed = format();
+        setProperty("mivo_designedFormat", designed);
+    }
+    QString shown = designed.toString();
+    if (!BoundWidget::raw() && shown.contains(QLatin1String("%v")))
+        shown.replace(QLatin1String("%v"), decimalText());
+    setFormat(shown);
+    setProperty("mivo_shownFormat", shown);
     if (changed)
         traceValue(QString::number(raw));
 }

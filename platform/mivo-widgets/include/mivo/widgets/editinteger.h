@@ -6,10 +6,8 @@
 //
 // integerVariableValueChanged(int) carries the raw value on every real change;
 // textChanged (Qt) follows every new text. setIntegerValue(v) writes v to the variable
-// when it differs from the stored value (a program write). A number wider than the field
-// gets a smaller font; one still too wide shows "###" until the field has the focus.
+// when it differs from the stored value (a program write).
 #include "mivo/widgets/boundwidget.h"
-#include "mivo/widgets/valuefit.h"
 
 #include <QLineEdit>
 
@@ -43,14 +41,6 @@ signals:
 protected:
     void display(Refresh why, bool changed) override;
     void changeEvent(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void fitValue();
-
-    bool m_number = false;
-    ValueFit m_fit;
 };
 
 } // namespace Widgets

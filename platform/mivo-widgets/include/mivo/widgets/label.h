@@ -8,9 +8,7 @@
 // integerVariableValueChanged(int) carries the raw value (floats truncated) on every real
 // change. labelClicked(label, index) goes out when a press and its release both fall on
 // the label; while nothing is connected to it the label leaves touches to its parent.
-// A value wider than the label gets a smaller font; a number still too wide shows "###".
 #include "mivo/widgets/boundwidget.h"
-#include "mivo/widgets/valuefit.h"
 
 #include <QLabel>
 
@@ -48,15 +46,9 @@ protected:
     void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void fitValue();
-
     bool m_pressed = false;
-    bool m_number = false;
-    ValueFit m_fit;
 };
 
 } // namespace Widgets

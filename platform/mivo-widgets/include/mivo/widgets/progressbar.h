@@ -1,7 +1,7 @@
 #pragma once
-// A bar filled by the raw stored integer. It never changes minimum, maximum, format or
-// orientation; a value outside the range fills to the nearest end. Its text shows "%v" as
-// the value in the display unit with the variable's decimals (the raw integer with raw set).
+// A bar filled by the raw stored integer. It never changes minimum, maximum or orientation;
+// a value outside the range fills to the nearest end. Its text shows "%v" of the form's
+// format as the value in the display unit with the variable's decimals.
 #include "mivo/widgets/boundwidget.h"
 
 #include <QProgressBar>
@@ -21,7 +21,6 @@ class ProgressBar : public QProgressBar, public BoundWidget {
 public:
     explicit ProgressBar(QWidget* parent = nullptr);
     ~ProgressBar() override;
-    QString text() const override;
 
 protected:
     void display(Refresh why, bool changed) override;
