@@ -30,6 +30,8 @@ const char* const kBaseFont = "presscon_fitBaseFont"; // the font the form gave
 const char* const kSetFont = "presscon_fitSetFont";   // the font the fit gave
 const char* const kFitKey = "presscon_fitKey";        // text and size last fitted
 const char* const kWrapped = "presscon_fitWrapped";   // the fit wrapped the label's lines
+const char* const kBaseSheet = "presscon_fitBaseSheet"; // the form's own sheet of the widget
+const char* const kPaintText = "presscon_fitText";    // the text last fitted
 
 // The text a button or tab shows for its text ("&&" is one "&", a single "&" marks).
 QString shownText(const QString& text)
@@ -118,7 +120,10 @@ bool linesFit(const QFontMetrics& fm, const QString& text, const QRect& rect, Qt
         if (ink.left() + blank < room.left() || ink.right() > room.right())
             return false;
     }
-    const int height = fm.height() + (lines.size() - 1) * fm.lineSpacing();
+    QStringList kept = lines;
+    while (kept.size() > 1 && kept.last().trimmed().isEmpty())
+        kept.removeLast();
+    const int height = fm.boundingRect(rect, flags & ~int(Qt::TextSingleLine), kept.join(QLatin1Char('\n'))).height();
     return height <= std::min(rect.height(), room.height()) + 2;
 }
 
@@ -347,10 +352,25 @@ bool atFloor(const QFont& f, const QWidget* w)
     return f.pixelSize() <= int(std::ceil(TextFit::kFloorPointSize * w->logicalDpiY() / 72.0));
 }
 
+// A style sheet that names a font outranks setFont: such a widget gets the size through a
+// rule of its own added to its sheet (the form's sheet is kept apart and restored).
 void giveFont(QWidget* w, const QFont& f)
 {
+    const QVariant own = w->property(kBaseSheet);
+    if (own.isValid() && w->styleSheet() != own.toString())
+        w->setStyleSheet(own.toString());
     if (w->font() != f)
         w->setFont(f);
+    const bool took = f.pointSizeF() > 0 ? std::abs(w->font().pointSizeF() - f.pointSizeF()) < 0.01
+                                         : w->font().pixelSize() == f.pixelSize();
+    if (!took && !w->objectName().isEmpty()) {
+        if (!own.isValid())
+            w->setProperty(kBaseSheet, w->styleSheet());
+        const QString size = f.pointSizeF() > 0 ? QStringLiteral("%1pt").arg(f.pointSizeF())
+                                                : QStringLiteral("%1px").arg(f.pixelSize());
+        w->setStyleSheet(w->property(kBaseSheet).toString()
+                         + QStringLiteral("\nQWidget#%1 { font-size: %2; }").arg(w->objectName(), size));
+    }
     w->setProperty(kSetFont, w->font());
 }
 
@@ -384,6 +404,15 @@ public:
                     fitOnce(w);
             }
             break;
+        case QEvent::Paint:
+            // A caption whose text a page set since it was shown is fitted before it paints.
+            if (!m_busy && watched->isWidgetType()) {
+                if (auto* label = qobject_cast<QLabel*>(watched)) {
+                    if (label->text() != label->property(kPaintText).toString() && isCaption(label))
+                        fitOnce(label);
+                }
+            }
+            break;
         case QEvent::LanguageChange:
             // The widgets take their new texts after this event: fit once all have.
             if (watched->isWidgetType() && !m_pending) {
@@ -411,6 +440,8 @@ private:
         TextFit::fitWidget(w);
         m_busy = false;
         w->setProperty(kFitKey, fitKey(w));
+        if (auto* label = qobject_cast<QLabel*>(w))
+            label->setProperty(kPaintText, label->text());
     }
 
     bool m_busy = false;
@@ -472,7 +503,8 @@ bool fitWidget(QWidget* w)
     // designed font down again.
     if (label && !label->wordWrap() && label->textFormat() != Qt::RichText && !Qt::mightBeRichText(label->text())
         && label->text().trimmed().contains(QLatin1Char(' ')) && !label->text().contains(QLatin1Char('\n'))
-        && label->contentsRect().height() >= 2 * QFontMetrics(smaller(base, 1000, w)).lineSpacing()) {
+        && QFontMetrics(smaller(base, 1000, w)).height() + QFontMetrics(smaller(base, 1000, w)).lineSpacing()
+            <= label->contentsRect().height() + 2) {
         label->setWordWrap(true);
         label->setProperty(kWrapped, true);
         for (int step = 0;; ++step) {
@@ -503,6 +535,8 @@ QStringList fitAll(QWidget* root)
         if (!fitWidget(w))
             still << w->objectName() + QStringLiteral(": ") + captionText(w);
         w->setProperty(kFitKey, fitKey(w));
+        if (auto* label = qobject_cast<QLabel*>(w))
+            label->setProperty(kPaintText, label->text());
     }
     return still;
 }
