@@ -69,6 +69,11 @@ void apply()
     styled = app;
 }
 
+QString warningLineStyle(bool alarm)
+{
+    return alarm ? QStringLiteral("color: rgb(190, 30, 30);") : QStringLiteral("color: rgb(60, 60, 60);");
+}
+
 QString tabTitleForDisplay(const QString& title)
 {
     QString shown;

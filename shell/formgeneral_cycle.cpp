@@ -149,7 +149,7 @@ void formGeneral::prepareCreationSteps()
         connect(alarmsPage, &FormAlarms::warningChanged, this, [this](const QString& text, bool active) {
             if (!labelWarning)
                 return;
-            labelWarning->setStyleSheet(active ? QStringLiteral("color: red;") : QStringLiteral("color: white;"));
+            labelWarning->setStyleSheet(PanelLook::warningLineStyle(active));
             labelWarning->setText(text);
         });
         connect(alarmsPage, &FormAlarms::alarmsActiveChanged, this, [this](bool active) {

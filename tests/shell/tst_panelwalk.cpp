@@ -12,6 +12,7 @@
 #include "formalarmdialog.h"
 #include "formhome.h"
 #include "formuserlogin.h"
+#include "panellook.h"
 #include "programstart.h"
 #include "tinputvalue.h"
 
@@ -746,7 +747,14 @@ private slots:
                 tabs->setCurrentIndex(was);
             }
         }
+        // The warning line under the header, as an alarm and as a notice.
+        w->labelWarning->setStyleSheet(PanelLook::warningLineStyle(true));
+        w->labelWarning->setText(QCoreApplication::translate("formGeneral", "Users file could not be loaded!"));
         check(w, nullptr, w, QStringLiteral("mainWindow"));
+        w->labelWarning->setStyleSheet(PanelLook::warningLineStyle(false));
+        w->labelWarning->setText(QCoreApplication::translate("CloudUploader", "JSON report restarted!!!\n").trimmed());
+        check(w, nullptr, w, QStringLiteral("mainWindow_notice"));
+        w->labelWarning->clear();
 
         // The dialogs the pages open.
         const QList<QPair<QWidget*, QString>> dialogs = {
