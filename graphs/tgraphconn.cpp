@@ -131,11 +131,12 @@ void TGraphConn::Read()
             return;
         const int32_t count = field(0);
         const int32_t holdStart = field(4);
-        if (count >= 1 && count <= kSamples - 1 && holdStart >= 0 && holdStart <= count) {
+        // Holding start 0: no holding part; else the holding part runs from that sample to
+        // the last, so it must begin before the count (its time range is read from it).
+        if (count >= 1 && count <= kSamples - 1 && holdStart >= 0 && holdStart < count) {
             handOver();
-        } else if (count >= 1 && count <= kSamples - 1 && holdStart > count && holdStart <= kSamples - 1) {
-            // Its filling part would run over slots that carry no sample.
-            qDebug().noquote() << QStringLiteral("[GRAPH] RECORD DROPPED: holding start %1 above the sample count %2")
+        } else if (count >= 1 && count <= kSamples - 1 && holdStart >= count && holdStart <= kSamples - 1) {
+            qDebug().noquote() << QStringLiteral("[GRAPH] RECORD DROPPED: holding start %1 not below the sample count %2")
                                       .arg(holdStart)
                                       .arg(count);
         }

@@ -393,6 +393,12 @@ void formGeneral::heaterTrendSample()
 void formGeneral::languageChangeStep()
 {
     languageChangePending = false;
+    // A value that is none of the panel's languages (the controller's) is never stored.
+    const int chosen = dataStore->getValueAsInt("Language");
+    if (chosen < 0 || chosen > 4) {
+        qWarning().noquote() << "language" << chosen << "is not one of the panel's languages: no restart asked";
+        return;
+    }
     messageBox.setWindowFlags(messageBox.windowFlags() | Qt::WindowStaysOnTopHint
                               | Qt::X11BypassWindowManagerHint);
     messageBox.setText(tr("Language selections changed! HMI must be reboot!"));
@@ -403,7 +409,7 @@ void formGeneral::languageChangeStep()
     if (ModalBox::exec(messageBox) == QMessageBox::Yes) {
         QSaveFile file(QStringLiteral("curr_language"));
         if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-            file.write(QByteArray::number(dataStore->getValueAsInt("Language")));
+            file.write(QByteArray::number(chosen));
             if (!file.commit())
                 qWarning() << "curr_language: the language choice was not stored";
         }

@@ -12,6 +12,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QSaveFile>
@@ -78,6 +79,17 @@ void ProgramStart::setupApplication()
     qDebug().nospace() << "style=" << QApplication::style() << " font=" << QApplication::font();
     // The font again, the style (Fusion: Qt 5 here has no "gtk+") and the style sheet.
     PanelLook::apply();
+}
+
+void ProgramStart::enterInstallationFolder()
+{
+    const QString folder = QCoreApplication::applicationDirPath();
+    if (QFileInfo(QDir::currentPath()) == QFileInfo(folder))
+        return;
+    if (QDir::setCurrent(folder))
+        qDebug().noquote() << "start: working folder" << folder;
+    else
+        qWarning().noquote() << "start: cannot enter the installation folder" << folder;
 }
 
 void ProgramStart::releaseFreeMemory()

@@ -14,6 +14,10 @@ public:
     // After the application object exists: log style and font, then the panel's look
     // (PanelLook): the font again, the widget style Fusion and the style sheet.
     static void setupApplication();
+    // Makes the folder of the program file the working folder: db.cfg, the pictures, the
+    // translations and the data folders are all found there, however the program was
+    // started.
+    static void enterInstallationFolder();
     // Reads the working folder into the process-wide values (arguments as
     // QCoreApplication::arguments(), the program first). A missing translation shows
     // the box "No Translations founded!" and start-up goes on after it.

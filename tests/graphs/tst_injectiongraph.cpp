@@ -213,17 +213,20 @@ private slots:
         QVERIFY(std::fabs(page->holdingGraph()->xMax() - 0.015f) < 1e-6);
 
         // Unusable records are dropped; two good ones in one burst are both drawn. A holding
-        // start above the count is refused with a log line.
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("RECORD DROPPED: holding start 5 above the sample count 3"));
+        // start at or above the count (it would read its time from a slot past the samples)
+        // is refused with a log line.
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("RECORD DROPPED: holding start 5 not below the sample count 3"));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("RECORD DROPPED: holding start 4 not below the sample count 4"));
         peer->write(record(3, 5, kShot));
         peer->write(record(4, -1, kShot));
         peer->write(record(0, 0, kShot));
         peer->write(record(10000, 0, kShot));
-        peer->write(record(3, 0, kShot));
         peer->write(record(4, 4, kShot));
+        peer->write(record(3, 0, kShot));
+        peer->write(record(4, 3, kShot));
         peer->flush();
-        QTRY_COMPARE(int(page->curve(0, 0).size()), 4);
-        QCOMPARE(int(page->curve(1, 0).size()), 0);
+        QTRY_COMPARE(int(page->curve(1, 0).size()), 1); // the last: sample 3 held
+        QCOMPARE(int(page->curve(0, 0).size()), 3);
         QCOMPARE(conn.receivedBytes(), 0);
 
         // Closing from our side: no reconnection follows.

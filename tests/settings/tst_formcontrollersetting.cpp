@@ -314,6 +314,20 @@ void TestFormControllerSetting::languageChoice()
     m_page->hide();
     m_page->show();
     QCOMPARE(PanelState::shownLanguage, 3);
+
+    // A value that is none of the five languages is ignored, with a log line: nothing
+    // pending, the shown language kept.
+    const int before = pending.size();
+    for (int unknown : {99, -1, 5}) {
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("language %1 from the controller is not one of the "
+                                                                     "panel's languages: ignored").arg(unknown)));
+        m_h->store()->setValue("Language", unknown);
+        QCOMPARE(PanelState::currentLanguage, 3);
+        QCOMPARE(pending.size(), before);
+    }
+    m_page->hide();
+    m_page->show();
+    QCOMPARE(PanelState::shownLanguage, 3);
 }
 
 void TestFormControllerSetting::flagsOnEntries()

@@ -442,7 +442,6 @@ private slots:
         row("menuMold1", 0, 9, 0, 300, true, true, "clamp", 0, "Mold Closing Profiles", "mold");
         row("menuMold2", 0, 9, 0, 300, true, true, "clamp", 1, "Mold Closing Profiles", "mold");
         row("menuMold3", 0, 9, 0, 300, true, true, "clamp", 2, "Mold Closing Profiles", "mold");
-        row("menuMold4", 0, 9, 0, 300, true, true, "clamp", 3, "Mold Closing Profiles", "mold");
         row("menuInjection0", 1, 0, 1, 300, true, true, "injector", 0, "Injection Profiles", "injection");
         row("menuInjection1", 1, 11, 1, 300, true, true, "injector", 0, "Injection Profiles", "injection");
         row("menuInjection2", 1, 11, 1, 300, true, true, "injector", 1, "Injection Profiles", "injection");
@@ -610,9 +609,12 @@ private slots:
         QCOMPARE(shown(), home);
         QCOMPARE(lbl(w, "pageTitle")->text(), title);
 
-        // A press on the home page's own button.
+        // A press on the home page's own button. The clamp keys offer the clamp page's
+        // tabs; there is no multi-toggle tab, so no key for it.
         auto* button = w->homePage->findChild<QPushButton*>("menuMold2");
         QVERIFY(button);
+        QVERIFY(button->isVisible());
+        QVERIFY(!w->homePage->findChild<QPushButton*>("menuMold4")->isVisible());
         click(button);
         QCOMPARE(shown(), (Triple {0, 9, 0}));
         QCOMPARE(w->tabClamp->currentIndex(), 1);
