@@ -31,6 +31,7 @@ const char* const kSetFont = "presscon_fitSetFont";   // the font the fit gave
 const char* const kFitKey = "presscon_fitKey";        // text and size last fitted
 const char* const kWrapped = "presscon_fitWrapped";   // the fit wrapped the label's lines
 const char* const kBaseSheet = "presscon_fitBaseSheet"; // the form's own sheet of the widget
+const char* const kGivenSheet = "presscon_fitGivenSheet"; // the sheet the fit gave it
 const char* const kPaintText = "presscon_fitText";    // the text last fitted
 
 // The text a button or tab shows for its text ("&&" is one "&", a single "&" marks).
@@ -356,20 +357,24 @@ bool atFloor(const QFont& f, const QWidget* w)
 // rule of its own added to its sheet (the form's sheet is kept apart and restored).
 void giveFont(QWidget* w, const QFont& f)
 {
-    const QVariant own = w->property(kBaseSheet);
-    if (own.isValid() && w->styleSheet() != own.toString())
-        w->setStyleSheet(own.toString());
+    // The sheet is the fit's own only while it is the one the fit gave; a sheet the page or
+    // a translation set since is the form's.
+    const QVariant given = w->property(kGivenSheet);
+    if (given.isValid()) {
+        if (w->styleSheet() == given.toString())
+            w->setStyleSheet(w->property(kBaseSheet).toString());
+        w->setProperty(kGivenSheet, QVariant());
+    }
     if (w->font() != f)
         w->setFont(f);
     const bool took = f.pointSizeF() > 0 ? std::abs(w->font().pointSizeF() - f.pointSizeF()) < 0.01
                                          : w->font().pixelSize() == f.pixelSize();
     if (!took && !w->objectName().isEmpty()) {
-        if (!own.isValid())
-            w->setProperty(kBaseSheet, w->styleSheet());
+        w->setProperty(kBaseSheet, w->styleSheet());
         const QString size = f.pointSizeF() > 0 ? QStringLiteral("%1pt").arg(f.pointSizeF())
                                                 : QStringLiteral("%1px").arg(f.pixelSize());
-        w->setStyleSheet(w->property(kBaseSheet).toString()
-                         + QStringLiteral("\nQWidget#%1 { font-size: %2; }").arg(w->objectName(), size));
+        w->setStyleSheet(w->styleSheet() + QStringLiteral("\nQWidget#%1 { font-size: %2; }").arg(w->objectName(), size));
+        w->setProperty(kGivenSheet, w->styleSheet());
     }
     w->setProperty(kSetFont, w->font());
 }

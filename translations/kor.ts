@@ -103958,6 +103958,51 @@ Points</source>
         <comment>DbgAddReg16</comment>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Placeholder of a function not fitted</source>
+        <comment>TEMPVALUEBOOL</comment>
+        <translation>미장착 기능 자리 표시자</translation>
+    </message>
+    <message>
+        <source>Machine life time (min)</source>
+        <comment>RvMchLvT</comment>
+        <translation>기계 총 가동 시간 (분)</translation>
+    </message>
+    <message>
+        <source>Partial piece counter</source>
+        <comment>RvPrdPrzPcs</comment>
+        <translation>부분 생산 수량</translation>
+    </message>
+    <message>
+        <source>Production value 29</source>
+        <comment>RvPrd29</comment>
+        <translation>생산 값 29</translation>
+    </message>
+    <message>
+        <source>Temperature zone 6</source>
+        <comment>RvPrdTeZ6</comment>
+        <translation>Temperature zone 6</translation>
+    </message>
+    <message>
+        <source>Temperature zone 7</source>
+        <comment>RvPrdTeZ7</comment>
+        <translation>Temperature zone 7</translation>
+    </message>
+    <message>
+        <source>Temperature zone 8</source>
+        <comment>RvPrdTeZ8</comment>
+        <translation>Temperature zone 8</translation>
+    </message>
+    <message>
+        <source>Temperature zone 9</source>
+        <comment>RvPrdTeZ9</comment>
+        <translation>Temperature zone 9</translation>
+    </message>
+    <message>
+        <source>Pieces per lot</source>
+        <comment>SPcsLot</comment>
+        <translation>로트당 수량</translation>
+    </message>
 </context>
 <context>
     <name>Recipes</name>
@@ -106603,6 +106648,70 @@ color: rgb(60, 60, 60);</translation>
         <source>Drive alarm</source>
         <translation>드라이브 알람</translation>
     </message>
+    <message>
+        <source>QTabWidget::pane {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabBar::tab {
+border: 0.5px solid rgba(0, 70, 117, 160);
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+background-color: rgba(0, 70, 117, 150);
+padding: 3px;
+margin-top: 4px;
+color: rgb(20, 20, 20);
+}
+QTabBar::tab:hover {
+background-color: rgba(0, 70, 117, 200);
+}
+QTabBar::tab:selected {
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
+border: 1px solid rgb(180, 180, 180);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+margin-top: 0px;
+color: rgb(60, 60, 60);
+}</source>
+        <translation>QTabWidget::pane {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabBar::tab {
+border: 0.5px solid rgba(0, 70, 117, 160);
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+background-color: rgba(0, 70, 117, 150);
+padding: 3px;
+margin-top: 4px;
+color: rgb(20, 20, 20);
+}
+QTabBar::tab:hover {
+background-color: rgba(0, 70, 117, 200);
+}
+QTabBar::tab:selected {
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
+border: 1px solid rgb(180, 180, 180);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+margin-top: 0px;
+color: rgb(60, 60, 60);
+}</translation>
+    </message>
+    <message>
+        <source>border-radius: 0px;
+border: 0px solid rgba(200, 200, 200, 255);
+color: rgb(60, 60, 60);</source>
+        <translation>border-radius: 0px;
+border: 0px solid rgba(200, 200, 200, 255);
+color: rgb(60, 60, 60);</translation>
+    </message>
+    <message>
+        <source>background-color: rgb(249, 251, 252, a);
+color: rgb(52, 127, 59);</source>
+        <translation>background-color: rgb(249, 251, 252, a);
+color: rgb(52, 127, 59);</translation>
+    </message>
 </context>
 <context>
     <name>engineerDosingSetup</name>
@@ -106853,6 +106962,62 @@ color: rgb(60, 60, 60);</translation>
     <message>
         <source>Drive alarm</source>
         <translation>드라이브 알람</translation>
+    </message>
+    <message>
+        <source>QTabWidget::pane {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabBar::tab {
+border: 0.5px solid rgba(0, 70, 117, 160);
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+background-color: rgba(0, 70, 117, 150);
+padding: 3px;
+margin-top: 4px;
+color: rgb(20, 20, 20);
+}
+QTabBar::tab:hover {
+background-color: rgba(0, 70, 117, 200);
+}
+QTabBar::tab:selected {
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
+border: 1px solid rgb(180, 180, 180);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+margin-top: 0px;
+color: rgb(60, 60, 60);
+}</source>
+        <translation>QTabWidget::pane {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabBar::tab {
+border: 0.5px solid rgba(0, 70, 117, 160);
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+background-color: rgba(0, 70, 117, 150);
+padding: 3px;
+margin-top: 4px;
+color: rgb(20, 20, 20);
+}
+QTabBar::tab:hover {
+background-color: rgba(0, 70, 117, 200);
+}
+QTabBar::tab:selected {
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
+border: 1px solid rgb(180, 180, 180);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+margin-top: 0px;
+color: rgb(60, 60, 60);
+}</translation>
+    </message>
+    <message>
+        <source>background-color: rgb(249, 251, 252);
+color: rgb(53, 129, 60);</source>
+        <translation>background-color: rgb(249, 251, 252);
+color: rgb(53, 129, 60);</translation>
     </message>
 </context>
 <context>
@@ -107148,6 +107313,62 @@ color: rgb(60, 60, 60);</translation>
     <message>
         <source>Drive alarm</source>
         <translation>드라이브 알람</translation>
+    </message>
+    <message>
+        <source>QTabWidget::pane {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabBar::tab {
+border: 0.5px solid rgba(0, 70, 117, 160);
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+background-color: rgba(0, 70, 117, 150);
+padding: 3px;
+margin-top: 4px;
+color: rgb(20, 20, 20);
+}
+QTabBar::tab:hover {
+background-color: rgba(0, 70, 117, 200);
+}
+QTabBar::tab:selected {
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
+border: 1px solid rgb(180, 180, 180);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+margin-top: 0px;
+color: rgb(60, 60, 60);
+}</source>
+        <translation>QTabWidget::pane {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabBar::tab {
+border: 0.5px solid rgba(0, 70, 117, 160);
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+background-color: rgba(0, 70, 117, 150);
+padding: 3px;
+margin-top: 4px;
+color: rgb(20, 20, 20);
+}
+QTabBar::tab:hover {
+background-color: rgba(0, 70, 117, 200);
+}
+QTabBar::tab:selected {
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
+border: 1px solid rgb(180, 180, 180);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+margin-top: 0px;
+color: rgb(60, 60, 60);
+}</translation>
+    </message>
+    <message>
+        <source>background-color: rgb(249, 251, 252, a);
+color: rgb(52, 127, 59);</source>
+        <translation>background-color: rgb(249, 251, 252, a);
+color: rgb(52, 127, 59);</translation>
     </message>
 </context>
 <context>
@@ -107473,6 +107694,90 @@ color: rgba(0, 160, 232, 255);</translation>
     <message>
         <source>Drive alarm</source>
         <translation>드라이브 알람</translation>
+    </message>
+    <message>
+        <source>* {
+background-color: rgba(242, 243, 243, 255);
+}
+QTabWidget * {
+border-top-left-radius: 0px;
+}
+QTabWidget * {
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+}
+QTabBar * {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabWidget::pane {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabBar::tab {
+border: 0.5px solid rgba(116, 135, 132, 120);
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+background-color: rgba(116, 135, 132, 100);
+padding: 3px;
+margin-top: 4px;
+color: rgb(81, 81, 81);
+}
+QTabBar::tab:hover {
+background-color: rgba(116, 135, 132, 200);
+}
+QTabBar::tab:selected {
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
+border: 1px solid rgb(180, 180, 180);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+margin-top: 0px;
+color: rgb(60, 60, 60);
+}</source>
+        <translation>* {
+background-color: rgba(242, 243, 243, 255);
+}
+QTabWidget * {
+border-top-left-radius: 0px;
+}
+QTabWidget * {
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+}
+QTabBar * {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabWidget::pane {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabBar::tab {
+border: 0.5px solid rgba(116, 135, 132, 120);
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+background-color: rgba(116, 135, 132, 100);
+padding: 3px;
+margin-top: 4px;
+color: rgb(81, 81, 81);
+}
+QTabBar::tab:hover {
+background-color: rgba(116, 135, 132, 200);
+}
+QTabBar::tab:selected {
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
+border: 1px solid rgb(180, 180, 180);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+margin-top: 0px;
+color: rgb(60, 60, 60);
+}</translation>
+    </message>
+    <message>
+        <source>background-color: rgb(249, 251, 252, a);
+color: rgb(52, 127, 59);</source>
+        <translation>background-color: rgb(249, 251, 252, a);
+color: rgb(52, 127, 59);</translation>
     </message>
 </context>
 <context>
@@ -107841,6 +108146,68 @@ background-color: rgb(248, 248, 249);
         <source> con rendimento 0,9</source>
         <translation> (효율 0.9 적용)</translation>
     </message>
+    <message>
+        <source>* {
+background-color: rgb(242, 243, 243);
+}
+QTabWidget::pane {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabBar::tab {
+border: 0.5px solid rgba(116, 135, 132, 120);
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+background-color: rgba(116, 135, 132, 100);
+padding: 3px;
+margin-top: 4px;
+color: rgb(81, 81, 81);
+}
+QTabBar::tab:hover {
+background-color: rgba(116, 135, 132, 200);
+}
+QTabBar::tab:selected {
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
+border: 1px solid rgb(180, 180, 180);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+margin-top: 0px;
+color: rgb(60, 60, 60);
+}</source>
+        <translation>* {
+background-color: rgb(242, 243, 243);
+}
+QTabWidget::pane {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabBar::tab {
+border: 0.5px solid rgba(116, 135, 132, 120);
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+background-color: rgba(116, 135, 132, 100);
+padding: 3px;
+margin-top: 4px;
+color: rgb(81, 81, 81);
+}
+QTabBar::tab:hover {
+background-color: rgba(116, 135, 132, 200);
+}
+QTabBar::tab:selected {
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
+border: 1px solid rgb(180, 180, 180);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+margin-top: 0px;
+color: rgb(60, 60, 60);
+}</translation>
+    </message>
+    <message>
+        <source>background-color: rgb(249, 251, 252, a);
+color: rgb(52, 127, 59);</source>
+        <translation>background-color: rgb(249, 251, 252, a);
+color: rgb(52, 127, 59);</translation>
+    </message>
 </context>
 <context>
     <name>engineerMachineInfo</name>
@@ -107983,6 +108350,22 @@ color: rgb(255, 255, 255);</translation>
     <message>
         <source>Remote Assistence</source>
         <translation>원격 지원</translation>
+    </message>
+    <message>
+        <source>background-color: rgba(255, 255, 255, 0);
+color: rgb(63, 63, 63);</source>
+        <translation>background-color: rgba(255, 255, 255, 0);
+color: rgb(63, 63, 63);</translation>
+    </message>
+    <message>
+        <source>background-color: rgb(165, 174, 173);
+border: 1px solid rgb(158, 159, 159);
+border-radius: 5px;
+color: rgb(63, 63, 63);</source>
+        <translation>background-color: rgb(165, 174, 173);
+border: 1px solid rgb(158, 159, 159);
+border-radius: 5px;
+color: rgb(63, 63, 63);</translation>
     </message>
 </context>
 <context>
@@ -108132,6 +108515,12 @@ color: rgb(60, 60, 60);</translation>
     <message>
         <source>Dosing Max BackPressure Set</source>
         <translation>계량 최대 배압 설정</translation>
+    </message>
+    <message>
+        <source>background-color: rgba(255, 255, 255, 0);
+color: rgb(63, 63, 63);</source>
+        <translation>background-color: rgba(255, 255, 255, 0);
+color: rgb(63, 63, 63);</translation>
     </message>
 </context>
 <context>
@@ -110338,6 +110727,12 @@ border-bottom-left-radius: 10px;</translation>
     <message>
         <source>Asso Mold Heater</source>
         <translation>Asso 금형 히터</translation>
+    </message>
+    <message>
+        <source>background-color: rgba(255, 255, 255, 0);
+color: rgb(63, 63, 63);</source>
+        <translation>background-color: rgba(255, 255, 255, 0);
+color: rgb(63, 63, 63);</translation>
     </message>
 </context>
 <context>

@@ -168,8 +168,9 @@ void TestFormToggleSetting::conversionsOfTheStoredPositionsWhenShown()
     QCOMPARE(m2ch->text(), QStringLiteral("103.363"));
     QCOMPARE(ch2m->text(), QStringLiteral("0.0466261"));
     QVERIFY(h->setControllerInt("RCHLenZ1Max", 19000));
-    QTRY_COMPARE(m2ch->text(), QString::number(toggleGeometry().mouldToCrossHead(10.0), 'g', 6));
-    QVERIFY(m2ch->text() != QStringLiteral("103.363"));
+    QTRY_COMPARE(toggleGeometry().z1Max, 190.0);
+    QCOMPARE(m2ch->text(), QString::number(toggleGeometry().mouldToCrossHead(10.0), 'g', 6));
+    QCOMPARE(ch2m->text(), QString::number(toggleGeometry().crossHeadToMould(10.0), 'g', 6));
 }
 
 void TestFormToggleSetting::presetWritesThenReReads()

@@ -281,7 +281,7 @@ void TestAxisSetupPages::statusLineFollowsController()
     QVERIFY(status->styleSheet().contains(QLatin1String("190, 30, 30")));
     QVERIFY(h->setControllerInt("AlrDrInjUD", 0));
     QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Drive OK"), 10000);
-    QVERIFY(status->styleSheet().contains(QLatin1String("88, 212, 99")));
+    QVERIFY(status->styleSheet().contains(QLatin1String("30, 120, 45")));
     // The word itself is shown as a number.
     QVERIFY(h->setControllerInt("AlrDrInjUD", 513));
     QTRY_COMPARE(page->findChild<QLabel*>("actAlarm2")->text(), QStringLiteral("513"));

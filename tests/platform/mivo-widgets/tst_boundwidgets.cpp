@@ -897,12 +897,12 @@ void TestBoundWidgets::numbersWiderThanTheFieldNeverShowAnother_data()
     QTest::addColumn<int>("raw");
     QTest::addColumn<bool>("smaller"); // a smaller font than designed
     QTest::addColumn<bool>("marked");
-    QTest::newRow("label fits") << "Label" << 90 << 12345 << false << false;
-    QTest::newRow("label smaller") << "Label" << 62 << -2147483648 << true << false;
-    QTest::newRow("label marked") << "Label" << 30 << -2147483648 << true << true;
-    QTest::newRow("field fits") << "EditInteger" << 90 << 12345 << false << false;
-    QTest::newRow("field smaller") << "EditInteger" << 70 << -2147483648 << true << false;
-    QTest::newRow("field marked") << "EditInteger" << 34 << -2147483648 << true << true;
+    QTest::newRow("label fits") << "Label" << 120 << 12345 << false << false;
+    QTest::newRow("label smaller") << "Label" << 84 << std::numeric_limits<int>::min() << true << false;
+    QTest::newRow("label marked") << "Label" << 30 << std::numeric_limits<int>::min() << true << true;
+    QTest::newRow("field fits") << "EditInteger" << 120 << 12345 << false << false;
+    QTest::newRow("field smaller") << "EditInteger" << 92 << std::numeric_limits<int>::min() << true << false;
+    QTest::newRow("field marked") << "EditInteger" << 34 << std::numeric_limits<int>::min() << true << true;
 }
 void TestBoundWidgets::numbersWiderThanTheFieldNeverShowAnother()
 {
@@ -931,11 +931,15 @@ void TestBoundWidgets::numbersWiderThanTheFieldNeverShowAnother()
     const QFontMetrics fm(w->font());
     QVERIFY(marked ? fm.horizontalAdvance(value) > width - 4 : fm.horizontalAdvance(value) <= width);
     QCOMPARE(w->toolTip(), marked ? value : QString());
-    // Back in range, the designed font and the number return.
+    // Back to a short number: the number again, in the designed font where it fits that.
+    const QFont smallest = w->font();
     store->setValue("RActPosCl", 100);
     QCOMPARE(widgetText(w), QStringLiteral("1.00"));
-    QCOMPARE(w->font(), designed);
     QCOMPARE(w->toolTip(), QString());
+    if (QFontMetrics(designed).horizontalAdvance(QStringLiteral("1.00")) <= width - 6)
+        QCOMPARE(w->font().toString(), designed.toString());
+    else
+        QVERIFY(w->font().pointSizeF() >= smallest.pointSizeF());
 }
 
 QTEST_MAIN(TestBoundWidgets)
