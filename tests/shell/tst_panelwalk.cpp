@@ -36,6 +36,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 
 using namespace ShellTest;
 using PressconTest::PageHarness;
@@ -713,6 +714,9 @@ private slots:
         const bool qtTranslated = ProgramStart::installQtTranslation(language);
         QCoreApplication::installTranslator(&translator);
         PanelState::currentLanguage = language;
+        // The console while the panel starts and every page shows: no colour the style
+        // sheets carry is refused.
+        auto log = std::make_unique<LogCapture>();
         MainWindowFixture f;
         const bool ready = f.setUp();
         auto cleanup = qScopeGuard([&] {
@@ -803,6 +807,10 @@ private slots:
                 data.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
             }
         }
+        const QString console = log->text();
+        log.reset();
+        QVERIFY2(!console.contains(QLatin1String("QCssParser")),
+                 qPrintable(console.split(QLatin1Char('\n')).filter(QStringLiteral("QCssParser")).mid(0, 5).join(QLatin1Char('\n'))));
         QVERIFY(m_screens > 100);
         QStringList failures;
         report("cut texts", m_cut, failures);
