@@ -321,8 +321,10 @@ void topc_ua_eu77::process()
     UA_StatusCode status = UA_Server_run_startup(server);
     if (status != UA_STATUSCODE_GOOD)
         running = false;
-    else
+    else {
         OpcUaAccessControl::restrictEndpoints(server);
+        OpcUaAccessControl::restrictDiagnostics(server);
+    }
     status = writeInitialValues();
 
     // Work of the GUI thread runs after every serving step and, while the server idles, at

@@ -108,10 +108,7 @@ void formControllerSetting::setDateTime()
 
 void formControllerSetting::teamviewerLauncher()
 {
-    // For a signed-in user, one program at a time: a press while it runs starts no second one.
-    if (PanelState::currentAccessLevel < 1)
-        return;
-    ProcessLauncher::startOnce(remoteAssistance, QStringLiteral("teamviewer"), this);
+    emit remoteAssistanceRequested();
 }
 
 void formControllerSetting::showEvent(QShowEvent* event)

@@ -1,4 +1,5 @@
 #include "formgeneral.h"
+#include "operatorprograms.h"
 #include "panellook.h"
 #include "ui_formgeneral.h"
 
@@ -293,6 +294,7 @@ formGeneral::formGeneral(QWidget* parent)
     }
 
     createServices();
+    operatorPrograms = new OperatorPrograms(this);
     prepareCreationSteps();
 }
 
@@ -480,9 +482,11 @@ void formGeneral::mouseMoveEvent(QMouseEvent* event)
 void formGeneral::keyPressEvent(QKeyEvent* event)
 {
     QFrame::keyPressEvent(event);
-    // The key X follows the shut-down button's rule: a signed-in user of level 1 or more.
-    if (event->key() == Qt::Key_X && currentAccessLevel >= 1)
-        comShutdownPressed();
+    // The key X is the shut-down button's shut-down for whoever may press the button (a
+    // signed-in user of level 1 or more), and always after the button's question: a key
+    // is pressed by mistake more easily than the button.
+    if (event->key() == Qt::Key_X && currentAccessLevel >= 1 && ui->comShutdown->isEnabled() && askShutdown())
+        shutDown();
 }
 
 void formGeneral::myClearFocus()
@@ -523,6 +527,11 @@ void formGeneral::comShutdownPressed()
 {
     if (!developmentInstall && !askShutdown())
         return;
+    shutDown();
+}
+
+void formGeneral::shutDown()
+{
     finishAccountsCheck();
     // The alarm history is saved first, while everything still runs: a failure stops the
     // shut-down with every service and the OPC UA server untouched, and the operator is told.

@@ -6,6 +6,7 @@
 #include "formhome.h"
 #include "formtabwidget.h"
 #include "formuserlogin.h"
+#include "modalbox.h"
 #include "myqlineedit.h"
 #include "formmodhistory.h"
 #include "mainwindowpages.h"
@@ -281,6 +282,12 @@ void formGeneral::prepareCreationSteps()
                                + keypad->objectName() + tr(" loaded!");
         keypad->accept();
         connect(keypad, &QDialog::accepted, this, &formGeneral::myClearFocus);
+        // A message box is never hidden under the keypad: the keypad closes (without
+        // writing) when a box opens.
+        connect(ModalBox::notifier(), &ModalBoxNotifier::opening, keypad, [this] {
+            if (keypad->isVisible())
+                keypad->accept();
+        });
         return static_cast<QWidget*>(keypad);
     }, true);
     step([this] {
@@ -342,7 +349,11 @@ void formGeneral::prepareCreationSteps()
         tabDiagInOut = new formTabDiagInOut(this);
         return top(5, tabDiagInOut);
     });
-    step([this, top] { return top(20, new formControllerSetting(this)); });
+    step([this, top] {
+        auto* p = new formControllerSetting(this);
+        connect(p, &formControllerSetting::remoteAssistanceRequested, this, &formGeneral::startRemoteAssistance);
+        return top(20, p);
+    });
     step([this, middle] {
         // The page reads the users file: the built-in accounts check has to be done. Until
         // it is, the next pages are made and this one comes back on a later tick.
@@ -449,6 +460,7 @@ void formGeneral::prepareCreationSteps()
     step([this, top] { return top(40, new engineerSettingMain(this)); });
     step([this, middle] {
         auto* p = new engineerMachineInfo(this);
+        connect(p, &engineerMachineInfo::remoteAssistanceRequested, this, &formGeneral::startRemoteAssistance);
         connect(p, &engineerMachineInfo::changeMachinTonScrew, m_gage, &formGage::setGageInit);
         connect(p, &engineerMachineInfo::changeMachinTonScrew, m_monitoring,
                 &formMonitoring::changeMachineImage);

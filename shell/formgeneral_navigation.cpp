@@ -1,5 +1,6 @@
 // Page switching, the page history, the side menu, the sub-page bar and the home-menu keys.
 #include "formgeneral.h"
+#include "operatorprograms.h"
 #include "ui_formgeneral.h"
 
 #include "formuserlogin.h"
@@ -913,6 +914,14 @@ void formGeneral::comSubBtnPressed()
 // ---- home-menu keys ----------------------------------------------------------------------
 
 
+void formGeneral::startRemoteAssistance()
+{
+    // For a signed-in user: one copy for the whole panel, started again only when it has
+    // ended.
+    if (currentAccessLevel >= 1)
+        operatorPrograms->start(QStringLiteral("teamviewer"));
+}
+
 void formGeneral::menuChoosedPage(QString btName)
 {
     QString section;
@@ -944,10 +953,8 @@ void formGeneral::menuChoosedPage(QString btName)
                 jobReportDialog->setWindowTitle(tr("JOB REPORT"));
                 jobReportDialog->show();
             }
-        } else if (currentAccessLevel >= 1) {
-            // Remote assistance for a signed-in user: one process, started again only
-            // when it is not running.
-            ProcessLauncher::startOnce(teamviewerProcess, QStringLiteral("teamviewer"), this);
+        } else {
+            startRemoteAssistance();
         }
         return;
     }
@@ -955,7 +962,7 @@ void formGeneral::menuChoosedPage(QString btName)
         // The browser, like remote assistance, is for a signed-in user.
         if (currentAccessLevel < 1)
             return;
-        ProcessLauncher::startOnce(firefoxProcess, QStringLiteral("firefox"), this);
+        operatorPrograms->start(QStringLiteral("firefox"));
         // The browser is raised first, then the panel goes below it.
         ProcessLauncher::instance().runAsync(
             QStringLiteral("wmctrl"), {QStringLiteral("-a"), QStringLiteral("firefox")}, QByteArray(), 3000,

@@ -337,13 +337,11 @@ void formGeneral::slowGroup()
     if (currentAccessLevel <= 99) {
         idleCountdown = 300;
     } else if (--idleCountdown <= 0) {
-        dataStore->userManager().logout();
-        dataStore->accessLevel(0);
-        currentUser = noUser();
-        currentAccessLevel = 0;
-        applyAccessLevel();
+        // Everything the "Logout ?" form does but the controller write: no timer writes a
+        // controller value.
         if (keypad)
             keypad->accept();
+        endSession();
         idleCountdown = 300;
         bringLoginOverlayUp();
         if (dataStore->getValueAsBool("EnAutoLogin"))
@@ -628,6 +626,8 @@ void formGeneral::timer1min()
     const int period = 5;
     opcUaAutoStart();
     ejectorPositionLabel();
+    // The machine number may have come from the controller after the start.
+    clavoraTunnelPort = clavoraTunnelPortOf(clavoraTunnelBase, machineNumber());
     if (tunnel)
         tunnel->housekeepingRun();
 
@@ -731,8 +731,13 @@ void formGeneral::readSettings()
         if (auto* edit = tabProducounter->findChild<QLineEdit*>(QStringLiteral("ed_I_VNCsPort")))
             edit->setText(QString::number(vncTunnelPort));
     }
-    const int machine = dataStore->hasVariable("IDJsonApp") ? dataStore->getValueAsInt("IDJsonApp") : 0;
-    clavoraTunnelPort = clavoraBase + machine;
+    clavoraTunnelBase = clavoraBase;
+    clavoraTunnelPort = clavoraTunnelPortOf(clavoraBase, machineNumber());
+}
+
+int formGeneral::machineNumber() const
+{
+    return dataStore->hasVariable("IDJsonApp") ? dataStore->getValueAsInt("IDJsonApp") : 0;
 }
 
 void formGeneral::writeSettings()

@@ -1180,20 +1180,26 @@ void formTabProducounter::on_pbVinoPref_released()
 void formTabProducounter::hideEvent(QHideEvent* event)
 {
     pageTimer->stop();
-    int c = intOfText(formUi->ed_I_TUNNPORT->text());
+    // The ports the operator set, against those in force; the Clavora port follows from
+    // the set one by the one rule (clavoraTunnelPortOf).
+    const int base = intOfText(formUi->ed_I_TUNNPORT->text());
     const int v = intOfText(formUi->ed_I_VNCsPort->text());
-    if (c > 0 && sharedStore)
-        c += sharedStore->getValueAsInt("IDJsonApp");
-    if (c != clavoraTunnelPort || v != vncTunnelPort) {
+    if (base != clavoraTunnelBase || v != vncTunnelPort) {
         messageBox.setWindowFlags(Qt::WindowStaysOnTopHint | Qt::BypassWindowManagerHint);
         messageBox.setIcon(QMessageBox::Information);
         messageBox.setStandardButtons(QMessageBox::Ok);
         messageBox.setInformativeText(tr("Type Ok to Proceed."));
         if (!QFileInfo::exists(SystemPaths::get(SystemPaths::TunnelKeyFile))) {
-            messageBox.setText(tr("La funzione di tunnel tra Clavora e Server Pellora non e' attivabile per "
-                                  "mancanza credenziali!\nContattare Pellora!"));
-            ModalBox::exec(messageBox);
+            // Said once for each setting the operator makes, not at every exit.
+            if (keyMissingToldFor != qMakePair(base, v)) {
+                keyMissingToldFor = qMakePair(base, v);
+                messageBox.setText(tr("La funzione di tunnel tra Clavora e Server Pellora non e' attivabile per "
+                                      "mancanza credenziali!\nContattare Pellora!"));
+                ModalBox::exec(messageBox);
+            }
         } else {
+            const int c = clavoraTunnelPortOf(base, sharedStore ? sharedStore->getValueAsInt("IDJsonApp") : 0);
+            clavoraTunnelBase = base;
             clavoraTunnelPort = c;
             vncTunnelPort = v;
             if (c != 0 || v != 0) {

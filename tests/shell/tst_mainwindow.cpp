@@ -4,6 +4,7 @@
 // own fields, the alarm check and the recipe hand-over. Pictures go to screens/.
 #include "formgeneral.h"
 #include "recordingprocesslauncher.h"
+#include "operatorprograms.h"
 #include "shellfixture.h"
 
 #include "formhome.h"
@@ -562,19 +563,19 @@ private slots:
         m_launcher->clear();
         m_launcher->setSubstitute("teamviewer", "/bin/cat");
         emit w->homePage->chooseFromMenu("menuMonitoring2");
-        QVERIFY(w->teamviewerProcess);
-        QVERIFY(w->teamviewerProcess->waitForStarted(5000));
+        QVERIFY(w->operatorPrograms->process("teamviewer"));
+        QVERIFY(w->operatorPrograms->process("teamviewer")->waitForStarted(5000));
         emit w->homePage->chooseFromMenu("menuMonitoring3");
         emit w->homePage->chooseFromMenu("menuMonitoring7");
         QCOMPARE(m_launcher->callsOf("teamviewer").size(), 1);
         QCOMPARE(shown(), home);
-        w->teamviewerProcess->kill();
-        QVERIFY(w->teamviewerProcess->waitForFinished(5000));
+        w->operatorPrograms->process("teamviewer")->kill();
+        QVERIFY(w->operatorPrograms->process("teamviewer")->waitForFinished(5000));
         emit w->homePage->chooseFromMenu("menuMonitoring3");
         QCOMPARE(m_launcher->callsOf("teamviewer").size(), 2);
-        QVERIFY(w->teamviewerProcess->waitForStarted(5000));
-        w->teamviewerProcess->kill();
-        QVERIFY(w->teamviewerProcess->waitForFinished(5000));
+        QVERIFY(w->operatorPrograms->process("teamviewer")->waitForStarted(5000));
+        w->operatorPrograms->process("teamviewer")->kill();
+        QVERIFY(w->operatorPrograms->process("teamviewer")->waitForFinished(5000));
 
         // Remote assistance and the browser are for a signed-in user: nothing for the
         // automatic guest at level 0.
