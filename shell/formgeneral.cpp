@@ -1,5 +1,6 @@
 #include "formgeneral.h"
 #include "operatorprograms.h"
+#include "panellook.h"
 #include "ui_formgeneral.h"
 
 #include "formscreensaver.h"
@@ -325,8 +326,10 @@ void formGeneral::finishAccountsCheck()
     // A users file that cannot be read is kept as it is and reported.
     if (!m_accountsCheck.get()) {
         usersFileUnreadable = dataStore->userManager().isProtected("./.mb_bzds");
-        if (usersFileUnreadable)
+        if (usersFileUnreadable) {
+            ui->labelWarning->setStyleSheet(PanelLook::warningLineStyle(true));
             ui->labelWarning->setText(tr("Users file could not be loaded!"));
+        }
     }
 }
 

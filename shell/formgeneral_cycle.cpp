@@ -97,6 +97,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 
 using namespace PanelState;
 
@@ -157,7 +158,7 @@ void formGeneral::prepareCreationSteps()
         connect(alarmsPage, &FormAlarms::warningChanged, this, [this](const QString& text, bool active) {
             if (!labelWarning)
                 return;
-            labelWarning->setStyleSheet(active ? QStringLiteral("color: red;") : QStringLiteral("color: white;"));
+            labelWarning->setStyleSheet(PanelLook::warningLineStyle(active));
             labelWarning->setText(text);
         });
         connect(alarmsPage, &FormAlarms::alarmsActiveChanged, this, [this](bool active) {
@@ -546,8 +547,13 @@ void formGeneral::fillPageStacks()
     middlePages[0] = graphPage;
     const QVector<QWidget*>* lists[3] = {&topPages, &middlePages, &bottomPages};
     for (int s = 0; s < 3; ++s)
-        for (QWidget* p : *lists[s])
+        for (QWidget* p : *lists[s]) {
+            // The size the form gives the page, before its stack sizes it: what lies
+            // beyond it the form parks out of sight.
+            if (!p->property("designedSize").isValid())
+                p->setProperty("designedSize", p->size());
             stack(s)->addWidget(p);
+        }
     presentPages();
     ui->stkwTop->setCurrentIndex(0);
     ui->stkwMiddle->setCurrentIndex(0);
@@ -566,10 +572,19 @@ void formGeneral::presentPages()
             if (!page)
                 continue;
             QList<QTabWidget*> tabWidgets = page->findChildren<QTabWidget*>();
-            if (auto* tabs = qobject_cast<QTabWidget*>(page))
+            if (auto* tabs = qobject_cast<QTabWidget*>(page)) {
                 tabWidgets.prepend(tabs);
-            else
+            } else {
+                // A page that is only a tab widget: the tab widget fills the page, so that
+                // its tab bar stays in view and its tabs scroll on their own.
+                const QList<QWidget*> own = page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+                if (own.size() == 1 && qobject_cast<QTabWidget*>(own.first()) && !page->layout()) {
+                    auto* fill = new QVBoxLayout(page);
+                    fill->setContentsMargins(0, 0, 0, 0);
+                    fill->addWidget(own.first());
+                }
                 PageScroller::watch(page);
+            }
             for (QTabWidget* tabs : tabWidgets)
                 for (int i = 0; i < tabs->count(); ++i)
                     PageScroller::watch(tabs->widget(i));

@@ -165,8 +165,11 @@ void formGeneral::applyLevelBadge()
     if (currentAccessLevel > 4) {
         badge->setText(QStringLiteral("root"));
         badge->setIconSize(QSize(0, 0));
+        // Light on the dark header.
+        badge->setStyleSheet(QStringLiteral("color: white;"));
         return;
     }
+    badge->setStyleSheet(QString());
     badge->setText(QString());
     badge->setIconSize(QSize(30, 30));
     QIcon icon;

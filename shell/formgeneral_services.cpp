@@ -2,6 +2,7 @@
 // report, cloud upload, page capture, update archives, USB media and the remote-support
 // tunnel; plus the link watch, the time-outs and the housekeeping run itself.
 #include "formgeneral.h"
+#include "panellook.h"
 #include "ui_formgeneral.h"
 
 #include "alarmhistoryfile.h"
@@ -429,10 +430,10 @@ void formGeneral::linkSupervision()
         if (errors == 0 || (errors <= 10 && dataStore->hasVariable("EnGavazzi")
                             && dataStore->getValueAsBool("EnGavazzi"))) {
             labelWarning->clear();
-            labelWarning->setStyleSheet(QStringLiteral("color: white;"));
+            labelWarning->setStyleSheet(PanelLook::warningLineStyle(false));
         } else {
             labelWarning->setText(tr("!!! Connection Error Num ") + QString::number(errors));
-            labelWarning->setStyleSheet(QStringLiteral("color: red;"));
+            labelWarning->setStyleSheet(PanelLook::warningLineStyle(true));
         }
         m_lastLinkErrors = errors;
     }

@@ -28,7 +28,9 @@ bool isSeparator(const QWidget* w)
 }
 
 // How far the page's shown widgets reach (separator lines aside), from the page's corner.
-QSize reachOf(const QWidget* holder)
+// The size the widgets of `holder` reach; what the form of `page` parks beyond its designed
+// size (property "designedSize") is not part of the page.
+QSize reachOf(const QWidget* holder, const QWidget* page)
 {
     QRect reach;
     for (QObject* child : holder->children()) {
@@ -37,6 +39,9 @@ QSize reachOf(const QWidget* holder)
             continue;
         reach = reach.united(w->geometry());
     }
+    const QSize designed = page->property("designedSize").toSize();
+    if (designed.isValid())
+        reach &= QRect(QPoint(0, 0), designed);
     return QSize(std::max(reach.right() + 1, 1), std::max(reach.bottom() + 1, 1));
 }
 
@@ -139,6 +144,10 @@ QScrollArea* PageScroller::install(QWidget* page)
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->viewport()->setAutoFillBackground(false);
     area->setFocusPolicy(Qt::NoFocus);
+    // Narrow bars: on a touch screen they only show where the page stands (a drag scrolls),
+    // and a wide one would cover the captions at the page's right edge.
+    area->verticalScrollBar()->setStyleSheet(QStringLiteral("QScrollBar:vertical { width: 8px; }"));
+    area->horizontalScrollBar()->setStyleSheet(QStringLiteral("QScrollBar:horizontal { height: 8px; }"));
     // Pointer movement over the page still reaches the main window's idle handling.
     area->setMouseTracking(page->hasMouseTracking());
     area->viewport()->setMouseTracking(page->hasMouseTracking());
@@ -146,7 +155,7 @@ QScrollArea* PageScroller::install(QWidget* page)
     auto* content = new QWidget;
     content->setObjectName(QLatin1String(kContentName));
     content->setMouseTracking(page->hasMouseTracking());
-    content->resize(reachOf(page));
+    content->resize(reachOf(page, page));
     // The content is attached before the children move: within one window a move is cheap
     // (moved into a widget of no window, each child walks the whole window's focus chain).
     area->setWidget(content);
@@ -205,7 +214,7 @@ bool PageScroller::overflows(const QWidget* page)
 {
     if (!page || page->layout())
         return false;
-    const QSize need = reachOf(page);
+    const QSize need = reachOf(page, page);
     const QSize room = seenPart(page).size();
     return need.width() > room.width() || need.height() > room.height();
 }
@@ -215,7 +224,7 @@ QScrollArea* PageScroller::installIfLargerThanHolder(QWidget* page)
     const QWidget* holder = page ? page->parentWidget() : nullptr;
     if (!holder || page->layout())
         return nullptr;
-    const QSize need = reachOf(page);
+    const QSize need = reachOf(page, page);
     const QSize room = holder->size();
     if (need.width() <= room.width() && need.height() <= room.height())
         return nullptr;
@@ -272,7 +281,7 @@ void PageScroller::fitArea()
 
 void PageScroller::fitContent()
 {
-    const QSize size = reachOf(m_content);
+    const QSize size = reachOf(m_content, m_page);
     if (m_content->size() != size)
         m_content->resize(size);
     fitBars();

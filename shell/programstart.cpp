@@ -13,9 +13,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QTextStream>
+#include <QTranslator>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -118,6 +120,40 @@ QString ProgramStart::translationFile(int language)
     }
 }
 
+QString ProgramStart::qtTranslationName(int language)
+{
+    switch (language) {
+    case 1: return QStringLiteral("qtbase_ko");
+    case 2: return QStringLiteral("qtbase_zh_CN");
+    case 3: return QStringLiteral("qtbase_de");
+    case 4: return QStringLiteral("qtbase_it");
+    default: return QString();
+    }
+}
+
+namespace {
+QTranslator& qtTranslator()
+{
+    static QTranslator translator;
+    return translator;
+}
+} // namespace
+
+bool ProgramStart::installQtTranslation(int language)
+{
+    removeQtTranslation();
+    const QString name = qtTranslationName(language);
+    if (name.isEmpty() || !qtTranslator().load(name, QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+        return false;
+    QCoreApplication::installTranslator(&qtTranslator());
+    return true;
+}
+
+void ProgramStart::removeQtTranslation()
+{
+    QCoreApplication::removeTranslator(&qtTranslator());
+}
+
 QString ProgramStart::readFirstLine(const QString& path, bool* opened)
 {
     QFile file(path);
@@ -197,6 +233,9 @@ void ProgramStart::readWorkingFolder(const QStringList& arguments)
     // Translation: installed whether or not it loaded.
     const QString qm = translationFile(currentLanguage);
     const bool loaded = translator.load(qm);
+    // Qt's own texts first, so that the panel's file has the last word.
+    if (!installQtTranslation(currentLanguage) && currentLanguage != 0)
+        qDebug() << "no Qt translation for language" << currentLanguage;
     QCoreApplication::installTranslator(&translator);
     if (!loaded) {
         QMessageBox box;

@@ -29,6 +29,12 @@ public:
 
     // "./translations/eng.qm" ... by language index; English for any other index.
     static QString translationFile(int language);
+    // Qt's own translation of the language ("qtbase_de" ...), empty for English.
+    static QString qtTranslationName(int language);
+    // Loads and installs Qt's own translation of the language from Qt's translations
+    // folder (Debian: qttranslations5-l10n) when it is there; false when it is not.
+    static bool installQtTranslation(int language);
+    static void removeQtTranslation();
     // The first line of a file without its line end; `opened` tells whether the file
     // could be read.
     static QString readFirstLine(const QString& path, bool* opened);

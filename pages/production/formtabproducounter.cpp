@@ -234,7 +234,8 @@ formTabProducounter::formTabProducounter(QWidget* parent)
 
     const qint64 lastPress = (sharedStore && stopTimerBase >= 0)
         ? static_cast<qint64>(sharedStore->getValueAsUInt(stopTimerBase + 11)) : 0;
-    formUi->labelDateStart->setText(dateText(QDateTime::fromSecsSinceEpoch(lastPress)));
+    // No stop recorded yet (0): no date, rather than the first day of 1970.
+    formUi->labelDateStart->setText(lastPress > 0 ? dateText(QDateTime::fromSecsSinceEpoch(lastPress)) : QString());
     formUi->labelDateStop->setText(formUi->labelDateStart->text());
 
     operatingTimer = new QTimer(this);

@@ -421,7 +421,7 @@ void Recipes::recipeLoading()
     if (type.contains(QLatin1String("MOULD"), Qt::CaseInsensitive)) {
         makeMouldCurrent(name);
         emit currentRecipeChanged(PanelState::currentMould);
-    } else if (type.contains(tr("SETUP"), Qt::CaseInsensitive)) {
+    } else if (type.contains(QLatin1String("SETUP"), Qt::CaseInsensitive)) {
         writeCurrentFile(QStringLiteral("curr_setup"), name);
         PanelState::currentSetup = name;
         ui->recipeCurrent->setText(tr("Current setup: ") + PanelState::currentSetup);

@@ -28,6 +28,17 @@ using PressconTest::PageHarness;
 
 namespace {
 
+QStringList& loggedLines()
+{
+    static QStringList lines;
+    return lines;
+}
+
+void keepLine(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    loggedLines() << text;
+}
+
 const char* const kFixture = R"(var Dummy int
 var MaxPrsSInj int dec=1 default=150.0
 var InjMachineSpeed int dec=1 default=250.0
@@ -258,6 +269,12 @@ private slots:
             QSKIP("the port was taken meanwhile");
         QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
         QTRY_COMPARE(conn.state(), int(TGraphConn::Connected));
+        // After a connection, a new failure is told again.
+        loggedLines().clear();
+        qInstallMessageHandler(keepLine);
+        conn.socketError(int(QAbstractSocket::ConnectionRefusedError));
+        qInstallMessageHandler(previous);
+        QCOMPARE(loggedLines().filter(QStringLiteral("SOCKET ERROR")).size(), 1);
     }
 
     // The stream after a reconnection starts with a whole record: what arrived of a record

@@ -373,6 +373,31 @@ private slots:
         QCOMPARE(shown(), before);
     }
 
+    // The σ button of the SPC set-up and the sensor-setting button open their pages.
+    void sigmaAndSensorSettingButtons()
+    {
+        if (!w->engineerMode)
+            click(btn(w, "comButton12")); // operator -> engineer set
+        QVERIFY(w->engineerMode);
+        click(btn(w, "comButton09")); // SPC data setting, bar with the σ button
+        QCOMPARE(shown(), (Triple {27, 5, 4}));
+        QTRY_COMPARE(wid(w, "frameSubButton")->x(), 696 - 80);
+        click(btn(w, "comButton20"));
+        QCOMPARE(shown(), (Triple {11, 14, 4}));
+        QCOMPARE(lbl(w, "pageTitle")->text(), QString("SPC Data"));
+        QTRY_COMPARE(wid(w, "frameSubButton")->x(), 696);
+
+        click(btn(w, "comButton11")); // engineer settings
+        QCOMPARE(shown(), (Triple {40, 18, 11}));
+        QTRY_COMPARE(wid(w, "frameSubButton")->x(), 696 - 320);
+        click(btn(w, "comButton22")); // sensor setting
+        QCOMPARE(shown(), (Triple {22, 6, 22}));
+        QCOMPARE(lbl(w, "pageTitle")->text(), QString("Analog Setting"));
+        QTRY_COMPARE(wid(w, "frameSubButton")->x(), 696);
+        click(btn(w, "comButton12")); // back to the operator set
+        QVERIFY(!w->engineerMode);
+    }
+
     // Back to the drive 0 parameters ("Setup Drives") while the operator set is shown
     // above level 2: the engineer set and its title come back with the page.
     void backToTheDrivePageShowsTheEngineerSet()
@@ -429,13 +454,15 @@ private slots:
         row("menuMonitoring0", 18, 16, 20, 300, true, true, "", 0, "Monitoring", "monitoring");
         row("menuMonitoring1", 18, 16, 20, 300, true, true, "", 0, "Monitoring", "monitoring");
         row("menuEjector0", 3, 10, 3, 600, false, true, "ejector", 0, "Ejection Profiles", "ejector");
-        row("menuEjector1", 3, 10, 3, 600, false, true, "ejector", 1, "Ejection Profiles", "ejector");
-        row("menuEjector2", 3, 10, 3, 600, false, true, "ejector", 0, "Ejection Profiles", "ejector");
+        // Each key opens the tab of its caption: "Option", "Air Blows", "Robot".
+        row("menuEjector1", 3, 10, 3, 600, false, true, "ejector", 0, "Ejection Profiles", "ejector");
+        row("menuEjector2", 3, 10, 3, 600, false, true, "ejector", 1, "Ejection Profiles", "ejector");
         row("menuEjector3", 3, 10, 3, 600, false, true, "ejector", 2, "Ejection Profiles", "ejector");
         row("menuDosing0", 2, 0, 2, 300, true, true, "dosing", 0, "Dosing Profiles", same);
         row("menuDosing1", 2, 11, 2, 300, true, true, "dosing", 0, "Dosing Profiles", same);
-        row("menuDosing2", 2, 11, 2, 300, true, true, "dosing", 2, "Dosing Profiles", same);
-        row("menuDosing3", 2, 11, 2, 300, true, true, "dosing", 1, "Dosing Profiles", same);
+        // "Shot size", "Extrusion", "Injector Unit": the tabs of those titles.
+        row("menuDosing2", 2, 11, 2, 300, true, true, "dosing", 1, "Dosing Profiles", same);
+        row("menuDosing3", 2, 11, 2, 300, true, true, "dosing", 2, "Dosing Profiles", same);
         row("menuProduction0", 17, 15, 19, 300, true, true, "production", 0, "Production Management", same);
         row("menuProduction1", 17, 15, 19, 300, true, true, "production", 0, "Production Management", same);
         row("menuProduction2", 17, 15, 19, 300, true, true, "production", 1, "Production Management", same);

@@ -3,6 +3,7 @@
 // the offline edge, the automatic log-out of service levels, the stand-by notice once per
 // rise, the tick counter and the clock. Pictures go to screens/.
 #include "mainwindowfixture.h"
+#include "panellook.h"
 
 #include "formscreensaver.h"
 #include "formuserlogin.h"
@@ -498,7 +499,7 @@ private slots:
         QCOMPARE(flagsAtEdge, 0);
         const int shown = w->labelWarning->text().mid(QString("!!! Connection Error Num ").size()).toInt();
         QVERIFY(shown > 0);
-        QCOMPARE(w->labelWarning->styleSheet(), QString("color: red;"));
+        QCOMPARE(w->labelWarning->styleSheet(), PanelLook::warningLineStyle(true));
         QVERIFY(savePicture(w, "refresh_link_error"));
     }
 

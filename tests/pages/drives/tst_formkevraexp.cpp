@@ -187,8 +187,9 @@ void TestFormKevraExp::form()
     QVERIFY(!val(0) && !val(51) && !descr(0) && !descr(51));
     for (int r = 1; r <= 50; ++r) {
         QCOMPARE(page->findChildren<QLabel*>(QStringLiteral("lbVal%1").arg(r)).size(), 1);
-        QCOMPARE(val(r)->text(), QStringLiteral("P01"));
-        QCOMPARE(descr(r)->text(), QStringLiteral("TextLabel"));
+        // Nothing read yet: empty rows, no designer placeholders.
+        QCOMPARE(val(r)->text(), QString());
+        QCOMPARE(descr(r)->text(), QString());
         QCOMPARE(val(r)->size(), QSize(51, 31));
         QCOMPARE(descr(r)->size(), QSize(281, 31));
     }
@@ -469,7 +470,7 @@ void TestFormKevraExp::chooserOffReadsNothing()
     PageHarness::click(button("btnRead"));
     combo("cbPar1")->setCurrentIndex(1);
     QVERIFY(reads().empty());
-    QCOMPARE(val(1)->text(), QStringLiteral("P01"));
+    QCOMPARE(val(1)->text(), QString());
 
     combo("cbDrives")->setCurrentIndex(3);
     QCOMPARE(int(reads().size()), 1);
@@ -502,7 +503,7 @@ void TestFormKevraExp::groupChoiceWhileDisconnectedOnlyConnects()
     QCOMPARE(button("btnConnect")->text(), QStringLiteral("Disconnect"));
     QVERIFY(reads().empty());
     QVERIFY(!refreshTimer()->isActive());
-    QCOMPARE(val(1)->text(), QStringLiteral("P01"));
+    QCOMPARE(val(1)->text(), QString());
 }
 
 void TestFormKevraExp::internalValuesRefreshAndAFailedRead()

@@ -590,6 +590,12 @@ void TestFormTabProducounter::stopTimers()
     QCOMPARE(second->findChild<QLabel*>("labelDateStart")->text(), QString("2024.03.05 \t 14::07:09"));
     QCOMPARE(second->findChild<QLabel*>("labelDateStop")->text(), QString("2024.03.05 \t 14::07:09"));
     h->destroy(second);
+    // No stop recorded yet: no date at all, never the first day of 1970.
+    s.setValue(base + 11, 0u);
+    formTabProducounter* unset = h->build<formTabProducounter>();
+    QCOMPARE(unset->findChild<QLabel*>("labelDateStart")->text(), QString());
+    QCOMPARE(unset->findChild<QLabel*>("labelDateStop")->text(), QString());
+    h->destroy(unset);
 }
 
 // The panel's clock set back during a stop: the durations follow the monotonic clock, the
