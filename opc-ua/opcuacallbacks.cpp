@@ -24,9 +24,13 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <QHash>
+
+#include <atomic>
 #include <cfenv>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -599,6 +603,72 @@ UA_StatusCode productionDatasetList(UA_Server* server, UA_Variant* output, size_
 
 } // namespace
 
+namespace {
+
+// What the callbacks hand to the GUI thread (production page labels, the current mould):
+// the latest text of each, applied by one queued run however many calls came meanwhile, so
+// that a burst of calls costs the GUI one run.
+struct GuiHandOver {
+    std::mutex lock;
+    QHash<QString, QString> labels;
+    QString mould;
+    bool mouldSet = false;
+    bool scheduled = false;
+
+    void scheduleLocked()
+    {
+        if (scheduled)
+            return;
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
+        scheduled = true;
+        QMetaObject::invokeMethod(app, [this] { run(); }, Qt::QueuedConnection);
+    }
+
+    void run()
+    {
+        QHash<QString, QString> texts;
+        QString name;
+        bool setMould = false;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            texts.swap(labels);
+            name = mould;
+            setMould = mouldSet;
+            mouldSet = false;
+            scheduled = false;
+        }
+        if (setMould)
+            PanelState::currentMould = name;
+        if (texts.isEmpty())
+            return;
+        const auto widgets = QApplication::allWidgets();
+        for (QWidget* w : widgets) {
+            auto* label = qobject_cast<QLabel*>(w);
+            if (!label || !texts.contains(label->objectName()))
+                continue;
+            for (QWidget* p = label->parentWidget(); p; p = p->parentWidget()) {
+                if (qstrcmp(p->metaObject()->className(), "formTabProducounter") == 0
+                    || p->objectName() == QLatin1String("formTabProducounter")) {
+                    label->setText(texts.take(label->objectName()));
+                    break;
+                }
+            }
+            if (texts.isEmpty())
+                return;
+        }
+    }
+};
+
+GuiHandOver& guiHandOver()
+{
+    static GuiHandOver h;
+    return h;
+}
+
+} // namespace
+
 namespace OpcUa {
 
 int roundHalfEven(double v)
@@ -674,32 +744,19 @@ UA_StatusCode attachJobProperty(UA_Server* server, UA_UInt32 id)
 
 void setProductionLabel(const QString& objectName, const QString& text)
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    QMetaObject::invokeMethod(app, [objectName, text] {
-        const auto labels = QApplication::allWidgets();
-        for (QWidget* w : labels) {
-            auto* label = qobject_cast<QLabel*>(w);
-            if (!label || label->objectName() != objectName)
-                continue;
-            for (QWidget* p = label->parentWidget(); p; p = p->parentWidget()) {
-                if (qstrcmp(p->metaObject()->className(), "formTabProducounter") == 0
-                    || p->objectName() == QLatin1String("formTabProducounter")) {
-                    label->setText(text);
-                    return;
-                }
-            }
-        }
-    }, Qt::QueuedConnection);
+    GuiHandOver& h = guiHandOver();
+    std::lock_guard<std::mutex> lock(h.lock);
+    h.labels.insert(objectName, text);
+    h.scheduleLocked();
 }
 
 void setCurrentMould(const QString& name)
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    QMetaObject::invokeMethod(app, [name] { PanelState::currentMould = name; }, Qt::QueuedConnection);
+    GuiHandOver& h = guiHandOver();
+    std::lock_guard<std::mutex> lock(h.lock);
+    h.mould = name;
+    h.mouldSet = true;
+    h.scheduleLocked();
 }
 
 } // namespace OpcUa
@@ -717,12 +774,16 @@ void beforeReadTime(UA_Server* server, const UA_NodeId*, void*, const UA_NodeId*
     auto counter = [&s](const char* name) { return UA_UInt64(qint64(s ? s->getValueAsInt(name) : 0)); };
     UA_StatusCode status = UA_STATUSCODE_GOOD;
     switch (id) {
+    // Both are Durations, in milliseconds like ExpectedCycleTime; RvPrdTCycT holds seconds
+    // with its decimals, as the cycle-time limits do.
     case 6049:
-        status = writeScalar<UA_Double>(server, target, double(s ? s->getValueAsFloat("RvPrdTCycT") : 0.0f) * 0.001,
-                                        UA_TYPES_DOUBLE);
+        status = writeScalar<UA_Double>(
+            server, target, s ? OpcUa::cycleLimitMs(*s, "RvPrdTCycT", double(s->getValueAsFloat("RvPrdTCycT"))) : 0.0,
+            UA_TYPES_DOUBLE);
         break;
-    case 6099:
-        status = writeScalar<UA_Double>(server, target, double(PanelState::spcCycleAverage.load()), UA_TYPES_DOUBLE);
+    case 6099: // the cycle history's mean, in seconds
+        status = writeScalar<UA_Double>(server, target, double(PanelState::spcCycleAverage.load()) * 1000.0,
+                                        UA_TYPES_DOUBLE);
         break;
     case 6102:
         status = writeScalar<UA_UInt64>(server, target, counter("RvPrdLotPcs"), UA_TYPES_UINT64);

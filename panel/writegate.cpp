@@ -22,11 +22,6 @@
 
 namespace {
 
-QString trGate(const char* text)
-{
-    return QCoreApplication::translate("WriteGate", text);
-}
-
 QString nameOf(const Mivo::VariableDescr& d)
 {
     return QString::fromStdString(d.name);
@@ -244,7 +239,7 @@ WriteGate::Result WriteGate::run(Mivo::DataStore& store, const Batch& batch, con
         const int index = c.index >= 0 ? c.index : store.indexOf(c.name);
         kind = Refusal::Unknown;
         if (index < 0 || index >= int(store.getNVariables()))
-            return refuse(trGate("Unknown variable %1: nothing written!")
+            return refuse(tr("Unknown variable %1: nothing written!")
                               .arg(QString::fromStdString(c.index >= 0 ? std::to_string(c.index) : c.name)));
         Planned p;
         p.d = store.getDescriptionCopy(index);
@@ -261,27 +256,27 @@ WriteGate::Result WriteGate::run(Mivo::DataStore& store, const Batch& batch, con
         const QString name = nameOf(d);
         kind = Refusal::ReadOnly;
         if (!(d.access & 2))
-            return refuse(trGate("%1 is read only: nothing written!").arg(name));
+            return refuse(tr("%1 is read only: nothing written!").arg(name));
 
         kind = Refusal::Level;
         const int needed = who.origin == Origin::Derived ? 1 : std::max(1, d.editLevel());
         if (level < needed)
-            return refuse(trGate("%1: access level %2 needed!").arg(name).arg(needed));
+            return refuse(tr("%1: access level %2 needed!").arg(name).arg(needed));
 
         kind = Refusal::Link;
         if (d.isRemote() && store.hasRemoteVariables()) {
             if (!linkUp(store, d))
-                return refuse(trGate("No connection to the controller: %1 not written!").arg(name));
+                return refuse(tr("No connection to the controller: %1 not written!").arg(name));
             if (!store.hasControllerValue(d.index))
-                return refuse(trGate("%1 not read from the controller yet: not written!").arg(name));
+                return refuse(tr("%1 not read from the controller yet: not written!").arg(name));
         }
         kind = Refusal::Value;
 
         if (isTextVariable(d) != c.isText)
-            return refuse(trGate("%1: a %2 is expected!").arg(name, c.isText ? trGate("number") : trGate("text")));
+            return refuse(tr("%1: a %2 is expected!").arg(name, c.isText ? tr("number") : tr("text")));
         if (c.isText) {
             if (d.isCString() && int(c.text.size()) > d.cStringLength() - 1)
-                return refuse(trGate("%1: the text is too long (%2 bytes, at most %3)!")
+                return refuse(tr("%1: the text is too long (%2 bytes, at most %3)!")
                                   .arg(name)
                                   .arg(c.text.size())
                                   .arg(d.cStringLength() - 1));
@@ -298,7 +293,7 @@ WriteGate::Result WriteGate::run(Mivo::DataStore& store, const Batch& batch, con
         else if (fits && d.kind != Mivo::PLC_REAL)
             fits = v >= -2147483648.5 && v < 2147483647.5;
         if (!fits)
-            return refuse(trGate("%1: %2 does not fit the variable!").arg(name, QString::number(v)));
+            return refuse(tr("%1: %2 does not fit the variable!").arg(name, QString::number(v)));
         const Mivo::VariableValue value = Mivo::VariableValue::fromNumber(d.kind, v);
         p.differs = c.momentary || !store.getValue(d.index).equals(value);
         if (!p.differs)
@@ -308,7 +303,7 @@ WriteGate::Result WriteGate::run(Mivo::DataStore& store, const Batch& batch, con
             const bool listed = std::any_of(d.choices.begin(), d.choices.end(),
                                             [&](const Mivo::VariableDescr::choice_t& ch) { return ch.value.equals(value); });
             if (!listed)
-                return refuse(trGate("%1: %2 is not one of its choices!").arg(name, shown(d, v)));
+                return refuse(tr("%1: %2 is not one of its choices!").arg(name, shown(d, v)));
         }
 
         // Limits in force; a limit variable of the same batch counts with its new value.
@@ -327,7 +322,7 @@ WriteGate::Result WriteGate::run(Mivo::DataStore& store, const Batch& batch, con
         const bool hasHi = limit(true, hi);
         const double stored = value.asDouble();
         if ((hasLo && stored < lo) || (hasHi && stored > hi))
-            return refuse(trGate("%1: %2 is out of range (%3 ... %4)!")
+            return refuse(tr("%1: %2 is out of range (%3 ... %4)!")
                               .arg(name, shown(d, stored), hasLo ? shown(d, lo) : QStringLiteral("-"),
                                    hasHi ? shown(d, hi) : QStringLiteral("-")));
 
@@ -341,7 +336,7 @@ WriteGate::Result WriteGate::run(Mivo::DataStore& store, const Batch& batch, con
             }
             QString why;
             if (check && !check(value.asInt(), &why))
-                return refuse(trGate("%1: %2 cannot be written: %3").arg(name, shown(d, stored), why));
+                return refuse(tr("%1: %2 cannot be written: %3").arg(name, shown(d, stored), why));
         }
     }
 
@@ -430,7 +425,7 @@ bool WriteGate::signal(Mivo::DataStore& store, const std::string& name, double r
     const int index = store.indexOf(name);
     if (index < 0) {
         if (why)
-            *why = trGate("Unknown variable %1: nothing written!").arg(QString::fromStdString(name));
+            *why = tr("Unknown variable %1: nothing written!").arg(QString::fromStdString(name));
         return false;
     }
     return signal(store, index, raw, why);
@@ -444,12 +439,12 @@ bool WriteGate::signal(Mivo::DataStore& store, int index, double raw, QString* w
         return false;
     };
     if (index < 0 || index >= int(store.getNVariables()))
-        return refuse(trGate("Unknown variable %1: nothing written!").arg(index));
+        return refuse(tr("Unknown variable %1: nothing written!").arg(index));
     const Mivo::VariableDescr d = store.getDescriptionCopy(index);
     if (isTextVariable(d) || !std::isfinite(raw))
-        return refuse(trGate("%1: %2 does not fit the variable!").arg(nameOf(d), QString::number(raw)));
+        return refuse(tr("%1: %2 does not fit the variable!").arg(nameOf(d), QString::number(raw)));
     if (d.isRemote() && store.hasRemoteVariables() && !linkUp(store, d))
-        return refuse(trGate("No connection to the controller: %1 not written!").arg(nameOf(d)));
+        return refuse(tr("No connection to the controller: %1 not written!").arg(nameOf(d)));
     return store.setValue(index, Mivo::VariableValue::fromNumber(d.kind, raw));
 }
 

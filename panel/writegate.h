@@ -30,6 +30,7 @@
 // Thread-safe: OPC UA clients write from the server's thread; all others from the GUI thread.
 #include "modhistorylog.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -58,6 +59,8 @@ signals:
 };
 
 class WriteGate {
+    Q_DECLARE_TR_FUNCTIONS(WriteGate)
+
 public:
     enum class Origin {
         Operator, // the operator's entry: keypad, check box, combo box, text field, button

@@ -1,4 +1,6 @@
 #include "formgeneral.h"
+#include "operatorprograms.h"
+#include "panellook.h"
 #include "ui_formgeneral.h"
 
 #include "formscreensaver.h"
@@ -299,6 +301,7 @@ formGeneral::formGeneral(QWidget* parent)
     }
 
     createServices();
+    operatorPrograms = new OperatorPrograms(this);
     prepareCreationSteps();
 }
 
@@ -330,8 +333,10 @@ void formGeneral::finishAccountsCheck()
     // A users file that cannot be read is kept as it is and reported.
     if (!m_accountsCheck.get()) {
         usersFileUnreadable = dataStore->userManager().isProtected("./.mb_bzds");
-        if (usersFileUnreadable)
+        if (usersFileUnreadable) {
+            ui->labelWarning->setStyleSheet(PanelLook::warningLineStyle(true));
             ui->labelWarning->setText(tr("Users file could not be loaded!"));
+        }
     }
 }
 
@@ -484,9 +489,11 @@ void formGeneral::mouseMoveEvent(QMouseEvent* event)
 void formGeneral::keyPressEvent(QKeyEvent* event)
 {
     QFrame::keyPressEvent(event);
-    // The key X follows the shut-down button's rule: a signed-in user of level 1 or more.
-    if (event->key() == Qt::Key_X && currentAccessLevel >= 1)
-        comShutdownPressed();
+    // The key X is the shut-down button's shut-down for whoever may press the button (a
+    // signed-in user of level 1 or more), and always after the button's question: a key
+    // is pressed by mistake more easily than the button.
+    if (event->key() == Qt::Key_X && currentAccessLevel >= 1 && ui->comShutdown->isEnabled() && askShutdown())
+        shutDown();
 }
 
 void formGeneral::myClearFocus()
@@ -543,6 +550,11 @@ void formGeneral::comShutdownPressed()
 {
     if (!developmentInstall && !askShutdown())
         return;
+    shutDown();
+}
+
+void formGeneral::shutDown()
+{
     finishAccountsCheck();
     // The alarm history is saved first, while everything still runs: a failure stops the
     // shut-down with every service and the OPC UA server untouched, and the operator is told.

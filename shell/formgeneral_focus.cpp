@@ -5,6 +5,7 @@
 #include "formgeneral.h"
 #include "ui_formgeneral.h"
 
+#include "modalbox.h"
 #include "processvalues.h"
 #include "panelstate.h"
 #include "tinputvalue.h"
@@ -51,8 +52,11 @@ void formGeneral::trackFocus()
         QWidget* previous = lastFocusWidget.data();
         if (ui->frameSubButton->x() <= 695)
             comSubBtnPressed();
-        const bool keypadAllowed = !previous
-            || (!previous->objectName().isEmpty() && previous->objectName() != QLatin1String("pbCancel"));
+        // Nor does the keypad open over a message box: a field that gets the focus while a
+        // box is shown (the focused button disabled under it) was not touched.
+        const bool keypadAllowed = !ModalBox::isOpen()
+            && (!previous
+                || (!previous->objectName().isEmpty() && previous->objectName() != QLatin1String("pbCancel")));
         if (focus->inherits(kEditInteger) && keypadAllowed) {
             openKeypadFor(static_cast<Mivo::Widgets::EditInteger*>(focus), previous);
         } else if (focus->inherits("Mivo::Widgets::SpinBox")) {

@@ -2,6 +2,7 @@
 // report, cloud upload, page capture, update archives, USB media and the remote-support
 // tunnel; plus the link watch, the time-outs and the housekeeping run itself.
 #include "formgeneral.h"
+#include "panellook.h"
 #include "ui_formgeneral.h"
 
 #include "alarmhistoryfile.h"
@@ -27,6 +28,7 @@
 #include "usbmedia.h"
 #include "writegate.h"
 
+#include <algorithm>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
@@ -337,13 +339,11 @@ void formGeneral::slowGroup()
     if (currentAccessLevel <= 99) {
         idleCountdown = 300;
     } else if (--idleCountdown <= 0) {
-        dataStore->userManager().logout();
-        dataStore->accessLevel(0);
-        currentUser = noUser();
-        currentAccessLevel = 0;
-        applyAccessLevel();
+        // Everything the "Logout ?" form does but the controller write: no timer writes a
+        // controller value.
         if (keypad)
             keypad->accept();
+        endSession();
         idleCountdown = 300;
         bringLoginOverlayUp();
         if (dataStore->getValueAsBool("EnAutoLogin"))
@@ -370,22 +370,26 @@ void formGeneral::slowGroup()
         languageChangeStep();
 }
 
-// One sample of the nozzle and zones 1-4 per refresh cycle while heating is on.
+// One sample of the nozzle and zones 1-4 per refresh cycle while heating is on; the lists
+// keep the last kHeaterTrendWindow samples (numbered from heating on).
 void formGeneral::heaterTrendSample()
 {
     if (!pageGraph || heaterTempIndex < 0)
         return;
     const int n = heaterSampleCount;
+    // Sample n goes at this position; the lists hold at most the window.
+    const auto keep = [n](std::vector<double>& list, double value) {
+        const size_t at = size_t(std::min(n, kHeaterTrendWindow - 1));
+        if (list.size() > at)
+            list.erase(list.begin(), list.begin() + std::ptrdiff_t(list.size() - at));
+        list.resize(at + 1);
+        list[at] = value;
+    };
     if (pageGraph->heaterTemperatures.size() < 5)
         pageGraph->heaterTemperatures.resize(5);
-    for (int k = 0; k < 5; ++k) {
-        const float value = dataStore->getValueAsFloat(heaterTempIndex + k) * 0.1f;
-        std::vector<double>& list = pageGraph->heaterTemperatures[k];
-        list.resize(n + 1);
-        list[n] = value;
-    }
-    pageGraph->heaterSampleNumbers.resize(n + 1);
-    pageGraph->heaterSampleNumbers[n] = n;
+    for (int k = 0; k < 5; ++k)
+        keep(pageGraph->heaterTemperatures[k], dataStore->getValueAsFloat(heaterTempIndex + k) * 0.1f);
+    keep(pageGraph->heaterSampleNumbers, n);
     heaterSampleCount = n + 1;
 }
 
@@ -393,6 +397,12 @@ void formGeneral::heaterTrendSample()
 void formGeneral::languageChangeStep()
 {
     languageChangePending = false;
+    // A value that is none of the panel's languages (the controller's) is never stored.
+    const int chosen = dataStore->getValueAsInt("Language");
+    if (chosen < 0 || chosen > 4) {
+        qWarning().noquote() << "language" << chosen << "is not one of the panel's languages: no restart asked";
+        return;
+    }
     messageBox.setWindowFlags(messageBox.windowFlags() | Qt::WindowStaysOnTopHint
                               | Qt::X11BypassWindowManagerHint);
     messageBox.setText(tr("Language selections changed! HMI must be reboot!"));
@@ -403,7 +413,7 @@ void formGeneral::languageChangeStep()
     if (ModalBox::exec(messageBox) == QMessageBox::Yes) {
         QSaveFile file(QStringLiteral("curr_language"));
         if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-            file.write(QByteArray::number(dataStore->getValueAsInt("Language")));
+            file.write(QByteArray::number(chosen));
             if (!file.commit())
                 qWarning() << "curr_language: the language choice was not stored";
         }
@@ -421,10 +431,10 @@ void formGeneral::linkSupervision()
         if (errors == 0 || (errors <= 10 && dataStore->hasVariable("EnGavazzi")
                             && dataStore->getValueAsBool("EnGavazzi"))) {
             labelWarning->clear();
-            labelWarning->setStyleSheet(QStringLiteral("color: white;"));
+            labelWarning->setStyleSheet(PanelLook::warningLineStyle(false));
         } else {
             labelWarning->setText(tr("!!! Connection Error Num ") + QString::number(errors));
-            labelWarning->setStyleSheet(QStringLiteral("color: red;"));
+            labelWarning->setStyleSheet(PanelLook::warningLineStyle(true));
         }
         m_lastLinkErrors = errors;
     }
@@ -622,6 +632,8 @@ void formGeneral::timer1min()
     const int period = 5;
     opcUaAutoStart();
     ejectorPositionLabel();
+    // The machine number may have come from the controller after the start.
+    clavoraTunnelPort = clavoraTunnelPortOf(clavoraTunnelBase, machineNumber());
     if (tunnel)
         tunnel->housekeepingRun();
 
@@ -725,8 +737,13 @@ void formGeneral::readSettings()
         if (auto* edit = tabProducounter->findChild<QLineEdit*>(QStringLiteral("ed_I_VNCsPort")))
             edit->setText(QString::number(vncTunnelPort));
     }
-    const int machine = dataStore->hasVariable("IDJsonApp") ? dataStore->getValueAsInt("IDJsonApp") : 0;
-    clavoraTunnelPort = clavoraBase + machine;
+    clavoraTunnelBase = clavoraBase;
+    clavoraTunnelPort = clavoraTunnelPortOf(clavoraBase, machineNumber());
+}
+
+int formGeneral::machineNumber() const
+{
+    return dataStore->hasVariable("IDJsonApp") ? dataStore->getValueAsInt("IDJsonApp") : 0;
 }
 
 void formGeneral::writeSettings()

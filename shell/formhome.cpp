@@ -15,6 +15,9 @@ formHome::formHome(QWidget* parent)
         connect(button, &QPushButton::pressed, this, &formHome::comPageMenu);
     m_store = ui->mivoEdScrewDiam->dataStore();
     ui->mivoEdScrewDiam->hide();
+    // The clamp page no longer offers the multi-toggle tab (the function is not available):
+    // its key is not offered either.
+    ui->menuMold4->hide();
 }
 
 formHome::~formHome()

@@ -10,6 +10,8 @@
 #include "datastore.h"
 #include "storenotifier.h"
 
+#include <mivo/widgets/valuefit.h>
+
 #include <QDebug>
 #include <QTimer>
 
@@ -122,6 +124,8 @@ void formToggleSetting::showEvent(QShowEvent* event)
 {
     if (!formulaReady)
         updateFormula(0);
+    // The conversions of the stored test positions, before anyone types one.
+    showConversions();
     QFrame::showEvent(event);
 }
 
@@ -129,6 +133,12 @@ std::vector<Mivo::Widgets::EditInteger*> formToggleSetting::geometryEdits() cons
 {
     return {ui->Member_Alpha, ui->Member_Z1Max, ui->Member_Z2, ui->Member_Z3, ui->Member_Z4,
             ui->Member_Z6,    ui->Member_Z7Max, ui->Member_Z8, ui->Member_Z9};
+}
+
+void formToggleSetting::showConversions()
+{
+    m2chFormula(0);
+    ch2mFormula(0);
 }
 
 void formToggleSetting::updateFormula(int)
@@ -154,6 +164,8 @@ void formToggleSetting::updateFormula(int)
         dataStore->reapplyTransform("mold-cross-head");
     }
     formulaReady = true;
+    if (isVisible())
+        showConversions();
 }
 
 void formToggleSetting::updateLabels(int)
@@ -166,6 +178,8 @@ void formToggleSetting::m2chFormula(int)
         return;
     const double mould = dataStore->getValueAsFloat(ui->D10_to_D20->variableIndex()) * 0.01;
     ui->lbConvM2CH1->setText(QString::number(toggleGeometry().mouldToCrossHead(mould), 'g', 6));
+    // A result wider than its field: a smaller font, never a cut number.
+    Mivo::Widgets::ValueFit::of(ui->lbConvM2CH1)->fit(true);
 }
 
 void formToggleSetting::ch2mFormula(int)
@@ -175,6 +189,7 @@ void formToggleSetting::ch2mFormula(int)
     // The stored value, not the shown text: the text is in the display unit.
     const double crossHead = dataStore->getValueAsFloat(ui->D20_to_D10->variableIndex()) * 0.01;
     ui->lbConvM2CH2->setText(QString::number(toggleGeometry().crossHeadToMould(crossHead), 'g', 6));
+    Mivo::Widgets::ValueFit::of(ui->lbConvM2CH2)->fit(true);
 }
 
 void formToggleSetting::machineModelChosen(int comboIndex)

@@ -57,6 +57,8 @@ private:
     std::vector<Mivo::Widgets::EditInteger*> geometryEdits() const;
     // Puts the machine model back to what it was before a preset that was not written.
     void putModelBack();
+    // Both conversions from the stored test positions and the present geometry.
+    void showConversions();
 
     std::shared_ptr<Mivo::DataStore> dataStore;
     toastwidget* toast = nullptr;

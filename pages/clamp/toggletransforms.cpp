@@ -22,11 +22,6 @@ int unchangedOut(int value)
     return value;
 }
 
-QString trToggle(const char* text)
-{
-    return QCoreApplication::translate("ToggleTransforms", text);
-}
-
 } // namespace
 
 bool toggleMouldPositionWritable(int mould100, QString* why)
@@ -38,11 +33,14 @@ bool toggleMouldPositionWritable(int mould100, QString* why)
         return false;
     };
     if (!g.fromMachine)
-        return refuse(trToggle("the toggle geometry has not been read from the controller yet"));
+        return refuse(QCoreApplication::translate(
+            "ToggleTransforms", "the toggle geometry has not been read from the controller yet"));
     if (!(g.mouldWritableMin <= g.mouldWritableMax))
-        return refuse(trToggle("the toggle geometry describes no linkage"));
+        return refuse(
+            QCoreApplication::translate("ToggleTransforms", "the toggle geometry describes no linkage"));
     if (!g.mouldWritable(mould100 * 0.01))
-        return refuse(trToggle("beyond the reach of the toggle linkage (%1 ... %2 mm)")
+        return refuse(QCoreApplication::translate("ToggleTransforms",
+                                                  "beyond the reach of the toggle linkage (%1 ... %2 mm)")
                           .arg(std::ceil(g.mouldWritableMin * 100) / 100, 0, 'f', 2)
                           .arg(std::floor(g.mouldWritableMax * 100) / 100, 0, 'f', 2));
     return true;
