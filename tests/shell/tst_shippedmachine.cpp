@@ -63,6 +63,21 @@ private slots:
                  qPrintable(QString::number(dose, 'g', 9)));
     }
 
+    // What a job, the count correction, the pages' rules and the process-monitoring check boxes
+    // write is writable.
+    void valuesThePanelWritesAreWritable()
+    {
+        QStringList readOnly;
+        for (const char* name : {"SCntGodPrd", "SCntGodLot", "SMaxCnsWst", "MSStpCWstP", "MSAlrLotRch",
+                                 "MSAlrPrdRch", "OrderIDCode", "RvPrdPcsG", "RvPrdPcsW", "InjMachineDosVol",
+                                 "MSMntPar00", "MSMntPar07", "MSMainMntP", "MSSumGoodW"}) {
+            const Mivo::VariableDescr d = store->getDescription(name);
+            if (d.index < 0 || !(d.access & 2))
+                readOnly << QString::fromLatin1(name);
+        }
+        QVERIFY2(readOnly.isEmpty(), qPrintable(readOnly.join(QLatin1Char(' '))));
+    }
+
     void defaultsWithinChoicesAndReferredLimits()
     {
         QStringList wrong;
