@@ -1,4 +1,5 @@
 #include "datastore.h"
+#include "fileoutput.h"
 
 #include "dbconfig.h"
 #include "dbconfigparser.h"
@@ -6,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 #include <QThread>
 
@@ -1406,9 +1406,9 @@ bool DataStore::saveRecipe(const std::string& path, const std::string& type)
         }
     }
     data += "# end " + QByteArray::number(lines) + "\n";
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        logLine("recipe " + path + " cannot be written: " + file.errorString().toStdString());
+    std::string why;
+    if (!writeFile(path, data.toStdString(), false, why)) {
+        logLine("recipe " + path + " cannot be written: " + why);
         return false;
     }
     return true;
