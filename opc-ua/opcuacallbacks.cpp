@@ -592,17 +592,19 @@ void setProductionLabel(const QString& objectName, const QString& text)
     if (!app)
         return;
     QMetaObject::invokeMethod(app, [objectName, text] {
-        const auto labels = QApplication::allWidgets();
-        for (QWidget* w : labels) {
-            auto* label = qobject_cast<QLabel*>(w);
-            if (!label || label->objectName() != objectName)
+        // The production page shows the label and has it stored.
+        const auto widgets = QApplication::allWidgets();
+        for (QWidget* w : widgets) {
+            if (qstrcmp(w->metaObject()->className(), "formTabProducounter") != 0
+                && w->objectName() != QLatin1String("formTabProducounter"))
                 continue;
-            for (QWidget* p = label->parentWidget(); p; p = p->parentWidget()) {
-                if (qstrcmp(p->metaObject()->className(), "formTabProducounter") == 0
-                    || p->objectName() == QLatin1String("formTabProducounter")) {
-                    label->setText(text);
-                    return;
-                }
+            if (w->metaObject()->indexOfMethod("setJobLabel(QString,QString)") >= 0) {
+                QMetaObject::invokeMethod(w, "setJobLabel", Q_ARG(QString, objectName), Q_ARG(QString, text));
+                return;
+            }
+            if (auto* label = w->findChild<QLabel*>(objectName)) {
+                label->setText(text);
+                return;
             }
         }
     }, Qt::QueuedConnection);

@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -24,11 +26,45 @@ struct Point {
     FileWriter::Step step;
     QString pathPart;
     int hits;
+    bool hold;     // a hold point: writes wait until released
+    bool released;
 };
 
 std::mutex g_pointsMutex;
+std::condition_variable g_released;
 std::vector<Point> g_points;
 int g_nextPoint = 1;
+
+int addPoint(FileWriter::Step step, const QString& pathPart, bool hold)
+{
+    std::lock_guard<std::mutex> lk(g_pointsMutex);
+    const int id = g_nextPoint++;
+    g_points.push_back({id, step, pathPart, 0, hold, false});
+    return id;
+}
+
+void removePoint(int id)
+{
+    {
+        std::lock_guard<std::mutex> lk(g_pointsMutex);
+        for (auto it = g_points.begin(); it != g_points.end(); ++it) {
+            if (it->id == id) {
+                g_points.erase(it);
+                break;
+            }
+        }
+    }
+    g_released.notify_all();
+}
+
+int hitsOf(int id)
+{
+    std::lock_guard<std::mutex> lk(g_pointsMutex);
+    for (const Point& p : g_points)
+        if (p.id == id)
+            return p.hits;
+    return 0;
+}
 
 QString stepName(FileWriter::Step step)
 {
@@ -93,9 +129,26 @@ const bool g_engineWritesHere = [] {
 
 bool FileWriter::failsAt(Step step, const QString& path)
 {
-    std::lock_guard<std::mutex> lk(g_pointsMutex);
+    std::unique_lock<std::mutex> lk(g_pointsMutex);
+    auto matches = [&](const Point& p) {
+        return p.step == step && (p.pathPart.isEmpty() || path.contains(p.pathPart));
+    };
     for (Point& p : g_points) {
-        if (p.step == step && (p.pathPart.isEmpty() || path.contains(p.pathPart))) {
+        if (p.hold && !p.released && matches(p)) {
+            ++p.hits;
+            const int id = p.id;
+            // Until released or gone (a test that ends never leaves a writer waiting).
+            g_released.wait_for(lk, std::chrono::seconds(60), [&] {
+                for (const Point& q : g_points)
+                    if (q.id == id)
+                        return q.released;
+                return true;
+            });
+            break;
+        }
+    }
+    for (Point& p : g_points) {
+        if (!p.hold && matches(p)) {
             ++p.hits;
             return true;
         }
@@ -104,30 +157,44 @@ bool FileWriter::failsAt(Step step, const QString& path)
 }
 
 FileWriter::FailurePoint::FailurePoint(Step step, const QString& pathPart)
+    : m_id(addPoint(step, pathPart, false))
 {
-    std::lock_guard<std::mutex> lk(g_pointsMutex);
-    m_id = g_nextPoint++;
-    g_points.push_back({m_id, step, pathPart, 0});
 }
 
 FileWriter::FailurePoint::~FailurePoint()
 {
-    std::lock_guard<std::mutex> lk(g_pointsMutex);
-    for (auto it = g_points.begin(); it != g_points.end(); ++it) {
-        if (it->id == m_id) {
-            g_points.erase(it);
-            break;
-        }
-    }
+    removePoint(m_id);
 }
 
 int FileWriter::FailurePoint::hits() const
 {
-    std::lock_guard<std::mutex> lk(g_pointsMutex);
-    for (const Point& p : g_points)
-        if (p.id == m_id)
-            return p.hits;
-    return 0;
+    return hitsOf(m_id);
+}
+
+FileWriter::HoldPoint::HoldPoint(Step step, const QString& pathPart)
+    : m_id(addPoint(step, pathPart, true))
+{
+}
+
+FileWriter::HoldPoint::~HoldPoint()
+{
+    removePoint(m_id);
+}
+
+void FileWriter::HoldPoint::release()
+{
+    {
+        std::lock_guard<std::mutex> lk(g_pointsMutex);
+        for (Point& p : g_points)
+            if (p.id == m_id)
+                p.released = true;
+    }
+    g_released.notify_all();
+}
+
+int FileWriter::HoldPoint::hits() const
+{
+    return hitsOf(m_id);
 }
 
 FileWriterEvents* FileWriter::events()

@@ -81,6 +81,23 @@ public:
         int m_id;
     };
 
-    // Internal: true when a failure point asks `step` of `path` to fail.
+    // While one lives, writes of files whose path contains `pathPart` wait at `step` until
+    // release() (a slow disk or USB stick, for tests of who waits for it).
+    class HoldPoint {
+    public:
+        explicit HoldPoint(Step step, const QString& pathPart = QString());
+        ~HoldPoint(); // releases
+        HoldPoint(const HoldPoint&) = delete;
+        HoldPoint& operator=(const HoldPoint&) = delete;
+        void release();
+        // Writes that have come to the point (waiting or let through).
+        int hits() const;
+
+    private:
+        int m_id;
+    };
+
+    // Internal: waits at a hold point of `step` of `path`, then true when a failure point
+    // asks the step to fail.
     static bool failsAt(Step step, const QString& path);
 };

@@ -1,4 +1,5 @@
 #include "formgeneral.h"
+#include "filewriter.h"
 #include "ui_formgeneral.h"
 
 #include "formscreensaver.h"
@@ -36,7 +37,6 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPropertyAnimation>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <cstdio>
@@ -177,11 +177,8 @@ formGeneral::formGeneral(QWidget* parent)
     panelClock.time = QDateTime::currentDateTime();
     ui->labelVersion->setText(QString::fromLatin1(kVersion));
 
-    if (!QFile::exists(QStringLiteral("./AlarmsHistory.txt"))) {
-        QFile history(QStringLiteral("./AlarmsHistory.txt"));
-        if (history.open(QIODevice::ReadWrite))
-            history.close();
-    }
+    if (!QFile::exists(QStringLiteral("./AlarmsHistory.txt")))
+        FileWriter::write(QStringLiteral("./AlarmsHistory.txt"), QByteArray());
 
     comAlarms = ui->comAlarms;
     makeConnections();
@@ -291,6 +288,7 @@ formGeneral::formGeneral(QWidget* parent)
         m_haveScrCaptMax = true;
     }
 
+    connect(FileWriter::events(), &FileWriterEvents::failed, this, &formGeneral::fileWriteFailed);
     createServices();
     prepareCreationSteps();
 }
@@ -538,11 +536,7 @@ void formGeneral::comShutdownPressed()
     if (optionsPage)
         QMetaObject::invokeMethod(optionsPage, "on_pbStopOPC_released");
 
-    {
-        QFile marker(QStringLiteral("shutdown"));
-        if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            marker.close();
-    }
+    FileWriter::write(QStringLiteral("shutdown"), QByteArray());
     dataStore->stopUpdateObserver();
     dataStore->stopRemoteUpdate();
     refreshTimer->stop();

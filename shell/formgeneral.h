@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QFrame>
+#include <QHash>
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
@@ -255,6 +256,10 @@ public slots:
     void alarmCheck();
     void writeSettings();
     void readSettings();
+    // Stores one of the production page's job labels (object name, text) in the settings store.
+    void storeJobLabel(const QString& objectName, const QString& text);
+    // A file the panel could not write (a full disk, a stick taken out): said on the panel.
+    void fileWriteFailed(const QString& path, const QString& reason);
     void recipefromProduction(int phase);
     void recognitionReceived();
     void recognitionError();
@@ -378,4 +383,10 @@ private:
     formSwVersion* m_pendingVersionLabel = nullptr;
     bool m_haveScrCaptMax = false;
     Mivo::VariableValue m_scrCaptMax;
+    // When each file's failure was last shown (a full disk fails every write).
+    QHash<QString, qint64> m_writeFailureShown;
+
+public:
+    // The last write failure the panel showed ("" before any).
+    QString lastWriteFailure;
 };

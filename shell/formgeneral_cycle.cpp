@@ -401,6 +401,7 @@ void formGeneral::prepareCreationSteps()
     step([this, bottom] {
         tabProducounter = new formTabProducounter(this);
         connect(tabProducounter, &formTabProducounter::loadingRecipe, this, &formGeneral::recipefromProduction);
+        connect(tabProducounter, &formTabProducounter::jobLabelChanged, this, &formGeneral::storeJobLabel);
         auto* options = static_cast<formCtrlSOptions*>(optionsPage);
         const auto uaText = static_cast<void (formCtrlSOptions::*)(QString)>(&formCtrlSOptions::update_UA_var);
         for (Mivo::Widgets::EditCString* e : {tabProducounter->orderIdEdit, tabProducounter->wareNameEdit,

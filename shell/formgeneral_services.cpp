@@ -2,6 +2,8 @@
 // report, cloud upload, page capture, update archives, USB media and the remote-support
 // tunnel; plus the link watch, the time-outs and the housekeeping run itself.
 #include "formgeneral.h"
+#include "filewriter.h"
+#include "settingsfile.h"
 #include "ui_formgeneral.h"
 
 #include "alarmhistoryfile.h"
@@ -31,12 +33,12 @@
 #include <QCursor>
 #include <QDebug>
 #include <QDir>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QSaveFile>
 #include <QSettings>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -400,11 +402,11 @@ void formGeneral::languageChangeStep()
     messageBox.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     messageBox.setDefaultButton(QMessageBox::Yes);
     if (ModalBox::exec(messageBox) == QMessageBox::Yes) {
-        QSaveFile file(QStringLiteral("curr_language"));
-        if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-            file.write(QByteArray::number(dataStore->getValueAsInt("Language")));
-            if (!file.commit())
-                qWarning() << "curr_language: the language choice was not stored";
+        // The restart comes back in the language stored here: no restart while it is not.
+        if (!FileWriter::write(QStringLiteral("curr_language"),
+                               QByteArray::number(dataStore->getValueAsInt("Language")))) {
+            qWarning() << "curr_language: the language choice was not stored";
+            return;
         }
         if (saveAlarmsHistory() == 0)
             exitProgram(0);
@@ -736,17 +738,41 @@ void formGeneral::writeSettings()
     if (!tabProducounter)
         return; // nothing was read yet: the stored values stay
     ShellSettings::protectStore();
-    QSettings settings(QStringLiteral("Solvane Soft"), QStringLiteral("presscon"));
-    settings.beginGroup(QStringLiteral("tabProducounter"));
+    QVariantMap values;
     for (const auto& key : kJobLabels)
         if (auto* label = tabProducounter->findChild<QLabel*>(QLatin1String(key[0])))
-            settings.setValue(QLatin1String(key[0]), label->text());
-    settings.endGroup();
-    settings.beginGroup(QStringLiteral("tunnels"));
-    settings.setValue(QStringLiteral("VNC port"), vncTunnelPort);
+            values.insert(QStringLiteral("tabProducounter/") + QLatin1String(key[0]), label->text());
+    values.insert(QStringLiteral("tunnels/VNC port"), vncTunnelPort);
     if (auto* edit = tabProducounter->findChild<QLineEdit*>(QStringLiteral("ed_I_TUNNPORT")))
-        settings.setValue(QStringLiteral("Clavora port"), edit->text().toInt());
-    settings.endGroup();
+        values.insert(QStringLiteral("tunnels/Clavora port"), edit->text().toInt());
+    SettingsFile::store(values);
+}
+
+void formGeneral::fileWriteFailed(const QString& path, const QString& reason)
+{
+    // Once a minute per file: a full disk fails every write to it.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    qint64& last = m_writeFailureShown[path];
+    if (last != 0 && now - last < 60000)
+        return;
+    last = now;
+    lastWriteFailure = tr("File NOT saved: ") + QFileInfo(path).fileName() + QStringLiteral(" (") + reason
+        + QLatin1Char(')');
+    if (!toast)
+        return;
+    if (auto* label = toast->findChild<QLabel*>())
+        label->setText(lastWriteFailure);
+    toast->show();
+    toast->raise();
+    QTimer::singleShot(5000, this, &formGeneral::closeToast);
+}
+
+void formGeneral::storeJobLabel(const QString& objectName, const QString& text)
+{
+    // A job label is stored at its change: a panel that is killed keeps it.
+    for (const auto& key : kJobLabels)
+        if (objectName == QLatin1String(key[0]))
+            SettingsFile::store(QStringLiteral("tabProducounter/") + objectName, text);
 }
 
 void formGeneral::jsonUniqueCodeGenerate()

@@ -1,4 +1,5 @@
 #include "formpiecehistory.h"
+#include "filewriter.h"
 #include "ui_formpiecehistory.h"
 
 #include "alarmstatusreport.h"
@@ -6,6 +7,7 @@
 #include "modalbox.h"
 #include "processvalues.h"
 #include "shellsettings.h"
+#include "storewatch.h"
 
 #include <datastore.h>
 #include <displayunitmanager.h>
@@ -13,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
@@ -21,6 +24,7 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 using PanelState::spcColumnTitles;
@@ -70,8 +74,18 @@ formPieceHistory::formPieceHistory(QWidget* parent)
     rowCounter = 0;
     rebuildTable();
 
+    const bool newRing = !QFileInfo::exists(QStringLiteral("QHISTORY"));
     const int capacity = dataStore && dataStore->hasVariable("NPieceHistory") ? dataStore->getValueAsInt("NPieceHistory") : 1000;
     fileQueue = std::make_unique<FileQueue>(QStringLiteral("QHISTORY"), CycleRecord::kSize, capacity);
+    // A ring made before the controller answered has the database's capacity: it takes the
+    // controller's as soon as that is known (while it holds nothing yet).
+    if (dataStore && newRing)
+        StoreWatch::whenKnown(this, *dataStore, {"NPieceHistory"}, [this] {
+            const int wanted = dataStore->getValueAsInt("NPieceHistory");
+            if (fileQueue->isOpen() && fileQueue->header().count == 0 && wanted >= 1
+                && fileQueue->header().capacity != wanted)
+                fileQueue->fileResize(wanted, true, false);
+        });
     lastCycleText = ui->cyclesCnt->text();
     pbClearPressed();
     historyLoaded = firstRecordRead = moreRecords = false;
@@ -88,11 +102,13 @@ formPieceHistory::formPieceHistory(QWidget* parent)
     networkManager = new QNetworkAccessManager(this);
     connect(networkManager, &QNetworkAccessManager::finished, this, &formPieceHistory::serviceRequestFinished);
 
-    if (dataStore && dataStore->hasVariable("SUrlI40Addr")) {
-        QString url = QString::fromUtf8(QByteArray::fromStdString(dataStore->getCString("SUrlI40Addr")));
-        url.remove(QChar(0));
-        PanelState::industryServerUrl = url;
-    }
+    // The Industry 4.0 server's address follows the controller's.
+    if (dataStore && dataStore->hasVariable("SUrlI40Addr"))
+        StoreWatch::follow(this, *dataStore, {"SUrlI40Addr"}, [this] {
+            QString url = QString::fromUtf8(QByteArray::fromStdString(dataStore->getCString("SUrlI40Addr")));
+            url.remove(QChar(0));
+            PanelState::industryServerUrl = url;
+        });
 
     clockSource = [] {
         Clock clock;
@@ -145,12 +161,12 @@ void formPieceHistory::refreshHistory()
             got = firstRecordRead = fileQueue->readFirst(storedRecordBuffer);
             if (got) {
                 refreshTimer->start(0);
-                appendStoredRow(CycleRecord::fromBytes(storedRecordBuffer));
+                appendStoredRecord();
             }
         } else {
             got = moreRecords = fileQueue->readNext(storedRecordBuffer);
             if (got)
-                appendStoredRow(CycleRecord::fromBytes(storedRecordBuffer));
+                appendStoredRecord();
         }
         if (!got) {
             historyLoaded = true;
@@ -175,6 +191,8 @@ void formPieceHistory::refreshHistory()
 
     CycleRecord record;
     const bool addCells = spcColumnTitles[0] == kOk;
+    if (addCells)
+        makeRoomForRow();
     const bool addStatistics = spcColumnTitles[0] != kRebuild;
     int c = 0;
     for (int n = 1; n <= SpcColumns::kCount; ++n) {
@@ -214,6 +232,7 @@ void formPieceHistory::pbTestPressed()
 {
     auto* random = QRandomGenerator::global();
     const bool waste = random->bounded(2) == 1;
+    makeRoomForRow();
     CycleRecord record;
     int c = 0;
     for (int n = 1; n <= SpcColumns::kCount; ++n) {
@@ -260,8 +279,32 @@ void formPieceHistory::placeCell(int c, const QString& text, bool waste, bool sc
         table->scrollToBottom();
 }
 
+void formPieceHistory::appendStoredRecord()
+{
+    // A slot that holds only zeros is a record that never reached the disk (a ring written
+    // before the records were synced ahead of the header): no cycle. A real record always
+    // carries its date.
+    const unsigned char* b = storedRecordBuffer;
+    if (std::all_of(b, b + CycleRecord::kSize, [](unsigned char c) { return c == 0; }))
+        return;
+    appendStoredRow(CycleRecord::fromBytes(storedRecordBuffer));
+}
+
+void formPieceHistory::makeRoomForRow()
+{
+    // The table keeps as many cycles as the ring file: the oldest row makes room.
+    const int keep = fileQueue && fileQueue->isOpen() ? fileQueue->header().capacity : 0;
+    if (keep <= 0 || rowCounter < keep)
+        return;
+    const int drop = rowCounter - keep + 1;
+    for (int i = 0; i < drop; ++i)
+        ui->tableWidget->removeRow(0);
+    rowCounter -= drop;
+}
+
 void formPieceHistory::appendStoredRow(const CycleRecord& record)
 {
+    makeRoomForRow();
     // The same rule for stored records: the first record of a load is not marked.
     const float wasteValue = record.values[1];
     const bool waste = storedWasteKnown && wasteValue > 0.0f && wasteValue > lastStoredWaste;
@@ -381,9 +424,8 @@ void formPieceHistory::export2CSV()
     QDir folder(QStringLiteral("./SPCdata"));
     if (!folder.exists())
         QDir().mkpath(QStringLiteral("./SPCdata"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
+    FileWriter::SaveFile file(path);
+    file.open(QIODevice::WriteOnly);
     const auto field = [](const QString& text) { return QStringLiteral("\" ") + text + QStringLiteral("\" "); };
     QTextStream out(&file);
     const QTableWidget* table = ui->tableWidget;
@@ -402,12 +444,17 @@ void formPieceHistory::export2CSV()
         out << fields.join(QLatin1Char(',')) << "\n";
     }
     out.flush();
-    file.close();
+    const bool saved = file.isOpen() && file.commit();
 
     msgBox->setWindowFlags(Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint);
     msgBox->setText(tr("Production Datas History"));
-    msgBox->setInformativeText(QStringLiteral("SPCData File Saved : ") + path);
-    msgBox->setIcon(QMessageBox::Information);
+    if (saved) {
+        msgBox->setInformativeText(QStringLiteral("SPCData File Saved : ") + path);
+        msgBox->setIcon(QMessageBox::Information);
+    } else {
+        msgBox->setInformativeText(tr("SPCData File NOT saved : ") + path + QLatin1Char('\n') + file.failure());
+        msgBox->setIcon(QMessageBox::Warning);
+    }
     msgBox->setStandardButtons(QMessageBox::Ok);
     ModalBox::exec(*msgBox);
 }

@@ -1,4 +1,5 @@
 #include "formtabproducounter.h"
+#include "filewriter.h"
 #include "ui_formtabproducounter.h"
 
 #include "modalbox.h"
@@ -116,14 +117,8 @@ qint64 nowUnixSeconds()
 
 bool writeLatin1File(const QString& path, const QString& text, bool secret)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    if (secret)
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    f.write(text.toLatin1());
-    f.close();
-    return true;
+    return FileWriter::write(path, text.toLatin1(), nullptr,
+                             secret ? QFileDevice::ReadOwner | QFileDevice::WriteOwner : QFileDevice::Permissions());
 }
 
 // Replaces the value that follows "key": (a number, or the characters between the quotes
@@ -819,11 +814,25 @@ void formTabProducounter::checkVarsAndSend(QJsonObject* jobj, bool write)
             return;
         }
         if (write)
-            match->label->setText(tr(match->prefix) + text);
+            setJobLabel(match->label->objectName(), tr(match->prefix) + text);
         else
             preview(text);
     }
     jobCheckMask |= 0x40;
+}
+
+void formTabProducounter::setJobLabel(const QString& objectName, const QString& text)
+{
+    for (QLabel* label : {formUi->productionDatasetDescription, formUi->material, formUi->lotIDCode,
+                          formUi->customerName}) {
+        if (label->objectName() != objectName)
+            continue;
+        if (label->text() != text) {
+            label->setText(text);
+            emit jobLabelChanged(objectName, text);
+        }
+        return;
+    }
 }
 
 // ---- stop timers and operating time -------------------------------------------------------

@@ -121,6 +121,9 @@ signals:
     // A job file was opened while the machine is not in production: the main window shows
     // its message frame.
     void messageFrameRequested();
+    // A job label (productionDatasetDescription, material, lotIDCode, customerName) got a new
+    // text; the main window stores it at once.
+    void jobLabelChanged(const QString& objectName, const QString& text);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -133,6 +136,8 @@ protected slots:
     void pageTimerRefresh();
 
 public slots:
+    // Shows a job label's new text (by the label's object name) and announces it.
+    void setJobLabel(const QString& objectName, const QString& text);
     void startAnimatePanel(bool clicked);
     void stopTimersChoosed(int index);
     void startStopPressed();

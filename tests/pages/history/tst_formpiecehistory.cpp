@@ -9,6 +9,7 @@
 
 #include "boxrecorder.h"
 #include "filequeue.h"
+#include "filesystemfull.h"
 #include "processvalues.h"
 #include "spccolumns.h"
 
@@ -64,6 +65,9 @@ private slots:
     void pendingRebuild();
     void settingsPanel();
     void exportCsv();
+    void exportOnAFullDiskIsNotSaved();
+    void blankSlotsAreNoCycles();
+    void tableKeepsWhatTheRingKeeps();
     void resizeFromSettingPage();
     void clearKeepsTheRing();
     void standardDeviation_data();
@@ -365,6 +369,68 @@ void TestFormPieceHistory::exportCsv()
                             "\" 1\" ,\" 1.500\" \n"
                             "\" 2\" ,\" 2.250\" \n"
                             "\" 3\" ,\" 3.000\" \n"));
+}
+
+void TestFormPieceHistory::exportOnAFullDiskIsNotSaved()
+{
+    PressconTest::BoxRecorder boxes;
+    select({1, 3});
+    QList<CycleRecord> many;
+    for (int i = 1; i <= 60; ++i)
+        many << makeRecord(i, 0, 1.5f);
+    storeRecords(many);
+    buildPages();
+    {
+        PressconTest::FileSystemFull full(256);
+        QVERIFY(full.isActive());
+        PageHarness::click(button("pbExport"));
+    }
+    QCOMPARE(boxes.boxes.size(), 1);
+    QVERIFY2(boxes.lastInformativeText().startsWith(QStringLiteral("SPCData File NOT saved : ./SPCdata/")),
+             qPrintable(boxes.lastInformativeText()));
+    QCOMPARE(QDir(h->filePath(QStringLiteral("SPCdata"))).entryList({"*.csv"}, QDir::Files), QStringList());
+}
+
+// A ring written by an earlier version on a full disk counted slots whose record never
+// reached the disk: those hold only zeros and are no cycles.
+void TestFormPieceHistory::blankSlotsAreNoCycles()
+{
+    select({1, 3});
+    storeRecords({makeRecord(1, 0, 1), CycleRecord(), CycleRecord(), makeRecord(2, 0, 3)});
+    QCOMPARE(readRing(h->filePath(QStringLiteral("QHISTORY"))).size(), 4);
+    buildPages();
+    QCOMPARE(page->rows(), 2);
+    QCOMPARE(cell(0, 0), QStringLiteral("1"));
+    QCOMPARE(cell(1, 0), QStringLiteral("2"));
+    QCOMPARE(statColumn(1).at(2), QStringLiteral("2.000")); // the mean of 1 and 3
+}
+
+// The table holds no more cycles than the ring file: the oldest row gives way.
+void TestFormPieceHistory::tableKeepsWhatTheRingKeeps()
+{
+    select({1, 49, 50});
+    QList<CycleRecord> stored;
+    for (int i = 1; i <= 5; ++i)
+        stored << makeRecord(i, 0, 1);
+    storeRecords(stored, 5);
+    buildPages();
+    QCOMPARE(page->rows(), 5);
+    QCOMPARE(page->queue()->header().capacity, 5);
+    for (int counter = 1; counter <= 3; ++counter) {
+        setInt("RvPrdPcs", 100 + counter);
+        setInt("RvSpcVal49", 240315);
+        nextCycle(counter);
+        QTRY_COMPARE(cell(table()->rowCount() - 1, 0), QString::number(100 + counter));
+    }
+    QCOMPARE(page->rows(), 5);
+    QCOMPARE(table()->rowCount(), 5);
+    QCOMPARE(cell(0, 0), QStringLiteral("4"));
+    QCOMPARE(cell(4, 0), QStringLiteral("103"));
+    // The ring file holds the same cycles.
+    const QList<CycleRecord> ring = readRing(h->filePath(QStringLiteral("QHISTORY")));
+    QCOMPARE(ring.size(), 5);
+    QCOMPARE(ring.first().values[0], 4.0f);
+    QCOMPARE(ring.last().values[0], 103.0f);
 }
 
 void TestFormPieceHistory::resizeFromSettingPage()
