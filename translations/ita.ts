@@ -112265,11 +112265,11 @@ Il pannello resta acceso.</translation>
     </message>
     <message>
         <source>  Unscrew core 1</source>
-        <translation>  Svitamento maschio 1</translation>
+        <translation>  Svitam. maschio 1</translation>
     </message>
     <message>
         <source>  Unscrew core 2</source>
-        <translation>  Svitamento maschio 2</translation>
+        <translation>  Svitam. maschio 2</translation>
     </message>
     <message>
         <source>  Speed/Pressure</source>

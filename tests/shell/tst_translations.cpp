@@ -40,10 +40,10 @@ private slots:
         QTest::addColumn<QString>("moldProtect"); // home menu entry menuMold1
         QTest::newRow("English") << 0 << "Mold" << "Mold Profiles" << " loaded!" << "  Mold Protect";
         QTest::newRow("Korean") << 1 << QStringLiteral("금형") << QStringLiteral("금형 프로파일")
-                                << QStringLiteral(" 로드 완료!") << QStringLiteral("  금형 보호");
+                                << QStringLiteral(" 불러오기 완료!") << QStringLiteral("  금형 보호");
         QTest::newRow("Chinese") << 2 << QStringLiteral("模具") << QStringLiteral("模具曲线")
                                  << QStringLiteral(" 已加载！") << QStringLiteral("  模具保护");
-        QTest::newRow("German") << 3 << "Form" << "Werkzeugprofile" << " geladen!"
+        QTest::newRow("German") << 3 << "Werkzeug" << "Werkzeugprofile" << " geladen!"
                                 << "  Werkzeugschutz";
         QTest::newRow("Italian") << 4 << "Stampo" << "Profili stampo" << " caricata!"
                                  << "  Protezione stampo";
@@ -58,7 +58,6 @@ private slots:
 
         QTranslator translator;
         QVERIFY2(translator.load(compiledFile(language)), qPrintable(compiledFile(language)));
-        // The English file holds no message (an empty translator installs as nothing).
         QCoreApplication::installTranslator(&translator);
         MainWindowFixture f;
         const bool ready = f.setUp();
@@ -92,8 +91,12 @@ private slots:
         QTranslator translator;
         QVERIFY(translator.load(compiledFile(3)));
         QVERIFY(translator.translate("formGeneral", "Mold").size() > 0);
-        QVERIFY(translator.translate("formGeneral", "pageTitle").isEmpty());
-        QCOMPARE(QCoreApplication::translate("formGeneral", "pageTitle"), QStringLiteral("pageTitle"));
+        // The engineer's diagnostic list stays English.
+        QVERIFY(translator.translate("QObject", "Digital input state 00", "sysDigInp00").isEmpty());
+        QCoreApplication::installTranslator(&translator);
+        QCOMPARE(QCoreApplication::translate("QObject", "Digital input state 00", "sysDigInp00"),
+                 QStringLiteral("Digital input state 00"));
+        QCoreApplication::removeTranslator(&translator);
     }
 };
 
