@@ -1,5 +1,6 @@
 #include "formusergraphics.h"
 #include "ui_formusergraphics.h"
+#include "storewatch.h"
 
 #include "driveregisterlink.h"
 #include "graphpictures.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QThread>
+#include <QTimer>
 
 #include <iostream>
 
@@ -186,6 +188,30 @@ formUserGraphics::formUserGraphics(QWidget* parent)
     for (int i = 0; i < kTraceChannels; ++i) {
         postTriggerVariables[i] = postFields[i]->variableIndex();
         sampleTimeVariables[i] = sampleFields[i]->variableIndex();
+    }
+    if (dataStore) {
+        // The plotting options follow the controller's, also while the page is shown.
+        StoreWatch::follow(this, *dataStore,
+                           {"GraphEnable", "AutoScale1Enable", "AutoScale2Enable", "AutoScale3Enable", "AutoScale4Enable"},
+                           [this] { applyTraceOptions(); }, StoreWatch::Later);
+        // The channels' scales and units follow the unit system and the drive constants; the
+        // set-up pages work the constants out from the same changes first.
+        StoreWatch::follow(this, *dataStore,
+                           {"ConvUnitSel", "MNomTrqInj", "SpdMaxMInj", "DrShfRevInj", "MoShfRevInj", "EncPlRevInj",
+                            "ScrPlDmtInj", "SpdMaxMDos", "DrShfRevDos", "MoShfRevDos", "SpdMaxMCl", "RActNomTrqCl",
+                            "DrShfRevCl", "MoShfRevCl", "SpdMaxMEj", "RActNomTrqEj", "DrShfRevEj", "MoShfRevEj"},
+                           [this] {
+                               if (rescalePending)
+                                   return;
+                               rescalePending = true;
+                               QTimer::singleShot(0, this, [this] {
+                                   rescalePending = false;
+                                   for (int channel = 0; channel < kTraceChannels; ++channel)
+                                       if (traceCombos[channel])
+                                           applyTraceScale(channel, traceCombos[channel]);
+                               });
+                           },
+                           StoreWatch::Later);
     }
 }
 
@@ -476,7 +502,11 @@ void formUserGraphics::repaintTrace(int index)
         return;
     if (ui->graphEnable->isChecked() && index == combo->currentIndex())
         savedChannelSelection[channel] = index;
+    applyTraceScale(channel, combo);
+}
 
+void formUserGraphics::applyTraceScale(int channel, QComboBox* combo)
+{
     const TraceDriveConstants c = traceDriveConstants();
     enum Unit { Literal, Speed, Pressure };
     double factor = 1.0;
@@ -740,13 +770,18 @@ void formUserGraphics::cursorDown()
 
 void formUserGraphics::showEvent(QShowEvent* event)
 {
+    applyTraceOptions();
+    QFrame::showEvent(event);
+}
+
+void formUserGraphics::applyTraceOptions()
+{
     if (dataStore) {
         ui->graphEnable->setChecked(dataStore->getValueAsBool("GraphEnable"));
         QCheckBox* boxes[kTraceChannels] = {ui->cbAutoScale1, ui->cbAutoScale2, ui->cbAutoScale3, ui->cbAutoScale4};
         for (int n = 0; n < kTraceChannels; ++n)
             boxes[n]->setChecked(dataStore->getValueAsBool("AutoScale" + std::to_string(n + 1) + "Enable"));
     }
-    QFrame::showEvent(event);
 }
 
 void formUserGraphics::hideEvent(QHideEvent* event)

@@ -90,6 +90,11 @@ protected:
 
 private:
     QStringList chooseTraceFiles();
+    // The scale factor and unit label of a channel's chosen source.
+    void applyTraceScale(int channel, QComboBox* combo);
+    // The enable and auto-scale boxes as the store holds them.
+    void applyTraceOptions();
+    bool rescalePending = false;
     std::shared_ptr<Mivo::Widgets::Plot::GraphPlotter> plotter() const;
     DataSetPtr setOf(Mivo::Widgets::Plot::DataSet* set) const;
     float limit(int which) const; // limitVariables[which] as floating point

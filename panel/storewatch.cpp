@@ -103,11 +103,11 @@ std::vector<int> indicesOf(const Mivo::DataStore& store, const std::vector<std::
 void StoreWatch::follow(QObject* owner, Mivo::DataStore& store, const std::vector<std::string>& names,
                         std::function<void()> apply, When when)
 {
-    follow(owner, store, indicesOf(store, names), std::move(apply), when);
+    followIndices(owner, store, indicesOf(store, names), std::move(apply), when);
 }
 
-void StoreWatch::follow(QObject* owner, Mivo::DataStore& store, const std::vector<int>& indices,
-                        std::function<void()> apply, When when)
+void StoreWatch::followIndices(QObject* owner, Mivo::DataStore& store, const std::vector<int>& indices,
+                               std::function<void()> apply, When when)
 {
     auto e = std::make_shared<StoreWatchDispatcher::Entry>();
     e->owner = owner;

@@ -27,10 +27,11 @@ public:
 
     // Runs `apply` now (unless `when` is Later), at every change of the variables and when
     // the controller's value of one first arrives. Names the store does not know are left out.
+    // Watches of one variable run in the order they were made.
     static void follow(QObject* owner, Mivo::DataStore& store, const std::vector<std::string>& names,
                        std::function<void()> apply, When when = Now);
-    static void follow(QObject* owner, Mivo::DataStore& store, const std::vector<int>& indices,
-                       std::function<void()> apply, When when = Now);
+    static void followIndices(QObject* owner, Mivo::DataStore& store, const std::vector<int>& indices,
+                              std::function<void()> apply, When when = Now);
 
     // Runs `apply` once, as soon as the controller's values of all the variables are known
     // (at once when they already are).

@@ -13,6 +13,7 @@
 #include "processlauncher.h"
 #include "shellsettings.h"
 #include "startupchecks.h"
+#include "storewatch.h"
 #include "toastwidget.h"
 #include "toggletransforms.h"
 
@@ -156,8 +157,12 @@ formGeneral::formGeneral(QWidget* parent)
     ui->stkwMiddle->setGeometry(0, 400, 696, 300);
     ui->stkwBottom->setGeometry(0, 700, 696, 300);
 
-    unitSystem = dataStore->getValueAsInt("ConvUnitSel");
-    Mivo::DisplayUnitManager::setDefaultsForSystem(unitSystem);
+    // The unit system follows the controller's choice from its first report on (the pages
+    // that scale with it are made later and watch the same variable after this watch).
+    StoreWatch::follow(this, *dataStore, {"ConvUnitSel"}, [this] {
+        unitSystem = dataStore->getValueAsInt("ConvUnitSel");
+        Mivo::DisplayUnitManager::setDefaultsForSystem(unitSystem);
+    });
 
     // Only the five languages the panel has are handed to the controller.
     if (currentLanguage >= 0 && currentLanguage <= 4) {
@@ -215,9 +220,13 @@ formGeneral::formGeneral(QWidget* parent)
     loginOverlay->raise();
     loginOverlay->show();
 
-    loginTimeout = dataStore->getValueAsInt("LoginTimeOut") * 60;
-    loginCountdown = loginTimeout;
-    alarmDialogTime = dataStore->getValueAsInt("AlarmDialogTime");
+    // The time-outs follow the controller's values (a count-down under way starts again).
+    StoreWatch::follow(this, *dataStore, {"LoginTimeOut"}, [this] {
+        loginTimeout = dataStore->getValueAsInt("LoginTimeOut") * 60;
+        loginCountdown = loginTimeout;
+    });
+    StoreWatch::follow(this, *dataStore, {"AlarmDialogTime"},
+                       [this] { alarmDialogTime = dataStore->getValueAsInt("AlarmDialogTime"); });
 
     ui->processMonitoringframe->setMouseTracking(true);
     screenSaver = new formScreenSaver(this);
@@ -225,13 +234,16 @@ formGeneral::formGeneral(QWidget* parent)
     screenSaver->lower();
     screenSaver->hide();
 
-    screenSaverMode = dataStore->getValueAsInt("ScrSaverSelect");
-    screenSaverTimeout = dataStore->getValueAsInt("ScrSaverTimeOut") * 60;
-    {
+    StoreWatch::follow(this, *dataStore, {"ScrSaverSelect"},
+                       [this] { screenSaverMode = dataStore->getValueAsInt("ScrSaverSelect"); });
+    StoreWatch::follow(this, *dataStore, {"ScrSaverTimeOut"}, [this] {
+        screenSaverTimeout = dataStore->getValueAsInt("ScrSaverTimeOut") * 60;
+        screenSaverCountdown = screenSaverTimeout;
+    });
+    StoreWatch::follow(this, *dataStore, {"ScrSaverSlideTime"}, [this] {
         const int seconds = dataStore->getValueAsInt("ScrSaverSlideTime");
         slideTime = seconds > 0 ? seconds * 1000 : 1000;
-    }
-    screenSaverCountdown = screenSaverTimeout;
+    });
     connect(screenSaver, &formScreenSaver::pageHided, this, &formGeneral::checkLogoutState);
 
     ui->labelLogo->setPixmap(QPixmap(QStringLiteral("./logo_costruttore.png")));
@@ -268,8 +280,11 @@ formGeneral::formGeneral(QWidget* parent)
     for (int i = 0; i < kDriveExplorerCount; ++i)
         driveExplorers[i] = nullptr;
 
-    machineSerialNumber = QString::fromUtf8(
-        QByteArray::fromStdString(dataStore->getCString("MIMachIDNum")).replace('\0', QByteArray()));
+    // The serial number the alarm messages carry: the controller's, from its first report on.
+    StoreWatch::follow(this, *dataStore, {"MIMachIDNum"}, [this] {
+        machineSerialNumber = QString::fromUtf8(
+            QByteArray::fromStdString(dataStore->getCString("MIMachIDNum")).replace('\0', QByteArray()));
+    });
 
     ui->frameComandi->hide();
     frameMsg = ui->frameMsg;

@@ -15,6 +15,7 @@
 #include "panellook.h"
 #include "programstart.h"
 #include "systempaths.h"
+#include "storewatch.h"
 #include "processvalues.h"
 
 #include "dosingprofile.h"
@@ -266,6 +267,9 @@ void formGeneral::prepareCreationSteps()
                 &formPieceHistory::fileResizeReq);
         m_processData->ringCapacity = [this] {
             return m_pieceHistory->queue() ? m_pieceHistory->queue()->header().capacity : 0;
+        };
+        m_processData->ringRecords = [this] {
+            return m_pieceHistory->queue() ? m_pieceHistory->queue()->header().count : 0;
         };
         return top(11, m_pieceHistory);
     });
@@ -625,8 +629,13 @@ void formGeneral::endOfLoading()
     refreshTimer->start(100);
     housekeepingTimer->start(5000);
     ui->actClamp->ds2ui();
-    if (dataStore->getValueAsBool("EnAutoLogin"))
-        loginAccessReq();
+    // The automatic sign-in, once the controller's setting is known (at once when it is), as
+    // long as nobody has signed in meanwhile.
+    StoreWatch::whenKnown(this, *dataStore, {"EnAutoLogin"}, [this] {
+        if (dataStore->getValueAsBool("EnAutoLogin") && !dataStore->userManager().loggedIn()
+            && currentUser == noUser() && currentAccessLevel <= 0)
+            loginAccessReq();
+    });
     readSettings();
     if (tunnel)
         tunnel->startAtEndOfLoading();

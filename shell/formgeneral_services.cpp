@@ -4,6 +4,7 @@
 #include "formgeneral.h"
 #include "filewriter.h"
 #include "settingsfile.h"
+#include "storewatch.h"
 #include "ui_formgeneral.h"
 
 #include "alarmhistoryfile.h"
@@ -726,8 +727,11 @@ void formGeneral::readSettings()
         if (auto* edit = tabProducounter->findChild<QLineEdit*>(QStringLiteral("ed_I_VNCsPort")))
             edit->setText(QString::number(vncTunnelPort));
     }
-    const int machine = dataStore->hasVariable("IDJsonApp") ? dataStore->getValueAsInt("IDJsonApp") : 0;
-    clavoraTunnelPort = clavoraBase + machine;
+    // The cloud machine number the tunnel port adds follows the controller's.
+    StoreWatch::follow(this, *dataStore, {"IDJsonApp"}, [this, clavoraBase] {
+        const int machine = dataStore->hasVariable("IDJsonApp") ? dataStore->getValueAsInt("IDJsonApp") : 0;
+        clavoraTunnelPort = clavoraBase + machine;
+    });
 }
 
 void formGeneral::writeSettings()

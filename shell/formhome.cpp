@@ -1,5 +1,6 @@
 #include "formhome.h"
 #include "ui_formhome.h"
+#include "storewatch.h"
 
 #include "datastore.h"
 
@@ -15,6 +16,12 @@ formHome::formHome(QWidget* parent)
         connect(button, &QPushButton::pressed, this, &formHome::comPageMenu);
     m_store = ui->mivoEdScrewDiam->dataStore();
     ui->mivoEdScrewDiam->hide();
+    // The browser key follows the controller's setting, also while the menu is shown.
+    if (m_store)
+        StoreWatch::follow(this, *m_store, {"RSFirefox"}, [this] {
+            if (isVisible())
+                applyBrowserKey();
+        }, StoreWatch::Later);
 }
 
 formHome::~formHome()
@@ -30,6 +37,11 @@ void formHome::comPageMenu()
 
 void formHome::showEvent(QShowEvent* event)
 {
-    ui->menuProcessControl2->setVisible(m_store && m_store->getValueAsBool("RSFirefox"));
+    applyBrowserKey();
     QFrame::showEvent(event);
+}
+
+void formHome::applyBrowserKey()
+{
+    ui->menuProcessControl2->setVisible(m_store && m_store->getValueAsBool("RSFirefox"));
 }

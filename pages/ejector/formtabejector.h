@@ -41,6 +41,8 @@ private slots:
     void checkConfirm();
 
 private:
+    // Pressure or torque read-outs, as HwCfgEj says.
+    void applyForceSource();
     // The force limits and the four steps of each force-step family.
     QVector<int> forceVariables() const;
     // Reads the force limits and steps from the controller, then applies the limits to the

@@ -87,6 +87,11 @@ formPieceHistory::formPieceHistory(QWidget* parent)
                 fileQueue->fileResize(wanted, true, false);
         });
     lastCycleText = ui->cyclesCnt->text();
+    // Built before the controller reported its cycle counter, the first report is where the
+    // count starts: the database's value before it is no cycle that ended.
+    if (dataStore && ui->cyclesCnt->isBound())
+        StoreWatch::whenKnown(this, *dataStore, {ui->cyclesCnt->variableName().toStdString()},
+                              [this] { lastCycleText = ui->cyclesCnt->text(); });
     pbClearPressed();
     historyLoaded = firstRecordRead = moreRecords = false;
 

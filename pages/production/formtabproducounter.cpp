@@ -1,4 +1,5 @@
 #include "formtabproducounter.h"
+#include "storewatch.h"
 #include "filewriter.h"
 #include "ui_formtabproducounter.h"
 
@@ -306,6 +307,38 @@ formTabProducounter::formTabProducounter(QWidget* parent)
     if (sharedStore) {
         clavoraEnabled = sharedStore->getValueAsBool(formUi->mivoCBRAbCloud->variableIndex())
             && sharedStore->getValueAsBool(formUi->mivoCBJsonAl->variableIndex());
+    }
+    if (sharedStore && stopTimerBase >= 0) {
+        // The stop totals follow the controller's timers; the last stop's date is the
+        // controller's once it has reported it (unless a stop was made here meanwhile).
+        std::vector<int> timers;
+        for (int k = 0; k <= 10; ++k)
+            timers.push_back(stopTimerBase + k);
+        // After the page's own handling of a change (a stop it ends writes its timer).
+        StoreWatch::followIndices(this, *sharedStore, timers, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (!stopRunning())
+                    stopTimersChoosed(std::max(0, formUi->listUsers->currentRow()));
+            });
+        }, StoreWatch::Later);
+        const std::string lastStop = sharedStore->getDescription(stopTimerBase + 11).name;
+        const QString shownAtStart = formUi->labelDateStart->text();
+        StoreWatch::whenKnown(this, *sharedStore, {lastStop}, [this, shownAtStart] {
+            if (stopRunning() || formUi->labelDateStart->text() != shownAtStart)
+                return;
+            const qint64 lastPress = static_cast<qint64>(sharedStore->getValueAsUInt(stopTimerBase + 11));
+            formUi->labelDateStart->setText(dateText(QDateTime::fromSecsSinceEpoch(lastPress)));
+            formUi->labelDateStop->setText(formUi->labelDateStart->text());
+        });
+        // The machine state buttons follow the controller's state while the page is shown.
+        // A state the page wrote itself, or one the operator is choosing, is left alone.
+        StoreWatch::follow(this, *sharedStore, {kStateVariable}, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (isVisible() && requestedState == 0
+                    && sharedStore->getValueAsInt(kStateVariable) != machineState)
+                    applyMachineState();
+            });
+        }, StoreWatch::Later);
     }
 }
 
@@ -1127,16 +1160,7 @@ void formTabProducounter::showEvent(QShowEvent* event)
     formUi->bot_token->setText(botToken);
     formUi->frameJsonProd->setVisible(formUi->mivoCBJsonAl->isChecked());
     formUi->lbJsonCode->setText(tr("Json unique code = ") + uniqueJsonCode);
-    if (sharedStore)
-        machineState = sharedStore->getValueAsInt(kStateVariable);
-    // The stored state is shown again; manual operation stays manual.
-    requestedState = machineState;
-    pbInattivita->setChecked(machineState == 5);
-    pbCambioStampo->setChecked(machineState == 1);
-    pbAvviamento->setChecked(machineState == 2);
-    pbProduzione->setChecked(machineState == 3);
-    pbAllarme->setChecked(machineState == 4 || machineState == 6);
-    requestedState = 0;
+    applyMachineState();
     clavoraEnabled = sharedStore && sharedStore->getValueAsBool(formUi->mivoCBRAbCloud->variableIndex())
         && sharedStore->getValueAsBool(formUi->mivoCBJsonAl->variableIndex());
     formUi->frameClavora->setVisible(clavoraEnabled);
@@ -1151,6 +1175,20 @@ void formTabProducounter::showEvent(QShowEvent* event)
     QTabWidget::showEvent(event);
     pageTimerRefresh();
     pageTimer->start(500);
+}
+
+void formTabProducounter::applyMachineState()
+{
+    if (sharedStore)
+        machineState = sharedStore->getValueAsInt(kStateVariable);
+    // The stored state is shown again; manual operation stays manual.
+    requestedState = machineState;
+    pbInattivita->setChecked(machineState == 5);
+    pbCambioStampo->setChecked(machineState == 1);
+    pbAvviamento->setChecked(machineState == 2);
+    pbProduzione->setChecked(machineState == 3);
+    pbAllarme->setChecked(machineState == 4 || machineState == 6);
+    requestedState = 0;
 }
 
 // ---- cloud and remote-support settings ----------------------------------------------------

@@ -163,6 +163,8 @@ private slots:
     void on_pbVinoPref_released();
 
 private:
+    // The state buttons as the controller's machine state says.
+    void applyMachineState();
     // Reads and checks the job file into the job members and labels; true when it can be
     // loaded. `atLoad`: the second reading just before a load (no warning frame).
     bool readJob(const QString& path, bool atLoad);

@@ -1,4 +1,5 @@
 #include "recipes.h"
+#include "storewatch.h"
 #include "filewriter.h"
 #include "ui_recipes.h"
 
@@ -186,7 +187,13 @@ Recipes::Recipes(QWidget* parent)
     connect(pCp, static_cast<void (QProcess::*)(int, QProcess::ExitStatus)>(&QProcess::finished), this,
             &Recipes::cpFinished);
 
-    doJsonRecipeList();
+    // The recipe list goes out once the controller has said whether the web application
+    // wants it and has given the machine's data it carries (at once when it already has).
+    if (dataStore)
+        StoreWatch::whenKnown(this, *dataStore, {"EnJsonApp", "IDJsonApp", "MICustName", "MIMachModel"},
+                              [this] { doJsonRecipeList(); });
+    else
+        doJsonRecipeList();
     ui->lbStdOut->hide();
 }
 

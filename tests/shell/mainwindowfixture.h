@@ -5,6 +5,7 @@
 #include "formgeneral.h"
 #include "formuserlogin.h"
 #include "pageharness.h"
+#include "plcsimserver.h"
 #include "processvalues.h"
 #include "recordingprocesslauncher.h"
 #include "shellfixture.h"
@@ -20,15 +21,20 @@ namespace ShellTest {
 class MainWindowFixture {
 public:
     // Builds the window on the shipped variables plus `extraVariables`; false (with a
-    // reason in error) when something is missing.
-    bool setUp(const QString& extraVariables = QString())
+    // reason in error) when something is missing. With `linkAfterPages` the controller takes
+    // no connection until every page is built.
+    bool setUp(const QString& extraVariables = QString(), bool linkAfterPages = false)
     {
         if (!m_settings.isValid())
             return fail(QStringLiteral("no settings folder"));
-        harness.reset(new PressconTest::PageHarness(dbFixture(extraVariables),
-                                                    PressconTest::PageHarness::WithController));
+        int options = PressconTest::PageHarness::WithController;
+        if (linkAfterPages)
+            options |= PressconTest::PageHarness::ControllerDown;
+        harness.reset(new PressconTest::PageHarness(dbFixture(extraVariables), options));
         if (!harness->isReady())
             return fail(harness->error());
+        if (prepareController)
+            prepareController(*harness);
         boxes.reset(new BoxRecorder);
         launcher.reset(new RecordingProcessLauncher);
         PanelState::applicationDir = harness->dir();
@@ -46,6 +52,8 @@ public:
             return fail(QStringLiteral("pages not loaded"));
         w->refreshTimer->stop();
         w->housekeepingTimer->stop();
+        if (linkAfterPages)
+            harness->controller()->setMode(ControllerSim::PlcSimServer::Mode::Serve);
         if (!harness->waitOnline())
             return fail(QStringLiteral("controller link not online"));
         // Pictures show the panel, not the sign-in overlay.
@@ -80,6 +88,8 @@ public:
 
     // Runs in the working folder before the window is built (folders its pages list).
     std::function<void(const QString& dir)> prepareFolder;
+    // Runs before the window is built: the machine the controller holds.
+    std::function<void(PressconTest::PageHarness&)> prepareController;
 
     formGeneral* w = nullptr;
     std::unique_ptr<PressconTest::PageHarness> harness;

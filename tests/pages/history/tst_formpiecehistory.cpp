@@ -69,6 +69,7 @@ private slots:
     void blankSlotsAreNoCycles();
     void tableKeepsWhatTheRingKeeps();
     void resizeFromSettingPage();
+    void emptyRingTakesTheCapacityWithoutAQuestion();
     void clearKeepsTheRing();
     void standardDeviation_data();
     void standardDeviation();
@@ -127,6 +128,7 @@ private:
         page->clockSource = [] { return formPieceHistory::Clock(); }; // no reports here
         connect(settingPage, &formProcessData::fileQueueResize, page, &formPieceHistory::fileResizeReq);
         settingPage->ringCapacity = [this] { return page->queue()->header().capacity; };
+        settingPage->ringRecords = [this] { return page->queue()->header().count; };
         QTRY_VERIFY(page->isHistoryLoaded());
     }
     void nextCycle(int counter)
@@ -460,6 +462,28 @@ void TestFormPieceHistory::resizeFromSettingPage()
     QCOMPARE(page->queue()->header().capacity, 2);
     QTest::qWait(300);
     QCOMPARE(boxes.boxes.size(), 2);
+}
+
+// An empty ring loses nothing: a new capacity (an operator's, or the controller's first one
+// for a ring made before it answered) is taken without a question, and nothing is written
+// back.
+void TestFormPieceHistory::emptyRingTakesTheCapacityWithoutAQuestion()
+{
+    PressconTest::BoxRecorder boxes;
+    buildPages();
+    QCOMPARE(page->queue()->header().count, 0);
+    setInt("NPieceHistory", 250);
+    QTRY_COMPARE(page->queue()->header().capacity, 250);
+    QCOMPARE(boxes.boxes.size(), 0);
+    QCOMPARE(h->controllerInt("NPieceHistory"), 250);
+    // Once it holds a cycle, a new capacity is asked for again.
+    setInt("RvPrdPcs", 1);
+    nextCycle(1);
+    QTRY_COMPARE(page->queue()->header().count, 1);
+    boxes.answer = QMessageBox::No;
+    QVERIFY(h->setControllerInt("NPieceHistory", 300));
+    QTRY_COMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(page->queue()->header().capacity, 250);
 }
 
 void TestFormPieceHistory::clearKeepsTheRing()
