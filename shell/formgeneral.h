@@ -348,6 +348,7 @@ private:
     FormGeneralCaptureHost* m_captureHost = nullptr;
     FormGeneralUpdateHost* m_updateHost = nullptr;
     int m_lastLinkErrors = 0;
+    bool m_linkStale = false; // some value the panel reads is refused by the controller
     bool m_linkOnline = false;
     bool m_standbyNoticeShown = false;
     int m_idleSeconds = 0;

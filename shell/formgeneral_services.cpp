@@ -434,8 +434,16 @@ void formGeneral::linkSupervision()
     const bool online = linkConnection && linkConnection->online();
     if (currentAccessLevel > 99)
         qDebug() << "b_online: " << online << " mdbstatus:" << m_linkOnline << " mdb_con->online():" << online;
+    // The link is green only while the controller serves everything the panel reads: values
+    // it refuses (Modbus exceptions) are stale, and LINK says so.
+    const int stale = online ? dataStore->staleCount() : 0;
+    if (online && m_linkOnline && (stale > 0) != m_linkStale)
+        ui->connectionStatus->setPixmap(QPixmap(stale > 0 ? QStringLiteral(":/DataStale.png")
+                                                          : QStringLiteral(":/DataOn.png")));
+    m_linkStale = stale > 0;
     if (online && !m_linkOnline) {
-        ui->connectionStatus->setPixmap(QPixmap(QStringLiteral(":/DataOn.png")));
+        ui->connectionStatus->setPixmap(QPixmap(stale > 0 ? QStringLiteral(":/DataStale.png")
+                                                          : QStringLiteral(":/DataOn.png")));
         ui->connectionStatus->show();
         // Back after a controller update: the program ends and its environment restarts it.
         if (updates && updates->controllerUpdatePending()) {

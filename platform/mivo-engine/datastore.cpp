@@ -223,6 +223,7 @@ DataStore::DataStore(Key, DbConfig&& config)
     m_cbytes.resize(n);
     m_dirty.assign(n, 0);
     m_fromController.assign(n, 0);
+    m_stale.assign(n, 0);
     m_blockPos.assign(n, -1);
     {
         auto needs = std::make_shared<StoreNeeds>(n);
@@ -311,6 +312,15 @@ void DataStore::start()
             Qt::QueuedConnection);
     });
     m_connector.setOnlineHandler([notifier](bool online) { notifier->notifyOnlineChanged(online); });
+    m_connector.setStaleHandler([weak, notifier](int index, bool stale) {
+        QMetaObject::invokeMethod(
+            notifier,
+            [weak, index, stale] {
+                if (const auto store = weak.lock())
+                    store->staleFromController(index, stale);
+            },
+            Qt::QueuedConnection);
+    });
     const std::shared_ptr<StoreNeeds> needs = needsOf(this);
     setPollRateFilter(m_connector, [this, needs](int index) {
         if (index < 0 || static_cast<std::size_t>(index) >= m_descrs.size())
@@ -1308,6 +1318,38 @@ bool DataStore::storeControllerValue(int index, const VariableDescr& d, Variable
     if (changed)
         writeValue(index, raw, true);
     return changed;
+}
+
+void DataStore::staleFromController(int index, bool stale)
+{
+    if (!validIndex(index))
+        return;
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        uint8_t& flag = m_stale[static_cast<std::size_t>(index)];
+        if (flag == (stale ? 1 : 0))
+            return;
+        flag = stale ? 1 : 0;
+        m_staleCount += stale ? 1 : -1;
+    }
+    const VariableDescr& d = *m_descrs[static_cast<std::size_t>(index)];
+    logLine("variable " + d.name + (stale ? " refused by the controller: its value is stale"
+                                           : " read again from the controller"));
+    m_notifier->notifyStaleChanged(index, stale);
+}
+
+bool DataStore::isStale(int index) const
+{
+    if (!validIndex(index))
+        return false;
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    return m_stale[static_cast<std::size_t>(index)] != 0;
+}
+
+int DataStore::staleCount() const
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    return m_staleCount;
 }
 
 bool DataStore::hasControllerValue(int index) const

@@ -135,6 +135,7 @@ struct ModbusConnector::Impl {
         bool known = false;
         bool isolate = false; // read in a request of its own
         bool written = false; // written while a pass was under way: its image is stale
+        bool stale = false;   // its read is refused: the value held is not the controller's
     };
 
     struct Endpoint {
@@ -196,6 +197,7 @@ struct ModbusConnector::Impl {
     PollFilter pollFilter;
     std::shared_ptr<LinkRates> rates = std::make_shared<LinkRates>();
     PassHandler passHandler;
+    StaleHandler staleHandler;
     std::atomic<int> pollMs{50};
     std::atomic<int> reconnectMinMs{200};
     std::atomic<int> reconnectMaxMs{5000};
@@ -208,6 +210,7 @@ struct ModbusConnector::Impl {
     PollFilter runFilter;
     PollRateFilter runRate;
     PassHandler runPass;
+    StaleHandler runStale;
 
     std::mutex lifeMutex; // start / stop / setPoints
     std::atomic<bool> isRunning{false};
@@ -229,6 +232,7 @@ struct ModbusConnector::Impl {
     // -1 on a link failure.
     static int readPoint(modbus_t* ctx, const PointState& ps, std::vector<uint16_t>& out);
     void report(Endpoint& ep, int pos, const uint16_t* regs);
+    void setStale(Endpoint& ep, int pos, bool stale);
     void failure(Endpoint& ep)
     {
         if (!ep.stopping.load())
@@ -351,6 +355,16 @@ void ModbusConnector::Impl::markUp(Endpoint& ep, int& delayMs)
     notifyOnline(ep);
 }
 
+void ModbusConnector::Impl::setStale(Endpoint& ep, int pos, bool stale)
+{
+    PointState& ps = ep.points[size_t(pos)];
+    if (ps.stale == stale || ep.stopping.load())
+        return;
+    ps.stale = stale;
+    if (runStale)
+        runStale(ps.p.index, stale);
+}
+
 void ModbusConnector::Impl::report(Endpoint& ep, int pos, const uint16_t* regs)
 {
     PointState& ps = ep.points[size_t(pos)];
@@ -467,6 +481,7 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
         int start;
         int n;
         bool ok;
+        bool refused; // the controller refused this request of a single point
         int firstPoint; // position in active
         int lastPoint;
     };
@@ -515,7 +530,7 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
         }
         const int first = int(reqs.size());
         for (int off = 0; off < ps.p.nRegisters; off += kMaxRead)
-            reqs.push_back({a + off, std::min(kMaxRead, ps.p.nRegisters - off), false, int(k), int(k)});
+            reqs.push_back({a + off, std::min(kMaxRead, ps.p.nRegisters - off), false, false, int(k), int(k)});
         pointReqs[k] = {first, int(reqs.size()) - 1};
         canMerge = !ps.isolate && ps.p.nRegisters <= kMaxRead;
     }
@@ -546,6 +561,7 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
         markUp(ep, delayMs); // the controller answered
         if (r.firstPoint == r.lastPoint) {
             failure(ep); // the point itself is refused
+            r.refused = true;
         } else if (!ep.noGaps) {
             ep.noGaps = true; // refused because of the registers read along: no fault
         } else {
@@ -557,8 +573,17 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
 
     for (size_t k = 0; k < active.size(); ++k) {
         bool ok = true;
-        for (int r = pointReqs[k].first; r <= pointReqs[k].second; ++r)
+        bool refused = false;
+        for (int r = pointReqs[k].first; r <= pointReqs[k].second; ++r) {
             ok = ok && reqs[size_t(r)].ok;
+            refused = refused || reqs[size_t(r)].refused;
+        }
+        // Refused on its own: what the store holds is no longer the controller's value. A
+        // point refused only with the registers read along it is read again on its own.
+        if (refused)
+            setStale(ep, active[k], true);
+        else if (ok)
+            setStale(ep, active[k], false);
         const PointState& ps = ep.points[size_t(active[k])];
         if (!ok || ps.written)
             continue; // a point written during the pass is read again by the next one
@@ -777,6 +802,12 @@ void ModbusConnector::setPassHandler(PassHandler h)
     d->passHandler = std::move(h);
 }
 
+void ModbusConnector::setStaleHandler(StaleHandler h)
+{
+    std::lock_guard<std::mutex> lk(d->cfgMutex);
+    d->staleHandler = std::move(h);
+}
+
 void ModbusConnector::setPollInterval(int ms)
 {
     d->pollMs.store(std::max(0, ms));
@@ -812,6 +843,7 @@ void ModbusConnector::start()
         std::lock_guard<std::mutex> rl(d->rates->m);
         d->runRate = d->rates->filter;
         d->runPass = d->passHandler;
+        d->runStale = d->staleHandler;
     }
     {
         std::lock_guard<std::mutex> lk(d->onlineMutex);

@@ -68,6 +68,10 @@ public:
     // Called in the worker thread after each complete poll pass of an endpoint
     // (measurement hook for tests and benchmarks).
     using PassHandler = std::function<void()>;
+    // Called in the worker thread when a point turns stale (the controller answers its read
+    // with a Modbus exception: the value held is no longer the controller's) or fresh again
+    // (read whole after that).
+    using StaleHandler = std::function<void(int index, bool stale)>;
 
     ModbusConnector();
     ~ModbusConnector();
@@ -84,6 +88,7 @@ public:
     void setResponseTimeout(int ms);           // per request, default 500 ms
     void setUnitId(int unitId);                // Modbus unit (slave) id, default 1
     void setPassHandler(PassHandler h);
+    void setStaleHandler(StaleHandler h);
 
     void start();
     // Idempotent; joins the workers. No handler is called once stop() has begun.
