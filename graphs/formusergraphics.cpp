@@ -485,9 +485,15 @@ void formUserGraphics::modbusReadTest()
 {
     bool ok = false;
     const int address = ui->leAddr->text().toInt(&ok, 10);
-    if (DriveRegisterLink::shared().readDriveRegistersFromSlave(ok ? address : 0, DriveRegisterLink::kInjectionDriveUnit,
-                                                                1, registerBuffer) == 1)
-        ui->labelVal->setText(QString::number(unsigned(registerBuffer[0])));
+    // In the drive link's worker: the page goes on while the drive answers (or not).
+    DriveRegisterLink::shared().request(
+        {{false, DriveRegisterLink::kInjectionDriveUnit, ok ? address : 0, 1}}, kRegisterTestDeadlineMs, this, {},
+        [this](const DriveRegisterLink::Result& result) {
+            if (result.done == 1) {
+                registerBuffer[0] = result.data[0][0];
+                ui->labelVal->setText(QString::number(unsigned(registerBuffer[0])));
+            }
+        });
 }
 
 // ---- display --------------------------------------------------------------------------

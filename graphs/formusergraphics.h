@@ -42,6 +42,8 @@ extern int savedChannelSelection[kTraceChannels];
 class formUserGraphics : public QFrame {
     Q_OBJECT
 public:
+    // The register test's read ends by this time.
+    static constexpr int kRegisterTestDeadlineMs = 2000;
     // Chooses the trace files to load; the file dialog when empty (tests put their own).
     std::function<QStringList()> traceFileChooser;
     using DataSetPtr = std::shared_ptr<Mivo::Widgets::Plot::DataSet>;

@@ -152,6 +152,8 @@ struct ModbusConnector::Impl {
         bool noGaps = false;
         // Errors of this endpoint since its last poll pass without one (part of nErrors).
         std::atomic<int> errors{0};
+        // A fetch went unanswered: fetches do not wait until the endpoint answers again.
+        std::atomic<bool> fetchStalled{false};
 
         std::thread thread;
         std::atomic<std::thread::id> workerId{};
@@ -345,6 +347,7 @@ void ModbusConnector::Impl::linkDown(Endpoint& ep, bool countPending)
 void ModbusConnector::Impl::markUp(Endpoint& ep, int& delayMs)
 {
     delayMs = reconnectMinMs.load();
+    ep.fetchStalled.store(false); // the endpoint answers
     if (ep.state.load() == Up)
         return;
     {
@@ -948,6 +951,7 @@ void ModbusConnector::write(int index, std::vector<uint16_t> regs)
 bool ModbusConnector::fetchNow(int index, std::vector<uint16_t>& regs, int timeoutMs)
 {
     std::shared_ptr<FetchRequest> req;
+    std::atomic<bool>* stalledFlag = nullptr;
     {
         std::shared_lock<std::shared_mutex> lk(d->mapMutex);
         const auto it = d->byIndex.find(index);
@@ -958,9 +962,10 @@ bool ModbusConnector::fetchNow(int index, std::vector<uint16_t>& regs, int timeo
             return false; // asked from a handler: the worker cannot wait for itself
         {
             std::lock_guard<std::mutex> el(ep->m);
-            if (ep->state.load() != Up || ep->stopping.load())
+            if (ep->state.load() != Up || ep->stopping.load() || ep->fetchStalled.load())
                 return false;
             req = std::make_shared<FetchRequest>(it->second.second);
+            stalledFlag = &ep->fetchStalled;
             ep->fetches.push_back(req);
         }
         ep->cv.notify_all();
@@ -969,6 +974,8 @@ bool ModbusConnector::fetchNow(int index, std::vector<uint16_t>& regs, int timeo
     if (!req->cv.wait_for(rl, std::chrono::milliseconds(std::max(0, timeoutMs)),
                           [&] { return req->done; })) {
         req->abandoned = true; // under the lock: the worker then reports the value itself
+        if (stalledFlag)
+            stalledFlag->store(true);
         return false;
     }
     if (!req->ok)
