@@ -768,8 +768,7 @@ void formGeneral::fileWriteFailed(const QString& path, const QString& reason)
     if (last != 0 && now - last < 60000)
         return;
     last = now;
-    lastWriteFailure = tr("File NOT saved: ") + QFileInfo(path).fileName() + QStringLiteral(" (") + reason
-        + QLatin1Char(')');
+    lastWriteFailure = tr("File NOT saved: ") + QFileInfo(path).fileName() + QLatin1Char('\n') + reason;
     if (!toast)
         return;
     if (auto* label = toast->findChild<QLabel*>())
