@@ -132,6 +132,14 @@ int unpack_data(scope_nw_context_t ctx, scope_trace_t* trace, uint32_t serial, c
         std::free(values);
         return -1;
     }
+    // Sample numbers are signed 32-bit: a trigger index beyond them names no sample of the
+    // channel (and would stop its window for good). The reply is refused as a whole.
+    if (triggerIndex != kNoTrigger && triggerIndex > uint32_t(INT32_MAX)) {
+        std::fprintf(stderr, "WARNING: received trigger index %lu beyond the sample numbers, reply refused\n",
+                     static_cast<unsigned long>(triggerIndex));
+        std::free(values);
+        return -1;
+    }
     ++ctx->serial;
     if (resetByte != 0) {
         scope_trace_reset(trace);
@@ -144,7 +152,7 @@ int unpack_data(scope_nw_context_t ctx, scope_trace_t* trace, uint32_t serial, c
     if (!triggered) {
         windowEnd = (long long)scope_trace_p_tail(trace) + (SCOPE_TRACE_LEN - 1);
     } else {
-        windowEnd = (long long)int32_t(triggerIndex) + (SCOPE_TRACE_LEN - 1);
+        windowEnd = (long long)triggerIndex + (SCOPE_TRACE_LEN - 1);
         if (amountInWindow(triggerAmount))
             windowEnd += triggerAmount;
     }
@@ -159,7 +167,7 @@ int unpack_data(scope_nw_context_t ctx, scope_trace_t* trace, uint32_t serial, c
     // The ring keeps the trigger sample's slot and its number: the view places the window
     // by the number.
     if (triggered)
-        scope_set_trigger(trace, long(int32_t(triggerIndex)));
+        scope_set_trigger(trace, long(triggerIndex));
     if (amountInWindow(triggerAmount))
         scope_set_trigger_amount(trace, triggerAmount);
     return appended;

@@ -60,12 +60,14 @@ TFormGraphIni* TGraphConn::currentPage() const
 
 void TGraphConn::handler()
 {
+    // Told once per change of state: a server that stays away is not told at every attempt.
     const int found = m_state;
-    if (found != m_loggedState) {
+    if (found != m_loggedState && (found == Idle || found == Connected)) {
         if (found == Idle)
             qDebug() << "[GRAPH] TRYING TO CONNECT TO GRAPH SERVER...";
-        else if (found == Connected)
+        else
             qDebug() << "[GRAPH] CONNECTED TO GRAPH SERVER...";
+        m_loggedState = found;
     }
     if (found == Idle) {
         m_state = Connecting;
@@ -73,20 +75,24 @@ void TGraphConn::handler()
             m_socket->abort();
         m_socket->connectToHost(currentHost(), m_port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
     }
-    m_loggedState = m_state;
 }
 
 void TGraphConn::connected()
 {
     qDebug() << "[GRAPH] CONNECTED TO GRAPH SERVER";
     m_state = Connected;
+    m_loggedError = -1;
     // A new connection starts a new stream: its first byte is the first byte of a record.
     m_received = 0;
 }
 
 void TGraphConn::socketError(int err)
 {
-    qDebug().noquote() << QStringLiteral("[GRAPH] : FATAL ERROR: SOCKET ERROR :%1").arg(err);
+    // Every attempt fails alike while no server listens: an error is told again only when
+    // it changes or after a connection.
+    if (err != m_loggedError)
+        qDebug().noquote() << QStringLiteral("[GRAPH] : FATAL ERROR: SOCKET ERROR :%1").arg(err);
+    m_loggedError = err;
     m_state = Idle;
     m_received = 0;
 }
@@ -125,11 +131,12 @@ void TGraphConn::Read()
             return;
         const int32_t count = field(0);
         const int32_t holdStart = field(4);
-        if (count >= 1 && count <= kSamples - 1 && holdStart >= 0 && holdStart <= count) {
+        // Holding start 0: no holding part; else the holding part runs from that sample to
+        // the last, so it must begin before the count (its time range is read from it).
+        if (count >= 1 && count <= kSamples - 1 && holdStart >= 0 && holdStart < count) {
             handOver();
-        } else if (count >= 1 && count <= kSamples - 1 && holdStart > count && holdStart <= kSamples - 1) {
-            // Its filling part would run over slots that carry no sample.
-            qDebug().noquote() << QStringLiteral("[GRAPH] RECORD DROPPED: holding start %1 above the sample count %2")
+        } else if (count >= 1 && count <= kSamples - 1 && holdStart >= count && holdStart <= kSamples - 1) {
+            qDebug().noquote() << QStringLiteral("[GRAPH] RECORD DROPPED: holding start %1 not below the sample count %2")
                                       .arg(holdStart)
                                       .arg(count);
         }

@@ -57,7 +57,8 @@ private:
     int m_received = 0;
     QByteArray m_record;
     int m_state = Idle;
-    int m_loggedState = -1;
+    int m_loggedState = -1; // the state last told in the log
+    int m_loggedError = -1; // the socket error last told since the last connection
     QPointer<TFormGraphIni> m_page;
     QString m_host;
     quint16 m_port = kGraphServerPort;

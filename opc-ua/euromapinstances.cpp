@@ -313,6 +313,14 @@ bool hasBehaviour(UA_UInt32 method)
     return false;
 }
 
+// The answer of a method without behaviour (published not executable); without a callback
+// the server would answer BadInternalError.
+UA_StatusCode notExecutable(UA_Server*, const UA_NodeId*, void*, const UA_NodeId*, void*, const UA_NodeId*, void*,
+                            size_t, const UA_Variant*, size_t, UA_Variant*)
+{
+    return UA_STATUSCODE_BADNOTEXECUTABLE;
+}
+
 const NodeDef* findNode(UA_UInt32 id)
 {
     for (const NodeDef& n : kNodes)
@@ -562,7 +570,8 @@ private:
     UA_StatusCode finish(const NodeDef& n)
     {
         if (n.cls == Met)
-            return UA_Server_addMethodNode_finish(m_server, id(X, n.id), nullptr, 0, nullptr, 0, nullptr);
+            return UA_Server_addMethodNode_finish(m_server, id(X, n.id), hasBehaviour(n.id) ? nullptr : notExecutable,
+                                                  0, nullptr, 0, nullptr);
         return UA_Server_addNode_finish(m_server, id(X, n.id));
     }
 

@@ -23,9 +23,13 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <QHash>
+
+#include <atomic>
 #include <cfenv>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -513,6 +517,72 @@ UA_StatusCode productionDatasetList(UA_Server* server, UA_Variant* output, size_
 
 } // namespace
 
+namespace {
+
+// What the callbacks hand to the GUI thread (production page labels, the current mould):
+// the latest text of each, applied by one queued run however many calls came meanwhile, so
+// that a burst of calls costs the GUI one run.
+struct GuiHandOver {
+    std::mutex lock;
+    QHash<QString, QString> labels;
+    QString mould;
+    bool mouldSet = false;
+    bool scheduled = false;
+
+    void scheduleLocked()
+    {
+        if (scheduled)
+            return;
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return;
+        scheduled = true;
+        QMetaObject::invokeMethod(app, [this] { run(); }, Qt::QueuedConnection);
+    }
+
+    void run()
+    {
+        QHash<QString, QString> texts;
+        QString name;
+        bool setMould = false;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            texts.swap(labels);
+            name = mould;
+            setMould = mouldSet;
+            mouldSet = false;
+            scheduled = false;
+        }
+        if (setMould)
+            PanelState::currentMould = name;
+        if (texts.isEmpty())
+            return;
+        // The production page shows each label and has it stored (its setJobLabel).
+        const auto widgets = QApplication::allWidgets();
+        for (QWidget* w : widgets) {
+            if (qstrcmp(w->metaObject()->className(), "formTabProducounter") != 0
+                && w->objectName() != QLatin1String("formTabProducounter"))
+                continue;
+            const bool stores = w->metaObject()->indexOfMethod("setJobLabel(QString,QString)") >= 0;
+            for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
+                if (stores)
+                    QMetaObject::invokeMethod(w, "setJobLabel", Q_ARG(QString, it.key()), Q_ARG(QString, it.value()));
+                else if (auto* label = w->findChild<QLabel*>(it.key()))
+                    label->setText(it.value());
+            }
+            return;
+        }
+    }
+};
+
+GuiHandOver& guiHandOver()
+{
+    static GuiHandOver h;
+    return h;
+}
+
+} // namespace
+
 namespace OpcUa {
 
 int roundHalfEven(double v)
@@ -588,34 +658,19 @@ UA_StatusCode attachJobProperty(UA_Server* server, UA_UInt32 id)
 
 void setProductionLabel(const QString& objectName, const QString& text)
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    QMetaObject::invokeMethod(app, [objectName, text] {
-        // The production page shows the label and has it stored.
-        const auto widgets = QApplication::allWidgets();
-        for (QWidget* w : widgets) {
-            if (qstrcmp(w->metaObject()->className(), "formTabProducounter") != 0
-                && w->objectName() != QLatin1String("formTabProducounter"))
-                continue;
-            if (w->metaObject()->indexOfMethod("setJobLabel(QString,QString)") >= 0) {
-                QMetaObject::invokeMethod(w, "setJobLabel", Q_ARG(QString, objectName), Q_ARG(QString, text));
-                return;
-            }
-            if (auto* label = w->findChild<QLabel*>(objectName)) {
-                label->setText(text);
-                return;
-            }
-        }
-    }, Qt::QueuedConnection);
+    GuiHandOver& h = guiHandOver();
+    std::lock_guard<std::mutex> lock(h.lock);
+    h.labels.insert(objectName, text);
+    h.scheduleLocked();
 }
 
 void setCurrentMould(const QString& name)
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    QMetaObject::invokeMethod(app, [name] { PanelState::currentMould = name; }, Qt::QueuedConnection);
+    GuiHandOver& h = guiHandOver();
+    std::lock_guard<std::mutex> lock(h.lock);
+    h.mould = name;
+    h.mouldSet = true;
+    h.scheduleLocked();
 }
 
 } // namespace OpcUa
@@ -633,12 +688,16 @@ void beforeReadTime(UA_Server* server, const UA_NodeId*, void*, const UA_NodeId*
     auto counter = [&s](const char* name) { return UA_UInt64(qint64(s ? s->getValueAsInt(name) : 0)); };
     UA_StatusCode status = UA_STATUSCODE_GOOD;
     switch (id) {
+    // Both are Durations, in milliseconds like ExpectedCycleTime; RvPrdTCycT holds seconds
+    // with its decimals, as the cycle-time limits do.
     case 6049:
-        status = writeScalar<UA_Double>(server, target, double(s ? s->getValueAsFloat("RvPrdTCycT") : 0.0f) * 0.001,
-                                        UA_TYPES_DOUBLE);
+        status = writeScalar<UA_Double>(
+            server, target, s ? OpcUa::cycleLimitMs(*s, "RvPrdTCycT", double(s->getValueAsFloat("RvPrdTCycT"))) : 0.0,
+            UA_TYPES_DOUBLE);
         break;
-    case 6099:
-        status = writeScalar<UA_Double>(server, target, double(PanelState::spcCycleAverage.load()), UA_TYPES_DOUBLE);
+    case 6099: // the cycle history's mean, in seconds
+        status = writeScalar<UA_Double>(server, target, double(PanelState::spcCycleAverage.load()) * 1000.0,
+                                        UA_TYPES_DOUBLE);
         break;
     case 6102:
         status = writeScalar<UA_UInt64>(server, target, counter("RvPrdLotPcs"), UA_TYPES_UINT64);

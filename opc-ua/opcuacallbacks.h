@@ -59,8 +59,9 @@ UA_StatusCode attachJobProperty(UA_Server* server, UA_UInt32 id);
 QString dateArgument(UA_DateTime t);
 // Rounds half to even, as a signed 32-bit integer.
 int roundHalfEven(double v);
-// Sets a label of the production page (by object name) in the GUI thread.
+// Set in the GUI thread: a label of the production page (by object name), the current
+// mould name. Only the latest texts are handed over: calls that come before the GUI has run
+// the hand-over cost it nothing more, so a client's burst of calls is one run.
 void setProductionLabel(const QString& objectName, const QString& text);
-// Sets the current mould name in the GUI thread.
 void setCurrentMould(const QString& name);
 }

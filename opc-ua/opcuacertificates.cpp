@@ -9,7 +9,10 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
 #include <QSet>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QSysInfo>
 
 #include <cstring>
@@ -101,6 +104,24 @@ QByteArray bytesOf(const UA_ByteString* s)
     return s && s->data ? QByteArray(reinterpret_cast<const char*>(s->data), int(s->length)) : QByteArray();
 }
 
+// Why the encrypting security policies (Basic256Sha256, Aes128_Sha256_RsaOaep: RSA keys of
+// 2048 to 4096 bits) cannot take a certificate; empty when they can.
+QString policyRefusal(const QByteArray& der)
+{
+    const QSslCertificate certificate(der, QSsl::Der);
+    if (certificate.isNull())
+        return QStringLiteral("not a certificate");
+    const QSslKey key = certificate.publicKey();
+    if (key.isNull() || key.algorithm() != QSsl::Rsa)
+        return QStringLiteral("not an RSA key");
+    if (key.length() < 2048 || key.length() > 4096)
+        return QStringLiteral("a %1-bit key (2048 to 4096 bits needed)").arg(key.length());
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (certificate.effectiveDate() > now || certificate.expiryDate() < now)
+        return QStringLiteral("outside its validity");
+    return QString();
+}
+
 UA_StatusCode verifyCertificate(const UA_CertificateVerification* cv, const UA_ByteString* certificate)
 {
     auto* check = static_cast<TrustFolderCheck*>(cv->context);
@@ -120,6 +141,13 @@ UA_StatusCode verifyCertificate(const UA_CertificateVerification* cv, const UA_B
                                   .arg(QString::fromLatin1(thumbprint), QString::fromLatin1(UA_StatusCode_name(rc)),
                                        check->folder);
         return rc;
+    }
+    // Only a certificate the server's security policies can take is kept.
+    const QString refusal = policyRefusal(der);
+    if (!refusal.isEmpty()) {
+        qDebug().noquote() << QStringLiteral("OPC UA: client certificate %1 refused: %2")
+                                  .arg(QString::fromLatin1(thumbprint), refusal);
+        return UA_STATUSCODE_BADCERTIFICATEUSENOTALLOWED;
     }
     const QString path = QDir(check->folder).filePath(QString::fromLatin1(thumbprint) + QStringLiteral(".der"));
     if (!writeFile(path, der, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup

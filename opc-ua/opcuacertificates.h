@@ -22,8 +22,9 @@ public:
                        QByteArray& privateKey, QString* error = nullptr);
 
     // Client certificates are checked against the trust folder (read at server start). An
-    // unknown one is refused, unless `trustOnFirstUse`: then it is trusted and kept in the
-    // trust folder. Replaces the check held in `verification`.
+    // unknown one is refused, unless `trustOnFirstUse`: then, when the encrypting security
+    // policies can take it (RSA, 2048 to 4096 bits, within its validity), it is trusted and
+    // kept in the trust folder. Replaces the check held in `verification`.
     static UA_StatusCode installVerification(UA_CertificateVerification* verification, const QString& folder,
                                              bool trustOnFirstUse, const UA_Logger* logger);
 

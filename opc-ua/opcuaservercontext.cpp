@@ -14,7 +14,7 @@ bool instanceNode(const UA_NodeId* node)
 OpcUaServerContext::~OpcUaServerContext()
 {
     for (auto& s : m_sessions)
-        UA_NodeId_clear(&s.first);
+        UA_NodeId_clear(&s.id);
     for (auto& h : m_held)
         UA_Variant_clear(&h.second);
 }
@@ -24,42 +24,52 @@ OpcUaServerContext* OpcUaServerContext::of(UA_Server* server)
     return server ? static_cast<OpcUaServerContext*>(UA_Server_getConfig(server)->context) : nullptr;
 }
 
-void OpcUaServerContext::setSessionLevel(const UA_NodeId& session, int level)
+void OpcUaServerContext::setSession(const UA_NodeId& session, int level, const QString& user)
 {
     for (auto& s : m_sessions) {
-        if (UA_NodeId_equal(&s.first, &session)) {
-            s.second = level;
+        if (UA_NodeId_equal(&s.id, &session)) {
+            s.level = level;
+            s.user = user;
             return;
         }
     }
     UA_NodeId copy;
     UA_NodeId_copy(&session, &copy);
-    m_sessions.emplace_back(copy, level);
+    m_sessions.push_back({copy, level, user});
 }
 
 void OpcUaServerContext::forgetSession(const UA_NodeId& session)
 {
     auto it = std::find_if(m_sessions.begin(), m_sessions.end(),
-                           [&session](const auto& s) { return UA_NodeId_equal(&s.first, &session); });
+                           [&session](const Session& s) { return UA_NodeId_equal(&s.id, &session); });
     if (it == m_sessions.end())
         return;
-    UA_NodeId_clear(&it->first);
+    UA_NodeId_clear(&it->id);
     m_sessions.erase(it);
 }
 
 bool OpcUaServerContext::isClientSession(const UA_NodeId* session) const
 {
     return session && std::any_of(m_sessions.begin(), m_sessions.end(),
-                                  [session](const auto& s) { return UA_NodeId_equal(&s.first, session); });
+                                  [session](const Session& s) { return UA_NodeId_equal(&s.id, session); });
+}
+
+QString OpcUaServerContext::sessionUser(const UA_NodeId* session) const
+{
+    if (session)
+        for (const Session& s : m_sessions)
+            if (UA_NodeId_equal(&s.id, session))
+                return s.user;
+    return QString();
 }
 
 bool OpcUaServerContext::mayChange(const UA_NodeId* session) const
 {
     if (!session)
         return false;
-    for (const auto& s : m_sessions)
-        if (UA_NodeId_equal(&s.first, session))
-            return s.second >= writeLevel;
+    for (const Session& s : m_sessions)
+        if (UA_NodeId_equal(&s.id, session))
+            return s.level >= writeLevel;
     return false;
 }
 
@@ -71,6 +81,16 @@ bool OpcUaServerContext::isWritable(const UA_NodeId* node) const
 bool OpcUaServerContext::isCallable(const UA_NodeId* node) const
 {
     return instanceNode(node) && callableMethods.count(node->identifier.numeric) != 0;
+}
+
+bool OpcUaServerContext::isDiagnostics(const UA_NodeId* node) const
+{
+    if (!node)
+        return false;
+    if (node->namespaceIndex == 1)
+        return true;
+    return node->namespaceIndex == 0 && node->identifierType == UA_NODEIDTYPE_NUMERIC
+        && diagnosticNodes.count(node->identifier.numeric) != 0;
 }
 
 const UA_Variant* OpcUaServerContext::heldValue(UA_UInt32 id) const

@@ -9,7 +9,6 @@
 
 #include <map>
 #include <set>
-#include <utility>
 #include <vector>
 
 class OpcUaServerContext {
@@ -27,8 +26,10 @@ public:
     // Folder of the mould recipes (GetProductionDatasetList).
     QString recipesFolder;
 
-    // Client sessions: the level of the user who activated it, -1 for anonymous.
-    void setSessionLevel(const UA_NodeId& session, int level);
+    // Client sessions: the level of the user who activated it, -1 for anonymous, and the
+    // user's name (empty for anonymous).
+    void setSession(const UA_NodeId& session, int level, const QString& user);
+    QString sessionUser(const UA_NodeId* session) const;
     void forgetSession(const UA_NodeId& session);
     // A session a client opened (the server's own calls have none).
     bool isClientSession(const UA_NodeId* session) const;
@@ -42,6 +43,12 @@ public:
     bool isWritable(const UA_NodeId* node) const;
     bool isCallable(const UA_NodeId* node) const;
 
+    // The server's diagnostics: the nodes below Server/ServerDiagnostics (namespace 0, noted
+    // at the start) and the per-session diagnostics the server keeps in namespace 1, which
+    // holds nothing else. They name other sessions' users, security modes and certificates.
+    std::set<UA_UInt32> diagnosticNodes;
+    bool isDiagnostics(const UA_NodeId* node) const;
+
     // Values of the nodes served by the server's own data source, by numeric id.
     const UA_Variant* heldValue(UA_UInt32 id) const;
     void setHeldValue(UA_UInt32 id, const UA_Variant& value);
@@ -50,15 +57,13 @@ public:
     // job method): those values come from the store, not from a client.
     bool internalWrite = false;
 
-    // The access-control plug-in's own session callbacks, called by the wrappers.
-    UA_StatusCode (*defaultActivateSession)(UA_Server*, UA_AccessControl*, const UA_EndpointDescription*,
-                                            const UA_ByteString*, const UA_NodeId*, const UA_ExtensionObject*,
-                                            void**) = nullptr;
-    void (*defaultCloseSession)(UA_Server*, UA_AccessControl*, const UA_NodeId*, void*) = nullptr;
-    // Level of the user the login callback has just accepted.
-    int acceptedLevel = -1;
 
 private:
-    std::vector<std::pair<UA_NodeId, int>> m_sessions;
+    struct Session {
+        UA_NodeId id;
+        int level;
+        QString user;
+    };
+    std::vector<Session> m_sessions;
     std::map<UA_UInt32, UA_Variant> m_held;
 };

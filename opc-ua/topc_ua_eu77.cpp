@@ -21,8 +21,13 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <QDir>
+#include <QFile>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -117,51 +122,93 @@ void releasePort(quint16 port)
 
 // The listening socket is made without address reuse, so that a port another server holds
 // is never shared. Connections that an earlier server closed keep the port for a while
-// (TIME_WAIT): wait for them, as long as no server answers on the port. A port that a
-// server holds is left to the start-up, which then fails.
-void waitForPort(const QString& host, quint16 port, const std::atomic<bool>& running)
+// (TIME_WAIT): when nothing but those holds the port (it cannot be bound and no server
+// answers on it), the new server takes it over them (address reuse, which on Linux never
+// lets a second server listen on a port). A port that a server holds is left to the
+// start-up, which then fails.
+bool onlyClosedConnectionsHold(const QString& host, quint16 port)
 {
     QHostAddress address = host.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4) : QHostAddress(host);
     if (address.isNull())
-        return; // a host name: the start-up finds out
+        return false; // a host name: the start-up finds out
     const QHostAddress probeTarget = host.isEmpty() ? QHostAddress(QHostAddress::LocalHost) : address;
-    QElapsedTimer waited;
-    waited.start();
-    bool told = false;
-    while (running && waited.elapsed() < 90000) {
-        const bool ipv6 = address.protocol() == QAbstractSocket::IPv6Protocol;
-        const int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            return;
-        int rc = -1;
-        if (ipv6) {
-            sockaddr_in6 a{};
-            a.sin6_family = AF_INET6;
-            a.sin6_port = htons(port);
-            const Q_IPV6ADDR bytes = address.toIPv6Address();
-            std::memcpy(&a.sin6_addr, &bytes, sizeof(bytes));
-            rc = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-        } else {
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(port);
-            a.sin_addr.s_addr = htonl(address.toIPv4Address());
-            rc = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-        }
-        const int error = errno;
-        ::close(fd);
-        if (rc == 0 || error != EADDRINUSE)
-            return;
-        QTcpSocket probe;
-        probe.connectToHost(probeTarget, port);
-        if (probe.waitForConnected(1000))
-            return;
-        if (!told) {
-            qDebug() << "OPC UA: waiting for port" << port << "to be released";
-            told = true;
-        }
-        QThread::msleep(250);
+    const bool ipv6 = address.protocol() == QAbstractSocket::IPv6Protocol;
+    const int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    int rc = -1;
+    if (ipv6) {
+        sockaddr_in6 a{};
+        a.sin6_family = AF_INET6;
+        a.sin6_port = htons(port);
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        std::memcpy(&a.sin6_addr, &bytes, sizeof(bytes));
+        rc = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    } else {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(address.toIPv4Address());
+        rc = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
     }
+    const int error = errno;
+    ::close(fd);
+    if (rc == 0 || error != EADDRINUSE)
+        return false;
+    QTcpSocket probe;
+    probe.connectToHost(probeTarget, port);
+    if (probe.waitForConnected(1000))
+        return false; // a server holds it
+    qDebug() << "OPC UA: port" << port << "is held by closed connections only; it is taken over them";
+    return true;
+}
+
+// Longest sleep of the server thread: the server's own housekeeping needs no more.
+constexpr int kMaxWaitMs = 200;
+
+quint16 localPort(int fd, bool* listening)
+{
+    sockaddr_storage a{};
+    socklen_t len = sizeof(a);
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+        return 0;
+    int accepting = 0;
+    socklen_t optLen = sizeof(accepting);
+    *listening = ::getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &optLen) == 0 && accepting;
+    if (a.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<sockaddr_in*>(&a)->sin_port);
+    if (a.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<sockaddr_in6*>(&a)->sin6_port);
+    return 0;
+}
+
+// The descriptor on which the server's event loop waits for its sockets: the epoll set that
+// holds the server's listening socket. It is readable whenever one of the server's sockets
+// has something to do, so the server thread can wait on it beside its wake descriptor.
+// -1 when it cannot be found (the server thread then lets the event loop wait itself).
+int serverEventDescriptor(quint16 port)
+{
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& name : fds.entryList(QDir::Files | QDir::System)) {
+        char target[64] = {};
+        const QByteArray path = fds.filePath(name).toLocal8Bit();
+        const ssize_t n = ::readlink(path.constData(), target, sizeof(target) - 1);
+        if (n <= 0 || std::strcmp(target, "anon_inode:[eventpoll]") != 0)
+            continue;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + name);
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : info.readAll().split('\n')) {
+            if (!line.startsWith("tfd:"))
+                continue;
+            bool ok = false;
+            const int watched = line.mid(4).trimmed().split(' ').value(0).toInt(&ok);
+            bool listening = false;
+            if (ok && localPort(watched, &listening) == port && listening)
+                return name.toInt();
+        }
+    }
+    return -1;
 }
 
 } // namespace
@@ -190,6 +237,7 @@ topc_ua_eu77::~topc_ua_eu77()
 void topc_ua_eu77::stop()
 {
     running = false;
+    m_slot->wake();
 }
 
 UA_Server* topc_ua_eu77::createServer()
@@ -201,7 +249,7 @@ UA_Server* topc_ua_eu77::createServer()
         return nullptr;
     }
     // A port that another server holds is not taken over.
-    config.tcpReuseAddr = false;
+    config.tcpReuseAddr = m_reusePort;
     if (!options.listenHost.isEmpty()) {
         const QByteArray url = QStringLiteral("opc.tcp://%1:%2").arg(options.listenHost).arg(options.port).toUtf8();
         UA_Array_delete(config.serverUrls, config.serverUrlsSize, &UA_TYPES[UA_TYPES_STRING]);
@@ -276,7 +324,7 @@ void topc_ua_eu77::process()
         emit finished();
         return;
     }
-    waitForPort(options.listenHost, options.port, running);
+    m_reusePort = onlyClosedConnectionsHold(options.listenHost, options.port);
     server = createServer();
     if (!server) {
         releasePort(options.port);
@@ -321,21 +369,25 @@ void topc_ua_eu77::process()
     UA_StatusCode status = UA_Server_run_startup(server);
     if (status != UA_STATUSCODE_GOOD)
         running = false;
-    else
+    else {
         OpcUaAccessControl::restrictEndpoints(server);
+        OpcUaAccessControl::restrictDiagnostics(server);
+    }
     status = writeInitialValues();
 
-    // Work of the GUI thread runs after every serving step and, while the server idles, at
-    // least every 20 ms.
+    // Work of the GUI thread runs after every serving step; posting it wakes the thread.
+    const int serverEvents = running ? serverEventDescriptor(options.port) : -1;
     if (running) {
         m_slot->setServing(true);
-        UA_Server_addRepeatedCallback(
-            server, [](UA_Server* s, void* slot) { static_cast<OpcUaServerSlot*>(slot)->runQueued(s); },
-            m_slot.get(), 20.0, nullptr);
+        if (serverEvents < 0 || m_slot->wakeDescriptor() < 0) {
+            qDebug() << "OPC UA: the server's sockets are not known; queued work runs every 20 ms";
+            UA_Server_addRepeatedCallback(
+                server, [](UA_Server* s, void* slot) { static_cast<OpcUaServerSlot*>(slot)->runQueued(s); },
+                m_slot.get(), 20.0, nullptr);
+        }
     }
     while (running) {
-        UA_Server_run_iterate(server, true);
-        m_slot->runQueued(server);
+        serveStep(serverEvents);
         if (!resultSent) {
             resultSent = true;
             emit resultReady(status);
@@ -352,6 +404,33 @@ void topc_ua_eu77::process()
     releasePort(options.port);
     qDebug() << "OPC server deleted";
     emit finished();
+}
+
+void topc_ua_eu77::serveStep(int serverEvents)
+{
+    const int wakeFd = m_slot->wakeDescriptor();
+    if (serverEvents < 0 || wakeFd < 0) {
+        UA_Server_run_iterate(server, true);
+        m_slot->runQueued(server);
+        return;
+    }
+    // Due timed tasks and the network events waiting now, without sleeping.
+    UA_Server_run_iterate(server, false);
+    m_slot->takeWake();
+    m_slot->runQueued(server);
+    if (!running)
+        return;
+    // Sleep until a socket of the server has something, the next timed task is due (rounded
+    // up: waking a little early would only spin) or the GUI thread wakes the thread.
+    UA_EventLoop* loop = UA_Server_getConfig(server)->eventLoop;
+    const UA_DateTime left = loop->nextCyclicTime(loop) - loop->dateTime_nowMonotonic(loop);
+    int timeoutMs = kMaxWaitMs;
+    if (left <= 0)
+        timeoutMs = 0;
+    else if (left < UA_DateTime(kMaxWaitMs) * UA_DATETIME_MSEC)
+        timeoutMs = int((left + UA_DATETIME_MSEC - 1) / UA_DATETIME_MSEC);
+    pollfd fds[2] = {{serverEvents, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    ::poll(fds, 2, timeoutMs);
 }
 
 UA_StatusCode topc_ua_eu77::writeInitialValues()
@@ -410,13 +489,44 @@ topc_ua_eu77* startOpcUaWorker(QThread*& thread, const OpcUaStartTexts& texts, c
     return worker;
 }
 
+OpcUaServerSlot::OpcUaServerSlot()
+    : m_wakeFd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+{
+}
+
+OpcUaServerSlot::~OpcUaServerSlot()
+{
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
+}
+
 bool OpcUaServerSlot::post(Job job)
 {
-    std::lock_guard<std::mutex> lock(m_lock);
-    if (!m_serving)
-        return false;
-    m_jobs.push_back(std::move(job));
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (!m_serving)
+            return false;
+        m_jobs.push_back(std::move(job));
+    }
+    wake();
     return true;
+}
+
+void OpcUaServerSlot::wake()
+{
+    if (m_wakeFd < 0)
+        return;
+    const uint64_t one = 1;
+    // Never blocks: a full counter means a wake is pending already.
+    [[maybe_unused]] const ssize_t n = ::write(m_wakeFd, &one, sizeof(one));
+}
+
+void OpcUaServerSlot::takeWake()
+{
+    if (m_wakeFd < 0)
+        return;
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = ::read(m_wakeFd, &count, sizeof(count));
 }
 
 bool OpcUaServerSlot::serving() const

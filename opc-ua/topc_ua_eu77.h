@@ -4,8 +4,10 @@
 // active data set, start, write the initial values, serve until stop(), shut down).
 // Only the server thread touches the server: the GUI thread hands its work (values pushed
 // from the panel, the job-list event, the callback registration) over through the slot's
-// queue, which the server thread runs between and inside its serving steps. The GUI thread
-// therefore never waits for the server or the network.
+// queue, which the server thread runs after each serving step. The GUI thread therefore
+// never waits for the server or the network.
+// While idle the server thread sleeps: it waits on the server's sockets until the server's
+// next timed task is due, and the slot wakes it when work is queued or the server stops.
 #include <open62541/server.h>
 
 #include <QMetaType>
@@ -27,9 +29,15 @@ class OpcUaServerSlot {
 public:
     using Job = std::function<void(UA_Server*)>;
 
+    OpcUaServerSlot();
+    ~OpcUaServerSlot();
+    OpcUaServerSlot(const OpcUaServerSlot&) = delete;
+    OpcUaServerSlot& operator=(const OpcUaServerSlot&) = delete;
+
     std::atomic<bool> running{true};
 
-    // Queues work for the server; false (and dropped) while no server serves.
+    // Queues work for the server and wakes the server thread; false (and dropped) while no
+    // server serves.
     bool post(Job job);
     // Whether a started server takes work.
     bool serving() const;
@@ -38,10 +46,18 @@ public:
     void setServing(bool serving);
     void runQueued(UA_Server* server);
 
+    // Wakes the server thread from its wait (work queued, stop).
+    void wake();
+    // Readable while a wake is pending (-1: none could be made); the server thread waits on
+    // it beside the server's sockets and clears it with takeWake().
+    int wakeDescriptor() const { return m_wakeFd; }
+    void takeWake();
+
 private:
     mutable std::mutex m_lock;
     bool m_serving = false;
     std::vector<Job> m_jobs;
+    int m_wakeFd = -1;
 };
 
 Q_DECLARE_METATYPE(UA_StatusCode)
@@ -93,11 +109,15 @@ signals:
 private:
     UA_Server* createServer();
     UA_StatusCode writeInitialValues();
+    // One serving step: the server's due work and network events, the queued work, then a
+    // wait until the next is due (its sockets, the next timed task or a wake).
+    void serveStep(int serverEvents);
 
     std::shared_ptr<OpcUaServerSlot> m_slot = std::make_shared<OpcUaServerSlot>();
     UA_Server* server = nullptr;
     std::atomic<bool>& running = m_slot->running;
     bool resultSent = false;
+    bool m_reusePort = false; // only connections closed earlier hold the port
 };
 
 // Creates the thread and the worker, hands over the texts and options and starts it.

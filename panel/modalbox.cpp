@@ -6,10 +6,19 @@ ModalBox::Handler& handler()
     static ModalBox::Handler h;
     return h;
 }
+
+int openBoxes = 0;
+
+struct OpenBox {
+    OpenBox() { ++openBoxes; }
+    ~OpenBox() { --openBoxes; }
+};
 } // namespace
 
 int ModalBox::exec(QMessageBox& box)
 {
+    OpenBox open;
+    emit notifier()->opening();
     if (handler())
         return handler()(box);
     return box.exec();
@@ -23,4 +32,15 @@ void ModalBox::setHandler(Handler h)
 bool ModalBox::hasHandler()
 {
     return static_cast<bool>(handler());
+}
+
+bool ModalBox::isOpen()
+{
+    return openBoxes > 0;
+}
+
+ModalBoxNotifier* ModalBox::notifier()
+{
+    static ModalBoxNotifier n;
+    return &n;
 }

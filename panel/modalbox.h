@@ -1,9 +1,19 @@
 #pragma once
-// Runs the panel's modal message boxes. Tests install a handler that records each box and
-// answers it, so that no box ever waits for a hand that is not there.
+// Runs the panel's modal message boxes: the one path by which a box is shown. Tests install
+// a handler that records each box and answers it, so that no box ever waits for a hand that
+// is not there. Whoever shows something over the panel (the numeric keypad) learns that a box
+// opens and whether one is open, so that a box is never hidden under it.
 #include <QMessageBox>
+#include <QObject>
 
 #include <functional>
+
+class ModalBoxNotifier : public QObject {
+    Q_OBJECT
+signals:
+    // A box is about to be shown (or handed to the test handler).
+    void opening();
+};
 
 class ModalBox {
 public:
@@ -17,4 +27,8 @@ public:
     // Installs a handler (tests); an empty handler restores the real boxes.
     static void setHandler(Handler handler);
     static bool hasHandler();
+
+    // True while a box is shown (exec has not returned yet).
+    static bool isOpen();
+    static ModalBoxNotifier* notifier();
 };

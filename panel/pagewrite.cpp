@@ -12,11 +12,6 @@
 
 namespace {
 
-QString trWrite(const char* text)
-{
-    return QCoreApplication::translate("PageWrite", text);
-}
-
 // The unit the variable's fields show by default: the default display unit of its kind,
 // else its native unit.
 std::shared_ptr<Mivo::DisplayUnit> shownUnit(const Mivo::VariableDescr& d)
@@ -78,20 +73,20 @@ bool PageWrite::entryAllowed(const Mivo::DataStore& store, int index, int value,
 {
     if (index < 0 || index >= int(store.getNVariables())) {
         if (why)
-            *why = trWrite("No variable to write!");
+            *why = QCoreApplication::translate("PageWrite", "No variable to write!");
         return false;
     }
     const Mivo::VariableDescr d = store.getDescriptionCopy(index);
     if (store.accessLevel() < d.editLevel()) {
         if (why)
-            *why = trWrite("%1: access level %2 needed!").arg(QString::fromStdString(d.name)).arg(d.editLevel());
+            *why = QCoreApplication::translate("PageWrite", "%1: access level %2 needed!").arg(QString::fromStdString(d.name)).arg(d.editLevel());
         return false;
     }
     const bool below = store.hasLowerLimit(index) && value < store.lowerLimit(index).asInt();
     const bool above = store.hasUpperLimit(index) && value > store.upperLimit(index).asInt();
     if (below || above) {
         if (why)
-            *why = trWrite("%1: %2 is out of range (%3 ... %4)!")
+            *why = QCoreApplication::translate("PageWrite", "%1: %2 is out of range (%3 ... %4)!")
                        .arg(QString::fromStdString(d.name), shownValue(store, index, value),
                             store.hasLowerLimit(index) ? QString::fromStdString(store.getMinDecimalRepr(index, shownUnit(d)))
                                                        : QStringLiteral("-"),

@@ -1,5 +1,7 @@
 #include "panellook.h"
 
+#include "textfit.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QStyle>
@@ -55,6 +57,7 @@ void apply()
 {
     substituteFonts();
     QApplication::setFont(applicationFont());
+    TextFit::install();
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     // Once per application object: a new style repolishes every widget.
     static QPointer<QApplication> styled;
@@ -64,6 +67,11 @@ void apply()
         QApplication::setStyle(fusion);
     app->setStyleSheet(styleSheet());
     styled = app;
+}
+
+QString warningLineStyle(bool alarm)
+{
+    return alarm ? QStringLiteral("color: rgb(190, 30, 30);") : QStringLiteral("color: rgb(60, 60, 60);");
 }
 
 QString tabTitleForDisplay(const QString& title)

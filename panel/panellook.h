@@ -22,6 +22,10 @@ QString styleSheet();
 // application.
 void apply();
 
+// The main window's warning line under the header: an alarm in red, a notice in dark grey,
+// both reading at 4.5:1 or more on the light band it stands on.
+QString warningLineStyle(bool alarm);
+
 // A tab title as the tab bar must be given it to show it as written: every "&" not
 // already doubled is doubled, so that the bar takes no mnemonic from it.
 QString tabTitleForDisplay(const QString& title);

@@ -15,10 +15,17 @@ extern bool clavoraEnabled;
 
 // Remote-support tunnel: the two forwarded remote ports (usable in 1025..60000; the
 // production page edits them), the process id of the running tunnel (-1 at start, 0 while
-// none runs) and the housekeeping runs since the last tunnel check.
+// none runs) and the housekeeping runs since the last tunnel check. The Clavora port is
+// derived from the port the operator sets (clavoraTunnelBase, setting "Clavora port") and
+// the machine number, always by clavoraTunnelPortOf.
 extern int vncTunnelPort;
+extern int clavoraTunnelBase;
 extern int clavoraTunnelPort;
 extern int tunnelPid;
 extern int tunnelCheckCounter;
+
+// The Clavora port for a set port and a machine number (IDJsonApp): 0 (off) while no port
+// is set, else the set port plus the machine number.
+int clavoraTunnelPortOf(int basePort, int machineId);
 
 } // namespace PanelState

@@ -47,7 +47,8 @@ formControllerSetting::formControllerSetting(QWidget* parent)
     for (int i = 0; i < 5 && i < ui->mivoCbLanguage->count(); ++i)
         ui->mivoCbLanguage->setItemIcon(i, QIcon(QString::fromLatin1(flags[i])));
 
-    PanelState::shownLanguage = ui->mivoCbLanguage->currentIndex();
+    if (ui->mivoCbLanguage->currentIndex() >= 0)
+        PanelState::shownLanguage = ui->mivoCbLanguage->currentIndex();
 }
 
 formControllerSetting::~formControllerSetting()
@@ -57,6 +58,12 @@ formControllerSetting::~formControllerSetting()
 
 void formControllerSetting::languageChanged(int index)
 {
+    // Only the panel's five languages can be shown; another value from the controller
+    // changes nothing.
+    if (index < 0 || index > 4) {
+        qWarning().noquote() << "language" << index << "from the controller is not one of the panel's languages: ignored";
+        return;
+    }
     const bool pending = index != PanelState::shownLanguage;
     PanelState::currentLanguage = index;
     PanelState::languageChangePending = pending;
@@ -101,10 +108,7 @@ void formControllerSetting::setDateTime()
 
 void formControllerSetting::teamviewerLauncher()
 {
-    // For a signed-in user, one program at a time: a press while it runs starts no second one.
-    if (PanelState::currentAccessLevel < 1)
-        return;
-    ProcessLauncher::startOnce(remoteAssistance, QStringLiteral("teamviewer"), this);
+    emit remoteAssistanceRequested();
 }
 
 void formControllerSetting::showEvent(QShowEvent* event)
@@ -116,6 +120,7 @@ void formControllerSetting::showEvent(QShowEvent* event)
     ui->sbHour->setValue(now.time().hour() % 12);
     ui->sbMinute->setValue(now.time().minute());
     ui->cbAmPm->setCurrentIndex(now.time().hour() / 12);
-    PanelState::shownLanguage = ui->mivoCbLanguage->currentIndex();
+    if (ui->mivoCbLanguage->currentIndex() >= 0)
+        PanelState::shownLanguage = ui->mivoCbLanguage->currentIndex();
     QFrame::showEvent(event);
 }

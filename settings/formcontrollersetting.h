@@ -2,8 +2,6 @@
 // Controller settings page: the language of the controller and the panel, remote assistance
 // and the panel's date and time.
 #include <QFrame>
-#include <QPointer>
-#include <QProcess>
 
 class QShowEvent;
 
@@ -27,6 +25,8 @@ signals:
     // was last shown (a change waits for the operator's confirmation), false when the shown
     // language was chosen again. The main window keeps the process-wide pending flag.
     void languageChangePendingChanged(bool pending);
+    // The operator asks for remote assistance; the main window runs its one copy.
+    void remoteAssistanceRequested();
 
 public slots:
     void languageChanged(int index);
@@ -37,6 +37,5 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QPointer<QProcess> remoteAssistance; // the remote-assistance program while it runs
     Ui::formControllerSetting* ui;
 };

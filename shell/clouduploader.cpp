@@ -1,5 +1,6 @@
 #include "clouduploader.h"
 #include "filewriter.h"
+#include "panellook.h"
 
 #include "alarmstatusreport.h"
 #include "panelstate.h"
@@ -29,9 +30,10 @@ namespace {
 const int kTransferTimeoutMs = 20000;
 const qint64 kMinReplySize = 10;
 
+// The texts are marked in the class's own context.
 QString tr(const char* text)
 {
-    return QCoreApplication::translate("formGeneral", text);
+    return QCoreApplication::translate("CloudUploader", text);
 }
 
 bool serviceLevel()
@@ -151,7 +153,7 @@ void CloudUploader::step()
             const QString shown = QUrl(address).toDisplayString(QUrl::RemoveUserInfo);
             qDebug() << "cloud upload refused: the cloud address is not https:" << shown;
             showWarning(tr("Cloud upload off: the cloud address must begin with https://"),
-                        QStringLiteral("color: red;"));
+                        PanelLook::warningLineStyle(true));
         }
         return;
     }
@@ -180,7 +182,7 @@ void CloudUploader::step()
         }
         if (!conclusive) {
             showWarning(tr("Error Sending JSON file! Please check internet connection."),
-                        QStringLiteral("color: red;"));
+                        PanelLook::warningLineStyle(true));
             if (waiting > kBlockThreshold)
                 PanelState::jsonReportBlocked = true;
             abortRequest();
@@ -254,7 +256,7 @@ void CloudUploader::acceptDocument(const Names& n)
     if (m_label && m_label->text().contains(QLatin1String("JSON")))
         m_label->clear();
     if (PanelState::jsonReportBlocked)
-        showWarning(tr("JSON report restarted!!!\n"), QStringLiteral("color: white;"));
+        showWarning(tr("JSON report restarted!!!\n"), PanelLook::warningLineStyle(false));
     PanelState::jsonReportBlocked = false;
     m_replyErrorCounter = 0;
     emit documentAccepted(n.json);

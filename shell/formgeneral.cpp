@@ -1,5 +1,7 @@
 #include "formgeneral.h"
 #include "filewriter.h"
+#include "operatorprograms.h"
+#include "panellook.h"
 #include "ui_formgeneral.h"
 
 #include "formscreensaver.h"
@@ -305,6 +307,7 @@ formGeneral::formGeneral(QWidget* parent)
 
     connect(FileWriter::events(), &FileWriterEvents::failed, this, &formGeneral::fileWriteFailed);
     createServices();
+    operatorPrograms = new OperatorPrograms(this);
     prepareCreationSteps();
 }
 
@@ -336,8 +339,10 @@ void formGeneral::finishAccountsCheck()
     // A users file that cannot be read is kept as it is and reported.
     if (!m_accountsCheck.get()) {
         usersFileUnreadable = dataStore->userManager().isProtected("./.mb_bzds");
-        if (usersFileUnreadable)
+        if (usersFileUnreadable) {
+            ui->labelWarning->setStyleSheet(PanelLook::warningLineStyle(true));
             ui->labelWarning->setText(tr("Users file could not be loaded!"));
+        }
     }
 }
 
@@ -490,9 +495,11 @@ void formGeneral::mouseMoveEvent(QMouseEvent* event)
 void formGeneral::keyPressEvent(QKeyEvent* event)
 {
     QFrame::keyPressEvent(event);
-    // The key X follows the shut-down button's rule: a signed-in user of level 1 or more.
-    if (event->key() == Qt::Key_X && currentAccessLevel >= 1)
-        comShutdownPressed();
+    // The key X is the shut-down button's shut-down for whoever may press the button (a
+    // signed-in user of level 1 or more), and always after the button's question: a key
+    // is pressed by mistake more easily than the button.
+    if (event->key() == Qt::Key_X && currentAccessLevel >= 1 && ui->comShutdown->isEnabled() && askShutdown())
+        shutDown();
 }
 
 void formGeneral::myClearFocus()
@@ -533,6 +540,11 @@ void formGeneral::comShutdownPressed()
 {
     if (!developmentInstall && !askShutdown())
         return;
+    shutDown();
+}
+
+void formGeneral::shutDown()
+{
     finishAccountsCheck();
     // The alarm history is saved first, while everything still runs: a failure stops the
     // shut-down with every service and the OPC UA server untouched, and the operator is told.

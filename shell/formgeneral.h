@@ -48,6 +48,7 @@ class CloudUploader;
 class FormGeneralCaptureHost;
 class FormGeneralUpdateHost;
 class PageCapture;
+class OperatorPrograms;
 class RemoteTunnel;
 class UpdateArchives;
 class UsbMedia;
@@ -215,10 +216,14 @@ public:
     int heaterTempIndex = -1;   // store index of PVTeZ0; zones 1-4 follow it
     bool opcUaAutoStarted = false; // the OPC UA server was started once by the housekeeping
     int heaterSampleCount = 0;  // samples in the heater trend
+    // Samples the heater trend keeps and its graph shows: the last hour and a bit (a sample
+    // per refresh cycle of 1.1 s); older ones are dropped, so heating that stays on for
+    // weeks does not grow the lists.
+    static constexpr int kHeaterTrendWindow = 3600;
     bool heatingTrendOn = false; // heating went on, the heater trend is sampled
     QString assoDebugText;       // the heater-board scan line of the association page
-    QPointer<QProcess> firefoxProcess;
-    QPointer<QProcess> teamviewerProcess;
+    // Remote assistance and the web browser: one copy of each for the panel, ended at log-out.
+    OperatorPrograms* operatorPrograms = nullptr;
 
     // Shut-down waits (ms) and the way the program ends; tests shorten and record them.
     int shutdownSettleMs = 1000;
@@ -241,6 +246,8 @@ public slots:
     void comSubBtnPressed();
     void comButtonReleased();
     void comShutdownPressed();
+    // Remote assistance for a signed-in user (the pages' buttons and the home menu).
+    void startRemoteAssistance();
     void myClearFocus();
     void loginAccessReq();
     void logoutDenied();
@@ -300,6 +307,11 @@ private:
     void graphProfile(int mode);
     void setTab(QTabWidget* tabs, int index);
     // Login helpers.
+    // Ends the signed-in user's session (the "Logout ?" form and the automatic log-out):
+    // the overlay in the sign-in form, nobody signed in at level 0 in the header, badge and
+    // shut-down button, the page history kept aside for the next sign-in, the programs the
+    // user started ended.
+    void endSession();
     // What follows the access level at once, on every change: the start-cycle button of
     // the alarm options (levels above 98) and the I/O assignment editor (closed below 4).
     void applyAccessLevel();
@@ -308,6 +320,8 @@ private:
     // Shut-down helpers.
     void waitMs(int ms);
     bool askShutdown();
+    // The shut-down once it is confirmed (or needs no question).
+    void shutDown();
     // Services and the pieces of the refresh tick and the housekeeping run.
     void createServices();
     void destroyServices();
@@ -323,6 +337,8 @@ private:
     void moveMachineState(int to);
     void automaticMachineState();
     void setAutoPurgeEnabled(bool enabled);
+    // The machine number (IDJsonApp) as the store holds it now.
+    int machineNumber() const;
     // Housekeeping duties.
     void opcUaAutoStart();
     void ejectorPositionLabel();
@@ -372,6 +388,9 @@ private:
     std::future<bool> m_accountsCheck;
     QVector<CreationStep> m_creationSteps;
     int m_creationStep = 0;
+    // The page made in the last creation step: styled in the next step, so that neither its
+    // own step nor its first showing carries it.
+    QPointer<QWidget> m_pageToPolish;
     // Pages the later steps connect to.
     Thermoreg* m_thermoreg = nullptr;
     EjectorProfile* m_ejectorProfile = nullptr;

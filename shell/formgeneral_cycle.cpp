@@ -6,6 +6,7 @@
 #include "formhome.h"
 #include "formtabwidget.h"
 #include "formuserlogin.h"
+#include "modalbox.h"
 #include "myqlineedit.h"
 #include "formmodhistory.h"
 #include "mainwindowpages.h"
@@ -97,6 +98,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 
 using namespace PanelState;
 
@@ -119,9 +121,17 @@ void formGeneral::prepareCreationSteps()
     auto step = [this](std::function<QWidget*()> make, bool quiet = false) {
         m_creationSteps.append({std::move(make), nullptr, quiet});
     };
-    auto top = [this](int i, QWidget* w) { topPages[i] = w; return w; };
-    auto middle = [this](int i, QWidget* w) { middlePages[i] = w; return w; };
-    auto bottom = [this](int i, QWidget* w) { bottomPages[i] = w; return w; };
+    // A page goes into its stack's keeping at once, in its own creation step: moved there
+    // while it is new costs little, while moving every page at the end of loading restyles
+    // them all in one step. The stack shows it from the end of loading on.
+    auto keep = [this](int s, QWidget* w) {
+        if (w && w->parentWidget() != stack(s))
+            w->setParent(stack(s));
+        return w;
+    };
+    auto top = [this, keep](int i, QWidget* w) { topPages[i] = w; return keep(0, w); };
+    auto middle = [this, keep](int i, QWidget* w) { middlePages[i] = w; return keep(1, w); };
+    auto bottom = [this, keep](int i, QWidget* w) { bottomPages[i] = w; return keep(2, w); };
     auto clearFocusOnTab = [this](QTabWidget* t) {
         connect(t, &QTabWidget::currentChanged, this, &formGeneral::myClearFocus);
     };
@@ -149,7 +159,7 @@ void formGeneral::prepareCreationSteps()
         connect(alarmsPage, &FormAlarms::warningChanged, this, [this](const QString& text, bool active) {
             if (!labelWarning)
                 return;
-            labelWarning->setStyleSheet(active ? QStringLiteral("color: red;") : QStringLiteral("color: white;"));
+            labelWarning->setStyleSheet(PanelLook::warningLineStyle(active));
             labelWarning->setText(text);
         });
         connect(alarmsPage, &FormAlarms::alarmsActiveChanged, this, [this](bool active) {
@@ -284,6 +294,12 @@ void formGeneral::prepareCreationSteps()
                                + keypad->objectName() + tr(" loaded!");
         keypad->accept();
         connect(keypad, &QDialog::accepted, this, &formGeneral::myClearFocus);
+        // A message box is never hidden under the keypad: the keypad closes (without
+        // writing) when a box opens.
+        connect(ModalBox::notifier(), &ModalBoxNotifier::opening, keypad, [this] {
+            if (keypad->isVisible())
+                keypad->accept();
+        });
         return static_cast<QWidget*>(keypad);
     }, true);
     step([this] {
@@ -345,7 +361,11 @@ void formGeneral::prepareCreationSteps()
         tabDiagInOut = new formTabDiagInOut(this);
         return top(5, tabDiagInOut);
     });
-    step([this, top] { return top(20, new formControllerSetting(this)); });
+    step([this, top] {
+        auto* p = new formControllerSetting(this);
+        connect(p, &formControllerSetting::remoteAssistanceRequested, this, &formGeneral::startRemoteAssistance);
+        return top(20, p);
+    });
     step([this, middle] {
         // The page reads the users file: the built-in accounts check has to be done. Until
         // it is, the next pages are made and this one comes back on a later tick.
@@ -453,6 +473,7 @@ void formGeneral::prepareCreationSteps()
     step([this, top] { return top(40, new engineerSettingMain(this)); });
     step([this, middle] {
         auto* p = new engineerMachineInfo(this);
+        connect(p, &engineerMachineInfo::remoteAssistanceRequested, this, &formGeneral::startRemoteAssistance);
         connect(p, &engineerMachineInfo::changeMachinTonScrew, m_gage, &formGage::setGageInit);
         connect(p, &engineerMachineInfo::changeMachinTonScrew, m_monitoring,
                 &formMonitoring::changeMachineImage);
@@ -506,6 +527,7 @@ bool formGeneral::createNextPage()
             continue;
         }
         ++m_creationStep;
+        m_pageToPolish = s.page;
         if (!s.quiet && loginOverlay->labelBoot)
             loginOverlay->labelBoot->setText(
                 tr("Please wait! The application is loading all data...... Page ")
@@ -530,8 +552,13 @@ void formGeneral::fillPageStacks()
     middlePages[0] = graphPage;
     const QVector<QWidget*>* lists[3] = {&topPages, &middlePages, &bottomPages};
     for (int s = 0; s < 3; ++s)
-        for (QWidget* p : *lists[s])
+        for (QWidget* p : *lists[s]) {
+            // The size the form gives the page, before its stack sizes it: what lies
+            // beyond it the form parks out of sight.
+            if (!p->property("designedSize").isValid())
+                p->setProperty("designedSize", p->size());
             stack(s)->addWidget(p);
+        }
     presentPages();
     ui->stkwTop->setCurrentIndex(0);
     ui->stkwMiddle->setCurrentIndex(0);
@@ -541,20 +568,31 @@ void formGeneral::fillPageStacks()
 void formGeneral::presentPages()
 {
     // Pages and tabs larger than the area that shows them scroll inside it; the others
-    // keep their look (no scroll bar shows where everything fits).
+    // keep their look. The scroll area is made when a page is shown (or its area changes
+    // size) and its widgets reach beyond its area: pages that fit never get one, and no
+    // start-up tick carries them all.
     const QVector<QWidget*>* lists[3] = {&topPages, &middlePages, &bottomPages};
     for (const QVector<QWidget*>* list : lists) {
         for (QWidget* page : *list) {
             if (!page)
                 continue;
             QList<QTabWidget*> tabWidgets = page->findChildren<QTabWidget*>();
-            if (auto* tabs = qobject_cast<QTabWidget*>(page))
+            if (auto* tabs = qobject_cast<QTabWidget*>(page)) {
                 tabWidgets.prepend(tabs);
-            else
-                PageScroller::install(page);
+            } else {
+                // A page that is only a tab widget: the tab widget fills the page, so that
+                // its tab bar stays in view and its tabs scroll on their own.
+                const QList<QWidget*> own = page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+                if (own.size() == 1 && qobject_cast<QTabWidget*>(own.first()) && !page->layout()) {
+                    auto* fill = new QVBoxLayout(page);
+                    fill->setContentsMargins(0, 0, 0, 0);
+                    fill->addWidget(own.first());
+                }
+                PageScroller::watch(page);
+            }
             for (QTabWidget* tabs : tabWidgets)
                 for (int i = 0; i < tabs->count(); ++i)
-                    PageScroller::install(tabs->widget(i));
+                    PageScroller::watch(tabs->widget(i));
         }
     }
     // Tab titles read as written ("Speed & Pressure Core").
@@ -564,6 +602,16 @@ void formGeneral::presentPages()
 void formGeneral::showTime()
 {
     if (!pagesLoaded) {
+        if (m_pageToPolish) {
+            // The page made in the step before: styled, and given its scroll area when it is
+            // larger than its stack, in the next step rather than all at the end of loading
+            // or each when it is first shown.
+            m_pageToPolish->ensurePolished();
+            if (qobject_cast<QStackedWidget*>(m_pageToPolish->parentWidget())
+                && !qobject_cast<QTabWidget*>(m_pageToPolish))
+                PageScroller::installIfLargerThanHolder(m_pageToPolish);
+            m_pageToPolish = nullptr;
+        }
         if (createNextPage())
             return;
         endOfLoading();

@@ -4,6 +4,7 @@
 #include "formgeneral.h"
 #include "ui_formgeneral.h"
 
+#include "modalbox.h"
 #include "processvalues.h"
 #include "panelstate.h"
 #include "tinputvalue.h"
@@ -54,8 +55,11 @@ void formGeneral::trackFocus()
                                "Mivo::Widgets::EditString", "Mivo::Widgets::EditCString"}))
             disconnect(previous, SIGNAL(ui2LoggerMsg(QString)), nullptr, nullptr);
 
-        const bool keypadAllowed = !previous
-            || (!previous->objectName().isEmpty() && previous->objectName() != QLatin1String("pbCancel"));
+        // Nor does the keypad open over a message box: a field that gets the focus while a
+        // box is shown (the focused button disabled under it) was not touched.
+        const bool keypadAllowed = !ModalBox::isOpen()
+            && (!previous
+                || (!previous->objectName().isEmpty() && previous->objectName() != QLatin1String("pbCancel")));
         if (focus->inherits(kEditInteger) && keypadAllowed) {
             openKeypadFor(static_cast<Mivo::Widgets::EditInteger*>(focus), previous);
         } else if (focus->inherits("Mivo::Widgets::SpinBox")) {

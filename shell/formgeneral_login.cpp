@@ -5,6 +5,7 @@
 #include "formuserlogin.h"
 #include "modalbox.h"
 #include "myqlineedit.h"
+#include "operatorprograms.h"
 #include "mainwindowpages.h"
 
 #include <QComboBox>
@@ -23,30 +24,8 @@ void formGeneral::loginAccessReq()
     myQLineEdit* passwordField = loginOverlay->passwordField;
 
     if (loginOverlay->pbLogin->text() == tr("Logout ?")) {
-        levelBeforeLogout = currentAccessLevel;
-        loginOverlay->pbLogin->setText(tr("Sign in"));
-        userField->setEnabled(true);
-        passwordField->setEnabled(true);
-        loginOverlay->pbCancel->hide();
-        userField->clear();
-        passwordField->clear();
-        userField->setFocus();
         dataStore->setValue("ScrCaptMode", 0);
-        users.logout();
-        currentUser = noUser();
-        savedHistoryTop = historyTop;
-        savedHistoryMiddle = historyMiddle;
-        savedHistoryBottom = historyBottom;
-        savedHistoryLayout = historyLayout;
-        historyIndex = -1;
-        // The previous user's rights end with the log-out, in the panel and in the engine.
-        currentAccessLevel = 0;
-        dataStore->accessLevel(0);
-        ui->labelLoggedIn->setText(currentUser);
-        ui->labelLevel->setText(QString::number(currentAccessLevel));
-        ui->comShutdown->setEnabled(false);
-        applyLevelBadge();
-        applyAccessLevel();
+        endSession();
         return;
     }
 
@@ -135,6 +114,39 @@ void formGeneral::loginAccessReq()
     applyAccessLevel();
 }
 
+void formGeneral::endSession()
+{
+    levelBeforeLogout = currentAccessLevel;
+    // The overlay asks for a new sign-in: without Cancel there is no way past it but signing
+    // in, and the sign-in applies the new level's side menu and page history.
+    myQLineEdit* userField = loginOverlay->userField;
+    myQLineEdit* passwordField = loginOverlay->passwordField;
+    loginOverlay->pbLogin->setText(tr("Sign in"));
+    userField->setEnabled(true);
+    passwordField->setEnabled(true);
+    loginOverlay->pbCancel->hide();
+    userField->clear();
+    passwordField->clear();
+    userField->setFocus();
+    dataStore->userManager().logout();
+    currentUser = noUser();
+    savedHistoryTop = historyTop;
+    savedHistoryMiddle = historyMiddle;
+    savedHistoryBottom = historyBottom;
+    savedHistoryLayout = historyLayout;
+    historyIndex = -1;
+    // The user's rights end with the session, in the panel and in the engine.
+    currentAccessLevel = 0;
+    dataStore->accessLevel(0);
+    ui->labelLoggedIn->setText(currentUser);
+    ui->labelLevel->setText(QString::number(currentAccessLevel));
+    ui->comShutdown->setEnabled(false);
+    applyLevelBadge();
+    applyAccessLevel();
+    // What the user started from the panel ends with the session.
+    operatorPrograms->endAll();
+}
+
 void formGeneral::applyAccessLevel()
 {
     if (alarmSettingsPage) {
@@ -153,8 +165,11 @@ void formGeneral::applyLevelBadge()
     if (currentAccessLevel > 4) {
         badge->setText(QStringLiteral("root"));
         badge->setIconSize(QSize(0, 0));
+        // Light on the dark header.
+        badge->setStyleSheet(QStringLiteral("color: white;"));
         return;
     }
+    badge->setStyleSheet(QString());
     badge->setText(QString());
     badge->setIconSize(QSize(30, 30));
     QIcon icon;
@@ -184,6 +199,9 @@ void formGeneral::applyScreenCaptureLimit()
 
 void formGeneral::logoutDenied()
 {
+    // Only the log-out form has Cancel: nobody gets past the sign-in form without signing in.
+    if (loginOverlay->pbLogin->text() != tr("Logout ?"))
+        return;
     hideVirtualKeyboard();
     loginOverlay->userField->setEnabled(true);
     loginOverlay->passwordField->setEnabled(true);

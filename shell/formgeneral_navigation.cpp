@@ -1,5 +1,6 @@
 // Page switching, the page history, the side menu, the sub-page bar and the home-menu keys.
 #include "formgeneral.h"
+#include "operatorprograms.h"
 #include "ui_formgeneral.h"
 
 #include "formuserlogin.h"
@@ -869,6 +870,9 @@ void formGeneral::comSubBtnPressed()
         case 2: h(600); hideM(); hideB(); switchPage(22, 6, 22); h(600); title(QT_TR_NOOP("Analog Setting")); break;
         default: break;
         }
+    } else if (key == QLatin1String("SPC-setting") && which == 0) {
+        // Degree of scattering (σ): the cycle history with its statistics.
+        h(900); hideM(); hideB(); switchPage(11, 14, 4); title(QT_TR_NOOP("SPC Data"));
     } else if (key == QLatin1String("function-setting") && which == 0) {
         h(900); hideM(); hideB(); switchPage(23, 5, 4); title(QT_TR_NOOP("Ramps Setting"));
     } else if (key == QLatin1String("eng-monitoring")) {
@@ -883,6 +887,8 @@ void formGeneral::comSubBtnPressed()
         switch (which) {
         case 0: h(600); hideM(); switchPage(30, 5, 4); title(QT_TR_NOOP("User Setting")); break;
         case 1: hideM(); hideB(); h(900); switchPage(37, -1, -1); title(QT_TR_NOOP("Toggle Setting")); break;
+        // Sensor setting: the analog pages, the input calibration among them.
+        case 2: h(600); hideM(); hideB(); switchPage(22, 6, 22); h(600); title(QT_TR_NOOP("Analog Setting")); break;
         case 3: hideM(); hideB(); h(900); switchPage(28, -1, -1); title(QT_TR_NOOP("Engineer Thermo Setting")); break;
         default: break;
         }
@@ -907,6 +913,14 @@ void formGeneral::comSubBtnPressed()
 
 // ---- home-menu keys ----------------------------------------------------------------------
 
+
+void formGeneral::startRemoteAssistance()
+{
+    // For a signed-in user: one copy for the whole panel, started again only when it has
+    // ended.
+    if (currentAccessLevel >= 1)
+        operatorPrograms->start(QStringLiteral("teamviewer"));
+}
 
 void formGeneral::menuChoosedPage(QString btName)
 {
@@ -939,10 +953,8 @@ void formGeneral::menuChoosedPage(QString btName)
                 jobReportDialog->setWindowTitle(tr("JOB REPORT"));
                 jobReportDialog->show();
             }
-        } else if (currentAccessLevel >= 1) {
-            // Remote assistance for a signed-in user: one process, started again only
-            // when it is not running.
-            ProcessLauncher::startOnce(teamviewerProcess, QStringLiteral("teamviewer"), this);
+        } else {
+            startRemoteAssistance();
         }
         return;
     }
@@ -950,7 +962,7 @@ void formGeneral::menuChoosedPage(QString btName)
         // The browser, like remote assistance, is for a signed-in user.
         if (currentAccessLevel < 1)
             return;
-        ProcessLauncher::startOnce(firefoxProcess, QStringLiteral("firefox"), this);
+        operatorPrograms->start(QStringLiteral("firefox"));
         // The browser is raised first, then the panel goes below it.
         ProcessLauncher::instance().runAsync(
             QStringLiteral("wmctrl"), {QStringLiteral("-a"), QStringLiteral("firefox")}, QByteArray(), 3000,
@@ -1024,7 +1036,8 @@ void formGeneral::menuChoosedPage(QString btName)
         hideM();
         showB();
         switchPage(3, 10, 3);
-        setTab(tabEjector, (d == 0 || d == 2) ? 0 : (d == 1 ? 1 : 2));
+        // Key 1 "Option", 2 "Air Blows", 3 "Robot": the tabs in that order.
+        setTab(tabEjector, d <= 1 ? 0 : (d == 2 ? 1 : 2));
         title(QT_TR_NOOP("Ejection Profiles"));
         setSectionKey(QStringLiteral("ejector"));
     } else if (section == QLatin1String("menuDosing")) {
@@ -1035,7 +1048,8 @@ void formGeneral::menuChoosedPage(QString btName)
             setTab(tabDosing, 0);
         } else {
             switchPage(2, 11, 2);
-            setTab(tabDosing, d == 1 ? 0 : (d == 2 ? 2 : 1));
+            // Key 1 "Shot size", 2 "Extrusion", 3 "Injector Unit": the tabs in that order.
+            setTab(tabDosing, d - 1);
         }
         title(QT_TR_NOOP("Dosing Profiles"));
     } else if (section == QLatin1String("menuCore")) {

@@ -3,6 +3,7 @@
 // tunnel; plus the link watch, the time-outs and the housekeeping run itself.
 #include "formgeneral.h"
 #include "filewriter.h"
+#include "panellook.h"
 #include "settingsfile.h"
 #include "storewatch.h"
 #include "ui_formgeneral.h"
@@ -29,6 +30,7 @@
 #include "updatearchives.h"
 #include "usbmedia.h"
 
+#include <algorithm>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
@@ -339,13 +341,11 @@ void formGeneral::slowGroup()
     if (currentAccessLevel <= 99) {
         idleCountdown = 300;
     } else if (--idleCountdown <= 0) {
-        dataStore->userManager().logout();
-        dataStore->accessLevel(0);
-        currentUser = noUser();
-        currentAccessLevel = 0;
-        applyAccessLevel();
+        // Everything the "Logout ?" form does but the controller write: no timer writes a
+        // controller value.
         if (keypad)
             keypad->accept();
+        endSession();
         idleCountdown = 300;
         bringLoginOverlayUp();
         if (dataStore->getValueAsBool("EnAutoLogin"))
@@ -372,22 +372,26 @@ void formGeneral::slowGroup()
         languageChangeStep();
 }
 
-// One sample of the nozzle and zones 1-4 per refresh cycle while heating is on.
+// One sample of the nozzle and zones 1-4 per refresh cycle while heating is on; the lists
+// keep the last kHeaterTrendWindow samples (numbered from heating on).
 void formGeneral::heaterTrendSample()
 {
     if (!pageGraph || heaterTempIndex < 0)
         return;
     const int n = heaterSampleCount;
+    // Sample n goes at this position; the lists hold at most the window.
+    const auto keep = [n](std::vector<double>& list, double value) {
+        const size_t at = size_t(std::min(n, kHeaterTrendWindow - 1));
+        if (list.size() > at)
+            list.erase(list.begin(), list.begin() + std::ptrdiff_t(list.size() - at));
+        list.resize(at + 1);
+        list[at] = value;
+    };
     if (pageGraph->heaterTemperatures.size() < 5)
         pageGraph->heaterTemperatures.resize(5);
-    for (int k = 0; k < 5; ++k) {
-        const float value = dataStore->getValueAsFloat(heaterTempIndex + k) * 0.1f;
-        std::vector<double>& list = pageGraph->heaterTemperatures[k];
-        list.resize(n + 1);
-        list[n] = value;
-    }
-    pageGraph->heaterSampleNumbers.resize(n + 1);
-    pageGraph->heaterSampleNumbers[n] = n;
+    for (int k = 0; k < 5; ++k)
+        keep(pageGraph->heaterTemperatures[k], dataStore->getValueAsFloat(heaterTempIndex + k) * 0.1f);
+    keep(pageGraph->heaterSampleNumbers, n);
     heaterSampleCount = n + 1;
 }
 
@@ -395,6 +399,12 @@ void formGeneral::heaterTrendSample()
 void formGeneral::languageChangeStep()
 {
     languageChangePending = false;
+    // A value that is none of the panel's languages (the controller's) is never stored.
+    const int chosen = dataStore->getValueAsInt("Language");
+    if (chosen < 0 || chosen > 4) {
+        qWarning().noquote() << "language" << chosen << "is not one of the panel's languages: no restart asked";
+        return;
+    }
     messageBox.setWindowFlags(messageBox.windowFlags() | Qt::WindowStaysOnTopHint
                               | Qt::X11BypassWindowManagerHint);
     messageBox.setText(tr("Language selections changed! HMI must be reboot!"));
@@ -404,8 +414,7 @@ void formGeneral::languageChangeStep()
     messageBox.setDefaultButton(QMessageBox::Yes);
     if (ModalBox::exec(messageBox) == QMessageBox::Yes) {
         // The restart comes back in the language stored here: no restart while it is not.
-        if (!FileWriter::write(QStringLiteral("curr_language"),
-                               QByteArray::number(dataStore->getValueAsInt("Language")))) {
+        if (!FileWriter::write(QStringLiteral("curr_language"), QByteArray::number(chosen))) {
             qWarning() << "curr_language: the language choice was not stored";
             return;
         }
@@ -423,10 +432,10 @@ void formGeneral::linkSupervision()
         if (errors == 0 || (errors <= 10 && dataStore->hasVariable("EnGavazzi")
                             && dataStore->getValueAsBool("EnGavazzi"))) {
             labelWarning->clear();
-            labelWarning->setStyleSheet(QStringLiteral("color: white;"));
+            labelWarning->setStyleSheet(PanelLook::warningLineStyle(false));
         } else {
             labelWarning->setText(tr("!!! Connection Error Num ") + QString::number(errors));
-            labelWarning->setStyleSheet(QStringLiteral("color: red;"));
+            labelWarning->setStyleSheet(PanelLook::warningLineStyle(true));
         }
         m_lastLinkErrors = errors;
     }
@@ -632,6 +641,8 @@ void formGeneral::timer1min()
     const int period = 5;
     opcUaAutoStart();
     ejectorPositionLabel();
+    // The machine number may have come from the controller after the start.
+    clavoraTunnelPort = clavoraTunnelPortOf(clavoraTunnelBase, machineNumber());
     if (tunnel)
         tunnel->housekeepingRun();
 
@@ -735,11 +746,15 @@ void formGeneral::readSettings()
         if (auto* edit = tabProducounter->findChild<QLineEdit*>(QStringLiteral("ed_I_VNCsPort")))
             edit->setText(QString::number(vncTunnelPort));
     }
+    clavoraTunnelBase = clavoraBase;
     // The cloud machine number the tunnel port adds follows the controller's.
-    StoreWatch::follow(this, *dataStore, {"IDJsonApp"}, [this, clavoraBase] {
-        const int machine = dataStore->hasVariable("IDJsonApp") ? dataStore->getValueAsInt("IDJsonApp") : 0;
-        clavoraTunnelPort = clavoraBase + machine;
-    });
+    StoreWatch::follow(this, *dataStore, {"IDJsonApp"},
+                       [this] { clavoraTunnelPort = clavoraTunnelPortOf(clavoraTunnelBase, machineNumber()); });
+}
+
+int formGeneral::machineNumber() const
+{
+    return dataStore->hasVariable("IDJsonApp") ? dataStore->getValueAsInt("IDJsonApp") : 0;
 }
 
 void formGeneral::writeSettings()
@@ -768,7 +783,8 @@ void formGeneral::fileWriteFailed(const QString& path, const QString& reason)
     if (last != 0 && now - last < 60000)
         return;
     last = now;
-    lastWriteFailure = tr("File NOT saved: ") + QFileInfo(path).fileName() + QLatin1Char('\n') + reason;
+    lastWriteFailure = QFileInfo(path).fileName() + QCoreApplication::translate("PageCapture", " NOT saved!")
+        + QLatin1Char('\n') + reason;
     if (!toast)
         return;
     if (auto* label = toast->findChild<QLabel*>())

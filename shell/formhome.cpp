@@ -16,6 +16,9 @@ formHome::formHome(QWidget* parent)
         connect(button, &QPushButton::pressed, this, &formHome::comPageMenu);
     m_store = ui->mivoEdScrewDiam->dataStore();
     ui->mivoEdScrewDiam->hide();
+    // The clamp page no longer offers the multi-toggle tab (the function is not available):
+    // its key is not offered either.
+    ui->menuMold4->hide();
     // The browser key follows the controller's setting, also while the menu is shown.
     if (m_store)
         StoreWatch::follow(this, *m_store, {"RSFirefox"}, [this] {

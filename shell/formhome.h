@@ -1,7 +1,8 @@
 #pragma once
 // The home menu: one page that maps the whole panel. Each of its 63 buttons sends its object
 // name (the menu key) with chooseFromMenu() when pressed; the main window turns the key into
-// a page. The "  WEB Browser" entry is shown only while RSFirefox is true.
+// a page. The "  WEB Browser" entry is shown only while RSFirefox is true; "  Multi toggle"
+// is never shown (the clamp page has no multi-toggle tab).
 #include <QFrame>
 
 #include <memory>

@@ -1,5 +1,6 @@
-// presscon: the operator panel. Started in its installation folder, which is its working
-// folder; the only argument understood is "dump_req" (print the variable table and end).
+// presscon: the operator panel. Its installation folder is its working folder, wherever it
+// is started from; the only argument understood is "dump_req" (print the variable table and
+// end).
 #include "formgeneral.h"
 #include "programstart.h"
 
@@ -9,6 +10,7 @@ int main(int argc, char* argv[])
 {
     ProgramStart::prepareApplication();
     auto* app = new QApplication(argc, argv);
+    ProgramStart::enterInstallationFolder();
     ProgramStart::setupApplication();
     ProgramStart::readWorkingFolder(QCoreApplication::arguments());
 

@@ -22,9 +22,10 @@
 
 namespace {
 
+// The texts are marked in the class's own context.
 QString tr(const char* text)
 {
-    return QCoreApplication::translate("formGeneral", text);
+    return QCoreApplication::translate("PageCapture", text);
 }
 
 const char* const kCaptureFolder = "screen_capture";
@@ -279,7 +280,7 @@ void PageCapture::applyRow(const Row& row)
     if (row.tabPage)
         m_host->selectTab(QLatin1String(row.tabPage), row.tab);
     if (row.title)
-        m_host->setPageTitle(tr(row.title));
+        m_host->setPageTitle(QCoreApplication::translate("formGeneral", row.title));
     if (row.style != TitleStyle::Keep) {
         const auto sheets = styleSheets(row.style);
         m_host->setTitleStyleSheets(sheets.first, sheets.second);
@@ -295,7 +296,7 @@ void PageCapture::applyGroup(int group)
     const Group& g = kGroups[group - 1];
     const auto sheets = styleSheets(g.style);
     auto title = [&] {
-        m_host->setPageTitle(tr(g.title));
+        m_host->setPageTitle(QCoreApplication::translate("formGeneral", g.title));
         m_host->setTitleStyleSheets(sheets.first, sheets.second);
     };
     if (g.titleFirst)
@@ -448,7 +449,7 @@ PageCapture::Outcome PageCapture::write(const Job& job)
     switch (job.kind) {
     case Job::Sheet: {
         out.written = writePdf(local, job.image, false);
-        out.informative = QStringLiteral("Premere Ok per procedere.");
+        out.informative = tr("Premere Ok per procedere.");
         if (out.written.isEmpty())
             out.text = tr("Report NON salvato! ") + local;
         else if (!job.usbKnown)

@@ -14,12 +14,8 @@ namespace {
 
 const char* const kAreaName = "pageScrollArea";
 const char* const kContentName = "pageScrollContent";
+const char* const kWatcherName = "pageScrollWatcher";
 
-// The area and its content paint nothing: the page's own background shows through. The
-// rules go into the page's sheet (an id selector outranks the page's type rules there).
-const char* const kTransparentRules =
-    "\nQScrollArea#pageScrollArea, QScrollArea#pageScrollArea > QWidget#qt_scrollarea_viewport,"
-    " QWidget#pageScrollContent { border: none; background: transparent; }\n";
 
 // A horizontal or vertical separator line: it needs no scrolling to be seen.
 bool isSeparator(const QWidget* w)
@@ -31,7 +27,80 @@ bool isSeparator(const QWidget* w)
     return shape == QFrame::HLine || shape == QFrame::VLine;
 }
 
+// How far the page's shown widgets reach (separator lines aside), from the page's corner.
+// The size the widgets of `holder` reach; what the form of `page` parks beyond its designed
+// size (property "designedSize") is not part of the page.
+QSize reachOf(const QWidget* holder, const QWidget* page)
+{
+    QRect reach;
+    for (QObject* child : holder->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w || w->isWindow() || w->isHidden() || isSeparator(w))
+            continue;
+        reach = reach.united(w->geometry());
+    }
+    const QSize designed = page->property("designedSize").toSize();
+    if (designed.isValid())
+        reach &= QRect(QPoint(0, 0), designed);
+    return QSize(std::max(reach.right() + 1, 1), std::max(reach.bottom() + 1, 1));
+}
+
+// The part of the page that its holder shows (a page held larger than its holder is cut).
+QRect seenPart(const QWidget* page)
+{
+    QRect seen = page->rect();
+    if (const QWidget* holder = page->parentWidget(); holder && !page->isWindow())
+        seen &= QRect(page->mapFromParent(QPoint(0, 0)), holder->size());
+    return seen;
+}
+
 } // namespace
+
+// Installs the page's scroll area the first time the page is found larger than its area.
+class PageScroller::Watcher : public QObject {
+public:
+    explicit Watcher(QWidget* page)
+        : QObject(page)
+        , m_page(page)
+    {
+        setObjectName(QLatin1String(kWatcherName));
+        page->installEventFilter(this);
+        if (QWidget* holder = page->parentWidget())
+            holder->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type t = event->type();
+        const bool check = watched == m_page ? (t == QEvent::Show || t == QEvent::Resize)
+                                             : (t == QEvent::Resize && m_page->isVisible());
+        if (check && !m_queued && PageScroller::overflows(m_page)) {
+            // Not inside the show or resize under way: widgets move once it is over.
+            m_queued = true;
+            QMetaObject::invokeMethod(this, [this] { installWhenNeeded(); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    void installWhenNeeded()
+    {
+        m_queued = false;
+        if (!m_page->isVisible() || !PageScroller::overflows(m_page))
+            return;
+        // The area watches the page from now on.
+        m_page->removeEventFilter(this);
+        if (QWidget* holder = m_page->parentWidget())
+            holder->removeEventFilter(this);
+        deleteLater();
+        PageScroller::install(m_page);
+    }
+
+    bool m_queued = false;
+private:
+    QWidget* m_page;
+};
 
 PageScroller::PageScroller(QWidget* page, QScrollArea* area, QWidget* content)
     : QObject(area)
@@ -75,14 +144,25 @@ QScrollArea* PageScroller::install(QWidget* page)
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->viewport()->setAutoFillBackground(false);
     area->setFocusPolicy(Qt::NoFocus);
+    // Narrow bars: on a touch screen they only show where the page stands (a drag scrolls),
+    // and a wide one would cover the captions at the page's right edge.
+    area->verticalScrollBar()->setStyleSheet(QStringLiteral("QScrollBar:vertical { width: 8px; }"));
+    area->horizontalScrollBar()->setStyleSheet(QStringLiteral("QScrollBar:horizontal { height: 8px; }"));
     // Pointer movement over the page still reaches the main window's idle handling.
     area->setMouseTracking(page->hasMouseTracking());
     area->viewport()->setMouseTracking(page->hasMouseTracking());
 
     auto* content = new QWidget;
     content->setObjectName(QLatin1String(kContentName));
-    content->setAutoFillBackground(false);
     content->setMouseTracking(page->hasMouseTracking());
+    content->resize(reachOf(page, page));
+    // The content is attached before the children move: within one window a move is cheap
+    // (moved into a widget of no window, each child walks the whole window's focus chain).
+    area->setWidget(content);
+    // The area and its content fill no background of their own (setWidget turns it on): the
+    // page's background shows through, and the page's sheet stays as it is (a new sheet
+    // would restyle every widget of the page).
+    content->setAutoFillBackground(false);
     // The children move in their order, so their stacking stays as it was.
     for (QWidget* w : children) {
         const bool hidden = w->isHidden();
@@ -92,8 +172,6 @@ QScrollArea* PageScroller::install(QWidget* page)
         if (!hidden)
             w->show();
     }
-    area->setWidget(content);
-    page->setStyleSheet(page->styleSheet() + QLatin1String(kTransparentRules));
 
     QScroller::grabGesture(area->viewport(), QScroller::LeftMouseButtonGesture);
     QScroller* scroller = QScroller::scroller(area->viewport());
@@ -119,6 +197,38 @@ QScrollArea* PageScroller::install(QWidget* page)
     area->show();
     area->raise();
     return area;
+}
+
+void PageScroller::watch(QWidget* page)
+{
+    if (!page || page->layout() || of(page) || page->findChild<QObject*>(QLatin1String(kWatcherName), Qt::FindDirectChildrenOnly))
+        return;
+    if (page->isVisible() && overflows(page)) {
+        install(page);
+        return;
+    }
+    new Watcher(page);
+}
+
+bool PageScroller::overflows(const QWidget* page)
+{
+    if (!page || page->layout())
+        return false;
+    const QSize need = reachOf(page, page);
+    const QSize room = seenPart(page).size();
+    return need.width() > room.width() || need.height() > room.height();
+}
+
+QScrollArea* PageScroller::installIfLargerThanHolder(QWidget* page)
+{
+    const QWidget* holder = page ? page->parentWidget() : nullptr;
+    if (!holder || page->layout())
+        return nullptr;
+    const QSize need = reachOf(page, page);
+    const QSize room = holder->size();
+    if (need.width() <= room.width() && need.height() <= room.height())
+        return nullptr;
+    return install(page);
 }
 
 void PageScroller::reveal(QWidget* widget)
@@ -164,23 +274,14 @@ void PageScroller::fitArea()
 {
     // A page held larger than its holder (a minimum size) is cut by it: the area covers
     // only the part of the page that can be seen.
-    QRect seen = m_page->rect();
-    if (const QWidget* holder = m_page->parentWidget(); holder && !m_page->isWindow())
-        seen &= QRect(m_page->mapFromParent(QPoint(0, 0)), holder->size());
+    const QRect seen = seenPart(m_page);
     if (m_area->geometry() != seen)
         m_area->setGeometry(seen);
 }
 
 void PageScroller::fitContent()
 {
-    QRect reach;
-    for (QObject* child : m_content->children()) {
-        auto* w = qobject_cast<QWidget*>(child);
-        if (!w || w->isWindow() || w->isHidden() || isSeparator(w))
-            continue;
-        reach = reach.united(w->geometry());
-    }
-    const QSize size(std::max(reach.right() + 1, 1), std::max(reach.bottom() + 1, 1));
+    const QSize size = reachOf(m_content, m_page);
     if (m_content->size() != size)
         m_content->resize(size);
     fitBars();

@@ -6,7 +6,7 @@
 // the page shows or hides some; scroll bars appear only where the area is too small. A
 // press-and-drag scrolls it as on a touch screen; a tap still reaches the widget under it.
 // A page shown anew starts at its top left corner. Install it once the page has built its
-// widgets.
+// widgets, or let watch() install it when the page turns out larger than its area.
 #include <QObject>
 
 class QScrollArea;
@@ -19,6 +19,15 @@ public:
     // Makes `page` scroll; the same scroll area when it already does. Null for a page
     // with a layout manager (its layout keeps it within its area already).
     static QScrollArea* install(QWidget* page);
+    // Installs the scroll area when the page's widgets reach beyond the area showing it:
+    // checked each time the page is shown and when it or its holder changes size (the
+    // areas change with the main window's layout). A page that always fits never gets one.
+    static void watch(QWidget* page);
+    // Whether the page's shown widgets reach beyond the part of it that its holder shows.
+    static bool overflows(const QWidget* page);
+    // For a page its holder has not laid out yet (staged creation): installs the scroll area
+    // when the page's widgets reach beyond the holder's size now. Returns the area or null.
+    static QScrollArea* installIfLargerThanHolder(QWidget* page);
     // The page's scroll area, or null.
     static QScrollArea* of(const QWidget* page);
     // Scrolls every scroll area that holds `widget` so that it is seen, inner areas first.
@@ -29,6 +38,7 @@ protected:
 
 private:
     PageScroller(QWidget* page, QScrollArea* area, QWidget* content);
+    class Watcher;
     void watchChild(QWidget* child);
     void fitArea();
     void fitContent();

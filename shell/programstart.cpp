@@ -13,8 +13,11 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QTextStream>
+#include <QTranslator>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -56,6 +59,15 @@ QString readTextValue(const QString& path, const QString& whenEmpty, const QStri
     return line.isEmpty() ? whenEmpty : line;
 }
 
+// Without TZ the C library looks at /etc/localtime again at every local-time conversion (many
+// a second: clocks, history lines, logs). Naming the zone file once keeps the zone it read
+// first; a zone changed on the system is taken at the next start. Set before any thread.
+void keepTimeZone()
+{
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
+}
+
 } // namespace
 
 void ProgramStart::prepareApplication()
@@ -65,6 +77,7 @@ void ProgramStart::prepareApplication()
     // from staying resident in an arena of its own.
     mallopt(M_ARENA_MAX, 2);
 #endif
+    keepTimeZone();
     QApplication::setDesktopSettingsAware(false);
     PanelLook::substituteFonts();
     QApplication::setFont(PanelLook::applicationFont());
@@ -76,6 +89,17 @@ void ProgramStart::setupApplication()
     qDebug().nospace() << "style=" << QApplication::style() << " font=" << QApplication::font();
     // The font again, the style (Fusion: Qt 5 here has no "gtk+") and the style sheet.
     PanelLook::apply();
+}
+
+void ProgramStart::enterInstallationFolder()
+{
+    const QString folder = QCoreApplication::applicationDirPath();
+    if (QFileInfo(QDir::currentPath()) == QFileInfo(folder))
+        return;
+    if (QDir::setCurrent(folder))
+        qDebug().noquote() << "start: working folder" << folder;
+    else
+        qWarning().noquote() << "start: cannot enter the installation folder" << folder;
 }
 
 void ProgramStart::releaseFreeMemory()
@@ -94,6 +118,40 @@ QString ProgramStart::translationFile(int language)
     case 4: return QStringLiteral("./translations/ita.qm");
     default: return QStringLiteral("./translations/eng.qm");
     }
+}
+
+QString ProgramStart::qtTranslationName(int language)
+{
+    switch (language) {
+    case 1: return QStringLiteral("qtbase_ko");
+    case 2: return QStringLiteral("qtbase_zh_CN");
+    case 3: return QStringLiteral("qtbase_de");
+    case 4: return QStringLiteral("qtbase_it");
+    default: return QString();
+    }
+}
+
+namespace {
+QTranslator& qtTranslator()
+{
+    static QTranslator translator;
+    return translator;
+}
+} // namespace
+
+bool ProgramStart::installQtTranslation(int language)
+{
+    removeQtTranslation();
+    const QString name = qtTranslationName(language);
+    if (name.isEmpty() || !qtTranslator().load(name, QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+        return false;
+    QCoreApplication::installTranslator(&qtTranslator());
+    return true;
+}
+
+void ProgramStart::removeQtTranslation()
+{
+    QCoreApplication::removeTranslator(&qtTranslator());
 }
 
 QString ProgramStart::readFirstLine(const QString& path, bool* opened)
@@ -171,6 +229,9 @@ void ProgramStart::readWorkingFolder(const QStringList& arguments)
     // Translation: installed whether or not it loaded.
     const QString qm = translationFile(currentLanguage);
     const bool loaded = translator.load(qm);
+    // Qt's own texts first, so that the panel's file has the last word.
+    if (!installQtTranslation(currentLanguage) && currentLanguage != 0)
+        qDebug() << "no Qt translation for language" << currentLanguage;
     QCoreApplication::installTranslator(&translator);
     if (!loaded) {
         QMessageBox box;

@@ -8,12 +8,17 @@
 
 class ProgramStart {
 public:
-    // Before the application object exists: ignore the desktop's font and palette, map
-    // the forms' missing font families and set the application font "Ubuntu" 9 pt.
+    // Before the application object exists: keep the time zone read once (TZ), ignore the
+    // desktop's font and palette, map the forms' missing font families and set the
+    // application font "Ubuntu" 9 pt.
     static void prepareApplication();
     // After the application object exists: log style and font, then the panel's look
     // (PanelLook): the font again, the widget style Fusion and the style sheet.
     static void setupApplication();
+    // Makes the folder of the program file the working folder: db.cfg, the pictures, the
+    // translations and the data folders are all found there, however the program was
+    // started.
+    static void enterInstallationFolder();
     // Reads the working folder into the process-wide values (arguments as
     // QCoreApplication::arguments(), the program first). A missing translation shows
     // the box "No Translations founded!" and start-up goes on after it.
@@ -24,6 +29,12 @@ public:
 
     // "./translations/eng.qm" ... by language index; English for any other index.
     static QString translationFile(int language);
+    // Qt's own translation of the language ("qtbase_de" ...), empty for English.
+    static QString qtTranslationName(int language);
+    // Loads and installs Qt's own translation of the language from Qt's translations
+    // folder (Debian: qttranslations5-l10n) when it is there; false when it is not.
+    static bool installQtTranslation(int language);
+    static void removeQtTranslation();
     // The first line of a file without its line end; `opened` tells whether the file
     // could be read.
     static QString readFirstLine(const QString& path, bool* opened);

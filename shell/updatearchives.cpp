@@ -25,9 +25,10 @@
 
 namespace {
 
+// The texts are marked in the class's own context.
 QString tr(const char* text)
 {
-    return QCoreApplication::translate("formGeneral", text);
+    return QCoreApplication::translate("UpdateArchives", text);
 }
 
 const char* const kControllerArchive = "zephra.tar.gz";

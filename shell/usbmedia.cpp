@@ -16,9 +16,10 @@
 
 namespace {
 
+// The texts are marked in the class's own context.
 QString tr(const char* text)
 {
-    return QCoreApplication::translate("formGeneral", text);
+    return QCoreApplication::translate("UsbMedia", text);
 }
 
 const int kUnmountTimeoutMs = 30000;

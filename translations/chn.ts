@@ -446,6 +446,10 @@
         <source> saved on HMI</source>
         <translation> 已保存到HMI</translation>
     </message>
+    <message>
+        <source>Premere Ok per procedere.</source>
+        <translation>按 Ok 继续。</translation>
+    </message>
 </context>
 <context>
     <name>PageGraph</name>
@@ -566,6 +570,10 @@ Points</source>
     <message>
         <source>Datas Received! Plotting graph....</source>
         <translation>数据已接收！正在绘制图表....</translation>
+    </message>
+    <message>
+        <source>Points not written:</source>
+        <translation>未写入的点：</translation>
     </message>
 </context>
 <context>
@@ -103950,6 +103958,51 @@ Points</source>
         <comment>DbgAddReg16</comment>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Placeholder of a function not fitted</source>
+        <comment>TEMPVALUEBOOL</comment>
+        <translation>未安装功能的占位符</translation>
+    </message>
+    <message>
+        <source>Machine life time (min)</source>
+        <comment>RvMchLvT</comment>
+        <translation>机器累计运行时间 (分钟)</translation>
+    </message>
+    <message>
+        <source>Partial piece counter</source>
+        <comment>RvPrdPrzPcs</comment>
+        <translation>部分件数计数器</translation>
+    </message>
+    <message>
+        <source>Production value 29</source>
+        <comment>RvPrd29</comment>
+        <translation>生产值 29</translation>
+    </message>
+    <message>
+        <source>Temperature zone 6</source>
+        <comment>RvPrdTeZ6</comment>
+        <translation>温区6温度</translation>
+    </message>
+    <message>
+        <source>Temperature zone 7</source>
+        <comment>RvPrdTeZ7</comment>
+        <translation>温区7温度</translation>
+    </message>
+    <message>
+        <source>Temperature zone 8</source>
+        <comment>RvPrdTeZ8</comment>
+        <translation>温区8温度</translation>
+    </message>
+    <message>
+        <source>Temperature zone 9</source>
+        <comment>RvPrdTeZ9</comment>
+        <translation>温区9温度</translation>
+    </message>
+    <message>
+        <source>Pieces per lot</source>
+        <comment>SPcsLot</comment>
+        <translation>每批件数</translation>
+    </message>
 </context>
 <context>
     <name>Recipes</name>
@@ -104134,6 +104187,34 @@ File name : </source>
     <message>
         <source>Backup su USB completato!</source>
         <translation>备份到U盘完成！</translation>
+    </message>
+    <message>
+        <source>Recipe NOT loaded!
+ Name : </source>
+        <translation>配方未加载！
+ 名称：</translation>
+    </message>
+    <message>
+        <source>Recipe NOT saved!
+ File Name : </source>
+        <translation>配方未保存！
+ 文件名：</translation>
+    </message>
+    <message>
+        <source>
+The description was NOT saved!</source>
+        <translation>
+描述未保存！</translation>
+    </message>
+    <message>
+        <source>Recipe NOT copied!
+File Name : </source>
+        <translation>配方未复制！
+文件名：</translation>
+    </message>
+    <message>
+        <source>Immagine NON salvata!</source>
+        <translation>图片未保存！</translation>
     </message>
 </context>
 <context>
@@ -104534,6 +104615,10 @@ during pre-heat</source>
     <message>
         <source>MPa</source>
         <translation>MPa</translation>
+    </message>
+    <message>
+        <source>Kg/cm2</source>
+        <translation>Kg/cm2</translation>
     </message>
 </context>
 <context>
@@ -104964,6 +105049,10 @@ temperature</source>
 </source>
         <translation>从U盘复制失败：
 </translation>
+    </message>
+    <message>
+        <source>Sending the PLC update, please wait...</source>
+        <translation>正在发送 PLC 更新，请稍候...</translation>
     </message>
 </context>
 <context>
@@ -106555,6 +106644,74 @@ color: rgb(60, 60, 60);</translation>
         <source>Drive OK</source>
         <translation>驱动器正常</translation>
     </message>
+    <message>
+        <source>Drive alarm</source>
+        <translation>驱动器报警</translation>
+    </message>
+    <message>
+        <source>QTabWidget::pane {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabBar::tab {
+border: 0.5px solid rgba(0, 70, 117, 160);
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+background-color: rgba(0, 70, 117, 150);
+padding: 3px;
+margin-top: 4px;
+color: rgb(20, 20, 20);
+}
+QTabBar::tab:hover {
+background-color: rgba(0, 70, 117, 200);
+}
+QTabBar::tab:selected {
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
+border: 1px solid rgb(180, 180, 180);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+margin-top: 0px;
+color: rgb(60, 60, 60);
+}</source>
+        <translation>QTabWidget::pane {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabBar::tab {
+border: 0.5px solid rgba(0, 70, 117, 160);
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+background-color: rgba(0, 70, 117, 150);
+padding: 3px;
+margin-top: 4px;
+color: rgb(20, 20, 20);
+}
+QTabBar::tab:hover {
+background-color: rgba(0, 70, 117, 200);
+}
+QTabBar::tab:selected {
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
+border: 1px solid rgb(180, 180, 180);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+margin-top: 0px;
+color: rgb(60, 60, 60);
+}</translation>
+    </message>
+    <message>
+        <source>border-radius: 0px;
+border: 0px solid rgba(200, 200, 200, 255);
+color: rgb(60, 60, 60);</source>
+        <translation>border-radius: 0px;
+border: 0px solid rgba(200, 200, 200, 255);
+color: rgb(60, 60, 60);</translation>
+    </message>
+    <message>
+        <source>background-color: rgb(249, 251, 252, a);
+color: rgb(52, 127, 59);</source>
+        <translation>background-color: rgb(249, 251, 252, a);
+color: rgb(52, 127, 59);</translation>
+    </message>
 </context>
 <context>
     <name>engineerDosingSetup</name>
@@ -106801,6 +106958,66 @@ color: rgb(60, 60, 60);</translation>
     <message>
         <source>Drive OK</source>
         <translation>驱动器正常</translation>
+    </message>
+    <message>
+        <source>Drive alarm</source>
+        <translation>驱动器报警</translation>
+    </message>
+    <message>
+        <source>QTabWidget::pane {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabBar::tab {
+border: 0.5px solid rgba(0, 70, 117, 160);
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+background-color: rgba(0, 70, 117, 150);
+padding: 3px;
+margin-top: 4px;
+color: rgb(20, 20, 20);
+}
+QTabBar::tab:hover {
+background-color: rgba(0, 70, 117, 200);
+}
+QTabBar::tab:selected {
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
+border: 1px solid rgb(180, 180, 180);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+margin-top: 0px;
+color: rgb(60, 60, 60);
+}</source>
+        <translation>QTabWidget::pane {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabBar::tab {
+border: 0.5px solid rgba(0, 70, 117, 160);
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+background-color: rgba(0, 70, 117, 150);
+padding: 3px;
+margin-top: 4px;
+color: rgb(20, 20, 20);
+}
+QTabBar::tab:hover {
+background-color: rgba(0, 70, 117, 200);
+}
+QTabBar::tab:selected {
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
+border: 1px solid rgb(180, 180, 180);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+margin-top: 0px;
+color: rgb(60, 60, 60);
+}</translation>
+    </message>
+    <message>
+        <source>background-color: rgb(249, 251, 252);
+color: rgb(53, 129, 60);</source>
+        <translation>background-color: rgb(249, 251, 252);
+color: rgb(53, 129, 60);</translation>
     </message>
 </context>
 <context>
@@ -107092,6 +107309,66 @@ color: rgb(60, 60, 60);</translation>
     <message>
         <source>Drive OK</source>
         <translation>驱动器正常</translation>
+    </message>
+    <message>
+        <source>Drive alarm</source>
+        <translation>驱动器报警</translation>
+    </message>
+    <message>
+        <source>QTabWidget::pane {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabBar::tab {
+border: 0.5px solid rgba(0, 70, 117, 160);
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+background-color: rgba(0, 70, 117, 150);
+padding: 3px;
+margin-top: 4px;
+color: rgb(20, 20, 20);
+}
+QTabBar::tab:hover {
+background-color: rgba(0, 70, 117, 200);
+}
+QTabBar::tab:selected {
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
+border: 1px solid rgb(180, 180, 180);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+margin-top: 0px;
+color: rgb(60, 60, 60);
+}</source>
+        <translation>QTabWidget::pane {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabBar::tab {
+border: 0.5px solid rgba(0, 70, 117, 160);
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+background-color: rgba(0, 70, 117, 150);
+padding: 3px;
+margin-top: 4px;
+color: rgb(20, 20, 20);
+}
+QTabBar::tab:hover {
+background-color: rgba(0, 70, 117, 200);
+}
+QTabBar::tab:selected {
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
+border: 1px solid rgb(180, 180, 180);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+margin-top: 0px;
+color: rgb(60, 60, 60);
+}</translation>
+    </message>
+    <message>
+        <source>background-color: rgb(249, 251, 252, a);
+color: rgb(52, 127, 59);</source>
+        <translation>background-color: rgb(249, 251, 252, a);
+color: rgb(52, 127, 59);</translation>
     </message>
 </context>
 <context>
@@ -107413,6 +107690,94 @@ color: rgba(0, 160, 232, 255);</translation>
     <message>
         <source>Drive OK</source>
         <translation>驱动器正常</translation>
+    </message>
+    <message>
+        <source>Drive alarm</source>
+        <translation>驱动器报警</translation>
+    </message>
+    <message>
+        <source>* {
+background-color: rgba(242, 243, 243, 255);
+}
+QTabWidget * {
+border-top-left-radius: 0px;
+}
+QTabWidget * {
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+}
+QTabBar * {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabWidget::pane {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabBar::tab {
+border: 0.5px solid rgba(116, 135, 132, 120);
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+background-color: rgba(116, 135, 132, 100);
+padding: 3px;
+margin-top: 4px;
+color: rgb(81, 81, 81);
+}
+QTabBar::tab:hover {
+background-color: rgba(116, 135, 132, 200);
+}
+QTabBar::tab:selected {
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
+border: 1px solid rgb(180, 180, 180);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+margin-top: 0px;
+color: rgb(60, 60, 60);
+}</source>
+        <translation>* {
+background-color: rgba(242, 243, 243, 255);
+}
+QTabWidget * {
+border-top-left-radius: 0px;
+}
+QTabWidget * {
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+}
+QTabBar * {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabWidget::pane {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabBar::tab {
+border: 0.5px solid rgba(116, 135, 132, 120);
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+background-color: rgba(116, 135, 132, 100);
+padding: 3px;
+margin-top: 4px;
+color: rgb(81, 81, 81);
+}
+QTabBar::tab:hover {
+background-color: rgba(116, 135, 132, 200);
+}
+QTabBar::tab:selected {
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
+border: 1px solid rgb(180, 180, 180);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+margin-top: 0px;
+color: rgb(60, 60, 60);
+}</translation>
+    </message>
+    <message>
+        <source>background-color: rgb(249, 251, 252, a);
+color: rgb(52, 127, 59);</source>
+        <translation>background-color: rgb(249, 251, 252, a);
+color: rgb(52, 127, 59);</translation>
     </message>
 </context>
 <context>
@@ -107773,6 +108138,76 @@ background-color: rgb(248, 248, 249);
         <source>Drive OK</source>
         <translation>驱动器正常</translation>
     </message>
+    <message>
+        <source>Drive alarm</source>
+        <translation>驱动器报警</translation>
+    </message>
+    <message>
+        <source> con rendimento 0,9</source>
+        <translation> （效率 0.9）</translation>
+    </message>
+    <message>
+        <source>* {
+background-color: rgb(242, 243, 243);
+}
+QTabWidget::pane {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabBar::tab {
+border: 0.5px solid rgba(116, 135, 132, 120);
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+background-color: rgba(116, 135, 132, 100);
+padding: 3px;
+margin-top: 4px;
+color: rgb(81, 81, 81);
+}
+QTabBar::tab:hover {
+background-color: rgba(116, 135, 132, 200);
+}
+QTabBar::tab:selected {
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
+border: 1px solid rgb(180, 180, 180);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+margin-top: 0px;
+color: rgb(60, 60, 60);
+}</source>
+        <translation>* {
+background-color: rgb(242, 243, 243);
+}
+QTabWidget::pane {
+border-radius: 0px;
+background-color: rgba(242, 243, 243, 255);
+}
+QTabBar::tab {
+border: 0.5px solid rgba(116, 135, 132, 120);
+border-top-left-radius: 4px;
+border-top-right-radius: 4px;
+background-color: rgba(116, 135, 132, 100);
+padding: 3px;
+margin-top: 4px;
+color: rgb(81, 81, 81);
+}
+QTabBar::tab:hover {
+background-color: rgba(116, 135, 132, 200);
+}
+QTabBar::tab:selected {
+background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
+border: 1px solid rgb(180, 180, 180);
+border-top-left-radius: 5px;
+border-top-right-radius: 5px;
+margin-top: 0px;
+color: rgb(60, 60, 60);
+}</translation>
+    </message>
+    <message>
+        <source>background-color: rgb(249, 251, 252, a);
+color: rgb(52, 127, 59);</source>
+        <translation>background-color: rgb(249, 251, 252, a);
+color: rgb(52, 127, 59);</translation>
+    </message>
 </context>
 <context>
     <name>engineerMachineInfo</name>
@@ -107915,6 +108350,22 @@ color: rgb(255, 255, 255);</translation>
     <message>
         <source>Remote Assistence</source>
         <translation>远程协助</translation>
+    </message>
+    <message>
+        <source>background-color: rgba(255, 255, 255, 0);
+color: rgb(63, 63, 63);</source>
+        <translation>background-color: rgba(255, 255, 255, 0);
+color: rgb(63, 63, 63);</translation>
+    </message>
+    <message>
+        <source>background-color: rgb(165, 174, 173);
+border: 1px solid rgb(158, 159, 159);
+border-radius: 5px;
+color: rgb(63, 63, 63);</source>
+        <translation>background-color: rgb(165, 174, 173);
+border: 1px solid rgb(158, 159, 159);
+border-radius: 5px;
+color: rgb(63, 63, 63);</translation>
     </message>
 </context>
 <context>
@@ -108064,6 +108515,12 @@ color: rgb(60, 60, 60);</translation>
     <message>
         <source>Dosing Max BackPressure Set</source>
         <translation>储料最大背压设定</translation>
+    </message>
+    <message>
+        <source>background-color: rgba(255, 255, 255, 0);
+color: rgb(63, 63, 63);</source>
+        <translation>background-color: rgba(255, 255, 255, 0);
+color: rgb(63, 63, 63);</translation>
     </message>
 </context>
 <context>
@@ -110271,6 +110728,12 @@ border-bottom-left-radius: 10px;</translation>
         <source>Asso Mold Heater</source>
         <translation>ASSO 模温加热</translation>
     </message>
+    <message>
+        <source>background-color: rgba(255, 255, 255, 0);
+color: rgb(63, 63, 63);</source>
+        <translation>background-color: rgba(255, 255, 255, 0);
+color: rgb(63, 63, 63);</translation>
+    </message>
 </context>
 <context>
     <name>formCheckCR</name>
@@ -110661,6 +111124,10 @@ border-bottom-left-radius: 10px;</translation>
     <message>
         <source>KAVIM-HMI USER MANAGER</source>
         <translation>KAVIM-HMI 用户管理</translation>
+    </message>
+    <message>
+        <source>Sorry! This is a built-in service account: its password is set by the installation and cannot be changed here! Type OK to proceed.</source>
+        <translation>抱歉！这是内置服务账户：其密码由安装设定，无法在此更改！按 OK 继续。</translation>
     </message>
 </context>
 <context>
@@ -119830,6 +120297,14 @@ The panel stays on.</source>
         <source>Sum Good + Waste pieces</source>
         <translation>良品 + 不良品合计</translation>
     </message>
+    <message>
+        <source>sec.</source>
+        <translation>秒</translation>
+    </message>
+    <message>
+        <source>mm</source>
+        <translation>mm</translation>
+    </message>
 </context>
 <context>
     <name>formProdCounter</name>
@@ -122420,6 +122895,10 @@ back</source>
         <source>Drive OK</source>
         <translation>驱动器正常</translation>
     </message>
+    <message>
+        <source>Drive alarm</source>
+        <translation>驱动器报警</translation>
+    </message>
 </context>
 <context>
     <name>formTabMaintenance</name>
@@ -123108,6 +123587,30 @@ Contattare Pellora!</source>
         <source>La funzione di tunnel tra Clavora e Server Pellora verra attivata alla prossima accensione!</source>
         <translation>Clavora 与 Pellora 服务器之间的隧道功能将在下次开机时启用！</translation>
     </message>
+    <message>
+        <source>Job file not readable</source>
+        <translation>工单文件无法读取</translation>
+    </message>
+    <message>
+        <source>Job file empty</source>
+        <translation>工单文件为空</translation>
+    </message>
+    <message>
+        <source>Clavora Recipe NOT loaded!</source>
+        <translation>Clavora 配方未加载！</translation>
+    </message>
+    <message>
+        <source>Recipe not loaded: </source>
+        <translation>配方未加载：</translation>
+    </message>
+    <message>
+        <source>Extra data not written completely: </source>
+        <translation>附加数据未完全写入：</translation>
+    </message>
+    <message>
+        <source>Err.Val.</source>
+        <translation>数值错误</translation>
+    </message>
 </context>
 <context>
     <name>formTabRamps</name>
@@ -123473,6 +123976,10 @@ Contattare Pellora!</source>
     <message>
         <source>OFF</source>
         <translation>OFF</translation>
+    </message>
+    <message>
+        <source>ON</source>
+        <translation>ON</translation>
     </message>
 </context>
 <context>
@@ -123867,6 +124374,14 @@ Value</source>
         <source>turn</source>
         <translation>圈</translation>
     </message>
+    <message>
+        <source>Kg/cm2</source>
+        <translation>Kg/cm2</translation>
+    </message>
+    <message>
+        <source>MPa</source>
+        <translation>MPa</translation>
+    </message>
 </context>
 <context>
     <name>formUserLogin</name>
@@ -124173,6 +124688,21 @@ Value</source>
     <message>
         <source>TextLabel</source>
         <translation>TextLabel</translation>
+    </message>
+</context>
+<context>
+    <name>PageWrite</name>
+    <message>
+        <source>No variable to write!</source>
+        <translation>没有可写入的变量！</translation>
+    </message>
+    <message>
+        <source>%1: access level %2 needed!</source>
+        <translation>%1：需要访问级别 %2！</translation>
+    </message>
+    <message>
+        <source>%1: %2 is out of range (%3 ... %4)!</source>
+        <translation>%1：%2 超出范围（%3 ... %4）！</translation>
     </message>
 </context>
 </TS>

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QFileInfo>
 #include <QSettings>
+#include <QSslConfiguration>
 #include <QUrl>
 
 AlarmChatNotifier::AlarmChatNotifier(QObject* parent)
@@ -26,6 +27,15 @@ QString AlarmChatNotifier::apiBase()
     QString base = settings.value(QStringLiteral("alarms/chatApiBase"), defaultApiBase()).toString();
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
+    return base;
+}
+
+QString AlarmChatNotifier::secureApiBase()
+{
+    const QString base = apiBase();
+    const QUrl url(base, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
+        return QString();
     return base;
 }
 
@@ -47,7 +57,18 @@ bool AlarmChatNotifier::send(const QString& token, const QString& chatId, const 
         qDebug() << "Alarm chat message not sent: the bot token is not usable";
         return false;
     }
-    QNetworkRequest request(QUrl(apiBase() + QStringLiteral("/bot") + token + QStringLiteral("/sendMessage")));
+    const QString base = secureApiBase();
+    if (base.isEmpty()) {
+        // The bot token would cross the network in clear.
+        qWarning() << "Alarm chat message not sent: alarms/chatApiBase must be an https:// address";
+        return false;
+    }
+    QNetworkRequest request(QUrl(base + QStringLiteral("/bot") + token + QStringLiteral("/sendMessage")));
+    if (!m_extraCa.isEmpty()) {
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.addCaCertificates(m_extraCa);
+        request.setSslConfiguration(ssl);
+    }
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(30000);
@@ -55,6 +76,11 @@ bool AlarmChatNotifier::send(const QString& token, const QString& chatId, const 
     ++m_pending;
     qDebug() << "Alarm chat message request started";
     return true;
+}
+
+void AlarmChatNotifier::addCaCertificates(const QList<QSslCertificate>& certificates)
+{
+    m_extraCa += certificates;
 }
 
 void AlarmChatNotifier::replyFinished(QNetworkReply* reply)

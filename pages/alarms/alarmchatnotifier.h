@@ -2,8 +2,11 @@
 // Sends one alarm as a chat message through the Telegram Bot API ("sendMessage" of the
 // configured bot) in the background and appends each reply body to the Telegram log file.
 // The API's base address is the setting alarms/chatApiBase of the settings store (default
-// the public Bot API); the bot token is never logged.
+// the public Bot API). The token is part of the address, so only an https:// base is used:
+// with any other nothing is sent and the log says why. The bot token is never logged.
+#include <QList>
 #include <QObject>
+#include <QSslCertificate>
 #include <QString>
 
 class QNetworkAccessManager;
@@ -16,13 +19,18 @@ public:
 
     static QString defaultApiBase() { return QStringLiteral("https://api.telegram.org"); }
     static QString apiBase();
+    // The base address when it is an https:// address with a host, else empty.
+    static QString secureApiBase();
     // A token that can only name the bot: letters, digits, ':', '_' and '-'.
     static bool isUsableToken(const QString& token);
     // The form body: chat_id and text, each percent-encoded UTF-8.
     static QByteArray formBody(const QString& chatId, const QString& text);
 
-    // Starts the request; false (nothing sent) when the token is not usable.
+    // Starts the request; false (nothing sent) when the token is not usable or the base
+    // address is not an https:// one.
     bool send(const QString& token, const QString& chatId, const QString& text);
+    // Certificate authorities trusted besides the system's (a local chat service).
+    void addCaCertificates(const QList<QSslCertificate>& certificates);
     int pendingRequests() const { return m_pending; }
 
 signals:
@@ -33,5 +41,6 @@ private:
     void replyFinished(QNetworkReply* reply);
 
     QNetworkAccessManager* m_network = nullptr;
+    QList<QSslCertificate> m_extraCa;
     int m_pending = 0;
 };

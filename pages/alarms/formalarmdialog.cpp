@@ -22,7 +22,7 @@ FormAlarmDialog::FormAlarmDialog(QWidget* parent)
     label_9 = label(this, "label_9", tr("Alarm list"), 50, 34, 101, 23);
     label_9->setMinimumHeight(20);
     label_9->setFont(pageFont(koreanFamily(), 14, true));
-    label_9->setStyleSheet(QStringLiteral("color: white; border: none; background: transparent;"));
+    label_9->setStyleSheet(QStringLiteral("color: black; border: none; background: transparent;")); // on the light title
     label_9->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     listViewAlarms = place<QListView>(this, "listViewAlarms", 34, 79, 591, 270);

@@ -62,12 +62,13 @@ inline QFrame* titleBar(QWidget* parent, const char* name, int x, int y, int w, 
     return bar;
 }
 
+// Dark on the blue bar: white would read at 3:1 there.
 inline QLabel* titleText(QWidget* bar, const char* name, const QString& text, int x, int y, int w, int h,
                          const QString& family = latinFamily())
 {
     auto* l = label(bar, name, text, x, y, w, h);
     l->setFont(pageFont(family, 12, true));
-    l->setStyleSheet(QStringLiteral("color: white; background: transparent; border: none;"));
+    l->setStyleSheet(QStringLiteral("color: rgb(40, 40, 40); background: transparent; border: none;"));
     l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return l;
 }

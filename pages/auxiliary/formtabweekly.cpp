@@ -106,8 +106,7 @@ void formTabWeekly::timer1min()
     currentHour = now.time().hour();
     currentMinute = now.time().minute();
 
-    ui->mivoPushButton->setText(dataStore->getValueAsBool(std::string("HMI_StsAux")) ? QStringLiteral("ON")
-                                                                                     : QStringLiteral("OFF"));
+    ui->mivoPushButton->setText(dataStore->getValueAsBool(std::string("HMI_StsAux")) ? tr("ON") : tr("OFF"));
 
     if (currentMinute == lastMinute)
         return;

@@ -9,6 +9,8 @@
 
 #include "datastore.h"
 
+#include <mivo/widgets/valuefit.h>
+
 #include <QDebug>
 #include <QTimer>
 
@@ -113,7 +115,15 @@ void formToggleSetting::showEvent(QShowEvent* event)
 {
     if (!formulaReady)
         updateFormula(0);
+    // The conversions of the stored test positions, before anyone types one.
+    showConversions();
     QFrame::showEvent(event);
+}
+
+void formToggleSetting::showConversions()
+{
+    m2chFormula(0);
+    ch2mFormula(0);
 }
 
 void formToggleSetting::updateFormula(int)
@@ -130,6 +140,8 @@ void formToggleSetting::updateFormula(int)
     if (!geometry.sameLinkage(toggleGeometry()))
         setToggleGeometry(geometry);
     formulaReady = true;
+    if (isVisible())
+        showConversions();
 }
 
 void formToggleSetting::updateLabels(int)
@@ -142,6 +154,8 @@ void formToggleSetting::m2chFormula(int)
         return;
     const double mould = dataStore->getValueAsFloat(ui->D10_to_D20->variableIndex()) * 0.01;
     ui->lbConvM2CH1->setText(QString::number(toggleGeometry().mouldToCrossHead(mould), 'g', 6));
+    // A result wider than its field: a smaller font, never a cut number.
+    Mivo::Widgets::ValueFit::of(ui->lbConvM2CH1)->fit(true);
 }
 
 void formToggleSetting::ch2mFormula(int)
@@ -151,6 +165,7 @@ void formToggleSetting::ch2mFormula(int)
     // The stored value, not the shown text: the text is in the display unit.
     const double crossHead = dataStore->getValueAsFloat(ui->D20_to_D10->variableIndex()) * 0.01;
     ui->lbConvM2CH2->setText(QString::number(toggleGeometry().crossHeadToMould(crossHead), 'g', 6));
+    Mivo::Widgets::ValueFit::of(ui->lbConvM2CH2)->fit(true);
 }
 
 void formToggleSetting::machineModelChosen(int comboIndex)

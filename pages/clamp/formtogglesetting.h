@@ -49,6 +49,8 @@ private slots:
 
 private:
     void reloadClampSequences();
+    // Both conversions from the stored test positions and the present geometry.
+    void showConversions();
 
     std::shared_ptr<Mivo::DataStore> dataStore;
     toastwidget* toast = nullptr;

@@ -155,7 +155,12 @@ QString formKevraExp::registerText(uint16_t v, bool haveAttributes, uint16_t for
     if (!haveAttributes)
         return QString::number(int16_t(v));
     const int decimals = format & 0x3;
-    switch ((format >> 8) & 0x3) {
+    const int kind = (format >> 8) & 0x3;
+    // A divisor of 0 gives no number: the marker the pages show for a value that cannot be
+    // computed.
+    if ((kind == 1 || kind == 2) && divisor == 0)
+        return QStringLiteral("??????");
+    switch (kind) {
     case 1:
         return QString::number(float(double(v) * 100.0 / double(divisor)), 'f', decimals);
     case 2:

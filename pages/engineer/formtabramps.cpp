@@ -22,7 +22,7 @@ void formTabRamps::showEvent(QShowEvent* event)
     // and let "Iniziale" head the first column still in use.
     switch (ui->SpdClPNum->currentIndex()) {
     case 0:
-        ui->labelMoldClose2->setText(QStringLiteral("Iniziale"));
+        ui->labelMoldClose2->setText(tr("Iniziale"));
         ui->labelMoldClose3->setText(QStringLiteral("1"));
         ui->labelMoldClose0->setVisible(false);
         ui->labelMoldClose1->setVisible(false);
@@ -33,7 +33,7 @@ void formTabRamps::showEvent(QShowEvent* event)
         ui->Ramp2->setVisible(true);
         break;
     case 1:
-        ui->labelMoldClose1->setText(QStringLiteral("Iniziale"));
+        ui->labelMoldClose1->setText(tr("Iniziale"));
         ui->labelMoldClose2->setText(QStringLiteral("1"));
         ui->labelMoldClose3->setText(QStringLiteral("2"));
         ui->labelMoldClose0->setVisible(false);
@@ -45,7 +45,7 @@ void formTabRamps::showEvent(QShowEvent* event)
         ui->Ramp2->setVisible(true);
         break;
     default:
-        ui->labelMoldClose0->setText(QStringLiteral("Iniziale"));
+        ui->labelMoldClose0->setText(tr("Iniziale"));
         ui->labelMoldClose1->setText(QStringLiteral("1"));
         ui->labelMoldClose2->setText(QStringLiteral("2"));
         ui->labelMoldClose3->setText(QStringLiteral("3"));

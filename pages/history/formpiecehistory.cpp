@@ -457,7 +457,7 @@ void formPieceHistory::export2CSV()
         msgBox->setInformativeText(QStringLiteral("SPCData File Saved : ") + path);
         msgBox->setIcon(QMessageBox::Information);
     } else {
-        msgBox->setInformativeText(tr("SPCData File NOT saved : ") + path + QLatin1Char('\n') + file.failure());
+        msgBox->setInformativeText(QStringLiteral("SPCData File NOT saved : ") + path + QLatin1Char('\n') + file.failure());
         msgBox->setIcon(QMessageBox::Warning);
     }
     msgBox->setStandardButtons(QMessageBox::Ok);

@@ -49,8 +49,11 @@ QByteArray formPieceHistory::buildXmlProdData(const Clock& clock) const
     const QString time = clock.startTime.toString(QStringLiteral("yyyy-MM-ddThh:mm:ss"));
 
     const auto has = [&s](const char* name) { return s.hasVariable(name); };
+    // The server reads the tags: the descriptions as the database writes them, never
+    // the operator's language.
     const auto description = [&s, &has](const char* name) {
-        return has(name) ? s.getDescription(std::string(name)).trDescription() : QString::fromLatin1(name);
+        return has(name) ? QString::fromStdString(s.getDescription(std::string(name)).description)
+                         : QString::fromLatin1(name);
     };
     const auto text = [&s](const char* name) {
         QString t = QString::fromUtf8(QByteArray::fromStdString(s.getCString(name)));
@@ -104,10 +107,10 @@ QByteArray formPieceHistory::buildXmlProdData(const Clock& clock) const
         qDebug() << "production event: efficiency without good pieces written as 0";
         efficiency = 0.0f;
     }
-    add(QString::number(double(efficiency), 'f', 2), tr("Efficiency: Efficienza reale di produzione"));
+    add(QString::number(double(efficiency), 'f', 2), QStringLiteral("Efficiency: Efficienza reale di produzione"));
     described("RvPrdNcRsEndP", scaled("RvPrdNcRsEndP", 0.001, 2));
     const int endTime = s.getValueAsInt("RvPrdNcTEndP");
-    add(QString::number(endTime / 60), tr(" Necessary Time at the end of Production [hours]"));
+    add(QString::number(endTime / 60), QStringLiteral(" Necessary Time at the end of Production [hours]"));
     described("RvPrdNcTEndP", QString::number(endTime % 60));
     described("WhareName", text("WhareName"));
     described("WhareIDCode", text("WhareIDCode"));
@@ -124,15 +127,15 @@ QByteArray formPieceHistory::buildXmlProdData(const Clock& clock) const
     described("SPcsLot", engineText("SPcsLot", false));
     described("SCntGodPrd", engineText("SCntGodPrd", false));
     described("SMaxCnsWst", engineText("SMaxCnsWst", false));
-    add(scaled("RvPrdTWghOrd", 0.001, 2), tr("Total weight for production Order [Kg.xx]"));
-    add(PanelState::currentMould, tr("Current mold name used"));
+    add(scaled("RvPrdTWghOrd", 0.001, 2), QStringLiteral("Total weight for production Order [Kg.xx]"));
+    add(PanelState::currentMould, QStringLiteral("Current mold name used"));
     described("RSMlTck", engineText("RSMlTck", false));
     add(text("MoldIDCode"), QStringLiteral("MoldCode: Codice dello stampo"));
     described("RSMldCav", engineText("RSMldCav", false));
     described("RvPrd29", engineText("RvPrd29", false));
     described("RvPrd29", engineText("RvPrd29", false));
     described("MSAlrPrdRch", engineText("MSAlrPrdRch", false));
-    add(QString::number(double(energy.avg5Cycles) * 0.001, 'f', 3), tr("KWatt consumption in the last 5 cycles"));
+    add(QString::number(double(energy.avg5Cycles) * 0.001, 'f', 3), QStringLiteral("KWatt consumption in the last 5 cycles"));
 
     QByteArray out;
     QXmlStreamWriter xml(&out);

@@ -104,7 +104,7 @@ void formMonitoring::buildForm()
     QFont titleFont(QStringLiteral("나눔고딕"), 12);
     titleFont.setBold(true);
     label_9->setFont(titleFont);
-    label_9->setStyleSheet(QStringLiteral("color: white;"));
+    label_9->setStyleSheet(QStringLiteral("color: rgb(40, 40, 40);")); // dark on the blue bar
     label_9->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label_9->setText(tr("Monitoring"));
 

@@ -230,7 +230,8 @@ formTabProducounter::formTabProducounter(QWidget* parent)
 
     const qint64 lastPress = (sharedStore && stopTimerBase >= 0)
         ? static_cast<qint64>(sharedStore->getValueAsUInt(stopTimerBase + 11)) : 0;
-    formUi->labelDateStart->setText(dateText(QDateTime::fromSecsSinceEpoch(lastPress)));
+    // No stop recorded yet (0): no date, rather than the first day of 1970.
+    formUi->labelDateStart->setText(lastPress > 0 ? dateText(QDateTime::fromSecsSinceEpoch(lastPress)) : QString());
     formUi->labelDateStop->setText(formUi->labelDateStart->text());
 
     operatingTimer = new QTimer(this);
@@ -327,7 +328,8 @@ formTabProducounter::formTabProducounter(QWidget* parent)
             if (stopRunning() || formUi->labelDateStart->text() != shownAtStart)
                 return;
             const qint64 lastPress = static_cast<qint64>(sharedStore->getValueAsUInt(stopTimerBase + 11));
-            formUi->labelDateStart->setText(dateText(QDateTime::fromSecsSinceEpoch(lastPress)));
+            formUi->labelDateStart->setText(lastPress > 0 ? dateText(QDateTime::fromSecsSinceEpoch(lastPress))
+                                                          : QString());
             formUi->labelDateStop->setText(formUi->labelDateStart->text());
         });
         // The machine state buttons follow the controller's state while the page is shown.
@@ -1226,20 +1228,26 @@ void formTabProducounter::on_pbVinoPref_released()
 void formTabProducounter::hideEvent(QHideEvent* event)
 {
     pageTimer->stop();
-    int c = intOfText(formUi->ed_I_TUNNPORT->text());
+    // The ports the operator set, against those in force; the Clavora port follows from
+    // the set one by the one rule (clavoraTunnelPortOf).
+    const int base = intOfText(formUi->ed_I_TUNNPORT->text());
     const int v = intOfText(formUi->ed_I_VNCsPort->text());
-    if (c > 0 && sharedStore)
-        c += sharedStore->getValueAsInt("IDJsonApp");
-    if (c != clavoraTunnelPort || v != vncTunnelPort) {
+    if (base != clavoraTunnelBase || v != vncTunnelPort) {
         messageBox.setWindowFlags(Qt::WindowStaysOnTopHint | Qt::BypassWindowManagerHint);
         messageBox.setIcon(QMessageBox::Information);
         messageBox.setStandardButtons(QMessageBox::Ok);
         messageBox.setInformativeText(tr("Type Ok to Proceed."));
         if (!QFileInfo::exists(SystemPaths::get(SystemPaths::TunnelKeyFile))) {
-            messageBox.setText(tr("La funzione di tunnel tra Clavora e Server Pellora non e' attivabile per "
-                                  "mancanza credenziali!\nContattare Pellora!"));
-            ModalBox::exec(messageBox);
+            // Said once for each setting the operator makes, not at every exit.
+            if (keyMissingToldFor != qMakePair(base, v)) {
+                keyMissingToldFor = qMakePair(base, v);
+                messageBox.setText(tr("La funzione di tunnel tra Clavora e Server Pellora non e' attivabile per "
+                                      "mancanza credenziali!\nContattare Pellora!"));
+                ModalBox::exec(messageBox);
+            }
         } else {
+            const int c = clavoraTunnelPortOf(base, sharedStore ? sharedStore->getValueAsInt("IDJsonApp") : 0);
+            clavoraTunnelBase = base;
             clavoraTunnelPort = c;
             vncTunnelPort = v;
             if (c != 0 || v != 0) {

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QModelIndex>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QTabWidget>
@@ -181,6 +182,8 @@ private:
     Ui::formTabProducounter* formUi = nullptr;
     std::shared_ptr<Mivo::DataStore> sharedStore;
     QMessageBox messageBox;
+    // The tunnel ports (set Clavora port, VNC port) for which the missing key file was told.
+    QPair<int, int> keyMissingToldFor {-1, -1};
     QPropertyAnimation* panelAnimation = nullptr;
     // The state asked for by enterMachineState while its button's handler runs (0: a press).
     int requestedState = 0;

@@ -137,6 +137,10 @@ Recipes::Recipes(QWidget* parent)
         media += QLatin1Char('/');
     usbRecipesPath = media + QStringLiteral("ZP4000/recipes");
     localRecipesPath = appDir + QStringLiteral("/recipes");
+    // A missing local folder is made here. One that cannot be made is named in the log, its
+    // list stays empty and a save names it in its message.
+    if (!QFileInfo(localRecipesPath).isDir() && !QDir().mkpath(localRecipesPath))
+        qWarning().noquote() << "recipes: the recipe folder" << localRecipesPath << "is missing and cannot be made";
 
     usbPresent = usbFolderPresent();
     if (!usbPresent)
@@ -150,7 +154,7 @@ Recipes::Recipes(QWidget* parent)
     usbModel->setRootPath(usbRecipesPath);
     usbModel->setNameFilterDisables(false);
     usbModel->setNameFilters(nameFilters);
-    noUsbModel = new QStandardItemModel(this);
+    emptyListModel = new QStandardItemModel(this);
     setupList(ui->treeViewCF, localModel, localRecipesPath);
     showUsbList(usbPresent);
 
@@ -239,6 +243,11 @@ int Recipes::ask(const QString& text, const QString& informative, bool question)
 
 void Recipes::setupList(QTreeView* view, QFileSystemModel* model, const QString& root)
 {
+    // A model rooted at a missing folder would show the whole file system.
+    if (!QFileInfo(root).isDir()) {
+        view->setModel(emptyListModel);
+        return;
+    }
     view->setModel(model);
     view->setAnimated(true);
     view->setIndentation(20);
@@ -265,7 +274,7 @@ void Recipes::showUsbList(bool present)
     } else {
         // Without a stick the list is empty: a model rooted at a missing folder would show
         // the whole file system.
-        view->setModel(noUsbModel);
+        view->setModel(emptyListModel);
     }
     if (old && old != view->selectionModel())
         old->deleteLater();
@@ -415,7 +424,7 @@ void Recipes::recipeLoading()
     if (type.contains(QLatin1String("MOULD"), Qt::CaseInsensitive)) {
         makeMouldCurrent(name);
         emit currentRecipeChanged(PanelState::currentMould);
-    } else if (type.contains(tr("SETUP"), Qt::CaseInsensitive)) {
+    } else if (type.contains(QLatin1String("SETUP"), Qt::CaseInsensitive)) {
         writeCurrentFile(QStringLiteral("curr_setup"), name);
         PanelState::currentSetup = name;
         ui->recipeCurrent->setText(tr("Current setup: ") + PanelState::currentSetup);

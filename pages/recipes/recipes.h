@@ -120,6 +120,7 @@ private:
     Ui::Recipes* ui;
     std::shared_ptr<Mivo::DataStore> dataStore;
     QProcess* pCp = nullptr;
-    QStandardItemModel* noUsbModel = nullptr;
+    // What a list shows while its folder is missing: nothing.
+    QStandardItemModel* emptyListModel = nullptr;
     QStringList cpOptions;
 };

@@ -8,8 +8,9 @@
 
 namespace DriveAlarmIndicator {
 
-const char* const kAlarmStyle = " background-color: rgb(249, 251, 252, a); color: rgb(229, 84, 84);";
-const char* const kOkStyle = " background-color: rgb(249, 251, 252, a); color: rgb(88, 212, 99);";
+// Both read at 4.5:1 or more on the light pages.
+const char* const kAlarmStyle = " background-color: rgb(249, 251, 252, a); color: rgb(190, 30, 30);";
+const char* const kOkStyle = " background-color: rgb(249, 251, 252, a); color: rgb(30, 120, 45);";
 
 QString alarmText(int bit)
 {

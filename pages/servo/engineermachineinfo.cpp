@@ -2,7 +2,6 @@
 #include "ui_engineermachineinfo.h"
 
 #include "machineidentity.h"
-#include "processlauncher.h"
 #include "processvalues.h"
 #include "servopictures.h"
 
@@ -84,10 +83,7 @@ void engineerMachineInfo::changeMachineImage(QString machineType)
 
 void engineerMachineInfo::teamviewerLauncher()
 {
-    // For a signed-in user, one program at a time: a press while it runs starts no second one.
-    if (PanelState::currentAccessLevel < 1)
-        return;
-    ProcessLauncher::startOnce(remoteAssistance, QStringLiteral("teamviewer"), this);
+    emit remoteAssistanceRequested();
 }
 
 void engineerMachineInfo::machine_ser_num_changed(QString id)

@@ -3,10 +3,7 @@
 // machine picture by type, the web-browser setting and the remote-assistance button. Hands
 // the MES machine id, the serial number and the machine size to the rest of the panel.
 #include <QFrame>
-#include <QPointer>
 #include <QString>
-
-class QProcess;
 
 namespace Ui {
 class engineerMachineInfo;
@@ -29,6 +26,8 @@ public:
 
 signals:
     void changeMachinTonScrew(QString tonnage, QString screw);
+    // The operator asks for remote assistance; the main window runs its one copy.
+    void remoteAssistanceRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -42,5 +41,4 @@ private slots:
 private:
     Ui::engineerMachineInfo* ui;
     QString m_image;
-    QPointer<QProcess> remoteAssistance; // the program while it runs
 };

@@ -2,7 +2,7 @@
 // remote variables of a variable database with their default values, and keeps what
 // clients write, until it gets SIGINT or SIGTERM.
 //
-//   plcsim [--address A] [--port P] [--connection NAME] [--strict] DB.CFG
+//   plcsim [--address A] [--port P] [--connection NAME] [--strict] [--churn MS] DB.CFG
 //
 // --address   address to listen on (default 127.0.0.1)
 // --port      port to listen on; 0 picks a free one. Default: the port the selected
@@ -11,8 +11,12 @@
 //             without it, every remote variable on the listening port (every remote
 //             variable when the port is picked freely).
 // --strict    answer requests for registers no variable declares with an exception.
+// --churn MS  every MS milliseconds the values the controller measures change: every
+//             read-only 32-bit number served counts one up (for soak runs).
 //
-// The first line on standard output is "plcsim listening on ADDRESS:PORT".
+// The first line on standard output is "plcsim listening on ADDRESS:PORT". SIGUSR1 prints
+// one line of the requests served so far:
+//   "plcsim requests read=N write=N other=N exceptions=N connections=N maxread=N".
 #include "dbregisterloader.h"
 #include "plcsimserver.h"
 
@@ -23,12 +27,16 @@
 
 #include <pthread.h>
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -37,7 +45,8 @@ int usage(const char* why)
     if (why)
         std::fprintf(stderr, "plcsim: %s\n", why);
     std::fprintf(stderr,
-                 "usage: plcsim [--address A] [--port P] [--connection NAME] [--strict] DB.CFG\n");
+                 "usage: plcsim [--address A] [--port P] [--connection NAME] [--strict] [--churn MS] "
+                 "DB.CFG\n");
     return 2;
 }
 
@@ -59,6 +68,7 @@ int main(int argc, char** argv)
     std::string dbPath;
     int port = -1;
     bool strict = false;
+    int churnMs = 0;
     ControllerSim::DbRegisterLoader::Selection sel;
 
     for (int i = 1; i < argc; ++i) {
@@ -84,6 +94,10 @@ int main(int argc, char** argv)
             if (!v)
                 return usage(nullptr);
             sel.connection = v;
+        } else if (a == "--churn") {
+            const char* v = value("--churn");
+            if (!v || !parsePort(v, churnMs) || churnMs == 0)
+                return usage("bad churn period");
         } else if (a == "--strict") {
             strict = true;
         } else if (a == "-h" || a == "--help") {
@@ -106,6 +120,7 @@ int main(int argc, char** argv)
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 
     QCoreApplication app(argc, argv); // the store's notifier is a QObject
@@ -143,8 +158,45 @@ int main(int argc, char** argv)
                 res.registers, dbPath.c_str());
     std::fflush(stdout);
 
+    // Measured values that change: the first registers of the read-only 32-bit numbers.
+    std::vector<int> measured;
+    if (churnMs > 0) {
+        for (const Mivo::ModbusConnector::Point& p : store->remotePoints()) {
+            const Mivo::VariableDescr d = store->getDescriptionCopy(p.index);
+            if (p.nRegisters == 2 && d.access == 1 && !d.isCString() && !d.isStringKind() && d.kind != Mivo::PLC_BOOL)
+                measured.push_back(p.address);
+        }
+        std::printf("plcsim changes %zu measured values every %d ms\n", measured.size(), churnMs);
+        std::fflush(stdout);
+    }
+    std::atomic<bool> stopping{false};
+    std::thread churn;
+    if (!measured.empty()) {
+        churn = std::thread([&] {
+            uint32_t step = 0;
+            while (!stopping.load()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(churnMs));
+                ++step;
+                for (int a : measured)
+                    server.setRegisters(a, {uint16_t(step >> 16), uint16_t(step & 0xffff)});
+            }
+        });
+    }
+
     int sig = 0;
-    sigwait(&set, &sig);
+    for (;;) {
+        sigwait(&set, &sig);
+        if (sig != SIGUSR1)
+            break;
+        const ControllerSim::PlcSimServer::Stats st = server.stats();
+        std::printf("plcsim requests read=%ld write=%ld other=%ld exceptions=%ld connections=%ld maxread=%d\n",
+                    st.readRequests, st.writeRequests, st.otherRequests, st.exceptions, st.connections,
+                    st.maxReadCount);
+        std::fflush(stdout);
+    }
+    stopping = true;
+    if (churn.joinable())
+        churn.join();
     server.stop();
     store->shutdown();
     return 0;

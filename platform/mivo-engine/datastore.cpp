@@ -14,6 +14,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <ctime>
 #include <shared_mutex>
 #include <unordered_map>
 #include <cmath>
@@ -37,20 +38,22 @@ struct StoreNeeds {
             lastRead[i] = 0;
         }
     }
-    // Milliseconds since the store was made, plus 1 (0 stands for "never").
-    uint32_t now() const
+    // Milliseconds since the store was made, plus 1 (0 stands for "never"). The coarse clock
+    // (a few ms) is ample for a window of seconds, and cheap: the link asks it for every
+    // point in every pass.
+    static int64_t coarseMs()
     {
-        return static_cast<uint32_t>(
-                   std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - born)
-                       .count())
-            + 1;
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+        return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
     }
+    uint32_t now() const { return static_cast<uint32_t>(coarseMs() - born) + 1; }
 
     const std::size_t n;
     std::unique_ptr<std::atomic<int>[]> watch;        // need counts
     std::unique_ptr<std::atomic<uint32_t>[]> lastRead; // last read of the GUI thread's code
     std::atomic<int> windowMs{3000};
-    const std::chrono::steady_clock::time_point born = std::chrono::steady_clock::now();
+    const int64_t born = coarseMs();
 };
 
 std::shared_mutex g_needsMutex;
@@ -64,12 +67,12 @@ std::shared_ptr<StoreNeeds> needsOf(const DataStore* store)
     return it == g_needs.end() ? nullptr : it->second;
 }
 
-PollRate rateOf(const VariableDescr& d, int blockPos, const StoreNeeds& needs, std::size_t i)
+PollRate rateOf(const VariableBlock* block, int blockPos, const StoreNeeds& needs, std::size_t i)
 {
-    if (d.block) {
-        if (!d.block->refreshes(blockPos))
+    if (block) {
+        if (!block->refreshes(blockPos))
             return PollRate::Skip;
-        if (d.block->refresh() > 0)
+        if (block->refresh() > 0)
             return PollRate::Fast;
     }
     if (needs.watch[i].load(std::memory_order_relaxed) > 0)
@@ -322,13 +325,22 @@ void DataStore::start()
             Qt::QueuedConnection);
     });
     const std::shared_ptr<StoreNeeds> needs = needsOf(this);
-    setPollRateFilter(m_connector, [this, needs](int index) {
-        if (index < 0 || static_cast<std::size_t>(index) >= m_descrs.size())
+    // The link asks for every point in every pass: the blocks side by side, so that the
+    // answer needs no visit to each variable's description.
+    auto blocks = std::make_shared<std::vector<const VariableBlock*>>(n, nullptr);
+    for (std::size_t i = 0; i < n; ++i)
+        (*blocks)[i] = m_descrs[i]->block.get();
+    setPollRateFilter(m_connector, [this, needs, blocks](int index) {
+        if (index < 0 || static_cast<std::size_t>(index) >= blocks->size())
             return PollRate::Skip;
         const std::size_t i = static_cast<std::size_t>(index);
-        const PollRate rate = rateOf(*m_descrs[i], m_blockPos[i], *needs, i);
-        if (rate != PollRate::Skip)
-            m_genAtPoll[i] = m_writeGen[i].load();
+        const PollRate rate = rateOf((*blocks)[i], m_blockPos[i], *needs, i);
+        if (rate != PollRate::Skip) {
+            // Asked for every point in every pass: stored only when it changed.
+            const uint32_t gen = m_writeGen[i].load();
+            if (m_genAtPoll[i].load(std::memory_order_relaxed) != gen)
+                m_genAtPoll[i] = gen;
+        }
         return rate;
     });
     m_connector.start();
@@ -385,7 +397,7 @@ PollRate pollRate(const DataStore& store, int index)
             if (list[k]->index == index)
                 pos = static_cast<int>(k);
     }
-    return rateOf(*d, pos, *needs, static_cast<std::size_t>(index));
+    return rateOf(d->block.get(), pos, *needs, static_cast<std::size_t>(index));
 }
 
 void setReadWindow(DataStore& store, int ms)

@@ -27,11 +27,13 @@
 //     delay and drops back to the minimum after the next successful exchange);
 //   - delivers queued writes, then queued fetches, then, when the poll interval has run
 //     out, makes one poll pass;
-//   - a poll pass reads the registers of the fast points and the slice of slow points that
-//     is due (see pollrates.h), coalescing
-//     points that are adjacent or close (a gap of a few registers is read along) into
-//     requests of at most 125 registers; a point is never split over two requests unless
-//     it is longer than one request may be, so a 32-bit value is always read whole;
+//   - the points (those not skipped), in register order, form blocks: runs of adjacent or
+//     close points (a gap of a few registers is read along) of at most 125 registers, one
+//     request each; a point is never split over two requests unless it is longer than one
+//     request may be, so a 32-bit value is always read whole;
+//   - a poll pass reads every block that holds a fast point or a slow point of the slice
+//     that is due (see pollrates.h); a slice ends at the end of a block, so a slow cycle
+//     costs one request per block;
 //   - the read handler gets every point whose registers differ from the last read; after
 //     a (re)connect and after a write of a point the point counts as unknown, so its next
 //     read is reported whatever it holds. A point with a pending write is not reported
@@ -488,10 +490,44 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
         int firstPoint; // position in active
         int lastPoint;
     };
-    // The slice of slow points due: as much of the endpoint's points, in register order, as
-    // the time since the slow cycle began is of the slow interval.
+    // Blocks: runs of points, in register order, that one request reads (adjacent or close
+    // registers, at most 125 of them; skipped points and points read on their own end a
+    // run). Whenever a block holds a point that is due, the whole block is read, so the
+    // points around a needed one come along without a request of their own.
     const Clock::time_point passStart = Clock::now();
     const size_t nPoints = ep.points.size();
+    const int gap = ep.noGaps ? 0 : kMaxGap;
+    std::vector<PollRate> rate(nPoints);
+    std::vector<int> blockOf(nPoints, -1);
+    std::vector<std::pair<size_t, size_t>> blocks; // first and last position
+    int blockStart = 0;
+    int blockEnd = 0;
+    bool canMerge = false;
+    for (size_t i = 0; i < nPoints; ++i) {
+        PointState& ps = ep.points[i];
+        ps.written = false;
+        rate[i] = rateOf(ps.p.index);
+        if (rate[i] == PollRate::Skip) {
+            canMerge = false;
+            continue;
+        }
+        const int a = ps.p.address;
+        const int e = a + ps.p.nRegisters;
+        const bool mergeable = !ps.isolate && ps.p.nRegisters <= kMaxRead;
+        if (canMerge && mergeable && a - blockEnd <= gap && std::max(e, blockEnd) - blockStart <= kMaxRead) {
+            blockEnd = std::max(e, blockEnd);
+            blocks.back().second = i;
+        } else {
+            blocks.push_back({i, i});
+            blockStart = a;
+            blockEnd = e;
+        }
+        blockOf[i] = int(blocks.size()) - 1;
+        canMerge = mergeable;
+    }
+
+    // The slice of slow points due: as much of the endpoint's points, in register order, as
+    // the time since the slow cycle began is of the slow interval, up to the end of a block.
     size_t slowFrom = ep.slowPos;
     size_t slowTo = nPoints;
     if (ep.fullPass) {
@@ -499,43 +535,52 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
     } else {
         const double elapsed = std::chrono::duration<double, std::milli>(passStart - ep.cycleStart).count();
         const double share = elapsed / double(std::max(1, rates->slowMs.load()));
-        if (share < 1.0)
+        if (share < 1.0) {
             slowTo = std::max(slowFrom, std::min(nPoints, size_t(std::ceil(share * double(nPoints)))));
+            if (slowTo > slowFrom && blockOf[slowTo - 1] >= 0)
+                slowTo = std::max(slowTo, blocks[size_t(blockOf[slowTo - 1])].second + 1);
+        }
     }
 
+    std::vector<char> readBlock(blocks.size(), 0);
+    for (size_t i = 0; i < nPoints; ++i)
+        if (blockOf[i] >= 0
+            && (rate[i] == PollRate::Fast || (rate[i] == PollRate::Slow && i >= slowFrom && i < slowTo)))
+            readBlock[size_t(blockOf[i])] = 1;
+
+    // Requests, and for every point read the range of requests holding it.
     std::vector<int> active;
     active.reserve(nPoints);
-    for (size_t i = 0; i < nPoints; ++i) {
-        ep.points[i].written = false;
-        const PollRate rate = rateOf(ep.points[i].p.index);
-        if (rate == PollRate::Fast || (rate == PollRate::Slow && i >= slowFrom && i < slowTo))
-            active.push_back(int(i));
-    }
-
-    // Requests, and for every active point the range of requests holding it.
     std::vector<Req> reqs;
-    std::vector<std::pair<int, int>> pointReqs(active.size());
-    const int gap = ep.noGaps ? 0 : kMaxGap;
-    bool canMerge = false;
-    for (size_t k = 0; k < active.size(); ++k) {
-        const PointState& ps = ep.points[size_t(active[k])];
-        const int a = ps.p.address;
-        const int e = a + ps.p.nRegisters;
-        if (canMerge && !ps.isolate && ps.p.nRegisters <= kMaxRead) {
-            Req& r = reqs.back();
-            const int end = r.start + r.n;
-            if (a - end <= gap && std::max(e, end) - r.start <= kMaxRead) {
-                r.n = std::max(e, end) - r.start;
-                r.lastPoint = int(k);
-                pointReqs[k] = {int(reqs.size()) - 1, int(reqs.size()) - 1};
-                continue;
-            }
+    std::vector<std::pair<int, int>> pointReqs;
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        if (!readBlock[b])
+            continue;
+        const size_t first = blocks[b].first;
+        const size_t last = blocks[b].second;
+        const int k0 = int(active.size());
+        if (first == last) {
+            // One point, split when it is longer than one request may be.
+            const PointState& ps = ep.points[first];
+            const int r0 = int(reqs.size());
+            for (int off = 0; off < ps.p.nRegisters; off += kMaxRead)
+                reqs.push_back({ps.p.address + off, std::min(kMaxRead, ps.p.nRegisters - off), false, false, k0, k0});
+            active.push_back(int(first));
+            pointReqs.push_back({r0, int(reqs.size()) - 1});
+            continue;
         }
-        const int first = int(reqs.size());
-        for (int off = 0; off < ps.p.nRegisters; off += kMaxRead)
-            reqs.push_back({a + off, std::min(kMaxRead, ps.p.nRegisters - off), false, false, int(k), int(k)});
-        pointReqs[k] = {first, int(reqs.size()) - 1};
-        canMerge = !ps.isolate && ps.p.nRegisters <= kMaxRead;
+        int lo = 65536;
+        int hi = 0;
+        for (size_t i = first; i <= last; ++i) {
+            if (rate[i] == PollRate::Skip)
+                continue;
+            const PointState& ps = ep.points[i];
+            lo = std::min(lo, ps.p.address);
+            hi = std::max(hi, ps.p.address + ps.p.nRegisters);
+            active.push_back(int(i));
+            pointReqs.push_back({int(reqs.size()), int(reqs.size())});
+        }
+        reqs.push_back({lo, hi - lo, false, false, k0, int(active.size()) - 1});
     }
 
     for (Req& r : reqs) {

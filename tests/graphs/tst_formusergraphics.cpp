@@ -506,7 +506,8 @@ private slots:
         page->cursorReadout(*plot, Mivo::Widgets::Plot::Point(), pairs);
         QCOMPARE(page->findChild<QLabel*>(QStringLiteral("labelX1"))->text(), QStringLiteral("12.3"));
         QCOMPARE(page->findChild<QLabel*>(QStringLiteral("labelY2"))->text(), QStringLiteral("3.1"));
-        QCOMPARE(page->findChild<QLabel*>(QStringLiteral("labelX3"))->text(), QStringLiteral("1234"));
+        // A row without a cursor shows nothing, never a designer's sample number.
+        QCOMPARE(page->findChild<QLabel*>(QStringLiteral("labelX3"))->text(), QString());
     }
 };
 

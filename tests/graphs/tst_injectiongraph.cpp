@@ -28,6 +28,17 @@ using PressconTest::PageHarness;
 
 namespace {
 
+QStringList& loggedLines()
+{
+    static QStringList lines;
+    return lines;
+}
+
+void keepLine(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    loggedLines() << text;
+}
+
 const char* const kFixture = R"(var Dummy int
 var MaxPrsSInj int dec=1 default=150.0
 var InjMachineSpeed int dec=1 default=250.0
@@ -202,17 +213,20 @@ private slots:
         QVERIFY(std::fabs(page->holdingGraph()->xMax() - 0.015f) < 1e-6);
 
         // Unusable records are dropped; two good ones in one burst are both drawn. A holding
-        // start above the count is refused with a log line.
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("RECORD DROPPED: holding start 5 above the sample count 3"));
+        // start at or above the count (it would read its time from a slot past the samples)
+        // is refused with a log line.
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("RECORD DROPPED: holding start 5 not below the sample count 3"));
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("RECORD DROPPED: holding start 4 not below the sample count 4"));
         peer->write(record(3, 5, kShot));
         peer->write(record(4, -1, kShot));
         peer->write(record(0, 0, kShot));
         peer->write(record(10000, 0, kShot));
-        peer->write(record(3, 0, kShot));
         peer->write(record(4, 4, kShot));
+        peer->write(record(3, 0, kShot));
+        peer->write(record(4, 3, kShot));
         peer->flush();
-        QTRY_COMPARE(int(page->curve(0, 0).size()), 4);
-        QCOMPARE(int(page->curve(1, 0).size()), 0);
+        QTRY_COMPARE(int(page->curve(1, 0).size()), 1); // the last: sample 3 held
+        QCOMPARE(int(page->curve(0, 0).size()), 3);
         QCOMPARE(conn.receivedBytes(), 0);
 
         // Closing from our side: no reconnection follows.
@@ -227,16 +241,40 @@ private slots:
         QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
         const quint16 port = probe.serverPort();
         probe.close(); // nothing listens there now
+        static QStringList told;
+        told.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+            if (m.contains(QLatin1String("[GRAPH]")))
+                told << m;
+        });
         TGraphConn conn;
         conn.setHost(QStringLiteral("127.0.0.1"));
         conn.setPort(port);
         QVERIFY(conn.state() != int(TGraphConn::Connected));
         conn.disconnectFromHost(); // not connected: no effect, the ticks go on trying
+        // Attempts that all fail alike are told once, not at every attempt.
+        int attempts = 0;
+        for (int i = 0; i < 8; ++i) {
+            conn.handler();
+            QTRY_VERIFY_WITH_TIMEOUT(conn.state() == int(TGraphConn::Idle), 5000);
+            ++attempts;
+        }
+        qInstallMessageHandler(previous);
+        QCOMPARE(attempts, 8);
+        QCOMPARE(told.size(), 2);
+        QVERIFY(told[0].contains(QLatin1String("TRYING TO CONNECT")));
+        QVERIFY(told[1].contains(QLatin1String("SOCKET ERROR")));
         QTcpServer server;
         if (!server.listen(QHostAddress::LocalHost, port))
             QSKIP("the port was taken meanwhile");
         QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
         QTRY_COMPARE(conn.state(), int(TGraphConn::Connected));
+        // After a connection, a new failure is told again.
+        loggedLines().clear();
+        qInstallMessageHandler(keepLine);
+        conn.socketError(int(QAbstractSocket::ConnectionRefusedError));
+        qInstallMessageHandler(previous);
+        QCOMPARE(loggedLines().filter(QStringLiteral("SOCKET ERROR")).size(), 1);
     }
 
     // The stream after a reconnection starts with a whole record: what arrived of a record

@@ -6,6 +6,7 @@
 
 #include <QtTest>
 
+#include <atomic>
 #include <cstdlib>
 
 using TraceTest::Peer;
@@ -123,6 +124,42 @@ private slots:
         QVERIFY(reset);
         QCOMPARE(c.ctx->serial, 10u);
         QCOMPARE(scope_trace_length(&c.ring), 0);
+    }
+
+    // A trigger index beyond the signed 32-bit sample numbers is refused with its reply:
+    // nothing changes, the next request repeats the serial, and the channel goes on.
+    void triggerBeyondSampleNumbers()
+    {
+        const QString host = TraceTest::freshLoopback();
+        std::atomic<uint32_t> trigger{0xFFFFFFFFu};
+        Peer peer(host, 3, [&](const scope_nw_req_t& req) { return reply(3, req.serial, {1, 2, 3}, trigger.load()); });
+        QVERIFY(peer.isBound());
+        Consumer c(host, 3);
+        QVERIFY(c.ctx);
+        bool reset = false;
+        QCOMPARE(TraceTest::rxUntilAnswered(c.ctx, reset), 3);
+        QCOMPARE(c.ctx->serial, 1u);
+
+        for (uint32_t bad : {0x80000000u, 0x80000001u, 0xFFFFFFFEu}) {
+            trigger = bad;
+            const int before = peer.requests();
+            QCOMPARE(scope_trace_comsumer_rx(c.ctx, reset), -1);
+            QVERIFY(peer.requests() > before);
+            QCOMPARE(c.ctx->serial, 1u);
+            QCOMPARE(scope_trace_length(&c.ring), 3);
+            QCOMPARE(c.ring.trigger, -1);
+            QCOMPARE(c.ring.p_trigger, -1L);
+        }
+        // The largest sample number is a trigger like any other; the channel is not stuck.
+        trigger = 0x7FFFFFFFu;
+        QCOMPARE(TraceTest::rxUntilAnswered(c.ctx, reset), 3);
+        QCOMPARE(c.ctx->serial, 2u);
+        QCOMPARE(c.ring.p_trigger, 2147483647L);
+        QCOMPARE(c.ring.trigger, int(2147483647L % SCOPE_TRACE_LEN));
+        trigger = 4;
+        QCOMPARE(TraceTest::rxUntilAnswered(c.ctx, reset), 3);
+        QCOMPARE(c.ring.p_trigger, 4L);
+        QCOMPARE(scope_trace_length(&c.ring), 9);
     }
 
     void oversizedReplies()

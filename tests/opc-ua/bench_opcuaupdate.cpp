@@ -180,7 +180,7 @@ int main(int argc, char* argv[])
           QString::number(readCount / std::max(seconds, 0.001), 'f', 0) + QStringLiteral(" /s"), QStringLiteral("-"),
           QStringLiteral("-"));
     bench(QStringLiteral("OPC UA pushed value seen by a client, median"), ms(percentile(arrival, 0.5)),
-          QStringLiteral("< 50 ms"), QStringLiteral("work handed to the server thread, run at least every 20 ms"));
+          QStringLiteral("< 50 ms"), QStringLiteral("work handed to the server thread, which the hand-over wakes"));
     PressconTest::PageHarness::click(page->findChild<QPushButton*>("pbStopOPC"));
     return 0;
 }

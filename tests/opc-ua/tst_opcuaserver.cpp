@@ -35,15 +35,57 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
+
+#include <unistd.h>
 
 #include <open62541/server_config_default.h>
 
 using PressconTest::PageHarness;
 
 namespace {
+
+// Captures what the process writes to its standard output (open62541's log) until finish(),
+// which hands it back and writes it out after all.
+class StdoutCapture {
+public:
+    StdoutCapture()
+    {
+        std::fflush(stdout);
+        m_saved = ::dup(STDOUT_FILENO);
+        m_file = std::tmpfile();
+        if (m_saved >= 0 && m_file)
+            ::dup2(::fileno(m_file), STDOUT_FILENO);
+    }
+    ~StdoutCapture() { finish(); }
+    QByteArray finish()
+    {
+        if (m_saved < 0 || !m_file)
+            return m_text;
+        std::fflush(stdout);
+        ::dup2(m_saved, STDOUT_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+        std::rewind(m_file);
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, m_file)) > 0)
+            m_text.append(buffer, int(n));
+        std::fclose(m_file);
+        m_file = nullptr;
+        std::fwrite(m_text.constData(), 1, size_t(m_text.size()), stdout);
+        std::fflush(stdout);
+        return m_text;
+    }
+
+private:
+    int m_saved = -1;
+    std::FILE* m_file = nullptr;
+    QByteArray m_text;
+};
 
 const QString kDb = QStringLiteral("connection plc host=@PLC_HOST@ port=@PLC_PORT@\n") + optionsPageVariables() + R"(
 var RSMldCav int default=-1
@@ -62,7 +104,7 @@ var MIMachIDNum cstring default="SN42"
 var MIMachModel cstring default="M1"
 var IDJsonApp int default=7
 var CustomerID int default=55
-var RvPrdTCycT int remote=plc addr=100
+var RvPrdTCycT int dec=3 remote=plc addr=100
 var RvPrdLotPcs int default=12
 var RvPrdPcsW int default=-1
 var RvPrdMCyCnt int default=77
@@ -155,6 +197,21 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Counts the queued calls the server thread hands to the GUI (delivered to the application
+// object) while it lives.
+class GuiRunCounter : public QObject {
+public:
+    GuiRunCounter() { qApp->installEventFilter(this); }
+    ~GuiRunCounter() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == qApp && event->type() == QEvent::MetaCall)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
 struct EventSeen {
     int count = 0;
     quint64 severity = 0;
@@ -200,10 +257,10 @@ class TestOpcUaServer : public QObject {
     int port = 0;
 
     // A client with a certificate of its own that no trust folder holds.
-    UaClient::Security stranger(QByteArray* certificate = nullptr)
+    UaClient::Security stranger(QByteArray* certificate = nullptr, UA_UInt16 bits = 2048)
     {
         UaClient::Security s = security(QString(), QString());
-        UaClient::makeCertificate(s.certificate, s.key);
+        UaClient::makeCertificate(s.certificate, s.key, bits);
         if (certificate)
             *certificate = s.certificate;
         return s;
@@ -295,11 +352,16 @@ private slots:
         page = h->build<formCtrlSOptions>();
         auto* start = page->findChild<QPushButton*>("pushButton");
         QVERIFY(start->isVisible());
+        StdoutCapture startLog;
         PageHarness::click(start);
         QVERIFY(page->worker());
         QVERIFY(page->findChild<QPushButton*>("pbStopOPC")->isVisible());
         QVERIFY(waitServing());
         QCOMPARE(eu77Log(), QString("Server OPC UA Status Good\n"));
+        // The server's log tells the access rules in force, from the start.
+        const QByteArray log = startLog.finish();
+        QVERIFY(log.contains("AccessControl: the panel's users; anonymous sessions read only"));
+        QVERIFY2(!log.contains("Unconfigured AccessControl"), log.constData());
         // The certificate made at the first start; the clients trust it.
         m_serverCertificate = readFile(h->filePath("opcua/server_cert.der"));
         QVERIFY(!m_serverCertificate.isEmpty());
@@ -372,6 +434,54 @@ private slots:
         QCOMPARE(client->attribute(ns5(6067), UA_ATTRIBUTEID_ACCESSLEVEL).toULongLong(),
                  quint64(UA_ACCESSLEVELMASK_READ));
         QCOMPARE(userLevel(*client, 6067) & UA_ACCESSLEVELMASK_WRITE, quint64(0));
+    }
+
+    // The server's diagnostics name every session's user, security mode and certificate:
+    // only a user of the write level browses and reads them.
+    void diagnosticsForTheWriteLevelOnly()
+    {
+        UaClient lower(security("operator", "op-pw"));
+        QCOMPARE(lower.connect(port), UA_STATUSCODE_GOOD);
+        const UA_UInt32 diagnostics[] = {UA_NS0ID_SERVER_SERVERDIAGNOSTICS_SESSIONSDIAGNOSTICSSUMMARY_SESSIONSECURITYDIAGNOSTICSARRAY,
+                                         UA_NS0ID_SERVER_SERVERDIAGNOSTICS_SESSIONSDIAGNOSTICSSUMMARY_SESSIONDIAGNOSTICSARRAY,
+                                         UA_NS0ID_SERVER_SERVERDIAGNOSTICS_SUBSCRIPTIONDIAGNOSTICSARRAY,
+                                         UA_NS0ID_SERVER_SERVERDIAGNOSTICS_SERVERDIAGNOSTICSSUMMARY_CURRENTSESSIONCOUNT,
+                                         UA_NS0ID_SERVER_SERVERDIAGNOSTICS_ENABLEDFLAG};
+        const UA_NodeId summary =
+            UA_NODEID_NUMERIC(0, UA_NS0ID_SERVER_SERVERDIAGNOSTICS_SESSIONSDIAGNOSTICSSUMMARY);
+        // The per-session objects (namespace 1) the user of the write level finds.
+        std::vector<UA_NodeId> sessionNodes;
+        for (const UaClient::Ref& r : client->browse(summary))
+            if (r.ns == 1)
+                sessionNodes.push_back(UA_NODEID_NUMERIC(1, r.id));
+        for (UaClient* c : {anon.get(), &lower}) {
+            for (UA_UInt32 id : diagnostics) {
+                UA_StatusCode rc = UA_STATUSCODE_GOOD;
+                const QVariant v = c->value(UA_NODEID_NUMERIC(0, id), &rc);
+                QVERIFY2(rc != UA_STATUSCODE_GOOD, qPrintable(QString::number(id)));
+                QVERIFY(!v.isValid());
+                QCOMPARE(c->attribute(UA_NODEID_NUMERIC(0, id), UA_ATTRIBUTEID_USERACCESSLEVEL).toULongLong(),
+                         quint64(0));
+            }
+            QVERIFY(c->browse(summary).empty());
+            QVERIFY(c->browse(UA_NODEID_NUMERIC(0, UA_NS0ID_SERVER_SERVERDIAGNOSTICS)).empty());
+            // The server's status stays readable: clients watch it.
+            QVERIFY(c->value(UA_NODEID_NUMERIC(0, UA_NS0ID_SERVER_SERVERSTATUS_STATE)).isValid());
+        }
+
+        // The user of the write level reads them, other sessions' user names included.
+        UA_Variant v;
+        QCOMPARE(client->read(UA_NODEID_NUMERIC(0, diagnostics[0]), v), UA_STATUSCODE_GOOD);
+        QStringList users;
+        if (v.type == &UA_TYPES[UA_TYPES_SESSIONSECURITYDIAGNOSTICSDATATYPE]) {
+            const auto* d = static_cast<const UA_SessionSecurityDiagnosticsDataType*>(v.data);
+            for (size_t i = 0; i < v.arrayLength; ++i)
+                users << UaClient::text(d[i].clientUserIdOfSession);
+        }
+        UA_Variant_clear(&v);
+        QVERIFY2(users.contains("operator") && users.contains("mes"), qPrintable(users.join(',')));
+        QVERIFY(!client->browse(summary).empty());
+        QVERIFY(!sessionNodes.empty());
     }
 
     void logins_data()
@@ -564,13 +674,14 @@ private slots:
     {
         QVERIFY(h->setControllerInt("RvPrdTCycT", 1234));
         QVERIFY(h->waitForStoreInt("RvPrdTCycT", 1234));
-        QVERIFY(qAbs(client->value(ns5(6049)).toDouble() - 1.234) < 1e-9);
+        // Durations, in milliseconds like ExpectedCycleTime: 1.234 s.
+        QCOMPARE(client->value(ns5(6049)).toDouble(), 1234.0);
         QCOMPARE(client->value(ns5(6043)).toULongLong(), ~quint64(0));
         QCOMPARE(client->value(ns5(6107)).toULongLong(), quint64(77));
         QCOMPARE(client->value(ns5(6102)).toULongLong(), quint64(12));
         QCOMPARE(client->value(ns5(6045)).toULongLong(), quint64(3));
-        PanelState::spcCycleAverage = 12.5f;
-        QCOMPARE(client->value(ns5(6099)).toDouble(), 12.5);
+        PanelState::spcCycleAverage = 12.5f; // the cycle history's mean, in seconds
+        QCOMPARE(client->value(ns5(6099)).toDouble(), 12500.0);
         h->store()->setValue("RvPrdMCyCnt", 78);
         QCOMPARE(client->value(ns5(6107)).toULongLong(), quint64(78));
     }
@@ -761,10 +872,35 @@ private slots:
         QCOMPARE(store->getValueAsInt("HMI_ReqPrdRes"), 1);
         QCOMPARE(client->call(ns5(5016), ns5(7011), {}), UA_STATUSCODE_GOOD);
         QCOMPARE(store->getValueAsBool("AlrPr2_X0F"), true);
-        // Methods without behaviour reach no code of the panel.
-        store->setValue("HMI_ReqPrdRes", 0);
-        QVERIFY(client->call(ns5(5016), ns5(7010), {}) != UA_STATUSCODE_GOOD);
-        QCOMPARE(store->getValueAsInt("HMI_ReqPrdRes"), 0);
+    }
+
+    // Methods without behaviour are published not executable and answer BadNotExecutable,
+    // to a user who may change the machine and to an anonymous session alike.
+    void methodsWithoutBehaviour_data()
+    {
+        QTest::addColumn<int>("object");
+        QTest::addColumn<int>("method");
+        QTest::newRow("StartJob") << 5016 << 7010;
+        QTest::newRow("FinishJob") << 5016 << 7007;
+        QTest::newRow("InterruptJob") << 5016 << 7008;
+        QTest::newRow("ResetBoxCounters") << 5016 << 7026;
+        QTest::newRow("ResetAverageCycleTime") << 5016 << 7025;
+        QTest::newRow("SendProductionDatasetList") << 5022 << 7023;
+        QTest::newRow("ActivateSleepMode") << 5010 << 7017;
+        QTest::newRow("SetMESMessage") << 5006 << 7005;
+        QTest::newRow("RequestTestSample") << 5008 << 7027;
+    }
+    void methodsWithoutBehaviour()
+    {
+        QFETCH(int, object);
+        QFETCH(int, method);
+        const UA_NodeId m = ns5(UA_UInt32(method));
+        for (UaClient* c : {client.get(), anon.get()}) {
+            QCOMPARE(c->attribute(m, UA_ATTRIBUTEID_EXECUTABLE), QVariant(false));
+            QCOMPARE(c->attribute(m, UA_ATTRIBUTEID_USEREXECUTABLE), QVariant(false));
+            const UA_StatusCode rc = c->call(ns5(UA_UInt32(object)), m, {});
+            QVERIFY2(rc == UA_STATUSCODE_BADNOTEXECUTABLE, UA_StatusCode_name(rc));
+        }
     }
 
     void setMachineTime()
@@ -888,6 +1024,31 @@ private slots:
                      QString("ProductionDatasetDescription: Dataset"));
         QTRY_COMPARE(PanelState::currentMould, QString("RECIPE-9"));
         QVERIFY(!PanelState::method_active.load());
+    }
+
+    // A burst of calls (a client may send anything) costs the GUI one run of the hand-over:
+    // the production page and the current mould show the last call's values.
+    void activeJobBurstIsOneGuiRun()
+    {
+        QCoreApplication::processEvents();
+        GuiRunCounter runs;
+        for (int i = 0; i < 200; ++i) {
+            Job j{QStringLiteral("BURST-%1").arg(i), QStringLiteral("Desc %1").arg(i), QStringLiteral("Cust %1").arg(i),
+                  QStringLiteral("RECIPE-%1").arg(i), QStringLiteral("Dataset %1").arg(i), {"PP"}, {"P"}, {"D"}, true,
+                  100, 10, 0.0, "", 2};
+            auto args = jobArgs(j);
+            const UA_StatusCode rc = client->call(ns5(5015), ns5(7006), args);
+            clearArgs(args);
+            QCOMPARE(rc, UA_STATUSCODE_GOOD);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(runs.count, 1);
+        QCOMPARE(productionLabel("lotIDCode")->text(), QString("JobDescription: Desc 199"));
+        QCOMPARE(productionLabel("customerName")->text(), QString("Cust 199"));
+        QCOMPARE(productionLabel("productionDatasetDescription")->text(),
+                 QString("ProductionDatasetDescription: Dataset 199"));
+        QCOMPARE(PanelState::currentMould, QString("RECIPE-199"));
+        QCOMPARE(cstr(h->store(), "OrderIDCode"), QString("BURST-199"));
     }
 
     void sendCyclicJobListWritesTheFirstJob()
@@ -1061,7 +1222,8 @@ private slots:
     }
 
     // With trust on first use, an unknown client certificate is trusted and kept in the
-    // trust folder; without it (the main server) the same certificate is refused.
+    // trust folder; without it (the main server) the same certificate is refused. One that
+    // the security policies refuse (a 1024-bit key) is neither trusted nor kept.
     void trustOnFirstUse()
     {
         QByteArray certificate;
@@ -1082,6 +1244,15 @@ private slots:
         QVERIFY(PageHarness::waitUntil(
             [other] { return other->findChild<QLabel*>("eu77_log")->text().startsWith("Server OPC UA Status"); }, 60000));
         const QStringList before = QDir(h->filePath("opcua/trusted")).entryList(QDir::Files);
+        for (const char* policy : {UaClient::kBasic256Sha256, UaClient::kAes128}) {
+            QByteArray weakCertificate;
+            UaClient::Security weak = stranger(&weakCertificate, 1024);
+            QVERIFY(!weakCertificate.isEmpty());
+            weak.policy = policy;
+            UaClient refused(weak);
+            QVERIFY(refused.connect(second) != UA_STATUSCODE_GOOD);
+            QCOMPARE(QDir(h->filePath("opcua/trusted")).entryList(QDir::Files), before);
+        }
         UaClient first(s);
         QCOMPARE(first.connect(second), UA_STATUSCODE_GOOD);
         const QString kept = QCryptographicHash::hash(certificate, QCryptographicHash::Sha1).toHex() + ".der";
@@ -1116,9 +1287,9 @@ private slots:
         page->on_pbStopOPC_released();
         page->on_pushButton_released();
         QVERIFY(page->worker());
-        // The new server waits for the old one to end and for the connections it closed to
-        // release the port (the kernel keeps them for a minute).
-        QVERIFY(waitServing(150000));
+        // The new server waits for the old one to end, and takes the port over the
+        // connections the old one closed (the kernel keeps them for a minute).
+        QVERIFY(waitServing(20000));
         QCOMPARE(eu77Log(), QString("Server OPC UA Status Good\n"));
         QVERIFY(stop->isVisible() && !start->isVisible());
         UaClient again;

@@ -61,13 +61,12 @@ public:
     }
 
     // A self-signed client certificate and its key (DER) for kApplicationUri.
-    static bool makeCertificate(QByteArray& certificate, QByteArray& key)
+    static bool makeCertificate(QByteArray& certificate, QByteArray& key, UA_UInt16 bits = 2048)
     {
         UA_String subject[1] = {UA_STRING(const_cast<char*>("CN=presscon test client"))};
         UA_String altNames[2] = {UA_STRING(const_cast<char*>("DNS:localhost")),
                                  UA_STRING(const_cast<char*>("URI:urn:presscon:test-client"))};
         UA_KeyValueMap* params = UA_KeyValueMap_new();
-        UA_UInt16 bits = 2048;
         UA_KeyValueMap_setScalar(params, UA_QUALIFIEDNAME(0, const_cast<char*>("key-size-bits")), &bits,
                                  &UA_TYPES[UA_TYPES_UINT16]);
         UA_ByteString k = UA_BYTESTRING_NULL;

@@ -314,6 +314,20 @@ void TestFormControllerSetting::languageChoice()
     m_page->hide();
     m_page->show();
     QCOMPARE(PanelState::shownLanguage, 3);
+
+    // A value that is none of the five languages is ignored, with a log line: nothing
+    // pending, the shown language kept.
+    const int before = pending.size();
+    for (int unknown : {99, -1, 5}) {
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("language %1 from the controller is not one of the "
+                                                                     "panel's languages: ignored").arg(unknown)));
+        m_h->store()->setValue("Language", unknown);
+        QCOMPARE(PanelState::currentLanguage, 3);
+        QCOMPARE(pending.size(), before);
+    }
+    m_page->hide();
+    m_page->show();
+    QCOMPARE(PanelState::shownLanguage, 3);
 }
 
 void TestFormControllerSetting::flagsOnEntries()
@@ -323,39 +337,16 @@ void TestFormControllerSetting::flagsOnEntries()
         QVERIFY2(!combo->itemIcon(i).isNull(), qPrintable(combo->itemText(i)));
 }
 
-// Remote assistance is for a signed-in user, and runs once: a press while it runs starts
-// no second copy; once it has ended a press starts it again.
+// The page starts no program of its own: its button asks the main window, which runs the
+// panel's one copy of remote assistance.
 void TestFormControllerSetting::teamviewer()
 {
-    const int level = PanelState::currentAccessLevel;
-    QPushButton* button = child<QPushButton>("pbTeamviewer");
-    PanelState::currentAccessLevel = 0;
-    PageHarness::click(button);
-    QVERIFY(m_launcher->calls().isEmpty());
-
-    PanelState::currentAccessLevel = 1;
-    m_launcher->setSubstitute(QStringLiteral("teamviewer"), QStringLiteral("/bin/cat"));
-    PageHarness::click(button);
-    auto* program = m_page->findChild<QProcess*>();
-    QVERIFY(program);
-    QVERIFY(program->waitForStarted(5000));
-    PageHarness::click(button);
-    const QList<RecordingProcessLauncher::Call> calls = m_launcher->callsOf(QStringLiteral("teamviewer"));
-    QCOMPARE(calls.size(), 1);
-    QCOMPARE(int(calls[0].mode), int(RecordingProcessLauncher::Mode::Start));
-    QVERIFY(calls[0].arguments.isEmpty());
-    QCOMPARE(m_page->findChildren<QProcess*>().size(), 1);
-
-    program->kill();
-    QVERIFY(program->waitForFinished(5000));
-    PageHarness::click(button);
-    QCOMPARE(m_launcher->callsOf(QStringLiteral("teamviewer")).size(), 2);
-    QTRY_COMPARE(m_page->findChildren<QProcess*>().size(), 1);
-    program = m_page->findChild<QProcess*>();
-    QVERIFY(program->waitForStarted(5000));
-    program->kill();
-    QVERIFY(program->waitForFinished(5000));
-    PanelState::currentAccessLevel = level;
+    QSignalSpy asked(m_page, &formControllerSetting::remoteAssistanceRequested);
+    PageHarness::click(child<QPushButton>("pbTeamviewer"));
+    PageHarness::click(child<QPushButton>("pbTeamviewer"));
+    QCOMPARE(asked.count(), 2);
+    QVERIFY(m_launcher->callsOf(QStringLiteral("teamviewer")).isEmpty());
+    QVERIFY(!m_page->findChild<QProcess*>());
 }
 
 void TestFormControllerSetting::picture()

@@ -10,6 +10,7 @@
 //   bench_session [rounds]
 #include "formgeneral.h"
 #include "formuserlogin.h"
+#include "modalbox.h"
 #include "pageharness.h"
 #include "panelstate.h"
 #include "recordingprocesslauncher.h"
@@ -23,6 +24,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
@@ -70,8 +72,12 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const double gap = m_clock.nsecsElapsed() / 1e6;
             m_clock.restart();
-            if (m_armed)
+            if (m_armed) {
                 m_late.push_back(std::max(0.0, gap - kInterval));
+                if (gap - kInterval > 50)
+                    std::fprintf(stderr, "event loop away %.0f ms during: %s\n", gap - kInterval,
+                                 qPrintable(m_doing));
+            }
         });
         m_clock.start();
         m_timer.start();
@@ -82,6 +88,7 @@ public:
         m_armed = on;
     }
     const std::vector<double>& late() const { return m_late; }
+    void doing(const QString& what) { m_doing = what; }
 
 private:
     static constexpr int kInterval = 5;
@@ -89,6 +96,7 @@ private:
     QElapsedTimer m_clock;
     bool m_armed = false;
     std::vector<double> m_late;
+    QString m_doing;
 };
 
 // Lets the event loop run for `ms` (the heartbeat keeps measuring).
@@ -163,6 +171,17 @@ int main(int argc, char* argv[])
 
     ShellTest::IsolatedSettings settings;
     ShellTest::BoxRecorder boxes;
+    // The operator who has just typed a new value confirms the question it raises (the
+    // piece history's size asks "Do you confirm the resize operation?"); other boxes are
+    // acknowledged.
+    int questions = 0;
+    ModalBox::setHandler([&questions](QMessageBox& box) {
+        if (box.standardButtons() & QMessageBox::Yes) {
+            ++questions;
+            return int(QMessageBox::Yes);
+        }
+        return int(QMessageBox::Ok);
+    });
     RecordingProcessLauncher launcher;
     PageHarness harness(ShellTest::dbFixture(), PageHarness::WithController);
     if (!harness.isReady()) {
@@ -189,18 +208,20 @@ int main(int argc, char* argv[])
 
     Heartbeat heartbeat;
     std::vector<double> enterToRegister;
-    int visits = 0, writes = 0, refused = 0, lastAddress = -1;
+    int visits = 0, tried = 0, writes = 0, refused = 0, lastAddress = -1;
     heartbeat.arm(true);
     for (int round = 0; round < rounds; ++round) {
         for (QWidget* page : pages) {
             auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget());
             if (!stack)
                 continue;
+            heartbeat.doing(page->objectName());
             stack->setCurrentWidget(page);
             ++visits;
             run(150);
             for (QTabWidget* tabs : page->findChildren<QTabWidget*>()) {
                 for (int i = 0; i < tabs->count(); ++i) {
+                    heartbeat.doing(page->objectName() + QStringLiteral(" tab ") + tabs->widget(i)->objectName());
                     tabs->setCurrentIndex(i);
                     run(60);
                 }
@@ -222,6 +243,8 @@ int main(int argc, char* argv[])
             auto* enter = w->keypad->findChild<QWidget*>(QStringLiteral("pbEnter"));
             QElapsedTimer t;
             t.start();
+            ++tried;
+            heartbeat.doing(page->objectName() + QStringLiteral(" keypad write"));
             PageHarness::click(enter);
             bool written = false;
             while (t.elapsed() < 2000) {
@@ -237,6 +260,8 @@ int main(int argc, char* argv[])
                 lastAddress = int(target.field->variableDescr().remoteInfo.address());
             } else {
                 ++refused;
+                std::fprintf(stderr, "not seen within 2 s: %s = %s (controller holds %d)\n", name.c_str(),
+                             qPrintable(target.text), harness.controllerInt(name));
             }
             run(100);
         }
@@ -253,7 +278,12 @@ int main(int argc, char* argv[])
     bench(QStringLiteral("keypad Enter -> register written on plcsim, median"), ms(percentile(enterToRegister, 0.5)),
           QStringLiteral("< 100 ms"), QStringLiteral("raw libmodbus write, median ") + ms(raw));
     bench(QStringLiteral("keypad Enter -> register written on plcsim, max"), ms(percentile(enterToRegister, 1.0)),
-          QStringLiteral("< 200 ms"), QStringLiteral("%1 writes not seen within 2 s").arg(refused));
+          QStringLiteral("< 200 ms"),
+          QStringLiteral("%1 of %2 writes seen within 2 s (%3 not), %4 questions confirmed")
+              .arg(writes)
+              .arg(tried)
+              .arg(refused)
+              .arg(questions));
     delete w;
     return 0;
 }

@@ -245,10 +245,20 @@ inline QStringList unreachableBoundWidgets(QWidget* page, const formGeneral* win
 {
     QStringList out;
     QList<QWidget*> candidates;
+    // What the form parks beyond the size it gives the page is not part of the page.
+    const QSize designed = page->property("designedSize").toSize();
     for (QWidget* w : page->findChildren<QWidget*>()) {
         auto* bound = dynamic_cast<Mivo::Widgets::BoundWidget*>(w);
         if (!bound || bound->variableIndex() < 0 || !shownOnPage(w, page))
             continue;
+        if (designed.isValid()) {
+            const QWidget* content = w->parentWidget();
+            while (content && content->objectName() != QLatin1String("pageScrollContent"))
+                content = content->parentWidget();
+            if (content && content->parentWidget() && content->isAncestorOf(w)
+                && !QRect(QPoint(0, 0), designed).intersects(QRect(w->mapTo(content, QPoint(0, 0)), w->size())))
+                continue;
+        }
         candidates << w;
     }
     for (QWidget* w : candidates) {

@@ -1,6 +1,7 @@
 // Cloud upload against a real HTTPS server on loopback whose certificate comes from a
 // certificate authority made for the test (certificate checking stays on).
 #include "clouduploader.h"
+#include "panellook.h"
 #include "panelstate.h"
 #include "processvalues.h"
 #include "servicevalues.h"
@@ -399,7 +400,7 @@ private slots:
         QCOMPARE(m_server->requests.size(), 1);
         up.step(); // the 20th step without an answer
         QCOMPARE(m_label->text(), QString("Error Sending JSON file! Please check internet connection."));
-        QCOMPARE(m_label->styleSheet(), QString("color: red;"));
+        QCOMPARE(m_label->styleSheet(), PanelLook::warningLineStyle(true));
         QVERIFY(PanelState::jsonReportBlocked);
         // Sent again at once, the first request abandoned.
         QVERIFY(exists("71767323000.sending"));
@@ -416,7 +417,7 @@ private slots:
         up.step();
         QVERIFY(!PanelState::jsonReportBlocked);
         QCOMPARE(m_label->text(), QString("JSON report restarted!!!\n"));
-        QCOMPARE(m_label->styleSheet(), QString("color: white;"));
+        QCOMPARE(m_label->styleSheet(), PanelLook::warningLineStyle(false));
     }
 
     void certificateIsChecked()

@@ -31,6 +31,7 @@ private slots:
     void everyButtonIsAKey();
     void repeatedPressesRepeat();
     void browserEntryFollowsRSFirefox();
+    void multiToggleKeyNotOffered();
     void layout();
     void picture();
 
@@ -60,7 +61,6 @@ void TestFormHome::keys_data()
     QTest::newRow("menuMold1") << QString("menuMold1") << QString("  Mold Protect");
     QTest::newRow("menuMold2") << QString("menuMold2") << QString("  Mold Install");
     QTest::newRow("menuMold3") << QString("menuMold3") << QString("  Clamp Force");
-    QTest::newRow("menuMold4") << QString("menuMold4") << QString("  Multi toggle");
     QTest::newRow("menuEjector0") << QString("menuEjector0") << QString("");
     QTest::newRow("menuEjector1") << QString("menuEjector1") << QString("  Option");
     QTest::newRow("menuEjector2") << QString("menuEjector2") << QString("  Air Blows");
@@ -181,6 +181,21 @@ void TestFormHome::browserEntryFollowsRSFirefox()
     m_h->store()->setValue("RSFirefox", false);
     m_home->show();               // and at the next showing
     QVERIFY(!web->isVisible());
+}
+
+// The clamp page has no multi-toggle tab: its key is never shown, whatever else shows.
+void TestFormHome::multiToggleKeyNotOffered()
+{
+    auto* key = m_home->findChild<QPushButton*>("menuMold4");
+    QVERIFY(key);
+    QCOMPARE(key->text(), QString("  Multi toggle"));
+    for (bool browser : {false, true}) {
+        m_h->store()->setValue("RSFirefox", browser);
+        m_home->hide();
+        m_home->show();
+        QVERIFY(m_home->findChild<QPushButton*>("menuMold3")->isVisible());
+        QVERIFY(!key->isVisible());
+    }
 }
 
 void TestFormHome::layout()

@@ -106,6 +106,23 @@ private slots:
         f.cycle();
         QVERIFY(w->heaterSampleCount >= 2 && w->heaterSampleCount <= 3);
         QCOMPARE(int(pageGraph->heaterSampleNumbers.size()), w->heaterSampleCount);
+
+        // Heating that stays on: the lists keep the last window of samples, numbered on.
+        const int window = formGeneral::kHeaterTrendWindow;
+        for (int c = 0; c < 2; ++c) {
+            const int taken = window + 40 + c;
+            w->heaterSampleCount = taken;
+            for (auto* list : {&pageGraph->heaterSampleNumbers, &pageGraph->heaterTemperatures[0]})
+                list->assign(size_t(window), 1.0);
+            f.cycle();
+            QCOMPARE(w->heaterSampleCount, taken + 1);
+            QCOMPARE(int(pageGraph->heaterSampleNumbers.size()), window);
+            QCOMPARE(pageGraph->heaterSampleNumbers.back(), double(taken));
+            for (int k = 0; k < 5; ++k) {
+                QCOMPARE(int(pageGraph->heaterTemperatures[k].size()), window);
+                QCOMPARE(pageGraph->heaterTemperatures[k].back(), double(float(temperatures[k]) * 0.1f));
+            }
+        }
         allModesOff();
     }
 

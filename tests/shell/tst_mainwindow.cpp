@@ -4,6 +4,7 @@
 // own fields, the alarm check and the recipe hand-over. Pictures go to screens/.
 #include "formgeneral.h"
 #include "recordingprocesslauncher.h"
+#include "operatorprograms.h"
 #include "shellfixture.h"
 
 #include "formhome.h"
@@ -372,6 +373,31 @@ private slots:
         QCOMPARE(shown(), before);
     }
 
+    // The σ button of the SPC set-up and the sensor-setting button open their pages.
+    void sigmaAndSensorSettingButtons()
+    {
+        if (!w->engineerMode)
+            click(btn(w, "comButton12")); // operator -> engineer set
+        QVERIFY(w->engineerMode);
+        click(btn(w, "comButton09")); // SPC data setting, bar with the σ button
+        QCOMPARE(shown(), (Triple {27, 5, 4}));
+        QTRY_COMPARE(wid(w, "frameSubButton")->x(), 696 - 80);
+        click(btn(w, "comButton20"));
+        QCOMPARE(shown(), (Triple {11, 14, 4}));
+        QCOMPARE(lbl(w, "pageTitle")->text(), QString("SPC Data"));
+        QTRY_COMPARE(wid(w, "frameSubButton")->x(), 696);
+
+        click(btn(w, "comButton11")); // engineer settings
+        QCOMPARE(shown(), (Triple {40, 18, 11}));
+        QTRY_COMPARE(wid(w, "frameSubButton")->x(), 696 - 320);
+        click(btn(w, "comButton22")); // sensor setting
+        QCOMPARE(shown(), (Triple {22, 6, 22}));
+        QCOMPARE(lbl(w, "pageTitle")->text(), QString("Analog Setting"));
+        QTRY_COMPARE(wid(w, "frameSubButton")->x(), 696);
+        click(btn(w, "comButton12")); // back to the operator set
+        QVERIFY(!w->engineerMode);
+    }
+
     // Back to the drive 0 parameters ("Setup Drives") while the operator set is shown
     // above level 2: the engineer set and its title come back with the page.
     void backToTheDrivePageShowsTheEngineerSet()
@@ -417,7 +443,6 @@ private slots:
         row("menuMold1", 0, 9, 0, 300, true, true, "clamp", 0, "Mold Closing Profiles", "mold");
         row("menuMold2", 0, 9, 0, 300, true, true, "clamp", 1, "Mold Closing Profiles", "mold");
         row("menuMold3", 0, 9, 0, 300, true, true, "clamp", 2, "Mold Closing Profiles", "mold");
-        row("menuMold4", 0, 9, 0, 300, true, true, "clamp", 3, "Mold Closing Profiles", "mold");
         row("menuInjection0", 1, 0, 1, 300, true, true, "injector", 0, "Injection Profiles", "injection");
         row("menuInjection1", 1, 11, 1, 300, true, true, "injector", 0, "Injection Profiles", "injection");
         row("menuInjection2", 1, 11, 1, 300, true, true, "injector", 1, "Injection Profiles", "injection");
@@ -429,13 +454,15 @@ private slots:
         row("menuMonitoring0", 18, 16, 20, 300, true, true, "", 0, "Monitoring", "monitoring");
         row("menuMonitoring1", 18, 16, 20, 300, true, true, "", 0, "Monitoring", "monitoring");
         row("menuEjector0", 3, 10, 3, 600, false, true, "ejector", 0, "Ejection Profiles", "ejector");
-        row("menuEjector1", 3, 10, 3, 600, false, true, "ejector", 1, "Ejection Profiles", "ejector");
-        row("menuEjector2", 3, 10, 3, 600, false, true, "ejector", 0, "Ejection Profiles", "ejector");
+        // Each key opens the tab of its caption: "Option", "Air Blows", "Robot".
+        row("menuEjector1", 3, 10, 3, 600, false, true, "ejector", 0, "Ejection Profiles", "ejector");
+        row("menuEjector2", 3, 10, 3, 600, false, true, "ejector", 1, "Ejection Profiles", "ejector");
         row("menuEjector3", 3, 10, 3, 600, false, true, "ejector", 2, "Ejection Profiles", "ejector");
         row("menuDosing0", 2, 0, 2, 300, true, true, "dosing", 0, "Dosing Profiles", same);
         row("menuDosing1", 2, 11, 2, 300, true, true, "dosing", 0, "Dosing Profiles", same);
-        row("menuDosing2", 2, 11, 2, 300, true, true, "dosing", 2, "Dosing Profiles", same);
-        row("menuDosing3", 2, 11, 2, 300, true, true, "dosing", 1, "Dosing Profiles", same);
+        // "Shot size", "Extrusion", "Injector Unit": the tabs of those titles.
+        row("menuDosing2", 2, 11, 2, 300, true, true, "dosing", 1, "Dosing Profiles", same);
+        row("menuDosing3", 2, 11, 2, 300, true, true, "dosing", 2, "Dosing Profiles", same);
         row("menuProduction0", 17, 15, 19, 300, true, true, "production", 0, "Production Management", same);
         row("menuProduction1", 17, 15, 19, 300, true, true, "production", 0, "Production Management", same);
         row("menuProduction2", 17, 15, 19, 300, true, true, "production", 1, "Production Management", same);
@@ -536,19 +563,19 @@ private slots:
         m_launcher->clear();
         m_launcher->setSubstitute("teamviewer", "/bin/cat");
         emit w->homePage->chooseFromMenu("menuMonitoring2");
-        QVERIFY(w->teamviewerProcess);
-        QVERIFY(w->teamviewerProcess->waitForStarted(5000));
+        QVERIFY(w->operatorPrograms->process("teamviewer"));
+        QVERIFY(w->operatorPrograms->process("teamviewer")->waitForStarted(5000));
         emit w->homePage->chooseFromMenu("menuMonitoring3");
         emit w->homePage->chooseFromMenu("menuMonitoring7");
         QCOMPARE(m_launcher->callsOf("teamviewer").size(), 1);
         QCOMPARE(shown(), home);
-        w->teamviewerProcess->kill();
-        QVERIFY(w->teamviewerProcess->waitForFinished(5000));
+        w->operatorPrograms->process("teamviewer")->kill();
+        QVERIFY(w->operatorPrograms->process("teamviewer")->waitForFinished(5000));
         emit w->homePage->chooseFromMenu("menuMonitoring3");
         QCOMPARE(m_launcher->callsOf("teamviewer").size(), 2);
-        QVERIFY(w->teamviewerProcess->waitForStarted(5000));
-        w->teamviewerProcess->kill();
-        QVERIFY(w->teamviewerProcess->waitForFinished(5000));
+        QVERIFY(w->operatorPrograms->process("teamviewer")->waitForStarted(5000));
+        w->operatorPrograms->process("teamviewer")->kill();
+        QVERIFY(w->operatorPrograms->process("teamviewer")->waitForFinished(5000));
 
         // Remote assistance and the browser are for a signed-in user: nothing for the
         // automatic guest at level 0.
@@ -583,9 +610,12 @@ private slots:
         QCOMPARE(shown(), home);
         QCOMPARE(lbl(w, "pageTitle")->text(), title);
 
-        // A press on the home page's own button.
+        // A press on the home page's own button. The clamp keys offer the clamp page's
+        // tabs; there is no multi-toggle tab, so no key for it.
         auto* button = w->homePage->findChild<QPushButton*>("menuMold2");
         QVERIFY(button);
+        QVERIFY(button->isVisible());
+        QVERIFY(!w->homePage->findChild<QPushButton*>("menuMold4")->isVisible());
         click(button);
         QCOMPARE(shown(), (Triple {0, 9, 0}));
         QCOMPARE(w->tabClamp->currentIndex(), 1);

@@ -50,7 +50,7 @@ private slots:
         FileWriter::FailurePoint full(FileWriter::Step::Flush, QStringLiteral("AlarmsHistory"));
         QVERIFY(f.harness->setControllerBool("AlrPr1_X07", true));
         QVERIFY(f.tickUntil([&] { return full.hits() > 0; }, 10000));
-        QVERIFY2(w->lastWriteFailure.startsWith(QStringLiteral("File NOT saved: AlarmsHistory.txt")),
+        QVERIFY2(w->lastWriteFailure.startsWith(QStringLiteral("AlarmsHistory.txt NOT saved!\n")),
                  qPrintable(w->lastWriteFailure));
         QVERIFY(w->toast->isVisible());
         QCOMPARE(w->toast->findChild<QLabel*>()->text(), w->lastWriteFailure);

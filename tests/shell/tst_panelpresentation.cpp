@@ -1,7 +1,7 @@
-// How the whole panel reads on its screen, page by page through the main window: texts
-// that do not fit their widgets in their fonts, check boxes that do not show their state,
-// tab titles with "&", and bound widgets that cannot be brought into view. Pictures of
-// the pages go to screens/.
+// How the whole panel reads on its screen, page by page through the main window: the
+// fonts, the loading line, check boxes that do not show their state, tab titles with "&",
+// and bound widgets that cannot be brought into view (cut texts, contrast and languages:
+// tst_panelwalk). Pictures of the pages go to screens/.
 #include "mainwindowfixture.h"
 #include "pagewalk.h"
 
@@ -21,42 +21,6 @@
 using namespace ShellTest;
 using PressconTest::PageHarness;
 
-namespace {
-
-// Texts still cut in the panel's fonts that cannot be mended without moving other widgets
-// (the caption's neighbours stand where the form puts them). Each names the widget and
-// its text; a text that comes to fit may leave the list.
-const QSet<QString> kKnownCut = {
-    QStringLiteral("Recipes/mivoLabel: \"IDSftMdFDr\""),
-    QStringLiteral("formCRMonitor/label_132: \"PDO 1 ID 182\""),
-    QStringLiteral("SetupThermo/label_4: \"Actual (°C)\""),
-    QStringLiteral("SetupThermo/label_9: \"Actual (°C)\""),
-    QStringLiteral("engineerAllDelayTimer/label0_56: \"Set Delay Auto Purge Cycle Start\""),
-    QStringLiteral("engineerEjectorSetup/labelSpeed_2: \"Motor Temperature\""),
-    QStringLiteral("engineerInjUnitSetup/label10: \"Emergency Speed Decel.Ramp Injection Unit Drive\""),
-    QStringLiteral("formAllFunction/mivoCheckBox_28: \"Enable Mold Prot. with semi/auto cycle (Not Yet)\""),
-    QStringLiteral("formAllFunction/mivoCheckBox_53: \"Start on Mold Opening by position (Not Yet)\""),
-    QStringLiteral("formAllFunction/mivoCheckBox_54: \"Retry with Ejector When Occur Mold Protect\""),
-    QStringLiteral("formAllTimer/label13: \"Self-Adjust Die Height Time-Out\""),
-    QStringLiteral("formAllTimer/label13_42: \"Inj.unit bw mode selection-cooling time\""),
-    QStringLiteral("formAllTimer/label8_60: \"Minimum time Grease Lubrication\""),
-    QStringLiteral("formEjectAnimation/label: \"Eject Forward                  Eject Backward\""),
-    QStringLiteral("formEnergy/label_56: \"Consumption order in progress\""),
-    QStringLiteral("formEnergy/label_59: \"Watt hourly pour grams (order)\""),
-    QStringLiteral("formEngSetting/mivoCheckBox_28: \"Enable Mold Prot. with semi/auto cycle (Not Yet)\""),
-    QStringLiteral("formEngSetting/mivoCheckBox_54: \"Retry with Ejector When Occur Mold Protect\""),
-    QStringLiteral("formInjAnimation/label_3: \"Injection Position                                                \""),
-    QStringLiteral("formMonitoringTimer/label_19: \"Before\""),
-    QStringLiteral("formMonitoringTimer/label_6: \"Before\""),
-    QStringLiteral("formPieceHistory/mivoCheckBox_10: \"Injection Pressure Start Holding\""),
-    QStringLiteral("formTabInjector/label2_3: \"Injection Pos Enable Clamping\""),
-    QStringLiteral("formThermoSet/label_10: \"High tolerance\""),
-    QStringLiteral("formUserGraphics/graphSaving: \"Graph Saving\""),
-    QStringLiteral("injectorProfile/label_8: \" Switch-over Mode\""),
-    QStringLiteral("injectorProfile/label_9: \"S-Ramps Time [ms]\""),
-};
-
-} // namespace
 
 class TestPanelPresentation : public QObject {
     Q_OBJECT
@@ -146,43 +110,6 @@ private slots:
         QCOMPARE(QApplication::font().family(), QStringLiteral("Ubuntu"));
         QCOMPARE(QFontInfo(w->pageTitle->font()).family(), QStringLiteral("NanumGothic"));
         QCOMPARE(qApp->styleSheet(), PanelLook::styleSheet());
-    }
-
-    // Every page in its stack and every tab of it shown once: texts that do not fit.
-    void textsFit()
-    {
-        w->applyLayout(formGeneral::PageLayout {});
-        QSet<QString> found;
-        auto measure = [&](const QList<QWidget*>& widgets) {
-            QCoreApplication::processEvents();
-            for (const QString& line : cutTexts(widgets, w))
-                found << line;
-        };
-        measure(QList<QWidget*> {w} + w->findChildren<QWidget*>());
-        for (QWidget* page : allPages()) {
-            auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget());
-            QVERIFY(stack);
-            stack->setCurrentWidget(page);
-            const QList<QWidget*> widgets = QList<QWidget*> {page} + page->findChildren<QWidget*>();
-            measure(widgets);
-            for (QTabWidget* tabs : page->findChildren<QTabWidget*>()) {
-                const int was = tabs->currentIndex();
-                for (int i = 0; i < tabs->count(); ++i) {
-                    tabs->setCurrentIndex(i);
-                    measure(widgets);
-                }
-                tabs->setCurrentIndex(was);
-            }
-        }
-        QStringList cut = found.values();
-        cut.sort();
-        QStringList unexpected;
-        for (const QString& line : cut)
-            if (!kKnownCut.contains(line.section(QStringLiteral(" (needs"), 0, 0)))
-                unexpected << line;
-        if (!cut.isEmpty())
-            qInfo().noquote() << "Texts that do not fit:\n  " + cut.join(QStringLiteral("\n  "));
-        QVERIFY2(unexpected.isEmpty(), qPrintable(QString::number(unexpected.size()) + " cut texts"));
     }
 
     // The loading line names every page it creates; each one fits the overlay's line.

@@ -3,6 +3,7 @@
 // the offline edge, the automatic log-out of service levels, the stand-by notice once per
 // rise, the tick counter and the clock. Pictures go to screens/.
 #include "mainwindowfixture.h"
+#include "panellook.h"
 
 #include "formscreensaver.h"
 #include "formuserlogin.h"
@@ -269,6 +270,34 @@ private slots:
         w->timer1min();
     }
 
+    // The controller's Language leads to the restart question only when it is one of the
+    // panel's five languages; any other value is ignored with a log line.
+    void languageFromTheController()
+    {
+        const int shown = shownLanguage;
+        const int language = currentLanguage;
+        f.boxes->clear();
+        f.boxes->answer = QMessageBox::No;
+        QTest::ignoreMessage(QtWarningMsg, "language 99 from the controller is not one of the panel's languages: ignored");
+        QVERIFY(f.harness->setControllerInt("Language", 99));
+        QVERIFY(tickUntil([&] { return w->dataStore->getValueAsInt("Language") == 99; }));
+        cycle();
+        QVERIFY(f.boxes->boxes.isEmpty());
+        QVERIFY(!languageChangePending);
+        QCOMPARE(currentLanguage, language);
+        QVERIFY(f.exitCodes.isEmpty());
+
+        // One of the five: asked once; No gives the controller the shown language back.
+        const int other = shown == 2 ? 3 : 2;
+        QVERIFY(f.harness->setControllerInt("Language", other));
+        QVERIFY(tickUntil([&] { return !f.boxes->boxes.isEmpty(); }));
+        QCOMPARE(f.boxes->boxes.size(), 1);
+        QCOMPARE(f.boxes->boxes[0].text, QString("Language selections changed! HMI must be reboot!"));
+        QVERIFY(f.exitCodes.isEmpty());
+        QVERIFY(PageHarness::waitUntil([&] { return f.harness->controllerInt("Language") == shown; }));
+        f.boxes->answer = QMessageBox::Ok;
+    }
+
     // A housekeeping run inside an open question (here the language restart on the shared
     // box) that raises the stand-by notice leaves the question as it is: same text, same
     // buttons, and the operator's answer is the question's.
@@ -490,7 +519,7 @@ private slots:
         QCOMPARE(flagsAtEdge, 0);
         const int shown = w->labelWarning->text().mid(QString("!!! Connection Error Num ").size()).toInt();
         QVERIFY(shown > 0);
-        QCOMPARE(w->labelWarning->styleSheet(), QString("color: red;"));
+        QCOMPARE(w->labelWarning->styleSheet(), PanelLook::warningLineStyle(true));
         QVERIFY(savePicture(w, "refresh_link_error"));
     }
 

@@ -3,6 +3,8 @@
 // access level, the key X, and a failed alarm-history save.
 #include "alarmstatusreport.h"
 #include "formgeneral.h"
+#include "formuserlogin.h"
+#include "myqlineedit.h"
 #include "recordingprocesslauncher.h"
 #include "shellfixture.h"
 #include "shellsettings.h"
@@ -178,28 +180,55 @@ private slots:
         QVERIFY(!log.text().contains("S3cret"));
     }
 
-    // The key X follows the shut-down button's rule: nothing below level 1.
+    // The key X: the shut-down button's level (the button enabled: a signed-in user of
+    // level 1 or more, an automatic guest included) and its question, in both kinds of
+    // installation - a key is pressed by mistake more easily than the button.
+    void keyX_data()
+    {
+        QTest::addColumn<bool>("production");
+        QTest::addColumn<int>("guestLevel"); // the automatic guest's level (EnAutoLogin)
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("halts");
+        const int yes = QMessageBox::Yes;
+        const int no = QMessageBox::No;
+        QTest::newRow("development, level 0") << false << 0 << yes << false << false;
+        QTest::newRow("development, guest level 2, no") << false << 2 << no << true << false;
+        QTest::newRow("development, guest level 2, yes") << false << 2 << yes << true << true;
+        QTest::newRow("production, level 0") << true << 0 << yes << false << false;
+        QTest::newRow("production, guest level 1, no") << true << 1 << no << true << false;
+        QTest::newRow("production, guest level 1, yes") << true << 1 << yes << true << true;
+    }
     void keyX()
     {
-        developmentInstall = true;
-        currentAccessLevel = 0;
+        QFETCH(bool, production);
+        QFETCH(int, guestLevel);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, halts);
+        developmentInstall = !production;
+        isUbuntu = false;
+        // The automatic guest signs in as the panel does it.
+        QVERIFY(w->dataStore->setValue("EnAutoLogin", guestLevel));
+        w->loginOverlay->pbLogin->setText(w->tr("Sign in"));
+        w->loginOverlay->userField->clear();
+        w->loginOverlay->passwordField->clear();
+        w->loginAccessReq();
+        QCOMPARE(currentAccessLevel, guestLevel);
+        QCOMPARE(w->findChild<QPushButton*>("comShutdown")->isEnabled(), guestLevel >= 1);
+        m_boxes->answer = answer;
+        m_boxes->boxes.clear();
+        m_launcher->clear();
+
         QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x");
         QApplication::sendEvent(w, &press);
-        QVERIFY(m_exits.isEmpty());
-        QVERIFY(m_launcher->calls().isEmpty());
 
-        currentAccessLevel = 1;
-        QApplication::sendEvent(w, &press);
-        QCOMPARE(m_exits, QList<int>({0}));
-        QCOMPARE(m_launcher->callsOf("sudo").size(), 1);
-
-        // In the production kind the key asks first.
-        init();
-        developmentInstall = false;
-        m_boxes->answer = QMessageBox::No;
-        QApplication::sendEvent(w, &press);
-        QCOMPARE(m_boxes->boxes.size(), 1);
-        QVERIFY(m_exits.isEmpty());
+        QCOMPARE(m_boxes->boxes.size(), asked ? 1 : 0);
+        if (asked)
+            QCOMPARE(m_boxes->boxes[0].text, QString("Do you really want system shutdown?"));
+        QCOMPARE(m_exits, halts ? QList<int>({0}) : QList<int>());
+        QCOMPARE(m_launcher->callsOf("sudo").size(), halts ? 1 : 0);
+        QCOMPARE(QFile::exists("shutdown"), halts);
     }
 
 private:

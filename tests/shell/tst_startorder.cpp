@@ -8,8 +8,11 @@
 #include "mainwindowfixture.h"
 
 #include "../pages/alarms/chatreceiver.h"
+#include "testpki.h"
 
+#include "alarmchatnotifier.h"
 #include "axistracescales.h"
+#include "formalarms.h"
 #include "dosingprofile.h"
 #include "filequeue.h"
 #include "formmonitoring.h"
@@ -36,16 +39,17 @@ const char* const kSerial = "SN-4711";
 const char* const kIndustryUrl = "http://127.0.0.1:9/i40";
 
 // The machine the controller holds: nothing of it is the database's default.
+const std::pair<const char*, int> kMachine[] = {
+    {"ConvUnitSel", 2}, {"LoginTimeOut", 30}, {"AlarmDialogTime", 120}, {"ScrSaverSelect", 1},
+    {"ScrSaverTimeOut", 20}, {"ScrSaverSlideTime", 7}, {"EnAutoLogin", 2}, {"IDJsonApp", 17},
+    {"NPieceHistory", 500}, {"HwCfgInjU", 3}, {"HwCfgEj", 2}, {"DosUnitSel", 1}, {"MIMachType", 4},
+    {"MNomTrqInj", 75}, {"MoShfRevInj", 300}, {"DrShfRevInj", 200000}, {"ScrPlDmtInj", 45},
+    {"EncPlRevInj", 65536},
+};
+
 void configuredMachine(PressconTest::PageHarness& h)
 {
-    const std::pair<const char*, int> ints[] = {
-        {"ConvUnitSel", 2}, {"LoginTimeOut", 30}, {"AlarmDialogTime", 120}, {"ScrSaverSelect", 1},
-        {"ScrSaverTimeOut", 20}, {"ScrSaverSlideTime", 7}, {"EnAutoLogin", 2}, {"IDJsonApp", 17},
-        {"NPieceHistory", 500}, {"HwCfgInjU", 3}, {"HwCfgEj", 2}, {"DosUnitSel", 1}, {"MIMachType", 4},
-        {"MNomTrqInj", 75}, {"MoShfRevInj", 300}, {"DrShfRevInj", 200000}, {"ScrPlDmtInj", 45},
-        {"EncPlRevInj", 65536},
-    };
-    for (const auto& v : ints)
+    for (const auto& v : kMachine)
         QVERIFY2(h.setControllerInt(v.first, v.second), v.first);
     QVERIFY(h.setControllerBool("RSFirefox", true));
     QVERIFY(h.setControllerCString("MIMachIDNum", kSerial));
@@ -73,7 +77,10 @@ private slots:
         unitSystem = 0;
         machineSerialNumber.clear();
         industryServerUrl.clear();
+        PressconTest::TestPki pki;
+        QVERIFY(pki.make());
         ChatReceiver receiver;
+        receiver.useTls(pki.certificate, pki.key);
         botToken = QStringLiteral("1:token");
         chatId = QStringLiteral("99");
 
@@ -85,6 +92,11 @@ private slots:
         };
         QVERIFY2(f.setUp(QString(), linkAfterPages), qPrintable(f.error));
         formGeneral* w = f.w;
+        // The controller's first read has reached the panel's store.
+        for (const auto& v : kMachine)
+            QVERIFY2(PressconTest::PageHarness::waitUntil(
+                         [&] { return w->dataStore->getValueAsInt(v.first) == v.second; }, 10000),
+                     v.first);
         QVERIFY(f.tickUntil([&] { return currentUser == QStringLiteral("guest"); }, 10000));
 
         // Unit system and the pressure scale derived from it.
@@ -113,6 +125,7 @@ private slots:
 
         // The alarm message carries the controller's serial number.
         QCOMPARE(machineSerialNumber, QString::fromLatin1(kSerial));
+        w->alarmsPage->chatNotifier()->addCaCertificates(pki.ca);
         QVERIFY(f.harness->setControllerBool("AlrPr1_X05", true));
         QTRY_COMPARE_WITH_TIMEOUT(receiver.requests.size(), 1, 10000);
         QVERIFY2(receiver.requests.at(0).body.contains(QByteArray(kSerial) + "-AlrPr1_X05"),

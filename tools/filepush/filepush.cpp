@@ -11,10 +11,13 @@
 // every end other than a complete send resets the connection so the receiver
 // never takes a truncated file for a complete one.
 //
-// When the transfer makes no progress for 30 s (nothing sent, nothing read,
-// nothing acknowledged), the connection is reset and the tool ends with 1.
-// The environment variable FILEPUSH_STALL_SECONDS (a whole number of seconds,
-// 1 to 86400) sets another limit; any other value keeps the 30 s.
+// Progress is what the receiver takes: bytes handed to the connection and
+// bytes the receiver has acknowledged.  Any progress restarts the stall limit
+// (30 s); when none comes within it, the connection is reset and the tool
+// ends with 1.  After the last byte has been acknowledged the receiver must
+// close within the limit.  The environment variable FILEPUSH_STALL_SECONDS (a
+// whole number of seconds, 1 to 86400) sets another limit; any other value
+// keeps the 30 s.
 
 #include <cerrno>
 #include <csignal>
@@ -61,6 +64,14 @@ uint32_t remote_addr;
 char buffer[1024];
 // Longest time without progress before the transfer is given up.
 int stallSeconds = kDefaultStallSeconds;
+// Slice of a wait after which the acknowledgements are looked at again.
+const int kProgressCheckMs = 50;
+// Bytes handed to the connection, and how many of them the receiver has
+// acknowledged so far.
+long long sentBytes = 0;
+long long acknowledgedBytes = 0;
+// When the transfer last made progress.
+timespec lastProgress;
 
 // Closes the socket with a reset: pending data is dropped and the receiver
 // sees an error instead of an orderly end of file.  Async-signal-safe.
@@ -171,21 +182,47 @@ int stallLimitFromEnvironment()
     return value >= 1 && value <= kMaxStallSeconds ? value : kDefaultStallSeconds;
 }
 
-// Waits until fd is ready for `events`, at most the stall limit.  Returns 1
-// when ready, 0 (errno ETIMEDOUT) after the limit, -1 on an error.
+void noteProgress()
+{
+    clock_gettime(CLOCK_MONOTONIC, &lastProgress);
+}
+
+// Sent but not yet acknowledged by the receiver, or -1.
+int unacknowledged(int fd)
+{
+    int pending = 0;
+    return ioctl(fd, SIOCOUTQ, &pending) == 0 ? pending : -1;
+}
+
+// Looks at the acknowledgements: bytes the receiver has taken since the last
+// look are progress.
+void checkAcknowledged(int fd)
+{
+    const int pending = unacknowledged(fd);
+    if (pending < 0)
+        return;
+    const long long acknowledged = sentBytes - pending;
+    if (acknowledged > acknowledgedBytes) {
+        acknowledgedBytes = acknowledged;
+        noteProgress();
+    }
+}
+
+// Waits until fd is ready for `events` while the transfer makes progress.
+// Returns 1 when ready, 0 (errno ETIMEDOUT) when nothing moved for the stall
+// limit, -1 on an error.
 int waitReady(int fd, short events)
 {
-    timespec start;
-    clock_gettime(CLOCK_MONOTONIC, &start);
     const long limitMs = stallSeconds * 1000L;
     for (;;) {
-        const long left = limitMs - elapsedMs(start);
+        checkAcknowledged(fd);
+        const long left = limitMs - elapsedMs(lastProgress);
         if (left <= 0) {
             errno = ETIMEDOUT;
             return 0;
         }
         pollfd waitFor = {fd, events, 0};
-        const int ready = poll(&waitFor, 1, static_cast<int>(left));
+        const int ready = poll(&waitFor, 1, static_cast<int>(left < kProgressCheckMs ? left : kProgressCheckMs));
         if (ready > 0)
             return 1;
         if (ready < 0 && errno != EINTR)
@@ -211,17 +248,12 @@ ssize_t b_write(int fd, const void *data, size_t count)
         }
         if (written <= 0)
             return -1;
+        sentBytes += written;
+        noteProgress();
         p += written;
         left -= static_cast<size_t>(written);
     }
     return static_cast<ssize_t>(count);
-}
-
-// Sent but not yet acknowledged by the receiver, or -1.
-int unacknowledged(int fd)
-{
-    int pending = 0;
-    return ioctl(fd, SIOCOUTQ, &pending) == 0 ? pending : -1;
 }
 
 int pendingError(int fd)
@@ -235,8 +267,10 @@ int pendingError(int fd)
 
 // The end of a complete send: the sending side is shut down (the receiver
 // sees the end of the file), whatever the receiver writes is read and
-// dropped until it closes, and every byte must have been acknowledged.
-// Returns 0, or -1 with errno set (ETIMEDOUT when it stalled).
+// dropped until it closes, and every byte must have been acknowledged.  The
+// receiver's acknowledgements keep the wait going; once it has them all it
+// must close within the stall limit.  Returns 0, or -1 with errno set
+// (ETIMEDOUT when it stalled).
 int b_finish(int fd)
 {
     if (shutdown(fd, SHUT_WR) != 0)
@@ -258,24 +292,21 @@ int b_finish(int fd)
 
     // The receiver closed; a receiver that closed its side early may still be
     // taking the last bytes.
-    timespec since;
-    clock_gettime(CLOCK_MONOTONIC, &since);
-    int last = unacknowledged(fd);
-    while (last != 0) {
+    for (;;) {
+        checkAcknowledged(fd);
+        const int pending = unacknowledged(fd);
         const int error = pendingError(fd);
-        if (last < 0 || error != 0) {
+        if (pending < 0 || error != 0) {
             errno = error != 0 ? error : EIO;
             return -1;
         }
-        if (elapsedMs(since) >= stallSeconds * 1000L) {
+        if (pending == 0)
+            break;
+        if (elapsedMs(lastProgress) >= stallSeconds * 1000L) {
             errno = ETIMEDOUT;
             return -1;
         }
         poll(nullptr, 0, 10);
-        const int now = unacknowledged(fd);
-        if (now >= 0 && now < last)
-            clock_gettime(CLOCK_MONOTONIC, &since);
-        last = now;
     }
     return pendingError(fd) == 0 ? 0 : -1;
 }
@@ -409,6 +440,8 @@ int main(int argc, char **argv)
         close(fd);
         return 1;
     }
+
+    noteProgress();
 
     // From here on, any close other than the final one resets the
     // connection, even when the process dies of a signal without handler.

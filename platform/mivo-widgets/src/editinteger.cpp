@@ -1,4 +1,5 @@
 #include "mivo/widgets/editinteger.h"
+#include "mivo/widgets/valuefit.h"
 
 #include <QEvent>
 
@@ -30,8 +31,12 @@ void EditInteger::display(Refresh, bool changed)
     if (!isBound())
         return;
     const VariableDescr& d = variableDescr();
-    const QString text = (d.isStringKind() || d.isCString()) ? stringText() : decimalText();
+    // A number wider than the field gets a smaller font; one still too wide shows "###"
+    // until the field has the focus.
+    const bool number = !(d.isStringKind() || d.isCString());
+    const QString text = number ? decimalText() : stringText();
     QLineEdit::setText(text);
+    ValueFit::of(this)->fit(number);
     if (changed) {
         traceValue(text);
         emit integerVariableValueChanged(currentInt());

@@ -1,4 +1,5 @@
 #include "mivo/widgets/label.h"
+#include "mivo/widgets/valuefit.h"
 
 #include <QEvent>
 
@@ -39,19 +40,27 @@ void Label::display(Refresh, bool changed)
     if (!isBound())
         return;
     const VariableDescr& d = variableDescr();
+    // A value wider than the label gets a smaller font; a number still too wide shows "###".
     QString text;
+    bool number = false;
     if (!d.choices.empty() && !raw()) {
         text = choiceText();
-        if (text.isEmpty())
+        if (text.isEmpty()) {
             text = decimalText();
+            number = true;
+        }
     } else if (d.isStringKind() || d.isCString()) {
         text = stringText();
     } else {
         text = decimalText();
+        number = true;
     }
-    if (descriptionAppend())
+    if (descriptionAppend()) {
         text += QLatin1Char(' ') + translatedDescription();
+        number = false;
+    }
     QLabel::setText(text);
+    ValueFit::of(this)->fit(number);
     if (changed) {
         traceValue(text);
         emit integerVariableValueChanged(currentInt());

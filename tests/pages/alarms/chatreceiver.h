@@ -1,12 +1,17 @@
 #pragma once
-// A local stand-in for the chat service: an HTTP server on 127.0.0.1 (free port) that records
-// each POST (request line and body) and answers with a fixed JSON body.
+// A local stand-in for the chat service on 127.0.0.1 (free port): plain HTTP, or HTTPS once
+// it has a certificate and key. It records each POST (request line and body) and answers
+// with a fixed JSON body.
 #include <QByteArray>
+#include <QHash>
 #include <QList>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 
-class ChatReceiver : public QObject {
+class ChatReceiver : public QTcpServer {
 
 public:
     struct Request {
@@ -17,21 +22,47 @@ public:
     explicit ChatReceiver(QByteArray reply = QByteArrayLiteral("{\"ok\":true,\"result\":{}}"))
         : m_reply(std::move(reply))
     {
-        m_server.listen(QHostAddress::LocalHost, 0);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = m_server.nextPendingConnection()) {
-                ++connections;
-                connect(s, &QTcpSocket::readyRead, this, [this, s] { readFrom(s); });
-                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-            }
-        });
+        listen(QHostAddress::LocalHost, 0);
     }
 
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    // Speaks HTTPS from the next connection on.
+    void useTls(const QSslCertificate& certificate, const QSslKey& key)
+    {
+        m_certificate = certificate;
+        m_key = key;
+    }
+
+    QString base() const
+    {
+        return QStringLiteral("%1://127.0.0.1:%2")
+            .arg(m_certificate.isNull() ? QStringLiteral("http") : QStringLiteral("https"))
+            .arg(serverPort());
+    }
     QByteArray reply() const { return m_reply; }
 
     QList<Request> requests;
     int connections = 0;
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        ++connections;
+        QTcpSocket* s = nullptr;
+        if (m_certificate.isNull()) {
+            s = new QTcpSocket(this);
+            s->setSocketDescriptor(descriptor);
+        } else {
+            auto* tls = new QSslSocket(this);
+            tls->setSocketDescriptor(descriptor);
+            tls->setLocalCertificate(m_certificate);
+            tls->setPrivateKey(m_key);
+            tls->setPeerVerifyMode(QSslSocket::VerifyNone);
+            tls->startServerEncryption();
+            s = tls;
+        }
+        connect(s, &QTcpSocket::readyRead, this, [this, s] { readFrom(s); });
+        connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+    }
 
 private:
     void readFrom(QTcpSocket* s)
@@ -55,7 +86,8 @@ private:
         s->disconnectFromHost();
     }
 
-    QTcpServer m_server;
     QByteArray m_reply;
+    QSslCertificate m_certificate;
+    QSslKey m_key;
     QHash<QTcpSocket*, QByteArray> m_buffers;
 };

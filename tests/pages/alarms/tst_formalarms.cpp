@@ -1,6 +1,6 @@
 // Alarms page and its alarm monitor on a store with a small block of alarm bits: the scan (on
 // and off changes, lists, history lines and file, the pending-alarm flag, newAlarmActive),
-// the chat message through a local HTTP receiver, the two views, Reset, the troubleshooting
+// the chat message through a local HTTPS receiver (a plain address is refused), the two views, Reset, the troubleshooting
 // pane, the list order and stripes, a block larger than the state array, and a picture.
 #include "formalarms.h"
 
@@ -9,6 +9,7 @@
 #include "optionsfixture.h"
 #include "pageharness.h"
 #include "processvalues.h"
+#include "testpki.h"
 
 #include "datastore.h"
 #include "plcsimserver.h"
@@ -78,6 +79,7 @@ private slots:
     {
         QStandardPaths::setTestModeEnabled(true);
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
+        QVERIFY(m_pki.make());
     }
 
     void init()
@@ -231,6 +233,8 @@ private slots:
     void chatMessage()
     {
         ChatReceiver receiver;
+        receiver.useTls(m_pki.certificate, m_pki.key);
+        QVERIFY(receiver.base().startsWith("https://"));
         QSettings settings(QStringLiteral("Solvane Soft"), QStringLiteral("presscon"));
         settings.setValue(QStringLiteral("alarms/chatApiBase"), receiver.base() + "/");
         settings.sync();
@@ -243,6 +247,7 @@ private slots:
         auto* page = h.build<FormAlarms>();
         reported(h);
         page->scanTimer()->stop();
+        page->chatNotifier()->addCaCertificates(m_pki.ca);
         h.store()->setValue("AlrPr1_X01", true);
         h.store()->setValue("AlrPr2_X00", true);
         page->refreshAlarms();
@@ -265,6 +270,46 @@ private slots:
         QCOMPARE(receiver.connections, 1);
     }
 
+    // The token is part of the address: only an https:// base is used. A plain address is
+    // refused before any connection, and the log says so.
+    void plainChatAddressRefused_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::newRow("http") << "http://127.0.0.1:%1";
+        QTest::newRow("HTTP in capitals") << "HTTP://127.0.0.1:%1";
+        QTest::newRow("no scheme") << "127.0.0.1:%1";
+        QTest::newRow("ftp") << "ftp://127.0.0.1:%1";
+        QTest::newRow("https without a host") << "https:///%1";
+    }
+    void plainChatAddressRefused()
+    {
+        QFETCH(QString, base);
+        ChatReceiver receiver; // plain HTTP: it would take the request
+        QVERIFY(receiver.base().startsWith("http://"));
+        QSettings settings(QStringLiteral("Solvane Soft"), QStringLiteral("presscon"));
+        settings.setValue(QStringLiteral("alarms/chatApiBase"), base.arg(receiver.serverPort()));
+        settings.sync();
+        PanelState::machineSerialNumber = QStringLiteral("SN1");
+        PanelState::botToken = QStringLiteral("123:abc");
+        PanelState::chatId = QStringLiteral("77");
+
+        PageHarness h(AlarmsTest::offline(kFixture));
+        QVERIFY2(h.isReady(), qPrintable(h.error()));
+        auto* page = h.build<FormAlarms>();
+        reported(h);
+        page->scanTimer()->stop();
+        QSignalSpy announced(page, &FormAlarms::newAlarmActive);
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Alarm chat message not sent: alarms/chatApiBase must be an https:// address");
+        h.store()->setValue("AlrPr1_X00", true);
+        page->refreshAlarms();
+        QCOMPARE(announced.count(), 1); // the alarm itself goes on
+        QCOMPARE(page->chatNotifier()->pendingRequests(), 0);
+        QTest::qWait(50);
+        QCOMPARE(receiver.connections, 0);
+        QVERIFY(receiver.requests.isEmpty());
+    }
+
     void noChatMessage_data()
     {
         QTest::addColumn<QString>("serial");
@@ -282,6 +327,7 @@ private slots:
         QFETCH(QString, token);
         QFETCH(QString, chat);
         ChatReceiver receiver;
+        receiver.useTls(m_pki.certificate, m_pki.key);
         QSettings settings(QStringLiteral("Solvane Soft"), QStringLiteral("presscon"));
         settings.setValue(QStringLiteral("alarms/chatApiBase"), receiver.base());
         settings.sync();
@@ -294,6 +340,7 @@ private slots:
         auto* page = h.build<FormAlarms>();
         reported(h);
         page->scanTimer()->stop();
+        page->chatNotifier()->addCaCertificates(m_pki.ca);
         QSignalSpy announced(page, &FormAlarms::newAlarmActive);
         h.store()->setValue("AlrPr1_X00", true);
         page->refreshAlarms();
@@ -437,6 +484,7 @@ end
     void alarmsThatEndedWhileThePanelWasDown()
     {
         ChatReceiver receiver;
+        receiver.useTls(m_pki.certificate, m_pki.key);
         QSettings settings(QStringLiteral("Solvane Soft"), QStringLiteral("presscon"));
         settings.setValue(QStringLiteral("alarms/chatApiBase"), receiver.base());
         settings.sync();
@@ -460,6 +508,7 @@ end
         QVERIFY(h.setControllerBool("AlrPr2_X00", true));  // new
         auto* page = h.build<FormAlarms>();
         page->scanTimer()->stop();
+        page->chatNotifier()->addCaCertificates(m_pki.ca);
         QSignalSpy announced(page, &FormAlarms::newAlarmActive);
         page->refreshAlarms();
         QCOMPARE(page->historyList, before);
@@ -533,6 +582,7 @@ end
 
 private:
     QTemporaryDir m_settings;
+    PressconTest::TestPki m_pki;
 };
 
 QTEST_MAIN(TestFormAlarms)

@@ -72,6 +72,7 @@ private slots:
     void geometryFollowsTheController();
     void testConversions_data();
     void testConversions();
+    void conversionsOfTheStoredPositionsWhenShown();
     void presetWritesThenReReads();
     void presetRunsOnlyOnTheOperatorsChoice();
     void refusedWhileTheLinkHasErrors();
@@ -138,11 +139,38 @@ void TestFormToggleSetting::testConversions()
     // 10.00 mm written as the keypad writes it: each test updates its own label only.
     h->store()->setValue("RTestCH2Mold", 1000);
     QCOMPARE(m2ch->text(), QStringLiteral("103.363"));
-    QCOMPARE(ch2m->text(), QStringLiteral("0.00"));
+    QCOMPARE(ch2m->text(), QString::number(toggleGeometry().crossHeadToMould(0.0), 'g', 6));
     h->store()->setValue("RTestMold2CH", 1000);
     QCOMPARE(ch2m->text(), QStringLiteral("0.0466261"));
     // The field shows the value in the display unit; the conversion uses the stored value.
     QCOMPARE(field->text(), inch ? QStringLiteral("0.39") : QStringLiteral("10.00"));
+}
+
+// The page opens on the conversions of the stored test positions, not on placeholders, and
+// follows a new geometry.
+void TestFormToggleSetting::conversionsOfTheStoredPositionsWhenShown()
+{
+    page->hide();
+    h.reset();
+    setToggleGeometry(ToggleGeometry::initial());
+    h = std::make_unique<PageHarness>(QString(fixture())
+                                          .replace(QStringLiteral("RTestCH2Mold int dec=2 unit=mm default=0"),
+                                                   QStringLiteral("RTestCH2Mold int dec=2 unit=mm default=10"))
+                                          .replace(QStringLiteral("RTestMold2CH int dec=2 unit=mm default=0"),
+                                                   QStringLiteral("RTestMold2CH int dec=2 unit=mm default=10")),
+                                      PageHarness::WithController, registerToggleTransforms);
+    QVERIFY2(h->isReady(), qPrintable(h->error()));
+    QVERIFY(h->waitOnline());
+    page = h->build<formToggleSetting>();
+    page->show();
+    auto* m2ch = page->findChild<QLabel*>("lbConvM2CH1");
+    auto* ch2m = page->findChild<QLabel*>("lbConvM2CH2");
+    QCOMPARE(m2ch->text(), QStringLiteral("103.363"));
+    QCOMPARE(ch2m->text(), QStringLiteral("0.0466261"));
+    QVERIFY(h->setControllerInt("RCHLenZ1Max", 19000));
+    QTRY_COMPARE(toggleGeometry().z1Max, 190.0);
+    QCOMPARE(m2ch->text(), QString::number(toggleGeometry().mouldToCrossHead(10.0), 'g', 6));
+    QCOMPARE(ch2m->text(), QString::number(toggleGeometry().crossHeadToMould(10.0), 'g', 6));
 }
 
 void TestFormToggleSetting::presetWritesThenReReads()

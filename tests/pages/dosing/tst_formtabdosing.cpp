@@ -143,7 +143,8 @@ void TestFormTabDosing::tabsAndStart()
 {
     QCOMPARE(page->objectName(), QStringLiteral("formTabDosing"));
     QCOMPARE(page->size(), QSize(699, 334));
-    QCOMPARE(page->tabShape(), QTabWidget::Triangular);
+    // Rounded: the style sheet colours only rounded tabs (triangular ones kept white on grey).
+    QCOMPARE(page->tabShape(), QTabWidget::Rounded);
     const QStringList titles{"   Shot Size   ", "       Extrusion      ", "    Injector Unit    ",
                              "    Inj.Unit Profiles     ", "   Motor Infos   ", "  Improved Dosing  "};
     const QStringList names{"data", "Extrusion", "injUnit", "injUnitProf", "tab", "improvedDosing"};

@@ -197,8 +197,9 @@ void TestFormKevraExp::form()
     QVERIFY(!val(0) && !val(51) && !descr(0) && !descr(51));
     for (int r = 1; r <= 50; ++r) {
         QCOMPARE(page->findChildren<QLabel*>(QStringLiteral("lbVal%1").arg(r)).size(), 1);
-        QCOMPARE(val(r)->text(), QStringLiteral("P01"));
-        QCOMPARE(descr(r)->text(), QStringLiteral("TextLabel"));
+        // Nothing read yet: empty rows, no designer placeholders.
+        QCOMPARE(val(r)->text(), QString());
+        QCOMPARE(descr(r)->text(), QString());
         QCOMPARE(val(r)->size(), QSize(51, 31));
         QCOMPARE(descr(r)->size(), QSize(281, 31));
     }
@@ -387,8 +388,10 @@ void TestFormKevraExp::valueText_data()
     QTest::newRow("kind 2, 1 decimal") << 500 << true << 0x0201 << 4 << "125.0";
     QTest::newRow("kind 2, 3 decimals") << 1 << true << 0x0203 << 3 << "0.333";
     QTest::newRow("kind 3") << 65535 << true << 0x0300 << 0 << "65535";
-    QTest::newRow("divisor 0") << 7 << true << 0x0201 << 0 << "inf";
-    QTest::newRow("0 over 0") << 0 << true << 0x0201 << 0 << "nan";
+    QTest::newRow("kind 2, divisor 0") << 7 << true << 0x0201 << 0 << "??????";
+    QTest::newRow("kind 2, 0 over 0") << 0 << true << 0x0201 << 0 << "??????";
+    QTest::newRow("kind 1, divisor 0") << 7 << true << 0x0102 << 0 << "??????";
+    QTest::newRow("kind 0, divisor 0 unused") << 7 << true << 0x0001 << 0 << "7";
 }
 
 void TestFormKevraExp::valueText()
@@ -413,12 +416,16 @@ void TestFormKevraExp::attributeBlocksFromTheDrive()
     drive->setRegister(2, 49, 30);
     drive->setRegister(2, 1324 + 4 * 49, 0x0201);
     drive->setRegister(2, 1324 + 4 * 49 + 3, 4);
+    drive->setRegister(2, 48, 30); // a divisor of 0
+    drive->setRegister(2, 1324 + 4 * 48, 0x0201);
+    drive->setRegister(2, 1324 + 4 * 48 + 3, 0);
     connectPage();
     combo("cbDrives")->setCurrentIndex(2);
     settle();
     QCOMPARE(val(1)->text(), QStringLiteral("123.40"));
     QCOMPARE(val(2)->text(), QStringLiteral("65535"));
     QCOMPARE(val(3)->text(), QStringLiteral("-1"));
+    QCOMPARE(val(49)->text(), QStringLiteral("??????"));
     QCOMPARE(val(50)->text(), QStringLiteral("7.5"));
 
     // E00: the two reads of 100 cover the 5-register blocks of rows 1 to 40 only.
@@ -498,7 +505,7 @@ void TestFormKevraExp::chooserOffReadsNothing()
     combo("cbPar1")->setCurrentIndex(1);
     settle();
     QVERIFY(reads().empty());
-    QCOMPARE(val(1)->text(), QStringLiteral("P01"));
+    QCOMPARE(val(1)->text(), QString());
 
     combo("cbDrives")->setCurrentIndex(3);
     settle();
@@ -536,7 +543,7 @@ void TestFormKevraExp::groupChoiceWhileDisconnectedOnlyConnects()
     QCOMPARE(button("btnConnect")->text(), QStringLiteral("Disconnect"));
     QVERIFY(reads().empty());
     QVERIFY(!refreshTimer()->isActive());
-    QCOMPARE(val(1)->text(), QStringLiteral("P01"));
+    QCOMPARE(val(1)->text(), QString());
 }
 
 void TestFormKevraExp::internalValuesRefreshAndAFailedRead()

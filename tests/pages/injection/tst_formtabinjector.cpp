@@ -178,7 +178,7 @@ void TestFormTabInjector::driveAlarmLine()
         tick();
         QCOMPARE(line->text(), texts.at(i));
         const bool red = words.at(i) != 0;
-        QVERIFY2(line->styleSheet().contains(red ? QLatin1String("rgb(229, 84, 84)") : QLatin1String("rgb(88, 212, 99)")),
+        QVERIFY2(line->styleSheet().contains(red ? QLatin1String("rgb(190, 30, 30)") : QLatin1String("rgb(30, 120, 45)")),
                  qPrintable(QStringLiteral("tick %1: %2").arg(i).arg(line->styleSheet())));
     }
 }

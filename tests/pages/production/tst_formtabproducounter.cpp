@@ -590,6 +590,12 @@ void TestFormTabProducounter::stopTimers()
     QCOMPARE(second->findChild<QLabel*>("labelDateStart")->text(), QString("2024.03.05 \t 14::07:09"));
     QCOMPARE(second->findChild<QLabel*>("labelDateStop")->text(), QString("2024.03.05 \t 14::07:09"));
     h->destroy(second);
+    // No stop recorded yet: no date at all, never the first day of 1970.
+    s.setValue(base + 11, 0u);
+    formTabProducounter* unset = h->build<formTabProducounter>();
+    QCOMPARE(unset->findChild<QLabel*>("labelDateStart")->text(), QString());
+    QCOMPARE(unset->findChild<QLabel*>("labelDateStop")->text(), QString());
+    h->destroy(unset);
 }
 
 // The panel's clock set back during a stop: the durations follow the monotonic clock, the
@@ -900,17 +906,21 @@ void TestFormTabProducounter::telegramSettings()
 
 void TestFormTabProducounter::tunnelPorts_data()
 {
+    // In force before: Clavora port set to 11 (machine number 159: port 170), VNC port 12.
     QTest::addColumn<bool>("keyFile");
     QTest::addColumn<QString>("cloudField");
     QTest::addColumn<QString>("vncField");
     QTest::addColumn<int>("cloudPort");
     QTest::addColumn<int>("vncPort");
     QTest::addColumn<QString>("message");
-    QTest::newRow("taken over") << true << "20000" << "5901" << 20159 << 5901
-                                << "La funzione di tunnel tra Clavora e Server Pellora verra attivata alla prossima accensione!";
+    const QString later = "La funzione di tunnel tra Clavora e Server Pellora verra attivata alla prossima accensione!";
+    const QString noKey = "La funzione di tunnel tra Clavora e Server Pellora non e' attivabile per mancanza credenziali!\n"
+                          "Contattare Pellora!";
+    QTest::newRow("taken over") << true << "20000" << "5901" << 20159 << 5901 << later;
     QTest::newRow("both off") << true << "0" << "x" << 0 << 0 << QString();
-    QTest::newRow("no key") << false << "3000" << "0" << 11 << 12
-                            << "La funzione di tunnel tra Clavora e Server Pellora non e' attivabile per mancanza credenziali!\nContattare Pellora!";
+    QTest::newRow("no key") << false << "3000" << "0" << 170 << 12 << noKey;
+    QTest::newRow("unchanged, no key") << false << "11" << "12" << 170 << 12 << QString();
+    QTest::newRow("unchanged, key") << true << "11" << "12" << 170 << 12 << QString();
 }
 
 void TestFormTabProducounter::tunnelPorts()
@@ -930,7 +940,8 @@ void TestFormTabProducounter::tunnelPorts()
     }
     QVERIFY(h->setControllerInt("IDJsonApp", 159));
     QVERIFY(h->waitForStoreInt("IDJsonApp", 159));
-    clavoraTunnelPort = 11;
+    clavoraTunnelBase = 11;
+    clavoraTunnelPort = clavoraTunnelPortOf(11, 159);
     vncTunnelPort = 12;
     page->show();
     page->findChild<QLineEdit*>("ed_I_TUNNPORT")->setText(cloudField);
@@ -947,6 +958,10 @@ void TestFormTabProducounter::tunnelPorts()
         QCOMPARE(boxes->boxes.last().icon, QMessageBox::Information);
     }
     QCOMPARE(page->findChild<QLineEdit*>("ed_I_TUNNPORT")->text(), cloudField);
+    // Leaving the page again says nothing more: a missing key file is said once per setting.
+    page->hide();
+    page->show();
+    QCOMPARE(boxes->boxes.size(), message.isEmpty() ? 0 : 1);
 }
 
 void TestFormTabProducounter::cloudSwitch()

@@ -37,6 +37,7 @@ private slots:
     void usbFolderFromProgramFolder_data();
     void usbFolderFromProgramFolder();
     void builtPage();
+    void localFolderMadeOrNamed();
     void listHeadersReadable();
     void accessRule_data();
     void accessRule();
@@ -168,12 +169,13 @@ void TestRecipes::usbFolderFromProgramFolder()
 {
     QFETCH(QString, programDir);
     QFETCH(QString, usbFolder);
-    // The installation's own media folders.
+    // The installation's own media folders; the program folder lies in the test's folder
+    // (the page makes its recipe folder there).
     SystemPaths::set(SystemPaths::MediaLargeModel, SystemPaths::defaultPath(SystemPaths::MediaLargeModel));
-    PanelState::applicationDir = programDir;
+    PanelState::applicationDir = h->dir() + programDir;
     buildPage();
     QCOMPARE(page->usbRecipesPath, usbFolder);
-    QCOMPARE(page->localRecipesPath, programDir + "/recipes");
+    QCOMPARE(page->localRecipesPath, h->dir() + programDir + "/recipes");
     QVERIFY(!page->usbPresent);
     QCOMPARE(page->selectedSource, QStringLiteral("CF"));
 }
@@ -227,6 +229,33 @@ void collectStyleWarnings(QtMsgType, const QMessageLogContext&, const QString& t
 
 // The two lists' column headers and captions are readable: every style sheet of the page
 // parses, and the header sections are light behind dark text.
+// The local recipe folder is made when it is missing; one that cannot be made leaves the
+// list empty (never the whole file system) and a save names it.
+void TestRecipes::localFolderMadeOrNamed()
+{
+    QVERIFY(QDir(local("")).removeRecursively());
+    buildPage();
+    QVERIFY(QFileInfo(local("")).isDir());
+    auto* view = w<QTreeView>("treeViewCF");
+    QCOMPARE(view->model(), static_cast<QAbstractItemModel*>(page->localModel));
+    QCOMPARE(page->localModel->filePath(view->rootIndex()), h->dir() + "/recipes");
+    h->destroy(page);
+
+    // A file where the folder should be: nothing can be made there.
+    QVERIFY(QDir(local("")).removeRecursively());
+    QVERIFY(writeFile(h->filePath("recipes"), "not a folder"));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable("recipes: the recipe folder " + h->dir()
+                                                  + "/recipes is missing and cannot be made"));
+    buildPage();
+    view = w<QTreeView>("treeViewCF");
+    QVERIFY(view->model() != page->localModel);
+    QCOMPARE(view->model()->rowCount(view->rootIndex()), 0);
+    w<QLineEdit>("recipeName")->setText("NEW");
+    page->recipeSaving();
+    QCOMPARE(boxes->texts(), QStringList{"Recipe NOT saved!\n File Name : " + h->dir() + "/recipes/NEW.MOULD"});
+    QCOMPARE(readFile(h->filePath("recipes")), QByteArray("not a folder"));
+}
+
 void TestRecipes::listHeadersReadable()
 {
     QVERIFY(writeFile(local("A.MOULD"), "x"));

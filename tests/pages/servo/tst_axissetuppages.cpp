@@ -278,10 +278,10 @@ void TestAxisSetupPages::statusLineFollowsController()
     auto* status = page->findChild<QLabel*>("alarmDetail");
     QVERIFY(h->setControllerInt("AlrDrInjUD", 0x20));
     QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("A05 THERMAL ALARM"), 10000);
-    QVERIFY(status->styleSheet().contains(QLatin1String("229, 84, 84")));
+    QVERIFY(status->styleSheet().contains(QLatin1String("190, 30, 30")));
     QVERIFY(h->setControllerInt("AlrDrInjUD", 0));
     QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Drive OK"), 10000);
-    QVERIFY(status->styleSheet().contains(QLatin1String("88, 212, 99")));
+    QVERIFY(status->styleSheet().contains(QLatin1String("30, 120, 45")));
     // The word itself is shown as a number.
     QVERIFY(h->setControllerInt("AlrDrInjUD", 513));
     QTRY_COMPARE(page->findChild<QLabel*>("actAlarm2")->text(), QStringLiteral("513"));

@@ -79,7 +79,7 @@ private slots:
     void mesMachineId_data();
     void mesMachineId();
     void machineInfoFollowsFields();
-    void remoteAssistanceStartsOneProgram();
+    void remoteAssistanceAsksTheMainWindow();
     void designTextsGiveWayToTheMachineIdentity();
     void hardwareConfigStates();
     void associationBlocks_data();
@@ -394,41 +394,20 @@ void TestMachineDataPages::machineInfoFollowsFields()
     QVERIFY(!page->findChild<QLabel*>("labelPressa")->pixmap()->isNull());
 }
 
-void TestMachineDataPages::remoteAssistanceStartsOneProgram()
+void TestMachineDataPages::remoteAssistanceAsksTheMainWindow()
 {
+    // The page starts no program of its own: its button asks the main window, which runs
+    // the panel's one copy.
     RecordingProcessLauncher launcher;
-    launcher.setSubstitute(QStringLiteral("teamviewer"), QStringLiteral("/bin/cat"));
     auto* page = h->build<engineerMachineInfo>();
     auto* button = page->findChild<QPushButton*>("pbTeamviewer");
     QVERIFY(button);
-    // Nothing for the automatic guest at level 0: a signed-in user only.
-    const int level = PanelState::currentAccessLevel;
-    PanelState::currentAccessLevel = 0;
+    QSignalSpy asked(page, &engineerMachineInfo::remoteAssistanceRequested);
     PageHarness::click(button);
+    PageHarness::click(button);
+    QCOMPARE(asked.count(), 2);
     QVERIFY(launcher.calls().isEmpty());
     QVERIFY(!page->findChild<QProcess*>());
-    PanelState::currentAccessLevel = 1;
-    PageHarness::click(button);
-    auto* program = page->findChild<QProcess*>();
-    QVERIFY(program);
-    QVERIFY(program->waitForStarted(5000));
-    // A second press while it runs starts no second program.
-    PageHarness::click(button);
-    auto calls = launcher.callsOf(QStringLiteral("teamviewer"));
-    QCOMPARE(calls.size(), 1);
-    QVERIFY(calls[0].arguments.isEmpty());
-    QCOMPARE(calls.size(), launcher.calls().size());
-    // Once it has ended, a press starts it again.
-    program->kill();
-    QVERIFY(program->waitForFinished(5000));
-    PageHarness::click(button);
-    QCOMPARE(launcher.callsOf(QStringLiteral("teamviewer")).size(), 2);
-    QTRY_VERIFY(page->findChildren<QProcess*>().size() == 1);
-    program = page->findChild<QProcess*>();
-    QVERIFY(program->waitForStarted(5000));
-    program->kill();
-    QVERIFY(program->waitForFinished(5000));
-    PanelState::currentAccessLevel = level;
 }
 
 void TestMachineDataPages::designTextsGiveWayToTheMachineIdentity()

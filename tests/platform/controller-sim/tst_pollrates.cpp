@@ -94,6 +94,51 @@ struct Rig {
 
 constexpr int kLong = 60000; // a slow interval no test outlives
 
+// Variables side by side: 60 at 2000 (120 registers, one request's worth) and 240 at 3000
+// (480 registers: four requests' worth).
+std::string adjacentDatabase(int port)
+{
+    return "connection plc host=127.0.0.1 port=" + std::to_string(port) + "\n"
+           "var Dummy int\n"
+           "begin remote=plc\n"
+           "var Run{0..59} int addr=2000\n"
+           "var Slow{0..239} int addr=3000\n"
+           "end\n";
+}
+
+struct AdjacentRig {
+    PlcSimServer server;
+    std::shared_ptr<Mivo::DataStore> store;
+    std::atomic<long> passes{0};
+
+    explicit AdjacentRig(int slowMs)
+    {
+        server.addRegisters(2000, Regs(120, 0));
+        server.addRegisters(3000, Regs(480, 0));
+        server.setStrict(true);
+        if (!server.start())
+            qFatal("cannot start the server");
+        store = Mivo::DataStore::fromText(adjacentDatabase(server.port()), "adjacent.cfg");
+        Mivo::ModbusConnector& c = store->connector();
+        c.setPollInterval(5);
+        c.setPassHandler([this] { ++passes; });
+        Mivo::setSlowPollInterval(c, slowMs);
+    }
+    ~AdjacentRig() { store->shutdown(); }
+    bool waitPasses(long n)
+    {
+        const long target = passes.load() + n;
+        QElapsedTimer t;
+        t.start();
+        while (passes.load() < target) {
+            if (t.elapsed() > 20000)
+                return false;
+            QTest::qWait(5);
+        }
+        return true;
+    }
+};
+
 } // namespace
 
 class TestPollRates : public QObject {
@@ -108,6 +153,8 @@ private slots:
     void blockRefreshAndCount();
     void slowRateRefreshesEverything();
     void watchCountsNest();
+    void fastPointsAmongSlowOnesShareOneRequest();
+    void slowPointsReadAsWholeBlocks();
 };
 
 void TestPollRates::unneededVariableReadAtSlowRate()
@@ -259,6 +306,59 @@ void TestPollRates::watchCountsNest()
     Mivo::watchVariable(*rig.store, 1000);
     QCOMPARE(Mivo::pollRate(*rig.store, idle), Mivo::PollRate::Slow);
     QCOMPARE(Mivo::pollRate(*rig.store, rig.index("Dummy")), Mivo::PollRate::Skip); // local
+}
+
+void TestPollRates::fastPointsAmongSlowOnesShareOneRequest()
+{
+    // Every sixth variable is needed: 10 registers of unneeded ones lie between two needed
+    // ones. They are read along, so one request a pass reads all ten.
+    AdjacentRig rig(kLong);
+    for (int k = 0; k < 60; k += 6)
+        Mivo::watchVariable(*rig.store, rig.store->indexOf("Run" + std::to_string(k)));
+    rig.store->start();
+    QVERIFY(rig.waitPasses(3));
+    rig.server.resetStats();
+    const long p0 = rig.passes.load();
+    QVERIFY(rig.waitPasses(40));
+    const long passes = rig.passes.load() - p0;
+    const PlcSimServer::Stats st = rig.server.stats();
+    // One request a pass (the pass under way at either end may add one), and the four
+    // blocks of the slow variables at most once.
+    QVERIFY2(st.readRequests <= passes + 2 + 4,
+             qPrintable(QStringLiteral("%1 requests in %2 passes").arg(st.readRequests).arg(passes)));
+    QVERIFY(st.readRequests >= passes - 1);
+    QVERIFY(st.maxReadCount <= 125);
+    QCOMPARE(st.exceptions, 0L);
+    for (int k = 0; k < 60; k += 6)
+        QVERIFY(rig.server.readsOf(2000 + 2 * k) >= passes - 1);
+}
+
+void TestPollRates::slowPointsReadAsWholeBlocks()
+{
+    // Nothing is needed: every variable is read once per slow interval, and a slice of a
+    // slow cycle is a whole request: five requests (one of 120 registers, four of the
+    // 480) carry a whole cycle, however many passes it spans.
+    const int slowMs = 200;
+    AdjacentRig rig(slowMs);
+    rig.server.setRegisters(3478, word32(4242)); // Slow239
+    rig.store->start();
+    QVERIFY(rig.waitPasses(3));
+    rig.server.resetStats();
+    QElapsedTimer t;
+    t.start();
+    QTest::qWait(3 * slowMs);
+    const PlcSimServer::Stats st = rig.server.stats();
+    const double cycles = double(t.elapsed()) / slowMs;
+    QVERIFY2(st.readRequests <= long((cycles + 2) * 5),
+             qPrintable(QStringLiteral("%1 requests in %2 slow cycles").arg(st.readRequests).arg(cycles)));
+    QVERIFY(st.maxReadCount <= 125);
+    QCOMPARE(st.exceptions, 0L);
+    // Every variable was read in each cycle.
+    for (int a : {2000, 2118, 3000, 3246, 3478})
+        QVERIFY2(rig.server.readsOf(a) >= 2, qPrintable(QString::number(a)));
+    QCoreApplication::sendPostedEvents();
+    Mivo::QuietReads quiet;
+    QCOMPARE(rig.store->getValueAsInt("Slow239"), 4242);
 }
 
 QTEST_GUILESS_MAIN(TestPollRates)

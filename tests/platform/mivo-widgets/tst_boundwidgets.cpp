@@ -124,6 +124,9 @@ private slots:
     void shownWidgetsNeedTheirVariable();
     void ledProgressBarAndSpinBox();
     void labelClickedCarriesLabelAndIndex();
+    void barTextShowsTheValueNotTheRegister();
+    void numbersWiderThanTheFieldNeverShowAnother_data();
+    void numbersWiderThanTheFieldNeverShowAnother();
 
 private:
     std::unique_ptr<PageHarness> h;
@@ -868,6 +871,75 @@ void TestBoundWidgets::labelClickedCarriesLabelAndIndex()
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).value<Label*>(), label);
     QCOMPARE(spy.at(0).at(1).toInt(), store->indexOf("TeZ1"));
+}
+
+// A temperature bar counts tenths of a degree but reads in degrees.
+void TestBoundWidgets::barTextShowsTheValueNotTheRegister()
+{
+    auto* bar = new ProgressBar(page);
+    bar->setMaximum(4000);
+    bar->setFormat(QStringLiteral("%v"));
+    bar->setVariableName("TeZ1");
+    QCOMPARE(bar->value(), 2205);
+    QCOMPARE(bar->text(), QStringLiteral("220.5"));
+    store->setValue("TeZ1", 2200);
+    QCOMPARE(bar->text(), QStringLiteral("220.0"));
+    bar->setRaw(true);
+    QCOMPARE(bar->text(), QStringLiteral("2200"));
+}
+
+// A value too wide for its field gets a smaller font; one too wide even at 7 pt is drawn as
+// "###" and never as its right-hand digits. The text stays the value (the keypad reads it).
+void TestBoundWidgets::numbersWiderThanTheFieldNeverShowAnother_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("raw");
+    QTest::addColumn<bool>("smaller"); // a smaller font than designed
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("label fits") << "Label" << 120 << 12345 << false << false;
+    QTest::newRow("label smaller") << "Label" << 84 << std::numeric_limits<int>::min() << true << false;
+    QTest::newRow("label marked") << "Label" << 30 << std::numeric_limits<int>::min() << true << true;
+    QTest::newRow("field fits") << "EditInteger" << 120 << 12345 << false << false;
+    QTest::newRow("field smaller") << "EditInteger" << 92 << std::numeric_limits<int>::min() << true << false;
+    QTest::newRow("field marked") << "EditInteger" << 34 << std::numeric_limits<int>::min() << true << true;
+}
+void TestBoundWidgets::numbersWiderThanTheFieldNeverShowAnother()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, width);
+    QFETCH(int, raw);
+    QFETCH(bool, smaller);
+    QFETCH(bool, marked);
+    QWidget* w = makeWidget(kind, page);
+    QFont designed(QStringLiteral("DejaVu Sans"), 12);
+    w->setFont(designed);
+    w->resize(width, 24);
+    if (auto* label = qobject_cast<QLabel*>(w))
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    else
+        static_cast<QLineEdit*>(w)->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    bound(w)->setVariableName("RActPosCl");
+    store->setValue("RActPosCl", raw);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page));
+    const QString value = QString::number(raw / 100.0, 'f', 2);
+    QCOMPARE(widgetText(w), value);
+    QCOMPARE(w->font().pointSizeF() < designed.pointSizeF(), smaller);
+    QVERIFY(w->font().pointSizeF() >= 7.0);
+    // Unmarked, the whole number fits in the font chosen; marked, it would not have.
+    const QFontMetrics fm(w->font());
+    QVERIFY(marked ? fm.horizontalAdvance(value) > width - 4 : fm.horizontalAdvance(value) <= width);
+    QCOMPARE(w->toolTip(), marked ? value : QString());
+    // Back to a short number: the number again, in the designed font where it fits that.
+    const QFont smallest = w->font();
+    store->setValue("RActPosCl", 100);
+    QCOMPARE(widgetText(w), QStringLiteral("1.00"));
+    QCOMPARE(w->toolTip(), QString());
+    if (QFontMetrics(designed).horizontalAdvance(QStringLiteral("1.00")) <= width - 6)
+        QCOMPARE(w->font().toString(), designed.toString());
+    else
+        QVERIFY(w->font().pointSizeF() >= smallest.pointSizeF());
 }
 
 QTEST_MAIN(TestBoundWidgets)

@@ -87,6 +87,13 @@ bool TestReceiver::listen(const QByteArray &address, int backlog, QString *why, 
     return true;
 }
 
+void TestReceiver::setPace(int chunkBytes, int intervalMs, int closeDelayMs)
+{
+    paceChunk = chunkBytes;
+    paceIntervalMs = intervalMs;
+    paceCloseDelayMs = closeDelayMs;
+}
+
 void TestReceiver::start(Mode mode)
 {
     worker = std::thread([this, mode] { serve(mode); });
@@ -167,9 +174,12 @@ void TestReceiver::serve(Mode mode)
             result.error = ETIMEDOUT;
             break;
         }
-        const ssize_t got = ready < 0 ? -1 : ::recv(fd, chunk, sizeof chunk, 0);
+        const size_t wanted = mode == Mode::ReadSlowly ? static_cast<size_t>(paceChunk) : sizeof chunk;
+        const ssize_t got = ready < 0 ? -1 : ::recv(fd, chunk, wanted, 0);
         if (got > 0) {
             result.bytes.append(chunk, static_cast<int>(got));
+            if (mode == Mode::ReadSlowly)
+                QThread::msleep(static_cast<unsigned long>(paceIntervalMs));
             continue;
         }
         if (got == 0) {
@@ -186,6 +196,8 @@ void TestReceiver::serve(Mode mode)
         resetSocket(fd);
         return;
     }
+    if (result.end == End::EndOfFile && mode == Mode::ReadSlowly)
+        QThread::msleep(static_cast<unsigned long>(paceCloseDelayMs));
     if (result.end == End::EndOfFile && mode == Mode::ReadAllThenHold) {
         std::unique_lock<std::mutex> guard(lock);
         released.wait(guard, [this] { return releasedFlag; });

@@ -23,6 +23,8 @@ public:
         ReadAllThenReset,  // read until the end of the file, then reset instead of closing
         ReadAllThenHold,   // read until the end of the file, then keep the connection open
                            // until release()
+        ReadSlowly,        // read at the pace of setPace() until the end of the file, wait the
+                           // close delay, then close
     };
     enum class End { NoConnection, EndOfFile, Reset, OtherError };
 
@@ -42,6 +44,9 @@ public:
     // a clear reason into *why.  A receiveBuffer > 0 narrows the window the
     // receiver offers, so that a sender cannot have everything in flight.
     bool listen(const QByteArray &address, int backlog, QString *why, int receiveBuffer = 0);
+    // ReadSlowly: `chunkBytes` per read, `intervalMs` between reads, `closeDelayMs` from the
+    // end of the file to the close.
+    void setPace(int chunkBytes, int intervalMs, int closeDelayMs);
     void start(Mode mode);
     bool waitAccepted(int timeoutMs);
     void release();
@@ -64,6 +69,9 @@ private:
     std::mutex lock;
     std::condition_variable released;
     bool releasedFlag = false;
+    int paceChunk = 1024;
+    int paceIntervalMs = 0;
+    int paceCloseDelayMs = 0;
     Result result;
 };
 

@@ -153,6 +153,8 @@ private slots:
     void receiverEndDecidesStatus();
     void stalledTransferIsReset_data();
     void stalledTransferIsReset();
+    void slowReceiverKeepsTransferAlive_data();
+    void slowReceiverKeepsTransferAlive();
     void stopSignalResetsConnection_data();
     void stopSignalResetsConnection();
 };
@@ -517,6 +519,57 @@ void TestFilePush::stalledTransferIsReset()
         // part for the whole file.
         QCOMPARE(toString(got.end), toString(TestReceiver::End::Reset));
         QVERIFY(got.bytes.size() < wire.size());
+    }
+}
+
+void TestFilePush::slowReceiverKeepsTransferAlive_data()
+{
+    // A receiver that keeps taking bytes makes progress, however long the whole file
+    // takes; the limit (1 s here) is on the time without progress. After the last
+    // byte the receiver has to close within the limit.
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("intervalMs");
+    QTest::addColumn<int>("closeDelayMs");
+    QTest::addColumn<int>("code");
+    QTest::newRow("1 KiB every 50 ms, 40,000 bytes") << qint64(40000) << 50 << 0 << 0;
+    QTest::newRow("1 KiB every 100 ms, 14,000 bytes") << qint64(14000) << 100 << 0 << 0;
+    QTest::newRow("close half a second after the end") << qint64(20000) << 5 << 500 << 0;
+    QTest::newRow("close two seconds after the end") << qint64(20000) << 5 << 2000 << 1;
+}
+
+void TestFilePush::slowReceiverKeepsTransferAlive()
+{
+    QFETCH(qint64, size);
+    QFETCH(int, intervalMs);
+    QFETCH(int, closeDelayMs);
+    QFETCH(int, code);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QByteArray bytes = content(size);
+    QVERIFY(writeFile(folder.filePath("slow.bin"), bytes));
+    // A narrow window, as over a real network, read 1 KiB at a time.
+    TestReceiver receiver;
+    QString why;
+    QVERIFY2(receiver.listen(loopback(88), 16, &why, 4096), qPrintable(why));
+    receiver.setPace(1024, intervalMs, closeDelayMs);
+    receiver.start(TestReceiver::Mode::ReadSlowly);
+
+    const Run run = runTool({QString::fromLatin1(loopback(88)), "slow.bin"}, folder.path(), 60000, 1);
+    const TestReceiver::Result got = receiver.finish();
+
+    VERIFY_ENDED(run);
+    QCOMPARE(run.err, QByteArray());
+    const QByteArray wire = QByteArray("slow.bin") + '\0' + bytes;
+    QVERIFY(got.accepted);
+    QCOMPARE(got.bytes.size(), wire.size());
+    QVERIFY(got.bytes == wire);
+    QCOMPARE(toString(got.end), toString(TestReceiver::End::EndOfFile));
+    QCOMPARE(run.code, code);
+    if (code == 0) {
+        QCOMPARE(run.out, progressFor("slow.bin", size));
+    } else {
+        QVERIFY2(run.out.endsWith(kStalledOneSecond), run.out.right(200).constData());
+        QCOMPARE(run.out.count(kStalledOneSecond), 1);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// A bar showing the raw stored integer. It never changes minimum, maximum, format or
-// orientation; a value outside the range shows as the nearest end.
+// A bar filled by the raw stored integer. It never changes minimum, maximum or orientation;
+// a value outside the range fills to the nearest end. Its text shows "%v" of the form's
+// format as the value in the display unit with the variable's decimals.
 #include "mivo/widgets/boundwidget.h"
 
 #include <QProgressBar>

@@ -1,0 +1,298 @@
+// A driver for the tests of the installed panel: a Qt generic plugin that a test loads into
+// the installed program (QT_PLUGIN_PATH at the folder above "generic",
+// QT_QPA_GENERIC_PLUGINS=presscondriver). It takes commands on standard input, one a line,
+// acts on the panel's widgets by their object names as an operator does, answers every
+// message box with its default button, and reports on standard error in lines that begin
+// with "driver: ".
+//
+//   login USER PASSWORD  waits until the sign-in fields open, signs in
+//   recipes              opens the recipe page with the home menu's key
+//   save NAME            saves the mould recipe NAME on the recipe page
+//   load NAME            loads the mould recipe NAME on the recipe page
+//   paint                draws every page of every page stack and tab page once (hidden
+//                        ones too), so that each loads the pictures it shows
+//   startup              waits until every page is created (the sign-in fields open) and
+//                        reports "driver: startup loaded=<ms since 1970> longest-tick=<ms>
+//                        app=<ms since 1970>": when loading ended, the longest time the GUI
+//                        thread stayed away from its event loop until then (measured from
+//                        the application's start), and when the application object was made
+//   quit                 ends the program (exit status 0)
+//
+// Reports: "driver: ready", "driver: done <command>", "driver: failed <command>: <why>",
+// "driver: box <text>" for every message box answered.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QGenericPlugin>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSocketNotifier>
+#include <QStackedWidget>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+void report(const QString& line)
+{
+    std::fprintf(stderr, "driver: %s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+// The first widget of the class (by its meta-object name) among all widgets.
+QWidget* widgetOfClass(const char* className)
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (qstrcmp(w->metaObject()->className(), className) == 0)
+            return w;
+    return nullptr;
+}
+
+template <class T>
+T* childOf(const char* className, const char* name)
+{
+    QWidget* owner = widgetOfClass(className);
+    return owner ? owner->findChild<T*>(QLatin1String(name)) : nullptr;
+}
+
+class Driver : public QObject {
+public:
+    Driver()
+    {
+        m_appMade = QDateTime::currentMSecsSinceEpoch();
+        // Until every page is created: how long the GUI thread stays away from its event
+        // loop (the first gap covers the main window's construction).
+        m_beatClock.start();
+        m_beat = new QTimer(this);
+        m_beat->setTimerType(Qt::PreciseTimer);
+        connect(m_beat, &QTimer::timeout, this, [this] { beat(); });
+        m_beat->start(5);
+        // The application is still being built: start once its event loop runs.
+        QMetaObject::invokeMethod(this, [this] { start(); }, Qt::QueuedConnection);
+    }
+
+private:
+    enum Step { Done, Wait, Failed };
+
+    void start()
+    {
+        auto* boxes = new QTimer(this);
+        connect(boxes, &QTimer::timeout, this, [] { answerBox(); });
+        boxes->start(20);
+        m_tick = new QTimer(this);
+        connect(m_tick, &QTimer::timeout, this, [this] { runPending(); });
+        m_tick->start(50);
+        m_input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, this);
+        connect(m_input, &QSocketNotifier::activated, this, [this] { readInput(); });
+        report(QStringLiteral("ready"));
+    }
+
+    void beat()
+    {
+        m_longestTick = std::max(m_longestTick, m_beatClock.restart() - m_beat->interval());
+        if (!m_userField)
+            m_userField = childOf<QLineEdit>("formUserLogin", "userField");
+        if (m_userField && m_userField->isEnabled()) {
+            m_loadedAt = QDateTime::currentMSecsSinceEpoch();
+            m_beat->stop();
+        }
+    }
+
+    static void answerBox()
+    {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        report(QStringLiteral("box ") + box->text());
+        QAbstractButton* button = box->defaultButton();
+        if (!button && !box->buttons().isEmpty())
+            button = box->buttons().first();
+        if (button)
+            button->click();
+        else
+            box->done(0);
+    }
+
+    void readInput()
+    {
+        char buffer[512];
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof(buffer));
+        if (n <= 0) {
+            m_input->setEnabled(false);
+            return;
+        }
+        m_buffer.append(buffer, int(n));
+        int end;
+        while ((end = m_buffer.indexOf('\n')) >= 0) {
+            m_pending << QString::fromUtf8(m_buffer.left(end)).trimmed();
+            m_buffer.remove(0, end + 1);
+        }
+        // The commands run from the timer: a message box's event loop inside this
+        // notifier's handler would stop the notifier.
+    }
+
+    void runPending()
+    {
+        // A command may run a message box's event loop: no second command meanwhile.
+        if (m_busy || m_pending.isEmpty())
+            return;
+        m_busy = true;
+        if (!m_clock.isValid())
+            m_clock.start();
+        const QString command = m_pending.first();
+        QString why;
+        const Step step = run(command.split(QLatin1Char(' '), Qt::SkipEmptyParts), why);
+        if (step == Wait && m_clock.elapsed() > 60000) {
+            report(QStringLiteral("failed ") + command + QStringLiteral(": timed out ") + why);
+            finish();
+        } else if (step == Failed) {
+            report(QStringLiteral("failed ") + command + QStringLiteral(": ") + why);
+            finish();
+        } else if (step == Done) {
+            report(QStringLiteral("done ") + command);
+            finish();
+        }
+        m_busy = false;
+    }
+
+    void finish()
+    {
+        m_pending.removeFirst();
+        m_clock.invalidate();
+    }
+
+    Step run(const QStringList& args, QString& why)
+    {
+        const QString verb = args.value(0);
+        if (verb == QLatin1String("login") && args.size() == 3)
+            return login(args.at(1), args.at(2), why);
+        if (verb == QLatin1String("recipes"))
+            return openRecipes(why);
+        if ((verb == QLatin1String("save") || verb == QLatin1String("load")) && args.size() == 2)
+            return recipe(verb == QLatin1String("save"), args.at(1), why);
+        if (verb == QLatin1String("paint"))
+            return paintPages();
+        if (verb == QLatin1String("startup")) {
+            why = QStringLiteral("pages not created");
+            if (!m_loadedAt)
+                return Wait;
+            report(QStringLiteral("startup loaded=%1 longest-tick=%2 app=%3")
+                       .arg(m_loadedAt)
+                       .arg(m_longestTick)
+                       .arg(m_appMade));
+            return Done;
+        }
+        if (verb == QLatin1String("quit")) {
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+            return Done;
+        }
+        why = QStringLiteral("unknown command");
+        return Failed;
+    }
+
+    Step login(const QString& user, const QString& password, QString& why)
+    {
+        auto* userField = childOf<QLineEdit>("formUserLogin", "userField");
+        auto* passwordField = childOf<QLineEdit>("formUserLogin", "passwordField");
+        auto* signIn = childOf<QPushButton>("formUserLogin", "pbLogin");
+        auto* signedIn = childOf<QLabel>("formGeneral", "labelLoggedIn");
+        why = QStringLiteral("sign-in fields not open");
+        if (!userField || !passwordField || !signIn || !signedIn || !userField->isEnabled())
+            return Wait;
+        if (signedIn->text() == user)
+            return Done;
+        if (!m_signInSent) {
+            userField->setText(user);
+            passwordField->setText(password);
+            signIn->click();
+            m_signInSent = true;
+        }
+        why = QStringLiteral("not signed in");
+        return signedIn->text() == user ? Done : Wait;
+    }
+
+    Step openRecipes(QString& why)
+    {
+        QWidget* page = widgetOfClass("Recipes");
+        auto* key = childOf<QPushButton>("formHome", "menuRecipes0");
+        why = QStringLiteral("no recipe page or home menu");
+        if (!page || !key)
+            return Wait;
+        if (page->isVisible())
+            return Done;
+        key->click();
+        why = QStringLiteral("recipe page not shown");
+        return page->isVisible() ? Done : Wait;
+    }
+
+    static Step paintPages()
+    {
+        int pages = 0;
+        for (QWidget* w : QApplication::allWidgets()) {
+            if (auto* stack = qobject_cast<QStackedWidget*>(w)) {
+                for (int i = 0; i < stack->count(); ++i, ++pages)
+                    stack->widget(i)->grab();
+            }
+        }
+        report(QStringLiteral("painted %1 pages").arg(pages));
+        return Done;
+    }
+
+    Step recipe(bool save, const QString& name, QString& why)
+    {
+        auto* type = childOf<QComboBox>("Recipes", "recipeType");
+        auto* field = childOf<QLineEdit>("Recipes", "recipeName");
+        auto* button = childOf<QPushButton>("Recipes", save ? "buttonSave" : "buttonLoad");
+        if (!type || !field || !button) {
+            why = QStringLiteral("no recipe page");
+            return Failed;
+        }
+        if (!button->isEnabled()) {
+            why = QStringLiteral("button disabled");
+            return Failed;
+        }
+        type->setCurrentIndex(0);
+        field->setText(name);
+        button->click();
+        return Done;
+    }
+
+    QTimer* m_beat = nullptr;
+    QElapsedTimer m_beatClock;
+    QPointer<QLineEdit> m_userField;
+    qint64 m_longestTick = 0;
+    qint64 m_loadedAt = 0;
+    qint64 m_appMade = 0;
+    QTimer* m_tick = nullptr;
+    QSocketNotifier* m_input = nullptr;
+    QByteArray m_buffer;
+    QStringList m_pending;
+    QElapsedTimer m_clock;
+    bool m_busy = false;
+    bool m_signInSent = false;
+};
+
+} // namespace
+
+class PressconDriverPlugin : public QGenericPlugin {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "presscondriver.json")
+
+public:
+    QObject* create(const QString& key, const QString&) override
+    {
+        if (key.compare(QLatin1String("presscondriver"), Qt::CaseInsensitive) != 0)
+            return nullptr;
+        return new Driver;
+    }
+};
+
+#include "presscondriver.moc"

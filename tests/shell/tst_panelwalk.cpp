@@ -1,0 +1,825 @@
+// The whole panel as an operator sees it, in each of its five languages: every page of the
+// main window, every tab of every page (the page itself first), and the dialogs the pages
+// open, each shown in turn. On every screen: no caption is cut (by its own widget, by the
+// frames that hold it or by a widget drawn over it), every text a form colours itself reads
+// at 4.5:1 against what is behind it, no text is still the source text where the language
+// has a translation, and the fonts draw every character. A picture of each screen goes to
+// screens/walk_<language>_<page>[_<tab>].png.
+#include "mainwindowfixture.h"
+#include "pagewalk.h"
+
+#include "dialogmaintenance.h"
+#include "formalarmdialog.h"
+#include "formhome.h"
+#include "formuserlogin.h"
+#include "panellook.h"
+#include "programstart.h"
+#include "tinputvalue.h"
+
+#include <mivo/widgets/boundwidget.h>
+
+#include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QGlyphRun>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QRawFont>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QRegularExpression>
+#include <QTextLayout>
+#include <QTranslator>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+using namespace ShellTest;
+using PressconTest::PageHarness;
+
+namespace {
+
+const char* const kLanguages[5] = {"English", "Korean", "Chinese", "German", "Italian"};
+const char* const kTsFiles[5] = {"eng.ts", "kor.ts", "chn.ts", "ger.ts", "ita.ts"};
+
+// Captions still cut at the smallest font, each with the reason it is accepted. The key is
+// "page/object" (any language) or "page/object@language".
+const QHash<QString, QString> kAcceptedCuts = {
+    // Every language: the form itself.
+    {QStringLiteral("engineerClampSetup/mivoCheckBox"),
+     QStringLiteral("the form appends the variable's description to a caption that already says it "
+                    "(descriptionAppend): the doubled text is wider than the box in every language")},
+    {QStringLiteral("formProdCounter/label_2"),
+     QStringLiteral("the form stacks the production counter frame over the lower part of this caption")},
+    {QStringLiteral("injectorProfile/labelHolding5_6"),
+     QStringLiteral("the form places this column number across the edge of its frame")},
+    // A translation wider than its caption even at 7 pt (or a title whose rich text fixes its
+    // own size): a shorter form is the translators' (the glossaries' short forms).
+    {QStringLiteral("DosingProfile/label@German"), QStringLiteral("rich-text title at a fixed 14 pt")},
+    {QStringLiteral("DosingProfile/label@Italian"), QStringLiteral("rich-text title at a fixed 14 pt")},
+    {QStringLiteral("SetupThermo/pbSetMax0@German"), QStringLiteral("\"Max. setzen\" at 7 pt")},
+    {QStringLiteral("SetupThermo/pbSetMax1@German"), QStringLiteral("\"Max. setzen\" at 7 pt")},
+    {QStringLiteral("SetupThermo/pbSetMax2@German"), QStringLiteral("\"Max. setzen\" at 7 pt")},
+    {QStringLiteral("SetupThermo/pbSetMax3@German"), QStringLiteral("\"Max. setzen\" at 7 pt")},
+    {QStringLiteral("formTabClamp/label_29@German"), QStringLiteral("\"Drehmoment\" in 45 px")},
+    {QStringLiteral("formTabInjector/label_38@German"), QStringLiteral("\"Überwachung\" at 7 pt")},
+    {QStringLiteral("formTabInjector/label_41@German"), QStringLiteral("\"Überwachung\" at 7 pt")},
+    {QStringLiteral("formUserGraphics/labelVal_7@German"), QStringLiteral("two lines in a one-line frame")},
+    {QStringLiteral("formUserGraphics/labelVal_7@Italian"), QStringLiteral("two lines in a one-line frame")},
+    {QStringLiteral("SetupThermo/labelMaxU@Italian"), QStringLiteral("\"Non cal. max\" at 7 pt")},
+    {QStringLiteral("SetupThermo/labelMinU@Italian"), QStringLiteral("\"Non cal. min\" at 7 pt")},
+    {QStringLiteral("SetupThermo/labelUC@Italian"), QStringLiteral("\"Reale non cal.\" at 7 pt")},
+    {QStringLiteral("Thermoreg/label_8@Italian"), QStringLiteral("\"Interruttore generale\" at 7 pt")},
+    {QStringLiteral("formMoldHeating/label_8@Italian"), QStringLiteral("\"Interruttore generale\" at 7 pt")},
+    {QStringLiteral("formMoldHeating/label_10@Italian"), QStringLiteral("\"Interruttore stampo\" at 7 pt")},
+    {QStringLiteral("engineerClampSetup/label15_4@Italian"), QStringLiteral("runs under its field at 7 pt")},
+    {QStringLiteral("formHome/menuCore2@Italian"), QStringLiteral("\"Svitamento maschio 1\"")},
+    {QStringLiteral("formHome/menuCore3@Italian"), QStringLiteral("\"Svitamento maschio 2\"")},
+    {QStringLiteral("formHome/menuMonitoring4@Italian"), QStringLiteral("\"Rapporto commessa\"")},
+    {QStringLiteral("formProdCounter/label0_11@Italian"), QStringLiteral("\"stamp.\" at 7 pt")},
+    {QStringLiteral("formTabAirUnscrew/label_3@Italian"), QStringLiteral("\"Tempo di ritardo\" at 7 pt")},
+    {QStringLiteral("formTabAirUnscrew/label_7@Italian"), QStringLiteral("\"Tempo impostato\" at 7 pt")},
+    {QStringLiteral("formTabAirUnscrew/label_8@Italian"), QStringLiteral("\"Tempo impostato\" at 7 pt")},
+    {QStringLiteral("formTabAirUnscrew/label_48@Italian"), QStringLiteral("\"lampeggio\" in 36 px")},
+    {QStringLiteral("formTabEjector/label_48@Italian"), QStringLiteral("\"lampeggio\" runs under its neighbour")},
+    {QStringLiteral("formTabInjector/mivoCheckBox_20@Italian"), QStringLiteral("\"mantenimento\" at 7 pt")},
+    {QStringLiteral("formTabMaintenance/label2_5@Italian"), QStringLiteral("long output name at 7 pt")},
+    {QStringLiteral("formTabMaintenance/label2_7@Italian"), QStringLiteral("long output name at 7 pt")},
+    {QStringLiteral("formTabWeekly/mivoCheckBox_6@Italian"), QStringLiteral("long check-box caption at 7 pt")},
+};
+
+// Texts shown as their source on purpose, with the reason.
+const QHash<QString, QString> kAcceptedSourceTexts = {
+    {QStringLiteral("CustomerName:"), QStringLiteral("job-file field name, shown as the job file names it")},
+    {QStringLiteral("JobDescription:"), QStringLiteral("job-file field name, shown as the job file names it")},
+    {QStringLiteral("Material:"), QStringLiteral("job-file field name, shown as the job file names it")},
+};
+
+// Texts coloured by the forms whose contrast is accepted, with the reason.
+const QHash<QString, QString> kAcceptedContrast = {
+    {QStringLiteral("formTabRamps/label_84@Chinese"),
+     QStringLiteral("white on its frame's blue-to-grey gradient: the short caption stands where the ground is "
+                    "mid-tone (3.9:1), where no text colour reaches 4.5:1 on both ends")},
+    {QStringLiteral("formTabRamps/label_86@Chinese"),
+     QStringLiteral("as label_84: the same gradient frame")},
+};
+
+QString compiledFile(int language)
+{
+    const QString name = QFileInfo(ProgramStart::translationFile(language)).fileName();
+    return QStringLiteral(PRESSCON_SCREENS_DIR "/../translations/") + name;
+}
+
+// A text as compared with the translation files: mnemonics gone, blanks folded.
+QString plain(const QString& text)
+{
+    return withoutMnemonics(text).simplified();
+}
+
+// Source text -> every finished translation of it, from one translation file.
+QHash<QString, QSet<QString>> readTranslations(const QString& path)
+{
+    QHash<QString, QSet<QString>> out;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    QXmlStreamReader xml(&file);
+    QString source;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("source")) {
+            source = plain(xml.readElementText());
+        } else if (xml.name() == QLatin1String("translation")) {
+            const bool finished = xml.attributes().value(QLatin1String("type")).isEmpty();
+            const QString text = plain(xml.readElementText(QXmlStreamReader::IncludeChildElements));
+            if (finished && !text.isEmpty() && !source.isEmpty())
+                out[source] << text;
+        }
+    }
+    return out;
+}
+
+// WCAG relative luminance and contrast ratio.
+double luminance(QRgb c)
+{
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// One text a widget shows: where its ink lies (window coordinates), the room its widget
+// gives it, and the font it is drawn in.
+struct ShownText {
+    QWidget* widget;
+    QString text;
+    QRect ink;  // window coordinates
+    QRect room; // window coordinates: the widget's contents for the text
+    QFont font;
+    QString where; // "page/object" or "page/object tab N"
+};
+
+QRect toWindow(const QWidget* w, const QRect& r, const QWidget* window)
+{
+    return r.translated(w->mapTo(window, QPoint(0, 0)));
+}
+
+// The rectangle of `text` placed in `room` by `flags`: what QPainter::drawText covers.
+QRect inkRect(const QFontMetrics& fm, const QRect& room, int flags, const QString& text)
+{
+    // Trailing blanks take no room in the drawn line; leading ones do.
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line.remove(QRegularExpression(QStringLiteral("\\s+$")));
+    QRect ink = fm.boundingRect(room, flags, lines.join(QLatin1Char('\n')));
+    // Empty last lines are placed but show nothing.
+    while (lines.size() > 1 && lines.last().isEmpty()) {
+        lines.removeLast();
+        ink.setBottom(ink.bottom() - fm.lineSpacing());
+    }
+    return ink;
+}
+
+QList<ShownText> shownTexts(QWidget* w, const QWidget* window, const QWidget* page)
+{
+    QList<ShownText> out;
+    const QString where = pathName(w, page);
+    auto add = [&](const QString& text, const QRect& ink, const QRect& room, const QFont& font, const QString& at) {
+        out << ShownText {w, text, toWindow(w, ink, window), toWindow(w, room, window), font, at};
+    };
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        const QString text = label->text();
+        if (text.trimmed().isEmpty() || !label->pixmap(Qt::ReturnByValue).isNull())
+            return out;
+        const QFontMetrics fm(label->font());
+        QRect cr = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
+                                                  -label->margin());
+        const int indent = label->indent() < 0 && label->frameWidth() > 0 ? fm.horizontalAdvance(QLatin1Char('x')) / 2
+                                                                          : label->indent();
+        if (indent > 0) {
+            if (label->alignment() & Qt::AlignLeft)
+                cr.setLeft(cr.left() + indent);
+            if (label->alignment() & Qt::AlignRight)
+                cr.setRight(cr.right() - indent);
+        }
+        const int align = int(QStyle::visualAlignment(label->layoutDirection(), label->alignment()));
+        const bool rich = label->textFormat() == Qt::RichText
+            || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+        if (rich) {
+            QTextDocument doc;
+            doc.setDocumentMargin(0);
+            doc.setDefaultFont(label->font());
+            doc.setHtml(text);
+            if (label->wordWrap())
+                doc.setTextWidth(cr.width());
+            const QSize size(int(std::ceil(label->wordWrap() ? doc.size().width() : doc.idealWidth())),
+                             int(std::ceil(doc.size().height())));
+            add(doc.toPlainText(), QStyle::alignedRect(Qt::LeftToRight, Qt::Alignment(align), size, cr), cr,
+                label->font(), where);
+            return out;
+        }
+        add(text, inkRect(fm, cr, align | (label->wordWrap() ? int(Qt::TextWordWrap) : 0), text), cr, label->font(),
+            where);
+        return out;
+    }
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        const QString text = withoutMnemonics(button->text());
+        if (text.trimmed().isEmpty())
+            return out;
+        const QFontMetrics fm(button->font());
+        QStyleOptionButton opt;
+        QRect r;
+        int align = Qt::AlignLeft | Qt::AlignVCenter;
+        if (auto* check = qobject_cast<QCheckBox*>(w)) {
+            static_cast<CheckOptions*>(check)->initStyleOption(&opt);
+            r = w->style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, w);
+        } else if (qobject_cast<QRadioButton*>(w)) {
+            opt.initFrom(w);
+            opt.text = button->text();
+            r = w->style()->subElementRect(QStyle::SE_RadioButtonContents, &opt, w);
+        } else if (auto* push = qobject_cast<QPushButton*>(w)) {
+            static_cast<ButtonOptions*>(push)->initStyleOption(&opt);
+            r = w->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, w) & w->rect();
+            align = Qt::AlignCenter;
+            // A style sheet may set the text to one side.
+            static const QRegularExpression side(QStringLiteral("text-align\\s*:\\s*(left|right)"));
+            const QRegularExpressionMatch m = side.match(w->styleSheet());
+            if (m.hasMatch())
+                align = (m.captured(1) == QLatin1String("left") ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter;
+            if (!button->icon().isNull())
+                r.adjust((button->iconSize().width() + 4) / 2, 0, -(button->iconSize().width() + 4) / 2, 0);
+        } else {
+            return out; // tool buttons show pictures
+        }
+        if (!qobject_cast<QPushButton*>(w) && !button->icon().isNull())
+            r.setLeft(r.left() + button->iconSize().width() + 4);
+        align = int(QStyle::visualAlignment(w->layoutDirection(), Qt::Alignment(align)));
+        add(text, inkRect(fm, r, align, align & Qt::AlignHCenter ? text.trimmed() : text), r, button->font(), where);
+        return out;
+    }
+    if (auto* bar = qobject_cast<QTabBar*>(w)) {
+        const QFontMetrics fm(bar->font());
+        const QString owner = pathName(bar->parentWidget() ? bar->parentWidget() : bar, page);
+        for (int i = 0; i < bar->count(); ++i) {
+            if (!bar->isTabVisible(i))
+                continue;
+            const QString text = withoutMnemonics(bar->tabText(i)).trimmed();
+            if (text.isEmpty())
+                continue;
+            QStyleOptionTab opt;
+            static_cast<TabOptions*>(bar)->initStyleOption(&opt, i);
+            QRect r = bar->style()->subElementRect(QStyle::SE_TabBarTabText, &opt, bar);
+            if (!r.isValid())
+                r = bar->tabRect(i);
+            add(text, inkRect(fm, r, Qt::AlignCenter, text), r, bar->font(), owner + QStringLiteral(" tab %1").arg(i));
+        }
+    }
+    return out;
+}
+
+// The part of `w` that can be seen (window coordinates): clipped by every ancestor up to
+// the window or the content of a scroll area (which the operator scrolls).
+QRect seenRect(const QWidget* w, const QWidget* window)
+{
+    QRect seen = toWindow(w, w->rect(), window);
+    const QWidget* child = w;
+    for (const QWidget* a = w->parentWidget(); a && !child->isWindow(); a = a->parentWidget()) {
+        auto* area = qobject_cast<const QAbstractScrollArea*>(a->parentWidget());
+        if (area && area->viewport() == a)
+            break;
+        seen &= toWindow(a, a->rect(), window);
+        child = a;
+    }
+    return seen;
+}
+
+// The part of `w` on the screen now (window coordinates): clipped by every ancestor.
+QRect visibleRect(const QWidget* w, const QWidget* window)
+{
+    QRect seen = toWindow(w, w->rect(), window);
+    for (const QWidget* a = w->parentWidget(); a && !w->isWindow(); a = a->parentWidget()) {
+        seen &= toWindow(a, a->rect(), window);
+        if (a->isWindow())
+            break;
+    }
+    return seen;
+}
+
+bool paintsOver(const QWidget* w)
+{
+    if (w->autoFillBackground())
+        return true;
+    if (qobject_cast<const QLineEdit*>(w) || qobject_cast<const QComboBox*>(w)
+        || qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QProgressBar*>(w)
+        || qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QAbstractScrollArea*>(w)
+        || qobject_cast<const QTabBar*>(w))
+        return true;
+    // A background the style sheet paints: a colour Qt reads (an rgb() of four values, as
+    // some forms write, is not one), not transparent.
+    static const QRegularExpression background(QStringLiteral("(^|[;{\\s])background(-color)?\\s*:\\s*([^;}]*)"));
+    static const QRegularExpression function(QStringLiteral("^(rgba?)\\(([^)]*)\\)"));
+    auto it = background.globalMatch(w->styleSheet());
+    while (it.hasNext()) {
+        const QString value = it.next().captured(3).trimmed();
+        if (value.isEmpty() || value.startsWith(QLatin1String("transparent")) || value.startsWith(QLatin1String("none")))
+            continue;
+        const QRegularExpressionMatch f = function.match(value);
+        if (f.hasMatch()) {
+            const QStringList args = f.captured(2).split(QLatin1Char(','));
+            const bool rgba = f.captured(1) == QLatin1String("rgba");
+            bool numbers = true;
+            for (const QString& a : args) {
+                bool ok = false;
+                a.trimmed().toDouble(&ok);
+                numbers = numbers && ok;
+            }
+            // A veil of little alpha leaves the text under it readable.
+            if (!numbers || args.size() != (rgba ? 4 : 3) || (rgba && args.last().trimmed().toDouble() < 128.0))
+                continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+// What is drawn over `w` by the widgets stacked above it or above one of its ancestors.
+void coveringRects(const QWidget* s, const QWidget* window, QList<QPair<QRect, QString>>& out)
+{
+    if (!s->isVisible() || s->isWindow())
+        return;
+    if (auto* label = qobject_cast<const QLabel*>(s)) {
+        for (const ShownText& t : shownTexts(const_cast<QLabel*>(label), window, nullptr))
+            out << qMakePair(t.ink & seenRect(s, window), s->objectName());
+        if (!label->pixmap(Qt::ReturnByValue).isNull() || paintsOver(s))
+            out << qMakePair(seenRect(s, window), s->objectName());
+        return;
+    }
+    if (auto* frame = qobject_cast<const QFrame*>(s)) {
+        // A separator covers only its line, across the middle of its rectangle.
+        const QFrame::Shape shape = frame->frameShape();
+        if (shape == QFrame::HLine || shape == QFrame::VLine) {
+            const int thick = std::max(1, frame->lineWidth() + frame->midLineWidth() * 2);
+            QRect line = frame->rect();
+            if (shape == QFrame::HLine)
+                line = QRect(0, line.center().y() - thick / 2, line.width(), thick);
+            else
+                line = QRect(line.center().x() - thick / 2, 0, thick, line.height());
+            out << qMakePair(toWindow(s, line, window) & seenRect(s, window), s->objectName());
+            return;
+        }
+    }
+    if (paintsOver(s)) {
+        out << qMakePair(seenRect(s, window), s->objectName());
+        return;
+    }
+    for (QObject* c : s->children())
+        if (c->isWidgetType())
+            coveringRects(static_cast<QWidget*>(c), window, out);
+}
+
+QList<QPair<QRect, QString>> coveredBy(const QWidget* w, const QWidget* window)
+{
+    QList<QPair<QRect, QString>> out;
+    const QWidget* child = w;
+    for (const QWidget* a = w->parentWidget(); a && !child->isWindow(); a = a->parentWidget()) {
+        const QObjectList& siblings = a->children();
+        for (int i = siblings.indexOf(const_cast<QWidget*>(child)) + 1; i > 0 && i < siblings.size(); ++i)
+            if (siblings.at(i)->isWidgetType())
+                coveringRects(static_cast<QWidget*>(siblings.at(i)), window, out);
+        auto* area = qobject_cast<const QAbstractScrollArea*>(a->parentWidget());
+        if (area && area->viewport() == a)
+            break;
+        child = a;
+    }
+    return out;
+}
+
+bool colouredByForm(const QWidget* w)
+{
+    static const QRegularExpression colour(QStringLiteral("(^|[;{\\s])color\\s*:"));
+    for (const QWidget* a = w; a; a = a->parentWidget())
+        if (a->styleSheet().contains(colour))
+            return true;
+    return false;
+}
+
+// The contrast of a text against what lies behind it: the background is read in a ring of
+// three pixels around the text's rectangle (the text itself is not in it), its median
+// luminance standing for a gradient; the text's colour is the one its widget draws with, or
+// without a known one (tab captions, which the style sheet colours as it draws them) the
+// pixel of the text farthest from the background.
+double inkContrast(const QImage& image, const QRect& rect, const QRect& seen, const QColor& text = QColor(),
+                   double* background = nullptr)
+{
+    const QRect inner = rect & image.rect() & seen;
+    const QRect outer = rect.adjusted(-3, -3, 3, 3) & image.rect() & seen;
+    if (inner.width() < 2 || inner.height() < 2)
+        return 21.0;
+    QVector<double> ring;
+    for (int y = outer.top(); y <= outer.bottom(); ++y)
+        for (int x = outer.left(); x <= outer.right(); ++x)
+            if (!inner.contains(x, y))
+                ring << luminance(image.pixel(x, y));
+    if (ring.isEmpty())
+        return 21.0;
+    std::nth_element(ring.begin(), ring.begin() + ring.size() / 2, ring.end());
+    const double back = ring.at(ring.size() / 2);
+    if (background)
+        *background = back;
+    auto ratio = [back](double l) { return (std::max(l, back) + 0.05) / (std::min(l, back) + 0.05); };
+    double best = 1.0;
+    bool drawn = false; // the widget's colour is among the text's pixels
+    for (int y = inner.top(); y <= inner.bottom(); ++y)
+        for (int x = inner.left(); x <= inner.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            best = std::max(best, ratio(luminance(p)));
+            if (text.isValid() && std::abs(qRed(p) - text.red()) + std::abs(qGreen(p) - text.green())
+                        + std::abs(qBlue(p) - text.blue()) < 24)
+                drawn = true;
+        }
+    // A colour the widget declares but that is not found among the text's pixels means the
+    // text is drawn elsewhere or in another colour: nothing to judge here.
+    if (text.isValid())
+        return drawn ? ratio(luminance(text.rgb())) : 21.0;
+    return best;
+}
+
+// Characters the fonts cannot draw (the glyph 0 of the font that would draw them).
+QString missingGlyphs(const QString& text, const QFont& font)
+{
+    QString shown = text;
+    shown.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QTextLayout layout(shown, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QString missing;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QVector<quint32> glyphs = run.glyphIndexes();
+        if (glyphs.contains(0u)) {
+            // Which characters: those the run's font does not hold.
+            const QRawFont raw = run.rawFont();
+            for (uint c : shown.toUcs4())
+                if (!QChar::isSpace(c) && !raw.supportsCharacter(c) && !missing.contains(QString::fromUcs4(&c, 1)))
+                    missing += QString::fromUcs4(&c, 1);
+            if (missing.isEmpty())
+                missing = QStringLiteral("?");
+        }
+    }
+    // The font the widget asks for, as the brief check of a whole string.
+    const QFontMetrics fm(font);
+    Q_UNUSED(fm);
+    return missing;
+}
+
+} // namespace
+
+class TestPanelWalk : public QObject {
+    Q_OBJECT
+
+    int m_language = 0;
+    formGeneral* w = nullptr;
+    QHash<QString, QSet<QString>> m_translations;
+    QSet<QString> m_cut, m_contrast, m_source, m_glyphs;
+    QSet<QString> m_contrastData; // "where<TAB>colour<TAB>background luminance<TAB>ratio"
+    QSet<QWidget*> m_seenWidgets;
+    int m_screens = 0;
+
+    QString tag() const { return QString::fromLatin1(kLanguages[m_language]); }
+
+    bool accepted(const QHash<QString, QString>& table, const QString& key) const
+    {
+        const QString object = key.section(QLatin1Char(' '), 0, 0);
+        return table.contains(key) || table.contains(object) || table.contains(object + QLatin1Char('@') + tag())
+            || table.contains(key + QLatin1Char('@') + tag());
+    }
+
+    struct Contrast {
+        QWidget* widget;
+        ShownText text;
+        QString line;
+    };
+
+    // Measures the texts of `pending` that are wholly on the screen in `image` and drops them
+    // from the list.
+    void measureContrast(QList<Contrast>& pending, const QImage& image, QWidget* window)
+    {
+        for (int i = pending.size() - 1; i >= 0; --i) {
+            const Contrast& c = pending.at(i);
+            QWidget* x = c.widget;
+            const QList<ShownText> now = shownTexts(x, window, nullptr);
+            QRect ink;
+            for (const ShownText& t : now)
+                if (t.text == c.text.text)
+                    ink = t.ink;
+            const QRect visible = visibleRect(x, window);
+            if (ink.isEmpty() || !visible.contains(ink.adjusted(1, 1, -1, -1)))
+                continue;
+            const QColor colour = qobject_cast<QTabBar*>(x) ? QColor() : x->palette().color(x->foregroundRole());
+            double back = 0.0;
+            const double ratio = inkContrast(image, ink, visible, colour, &back);
+            if (ratio < 4.5) {
+                m_contrast << c.line + QStringLiteral(" (%1:1)").arg(ratio, 0, 'f', 1);
+                m_contrastData << QStringLiteral("%1\t%2\t%3\t%4").arg(c.line.section(QLatin1Char(':'), 0, 0),
+                                                                       colour.isValid() ? colour.name() : QString())
+                                      .arg(back, 0, 'f', 4).arg(ratio, 0, 'f', 2);
+            }
+            pending.removeAt(i);
+        }
+    }
+
+    // Every check on what `root` shows now; `page` names the findings.
+    void check(QWidget* root, QWidget* page, QWidget* window, const QString& picture)
+    {
+        QCoreApplication::processEvents();
+        const QImage image = window->grab().toImage();
+        QList<QWidget*> widgets {root};
+        widgets += root->findChildren<QWidget*>();
+        QList<Contrast> pending;
+        for (QWidget* x : widgets) {
+            if (!x->isVisible())
+                continue;
+            // The main window alone: its header, menus and overlays, not its pages.
+            if (!page && pageOf(x, w))
+                continue;
+            if (dynamic_cast<Mivo::Widgets::BoundWidget*>(x) && qobject_cast<QLabel*>(x))
+                continue; // values: their own widget keeps them whole (marker or smaller font)
+            m_seenWidgets << x;
+            for (const ShownText& t : shownTexts(x, window, page)) {
+                const QRect seen = seenRect(x, window);
+                if ((t.ink & seen).isEmpty())
+                    continue; // parked out of sight, or scrolled away with its tab bar's tabs
+                const QString line = QStringLiteral("%1: \"%2\"").arg(t.where, QString(t.text).replace('\n', "\\n"));
+                // (a) cut: by its own room, its ancestors or what lies over it.
+                if (!accepted(kAcceptedCuts, t.where)) {
+                    // A pixel of slack on either side: the fringe of the glyphs' smoothing.
+                    const bool ownRoom = t.ink.width() <= t.room.width() + 2 && t.ink.height() <= t.room.height() + 3;
+                    const QRect inside = t.ink.adjusted(1, 1, -1, -1);
+                    const bool clipped = !(seen.contains(inside.topLeft()) && seen.contains(inside.bottomRight()));
+                    QString over;
+                    if (ownRoom && !clipped)
+                        for (const auto& cover : coveredBy(x, window)) {
+                            const QRect hit = cover.first & inside;
+                            if (hit == inside) {
+                                over.clear(); // wholly hidden: not a caption of this screen
+                                break;
+                            }
+                            if (hit.width() > 2 && hit.height() > 2 && over.isEmpty())
+                                over = cover.second;
+                        }
+                    if (!ownRoom)
+                        m_cut << line + QStringLiteral(" (needs %1x%2, has %3x%4)").arg(t.ink.width()).arg(t.ink.height())
+                                            .arg(t.room.width()).arg(t.room.height());
+                    else if (clipped)
+                        m_cut << line + QStringLiteral(" (clipped by its frame)");
+                    else if (!over.isEmpty())
+                        m_cut << line + QStringLiteral(" (under %1)").arg(over);
+                }
+                // (b) contrast of the texts the forms colour, where they are on the screen.
+                if (x->isEnabled() && colouredByForm(x) && !accepted(kAcceptedContrast, t.where))
+                    pending << Contrast {x, t, line};
+                // (c) still the source text where a translation exists.
+                const QString p = plain(t.text);
+                const auto found = m_translations.constFind(p);
+                if (found != m_translations.constEnd() && !found->contains(p)
+                    && !kAcceptedSourceTexts.contains(p.trimmed()))
+                    m_source << line + QStringLiteral(" (translated: \"%1\")").arg(found->values().value(0));
+                // (d) glyphs.
+                const QString missing = missingGlyphs(t.text, t.font);
+                if (!missing.isEmpty())
+                    m_glyphs << line + QStringLiteral(" (no glyph for \"%1\")").arg(missing);
+            }
+            // Combo boxes and group boxes: language and glyphs of what they show.
+            QString other;
+            if (auto* combo = qobject_cast<QComboBox*>(x))
+                other = combo->currentText();
+            else if (auto* group = qobject_cast<QGroupBox*>(x))
+                other = group->title();
+            if (!other.trimmed().isEmpty()) {
+                const QString p = plain(other);
+                const auto found = m_translations.constFind(p);
+                if (found != m_translations.constEnd() && !found->contains(p) && !kAcceptedSourceTexts.contains(p))
+                    m_source << pathName(x, page) + QStringLiteral(": \"%1\"").arg(other);
+                const QString missing = missingGlyphs(other, x->font());
+                if (!missing.isEmpty())
+                    m_glyphs << pathName(x, page) + QStringLiteral(": \"%1\" (no glyph for \"%2\")").arg(other, missing);
+            }
+        }
+        // Contrast: read on the screen, the page scrolled through so that every text comes
+        // into view once.
+        QList<QScrollArea*> areas;
+        for (QScrollArea* a : root->findChildren<QScrollArea*>())
+            if (a->isVisible() && a->objectName() == QLatin1String("pageScrollArea"))
+                areas << a;
+        measureContrast(pending, image, window);
+        for (QScrollArea* area : areas) {
+            QScrollBar* hb = area->horizontalScrollBar();
+            QScrollBar* vb = area->verticalScrollBar();
+            const int hStep = std::max(20, area->viewport()->width() - 20);
+            const int vStep = std::max(20, area->viewport()->height() - 20);
+            for (int v = 0; v <= vb->maximum(); v += vStep) {
+                for (int h = 0; h <= hb->maximum(); h += hStep) {
+                    if (v == 0 && h == 0)
+                        continue;
+                    hb->setValue(h);
+                    vb->setValue(v);
+                    QCoreApplication::processEvents();
+                    measureContrast(pending, window->grab().toImage(), window);
+                }
+            }
+            hb->setValue(0);
+            vb->setValue(0);
+        }
+        PageHarness::saveScreen(window, QStringLiteral("walk_%1_%2").arg(tag(), picture));
+        ++m_screens;
+    }
+
+
+    QList<QWidget*> allPages() const
+    {
+        QList<QWidget*> pages;
+        for (const QVector<QWidget*>* list : {&w->topPages, &w->middlePages, &w->bottomPages})
+            for (QWidget* p : *list)
+                if (p && !pages.contains(p))
+                    pages << p;
+        return pages;
+    }
+
+    // Makes `tabs` and every tab widget around it show the way to it, then tab `index`.
+    static void chooseTab(QTabWidget* tabs, int index)
+    {
+        for (QWidget* p = tabs; p; p = p->parentWidget()) {
+            auto* stack = qobject_cast<QStackedWidget*>(p->parentWidget());
+            auto* outer = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+            if (outer && outer->currentWidget() != p)
+                outer->setCurrentWidget(p);
+        }
+        tabs->setCurrentIndex(index);
+    }
+
+    static QString fileName(QString name)
+    {
+        return name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_-]")), QStringLiteral("_"));
+    }
+
+    void report(const char* what, const QSet<QString>& found, QStringList& failures)
+    {
+        QStringList lines = found.values();
+        lines.sort();
+        if (!lines.isEmpty()) {
+            qInfo().noquote() << QStringLiteral("%1 in %2 (%3):\n  ").arg(QLatin1String(what), tag()).arg(lines.size())
+                    + lines.join(QStringLiteral("\n  "));
+            failures << QStringLiteral("%1 %2").arg(lines.size()).arg(QLatin1String(what));
+        }
+    }
+
+private slots:
+    void walk_data()
+    {
+        QTest::addColumn<int>("language");
+        for (int l = 0; l < 5; ++l)
+            QTest::newRow(kLanguages[l]) << l;
+    }
+
+    void walk()
+    {
+        QFETCH(int, language);
+        m_language = language;
+        m_cut.clear();
+        m_contrast.clear();
+        m_source.clear();
+        m_glyphs.clear();
+        m_contrastData.clear();
+        m_seenWidgets.clear();
+        m_screens = 0;
+        m_translations = readTranslations(QStringLiteral(PRESSCON_SOURCE_DIR "/translations/")
+                                          + QLatin1String(kTsFiles[language]));
+        QVERIFY(m_translations.size() > 1000);
+
+        QTranslator translator;
+        QVERIFY2(translator.load(compiledFile(language)), qPrintable(compiledFile(language)));
+        const bool qtTranslated = ProgramStart::installQtTranslation(language);
+        QCoreApplication::installTranslator(&translator);
+        PanelState::currentLanguage = language;
+        // The console while the panel starts and every page shows: no colour the style
+        // sheets carry is refused.
+        auto log = std::make_unique<LogCapture>();
+        MainWindowFixture f;
+        const bool ready = f.setUp();
+        auto cleanup = qScopeGuard([&] {
+            f.tearDown();
+            QCoreApplication::removeTranslator(&translator);
+            ProgramStart::removeQtTranslation();
+            PanelState::currentLanguage = 0;
+        });
+        QVERIFY2(ready, qPrintable(f.error));
+        w = f.w;
+        PanelState::currentAccessLevel = 100;
+        w->dataStore->accessLevel(100);
+        w->applyLayout(formGeneral::PageLayout {});
+
+        for (QWidget* page : allPages()) {
+            auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget());
+            QVERIFY(stack);
+            stack->setCurrentWidget(page);
+            const QString name = fileName(page->objectName().isEmpty() ? QString::fromLatin1(page->metaObject()->className())
+                                                                       : page->objectName());
+            check(page, page, w, name);
+            QList<QTabWidget*> tabWidgets = page->findChildren<QTabWidget*>();
+            if (auto* self = qobject_cast<QTabWidget*>(page))
+                tabWidgets.prepend(self);
+            for (QTabWidget* tabs : tabWidgets) {
+                const int was = tabs->currentIndex();
+                for (int i = 0; i < tabs->count(); ++i) {
+                    chooseTab(tabs, i);
+                    check(page, page, w, name + QLatin1Char('_') + fileName(tabs->objectName()) + QLatin1Char('_')
+                                             + QString::number(i));
+                }
+                tabs->setCurrentIndex(was);
+            }
+        }
+        // The warning line under the header, as an alarm and as a notice.
+        w->labelWarning->setStyleSheet(PanelLook::warningLineStyle(true));
+        w->labelWarning->setText(QCoreApplication::translate("formGeneral", "Users file could not be loaded!"));
+        check(w, nullptr, w, QStringLiteral("mainWindow"));
+        w->labelWarning->setStyleSheet(PanelLook::warningLineStyle(false));
+        w->labelWarning->setText(QCoreApplication::translate("CloudUploader", "JSON report restarted!!!\n").trimmed());
+        check(w, nullptr, w, QStringLiteral("mainWindow_notice"));
+        w->labelWarning->clear();
+
+        // The dialogs the pages open.
+        const QList<QPair<QWidget*, QString>> dialogs = {
+            {w->keypad, QStringLiteral("keypad")},
+            {static_cast<QWidget*>(w->jobReportDialog), QStringLiteral("jobReport")},
+            {static_cast<QWidget*>(w->alarmDialog), QStringLiteral("alarmDialog")},
+            {w->loginOverlay, QStringLiteral("signIn")},
+        };
+        for (const auto& d : dialogs) {
+            QWidget* dialog = d.first;
+            QVERIFY2(dialog, qPrintable(d.second));
+            const bool wasHidden = dialog->isHidden();
+            dialog->show();
+            dialog->raise();
+            QWidget* window = dialog->window();
+            check(dialog, dialog, window, d.second);
+            if (wasHidden)
+                dialog->hide();
+        }
+        // The panel's message box with Qt's standard buttons, in the language too.
+        {
+            QMessageBox& box = w->messageBox;
+            box.setText(QCoreApplication::translate("formGeneral", "Mold"));
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok | QMessageBox::Cancel);
+            box.show();
+            check(&box, &box, &box, QStringLiteral("messageBox"));
+            if (language != 0) {
+                // Qt's own texts in the language ("No" is Italian too: two of three differ).
+                QVERIFY(qtTranslated);
+                int translated = 0;
+                for (auto button : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}) {
+                    const QString shown = withoutMnemonics(box.button(button)->text());
+                    translated += QStringList({"Yes", "No", "Cancel"}).contains(shown) ? 0 : 1;
+                }
+                QVERIFY2(translated >= 2, qPrintable(withoutMnemonics(box.button(QMessageBox::Yes)->text())));
+            }
+            box.hide();
+        }
+
+        // The measurements of low contrast, for whoever mends the colours.
+        if (!m_contrastData.isEmpty()) {
+            QFile data(QStringLiteral(PRESSCON_SCREENS_DIR "/walk_%1_contrast.tsv").arg(tag()));
+            if (data.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+                QStringList lines = m_contrastData.values();
+                lines.sort();
+                data.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+            }
+        }
+        const QString console = log->text();
+        log.reset();
+        QVERIFY2(!console.contains(QLatin1String("QCssParser")),
+                 qPrintable(console.split(QLatin1Char('\n')).filter(QStringLiteral("QCssParser")).mid(0, 5).join(QLatin1Char('\n'))));
+        QVERIFY(m_screens > 100);
+        QStringList failures;
+        report("cut texts", m_cut, failures);
+        report("texts of low contrast", m_contrast, failures);
+        report("texts still in the source language", m_source, failures);
+        report("texts with missing glyphs", m_glyphs, failures);
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral(", "))));
+    }
+};
+
+QTEST_MAIN(TestPanelWalk)
+#include "tst_panelwalk.moc"

@@ -1,0 +1,424 @@
+// Nobody gets more than their level, with the whole main window against a controller holding a
+// configured machine: the automatic log-out of a service user ends the session as the
+// "Logout ?" form does (sign-in form, header, badge, shut-down button, programs, page history),
+// remote assistance and the browser run once for the panel and end with the session, the
+// remote-support tunnel is told about once per setting whatever order the controller and the
+// panel started in, and the keypad never covers a message box.
+#include "mainwindowfixture.h"
+
+#include "formtabproducounter.h"
+#include "mainwindowpages.h"
+#include "modalbox.h"
+#include "myqlineedit.h"
+#include "operatorprograms.h"
+#include "servicevalues.h"
+#include "systempaths.h"
+#include "tinputvalue.h"
+
+#include <datastore.h>
+#include <mivo/widgets/editinteger.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QGraphicsOpacityEffect>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QtTest>
+
+using namespace PanelState;
+using PressconTest::PageHarness;
+
+namespace {
+
+const QSet<int> kOperatorPages {0, 1, 2, 3, 4, 5, 6, 9, 10, 11, 13, 14, 15, 16, 17, 18, 19, 41, 42};
+
+const char* const kTunnelNoKey =
+    "La funzione di tunnel tra Clavora e Server Pellora non e' attivabile per mancanza credenziali!\n"
+    "Contattare Pellora!";
+
+} // namespace
+
+class TestSessionAccess : public QObject {
+    Q_OBJECT
+
+    ShellTest::MainWindowFixture f;
+    formGeneral* w = nullptr;
+    QTemporaryDir system; // job folder, the (missing) tunnel key
+
+    template <class T = QWidget>
+    T* child(const char* name) const { return w->findChild<T*>(QLatin1String(name)); }
+    QPushButton* button(const char* name) const { return child<QPushButton>(name); }
+    int top() const { return child<QStackedWidget>("stkwTop")->currentIndex(); }
+
+    void controllerInt(const char* name, int value)
+    {
+        QVERIFY(f.harness->setControllerInt(name, value));
+        QVERIFY(PageHarness::waitUntil([&] { return w->dataStore->getValueAsInt(name) == value; }));
+    }
+
+    // Signs in through the overlay's fields and button (empty fields: the automatic guest).
+    void signIn(const QString& name, const QString& password)
+    {
+        QVERIFY(w->loginOverlay->pbLogin->text() != QString("Logout ?"));
+        w->loginOverlay->userField->setText(name);
+        w->loginOverlay->passwordField->setText(password);
+        QTest::mouseClick(w->loginOverlay->pbLogin, Qt::LeftButton);
+        QTRY_VERIFY(w->loginOverlay->isHidden());
+    }
+    void logOut()
+    {
+        QTest::mouseClick(button("comButton13"), Qt::LeftButton);
+        QCOMPARE(w->loginOverlay->pbLogin->text(), QString("Logout ?"));
+        QTest::mouseClick(w->loginOverlay->pbLogin, Qt::LeftButton);
+    }
+    // The overlay asks for a sign-in and nothing else: no way past it without one.
+    void verifySignInForm()
+    {
+        QVERIFY(w->loginOverlay->isVisible());
+        QCOMPARE(w->loginOverlay->pbLogin->text(), QString("Sign in"));
+        QVERIFY(w->loginOverlay->pbCancel->isHidden());
+        QVERIFY(w->loginOverlay->userField->isEnabled());
+        QVERIFY(w->loginOverlay->passwordField->isEnabled());
+        QVERIFY(w->loginOverlay->userField->text().isEmpty());
+        QVERIFY(w->loginOverlay->geometry().contains(w->rect()));
+        // Cancel's slot, reached any way, leaves the overlay up.
+        w->logoutDenied();
+        QVERIFY(w->loginOverlay->isVisible());
+        QVERIFY(w->loginOverlay->pbCancel->isHidden());
+    }
+    int tunnelBoxes() const
+    {
+        int n = 0;
+        for (const auto& box : f.boxes->boxes)
+            n += box.text.contains(QLatin1String("tunnel")) ? 1 : 0;
+        return n;
+    }
+    // The operator leaves the production page for the mould page.
+    void visitProduction()
+    {
+        w->switchPage(17, 15, 19);
+        QVERIFY(w->tabProducounter->isVisible());
+        w->switchPage(0, 0, 0);
+        QVERIFY(!w->tabProducounter->isVisible());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(system.isValid());
+        QVERIFY(QDir().mkpath(system.filePath("jsons")));
+        SystemPaths::set(SystemPaths::WebJsonFolder, system.filePath("jsons") + '/');
+        SystemPaths::set(SystemPaths::TunnelKeyFile, system.filePath("no-key/id_ecdsa"));
+        QVERIFY2(f.setUp(), qPrintable(f.error));
+        w = f.w;
+        QVERIFY(w->dataStore->userManager().addUser(Mivo::User("tech", "tech-pw", 3)));
+        // A configured machine, not the database's defaults.
+        controllerInt("IDJsonApp", 7);
+        controllerInt("CustomerID", 3);
+        controllerInt("EjMachineStroke", 15500);
+        controllerInt("EnAutoLogin", 0);
+        // Remote assistance and the browser: programs that run until they are ended.
+        f.launcher->setSubstitute("teamviewer", "/bin/cat");
+        f.launcher->setSubstitute("firefox", "/bin/cat");
+        statusFlags = 0;
+        w->loginOverlay->show();
+        w->loginOverlay->raise();
+    }
+
+    void cleanupTestCase() { f.tearDown(); }
+
+    // A service user (level 100) opens "Logout ?" and walks away: the automatic log-out
+    // ends the session as the form's Logout would. With the automatic guest on, the guest
+    // comes in at once with the operator side menu and only operator pages behind Back.
+    void automaticLogOutEndsTheSession_data()
+    {
+        QTest::addColumn<int>("guestLevel"); // EnAutoLogin: 0 none
+        QTest::newRow("no automatic guest") << 0;
+        QTest::newRow("automatic guest at level 2") << 2;
+    }
+    void automaticLogOutEndsTheSession()
+    {
+        QFETCH(int, guestLevel);
+        controllerInt("EnAutoLogin", 0);
+        signIn("root", "mivo-root");
+        QCOMPARE(currentAccessLevel, 100);
+        QVERIFY(w->engineerMode);
+        QCOMPARE(button("comButton20_2")->text(), QString("root"));
+        // The engineer's pages (the change history, the drive 0 parameters) among operator
+        // pages.
+        for (int page : {3, 29, 8, 13, 23, 8})
+            w->switchPage(page, 2, 4);
+        w->menuChoosedPage("menuMonitoring2");
+        w->menuChoosedPage("menuProcessControl2");
+        QPointer<QProcess> assistance = w->operatorPrograms->process("teamviewer");
+        QPointer<QProcess> browser = w->operatorPrograms->process("firefox");
+        QVERIFY(assistance && assistance->waitForStarted(5000));
+        QVERIFY(browser && browser->waitForStarted(5000));
+        QTest::mouseClick(button("comButton13"), Qt::LeftButton);
+        QCOMPARE(w->loginOverlay->pbLogin->text(), QString("Logout ?"));
+        QVERIFY(w->loginOverlay->pbCancel->isVisible());
+
+        // Nobody touches the panel until the idle count runs out.
+        controllerInt("EnAutoLogin", guestLevel);
+        idleCountdown = 1;
+        f.cycle();
+        QCOMPARE(levelBeforeLogout, 100);
+        QTRY_VERIFY(!assistance || assistance->state() == QProcess::NotRunning);
+        QTRY_VERIFY(!browser || browser->state() == QProcess::NotRunning);
+        QVERIFY(!w->operatorPrograms->process("teamviewer"));
+
+        if (guestLevel == 0) {
+            verifySignInForm();
+            auto* fade = qobject_cast<QGraphicsOpacityEffect*>(w->loginOverlay->graphicsEffect());
+            QTRY_VERIFY(!fade || fade->opacity() >= 1.0);
+            PageHarness::saveScreen(w, "formGeneral_automaticLogOut");
+            QCOMPARE(currentUser, QString("????"));
+            QCOMPARE(currentAccessLevel, 0);
+            QCOMPARE(w->dataStore->accessLevel(), 0);
+            QVERIFY(!w->dataStore->userManager().loggedIn());
+            QCOMPARE(child<QLabel>("labelLoggedIn")->text(), QString("????"));
+            QCOMPARE(child<QLabel>("labelLevel")->text(), QString("0"));
+            QCOMPARE(button("comButton20_2")->text(), QString());
+            QCOMPARE(button("comButton20_2")->iconSize(), QSize(30, 30));
+            QVERIFY(!button("comShutdown")->isEnabled());
+            QCOMPARE(w->historyIndex, -1);
+            QVERIFY(w->savedHistoryTop.contains(8) && w->savedHistoryTop.contains(29));
+            signIn(QString(), QString()); // the guest at level 0
+        }
+
+        // The guest has the operator's panel only.
+        QCOMPARE(currentUser, QString("guest"));
+        QCOMPARE(currentAccessLevel, guestLevel);
+        QVERIFY(!w->engineerMode);
+        QCOMPARE(top(), 7);
+        QCOMPARE(button("comShutdown")->isEnabled(), guestLevel >= 1);
+        QCOMPARE(button("comButton20_2")->text(), QString());
+        QVERIFY(!w->historyTop.isEmpty());
+        for (int page : w->historyTop)
+            QVERIFY2(kOperatorPages.contains(page) || page == 7, qPrintable(QString::number(page)));
+        for (int i = 0; i < 12; ++i) {
+            QTest::mouseClick(button("comButton02"), Qt::LeftButton);
+            QVERIFY2(kOperatorPages.contains(top()) || top() == 7, qPrintable(QString::number(top())));
+            QVERIFY(!w->engineerMode);
+        }
+        for (int i = 0; i < 12; ++i) {
+            QTest::mouseClick(button("comButton03"), Qt::LeftButton);
+            QVERIFY2(kOperatorPages.contains(top()) || top() == 7, qPrintable(QString::number(top())));
+        }
+        // The controller kept the machine's value: the guest changed nothing.
+        QCOMPARE(f.harness->controllerInt("EjMachineStroke"), 15500);
+        logOut();
+    }
+
+    // One remote assistance and one browser for the whole panel, whichever page asks;
+    // both end when the user logs out, and nothing starts for nobody.
+    void programsRunOnceAndEndAtLogOut()
+    {
+        if (w->loginOverlay->isVisible() && w->loginOverlay->pbLogin->text() == QString("Logout ?"))
+            QTest::mouseClick(w->loginOverlay->pbLogin, Qt::LeftButton);
+        signIn("tech", "tech-pw");
+        QCOMPARE(currentAccessLevel, 3);
+        f.launcher->clear();
+        QWidget* machineInfo = w->findChild<QWidget*>("engineerMachineInfo");
+        QWidget* controllerSettings = w->findChild<QWidget*>("formControllerSetting");
+        QVERIFY(machineInfo && controllerSettings);
+        QTest::mouseClick(machineInfo->findChild<QPushButton*>("pbTeamviewer"), Qt::LeftButton);
+        QPointer<QProcess> assistance = w->operatorPrograms->process("teamviewer");
+        QVERIFY(assistance && assistance->waitForStarted(5000));
+        QTest::mouseClick(controllerSettings->findChild<QPushButton*>("pbTeamviewer"), Qt::LeftButton);
+        w->menuChoosedPage("menuMonitoring3");
+        QTest::mouseClick(machineInfo->findChild<QPushButton*>("pbTeamviewer"), Qt::LeftButton);
+        QCOMPARE(f.launcher->callsOf("teamviewer").size(), 1);
+        QCOMPARE(w->operatorPrograms->process("teamviewer"), assistance.data());
+        w->menuChoosedPage("menuProcessControl2");
+        w->menuChoosedPage("menuProcessControl2");
+        QCOMPARE(f.launcher->callsOf("firefox").size(), 1);
+        QPointer<QProcess> browser = w->operatorPrograms->process("firefox");
+        QVERIFY(browser && browser->waitForStarted(5000));
+
+        logOut();
+        verifySignInForm();
+        QTRY_VERIFY(!assistance || assistance->state() == QProcess::NotRunning);
+        QTRY_VERIFY(!browser || browser->state() == QProcess::NotRunning);
+
+        // Nobody signed in (the guest at level 0): nothing starts.
+        controllerInt("EnAutoLogin", 0);
+        signIn(QString(), QString());
+        QCOMPARE(currentAccessLevel, 0);
+        f.launcher->clear();
+        QTest::mouseClick(machineInfo->findChild<QPushButton*>("pbTeamviewer"), Qt::LeftButton);
+        QTest::mouseClick(controllerSettings->findChild<QPushButton*>("pbTeamviewer"), Qt::LeftButton);
+        w->menuChoosedPage("menuMonitoring2");
+        w->menuChoosedPage("menuProcessControl2");
+        QVERIFY(f.launcher->calls().isEmpty());
+        logOut();
+    }
+
+    // Without a key file and with a machine number, leaving the production page says
+    // nothing about the tunnel as long as the operator set nothing, whether the controller
+    // answered before the settings were read or after; a new setting is told about once.
+    void tunnelWarningOnce_data()
+    {
+        QTest::addColumn<bool>("controllerFirst");
+        QTest::addColumn<int>("setPort");
+        QTest::newRow("controller first") << true << 3000;
+        QTest::newRow("panel first") << false << 3100;
+    }
+    void tunnelWarningOnce()
+    {
+        QFETCH(bool, controllerFirst);
+        QFETCH(int, setPort);
+        {
+            QSettings settings("Solvane Soft", "presscon");
+            settings.setValue("tunnels/Clavora port", 0);
+            settings.setValue("tunnels/VNC port", 0);
+        }
+        QVERIFY(!QFile::exists(SystemPaths::get(SystemPaths::TunnelKeyFile)));
+        controllerInt("IDJsonApp", controllerFirst ? 7 : 0);
+        w->readSettings();
+        if (!controllerFirst)
+            controllerInt("IDJsonApp", 7);
+        QCOMPARE(clavoraTunnelPort, 0);
+        f.boxes->clear();
+        visitProduction();
+        visitProduction();
+        QCOMPARE(tunnelBoxes(), 0);
+
+        // The operator sets a port: told once that the key is missing, not at every exit.
+        w->switchPage(17, 15, 19);
+        auto* port = w->tabProducounter->findChild<QLineEdit*>("ed_I_TUNNPORT");
+        port->setText(QString::number(setPort));
+        w->switchPage(0, 0, 0);
+        QCOMPARE(tunnelBoxes(), 1);
+        QCOMPARE(f.boxes->boxes.last().text, QString(kTunnelNoKey));
+        visitProduction();
+        visitProduction();
+        QCOMPARE(tunnelBoxes(), 1);
+        QCOMPARE(clavoraTunnelPort, 0);
+
+        // With the key file the setting is taken: the set port plus the machine number.
+        QVERIFY(QDir().mkpath(system.filePath("no-key")));
+        QFile key(SystemPaths::get(SystemPaths::TunnelKeyFile));
+        QVERIFY(key.open(QIODevice::WriteOnly));
+        key.close();
+        visitProduction();
+        QCOMPARE(clavoraTunnelBase, setPort);
+        QCOMPARE(clavoraTunnelPort, setPort + 7);
+        w->switchPage(17, 15, 19);
+        port->setText("0");
+        w->switchPage(0, 0, 0);
+        QCOMPARE(clavoraTunnelPort, 0);
+        QFile::remove(SystemPaths::get(SystemPaths::TunnelKeyFile));
+    }
+
+    // A job that keeps the current mould is loaded; its "Clavora Recipe loaded!" box stays
+    // on top: the keypad that was open closes when the box opens, and a field that gets
+    // the focus under the box (as the load button is disabled) opens no keypad over it,
+    // however many refresh ticks run while the box is shown.
+    void keypadNeverOverAMessageBox()
+    {
+        if (w->loginOverlay->isVisible() && w->loginOverlay->pbLogin->text() == QString("Logout ?"))
+            QTest::mouseClick(w->loginOverlay->pbLogin, Qt::LeftButton);
+        signIn("tech", "tech-pw");
+        statusFlags = 0;
+        const QString job = QDir(system.filePath("jsons")).filePath("KEEP1_1700000500.json");
+        {
+            const QJsonObject variables {{"RecipesName", "current"}, {"OrderCode", "KEEP1"},
+                                         {"StopWaste", "false"},    {"StopLot", "false"},
+                                         {"StopOrder", "false"},    {"OrderPiecesNum", "100"},
+                                         {"LotPieceNum", 10},       {"ConsWasteNum", "2"},
+                                         {"Msg2machine", "NO RESET"}};
+            QFile file(job);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QJsonDocument(QJsonObject {{"Customer", 3}, {"Machine Id", 7}, {"Date", 1700000500},
+                                                  {"Variables", variables}})
+                           .toJson());
+        }
+        w->switchPage(17, 15, 19);
+        formTabProducounter* production = w->tabProducounter;
+        production->setCurrentIndex(3);
+        auto* view = production->findChild<QTreeView*>("lwDisk");
+        auto* model = qobject_cast<QFileSystemModel*>(view->model());
+        QVERIFY(model);
+        QModelIndex index;
+        QVERIFY(PageHarness::waitUntil([&] {
+            index = model->index(job, 0);
+            return index.isValid() && view->visualRect(index).isValid();
+        }));
+        view->scrollTo(index);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        QPushButton* load = production->findChild<QPushButton*>("pbRecipeJSON");
+        QTRY_VERIFY(load->isEnabled());
+
+        // The operator had the keypad open on a field of the production screen.
+        Mivo::Widgets::EditInteger* field = nullptr;
+        for (auto* edit : w->findChildren<Mivo::Widgets::EditInteger*>())
+            if (edit->isVisible() && edit->focusPolicy() != Qt::NoFocus && edit->isEnabled() && !field)
+                field = edit;
+        QVERIFY(field);
+        w->activateWindow();
+        w->myClearFocus();
+        w->showTime();
+        field->setFocus();
+        w->showTime();
+        QVERIFY(w->keypad->isVisible());
+
+        // While the box is shown its event loop runs the refresh ticks; the focus has moved
+        // to a field under it.
+        struct Seen {
+            QString text;
+            bool keypadAtOpening = true;
+            bool keypadDuringBox = false;
+        };
+        QList<Seen> seen;
+        ModalBox::setHandler([&](QMessageBox& box) {
+            Seen s;
+            s.text = box.text();
+            s.keypadAtOpening = w->keypad->isVisible();
+            field->setFocus();
+            for (int i = 0; i < 22; ++i) {
+                w->showTime();
+                s.keypadDuringBox = s.keypadDuringBox || w->keypad->isVisible();
+            }
+            seen.append(s);
+            return int(QMessageBox::Ok);
+        });
+        // The operator touches the load button (the tick sees it focused), then presses it.
+        load->setFocus();
+        w->showTime();
+        QTest::mouseClick(load, Qt::LeftButton);
+        ModalBox::setHandler([this](QMessageBox& box) {
+            f.boxes->boxes.append({box.text(), box.informativeText(), box.icon(), box.standardButtons(),
+                                   box.windowFlags()});
+            return f.boxes->answer;
+        });
+
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].text, QString("Clavora Recipe loaded!"));
+        QVERIFY(!seen[0].keypadAtOpening);
+        QVERIFY(!seen[0].keypadDuringBox);
+        QVERIFY(QFile::exists(job + ".loaded"));
+        // After the box the panel goes on as before: the operator's touch opens the keypad.
+        w->showTime();
+        QVERIFY(!w->keypad->isVisible());
+        w->myClearFocus();
+        w->showTime();
+        field->setFocus();
+        w->showTime();
+        QVERIFY(w->keypad->isVisible());
+        w->keypad->accept();
+        QFile::remove(job + ".loaded");
+    }
+};
+
+QTEST_MAIN(TestSessionAccess)
+#include "tst_sessionaccess.moc"
