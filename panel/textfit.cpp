@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
@@ -26,13 +27,14 @@
 
 namespace {
 
+int g_fitting = 0; // fits under way (their own font changes are not news)
+
 const char* const kBaseFont = "presscon_fitBaseFont"; // the font the form gave
 const char* const kSetFont = "presscon_fitSetFont";   // the font the fit gave
 const char* const kFitKey = "presscon_fitKey";        // text and size last fitted
 const char* const kWrapped = "presscon_fitWrapped";   // the fit wrapped the label's lines
 const char* const kBaseSheet = "presscon_fitBaseSheet"; // the form's own sheet of the widget
 const char* const kGivenSheet = "presscon_fitGivenSheet"; // the sheet the fit gave it
-const char* const kPaintText = "presscon_fitText";    // the text last fitted
 
 // The text a button or tab shows for its text ("&&" is one "&", a single "&" marks).
 QString shownText(const QString& text)
@@ -373,7 +375,14 @@ void giveFont(QWidget* w, const QFont& f)
         w->setProperty(kBaseSheet, w->styleSheet());
         const QString size = f.pointSizeF() > 0 ? QStringLiteral("%1pt").arg(f.pointSizeF())
                                                 : QStringLiteral("%1px").arg(f.pixelSize());
-        w->setStyleSheet(w->styleSheet() + QStringLiteral("\nQWidget#%1 { font-size: %2; }").arg(w->objectName(), size));
+        const QString own = w->styleSheet();
+        // A sheet of bare declarations (no selector) takes one more declaration; a sheet of
+        // rules takes a rule of the widget's own.
+        if (own.contains(QLatin1Char('{')))
+            w->setStyleSheet(own + QStringLiteral("\nQWidget#%1 { font-size: %2; }").arg(w->objectName(), size));
+        else
+            w->setStyleSheet(own.trimmed() + (own.trimmed().endsWith(QLatin1Char(';')) || own.trimmed().isEmpty() ? QString() : QStringLiteral(";"))
+                             + QStringLiteral(" font-size: %1;").arg(size));
         w->setProperty(kGivenSheet, w->styleSheet());
     }
     w->setProperty(kSetFont, w->font());
@@ -407,14 +416,39 @@ public:
                 auto* w = static_cast<QWidget*>(watched);
                 if (!m_busy && isCaption(w) && (event->type() == QEvent::Show || w->isVisible()))
                     fitOnce(w);
+                // A page or tab shown in its stack has its final size now: what it holds that
+                // was shown before (and scrolled away, so it does not paint) is fitted too.
+                if (event->type() == QEvent::Show && qobject_cast<QStackedWidget*>(w->parentWidget())) {
+                    QPointer<QWidget> page = w;
+                    QTimer::singleShot(0, this, [this, page] {
+                        if (!page || !page->isVisible())
+                            return;
+                        for (QWidget* c : page->findChildren<QWidget*>())
+                            if (isCaption(c) && c->isVisible())
+                                fitOnce(c);
+                    });
+                }
             }
             break;
         case QEvent::Paint:
-            // A caption whose text a page set since it was shown is fitted before it paints.
+            // A caption whose text, size or place changed since it was fitted (a page set its
+            // text, or the frames holding it got their size after it was shown) is fitted
+            // before it paints.
             if (!m_busy && watched->isWidgetType()) {
-                if (auto* label = qobject_cast<QLabel*>(watched)) {
-                    if (label->text() != label->property(kPaintText).toString() && isCaption(label))
-                        fitOnce(label);
+                auto* w = static_cast<QWidget*>(watched);
+                if (isCaption(w))
+                    fitOnce(w);
+            }
+            break;
+        case QEvent::FontChange:
+            // A font that reaches the caption from its parents (or a sheet) after it was
+            // fitted: fitted anew from that font.
+            if (!m_busy && g_fitting == 0 && watched->isWidgetType()) {
+                auto* w = static_cast<QWidget*>(watched);
+                if (isCaption(w) && w->property(kFitKey).isValid()) {
+                    w->setProperty(kFitKey, QVariant());
+                    if (w->isVisible())
+                        fitOnce(w);
                 }
             }
             break;
@@ -441,12 +475,13 @@ private:
         const QString key = fitKey(w);
         if (w->property(kFitKey).toString() == key)
             return;
+        // Nothing of it can be seen yet (a tab or page not laid out): fitted when it paints.
+        if (seenRect(w).isEmpty())
+            return;
         m_busy = true;
         TextFit::fitWidget(w);
         m_busy = false;
         w->setProperty(kFitKey, fitKey(w));
-        if (auto* label = qobject_cast<QLabel*>(w))
-            label->setProperty(kPaintText, label->text());
     }
 
     bool m_busy = false;
@@ -481,6 +516,11 @@ bool fitWidget(QWidget* w)
 {
     if (!w || !isCaption(w))
         return true;
+    // The font changes the fit makes itself are not fonts that reach the caption from outside.
+    ++g_fitting;
+    struct Done {
+        ~Done() { --g_fitting; }
+    } done;
     w->ensurePolished();
     // A font the page set since the last fit is the new designed font.
     const QVariant given = w->property(kSetFont);
@@ -539,9 +579,8 @@ QStringList fitAll(QWidget* root)
             continue;
         if (!fitWidget(w))
             still << w->objectName() + QStringLiteral(": ") + captionText(w);
-        w->setProperty(kFitKey, fitKey(w));
-        if (auto* label = qobject_cast<QLabel*>(w))
-            label->setProperty(kPaintText, label->text());
+        // What cannot be seen yet is fitted again when it paints.
+        w->setProperty(kFitKey, seenRect(w).isEmpty() ? QVariant() : QVariant(fitKey(w)));
     }
     return still;
 }
