@@ -1,5 +1,6 @@
 #include "formusergraphics.h"
 #include "ui_formusergraphics.h"
+#include "storewatch.h"
 
 #include "driveregisterlink.h"
 #include "graphpictures.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QThread>
+#include <QTimer>
 
 #include <iostream>
 
@@ -187,6 +189,30 @@ formUserGraphics::formUserGraphics(QWidget* parent)
     for (int i = 0; i < kTraceChannels; ++i) {
         postTriggerVariables[i] = postFields[i]->variableIndex();
         sampleTimeVariables[i] = sampleFields[i]->variableIndex();
+    }
+    if (dataStore) {
+        // The plotting options follow the controller's, also while the page is shown.
+        StoreWatch::follow(this, *dataStore,
+                           {"GraphEnable", "AutoScale1Enable", "AutoScale2Enable", "AutoScale3Enable", "AutoScale4Enable"},
+                           [this] { applyTraceOptions(); }, StoreWatch::Later);
+        // The channels' scales and units follow the unit system and the drive constants; the
+        // set-up pages work the constants out from the same changes first.
+        StoreWatch::follow(this, *dataStore,
+                           {"ConvUnitSel", "MNomTrqInj", "SpdMaxMInj", "DrShfRevInj", "MoShfRevInj", "EncPlRevInj",
+                            "ScrPlDmtInj", "SpdMaxMDos", "DrShfRevDos", "MoShfRevDos", "SpdMaxMCl", "RActNomTrqCl",
+                            "DrShfRevCl", "MoShfRevCl", "SpdMaxMEj", "RActNomTrqEj", "DrShfRevEj", "MoShfRevEj"},
+                           [this] {
+                               if (rescalePending)
+                                   return;
+                               rescalePending = true;
+                               QTimer::singleShot(0, this, [this] {
+                                   rescalePending = false;
+                                   for (int channel = 0; channel < kTraceChannels; ++channel)
+                                       if (traceCombos[channel])
+                                           applyTraceScale(channel, traceCombos[channel]);
+                               });
+                           },
+                           StoreWatch::Later);
     }
 }
 
@@ -461,9 +487,15 @@ void formUserGraphics::modbusReadTest()
 {
     bool ok = false;
     const int address = ui->leAddr->text().toInt(&ok, 10);
-    if (DriveRegisterLink::shared().readDriveRegistersFromSlave(ok ? address : 0, DriveRegisterLink::kInjectionDriveUnit,
-                                                                1, registerBuffer) == 1)
-        ui->labelVal->setText(QString::number(unsigned(registerBuffer[0])));
+    // In the drive link's worker: the page goes on while the drive answers (or not).
+    DriveRegisterLink::shared().request(
+        {{false, DriveRegisterLink::kInjectionDriveUnit, ok ? address : 0, 1}}, kRegisterTestDeadlineMs, this, {},
+        [this](const DriveRegisterLink::Result& result) {
+            if (result.done == 1) {
+                registerBuffer[0] = result.data[0][0];
+                ui->labelVal->setText(QString::number(unsigned(registerBuffer[0])));
+            }
+        });
 }
 
 // ---- display --------------------------------------------------------------------------
@@ -478,7 +510,11 @@ void formUserGraphics::repaintTrace(int index)
         return;
     if (ui->graphEnable->isChecked() && index == combo->currentIndex())
         savedChannelSelection[channel] = index;
+    applyTraceScale(channel, combo);
+}
 
+void formUserGraphics::applyTraceScale(int channel, QComboBox* combo)
+{
     const TraceDriveConstants c = traceDriveConstants();
     enum Unit { Literal, Speed, Pressure };
     double factor = 1.0;
@@ -743,13 +779,18 @@ void formUserGraphics::cursorDown()
 
 void formUserGraphics::showEvent(QShowEvent* event)
 {
+    applyTraceOptions();
+    QFrame::showEvent(event);
+}
+
+void formUserGraphics::applyTraceOptions()
+{
     if (dataStore) {
         ui->graphEnable->setChecked(dataStore->getValueAsBool("GraphEnable"));
         QCheckBox* boxes[kTraceChannels] = {ui->cbAutoScale1, ui->cbAutoScale2, ui->cbAutoScale3, ui->cbAutoScale4};
         for (int n = 0; n < kTraceChannels; ++n)
             boxes[n]->setChecked(dataStore->getValueAsBool("AutoScale" + std::to_string(n + 1) + "Enable"));
     }
-    QFrame::showEvent(event);
 }
 
 void formUserGraphics::hideEvent(QHideEvent* event)

@@ -42,6 +42,8 @@ extern int savedChannelSelection[kTraceChannels];
 class formUserGraphics : public QFrame {
     Q_OBJECT
 public:
+    // The register test's read ends by this time.
+    static constexpr int kRegisterTestDeadlineMs = 2000;
     // Chooses the trace files to load; the file dialog when empty (tests put their own).
     std::function<QStringList()> traceFileChooser;
     using DataSetPtr = std::shared_ptr<Mivo::Widgets::Plot::DataSet>;
@@ -90,6 +92,11 @@ protected:
 
 private:
     QStringList chooseTraceFiles();
+    // The scale factor and unit label of a channel's chosen source.
+    void applyTraceScale(int channel, QComboBox* combo);
+    // The enable and auto-scale boxes as the store holds them.
+    void applyTraceOptions();
+    bool rescalePending = false;
     std::shared_ptr<Mivo::Widgets::Plot::GraphPlotter> plotter() const;
     DataSetPtr setOf(Mivo::Widgets::Plot::DataSet* set) const;
     float limit(int which) const; // limitVariables[which] as floating point

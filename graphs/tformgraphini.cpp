@@ -1,5 +1,6 @@
 #include "tformgraphini.h"
 #include "ui_tformgraphini.h"
+#include "storewatch.h"
 
 #include "processvalues.h"
 #include "tgraph.h"
@@ -53,6 +54,20 @@ TFormGraphIni::TFormGraphIni(QWidget* parent)
 
     for (Mivo::Widgets::CheckBox* box : {ui->cbCurrPrs, ui->cbCurrSpd, ui->cbSetPrs, ui->cbSetSpd})
         connect(box, &QCheckBox::stateChanged, this, &TFormGraphIni::UpdTrace_OnChange);
+    if (m_store) {
+        // The scales follow the controller's machine limits and unit system, also while shown;
+        // the filling axis starts at the switch-over position until a graph gives its own.
+        StoreWatch::follow(this, *m_store, {"MaxPrsSInj", "InjMachineSpeed"}, [this] {
+            readRanges();
+            setupCurves();
+            update();
+        }, StoreWatch::Later);
+        StoreWatch::follow(this, *m_store, {"ConvUnitSel"}, [this] { applyPressureUnit(); });
+        StoreWatch::follow(this, *m_store, {"PosInjH"}, [this] {
+            if (!m_graphDrawn)
+                m_filling->setXScale(70.0f, m_store->getValueAsFloat("PosInjH") * 0.01f, 1, 5, true);
+        }, StoreWatch::Later);
+    }
 }
 
 TFormGraphIni::~TFormGraphIni()
@@ -80,6 +95,7 @@ void TFormGraphIni::setupCurves()
 
 void TFormGraphIni::graphClear(float start, float stop, float time_h_stop)
 {
+    m_graphDrawn = true;
     for (CurvePoints& list : m_points)
         list.clear();
     m_filling->setXScale(start, stop, 1, 5, true);
@@ -146,10 +162,17 @@ void TFormGraphIni::showEvent(QShowEvent* event)
     m_holding->setYDivisions(11);
     m_filling->setDrawingArea(m_shapeFilling->geometry(), kFillingOffset);
     m_holding->setDrawingArea(m_shapeHolding->geometry(), kHoldingOffset);
-    // The unit of the pressure numbers: press_nom is in kg/cm2 in the unit system 2.
-    ui->Label61->setText(PanelState::unitSystem == 2 ? tr("Kg/cm2") : tr("MPa"));
+    applyPressureUnit();
     QFrame::showEvent(event);
     setupCurves();
+}
+
+void TFormGraphIni::applyPressureUnit()
+{
+    // The unit of the pressure numbers: press_nom is in kg/cm2 in the unit system 2.
+    const int units = m_store ? m_store->indexOf("ConvUnitSel") : -1;
+    const int system = units >= 0 ? m_store->getValueAsInt(units) : PanelState::unitSystem;
+    ui->Label61->setText(system == 2 ? tr("Kg/cm2") : tr("MPa"));
 }
 
 void TFormGraphIni::hideEvent(QHideEvent* event)

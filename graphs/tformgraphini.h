@@ -43,6 +43,7 @@ protected:
 
 private:
     void readRanges();
+    void applyPressureUnit();
     void setupCurves();
     CurvePoints& filling(int slot) { return m_points[slot]; }
     CurvePoints& holding(int slot) { return m_points[4 + slot]; }
@@ -53,6 +54,7 @@ private:
     QFrame* m_shapeHolding = nullptr;
     TGraph* m_filling = nullptr;
     TGraph* m_holding = nullptr;
+    bool m_graphDrawn = false; // a graph record gave the axes
     CurvePoints m_points[8];
     float m_pressureMax = 0.0f;
     float m_speedMax = 0.0f;

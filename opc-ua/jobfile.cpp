@@ -1,7 +1,7 @@
 #include "jobfile.h"
+#include "filewriter.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 QString JobFile::quoted(const QString& text)
 {
@@ -87,9 +87,5 @@ bool JobFile::write(const QString& folder, const JobFileData& job)
     const QString name = fileName(job);
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return false;
-    QSaveFile file(QDir(folder).filePath(name));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(text(job).toUtf8());
-    return file.commit();
+    return FileWriter::write(QDir(folder).filePath(name), text(job).toUtf8());
 }

@@ -643,20 +643,20 @@ struct GuiHandOver {
             PanelState::currentMould = name;
         if (texts.isEmpty())
             return;
+        // The production page shows each label and has it stored (its setJobLabel).
         const auto widgets = QApplication::allWidgets();
         for (QWidget* w : widgets) {
-            auto* label = qobject_cast<QLabel*>(w);
-            if (!label || !texts.contains(label->objectName()))
+            if (qstrcmp(w->metaObject()->className(), "formTabProducounter") != 0
+                && w->objectName() != QLatin1String("formTabProducounter"))
                 continue;
-            for (QWidget* p = label->parentWidget(); p; p = p->parentWidget()) {
-                if (qstrcmp(p->metaObject()->className(), "formTabProducounter") == 0
-                    || p->objectName() == QLatin1String("formTabProducounter")) {
-                    label->setText(texts.take(label->objectName()));
-                    break;
-                }
+            const bool stores = w->metaObject()->indexOfMethod("setJobLabel(QString,QString)") >= 0;
+            for (auto it = texts.constBegin(); it != texts.constEnd(); ++it) {
+                if (stores)
+                    QMetaObject::invokeMethod(w, "setJobLabel", Q_ARG(QString, it.key()), Q_ARG(QString, it.value()));
+                else if (auto* label = w->findChild<QLabel*>(it.key()))
+                    label->setText(it.value());
             }
-            if (texts.isEmpty())
-                return;
+            return;
         }
     }
 };

@@ -1,4 +1,5 @@
 #include "opcuacertificates.h"
+#include "filewriter.h"
 
 #include <open62541/plugin/create_certificate.h>
 #include <open62541/plugin/log_stdout.h>
@@ -8,7 +9,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QDateTime>
 #include <QSet>
 #include <QSslCertificate>
@@ -36,13 +36,7 @@ QByteArray readAll(const QString& path)
 
 bool writeFile(const QString& path, const QByteArray& data, QFileDevice::Permissions mode)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(mode);
-    if (file.write(data) != data.size() || !file.commit())
-        return false;
-    return QFile::setPermissions(path, mode);
+    return FileWriter::write(path, data, nullptr, mode) && QFile::setPermissions(path, mode);
 }
 
 // A certificate that names `uri` and is valid for at least another day.

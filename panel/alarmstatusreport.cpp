@@ -1,5 +1,7 @@
 #include "alarmstatusreport.h"
 
+#include "filewriter.h"
+
 #include "servicevalues.h"
 #include "systempaths.h"
 
@@ -11,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -166,13 +167,7 @@ void AlarmStatusReport::writeDocument(const Snapshot& s)
 
     const QString path = production.filePath(QStringLiteral("all") + machine
                                              + QString::number(time) + QStringLiteral(".json"));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qDebug() << "ERROR ! NO file alarm.json";
-        return;
-    }
-    file.write(documentText(s, time).toUtf8());
-    if (!file.commit()) {
+    if (!FileWriter::write(path, documentText(s, time).toUtf8())) {
         qDebug() << "ERROR ! NO file alarm.json";
         return;
     }
@@ -201,14 +196,8 @@ QString AlarmStatusReport::logLine(const Snapshot& s) const
 
 void AlarmStatusReport::appendLogLine(const Snapshot& s)
 {
-    QFile file(productionLogPath());
-    bool ok = file.open(QIODevice::WriteOnly | QIODevice::Append);
-    if (ok) {
-        const QByteArray line = logLine(s).toLatin1();
-        ok = file.write(line) == line.size();
-        file.close();
-        ok = ok && file.error() == QFileDevice::NoError;
-    }
-    qDebug() << "Produzione.csv A- line written:" << ok << (ok ? QString() : file.errorString());
+    QString why;
+    const bool ok = FileWriter::append(productionLogPath(), logLine(s).toLatin1(), &why);
+    qDebug() << "Produzione.csv A- line written:" << ok << why;
     emit logLineAppended(ok);
 }

@@ -1,5 +1,7 @@
 #include "modhistorylog.h"
 
+#include "filewriter.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -50,17 +52,10 @@ bool ModHistoryLog::append(const Entry& entry, QString* line, const QString& fol
     }
     const QString path = dir.filePath(fileName(entry.time.date()));
     const QString text = formatLine(entry);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        qWarning() << "history: cannot open" << path << file.errorString();
-        return false;
-    }
     const QByteArray bytes = text.toLocal8Bit() + '\n';
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        qWarning() << "history: cannot write" << path << file.errorString();
+    // A line that cannot be added whole is not added (and the panel says why).
+    if (!FileWriter::append(path, bytes))
         return false;
-    }
-    file.close();
     if (line)
         *line = text;
     return true;

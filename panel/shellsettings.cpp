@@ -1,5 +1,7 @@
 #include "shellsettings.h"
 
+#include "filewriter.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -64,10 +66,8 @@ bool ShellSettings::protectStore()
     // The folder first: once it is the owner's alone, nobody else reaches the file.
     bool ok = QDir().mkpath(folder)
         && QFile::setPermissions(folder, owner | QFileDevice::ExeOwner);
-    if (ok && !QFile::exists(path)) {
-        QFile file(path);
-        ok = file.open(QIODevice::WriteOnly);
-    }
+    if (ok && !QFile::exists(path))
+        ok = FileWriter::write(path, QByteArray(), nullptr, owner);
     ok = ok && QFile::setPermissions(path, owner);
     if (!ok)
         qWarning().noquote() << "settings: the store" << path << "cannot be narrowed to its owner";

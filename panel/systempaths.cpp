@@ -1,5 +1,7 @@
 #include "systempaths.h"
 
+#include "settingsfile.h"
+
 #include <QSettings>
 
 namespace {
@@ -49,6 +51,5 @@ QString SystemPaths::keyName(Key key)
 
 void SystemPaths::set(Key key, const QString& path)
 {
-    QSettings s(QStringLiteral("Solvane Soft"), QStringLiteral("presscon"));
-    s.setValue(settingsKey(key), path);
+    SettingsFile::store(settingsKey(key), path);
 }

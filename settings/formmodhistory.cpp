@@ -1,4 +1,5 @@
 #include "formmodhistory.h"
+#include "filewriter.h"
 #include "ui_formmodhistory.h"
 
 #include "modalbox.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
-#include <QSaveFile>
 #include <QShowEvent>
 #include <QStandardItemModel>
 #include <QTextStream>
@@ -256,8 +256,8 @@ QString formModHistory::csvLine(const QStringList& cells)
 
 void formModHistory::export2CSV()
 {
-    QSaveFile file(exportFile());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    FileWriter::SaveFile file(exportFile());
+    if (!file.open(QIODevice::WriteOnly)) {
         qWarning() << "export: cannot open" << exportFile() << file.errorString();
         return;
     }

@@ -1,5 +1,6 @@
 #include "formswversion.h"
 #include "ui_formswversion.h"
+#include "storewatch.h"
 
 #include "datastore.h"
 
@@ -15,6 +16,17 @@ formSwVersion::formSwVersion(QWidget* parent)
     connect(ui->pbRefresh, &QPushButton::clicked, this, &formSwVersion::pbRefreshClicked);
     labelVer0 = ui->labelVer0;
     labelVer12 = ui->labelVer12;
+    // The version labels follow the controller's version block, also while the page is shown.
+    const int base = ui->mivoLbVer->variableIndex();
+    if (store && base >= 0 && base + kVersionCount <= static_cast<int>(store->getNVariables())) {
+        std::vector<int> block;
+        for (int i = 0; i < kVersionCount; ++i)
+            block.push_back(base + i);
+        StoreWatch::followIndices(this, *store, block, [this] {
+            if (isVisible())
+                updateVersionLabels();
+        }, StoreWatch::Later);
+    }
 }
 
 formSwVersion::~formSwVersion()

@@ -1,4 +1,5 @@
 #include "clouduploader.h"
+#include "filewriter.h"
 #include "panellook.h"
 
 #include "alarmstatusreport.h"
@@ -19,7 +20,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSaveFile>
 #include <QSslConfiguration>
 #include <QUrl>
 
@@ -304,12 +304,9 @@ void CloudUploader::send(const Names& n)
     const QString url = endpoint(PanelState::cloudAddress, n.fileName);
 
     abortRequest();
-    {
-        QFile rep(n.rep);
-        if (!rep.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            qDebug() << "cloud upload: reply file cannot be created" << n.rep;
-            return;
-        }
+    if (!FileWriter::write(n.rep, QByteArray())) {
+        qDebug() << "cloud upload: reply file cannot be created" << n.rep;
+        return;
     }
 
     QNetworkRequest request{QUrl(url)};
@@ -334,9 +331,7 @@ void CloudUploader::send(const Names& n)
     if (serviceLevel())
         qDebug() << "cloud upload:" << url << "token" << tok << "json" << line;
 
-    QFile sending(n.sending);
-    sending.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    sending.close();
+    FileWriter::write(n.sending, QByteArray());
     m_waitCounter = 0;
     emit requestStarted(n.json);
 }
@@ -364,10 +359,6 @@ void CloudUploader::replyFinished(QNetworkReply* reply, const QString& repPath)
     // The reply file is the request's: when it is gone the request was given up.
     if (body.isEmpty() || !QFileInfo::exists(repPath))
         return;
-    QSaveFile out(repPath);
-    if (out.open(QIODevice::WriteOnly)) {
-        out.write(body);
-        if (!out.commit())
-            qDebug() << "cloud upload: reply not stored" << repPath;
-    }
+    if (!FileWriter::write(repPath, body))
+        qDebug() << "cloud upload: reply not stored" << repPath;
 }

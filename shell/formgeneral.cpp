@@ -1,4 +1,5 @@
 #include "formgeneral.h"
+#include "filewriter.h"
 #include "operatorprograms.h"
 #include "panellook.h"
 #include "ui_formgeneral.h"
@@ -14,6 +15,7 @@
 #include "processlauncher.h"
 #include "shellsettings.h"
 #include "startupchecks.h"
+#include "storewatch.h"
 #include "toastwidget.h"
 #include "tinputvalue.h"
 #include "writegate.h"
@@ -40,7 +42,6 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPropertyAnimation>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <cstdio>
@@ -162,8 +163,12 @@ formGeneral::formGeneral(QWidget* parent)
     ui->stkwMiddle->setGeometry(0, 400, 696, 300);
     ui->stkwBottom->setGeometry(0, 700, 696, 300);
 
-    unitSystem = dataStore->getValueAsInt("ConvUnitSel");
-    Mivo::DisplayUnitManager::setDefaultsForSystem(unitSystem);
+    // The unit system follows the controller's choice from its first report on (the pages
+    // that scale with it are made later and watch the same variable after this watch).
+    StoreWatch::follow(this, *dataStore, {"ConvUnitSel"}, [this] {
+        unitSystem = dataStore->getValueAsInt("ConvUnitSel");
+        Mivo::DisplayUnitManager::setDefaultsForSystem(unitSystem);
+    });
 
     // Only the five languages the panel has are handed to the controller.
     if (currentLanguage >= 0 && currentLanguage <= 4) {
@@ -183,11 +188,8 @@ formGeneral::formGeneral(QWidget* parent)
     panelClock.time = QDateTime::currentDateTime();
     ui->labelVersion->setText(QString::fromLatin1(kVersion));
 
-    if (!QFile::exists(QStringLiteral("./AlarmsHistory.txt"))) {
-        QFile history(QStringLiteral("./AlarmsHistory.txt"));
-        if (history.open(QIODevice::ReadWrite))
-            history.close();
-    }
+    if (!QFile::exists(QStringLiteral("./AlarmsHistory.txt")))
+        FileWriter::write(QStringLiteral("./AlarmsHistory.txt"), QByteArray());
 
     comAlarms = ui->comAlarms;
     makeConnections();
@@ -227,9 +229,13 @@ formGeneral::formGeneral(QWidget* parent)
     loginOverlay->raise();
     loginOverlay->show();
 
-    loginTimeout = dataStore->getValueAsInt("LoginTimeOut") * 60;
-    loginCountdown = loginTimeout;
-    alarmDialogTime = dataStore->getValueAsInt("AlarmDialogTime");
+    // The time-outs follow the controller's values (a count-down under way starts again).
+    StoreWatch::follow(this, *dataStore, {"LoginTimeOut"}, [this] {
+        loginTimeout = dataStore->getValueAsInt("LoginTimeOut") * 60;
+        loginCountdown = loginTimeout;
+    });
+    StoreWatch::follow(this, *dataStore, {"AlarmDialogTime"},
+                       [this] { alarmDialogTime = dataStore->getValueAsInt("AlarmDialogTime"); });
 
     ui->processMonitoringframe->setMouseTracking(true);
     screenSaver = new formScreenSaver(this);
@@ -237,13 +243,16 @@ formGeneral::formGeneral(QWidget* parent)
     screenSaver->lower();
     screenSaver->hide();
 
-    screenSaverMode = dataStore->getValueAsInt("ScrSaverSelect");
-    screenSaverTimeout = dataStore->getValueAsInt("ScrSaverTimeOut") * 60;
-    {
+    StoreWatch::follow(this, *dataStore, {"ScrSaverSelect"},
+                       [this] { screenSaverMode = dataStore->getValueAsInt("ScrSaverSelect"); });
+    StoreWatch::follow(this, *dataStore, {"ScrSaverTimeOut"}, [this] {
+        screenSaverTimeout = dataStore->getValueAsInt("ScrSaverTimeOut") * 60;
+        screenSaverCountdown = screenSaverTimeout;
+    });
+    StoreWatch::follow(this, *dataStore, {"ScrSaverSlideTime"}, [this] {
         const int seconds = dataStore->getValueAsInt("ScrSaverSlideTime");
         slideTime = seconds > 0 ? seconds * 1000 : 1000;
-    }
-    screenSaverCountdown = screenSaverTimeout;
+    });
     connect(screenSaver, &formScreenSaver::pageHided, this, &formGeneral::checkLogoutState);
 
     ui->labelLogo->setPixmap(QPixmap(QStringLiteral("./logo_costruttore.png")));
@@ -280,8 +289,11 @@ formGeneral::formGeneral(QWidget* parent)
     for (int i = 0; i < kDriveExplorerCount; ++i)
         driveExplorers[i] = nullptr;
 
-    machineSerialNumber = QString::fromUtf8(
-        QByteArray::fromStdString(dataStore->getCString("MIMachIDNum")).replace('\0', QByteArray()));
+    // The serial number the alarm messages carry: the controller's, from its first report on.
+    StoreWatch::follow(this, *dataStore, {"MIMachIDNum"}, [this] {
+        machineSerialNumber = QString::fromUtf8(
+            QByteArray::fromStdString(dataStore->getCString("MIMachIDNum")).replace('\0', QByteArray()));
+    });
 
     ui->frameComandi->hide();
     frameMsg = ui->frameMsg;
@@ -300,6 +312,7 @@ formGeneral::formGeneral(QWidget* parent)
         m_haveScrCaptMax = true;
     }
 
+    connect(FileWriter::events(), &FileWriterEvents::failed, this, &formGeneral::fileWriteFailed);
     createServices();
     operatorPrograms = new OperatorPrograms(this);
     prepareCreationSteps();
@@ -573,11 +586,7 @@ void formGeneral::shutDown()
     if (optionsPage)
         QMetaObject::invokeMethod(optionsPage, "on_pbStopOPC_released");
 
-    {
-        QFile marker(QStringLiteral("shutdown"));
-        if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            marker.close();
-    }
+    FileWriter::write(QStringLiteral("shutdown"), QByteArray());
     dataStore->stopUpdateObserver();
     dataStore->stopRemoteUpdate();
     refreshTimer->stop();

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QFrame>
+#include <QHash>
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
@@ -262,6 +263,10 @@ public slots:
     void alarmCheck();
     void writeSettings();
     void readSettings();
+    // Stores one of the production page's job labels (object name, text) in the settings store.
+    void storeJobLabel(const QString& objectName, const QString& text);
+    // A file the panel could not write (a full disk, a stick taken out): said on the panel.
+    void fileWriteFailed(const QString& path, const QString& reason);
     void recipefromProduction(int phase);
     void recognitionReceived();
     void recognitionError();
@@ -359,6 +364,7 @@ private:
     FormGeneralCaptureHost* m_captureHost = nullptr;
     FormGeneralUpdateHost* m_updateHost = nullptr;
     int m_lastLinkErrors = 0;
+    bool m_linkStale = false; // some value the panel reads is refused by the controller
     bool m_linkOnline = false;
     bool m_standbyNoticeShown = false;
     int m_idleSeconds = 0;
@@ -397,4 +403,10 @@ private:
     formSwVersion* m_pendingVersionLabel = nullptr;
     bool m_haveScrCaptMax = false;
     Mivo::VariableValue m_scrCaptMax;
+    // When each file's failure was last shown (a full disk fails every write).
+    QHash<QString, qint64> m_writeFailureShown;
+
+public:
+    // The last write failure the panel showed ("" before any).
+    QString lastWriteFailure;
 };

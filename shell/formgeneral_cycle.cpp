@@ -17,6 +17,7 @@
 #include "panellook.h"
 #include "programstart.h"
 #include "systempaths.h"
+#include "storewatch.h"
 #include "processvalues.h"
 
 #include "dosingprofile.h"
@@ -278,6 +279,9 @@ void formGeneral::prepareCreationSteps()
         m_processData->ringCapacity = [this] {
             return m_pieceHistory->queue() ? m_pieceHistory->queue()->header().capacity : 0;
         };
+        m_processData->ringRecords = [this] {
+            return m_pieceHistory->queue() ? m_pieceHistory->queue()->header().count : 0;
+        };
         return top(11, m_pieceHistory);
     });
     step([this, middle] {
@@ -422,6 +426,7 @@ void formGeneral::prepareCreationSteps()
     step([this, bottom] {
         tabProducounter = new formTabProducounter(this);
         connect(tabProducounter, &formTabProducounter::loadingRecipe, this, &formGeneral::recipefromProduction);
+        connect(tabProducounter, &formTabProducounter::jobLabelChanged, this, &formGeneral::storeJobLabel);
         auto* options = static_cast<formCtrlSOptions*>(optionsPage);
         const auto uaText = static_cast<void (formCtrlSOptions::*)(QString)>(&formCtrlSOptions::update_UA_var);
         for (Mivo::Widgets::EditCString* e : {tabProducounter->orderIdEdit, tabProducounter->wareNameEdit,
@@ -676,8 +681,13 @@ void formGeneral::endOfLoading()
     refreshTimer->start(100);
     housekeepingTimer->start(5000);
     ui->actClamp->ds2ui();
-    if (dataStore->getValueAsBool("EnAutoLogin"))
-        loginAccessReq();
+    // The automatic sign-in, once the controller's setting is known (at once when it is), as
+    // long as nobody has signed in meanwhile.
+    StoreWatch::whenKnown(this, *dataStore, {"EnAutoLogin"}, [this] {
+        if (dataStore->getValueAsBool("EnAutoLogin") && !dataStore->userManager().loggedIn()
+            && currentUser == noUser() && currentAccessLevel <= 0)
+            loginAccessReq();
+    });
     readSettings();
     if (tunnel)
         tunnel->startAtEndOfLoading();

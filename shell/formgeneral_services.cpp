@@ -2,7 +2,10 @@
 // report, cloud upload, page capture, update archives, USB media and the remote-support
 // tunnel; plus the link watch, the time-outs and the housekeeping run itself.
 #include "formgeneral.h"
+#include "filewriter.h"
 #include "panellook.h"
+#include "settingsfile.h"
+#include "storewatch.h"
 #include "ui_formgeneral.h"
 
 #include "alarmhistoryfile.h"
@@ -34,12 +37,12 @@
 #include <QCursor>
 #include <QDebug>
 #include <QDir>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QSaveFile>
 #include <QSettings>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -411,11 +414,10 @@ void formGeneral::languageChangeStep()
     messageBox.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     messageBox.setDefaultButton(QMessageBox::Yes);
     if (ModalBox::exec(messageBox) == QMessageBox::Yes) {
-        QSaveFile file(QStringLiteral("curr_language"));
-        if (file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-            file.write(QByteArray::number(chosen));
-            if (!file.commit())
-                qWarning() << "curr_language: the language choice was not stored";
+        // The restart comes back in the language stored here: no restart while it is not.
+        if (!FileWriter::write(QStringLiteral("curr_language"), QByteArray::number(chosen))) {
+            qWarning() << "curr_language: the language choice was not stored";
+            return;
         }
         if (saveAlarmsHistory() == 0)
             exitProgram(0);
@@ -442,8 +444,16 @@ void formGeneral::linkSupervision()
     const bool online = linkConnection && linkConnection->online();
     if (currentAccessLevel > 99)
         qDebug() << "b_online: " << online << " mdbstatus:" << m_linkOnline << " mdb_con->online():" << online;
+    // The link is green only while the controller serves everything the panel reads: values
+    // it refuses (Modbus exceptions) are stale, and LINK says so.
+    const int stale = online ? dataStore->staleCount() : 0;
+    if (online && m_linkOnline && (stale > 0) != m_linkStale)
+        ui->connectionStatus->setPixmap(QPixmap(stale > 0 ? QStringLiteral(":/DataStale.png")
+                                                          : QStringLiteral(":/DataOn.png")));
+    m_linkStale = stale > 0;
     if (online && !m_linkOnline) {
-        ui->connectionStatus->setPixmap(QPixmap(QStringLiteral(":/DataOn.png")));
+        ui->connectionStatus->setPixmap(QPixmap(stale > 0 ? QStringLiteral(":/DataStale.png")
+                                                          : QStringLiteral(":/DataOn.png")));
         ui->connectionStatus->show();
         // Back after a controller update: the program ends and its environment restarts it.
         if (updates && updates->controllerUpdatePending()) {
@@ -738,7 +748,9 @@ void formGeneral::readSettings()
             edit->setText(QString::number(vncTunnelPort));
     }
     clavoraTunnelBase = clavoraBase;
-    clavoraTunnelPort = clavoraTunnelPortOf(clavoraBase, machineNumber());
+    // The cloud machine number the tunnel port adds follows the controller's.
+    StoreWatch::follow(this, *dataStore, {"IDJsonApp"},
+                       [this] { clavoraTunnelPort = clavoraTunnelPortOf(clavoraTunnelBase, machineNumber()); });
 }
 
 int formGeneral::machineNumber() const
@@ -754,17 +766,41 @@ void formGeneral::writeSettings()
     if (!tabProducounter)
         return; // nothing was read yet: the stored values stay
     ShellSettings::protectStore();
-    QSettings settings(QStringLiteral("Solvane Soft"), QStringLiteral("presscon"));
-    settings.beginGroup(QStringLiteral("tabProducounter"));
+    QVariantMap values;
     for (const auto& key : kJobLabels)
         if (auto* label = tabProducounter->findChild<QLabel*>(QLatin1String(key[0])))
-            settings.setValue(QLatin1String(key[0]), label->text());
-    settings.endGroup();
-    settings.beginGroup(QStringLiteral("tunnels"));
-    settings.setValue(QStringLiteral("VNC port"), vncTunnelPort);
+            values.insert(QStringLiteral("tabProducounter/") + QLatin1String(key[0]), label->text());
+    values.insert(QStringLiteral("tunnels/VNC port"), vncTunnelPort);
     if (auto* edit = tabProducounter->findChild<QLineEdit*>(QStringLiteral("ed_I_TUNNPORT")))
-        settings.setValue(QStringLiteral("Clavora port"), edit->text().toInt());
-    settings.endGroup();
+        values.insert(QStringLiteral("tunnels/Clavora port"), edit->text().toInt());
+    SettingsFile::store(values);
+}
+
+void formGeneral::fileWriteFailed(const QString& path, const QString& reason)
+{
+    // Once a minute per file: a full disk fails every write to it.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    qint64& last = m_writeFailureShown[path];
+    if (last != 0 && now - last < 60000)
+        return;
+    last = now;
+    lastWriteFailure = QFileInfo(path).fileName() + QCoreApplication::translate("PageCapture", " NOT saved!")
+        + QLatin1Char('\n') + reason;
+    if (!toast)
+        return;
+    if (auto* label = toast->findChild<QLabel*>())
+        label->setText(lastWriteFailure);
+    toast->show();
+    toast->raise();
+    QTimer::singleShot(5000, this, &formGeneral::closeToast);
+}
+
+void formGeneral::storeJobLabel(const QString& objectName, const QString& text)
+{
+    // A job label is stored at its change: a panel that is killed keeps it.
+    for (const auto& key : kJobLabels)
+        if (objectName == QLatin1String(key[0]))
+            SettingsFile::store(QStringLiteral("tabProducounter/") + objectName, text);
 }
 
 void formGeneral::jsonUniqueCodeGenerate()

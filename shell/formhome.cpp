@@ -1,5 +1,6 @@
 #include "formhome.h"
 #include "ui_formhome.h"
+#include "storewatch.h"
 
 #include "datastore.h"
 
@@ -18,6 +19,12 @@ formHome::formHome(QWidget* parent)
     // The clamp page no longer offers the multi-toggle tab (the function is not available):
     // its key is not offered either.
     ui->menuMold4->hide();
+    // The browser key follows the controller's setting, also while the menu is shown.
+    if (m_store)
+        StoreWatch::follow(this, *m_store, {"RSFirefox"}, [this] {
+            if (isVisible())
+                applyBrowserKey();
+        }, StoreWatch::Later);
 }
 
 formHome::~formHome()
@@ -33,6 +40,11 @@ void formHome::comPageMenu()
 
 void formHome::showEvent(QShowEvent* event)
 {
-    ui->menuProcessControl2->setVisible(m_store && m_store->getValueAsBool("RSFirefox"));
+    applyBrowserKey();
     QFrame::showEvent(event);
+}
+
+void formHome::applyBrowserKey()
+{
+    ui->menuProcessControl2->setVisible(m_store && m_store->getValueAsBool("RSFirefox"));
 }

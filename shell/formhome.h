@@ -32,6 +32,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void applyBrowserKey();
     Ui::formHome* ui;
     std::shared_ptr<Mivo::DataStore> m_store;
 };

@@ -1,5 +1,6 @@
 #include "mancom.h"
 #include "ui_mancom.h"
+#include "storewatch.h"
 
 #include "panelstate.h"
 #include "writegate.h"
@@ -65,6 +66,9 @@ ManCom::ManCom(QWidget* parent)
     connect(menuProcessControl2, &QPushButton::pressed, this, &ManCom::comFirefox);
 
     manualKeyDown = false;
+    // The browser key follows the controller's setting, also while the panel is shown.
+    if (m_store)
+        StoreWatch::follow(this, *m_store, {"RSFirefox"}, [this] { applyBrowserKey(); }, StoreWatch::Later);
 }
 
 ManCom::~ManCom()
@@ -98,9 +102,14 @@ void ManCom::comFirefox()
 
 void ManCom::showEvent(QShowEvent* event)
 {
+    applyBrowserKey();
+    QFrame::showEvent(event);
+}
+
+void ManCom::applyBrowserKey()
+{
     const bool browser = m_store && m_store->getValueAsBool("RSFirefox");
     menuProcessControl2->setEnabled(browser);
     menuProcessControl2->setIcon(QIcon(browser ? QStringLiteral(":/mozilla-ON.png")
                                                : QStringLiteral(":/1SpareBtn.png")));
-    QFrame::showEvent(event);
 }

@@ -74,5 +74,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void applyBrowserKey();
     Ui::ManCom* ui;
 };

@@ -1,4 +1,5 @@
 #include "pagecapture.h"
+#include "filewriter.h"
 
 #include "modalbox.h"
 #include "processvalues.h"
@@ -15,6 +16,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPageSize>
+#include <QBuffer>
 #include <QPrinter>
 #include <QWidget>
 
@@ -385,9 +387,13 @@ void PageCapture::notify(Origin origin, const QString& text, const QString& info
 
 QString PageCapture::writePdf(const QString& path, const QImage& image, bool fullPage)
 {
+    // The printer writes a file of its own, unchecked: it writes a scratch file that is taken
+    // only when complete, and then goes into place through the panel's writer.
+    const QString scratch = path + QStringLiteral(".part");
+    QFile::remove(scratch);
     QPrinter printer(QPrinter::ScreenResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(path);
+    printer.setOutputFileName(scratch);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setFullPage(fullPage);
@@ -404,9 +410,27 @@ QString PageCapture::writePdf(const QString& path, const QImage& image, bool ful
     painter.drawImage(0, 0, shown);
     if (!painter.end()) {
         qDebug() << "page capture: PDF not completed" << path;
+        QFile::remove(scratch);
         return QString();
     }
-    return QFileInfo::exists(path) ? path : QString();
+    QFile part(scratch);
+    const QByteArray pdf = part.open(QIODevice::ReadOnly) ? part.readAll() : QByteArray();
+    part.close();
+    QFile::remove(scratch);
+    if (!pdf.trimmed().endsWith("%%EOF")) {
+        FileWriter::report(path, QStringLiteral("the PDF was not written whole"));
+        return QString();
+    }
+    return FileWriter::write(path, pdf) ? path : QString();
+}
+
+bool PageCapture::writePng(const QString& path, const QImage& image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+        return false;
+    return FileWriter::write(path, png);
 }
 
 PageCapture::Outcome PageCapture::write(const Job& job)
@@ -416,8 +440,10 @@ PageCapture::Outcome PageCapture::write(const Job& job)
     const QString onStick = job.usb + job.relative + job.name;
     auto copyToUsb = [&] {
         QDir().mkpath(QFileInfo(onStick).path());
-        QFile::remove(onStick);
-        return QFile::copy(out.written, onStick);
+        QFile written(out.written);
+        if (!written.open(QIODevice::ReadOnly))
+            return false;
+        return FileWriter::write(onStick, written.readAll());
     };
 
     switch (job.kind) {
@@ -440,13 +466,13 @@ PageCapture::Outcome PageCapture::write(const Job& job)
         break;
     case Job::Png: {
         out.informative = QStringLiteral("Type Ok to proceed.");
-        if (job.image.save(local, "PNG"))
+        if (writePng(local, job.image))
             out.written = local;
         if (out.written.isEmpty()) {
             out.text = tr("Picture ") + local + tr(" NOT saved!");
         } else if (job.usbKnown && QFileInfo(job.usb).isDir()) {
             QDir().mkpath(QFileInfo(onStick).path());
-            if (job.image.save(onStick, "PNG"))
+            if (writePng(onStick, job.image))
                 out.text = tr("Picture ") + onStick + tr(" saved on USB");
             else
                 out.text = tr("Picture ") + onStick + tr(" NOT saved on USB!");

@@ -119,6 +119,8 @@ private:
     int schedule() const;
     int value(const char* name) const;
     static QString writePdf(const QString& path, const QImage& image, bool fullPage);
+    // The picture as PNG through the panel's writer; false when it was not written whole.
+    static bool writePng(const QString& path, const QImage& image);
     void notify(Origin origin, const QString& text, const QString& informative);
 
     std::shared_ptr<Mivo::DataStore> m_store;

@@ -1,4 +1,5 @@
 #include "programstart.h"
+#include "filewriter.h"
 
 #include "modalbox.h"
 #include "panellook.h"
@@ -15,7 +16,6 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QTranslator>
 
@@ -202,11 +202,7 @@ void ProgramStart::readWorkingFolder(const QStringList& arguments)
                 currentLanguage = 0;
         } else {
             currentLanguage = 0;
-            QSaveFile file(QStringLiteral("curr_language"));
-            if (file.open(QIODevice::WriteOnly)) {
-                file.write("0");
-                file.commit();
-            }
+            FileWriter::write(QStringLiteral("curr_language"), "0");
         }
     }
 
@@ -257,11 +253,7 @@ void ProgramStart::readWorkingFolder(const QStringList& arguments)
     chatId = readTextValue(QStringLiteral("chat_id"), QString(), QString());
     qDebug() << "notification settings read";
 
-    {
-        QFile marker(QStringLiteral("reboot_plc"));
-        if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            marker.close();
-    }
+    FileWriter::write(QStringLiteral("reboot_plc"), QByteArray());
 
     isUbuntu = QDir(SystemPaths::get(SystemPaths::GnomeLogFolder)).exists();
     qDebug() << " isUbuntu=" << isUbuntu;

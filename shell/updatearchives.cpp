@@ -1,4 +1,5 @@
 #include "updatearchives.h"
+#include "filewriter.h"
 
 #include "modalbox.h"
 #include "panelstate.h"
@@ -437,9 +438,7 @@ void UpdateArchives::bootScript()
     if (answer != QMessageBox::Yes || !m_host->saveAlarmsHistory())
         return;
     qDebug() << "Closing Application and reboot by new go.x2 script found!";
-    QFile marker(path(QStringLiteral("shutdown")));
-    if (marker.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        marker.close();
+    FileWriter::write(path(QStringLiteral("shutdown")), QByteArray());
     QProcess* p = ProcessLauncher::instance().start(
         QStringLiteral("sudo"), {QStringLiteral("-S"), QStringLiteral("reboot")}, this,
         ShellSettings::sudoPassword().toUtf8() + '\n');

@@ -1209,16 +1209,6 @@ Points</source>
         <translation>机器型号</translation>
     </message>
     <message>
-        <source>Good pieces</source>
-        <comment>SCntGodPrd</comment>
-        <translation>良品</translation>
-    </message>
-    <message>
-        <source>Waste pieces</source>
-        <comment>RvPrdPcsW</comment>
-        <translation>不良品</translation>
-    </message>
-    <message>
         <source>Last cycle time</source>
         <comment>RPvCTCycT</comment>
         <translation>上次周期时间</translation>
@@ -1427,11 +1417,6 @@ Points</source>
         <source>Good pieces of the lot</source>
         <comment>RvPrdPcsG</comment>
         <translation>批次良品数</translation>
-    </message>
-    <message>
-        <source>Machine state for the cloud report</source>
-        <comment>RStatRCl</comment>
-        <translation>云端报告的机器状态</translation>
     </message>
     <message>
         <source>Daily maintenance reminder</source>
@@ -3617,11 +3602,6 @@ Points</source>
         <source>Switch-over speed</source>
         <comment>SpdEnInjH</comment>
         <translation>转保压速度</translation>
-    </message>
-    <message>
-        <source>Enable injection core</source>
-        <comment>TEMPVALUEBOOL</comment>
-        <translation>启用注射抽芯</translation>
     </message>
     <message>
         <source>Minimum cushion of the last cycle</source>
@@ -29491,7 +29471,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>tmpSDINP</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -29781,7 +29761,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP01</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -30071,7 +30051,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP02</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -30361,7 +30341,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP03</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -30651,7 +30631,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP04</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -30941,7 +30921,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP05</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -31231,7 +31211,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP06</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -31521,7 +31501,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP07</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -31811,7 +31791,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP08</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -32101,7 +32081,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP09</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -32391,7 +32371,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP10</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -32681,7 +32661,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP11</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -32971,7 +32951,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP12</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -33261,7 +33241,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP13</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -33551,7 +33531,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP14</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -33841,7 +33821,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP15</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -34131,7 +34111,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP16</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -34421,7 +34401,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP17</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -34711,7 +34691,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP18</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -35001,7 +34981,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP19</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -35291,7 +35271,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP20</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -35581,7 +35561,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP21</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -35871,7 +35851,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP22</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -36161,7 +36141,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP23</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -36451,7 +36431,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP24</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -36741,7 +36721,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP25</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -37031,7 +37011,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP26</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -37321,7 +37301,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP27</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -37611,7 +37591,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP28</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -37901,7 +37881,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP29</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -38191,7 +38171,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP30</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -38481,7 +38461,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP31</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -38771,7 +38751,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP32</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -39061,7 +39041,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP33</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -39351,7 +39331,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP34</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -39641,7 +39621,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP35</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -39931,7 +39911,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP36</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -40221,7 +40201,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP37</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -40511,7 +40491,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP38</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -40801,7 +40781,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP39</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -41091,7 +41071,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP40</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -41381,7 +41361,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP41</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -41671,7 +41651,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP42</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -41961,7 +41941,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP43</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -42251,7 +42231,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP44</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -42541,7 +42521,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP45</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -42831,7 +42811,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP46</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -43121,7 +43101,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP47</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -43411,7 +43391,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP48</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -43701,7 +43681,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP49</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -43991,7 +43971,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP50</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -44281,7 +44261,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP51</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -44571,7 +44551,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP52</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -44861,7 +44841,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP53</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -45151,7 +45131,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP54</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -45441,7 +45421,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP55</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -45731,7 +45711,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP56</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -46021,7 +46001,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP57</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -46311,7 +46291,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP58</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -46601,7 +46581,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP59</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -46891,7 +46871,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP60</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -47181,7 +47161,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP61</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -47471,7 +47451,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP62</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -47761,7 +47741,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP63</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -48051,7 +48031,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP64</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -48341,7 +48321,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP65</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -48631,7 +48611,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP66</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -48921,7 +48901,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP67</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -49211,7 +49191,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP68</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -49501,7 +49481,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP69</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -49791,7 +49771,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP70</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -50081,7 +50061,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP71</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -50371,7 +50351,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP72</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -50661,7 +50641,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP73</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -50951,7 +50931,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP74</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -51241,7 +51221,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP75</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -51531,7 +51511,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP76</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -51821,7 +51801,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP77</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -52111,7 +52091,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP78</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -52401,7 +52381,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP79</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -52691,7 +52671,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP80</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -52981,7 +52961,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP81</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -53271,7 +53251,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP82</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -53561,7 +53541,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP83</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -53851,7 +53831,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP84</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -54141,7 +54121,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP85</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -54431,7 +54411,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP86</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -54721,7 +54701,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP87</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -55011,7 +54991,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP88</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -55301,7 +55281,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP89</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -55591,7 +55571,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP90</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -55881,7 +55861,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP91</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -56171,7 +56151,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP92</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -56461,7 +56441,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP93</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -56751,7 +56731,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP94</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -57041,7 +57021,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP95</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -57331,7 +57311,7 @@ Points</source>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP96</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -57661,7 +57641,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>tmpSDOUT</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -58131,7 +58111,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT01</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -58601,7 +58581,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT02</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -59071,7 +59051,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT03</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -59541,7 +59521,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT04</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -60011,7 +59991,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT05</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -60481,7 +60461,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT06</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -60951,7 +60931,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT07</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -61421,7 +61401,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT08</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -61891,7 +61871,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT09</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -62361,7 +62341,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT10</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -62831,7 +62811,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT11</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -63301,7 +63281,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT12</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -63771,7 +63751,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT13</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -64241,7 +64221,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT14</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -64711,7 +64691,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT15</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -65181,7 +65161,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT16</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -65651,7 +65631,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT17</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -66121,7 +66101,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT18</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -66591,7 +66571,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT19</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -67061,7 +67041,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT20</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -67531,7 +67511,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT21</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -68001,7 +67981,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT22</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -68471,7 +68451,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT23</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -68941,7 +68921,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT24</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -69411,7 +69391,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT25</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -69881,7 +69861,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT26</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -70351,7 +70331,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT27</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -70821,7 +70801,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT28</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -71291,7 +71271,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT29</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -71761,7 +71741,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT30</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -72231,7 +72211,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT31</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -72701,7 +72681,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT32</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -73171,7 +73151,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT33</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -73641,7 +73621,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT34</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -74111,7 +74091,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT35</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -74581,7 +74561,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT36</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -75051,7 +75031,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT37</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -75521,7 +75501,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT38</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -75991,7 +75971,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT39</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -76461,7 +76441,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT40</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -76931,7 +76911,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT41</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -77401,7 +77381,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT42</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -77871,7 +77851,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT43</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -78341,7 +78321,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT44</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -78811,7 +78791,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT45</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -79281,7 +79261,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT46</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -79751,7 +79731,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT47</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -80221,7 +80201,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT48</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -80691,7 +80671,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT49</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -81161,7 +81141,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT50</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -81631,7 +81611,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT51</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -82101,7 +82081,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT52</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -82571,7 +82551,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT53</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -83041,7 +83021,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT54</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -83511,7 +83491,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT55</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -83981,7 +83961,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT56</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -84451,7 +84431,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT57</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -84921,7 +84901,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT58</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -85391,7 +85371,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT59</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -85861,7 +85841,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT60</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -86331,7 +86311,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT61</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -86801,7 +86781,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT62</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -87271,7 +87251,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT63</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -87741,7 +87721,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT64</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -88211,7 +88191,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT65</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -88681,7 +88661,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT66</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -89151,7 +89131,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT67</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -89621,7 +89601,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT68</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -90091,7 +90071,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT69</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -90561,7 +90541,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT70</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -91031,7 +91011,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT71</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -91501,7 +91481,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT72</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -91971,7 +91951,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT73</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -92441,7 +92421,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT74</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -92911,7 +92891,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT75</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -93381,7 +93361,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT76</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -93851,7 +93831,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT77</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -94321,7 +94301,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT78</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -94791,7 +94771,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT79</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -95261,7 +95241,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT80</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -95731,7 +95711,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT81</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -96201,7 +96181,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT82</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -96671,7 +96651,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT83</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -97141,7 +97121,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT84</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -97611,7 +97591,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT85</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -98081,7 +98061,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT86</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -98551,7 +98531,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT87</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -99021,7 +99001,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT88</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -99491,7 +99471,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT89</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -99961,7 +99941,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT90</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -100431,7 +100411,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT91</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -100901,7 +100881,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT92</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -101371,7 +101351,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT93</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -101841,7 +101821,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT94</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -102311,7 +102291,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT95</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -102781,7 +102761,7 @@ Points</source>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT96</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -104003,6 +103983,16 @@ Points</source>
         <comment>SPcsLot</comment>
         <translation>每批件数</translation>
     </message>
+    <message>
+        <source>Order target (pieces)</source>
+        <comment>SCntGodPrd</comment>
+        <translation>订单目标 (件)</translation>
+    </message>
+    <message>
+        <source>Waste pieces of the lot</source>
+        <comment>RvPrdPcsW</comment>
+        <translation>批次废品数</translation>
+    </message>
 </context>
 <context>
     <name>Recipes</name>
@@ -104109,10 +104099,6 @@ Points</source>
  按 No 放弃。</translation>
     </message>
     <message>
-        <source>SETUP</source>
-        <translation>设置</translation>
-    </message>
-    <message>
         <source>Recipe name empty or with / character not allowed!
  Please check properly.
  File Name : </source>
@@ -104215,6 +104201,48 @@ File Name : </source>
     <message>
         <source>Immagine NON salvata!</source>
         <translation>图片未保存！</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>及另外 %1 个</translation>
+    </message>
+    <message>
+        <source>The file cannot be loaded: %1</source>
+        <translation>无法加载文件: %1</translation>
+    </message>
+    <message>
+        <source>The file is not a recipe of this panel&apos;s format.</source>
+        <translation>该文件不是本面板格式的配方。</translation>
+    </message>
+    <message>
+        <source>The file is of an older format.</source>
+        <translation>该文件为旧格式。</translation>
+    </message>
+    <message>
+        <source>Unknown variables, not loaded: %1</source>
+        <translation>未知变量，未加载: %1</translation>
+    </message>
+    <message>
+        <source>Variables of another recipe type, not loaded: %1</source>
+        <translation>其他配方类型的变量，未加载: %1</translation>
+    </message>
+    <message>
+        <source>Unreadable lines, not loaded: %1</source>
+        <translation>无法读取的行，未加载: %1</translation>
+    </message>
+    <message>
+        <source>%1 of %2 values are missing and keep their present value: %3</source>
+        <translation>%2 个值中缺少 %1 个，保留当前值: %3</translation>
+    </message>
+    <message>
+        <source>The recipe is not complete:
+</source>
+        <translation>配方不完整:
+</translation>
+    </message>
+    <message>
+        <source>Load the rest anyway?</source>
+        <translation>仍然加载其余部分？</translation>
     </message>
 </context>
 <context>
@@ -104609,10 +104637,6 @@ during pre-heat</source>
         <translation>图表 1</translation>
     </message>
     <message>
-        <source>Bar</source>
-        <translation>Bar</translation>
-    </message>
-    <message>
         <source>MPa</source>
         <translation>MPa</translation>
     </message>
@@ -105005,6 +105029,21 @@ temperature</source>
     </message>
 </context>
 <context>
+    <name>ToggleTransforms</name>
+    <message>
+        <source>the toggle geometry has not been read from the controller yet</source>
+        <translation>尚未从控制器读取肘杆几何参数</translation>
+    </message>
+    <message>
+        <source>the toggle geometry describes no linkage</source>
+        <translation>肘杆几何参数不构成连杆机构</translation>
+    </message>
+    <message>
+        <source>beyond the reach of the toggle linkage (%1 ... %2 mm)</source>
+        <translation>超出肘杆行程范围 (%1 ... %2 mm)</translation>
+    </message>
+</context>
+<context>
     <name>UpdateArchives</name>
     <message>
         <source>Controller update not sent! The PLC update archive could not be sent; it will be sent again shortly.</source>
@@ -105064,6 +105103,61 @@ temperature</source>
     <message>
         <source>USB stick NOT released! Close what uses it and try again.</source>
         <translation>U盘未释放！请关闭正在使用它的程序后重试。</translation>
+    </message>
+</context>
+<context>
+    <name>WriteGate</name>
+    <message>
+        <source>Unknown variable %1: nothing written!</source>
+        <translation>未知变量 %1: 未写入任何内容！</translation>
+    </message>
+    <message>
+        <source>%1 is read only: nothing written!</source>
+        <translation>%1 为只读: 未写入任何内容！</translation>
+    </message>
+    <message>
+        <source>%1: access level %2 needed!</source>
+        <translation>%1: 需要访问级别 %2！</translation>
+    </message>
+    <message>
+        <source>No connection to the controller: %1 not written!</source>
+        <translation>未连接控制器: %1 未写入！</translation>
+    </message>
+    <message>
+        <source>%1 not read from the controller yet: not written!</source>
+        <translation>%1 尚未从控制器读取: 未写入！</translation>
+    </message>
+    <message>
+        <source>%1: a %2 is expected!</source>
+        <translation>%1: 需要%2！</translation>
+    </message>
+    <message>
+        <source>number</source>
+        <translation>数字</translation>
+    </message>
+    <message>
+        <source>text</source>
+        <translation>文本</translation>
+    </message>
+    <message>
+        <source>%1: the text is too long (%2 bytes, at most %3)!</source>
+        <translation>%1: 文本过长 (%2 字节，最多 %3)！</translation>
+    </message>
+    <message>
+        <source>%1: %2 does not fit the variable!</source>
+        <translation>%1: %2 不适合该变量！</translation>
+    </message>
+    <message>
+        <source>%1: %2 is not one of its choices!</source>
+        <translation>%1: %2 不是可选项之一！</translation>
+    </message>
+    <message>
+        <source>%1: %2 is out of range (%3 ... %4)!</source>
+        <translation>%1: %2 超出范围 (%3 ... %4)！</translation>
+    </message>
+    <message>
+        <source>%1: %2 cannot be written: %3</source>
+        <translation>%1: 无法写入 %2: %3</translation>
     </message>
 </context>
 <context>
@@ -106221,56 +106315,6 @@ su</source>
         <translation>TabWidget</translation>
     </message>
     <message>
-        <source>QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(0, 70, 117, 160);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(0, 70, 117, 150);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(0, 70, 117, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</source>
-        <translation>QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(0, 70, 117, 160);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(0, 70, 117, 150);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(0, 70, 117, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</translation>
-    </message>
-    <message>
         <source>          Setup          </source>
         <translation>          设置          </translation>
     </message>
@@ -106333,14 +106377,6 @@ color: rgb(60, 60, 60);</translation>
     <message>
         <source>Emergency Speed Deceleration Ramp</source>
         <translation>急停减速斜坡</translation>
-    </message>
-    <message>
-        <source>border-radius: 0px;
-border: 0px solid rgba(200, 200, 200, 255);
-color: rgba(60,60,60,a);</source>
-        <translation>border-radius: 0px;
-border: 0px solid rgba(200, 200, 200, 255);
-color: rgba(60,60,60,a);</translation>
     </message>
     <message>
         <source>(rpm)</source>
@@ -106483,12 +106519,6 @@ color: rgba(0, 160, 232, 255);</translation>
     <message>
         <source>Clamp Motor Nominal Torque</source>
         <translation>锁模电机额定扭矩</translation>
-    </message>
-    <message>
-        <source>background-color: rgb(249, 251, 252, a);
-color: rgb(88, 212, 99);</source>
-        <translation>background-color: rgb(249, 251, 252, a);
-color: rgb(88, 212, 99);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
@@ -106720,56 +106750,6 @@ color: rgb(52, 127, 59);</translation>
         <translation>TabWidget</translation>
     </message>
     <message>
-        <source>QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(0, 70, 117, 160);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(0, 70, 117, 150);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(0, 70, 117, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</source>
-        <translation>QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(0, 70, 117, 160);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(0, 70, 117, 150);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(0, 70, 117, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</translation>
-    </message>
-    <message>
         <source>          Setup          </source>
         <translation>          设置          </translation>
     </message>
@@ -106860,12 +106840,6 @@ color: rgb(60, 60, 60);</translation>
     <message>
         <source>Selection Homing Axis Enabling Mode</source>
         <translation>回零轴使能模式选择</translation>
-    </message>
-    <message>
-        <source>background-color: rgb(249, 251, 252);
-color: rgb(88, 212, 99);</source>
-        <translation>background-color: rgb(249, 251, 252);
-color: rgb(88, 212, 99);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
@@ -107027,56 +107001,6 @@ color: rgb(53, 129, 60);</translation>
         <translation>TabWidget</translation>
     </message>
     <message>
-        <source>QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(0, 70, 117, 160);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(0, 70, 117, 150);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(0, 70, 117, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</source>
-        <translation>QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(0, 70, 117, 160);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(0, 70, 117, 150);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(0, 70, 117, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</translation>
-    </message>
-    <message>
         <source>           Setup          </source>
         <translation>           设置          </translation>
     </message>
@@ -107131,14 +107055,6 @@ color: rgb(60, 60, 60);</translation>
     <message>
         <source>Encoder Pulses revolution Ejector</source>
         <translation>顶针编码器每转脉冲数</translation>
-    </message>
-    <message>
-        <source>border-radius: 0px;
-border: 0px solid rgba(200, 200, 200, 255);
-color: rgba(60,60,60,a);</source>
-        <translation>border-radius: 0px;
-border: 0px solid rgba(200, 200, 200, 255);
-color: rgba(60,60,60,a);</translation>
     </message>
     <message>
         <source>border-radius: 0px;
@@ -107253,12 +107169,6 @@ background-color: rgb(248, 248, 249);
     <message>
         <source>Ejector Motor Nominal Torque</source>
         <translation>顶针电机额定扭矩</translation>
-    </message>
-    <message>
-        <source>background-color: rgb(249, 251, 252, a);
-color: rgb(88, 212, 99);</source>
-        <translation>background-color: rgb(249, 251, 252, a);
-color: rgb(88, 212, 99);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
@@ -107376,84 +107286,6 @@ color: rgb(52, 127, 59);</translation>
     <message>
         <source>TabWidget</source>
         <translation>TabWidget</translation>
-    </message>
-    <message>
-        <source>* {
-background-color: rgba(242, 243, 243, 255);
-}
-QTabWidget * {
-border-top-left-radius: 0px;
-}
-QTabWidget * {
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-}
-QTabBar * {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(116, 135, 132, 120);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(116, 135, 132, 100);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(116, 135, 132, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</source>
-        <translation>* {
-background-color: rgba(242, 243, 243, 255);
-}
-QTabWidget * {
-border-top-left-radius: 0px;
-}
-QTabWidget * {
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-}
-QTabBar * {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(116, 135, 132, 120);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(116, 135, 132, 100);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(116, 135, 132, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</translation>
     </message>
     <message>
         <source>           Setup          </source>
@@ -107604,12 +107436,6 @@ background-color: rgb(248, 248, 249);
     <message>
         <source>Set Position Limit Injection Unit Forward</source>
         <translation>射台前进限位设定</translation>
-    </message>
-    <message>
-        <source>background-color: rgb(249, 251, 252, a);
-color: rgb(88, 212, 99);</source>
-        <translation>background-color: rgb(249, 251, 252, a);
-color: rgb(88, 212, 99);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
@@ -107785,62 +107611,6 @@ color: rgb(52, 127, 59);</translation>
     <message>
         <source>TabWidget</source>
         <translation>TabWidget</translation>
-    </message>
-    <message>
-        <source>* {
-background-color: rgb(242, 243, 243);
-}
-QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(116, 135, 132, 120);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(116, 135, 132, 100);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(116, 135, 132, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</source>
-        <translation>* {
-background-color: rgb(242, 243, 243);
-}
-QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(116, 135, 132, 120);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(116, 135, 132, 100);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(116, 135, 132, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</translation>
     </message>
     <message>
         <source>           Setup          </source>
@@ -108019,12 +107789,6 @@ background-color: rgb(248, 248, 249);
     <message>
         <source>Set Position Limit Suckback</source>
         <translation>松退限位设定</translation>
-    </message>
-    <message>
-        <source>background-color: rgb(249, 251, 252, a);
-color: rgb(88, 212, 99);</source>
-        <translation>background-color: rgb(249, 251, 252, a);
-color: rgb(88, 212, 99);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
@@ -108238,12 +108002,6 @@ border-top-right-radius: 5px;
 }</translation>
     </message>
     <message>
-        <source>background-color: rgba(255, 255, 255, 0);
-color: rgb(255, 255, 255);</source>
-        <translation>background-color: rgba(255, 255, 255, 0);
-color: rgb(255, 255, 255);</translation>
-    </message>
-    <message>
         <source>Machine Infomation</source>
         <translation>机器信息</translation>
     </message>
@@ -108338,16 +108096,6 @@ background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb
 color: rgb(60, 60, 60);</translation>
     </message>
     <message>
-        <source>background-color: rgb(165, 174, 173);
-border: 1px solid rgb(158, 159, 159);
-border-radius: 5px;
-color: rgb(255, 255, 255);</source>
-        <translation>background-color: rgb(165, 174, 173);
-border: 1px solid rgb(158, 159, 159);
-border-radius: 5px;
-color: rgb(255, 255, 255);</translation>
-    </message>
-    <message>
         <source>Remote Assistence</source>
         <translation>远程协助</translation>
     </message>
@@ -108395,12 +108143,6 @@ border: 1px solid rgb(158, 159, 159);
 border-top-left-radius: 5px;
 border-top-right-radius: 5px;
 }</translation>
-    </message>
-    <message>
-        <source>background-color: rgba(255, 255, 255, 0);
-color: rgb(255, 255, 255);</source>
-        <translation>background-color: rgba(255, 255, 255, 0);
-color: rgb(255, 255, 255);</translation>
     </message>
     <message>
         <source>Engineer Setting</source>
@@ -110599,12 +110341,6 @@ border: 1px solid rgb(158, 159, 159);
 border-top-left-radius: 5px;
 border-top-right-radius: 5px;
 }</translation>
-    </message>
-    <message>
-        <source>background-color: rgba(255, 255, 255, 0);
-color: rgb(255, 255, 255);</source>
-        <translation>background-color: rgba(255, 255, 255, 0);
-color: rgb(255, 255, 255);</translation>
     </message>
     <message>
         <source>Axis Hw. configuration</source>
@@ -119733,26 +119469,6 @@ The panel stays on.</source>
         <source>Production List</source>
         <translation>生产列表</translation>
     </message>
-    <message>
-        <source>Efficiency: Efficienza reale di produzione</source>
-        <translation>效率：实际生产效率</translation>
-    </message>
-    <message>
-        <source> Necessary Time at the end of Production [hours]</source>
-        <translation> 完成生产所需时间 [小时]</translation>
-    </message>
-    <message>
-        <source>Total weight for production Order [Kg.xx]</source>
-        <translation>生产工单总重量 [Kg.xx]</translation>
-    </message>
-    <message>
-        <source>Current mold name used</source>
-        <translation>当前使用的模具名称</translation>
-    </message>
-    <message>
-        <source>KWatt consumption in the last 5 cycles</source>
-        <translation>最近5个周期的 kW 能耗</translation>
-    </message>
 </context>
 <context>
     <name>formProcessData</name>
@@ -123494,14 +123210,6 @@ PEZZI PRODOTTI</source>
         <translation>工单日期 = </translation>
     </message>
     <message>
-        <source>current</source>
-        <translation>current</translation>
-    </message>
-    <message>
-        <source>ignore</source>
-        <translation>ignore</translation>
-    </message>
-    <message>
         <source>Recipe Missing</source>
         <translation>配方缺失</translation>
     </message>
@@ -123610,6 +123318,16 @@ Contattare Pellora!</source>
     <message>
         <source>Err.Val.</source>
         <translation>数值错误</translation>
+    </message>
+    <message>
+        <source>Change the produced pieces from %1 good and %2 waste to %3 good and %4 waste?</source>
+        <translation>将生产件数从 %1 件合格、%2 件废品改为 %3 件合格、%4 件废品？</translation>
+    </message>
+    <message>
+        <source>Type Yes to confirm.
+ Type No to discard.</source>
+        <translation>按“是”确认。
+ 按“否”放弃。</translation>
     </message>
 </context>
 <context>
@@ -124261,16 +123979,8 @@ Contattare Pellora!</source>
         <translation>关闭</translation>
     </message>
     <message>
-        <source>12345</source>
-        <translation>12345</translation>
-    </message>
-    <message>
         <source>mm</source>
         <translation>mm</translation>
-    </message>
-    <message>
-        <source>1234</source>
-        <translation>1234</translation>
     </message>
     <message>
         <source>mm/s</source>
@@ -124688,21 +124398,6 @@ Value</source>
     <message>
         <source>TextLabel</source>
         <translation>TextLabel</translation>
-    </message>
-</context>
-<context>
-    <name>PageWrite</name>
-    <message>
-        <source>No variable to write!</source>
-        <translation>没有可写入的变量！</translation>
-    </message>
-    <message>
-        <source>%1: access level %2 needed!</source>
-        <translation>%1：需要访问级别 %2！</translation>
-    </message>
-    <message>
-        <source>%1: %2 is out of range (%3 ... %4)!</source>
-        <translation>%1：%2 超出范围（%3 ... %4）！</translation>
     </message>
 </context>
 </TS>

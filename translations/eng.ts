@@ -781,7 +781,7 @@ Points</translation>
     <message>
         <source>Imperial</source>
         <comment>ConvUnitSel</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Imperial</translation>
     </message>
     <message>
         <source>Metric Kg/cm2</source>
@@ -866,7 +866,7 @@ Points</translation>
     <message>
         <source>Machine serial number</source>
         <comment>MIMachIDNum</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Machine serial number</translation>
     </message>
     <message>
         <source>Automatic guest sign-in level</source>
@@ -941,7 +941,7 @@ Points</translation>
     <message>
         <source>Cooling</source>
         <comment>HMI_StsCool</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Cooling</translation>
     </message>
     <message>
         <source>Cycle start push button</source>
@@ -1141,7 +1141,7 @@ Points</translation>
     <message>
         <source>Dosing</source>
         <comment>HMI_StsCmdDos</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Dosing</translation>
     </message>
     <message>
         <source>Automatic mould height adjustment running</source>
@@ -1206,17 +1206,7 @@ Points</translation>
     <message>
         <source>Machine model</source>
         <comment>MIMachModel</comment>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Good pieces</source>
-        <comment>SCntGodPrd</comment>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Waste pieces</source>
-        <comment>RvPrdPcsW</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Machine model</translation>
     </message>
     <message>
         <source>Last cycle time</source>
@@ -1286,37 +1276,37 @@ Points</translation>
     <message>
         <source>Mold Closing Profiles</source>
         <comment>EnScrCaptPag1</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Mold Closing Profiles</translation>
     </message>
     <message>
         <source>Ejection Profiles</source>
         <comment>EnScrCaptPag1</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Ejection Profiles</translation>
     </message>
     <message>
         <source>Core-Puller</source>
         <comment>EnScrCaptPag1</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Core-Puller</translation>
     </message>
     <message>
         <source>Injection Profiles</source>
         <comment>EnScrCaptPag1</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Injection Profiles</translation>
     </message>
     <message>
         <source>Dosing Profiles</source>
         <comment>EnScrCaptPag1</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Dosing Profiles</translation>
     </message>
     <message>
         <source>Thermoregulation</source>
         <comment>EnScrCaptPag1</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Thermoregulation</translation>
     </message>
     <message>
         <source>Settings</source>
         <comment>EnScrCaptPag1</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Settings</translation>
     </message>
     <message>
         <source>Print-screen page group 2</source>
@@ -1331,37 +1321,37 @@ Points</translation>
     <message>
         <source>Mold Closing Profiles</source>
         <comment>EnScrCaptPag2</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Mold Closing Profiles</translation>
     </message>
     <message>
         <source>Ejection Profiles</source>
         <comment>EnScrCaptPag2</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Ejection Profiles</translation>
     </message>
     <message>
         <source>Core-Puller</source>
         <comment>EnScrCaptPag2</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Core-Puller</translation>
     </message>
     <message>
         <source>Injection Profiles</source>
         <comment>EnScrCaptPag2</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Injection Profiles</translation>
     </message>
     <message>
         <source>Dosing Profiles</source>
         <comment>EnScrCaptPag2</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Dosing Profiles</translation>
     </message>
     <message>
         <source>Thermoregulation</source>
         <comment>EnScrCaptPag2</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Thermoregulation</translation>
     </message>
     <message>
         <source>Settings</source>
         <comment>EnScrCaptPag2</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Settings</translation>
     </message>
     <message>
         <source>Print-screen page group 3</source>
@@ -1376,37 +1366,37 @@ Points</translation>
     <message>
         <source>Mold Closing Profiles</source>
         <comment>EnScrCaptPag3</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Mold Closing Profiles</translation>
     </message>
     <message>
         <source>Ejection Profiles</source>
         <comment>EnScrCaptPag3</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Ejection Profiles</translation>
     </message>
     <message>
         <source>Core-Puller</source>
         <comment>EnScrCaptPag3</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Core-Puller</translation>
     </message>
     <message>
         <source>Injection Profiles</source>
         <comment>EnScrCaptPag3</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Injection Profiles</translation>
     </message>
     <message>
         <source>Dosing Profiles</source>
         <comment>EnScrCaptPag3</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Dosing Profiles</translation>
     </message>
     <message>
         <source>Thermoregulation</source>
         <comment>EnScrCaptPag3</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Thermoregulation</translation>
     </message>
     <message>
         <source>Settings</source>
         <comment>EnScrCaptPag3</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Settings</translation>
     </message>
     <message>
         <source>Start the OPC UA server automatically</source>
@@ -1426,11 +1416,6 @@ Points</translation>
     <message>
         <source>Good pieces of the lot</source>
         <comment>RvPrdPcsG</comment>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Machine state for the cloud report</source>
-        <comment>RStatRCl</comment>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -1516,52 +1501,52 @@ Points</translation>
     <message>
         <source>Cross-head degree between Lever 1 and Lever 3</source>
         <comment>RCHDegL1-L3</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Cross-head degree between Lever 1 and Lever 3</translation>
     </message>
     <message>
         <source>Cross-head lenght Lever L3 - Z2</source>
         <comment>RCHLenL3-Z2</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Cross-head lenght Lever L3 - Z2</translation>
     </message>
     <message>
         <source>Cross-head Height H1 - Z4</source>
         <comment>RCHHeiH1-Z4</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Cross-head Height H1 - Z4</translation>
     </message>
     <message>
         <source>Cross-head lenght Lever L1a - Z3</source>
         <comment>RCHLenL1a-Z3</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Cross-head lenght Lever L1a - Z3</translation>
     </message>
     <message>
         <source>Cross-head lenght Lever L1 - Z6</source>
         <comment>RCHLenL1-Z6</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Cross-head lenght Lever L1 - Z6</translation>
     </message>
     <message>
         <source>Cross-head Height H2 - Z8</source>
         <comment>RCHHeiH2-Z8</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Cross-head Height H2 - Z8</translation>
     </message>
     <message>
         <source>Cross-head lenght Lever L2 - Z9</source>
         <comment>RCHLenL2-Z9</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Cross-head lenght Lever L2 - Z9</translation>
     </message>
     <message>
         <source>Cross-head lenght Lever Z1 Max</source>
         <comment>RCHLenZ1Max</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Cross-head lenght Lever Z1 Max</translation>
     </message>
     <message>
         <source>Cross-head lenght Lever Z7 Max</source>
         <comment>RCHLenZ7Max</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Cross-head lenght Lever Z7 Max</translation>
     </message>
     <message>
         <source>Machine model</source>
         <comment>MachineModel</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Machine model</translation>
     </message>
     <message>
         <source>No preset</source>
@@ -1616,12 +1601,12 @@ Points</translation>
     <message>
         <source>Conversion test from Mold to Cross-head</source>
         <comment>RTestCH2Mold</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Conversion test from Mold to Cross-head</translation>
     </message>
     <message>
         <source>Conversion test from Cross-head to Mold</source>
         <comment>RTestMold2CH</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Conversion test from Cross-head to Mold</translation>
     </message>
     <message>
         <source>Injection machine stroke</source>
@@ -2296,7 +2281,7 @@ Points</translation>
     <message>
         <source>Mould protection time-out</source>
         <comment>STOClPrt</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Mould protection time-out</translation>
     </message>
     <message>
         <source>Mould protection time elapsed</source>
@@ -2576,7 +2561,7 @@ Points</translation>
     <message>
         <source>Ejector</source>
         <comment>SHome1Top</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Ejector</translation>
     </message>
     <message>
         <source>Core</source>
@@ -2586,12 +2571,12 @@ Points</translation>
     <message>
         <source>Injection</source>
         <comment>SHome1Top</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Injection</translation>
     </message>
     <message>
         <source>Dosing</source>
         <comment>SHome1Top</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Dosing</translation>
     </message>
     <message>
         <source>Heating</source>
@@ -2606,12 +2591,12 @@ Points</translation>
     <message>
         <source>Alarms</source>
         <comment>SHome1Top</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Alarms</translation>
     </message>
     <message>
         <source>Graph</source>
         <comment>SHome1Top</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Graph</translation>
     </message>
     <message>
         <source>Energy</source>
@@ -2641,7 +2626,7 @@ Points</translation>
     <message>
         <source>Ejector</source>
         <comment>SHome1Mid</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Ejector</translation>
     </message>
     <message>
         <source>Core</source>
@@ -2651,12 +2636,12 @@ Points</translation>
     <message>
         <source>Injection</source>
         <comment>SHome1Mid</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Injection</translation>
     </message>
     <message>
         <source>Dosing</source>
         <comment>SHome1Mid</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Dosing</translation>
     </message>
     <message>
         <source>Heating</source>
@@ -2671,12 +2656,12 @@ Points</translation>
     <message>
         <source>Alarms</source>
         <comment>SHome1Mid</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Alarms</translation>
     </message>
     <message>
         <source>Graph</source>
         <comment>SHome1Mid</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Graph</translation>
     </message>
     <message>
         <source>Energy</source>
@@ -2706,7 +2691,7 @@ Points</translation>
     <message>
         <source>Ejector</source>
         <comment>SHome1Bot</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Ejector</translation>
     </message>
     <message>
         <source>Core</source>
@@ -2716,12 +2701,12 @@ Points</translation>
     <message>
         <source>Injection</source>
         <comment>SHome1Bot</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Injection</translation>
     </message>
     <message>
         <source>Dosing</source>
         <comment>SHome1Bot</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Dosing</translation>
     </message>
     <message>
         <source>Heating</source>
@@ -2736,12 +2721,12 @@ Points</translation>
     <message>
         <source>Alarms</source>
         <comment>SHome1Bot</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Alarms</translation>
     </message>
     <message>
         <source>Graph</source>
         <comment>SHome1Bot</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Graph</translation>
     </message>
     <message>
         <source>Energy</source>
@@ -2771,7 +2756,7 @@ Points</translation>
     <message>
         <source>Ejector</source>
         <comment>SHome2Top</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Ejector</translation>
     </message>
     <message>
         <source>Core</source>
@@ -2781,12 +2766,12 @@ Points</translation>
     <message>
         <source>Injection</source>
         <comment>SHome2Top</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Injection</translation>
     </message>
     <message>
         <source>Dosing</source>
         <comment>SHome2Top</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Dosing</translation>
     </message>
     <message>
         <source>Heating</source>
@@ -2801,12 +2786,12 @@ Points</translation>
     <message>
         <source>Alarms</source>
         <comment>SHome2Top</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Alarms</translation>
     </message>
     <message>
         <source>Graph</source>
         <comment>SHome2Top</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Graph</translation>
     </message>
     <message>
         <source>Energy</source>
@@ -2836,7 +2821,7 @@ Points</translation>
     <message>
         <source>Ejector</source>
         <comment>SHome2Mid</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Ejector</translation>
     </message>
     <message>
         <source>Core</source>
@@ -2846,12 +2831,12 @@ Points</translation>
     <message>
         <source>Injection</source>
         <comment>SHome2Mid</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Injection</translation>
     </message>
     <message>
         <source>Dosing</source>
         <comment>SHome2Mid</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Dosing</translation>
     </message>
     <message>
         <source>Heating</source>
@@ -2866,12 +2851,12 @@ Points</translation>
     <message>
         <source>Alarms</source>
         <comment>SHome2Mid</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Alarms</translation>
     </message>
     <message>
         <source>Graph</source>
         <comment>SHome2Mid</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Graph</translation>
     </message>
     <message>
         <source>Energy</source>
@@ -2901,7 +2886,7 @@ Points</translation>
     <message>
         <source>Ejector</source>
         <comment>SHome2Bot</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Ejector</translation>
     </message>
     <message>
         <source>Core</source>
@@ -2911,12 +2896,12 @@ Points</translation>
     <message>
         <source>Injection</source>
         <comment>SHome2Bot</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Injection</translation>
     </message>
     <message>
         <source>Dosing</source>
         <comment>SHome2Bot</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Dosing</translation>
     </message>
     <message>
         <source>Heating</source>
@@ -2931,12 +2916,12 @@ Points</translation>
     <message>
         <source>Alarms</source>
         <comment>SHome2Bot</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Alarms</translation>
     </message>
     <message>
         <source>Graph</source>
         <comment>SHome2Bot</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Graph</translation>
     </message>
     <message>
         <source>Energy</source>
@@ -2966,7 +2951,7 @@ Points</translation>
     <message>
         <source>-</source>
         <comment>HMIModName</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">-</translation>
     </message>
     <message>
         <source>ZP-HMI 10.1</source>
@@ -2991,7 +2976,7 @@ Points</translation>
     <message>
         <source>-</source>
         <comment>PlcSwModName</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">-</translation>
     </message>
     <message>
         <source>LLEXEC 2</source>
@@ -3016,7 +3001,7 @@ Points</translation>
     <message>
         <source>-</source>
         <comment>PlcCpuModName</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">-</translation>
     </message>
     <message>
         <source>ZP-CPU 400</source>
@@ -3041,7 +3026,7 @@ Points</translation>
     <message>
         <source>-</source>
         <comment>PlcBBModName</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">-</translation>
     </message>
     <message>
         <source>TAVISK</source>
@@ -3096,7 +3081,7 @@ Points</translation>
     <message>
         <source>-</source>
         <comment>EjeKevraModName</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">-</translation>
     </message>
     <message>
         <source>KEVRA 5.5</source>
@@ -3131,7 +3116,7 @@ Points</translation>
     <message>
         <source>-</source>
         <comment>FFEKevraModName</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">-</translation>
     </message>
     <message>
         <source>KEVRA 5.5</source>
@@ -3166,7 +3151,7 @@ Points</translation>
     <message>
         <source>-</source>
         <comment>ClaKevraModName</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">-</translation>
     </message>
     <message>
         <source>KEVRA 5.5</source>
@@ -3201,7 +3186,7 @@ Points</translation>
     <message>
         <source>-</source>
         <comment>InjKevraModName</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">-</translation>
     </message>
     <message>
         <source>KEVRA 5.5</source>
@@ -3236,7 +3221,7 @@ Points</translation>
     <message>
         <source>-</source>
         <comment>DosKevraModName</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">-</translation>
     </message>
     <message>
         <source>KEVRA 5.5</source>
@@ -3271,7 +3256,7 @@ Points</translation>
     <message>
         <source>-</source>
         <comment>IOExpBModName</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">-</translation>
     </message>
     <message>
         <source>IOX 48</source>
@@ -3531,7 +3516,7 @@ Points</translation>
     <message>
         <source>Filling pressure loop</source>
         <comment>MSPosInj_Clm</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Filling pressure loop</translation>
     </message>
     <message>
         <source>Minimum cushion for the alarm</source>
@@ -3551,7 +3536,7 @@ Points</translation>
     <message>
         <source>NOT ENABLED</source>
         <comment>SModInj_Cl</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">NOT ENABLED</translation>
     </message>
     <message>
         <source>ENABLE CLAMPING</source>
@@ -3616,11 +3601,6 @@ Points</translation>
     <message>
         <source>Switch-over speed</source>
         <comment>SpdEnInjH</comment>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Enable injection core</source>
-        <comment>TEMPVALUEBOOL</comment>
         <translation type="unfinished"></translation>
     </message>
     <message>
@@ -3756,7 +3736,7 @@ Points</translation>
     <message>
         <source>Injection position</source>
         <comment>MSVGatInjCl</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Injection position</translation>
     </message>
     <message>
         <source>Clamp position</source>
@@ -4516,7 +4496,7 @@ Points</translation>
     <message>
         <source>Position</source>
         <comment>SModHlInj</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Position</translation>
     </message>
     <message>
         <source>Position and pressure</source>
@@ -4526,7 +4506,7 @@ Points</translation>
     <message>
         <source>Time</source>
         <comment>SModHlInj</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Time</translation>
     </message>
     <message>
         <source>Position and speed limit</source>
@@ -5581,12 +5561,12 @@ Points</translation>
     <message>
         <source>mm</source>
         <comment>DosUnitSel</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">mm</translation>
     </message>
     <message>
         <source>g</source>
         <comment>DosUnitSel</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">g</translation>
     </message>
     <message>
         <source>Conversion result</source>
@@ -5666,12 +5646,12 @@ Points</translation>
     <message>
         <source>Injection unit backward delay</source>
         <comment>STDInjUBw</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Injection unit backward delay</translation>
     </message>
     <message>
         <source>Injection unit backward time</source>
         <comment>STInjUBw</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Injection unit backward time</translation>
     </message>
     <message>
         <source>Injection unit forward time-out</source>
@@ -6031,37 +6011,37 @@ Points</translation>
     <message>
         <source>Injection delay</source>
         <comment>STDInj</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Injection delay</translation>
     </message>
     <message>
         <source>Dosing delay</source>
         <comment>STDDos</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Dosing delay</translation>
     </message>
     <message>
         <source>Recycle time</source>
         <comment>STRiCyc</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Recycle time</translation>
     </message>
     <message>
         <source>Automatic cycle time-out</source>
         <comment>STOCyc</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Automatic cycle time-out</translation>
     </message>
     <message>
         <source>Injection time-out</source>
         <comment>STOInj</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Injection time-out</translation>
     </message>
     <message>
         <source>Dosing time-out</source>
         <comment>STODos</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Dosing time-out</translation>
     </message>
     <message>
         <source>Suck-back time-out</source>
         <comment>STOSbk</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Suck-back time-out</translation>
     </message>
     <message>
         <source>Die height self-adjust time-out</source>
@@ -6406,7 +6386,7 @@ Points</translation>
     <message>
         <source>Ejector enable</source>
         <comment>MSEj_Enb</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Ejector enable</translation>
     </message>
     <message>
         <source>Ejector counter</source>
@@ -6421,22 +6401,22 @@ Points</translation>
     <message>
         <source>Ejector forward time-out</source>
         <comment>STOEjFw</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Ejector forward time-out</translation>
     </message>
     <message>
         <source>Ejector backward time-out</source>
         <comment>STOEjBw</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Ejector backward time-out</translation>
     </message>
     <message>
         <source>Ejector forward delay</source>
         <comment>STDEjFw</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Ejector forward delay</translation>
     </message>
     <message>
         <source>Ejector backward delay</source>
         <comment>STDEjBw</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Ejector backward delay</translation>
     </message>
     <message>
         <source>Elapsed ejector cycle delay</source>
@@ -6681,12 +6661,12 @@ Points</translation>
     <message>
         <source>Injection position</source>
         <comment>SMOAirB1</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Injection position</translation>
     </message>
     <message>
         <source>Ejector position</source>
         <comment>SMOAirB1</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Ejector position</translation>
     </message>
     <message>
         <source>Air blow 2 mode of operation</source>
@@ -6711,12 +6691,12 @@ Points</translation>
     <message>
         <source>Injection position</source>
         <comment>SMOAirB2</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Injection position</translation>
     </message>
     <message>
         <source>Ejector position</source>
         <comment>SMOAirB2</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Ejector position</translation>
     </message>
     <message>
         <source>Air blow 3 mode of operation</source>
@@ -6741,12 +6721,12 @@ Points</translation>
     <message>
         <source>Injection position</source>
         <comment>SMOAirB3</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Injection position</translation>
     </message>
     <message>
         <source>Ejector position</source>
         <comment>SMOAirB3</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Ejector position</translation>
     </message>
     <message>
         <source>Air blow 4 mode of operation</source>
@@ -6771,12 +6751,12 @@ Points</translation>
     <message>
         <source>Injection position</source>
         <comment>SMOAirB4</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Injection position</translation>
     </message>
     <message>
         <source>Ejector position</source>
         <comment>SMOAirB4</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Ejector position</translation>
     </message>
     <message>
         <source>Air blow 1 delay time</source>
@@ -7141,7 +7121,7 @@ Points</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ0</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">NO ALARM</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7176,7 +7156,7 @@ Points</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ1</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">NO ALARM</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7211,7 +7191,7 @@ Points</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ2</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">NO ALARM</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7246,7 +7226,7 @@ Points</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ3</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">NO ALARM</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7281,7 +7261,7 @@ Points</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ4</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">NO ALARM</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7316,7 +7296,7 @@ Points</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ5</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">NO ALARM</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7351,7 +7331,7 @@ Points</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ6</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">NO ALARM</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7386,7 +7366,7 @@ Points</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ7</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">NO ALARM</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7421,7 +7401,7 @@ Points</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ8</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">NO ALARM</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7456,7 +7436,7 @@ Points</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ9</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">NO ALARM</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7491,7 +7471,7 @@ Points</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ10</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">NO ALARM</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7526,7 +7506,7 @@ Points</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ11</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">NO ALARM</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7561,7 +7541,7 @@ Points</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ12</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">NO ALARM</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7596,7 +7576,7 @@ Points</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ13</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">NO ALARM</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -8421,12 +8401,12 @@ Points</translation>
     <message>
         <source>Not OK</source>
         <comment>HMI_StsHeatOK</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Not OK</translation>
     </message>
     <message>
         <source>OK</source>
         <comment>HMI_StsHeatOK</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">OK</translation>
     </message>
     <message>
         <source>Cabinet temperature</source>
@@ -9976,22 +9956,22 @@ Points</translation>
     <message>
         <source>Open sensor alarm threshold</source>
         <comment>ROPINTH</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Open sensor alarm threshold</translation>
     </message>
     <message>
         <source>Shorted sensor alarm threshold</source>
         <comment>RSHINTH</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Shorted sensor alarm threshold</translation>
     </message>
     <message>
         <source>Pre-heating alarm threshold</source>
         <comment>RPRHETH</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Pre-heating alarm threshold</translation>
     </message>
     <message>
         <source>Inverted sensor alarm threshold</source>
         <comment>RININTH</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Inverted sensor alarm threshold</translation>
     </message>
     <message>
         <source>Shorted sensor alarm threshold during pre-heat</source>
@@ -10001,7 +9981,7 @@ Points</translation>
     <message>
         <source>Open heater alarm threshold</source>
         <comment>ROPHETH</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Open heater alarm threshold</translation>
     </message>
     <message>
         <source>Power during pre-heating</source>
@@ -13906,7 +13886,7 @@ Points</translation>
     <message>
         <source>Finish production after dosing</source>
         <comment>MSFnPrdAftDos</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Finish production after dosing</translation>
     </message>
     <message>
         <source>Drives off with the production alarm</source>
@@ -14381,77 +14361,77 @@ Points</translation>
     <message>
         <source>Cycle Time</source>
         <comment>RvSpcVal03</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Cycle Time</translation>
     </message>
     <message>
         <source>Injection Time</source>
         <comment>RvSpcVal04</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Injection Time</translation>
     </message>
     <message>
         <source>Dosing Time</source>
         <comment>RvSpcVal05</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Dosing Time</translation>
     </message>
     <message>
         <source>Mould Opening Time</source>
         <comment>RvSpcVal06</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Mould Opening Time</translation>
     </message>
     <message>
         <source>Mould Closing Time</source>
         <comment>RvSpcVal07</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Mould Closing Time</translation>
     </message>
     <message>
         <source>Dosing End Position</source>
         <comment>RvSpcVal08</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Dosing End Position</translation>
     </message>
     <message>
         <source>Mould Opened End Position</source>
         <comment>RvSpcVal09</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Mould Opened End Position</translation>
     </message>
     <message>
         <source>Injection Pressure Start Holding</source>
         <comment>RvSpcVal10</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Injection Pressure Start Holding</translation>
     </message>
     <message>
         <source>Injection Position Start Holding</source>
         <comment>RvSpcVal11</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Injection Position Start Holding</translation>
     </message>
     <message>
         <source>Injection Holding Max Position</source>
         <comment>RvSpcVal12</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Injection Holding Max Position</translation>
     </message>
     <message>
         <source>Injection Holding Min Position</source>
         <comment>RvSpcVal13</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Injection Holding Min Position</translation>
     </message>
     <message>
         <source>Max Injection Speed</source>
         <comment>RvSpcVal14</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Max Injection Speed</translation>
     </message>
     <message>
         <source>Max Dosing Speed</source>
         <comment>RvSpcVal15</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Max Dosing Speed</translation>
     </message>
     <message>
         <source>Max Dosing Back-Pressure</source>
         <comment>RvSpcVal16</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Max Dosing Back-Pressure</translation>
     </message>
     <message>
         <source>Temperature Nozzle</source>
         <comment>RvSpcVal17</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Temperature Nozzle</translation>
     </message>
     <message>
         <source>Heater zone temperature (SPC column 18)</source>
@@ -14521,32 +14501,32 @@ Points</translation>
     <message>
         <source>Total Cycle Time</source>
         <comment>RvSpcVal31</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Total Cycle Time</translation>
     </message>
     <message>
         <source>Ejector Cycle time</source>
         <comment>RvSpcVal32</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Ejector Cycle time</translation>
     </message>
     <message>
         <source>Injection Speed start Holding</source>
         <comment>RvSpcVal33</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Injection Speed start Holding</translation>
     </message>
     <message>
         <source>Ejector Forward End Position</source>
         <comment>RvSpcVal34</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Ejector Forward End Position</translation>
     </message>
     <message>
         <source>Total Cooling Time</source>
         <comment>RvSpcVal35</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Total Cooling Time</translation>
     </message>
     <message>
         <source>Injection Holding Time</source>
         <comment>RvSpcVal36</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Injection Holding Time</translation>
     </message>
     <message>
         <source>Injection Pressure Before Dosing</source>
@@ -14556,17 +14536,17 @@ Points</translation>
     <message>
         <source>Injection Pressure After Dosing</source>
         <comment>RvSpcVal38</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Injection Pressure After Dosing</translation>
     </message>
     <message>
         <source>Injection Pressure After End Suckback</source>
         <comment>RvSpcVal39</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Injection Pressure After End Suckback</translation>
     </message>
     <message>
         <source>Injection Max Pressure</source>
         <comment>RvSpcVal40</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Injection Max Pressure</translation>
     </message>
     <message>
         <source>SPC text value 41</source>
@@ -14606,7 +14586,7 @@ Points</translation>
     <message>
         <source>Clamp Force</source>
         <comment>RvSpcVal48</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Clamp Force</translation>
     </message>
     <message>
         <source>Cycle date (yyMMdd)</source>
@@ -14771,7 +14751,7 @@ Points</translation>
     <message>
         <source>Core-Pull 1 as Rotary Table</source>
         <comment>MSTableCP1</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Core-Pull 1 as Rotary Table</translation>
     </message>
     <message>
         <source>Core pull 1 IN selection</source>
@@ -15221,7 +15201,7 @@ Points</translation>
     <message>
         <source>Time</source>
         <comment>SFdbCor1Fw</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Time</translation>
     </message>
     <message>
         <source>Limit switch</source>
@@ -15236,7 +15216,7 @@ Points</translation>
     <message>
         <source>Time</source>
         <comment>SFdbCor2Fw</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Time</translation>
     </message>
     <message>
         <source>Limit switch</source>
@@ -15251,7 +15231,7 @@ Points</translation>
     <message>
         <source>Time</source>
         <comment>SFdbCor3Fw</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Time</translation>
     </message>
     <message>
         <source>Limit switch</source>
@@ -15266,7 +15246,7 @@ Points</translation>
     <message>
         <source>Time</source>
         <comment>SFdbCor4Fw</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Time</translation>
     </message>
     <message>
         <source>Limit switch</source>
@@ -15281,7 +15261,7 @@ Points</translation>
     <message>
         <source>Time</source>
         <comment>SFdbCor1Bw</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Time</translation>
     </message>
     <message>
         <source>Limit switch</source>
@@ -15296,7 +15276,7 @@ Points</translation>
     <message>
         <source>Time</source>
         <comment>SFdbCor2Bw</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Time</translation>
     </message>
     <message>
         <source>Limit switch</source>
@@ -15311,7 +15291,7 @@ Points</translation>
     <message>
         <source>Time</source>
         <comment>SFdbCor3Bw</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Time</translation>
     </message>
     <message>
         <source>Limit switch</source>
@@ -15326,7 +15306,7 @@ Points</translation>
     <message>
         <source>Time</source>
         <comment>SFdbCor4Bw</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Time</translation>
     </message>
     <message>
         <source>Limit switch</source>
@@ -16031,7 +16011,7 @@ Points</translation>
     <message>
         <source>Time</source>
         <comment>MSFdbUScr1Fw</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Time</translation>
     </message>
     <message>
         <source>Limit switch</source>
@@ -16051,7 +16031,7 @@ Points</translation>
     <message>
         <source>Time</source>
         <comment>MSFdbUScr2Fw</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Time</translation>
     </message>
     <message>
         <source>Limit switch</source>
@@ -16071,7 +16051,7 @@ Points</translation>
     <message>
         <source>Time</source>
         <comment>MSFdbUScr1Bw</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Time</translation>
     </message>
     <message>
         <source>Limit switch</source>
@@ -16091,7 +16071,7 @@ Points</translation>
     <message>
         <source>Time</source>
         <comment>MSFdbUScr2Bw</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Time</translation>
     </message>
     <message>
         <source>Limit switch</source>
@@ -16466,7 +16446,7 @@ Points</translation>
     <message>
         <source>Main Pump Flow</source>
         <comment>LAI_Tab7</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Main Pump Flow</translation>
     </message>
     <message>
         <source>Monday heater start hour</source>
@@ -16976,12 +16956,12 @@ Points</translation>
     <message>
         <source>Injection during over high tolerance</source>
         <comment>SInjMaxTe</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Injection during over high tolerance</translation>
     </message>
     <message>
         <source>Nozzle soft start</source>
         <comment>SNzSftStr</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Nozzle soft start</translation>
     </message>
     <message>
         <source>Mould cooling enable</source>
@@ -23441,7 +23421,7 @@ Points</translation>
     <message>
         <source>Production speed</source>
         <comment>RvPrdHr</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Production speed</translation>
     </message>
     <message>
         <source>Mould cavities</source>
@@ -23671,7 +23651,7 @@ Points</translation>
     <message>
         <source>Robot connection</source>
         <comment>MSEnbRob</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Robot connection</translation>
     </message>
     <message>
         <source>Unmanned operation</source>
@@ -23681,37 +23661,37 @@ Points</translation>
     <message>
         <source>Memory cleaning</source>
         <comment>SetUpEj_02</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Memory cleaning</translation>
     </message>
     <message>
         <source>Auto-Recycle from Robot</source>
         <comment>MSReCycleRo</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Auto-Recycle from Robot</translation>
     </message>
     <message>
         <source>Open Front Door At End Semiautomatic Cycle</source>
         <comment>MSOpnFDrEndC</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Open Front Door At End Semiautomatic Cycle</translation>
     </message>
     <message>
         <source>Door One touch open</source>
         <comment>SOneTchDr</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Door One touch open</translation>
     </message>
     <message>
         <source>Open/Close Door on Automatic Cycle</source>
         <comment>MSFDrOnCyc</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Open/Close Door on Automatic Cycle</translation>
     </message>
     <message>
         <source>Manual Backpressure</source>
         <comment>MSBPrsMDos</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Manual Backpressure</translation>
     </message>
     <message>
         <source>Selection Photocell Pieces Control</source>
         <comment>SModPhtPcs</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Selection Photocell Pieces Control</translation>
     </message>
     <message>
         <source>Disabled</source>
@@ -27266,7 +27246,7 @@ Points</translation>
     <message>
         <source>Local system timer cycle time</source>
         <comment>LSysTimeCycT</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Local system timer cycle time</translation>
     </message>
     <message>
         <source>Unscrewing time</source>
@@ -28296,7 +28276,7 @@ Points</translation>
     <message>
         <source>MANUAL</source>
         <comment>HwCfgFDr</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">MANUAL</translation>
     </message>
     <message>
         <source>PNEUMATIC</source>
@@ -29491,7 +29471,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>tmpSDINP</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -29781,7 +29761,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP01</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -30071,7 +30051,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP02</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -30361,7 +30341,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP03</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -30651,7 +30631,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP04</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -30941,7 +30921,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP05</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -31231,7 +31211,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP06</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -31521,7 +31501,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP07</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -31811,7 +31791,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP08</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -32101,7 +32081,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP09</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -32391,7 +32371,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP10</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -32681,7 +32661,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP11</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -32971,7 +32951,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP12</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -33261,7 +33241,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP13</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -33551,7 +33531,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP14</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -33841,7 +33821,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP15</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -34131,7 +34111,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP16</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -34421,7 +34401,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP17</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -34711,7 +34691,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP18</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -35001,7 +34981,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP19</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -35291,7 +35271,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP20</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -35581,7 +35561,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP21</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -35871,7 +35851,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP22</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -36161,7 +36141,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP23</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -36451,7 +36431,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP24</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -36741,7 +36721,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP25</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -37031,7 +37011,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP26</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -37321,7 +37301,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP27</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -37611,7 +37591,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP28</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -37901,7 +37881,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP29</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -38191,7 +38171,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP30</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -38481,7 +38461,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP31</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -38771,7 +38751,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP32</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -39061,7 +39041,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP33</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -39351,7 +39331,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP34</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -39641,7 +39621,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP35</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -39931,7 +39911,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP36</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -40221,7 +40201,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP37</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -40511,7 +40491,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP38</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -40801,7 +40781,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP39</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -41091,7 +41071,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP40</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -41381,7 +41361,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP41</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -41671,7 +41651,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP42</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -41961,7 +41941,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP43</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -42251,7 +42231,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP44</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -42541,7 +42521,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP45</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -42831,7 +42811,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP46</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -43121,7 +43101,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP47</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -43411,7 +43391,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP48</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -43701,7 +43681,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP49</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -43991,7 +43971,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP50</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -44281,7 +44261,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP51</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -44571,7 +44551,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP52</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -44861,7 +44841,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP53</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -45151,7 +45131,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP54</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -45441,7 +45421,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP55</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -45731,7 +45711,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP56</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -46021,7 +46001,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP57</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -46311,7 +46291,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP58</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -46601,7 +46581,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP59</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -46891,7 +46871,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP60</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -47181,7 +47161,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP61</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -47471,7 +47451,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP62</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -47761,7 +47741,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP63</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -48051,7 +48031,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP64</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -48341,7 +48321,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP65</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -48631,7 +48611,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP66</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -48921,7 +48901,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP67</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -49211,7 +49191,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP68</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -49501,7 +49481,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP69</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -49791,7 +49771,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP70</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -50081,7 +50061,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP71</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -50371,7 +50351,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP72</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -50661,7 +50641,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP73</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -50951,7 +50931,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP74</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -51241,7 +51221,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP75</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -51531,7 +51511,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP76</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -51821,7 +51801,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP77</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -52111,7 +52091,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP78</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -52401,7 +52381,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP79</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -52691,7 +52671,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP80</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -52981,7 +52961,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP81</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -53271,7 +53251,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP82</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -53561,7 +53541,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP83</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -53851,7 +53831,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP84</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -54141,7 +54121,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP85</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -54431,7 +54411,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP86</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -54721,7 +54701,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP87</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -55011,7 +54991,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP88</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -55301,7 +55281,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP89</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -55591,7 +55571,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP90</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -55881,7 +55861,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP91</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -56171,7 +56151,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP92</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -56461,7 +56441,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP93</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -56751,7 +56731,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP94</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -57041,7 +57021,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP95</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -57331,7 +57311,7 @@ Points</translation>
     <message>
         <source>IDRoEjFwI</source>
         <comment>SDINP96</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">IDRoEjFwI</translation>
     </message>
     <message>
         <source>IDRoEjBwI</source>
@@ -57661,7 +57641,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>tmpSDOUT</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -58131,7 +58111,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT01</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -58601,7 +58581,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT02</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -59071,7 +59051,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT03</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -59541,7 +59521,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT04</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -60011,7 +59991,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT05</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -60481,7 +60461,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT06</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -60951,7 +60931,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT07</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -61421,7 +61401,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT08</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -61891,7 +61871,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT09</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -62361,7 +62341,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT10</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -62831,7 +62811,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT11</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -63301,7 +63281,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT12</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -63771,7 +63751,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT13</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -64241,7 +64221,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT14</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -64711,7 +64691,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT15</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -65181,7 +65161,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT16</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -65651,7 +65631,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT17</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -66121,7 +66101,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT18</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -66591,7 +66571,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT19</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -67061,7 +67041,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT20</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -67531,7 +67511,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT21</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -68001,7 +67981,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT22</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -68471,7 +68451,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT23</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -68941,7 +68921,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT24</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -69411,7 +69391,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT25</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -69881,7 +69861,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT26</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -70351,7 +70331,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT27</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -70821,7 +70801,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT28</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -71291,7 +71271,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT29</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -71761,7 +71741,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT30</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -72231,7 +72211,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT31</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -72701,7 +72681,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT32</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -73171,7 +73151,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT33</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -73641,7 +73621,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT34</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -74111,7 +74091,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT35</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -74581,7 +74561,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT36</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -75051,7 +75031,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT37</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -75521,7 +75501,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT38</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -75991,7 +75971,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT39</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -76461,7 +76441,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT40</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -76931,7 +76911,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT41</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -77401,7 +77381,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT42</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -77871,7 +77851,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT43</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -78341,7 +78321,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT44</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -78811,7 +78791,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT45</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -79281,7 +79261,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT46</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -79751,7 +79731,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT47</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -80221,7 +80201,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT48</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -80691,7 +80671,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT49</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -81161,7 +81141,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT50</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -81631,7 +81611,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT51</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -82101,7 +82081,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT52</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -82571,7 +82551,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT53</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -83041,7 +83021,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT54</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -83511,7 +83491,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT55</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -83981,7 +83961,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT56</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -84451,7 +84431,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT57</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -84921,7 +84901,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT58</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -85391,7 +85371,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT59</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -85861,7 +85841,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT60</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -86331,7 +86311,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT61</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -86801,7 +86781,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT62</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -87271,7 +87251,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT63</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -87741,7 +87721,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT64</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -88211,7 +88191,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT65</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -88681,7 +88661,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT66</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -89151,7 +89131,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT67</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -89621,7 +89601,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT68</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -90091,7 +90071,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT69</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -90561,7 +90541,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT70</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -91031,7 +91011,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT71</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -91501,7 +91481,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT72</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -91971,7 +91951,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT73</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -92441,7 +92421,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT74</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -92911,7 +92891,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT75</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -93381,7 +93361,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT76</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -93851,7 +93831,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT77</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -94321,7 +94301,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT78</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -94791,7 +94771,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT79</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -95261,7 +95241,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT80</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -95731,7 +95711,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT81</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -96201,7 +96181,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT82</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -96671,7 +96651,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT83</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -97141,7 +97121,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT84</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -97611,7 +97591,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT85</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -98081,7 +98061,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT86</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -98551,7 +98531,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT87</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -99021,7 +99001,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT88</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -99491,7 +99471,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT89</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -99961,7 +99941,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT90</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -100431,7 +100411,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT91</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -100901,7 +100881,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT92</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -101371,7 +101351,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT93</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -101841,7 +101821,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT94</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -102311,7 +102291,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT95</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -102781,7 +102761,7 @@ Points</translation>
     <message>
         <source>ODInjUEn</source>
         <comment>SDOUT96</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">ODInjUEn</translation>
     </message>
     <message>
         <source>ODInjUFw</source>
@@ -104003,6 +103983,16 @@ Points</translation>
         <comment>SPcsLot</comment>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Order target (pieces)</source>
+        <comment>SCntGodPrd</comment>
+        <translation>Order target (pieces)</translation>
+    </message>
+    <message>
+        <source>Waste pieces of the lot</source>
+        <comment>RvPrdPcsW</comment>
+        <translation>Waste pieces of the lot</translation>
+    </message>
 </context>
 <context>
     <name>Recipes</name>
@@ -104109,10 +104099,6 @@ Points</translation>
  Type No to discard.</translation>
     </message>
     <message>
-        <source>SETUP</source>
-        <translation>SETUP</translation>
-    </message>
-    <message>
         <source>Recipe name empty or with / character not allowed!
  Please check properly.
  File Name : </source>
@@ -104215,6 +104201,48 @@ File Name : </translation>
     <message>
         <source>Immagine NON salvata!</source>
         <translation>Picture NOT saved!</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>and %1 more</translation>
+    </message>
+    <message>
+        <source>The file cannot be loaded: %1</source>
+        <translation>The file cannot be loaded: %1</translation>
+    </message>
+    <message>
+        <source>The file is not a recipe of this panel&apos;s format.</source>
+        <translation>The file is not a recipe of this panel's format.</translation>
+    </message>
+    <message>
+        <source>The file is of an older format.</source>
+        <translation>The file is of an older format.</translation>
+    </message>
+    <message>
+        <source>Unknown variables, not loaded: %1</source>
+        <translation>Unknown variables, not loaded: %1</translation>
+    </message>
+    <message>
+        <source>Variables of another recipe type, not loaded: %1</source>
+        <translation>Variables of another recipe type, not loaded: %1</translation>
+    </message>
+    <message>
+        <source>Unreadable lines, not loaded: %1</source>
+        <translation>Unreadable lines, not loaded: %1</translation>
+    </message>
+    <message>
+        <source>%1 of %2 values are missing and keep their present value: %3</source>
+        <translation>%1 of %2 values are missing and keep their present value: %3</translation>
+    </message>
+    <message>
+        <source>The recipe is not complete:
+</source>
+        <translation>The recipe is not complete:
+</translation>
+    </message>
+    <message>
+        <source>Load the rest anyway?</source>
+        <translation>Load the rest anyway?</translation>
     </message>
 </context>
 <context>
@@ -104609,10 +104637,6 @@ during pre-heat</translation>
         <translation>Graph 1</translation>
     </message>
     <message>
-        <source>Bar</source>
-        <translation>Bar</translation>
-    </message>
-    <message>
         <source>MPa</source>
         <translation>MPa</translation>
     </message>
@@ -105005,6 +105029,21 @@ temperature</translation>
     </message>
 </context>
 <context>
+    <name>ToggleTransforms</name>
+    <message>
+        <source>the toggle geometry has not been read from the controller yet</source>
+        <translation>the toggle geometry has not been read from the controller yet</translation>
+    </message>
+    <message>
+        <source>the toggle geometry describes no linkage</source>
+        <translation>the toggle geometry describes no linkage</translation>
+    </message>
+    <message>
+        <source>beyond the reach of the toggle linkage (%1 ... %2 mm)</source>
+        <translation>beyond the reach of the toggle linkage (%1 ... %2 mm)</translation>
+    </message>
+</context>
+<context>
     <name>UpdateArchives</name>
     <message>
         <source>Controller update not sent! The PLC update archive could not be sent; it will be sent again shortly.</source>
@@ -105064,6 +105103,61 @@ temperature</translation>
     <message>
         <source>USB stick NOT released! Close what uses it and try again.</source>
         <translation>USB stick NOT released! Close what uses it and try again.</translation>
+    </message>
+</context>
+<context>
+    <name>WriteGate</name>
+    <message>
+        <source>Unknown variable %1: nothing written!</source>
+        <translation>Unknown variable %1: nothing written!</translation>
+    </message>
+    <message>
+        <source>%1 is read only: nothing written!</source>
+        <translation>%1 is read only: nothing written!</translation>
+    </message>
+    <message>
+        <source>%1: access level %2 needed!</source>
+        <translation>%1: access level %2 needed!</translation>
+    </message>
+    <message>
+        <source>No connection to the controller: %1 not written!</source>
+        <translation>No connection to the controller: %1 not written!</translation>
+    </message>
+    <message>
+        <source>%1 not read from the controller yet: not written!</source>
+        <translation>%1 not read from the controller yet: not written!</translation>
+    </message>
+    <message>
+        <source>%1: a %2 is expected!</source>
+        <translation>%1: a %2 is expected!</translation>
+    </message>
+    <message>
+        <source>number</source>
+        <translation>number</translation>
+    </message>
+    <message>
+        <source>text</source>
+        <translation>text</translation>
+    </message>
+    <message>
+        <source>%1: the text is too long (%2 bytes, at most %3)!</source>
+        <translation>%1: the text is too long (%2 bytes, at most %3)!</translation>
+    </message>
+    <message>
+        <source>%1: %2 does not fit the variable!</source>
+        <translation>%1: %2 does not fit the variable!</translation>
+    </message>
+    <message>
+        <source>%1: %2 is not one of its choices!</source>
+        <translation>%1: %2 is not one of its choices!</translation>
+    </message>
+    <message>
+        <source>%1: %2 is out of range (%3 ... %4)!</source>
+        <translation>%1: %2 is out of range (%3 ... %4)!</translation>
+    </message>
+    <message>
+        <source>%1: %2 cannot be written: %3</source>
+        <translation>%1: %2 cannot be written: %3</translation>
     </message>
 </context>
 <context>
@@ -106221,56 +106315,6 @@ to</translation>
         <translation>TabWidget</translation>
     </message>
     <message>
-        <source>QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(0, 70, 117, 160);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(0, 70, 117, 150);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(0, 70, 117, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</source>
-        <translation>QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(0, 70, 117, 160);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(0, 70, 117, 150);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(0, 70, 117, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</translation>
-    </message>
-    <message>
         <source>          Setup          </source>
         <translation>          Setup          </translation>
     </message>
@@ -106333,14 +106377,6 @@ color: rgb(60, 60, 60);</translation>
     <message>
         <source>Emergency Speed Deceleration Ramp</source>
         <translation>Emergency Speed Deceleration Ramp</translation>
-    </message>
-    <message>
-        <source>border-radius: 0px;
-border: 0px solid rgba(200, 200, 200, 255);
-color: rgba(60,60,60,a);</source>
-        <translation>border-radius: 0px;
-border: 0px solid rgba(200, 200, 200, 255);
-color: rgba(60,60,60,a);</translation>
     </message>
     <message>
         <source>(rpm)</source>
@@ -106483,12 +106519,6 @@ color: rgba(0, 160, 232, 255);</translation>
     <message>
         <source>Clamp Motor Nominal Torque</source>
         <translation>Clamp Motor Nominal Torque</translation>
-    </message>
-    <message>
-        <source>background-color: rgb(249, 251, 252, a);
-color: rgb(88, 212, 99);</source>
-        <translation>background-color: rgb(249, 251, 252, a);
-color: rgb(88, 212, 99);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
@@ -106720,56 +106750,6 @@ color: rgb(52, 127, 59);</translation>
         <translation>TabWidget</translation>
     </message>
     <message>
-        <source>QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(0, 70, 117, 160);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(0, 70, 117, 150);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(0, 70, 117, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</source>
-        <translation>QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(0, 70, 117, 160);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(0, 70, 117, 150);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(0, 70, 117, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</translation>
-    </message>
-    <message>
         <source>          Setup          </source>
         <translation>          Setup          </translation>
     </message>
@@ -106860,12 +106840,6 @@ color: rgb(60, 60, 60);</translation>
     <message>
         <source>Selection Homing Axis Enabling Mode</source>
         <translation>Selection Homing Axis Enabling Mode</translation>
-    </message>
-    <message>
-        <source>background-color: rgb(249, 251, 252);
-color: rgb(88, 212, 99);</source>
-        <translation>background-color: rgb(249, 251, 252);
-color: rgb(88, 212, 99);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
@@ -107027,56 +107001,6 @@ color: rgb(53, 129, 60);</translation>
         <translation>TabWidget</translation>
     </message>
     <message>
-        <source>QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(0, 70, 117, 160);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(0, 70, 117, 150);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(0, 70, 117, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</source>
-        <translation>QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(0, 70, 117, 160);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(0, 70, 117, 150);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(0, 70, 117, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</translation>
-    </message>
-    <message>
         <source>           Setup          </source>
         <translation>           Setup          </translation>
     </message>
@@ -107131,14 +107055,6 @@ color: rgb(60, 60, 60);</translation>
     <message>
         <source>Encoder Pulses revolution Ejector</source>
         <translation>Encoder Pulses revolution Ejector</translation>
-    </message>
-    <message>
-        <source>border-radius: 0px;
-border: 0px solid rgba(200, 200, 200, 255);
-color: rgba(60,60,60,a);</source>
-        <translation>border-radius: 0px;
-border: 0px solid rgba(200, 200, 200, 255);
-color: rgba(60,60,60,a);</translation>
     </message>
     <message>
         <source>border-radius: 0px;
@@ -107253,12 +107169,6 @@ background-color: rgb(248, 248, 249);
     <message>
         <source>Ejector Motor Nominal Torque</source>
         <translation>Ejector Motor Nominal Torque</translation>
-    </message>
-    <message>
-        <source>background-color: rgb(249, 251, 252, a);
-color: rgb(88, 212, 99);</source>
-        <translation>background-color: rgb(249, 251, 252, a);
-color: rgb(88, 212, 99);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
@@ -107376,84 +107286,6 @@ color: rgb(52, 127, 59);</translation>
     <message>
         <source>TabWidget</source>
         <translation>TabWidget</translation>
-    </message>
-    <message>
-        <source>* {
-background-color: rgba(242, 243, 243, 255);
-}
-QTabWidget * {
-border-top-left-radius: 0px;
-}
-QTabWidget * {
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-}
-QTabBar * {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(116, 135, 132, 120);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(116, 135, 132, 100);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(116, 135, 132, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</source>
-        <translation>* {
-background-color: rgba(242, 243, 243, 255);
-}
-QTabWidget * {
-border-top-left-radius: 0px;
-}
-QTabWidget * {
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-}
-QTabBar * {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(116, 135, 132, 120);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(116, 135, 132, 100);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(116, 135, 132, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</translation>
     </message>
     <message>
         <source>           Setup          </source>
@@ -107604,12 +107436,6 @@ background-color: rgb(248, 248, 249);
     <message>
         <source>Set Position Limit Injection Unit Forward</source>
         <translation>Set Position Limit Injection Unit Forward</translation>
-    </message>
-    <message>
-        <source>background-color: rgb(249, 251, 252, a);
-color: rgb(88, 212, 99);</source>
-        <translation>background-color: rgb(249, 251, 252, a);
-color: rgb(88, 212, 99);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
@@ -107785,62 +107611,6 @@ color: rgb(52, 127, 59);</translation>
     <message>
         <source>TabWidget</source>
         <translation>TabWidget</translation>
-    </message>
-    <message>
-        <source>* {
-background-color: rgb(242, 243, 243);
-}
-QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(116, 135, 132, 120);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(116, 135, 132, 100);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(116, 135, 132, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</source>
-        <translation>* {
-background-color: rgb(242, 243, 243);
-}
-QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(116, 135, 132, 120);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(116, 135, 132, 100);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(116, 135, 132, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</translation>
     </message>
     <message>
         <source>           Setup          </source>
@@ -108019,12 +107789,6 @@ background-color: rgb(248, 248, 249);
     <message>
         <source>Set Position Limit Suckback</source>
         <translation>Set Position Limit Suckback</translation>
-    </message>
-    <message>
-        <source>background-color: rgb(249, 251, 252, a);
-color: rgb(88, 212, 99);</source>
-        <translation>background-color: rgb(249, 251, 252, a);
-color: rgb(88, 212, 99);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
@@ -108238,12 +108002,6 @@ border-top-right-radius: 5px;
 }</translation>
     </message>
     <message>
-        <source>background-color: rgba(255, 255, 255, 0);
-color: rgb(255, 255, 255);</source>
-        <translation>background-color: rgba(255, 255, 255, 0);
-color: rgb(255, 255, 255);</translation>
-    </message>
-    <message>
         <source>Machine Infomation</source>
         <translation>Machine Infomation</translation>
     </message>
@@ -108338,16 +108096,6 @@ background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb
 color: rgb(60, 60, 60);</translation>
     </message>
     <message>
-        <source>background-color: rgb(165, 174, 173);
-border: 1px solid rgb(158, 159, 159);
-border-radius: 5px;
-color: rgb(255, 255, 255);</source>
-        <translation>background-color: rgb(165, 174, 173);
-border: 1px solid rgb(158, 159, 159);
-border-radius: 5px;
-color: rgb(255, 255, 255);</translation>
-    </message>
-    <message>
         <source>Remote Assistence</source>
         <translation>Remote Assistence</translation>
     </message>
@@ -108395,12 +108143,6 @@ border: 1px solid rgb(158, 159, 159);
 border-top-left-radius: 5px;
 border-top-right-radius: 5px;
 }</translation>
-    </message>
-    <message>
-        <source>background-color: rgba(255, 255, 255, 0);
-color: rgb(255, 255, 255);</source>
-        <translation>background-color: rgba(255, 255, 255, 0);
-color: rgb(255, 255, 255);</translation>
     </message>
     <message>
         <source>Engineer Setting</source>
@@ -110599,12 +110341,6 @@ border: 1px solid rgb(158, 159, 159);
 border-top-left-radius: 5px;
 border-top-right-radius: 5px;
 }</translation>
-    </message>
-    <message>
-        <source>background-color: rgba(255, 255, 255, 0);
-color: rgb(255, 255, 255);</source>
-        <translation>background-color: rgba(255, 255, 255, 0);
-color: rgb(255, 255, 255);</translation>
     </message>
     <message>
         <source>Axis Hw. configuration</source>
@@ -119733,26 +119469,6 @@ The panel stays on.</translation>
         <source>Production List</source>
         <translation>Production List</translation>
     </message>
-    <message>
-        <source>Efficiency: Efficienza reale di produzione</source>
-        <translation>Efficiency: Efficienza reale di produzione</translation>
-    </message>
-    <message>
-        <source> Necessary Time at the end of Production [hours]</source>
-        <translation> Necessary Time at the end of Production [hours]</translation>
-    </message>
-    <message>
-        <source>Total weight for production Order [Kg.xx]</source>
-        <translation>Total weight for production Order [Kg.xx]</translation>
-    </message>
-    <message>
-        <source>Current mold name used</source>
-        <translation>Current mold name used</translation>
-    </message>
-    <message>
-        <source>KWatt consumption in the last 5 cycles</source>
-        <translation>KWatt consumption in the last 5 cycles</translation>
-    </message>
 </context>
 <context>
     <name>formProcessData</name>
@@ -123494,14 +123210,6 @@ PIECES PRODUCED</translation>
         <translation>Order Date = </translation>
     </message>
     <message>
-        <source>current</source>
-        <translation>current</translation>
-    </message>
-    <message>
-        <source>ignore</source>
-        <translation>ignore</translation>
-    </message>
-    <message>
         <source>Recipe Missing</source>
         <translation>Recipe Missing</translation>
     </message>
@@ -123610,6 +123318,16 @@ Contact Pellora!</translation>
     <message>
         <source>Err.Val.</source>
         <translation>Err.Val.</translation>
+    </message>
+    <message>
+        <source>Change the produced pieces from %1 good and %2 waste to %3 good and %4 waste?</source>
+        <translation>Change the produced pieces from %1 good and %2 waste to %3 good and %4 waste?</translation>
+    </message>
+    <message>
+        <source>Type Yes to confirm.
+ Type No to discard.</source>
+        <translation>Type Yes to confirm.
+ Type No to discard.</translation>
     </message>
 </context>
 <context>
@@ -124261,16 +123979,8 @@ Contact Pellora!</translation>
         <translation>Close</translation>
     </message>
     <message>
-        <source>12345</source>
-        <translation>12345</translation>
-    </message>
-    <message>
         <source>mm</source>
         <translation>mm</translation>
-    </message>
-    <message>
-        <source>1234</source>
-        <translation>1234</translation>
     </message>
     <message>
         <source>mm/s</source>
@@ -124688,21 +124398,6 @@ Value</translation>
     <message>
         <source>TextLabel</source>
         <translation>TextLabel</translation>
-    </message>
-</context>
-<context>
-    <name>PageWrite</name>
-    <message>
-        <source>No variable to write!</source>
-        <translation>No variable to write!</translation>
-    </message>
-    <message>
-        <source>%1: access level %2 needed!</source>
-        <translation>%1: access level %2 needed!</translation>
-    </message>
-    <message>
-        <source>%1: %2 is out of range (%3 ... %4)!</source>
-        <translation>%1: %2 is out of range (%3 ... %4)!</translation>
     </message>
 </context>
 </TS>

@@ -1209,16 +1209,6 @@ aktualis.</translation>
         <translation>Maschinenmodell</translation>
     </message>
     <message>
-        <source>Good pieces</source>
-        <comment>SCntGodPrd</comment>
-        <translation>Gutteile</translation>
-    </message>
-    <message>
-        <source>Waste pieces</source>
-        <comment>RvPrdPcsW</comment>
-        <translation>Ausschussteile</translation>
-    </message>
-    <message>
         <source>Last cycle time</source>
         <comment>RPvCTCycT</comment>
         <translation>Letzte Zykluszeit</translation>
@@ -1427,11 +1417,6 @@ aktualis.</translation>
         <source>Good pieces of the lot</source>
         <comment>RvPrdPcsG</comment>
         <translation>Gutteile des Loses</translation>
-    </message>
-    <message>
-        <source>Machine state for the cloud report</source>
-        <comment>RStatRCl</comment>
-        <translation>Maschinenzustand für den Cloud-Bericht</translation>
     </message>
     <message>
         <source>Daily maintenance reminder</source>
@@ -3617,11 +3602,6 @@ aktualis.</translation>
         <source>Switch-over speed</source>
         <comment>SpdEnInjH</comment>
         <translation>Umschaltgeschwindigkeit</translation>
-    </message>
-    <message>
-        <source>Enable injection core</source>
-        <comment>TEMPVALUEBOOL</comment>
-        <translation>Einspritzkern aktivieren</translation>
     </message>
     <message>
         <source>Minimum cushion of the last cycle</source>
@@ -104003,6 +103983,16 @@ aktualis.</translation>
         <comment>SPcsLot</comment>
         <translation>Stück pro Los</translation>
     </message>
+    <message>
+        <source>Order target (pieces)</source>
+        <comment>SCntGodPrd</comment>
+        <translation>Auftragsziel (Stück)</translation>
+    </message>
+    <message>
+        <source>Waste pieces of the lot</source>
+        <comment>RvPrdPcsW</comment>
+        <translation>Ausschussteile des Loses</translation>
+    </message>
 </context>
 <context>
     <name>Recipes</name>
@@ -104109,10 +104099,6 @@ aktualis.</translation>
  No = verwerfen.</translation>
     </message>
     <message>
-        <source>SETUP</source>
-        <translation>SETUP</translation>
-    </message>
-    <message>
         <source>Recipe name empty or with / character not allowed!
  Please check properly.
  File Name : </source>
@@ -104215,6 +104201,48 @@ Dateiname : </translation>
     <message>
         <source>Immagine NON salvata!</source>
         <translation>Bild NICHT gespeichert!</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>und %1 weitere</translation>
+    </message>
+    <message>
+        <source>The file cannot be loaded: %1</source>
+        <translation>Die Datei kann nicht geladen werden: %1</translation>
+    </message>
+    <message>
+        <source>The file is not a recipe of this panel&apos;s format.</source>
+        <translation>Die Datei ist kein Rezept im Format dieses Bedienfelds.</translation>
+    </message>
+    <message>
+        <source>The file is of an older format.</source>
+        <translation>Die Datei hat ein älteres Format.</translation>
+    </message>
+    <message>
+        <source>Unknown variables, not loaded: %1</source>
+        <translation>Unbekannte Variablen, nicht geladen: %1</translation>
+    </message>
+    <message>
+        <source>Variables of another recipe type, not loaded: %1</source>
+        <translation>Variablen eines anderen Rezepttyps, nicht geladen: %1</translation>
+    </message>
+    <message>
+        <source>Unreadable lines, not loaded: %1</source>
+        <translation>Unlesbare Zeilen, nicht geladen: %1</translation>
+    </message>
+    <message>
+        <source>%1 of %2 values are missing and keep their present value: %3</source>
+        <translation>%1 von %2 Werten fehlen und behalten ihren aktuellen Wert: %3</translation>
+    </message>
+    <message>
+        <source>The recipe is not complete:
+</source>
+        <translation>Das Rezept ist nicht vollständig:
+</translation>
+    </message>
+    <message>
+        <source>Load the rest anyway?</source>
+        <translation>Den Rest trotzdem laden?</translation>
     </message>
 </context>
 <context>
@@ -104609,10 +104637,6 @@ beim Vorheizen</translation>
         <translation>Grafik 1</translation>
     </message>
     <message>
-        <source>Bar</source>
-        <translation>Bar</translation>
-    </message>
-    <message>
         <source>MPa</source>
         <translation>MPa</translation>
     </message>
@@ -105005,6 +105029,21 @@ temperatur</translation>
     </message>
 </context>
 <context>
+    <name>ToggleTransforms</name>
+    <message>
+        <source>the toggle geometry has not been read from the controller yet</source>
+        <translation>die Kniehebelgeometrie wurde noch nicht von der Steuerung gelesen</translation>
+    </message>
+    <message>
+        <source>the toggle geometry describes no linkage</source>
+        <translation>die Kniehebelgeometrie beschreibt kein Gelenk</translation>
+    </message>
+    <message>
+        <source>beyond the reach of the toggle linkage (%1 ... %2 mm)</source>
+        <translation>außerhalb der Reichweite des Kniehebels (%1 ... %2 mm)</translation>
+    </message>
+</context>
+<context>
     <name>UpdateArchives</name>
     <message>
         <source>Controller update not sent! The PLC update archive could not be sent; it will be sent again shortly.</source>
@@ -105064,6 +105103,61 @@ temperatur</translation>
     <message>
         <source>USB stick NOT released! Close what uses it and try again.</source>
         <translation>USB-Stick NICHT freigegeben! Programme schließen, die ihn verwenden, und erneut versuchen.</translation>
+    </message>
+</context>
+<context>
+    <name>WriteGate</name>
+    <message>
+        <source>Unknown variable %1: nothing written!</source>
+        <translation>Unbekannte Variable %1: nichts geschrieben!</translation>
+    </message>
+    <message>
+        <source>%1 is read only: nothing written!</source>
+        <translation>%1 ist schreibgeschützt: nichts geschrieben!</translation>
+    </message>
+    <message>
+        <source>%1: access level %2 needed!</source>
+        <translation>%1: Zugriffsebene %2 erforderlich!</translation>
+    </message>
+    <message>
+        <source>No connection to the controller: %1 not written!</source>
+        <translation>Keine Verbindung zur Steuerung: %1 nicht geschrieben!</translation>
+    </message>
+    <message>
+        <source>%1 not read from the controller yet: not written!</source>
+        <translation>%1 noch nicht von der Steuerung gelesen: nicht geschrieben!</translation>
+    </message>
+    <message>
+        <source>%1: a %2 is expected!</source>
+        <translation>%1: erwartet wird: %2!</translation>
+    </message>
+    <message>
+        <source>number</source>
+        <translation>Zahl</translation>
+    </message>
+    <message>
+        <source>text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>%1: the text is too long (%2 bytes, at most %3)!</source>
+        <translation>%1: der Text ist zu lang (%2 Byte, höchstens %3)!</translation>
+    </message>
+    <message>
+        <source>%1: %2 does not fit the variable!</source>
+        <translation>%1: %2 passt nicht in die Variable!</translation>
+    </message>
+    <message>
+        <source>%1: %2 is not one of its choices!</source>
+        <translation>%1: %2 ist keine der Auswahlmöglichkeiten!</translation>
+    </message>
+    <message>
+        <source>%1: %2 is out of range (%3 ... %4)!</source>
+        <translation>%1: %2 liegt außerhalb des Bereichs (%3 ... %4)!</translation>
+    </message>
+    <message>
+        <source>%1: %2 cannot be written: %3</source>
+        <translation>%1: %2 kann nicht geschrieben werden: %3</translation>
     </message>
 </context>
 <context>
@@ -106221,56 +106315,6 @@ auf</translation>
         <translation>TabWidget</translation>
     </message>
     <message>
-        <source>QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(0, 70, 117, 160);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(0, 70, 117, 150);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(0, 70, 117, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</source>
-        <translation>QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(0, 70, 117, 160);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(0, 70, 117, 150);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(0, 70, 117, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</translation>
-    </message>
-    <message>
         <source>          Setup          </source>
         <translation>          Einrichten          </translation>
     </message>
@@ -106333,14 +106377,6 @@ color: rgb(60, 60, 60);</translation>
     <message>
         <source>Emergency Speed Deceleration Ramp</source>
         <translation>Not-Halt-Bremsrampe</translation>
-    </message>
-    <message>
-        <source>border-radius: 0px;
-border: 0px solid rgba(200, 200, 200, 255);
-color: rgba(60,60,60,a);</source>
-        <translation>border-radius: 0px;
-border: 0px solid rgba(200, 200, 200, 255);
-color: rgba(60,60,60,a);</translation>
     </message>
     <message>
         <source>(rpm)</source>
@@ -106483,12 +106519,6 @@ color: rgba(0, 160, 232, 255);</translation>
     <message>
         <source>Clamp Motor Nominal Torque</source>
         <translation>Nennmoment Schließmotor</translation>
-    </message>
-    <message>
-        <source>background-color: rgb(249, 251, 252, a);
-color: rgb(88, 212, 99);</source>
-        <translation>background-color: rgb(249, 251, 252, a);
-color: rgb(88, 212, 99);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
@@ -106720,56 +106750,6 @@ color: rgb(52, 127, 59);</translation>
         <translation>TabWidget</translation>
     </message>
     <message>
-        <source>QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(0, 70, 117, 160);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(0, 70, 117, 150);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(0, 70, 117, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</source>
-        <translation>QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(0, 70, 117, 160);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(0, 70, 117, 150);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(0, 70, 117, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</translation>
-    </message>
-    <message>
         <source>          Setup          </source>
         <translation>          Einrichten          </translation>
     </message>
@@ -106860,12 +106840,6 @@ color: rgb(60, 60, 60);</translation>
     <message>
         <source>Selection Homing Axis Enabling Mode</source>
         <translation>Freigabemodus Ref.-Fahrt Achse</translation>
-    </message>
-    <message>
-        <source>background-color: rgb(249, 251, 252);
-color: rgb(88, 212, 99);</source>
-        <translation>background-color: rgb(249, 251, 252);
-color: rgb(88, 212, 99);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
@@ -107027,56 +107001,6 @@ color: rgb(53, 129, 60);</translation>
         <translation>TabWidget</translation>
     </message>
     <message>
-        <source>QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(0, 70, 117, 160);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(0, 70, 117, 150);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(0, 70, 117, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</source>
-        <translation>QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(0, 70, 117, 160);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(0, 70, 117, 150);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(0, 70, 117, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</translation>
-    </message>
-    <message>
         <source>           Setup          </source>
         <translation>           Einrichten          </translation>
     </message>
@@ -107131,14 +107055,6 @@ color: rgb(60, 60, 60);</translation>
     <message>
         <source>Encoder Pulses revolution Ejector</source>
         <translation>Geberimpulse/Umdr. Auswerfer</translation>
-    </message>
-    <message>
-        <source>border-radius: 0px;
-border: 0px solid rgba(200, 200, 200, 255);
-color: rgba(60,60,60,a);</source>
-        <translation>border-radius: 0px;
-border: 0px solid rgba(200, 200, 200, 255);
-color: rgba(60,60,60,a);</translation>
     </message>
     <message>
         <source>border-radius: 0px;
@@ -107253,12 +107169,6 @@ background-color: rgb(248, 248, 249);
     <message>
         <source>Ejector Motor Nominal Torque</source>
         <translation>Nennmoment Auswerfermotor</translation>
-    </message>
-    <message>
-        <source>background-color: rgb(249, 251, 252, a);
-color: rgb(88, 212, 99);</source>
-        <translation>background-color: rgb(249, 251, 252, a);
-color: rgb(88, 212, 99);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
@@ -107376,84 +107286,6 @@ color: rgb(52, 127, 59);</translation>
     <message>
         <source>TabWidget</source>
         <translation>TabWidget</translation>
-    </message>
-    <message>
-        <source>* {
-background-color: rgba(242, 243, 243, 255);
-}
-QTabWidget * {
-border-top-left-radius: 0px;
-}
-QTabWidget * {
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-}
-QTabBar * {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(116, 135, 132, 120);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(116, 135, 132, 100);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(116, 135, 132, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</source>
-        <translation>* {
-background-color: rgba(242, 243, 243, 255);
-}
-QTabWidget * {
-border-top-left-radius: 0px;
-}
-QTabWidget * {
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-}
-QTabBar * {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(116, 135, 132, 120);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(116, 135, 132, 100);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(116, 135, 132, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</translation>
     </message>
     <message>
         <source>           Setup          </source>
@@ -107604,12 +107436,6 @@ background-color: rgb(248, 248, 249);
     <message>
         <source>Set Position Limit Injection Unit Forward</source>
         <translation>Pos.-Grenze Aggregat vor</translation>
-    </message>
-    <message>
-        <source>background-color: rgb(249, 251, 252, a);
-color: rgb(88, 212, 99);</source>
-        <translation>background-color: rgb(249, 251, 252, a);
-color: rgb(88, 212, 99);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
@@ -107785,62 +107611,6 @@ color: rgb(52, 127, 59);</translation>
     <message>
         <source>TabWidget</source>
         <translation>TabWidget</translation>
-    </message>
-    <message>
-        <source>* {
-background-color: rgb(242, 243, 243);
-}
-QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(116, 135, 132, 120);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(116, 135, 132, 100);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(116, 135, 132, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</source>
-        <translation>* {
-background-color: rgb(242, 243, 243);
-}
-QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(116, 135, 132, 120);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(116, 135, 132, 100);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(116, 135, 132, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</translation>
     </message>
     <message>
         <source>           Setup          </source>
@@ -108019,12 +107789,6 @@ background-color: rgb(248, 248, 249);
     <message>
         <source>Set Position Limit Suckback</source>
         <translation>Pos.-Grenze Dekompression</translation>
-    </message>
-    <message>
-        <source>background-color: rgb(249, 251, 252, a);
-color: rgb(88, 212, 99);</source>
-        <translation>background-color: rgb(249, 251, 252, a);
-color: rgb(88, 212, 99);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
@@ -108238,12 +108002,6 @@ border-top-right-radius: 5px;
 }</translation>
     </message>
     <message>
-        <source>background-color: rgba(255, 255, 255, 0);
-color: rgb(255, 255, 255);</source>
-        <translation>background-color: rgba(255, 255, 255, 0);
-color: rgb(255, 255, 255);</translation>
-    </message>
-    <message>
         <source>Machine Infomation</source>
         <translation>Maschineninformation</translation>
     </message>
@@ -108338,16 +108096,6 @@ background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb
 color: rgb(60, 60, 60);</translation>
     </message>
     <message>
-        <source>background-color: rgb(165, 174, 173);
-border: 1px solid rgb(158, 159, 159);
-border-radius: 5px;
-color: rgb(255, 255, 255);</source>
-        <translation>background-color: rgb(165, 174, 173);
-border: 1px solid rgb(158, 159, 159);
-border-radius: 5px;
-color: rgb(255, 255, 255);</translation>
-    </message>
-    <message>
         <source>Remote Assistence</source>
         <translation>Fernwartung</translation>
     </message>
@@ -108395,12 +108143,6 @@ border: 1px solid rgb(158, 159, 159);
 border-top-left-radius: 5px;
 border-top-right-radius: 5px;
 }</translation>
-    </message>
-    <message>
-        <source>background-color: rgba(255, 255, 255, 0);
-color: rgb(255, 255, 255);</source>
-        <translation>background-color: rgba(255, 255, 255, 0);
-color: rgb(255, 255, 255);</translation>
     </message>
     <message>
         <source>Engineer Setting</source>
@@ -110599,12 +110341,6 @@ border: 1px solid rgb(158, 159, 159);
 border-top-left-radius: 5px;
 border-top-right-radius: 5px;
 }</translation>
-    </message>
-    <message>
-        <source>background-color: rgba(255, 255, 255, 0);
-color: rgb(255, 255, 255);</source>
-        <translation>background-color: rgba(255, 255, 255, 0);
-color: rgb(255, 255, 255);</translation>
     </message>
     <message>
         <source>Axis Hw. configuration</source>
@@ -119733,26 +119469,6 @@ Das Bedienfeld bleibt an.</translation>
         <source>Production List</source>
         <translation>Production List</translation>
     </message>
-    <message>
-        <source>Efficiency: Efficienza reale di produzione</source>
-        <translation>Efficiency: Efficienza reale di produzione</translation>
-    </message>
-    <message>
-        <source> Necessary Time at the end of Production [hours]</source>
-        <translation> Necessary Time at the end of Production [hours]</translation>
-    </message>
-    <message>
-        <source>Total weight for production Order [Kg.xx]</source>
-        <translation>Total weight for production Order [Kg.xx]</translation>
-    </message>
-    <message>
-        <source>Current mold name used</source>
-        <translation>Current mold name used</translation>
-    </message>
-    <message>
-        <source>KWatt consumption in the last 5 cycles</source>
-        <translation>KWatt consumption in the last 5 cycles</translation>
-    </message>
 </context>
 <context>
     <name>formProcessData</name>
@@ -123494,14 +123210,6 @@ BESTÄTIGEN</translation>
         <translation>Auftragsdatum = </translation>
     </message>
     <message>
-        <source>current</source>
-        <translation>current</translation>
-    </message>
-    <message>
-        <source>ignore</source>
-        <translation>ignore</translation>
-    </message>
-    <message>
         <source>Recipe Missing</source>
         <translation>Rezept fehlt</translation>
     </message>
@@ -123610,6 +123318,16 @@ Bitte Pellora kontaktieren!</translation>
     <message>
         <source>Err.Val.</source>
         <translation>Fehler Wert</translation>
+    </message>
+    <message>
+        <source>Change the produced pieces from %1 good and %2 waste to %3 good and %4 waste?</source>
+        <translation>Produzierte Teile von %1 Gut- und %2 Ausschussteilen auf %3 Gut- und %4 Ausschussteile ändern?</translation>
+    </message>
+    <message>
+        <source>Type Yes to confirm.
+ Type No to discard.</source>
+        <translation>Ja zum Bestätigen.
+ Nein zum Verwerfen.</translation>
     </message>
 </context>
 <context>
@@ -124261,16 +123979,8 @@ Bitte Pellora kontaktieren!</translation>
         <translation>Schließen</translation>
     </message>
     <message>
-        <source>12345</source>
-        <translation>12345</translation>
-    </message>
-    <message>
         <source>mm</source>
         <translation>mm</translation>
-    </message>
-    <message>
-        <source>1234</source>
-        <translation>1234</translation>
     </message>
     <message>
         <source>mm/s</source>
@@ -124688,21 +124398,6 @@ wert</translation>
     <message>
         <source>TextLabel</source>
         <translation>TextLabel</translation>
-    </message>
-</context>
-<context>
-    <name>PageWrite</name>
-    <message>
-        <source>No variable to write!</source>
-        <translation>Keine Variable zum Schreiben!</translation>
-    </message>
-    <message>
-        <source>%1: access level %2 needed!</source>
-        <translation>%1: Zugriffsstufe %2 erforderlich!</translation>
-    </message>
-    <message>
-        <source>%1: %2 is out of range (%3 ... %4)!</source>
-        <translation>%1: %2 liegt außerhalb des Bereichs (%3 ... %4)!</translation>
     </message>
 </context>
 </TS>

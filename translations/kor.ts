@@ -1209,16 +1209,6 @@ Points</source>
         <translation>Machine model</translation>
     </message>
     <message>
-        <source>Good pieces</source>
-        <comment>SCntGodPrd</comment>
-        <translation>Good pieces</translation>
-    </message>
-    <message>
-        <source>Waste pieces</source>
-        <comment>RvPrdPcsW</comment>
-        <translation>Waste pieces</translation>
-    </message>
-    <message>
         <source>Last cycle time</source>
         <comment>RPvCTCycT</comment>
         <translation>Last cycle time</translation>
@@ -1427,11 +1417,6 @@ Points</source>
         <source>Good pieces of the lot</source>
         <comment>RvPrdPcsG</comment>
         <translation>Good pieces of the lot</translation>
-    </message>
-    <message>
-        <source>Machine state for the cloud report</source>
-        <comment>RStatRCl</comment>
-        <translation>클라우드 보고서용 기계 상태</translation>
     </message>
     <message>
         <source>Daily maintenance reminder</source>
@@ -3617,11 +3602,6 @@ Points</source>
         <source>Switch-over speed</source>
         <comment>SpdEnInjH</comment>
         <translation>V-P 전환 속도</translation>
-    </message>
-    <message>
-        <source>Enable injection core</source>
-        <comment>TEMPVALUEBOOL</comment>
-        <translation>사출 코어 사용</translation>
     </message>
     <message>
         <source>Minimum cushion of the last cycle</source>
@@ -104003,6 +103983,16 @@ Points</source>
         <comment>SPcsLot</comment>
         <translation>로트당 수량</translation>
     </message>
+    <message>
+        <source>Order target (pieces)</source>
+        <comment>SCntGodPrd</comment>
+        <translation>주문 목표 (개)</translation>
+    </message>
+    <message>
+        <source>Waste pieces of the lot</source>
+        <comment>RvPrdPcsW</comment>
+        <translation>로트 불량 개수</translation>
+    </message>
 </context>
 <context>
     <name>Recipes</name>
@@ -104109,10 +104099,6 @@ Points</source>
  취소하려면 No를 누르십시오.</translation>
     </message>
     <message>
-        <source>SETUP</source>
-        <translation>SETUP</translation>
-    </message>
-    <message>
         <source>Recipe name empty or with / character not allowed!
  Please check properly.
  File Name : </source>
@@ -104215,6 +104201,48 @@ File Name : </source>
     <message>
         <source>Immagine NON salvata!</source>
         <translation>화면을 저장하지 못했습니다!</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>외 %1개</translation>
+    </message>
+    <message>
+        <source>The file cannot be loaded: %1</source>
+        <translation>파일을 불러올 수 없습니다: %1</translation>
+    </message>
+    <message>
+        <source>The file is not a recipe of this panel&apos;s format.</source>
+        <translation>이 파일은 이 패널 형식의 레시피가 아닙니다.</translation>
+    </message>
+    <message>
+        <source>The file is of an older format.</source>
+        <translation>이 파일은 이전 형식입니다.</translation>
+    </message>
+    <message>
+        <source>Unknown variables, not loaded: %1</source>
+        <translation>알 수 없는 변수, 불러오지 않음: %1</translation>
+    </message>
+    <message>
+        <source>Variables of another recipe type, not loaded: %1</source>
+        <translation>다른 레시피 유형의 변수, 불러오지 않음: %1</translation>
+    </message>
+    <message>
+        <source>Unreadable lines, not loaded: %1</source>
+        <translation>읽을 수 없는 줄, 불러오지 않음: %1</translation>
+    </message>
+    <message>
+        <source>%1 of %2 values are missing and keep their present value: %3</source>
+        <translation>%2개 중 %1개 값이 없어 현재 값을 유지합니다: %3</translation>
+    </message>
+    <message>
+        <source>The recipe is not complete:
+</source>
+        <translation>레시피가 완전하지 않습니다:
+</translation>
+    </message>
+    <message>
+        <source>Load the rest anyway?</source>
+        <translation>나머지를 그래도 불러오시겠습니까?</translation>
     </message>
 </context>
 <context>
@@ -104609,10 +104637,6 @@ during pre-heat</source>
         <translation>그래프 1</translation>
     </message>
     <message>
-        <source>Bar</source>
-        <translation>Bar</translation>
-    </message>
-    <message>
         <source>MPa</source>
         <translation>MPa</translation>
     </message>
@@ -105005,6 +105029,21 @@ temperature</source>
     </message>
 </context>
 <context>
+    <name>ToggleTransforms</name>
+    <message>
+        <source>the toggle geometry has not been read from the controller yet</source>
+        <translation>토글 형상을 아직 컨트롤러에서 읽지 않았습니다</translation>
+    </message>
+    <message>
+        <source>the toggle geometry describes no linkage</source>
+        <translation>토글 형상이 링크 기구를 나타내지 않습니다</translation>
+    </message>
+    <message>
+        <source>beyond the reach of the toggle linkage (%1 ... %2 mm)</source>
+        <translation>토글 링크 범위를 벗어남 (%1 ... %2 mm)</translation>
+    </message>
+</context>
+<context>
     <name>UpdateArchives</name>
     <message>
         <source>Controller update not sent! The PLC update archive could not be sent; it will be sent again shortly.</source>
@@ -105064,6 +105103,61 @@ temperature</source>
     <message>
         <source>USB stick NOT released! Close what uses it and try again.</source>
         <translation>USB 메모리가 해제되지 않았습니다! 사용 중인 항목을 닫고 다시 시도하십시오.</translation>
+    </message>
+</context>
+<context>
+    <name>WriteGate</name>
+    <message>
+        <source>Unknown variable %1: nothing written!</source>
+        <translation>알 수 없는 변수 %1: 아무것도 쓰지 않음!</translation>
+    </message>
+    <message>
+        <source>%1 is read only: nothing written!</source>
+        <translation>%1은(는) 읽기 전용: 아무것도 쓰지 않음!</translation>
+    </message>
+    <message>
+        <source>%1: access level %2 needed!</source>
+        <translation>%1: 접근 레벨 %2 필요!</translation>
+    </message>
+    <message>
+        <source>No connection to the controller: %1 not written!</source>
+        <translation>컨트롤러 연결 없음: %1 쓰지 않음!</translation>
+    </message>
+    <message>
+        <source>%1 not read from the controller yet: not written!</source>
+        <translation>%1을(를) 아직 컨트롤러에서 읽지 않음: 쓰지 않음!</translation>
+    </message>
+    <message>
+        <source>%1: a %2 is expected!</source>
+        <translation>%1: %2 값이 필요합니다!</translation>
+    </message>
+    <message>
+        <source>number</source>
+        <translation>숫자</translation>
+    </message>
+    <message>
+        <source>text</source>
+        <translation>텍스트</translation>
+    </message>
+    <message>
+        <source>%1: the text is too long (%2 bytes, at most %3)!</source>
+        <translation>%1: 텍스트가 너무 깁니다 (%2바이트, 최대 %3)!</translation>
+    </message>
+    <message>
+        <source>%1: %2 does not fit the variable!</source>
+        <translation>%1: %2은(는) 변수에 맞지 않습니다!</translation>
+    </message>
+    <message>
+        <source>%1: %2 is not one of its choices!</source>
+        <translation>%1: %2은(는) 선택 항목이 아닙니다!</translation>
+    </message>
+    <message>
+        <source>%1: %2 is out of range (%3 ... %4)!</source>
+        <translation>%1: %2은(는) 범위를 벗어났습니다 (%3 ... %4)!</translation>
+    </message>
+    <message>
+        <source>%1: %2 cannot be written: %3</source>
+        <translation>%1: %2을(를) 쓸 수 없습니다: %3</translation>
     </message>
 </context>
 <context>
@@ -106221,56 +106315,6 @@ su</source>
         <translation>TabWidget</translation>
     </message>
     <message>
-        <source>QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(0, 70, 117, 160);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(0, 70, 117, 150);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(0, 70, 117, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</source>
-        <translation>QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(0, 70, 117, 160);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(0, 70, 117, 150);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(0, 70, 117, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</translation>
-    </message>
-    <message>
         <source>          Setup          </source>
         <translation>          셋업          </translation>
     </message>
@@ -106333,14 +106377,6 @@ color: rgb(60, 60, 60);</translation>
     <message>
         <source>Emergency Speed Deceleration Ramp</source>
         <translation>비상 감속 램프</translation>
-    </message>
-    <message>
-        <source>border-radius: 0px;
-border: 0px solid rgba(200, 200, 200, 255);
-color: rgba(60,60,60,a);</source>
-        <translation>border-radius: 0px;
-border: 0px solid rgba(200, 200, 200, 255);
-color: rgba(60,60,60,a);</translation>
     </message>
     <message>
         <source>(rpm)</source>
@@ -106483,12 +106519,6 @@ color: rgba(0, 160, 232, 255);</translation>
     <message>
         <source>Clamp Motor Nominal Torque</source>
         <translation>형체 모터 정격 토크</translation>
-    </message>
-    <message>
-        <source>background-color: rgb(249, 251, 252, a);
-color: rgb(88, 212, 99);</source>
-        <translation>background-color: rgb(249, 251, 252, a);
-color: rgb(88, 212, 99);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
@@ -106720,56 +106750,6 @@ color: rgb(52, 127, 59);</translation>
         <translation>TabWidget</translation>
     </message>
     <message>
-        <source>QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(0, 70, 117, 160);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(0, 70, 117, 150);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(0, 70, 117, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</source>
-        <translation>QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(0, 70, 117, 160);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(0, 70, 117, 150);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(0, 70, 117, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</translation>
-    </message>
-    <message>
         <source>          Setup          </source>
         <translation>          셋업          </translation>
     </message>
@@ -106860,12 +106840,6 @@ color: rgb(60, 60, 60);</translation>
     <message>
         <source>Selection Homing Axis Enabling Mode</source>
         <translation>축 원점 복귀 모드 사용 선택</translation>
-    </message>
-    <message>
-        <source>background-color: rgb(249, 251, 252);
-color: rgb(88, 212, 99);</source>
-        <translation>background-color: rgb(249, 251, 252);
-color: rgb(88, 212, 99);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
@@ -107027,56 +107001,6 @@ color: rgb(53, 129, 60);</translation>
         <translation>TabWidget</translation>
     </message>
     <message>
-        <source>QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(0, 70, 117, 160);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(0, 70, 117, 150);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(0, 70, 117, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</source>
-        <translation>QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(0, 70, 117, 160);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(0, 70, 117, 150);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(0, 70, 117, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</translation>
-    </message>
-    <message>
         <source>           Setup          </source>
         <translation>           셋업          </translation>
     </message>
@@ -107131,14 +107055,6 @@ color: rgb(60, 60, 60);</translation>
     <message>
         <source>Encoder Pulses revolution Ejector</source>
         <translation>이젝터 엔코더 회전당 펄스</translation>
-    </message>
-    <message>
-        <source>border-radius: 0px;
-border: 0px solid rgba(200, 200, 200, 255);
-color: rgba(60,60,60,a);</source>
-        <translation>border-radius: 0px;
-border: 0px solid rgba(200, 200, 200, 255);
-color: rgba(60,60,60,a);</translation>
     </message>
     <message>
         <source>border-radius: 0px;
@@ -107253,12 +107169,6 @@ background-color: rgb(248, 248, 249);
     <message>
         <source>Ejector Motor Nominal Torque</source>
         <translation>이젝터 모터 정격 토크</translation>
-    </message>
-    <message>
-        <source>background-color: rgb(249, 251, 252, a);
-color: rgb(88, 212, 99);</source>
-        <translation>background-color: rgb(249, 251, 252, a);
-color: rgb(88, 212, 99);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
@@ -107376,84 +107286,6 @@ color: rgb(52, 127, 59);</translation>
     <message>
         <source>TabWidget</source>
         <translation>TabWidget</translation>
-    </message>
-    <message>
-        <source>* {
-background-color: rgba(242, 243, 243, 255);
-}
-QTabWidget * {
-border-top-left-radius: 0px;
-}
-QTabWidget * {
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-}
-QTabBar * {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(116, 135, 132, 120);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(116, 135, 132, 100);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(116, 135, 132, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</source>
-        <translation>* {
-background-color: rgba(242, 243, 243, 255);
-}
-QTabWidget * {
-border-top-left-radius: 0px;
-}
-QTabWidget * {
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-}
-QTabBar * {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(116, 135, 132, 120);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(116, 135, 132, 100);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(116, 135, 132, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</translation>
     </message>
     <message>
         <source>           Setup          </source>
@@ -107604,12 +107436,6 @@ background-color: rgb(248, 248, 249);
     <message>
         <source>Set Position Limit Injection Unit Forward</source>
         <translation>사출 유닛 전진 위치 제한 설정</translation>
-    </message>
-    <message>
-        <source>background-color: rgb(249, 251, 252, a);
-color: rgb(88, 212, 99);</source>
-        <translation>background-color: rgb(249, 251, 252, a);
-color: rgb(88, 212, 99);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
@@ -107785,62 +107611,6 @@ color: rgb(52, 127, 59);</translation>
     <message>
         <source>TabWidget</source>
         <translation>TabWidget</translation>
-    </message>
-    <message>
-        <source>* {
-background-color: rgb(242, 243, 243);
-}
-QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(116, 135, 132, 120);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(116, 135, 132, 100);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(116, 135, 132, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</source>
-        <translation>* {
-background-color: rgb(242, 243, 243);
-}
-QTabWidget::pane {
-border-radius: 0px;
-background-color: rgba(242, 243, 243, 255);
-}
-QTabBar::tab {
-border: 0.5px solid rgba(116, 135, 132, 120);
-border-top-left-radius: 4px;
-border-top-right-radius: 4px;
-background-color: rgba(116, 135, 132, 100);
-padding: 3px;
-margin-top: 4px;
-color: rgb(255, 255, 255);
-}
-QTabBar::tab:hover {
-background-color: rgba(116, 135, 132, 200);
-}
-QTabBar::tab:selected {
-background-color: qlineargradient(spread:pad, x1:0, y1:1, x2:0, y2:0, stop:0 rgb(230, 230, 230), stop:1 rgb(255, 255, 255));
-border: 1px solid rgba(180, 180, 180);
-border-top-left-radius: 5px;
-border-top-right-radius: 5px;
-margin-top: 0px;
-color: rgb(60, 60, 60);
-}</translation>
     </message>
     <message>
         <source>           Setup          </source>
@@ -108019,12 +107789,6 @@ background-color: rgb(248, 248, 249);
     <message>
         <source>Set Position Limit Suckback</source>
         <translation>석백 위치 제한 설정</translation>
-    </message>
-    <message>
-        <source>background-color: rgb(249, 251, 252, a);
-color: rgb(88, 212, 99);</source>
-        <translation>background-color: rgb(249, 251, 252, a);
-color: rgb(88, 212, 99);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
@@ -108238,12 +108002,6 @@ border-top-right-radius: 5px;
 }</translation>
     </message>
     <message>
-        <source>background-color: rgba(255, 255, 255, 0);
-color: rgb(255, 255, 255);</source>
-        <translation>background-color: rgba(255, 255, 255, 0);
-color: rgb(255, 255, 255);</translation>
-    </message>
-    <message>
         <source>Machine Infomation</source>
         <translation>기계 정보</translation>
     </message>
@@ -108338,16 +108096,6 @@ background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb
 color: rgb(60, 60, 60);</translation>
     </message>
     <message>
-        <source>background-color: rgb(165, 174, 173);
-border: 1px solid rgb(158, 159, 159);
-border-radius: 5px;
-color: rgb(255, 255, 255);</source>
-        <translation>background-color: rgb(165, 174, 173);
-border: 1px solid rgb(158, 159, 159);
-border-radius: 5px;
-color: rgb(255, 255, 255);</translation>
-    </message>
-    <message>
         <source>Remote Assistence</source>
         <translation>원격 지원</translation>
     </message>
@@ -108395,12 +108143,6 @@ border: 1px solid rgb(158, 159, 159);
 border-top-left-radius: 5px;
 border-top-right-radius: 5px;
 }</translation>
-    </message>
-    <message>
-        <source>background-color: rgba(255, 255, 255, 0);
-color: rgb(255, 255, 255);</source>
-        <translation>background-color: rgba(255, 255, 255, 0);
-color: rgb(255, 255, 255);</translation>
     </message>
     <message>
         <source>Engineer Setting</source>
@@ -110599,12 +110341,6 @@ border: 1px solid rgb(158, 159, 159);
 border-top-left-radius: 5px;
 border-top-right-radius: 5px;
 }</translation>
-    </message>
-    <message>
-        <source>background-color: rgba(255, 255, 255, 0);
-color: rgb(255, 255, 255);</source>
-        <translation>background-color: rgba(255, 255, 255, 0);
-color: rgb(255, 255, 255);</translation>
     </message>
     <message>
         <source>Axis Hw. configuration</source>
@@ -119733,26 +119469,6 @@ The panel stays on.</source>
         <source>Production List</source>
         <translation>생산 목록</translation>
     </message>
-    <message>
-        <source>Efficiency: Efficienza reale di produzione</source>
-        <translation>Efficiency: Efficienza reale di produzione</translation>
-    </message>
-    <message>
-        <source> Necessary Time at the end of Production [hours]</source>
-        <translation> Necessary Time at the end of Production [hours]</translation>
-    </message>
-    <message>
-        <source>Total weight for production Order [Kg.xx]</source>
-        <translation>Total weight for production Order [Kg.xx]</translation>
-    </message>
-    <message>
-        <source>Current mold name used</source>
-        <translation>Current mold name used</translation>
-    </message>
-    <message>
-        <source>KWatt consumption in the last 5 cycles</source>
-        <translation>KWatt consumption in the last 5 cycles</translation>
-    </message>
 </context>
 <context>
     <name>formProcessData</name>
@@ -123494,14 +123210,6 @@ PEZZI PRODOTTI</source>
         <translation>작업 지시 날짜 = </translation>
     </message>
     <message>
-        <source>current</source>
-        <translation>current</translation>
-    </message>
-    <message>
-        <source>ignore</source>
-        <translation>ignore</translation>
-    </message>
-    <message>
         <source>Recipe Missing</source>
         <translation>레시피 없음</translation>
     </message>
@@ -123610,6 +123318,16 @@ Pellora에 문의하십시오!</translation>
     <message>
         <source>Err.Val.</source>
         <translation>값 오류</translation>
+    </message>
+    <message>
+        <source>Change the produced pieces from %1 good and %2 waste to %3 good and %4 waste?</source>
+        <translation>생산 개수를 양품 %1개, 불량 %2개에서 양품 %3개, 불량 %4개로 변경하시겠습니까?</translation>
+    </message>
+    <message>
+        <source>Type Yes to confirm.
+ Type No to discard.</source>
+        <translation>확인하려면 예를 누르십시오.
+ 취소하려면 아니요를 누르십시오.</translation>
     </message>
 </context>
 <context>
@@ -124261,16 +123979,8 @@ Pellora에 문의하십시오!</translation>
         <translation>닫기</translation>
     </message>
     <message>
-        <source>12345</source>
-        <translation>12345</translation>
-    </message>
-    <message>
         <source>mm</source>
         <translation>mm</translation>
-    </message>
-    <message>
-        <source>1234</source>
-        <translation>1234</translation>
     </message>
     <message>
         <source>mm/s</source>
@@ -124688,21 +124398,6 @@ Value</source>
     <message>
         <source>TextLabel</source>
         <translation>TextLabel</translation>
-    </message>
-</context>
-<context>
-    <name>PageWrite</name>
-    <message>
-        <source>No variable to write!</source>
-        <translation>쓸 변수가 없습니다!</translation>
-    </message>
-    <message>
-        <source>%1: access level %2 needed!</source>
-        <translation>%1: 접근 레벨 %2 필요!</translation>
-    </message>
-    <message>
-        <source>%1: %2 is out of range (%3 ... %4)!</source>
-        <translation>%1: %2 범위를 벗어났습니다 (%3 ... %4)!</translation>
     </message>
 </context>
 </TS>

@@ -1,4 +1,5 @@
 #include "alarmchatnotifier.h"
+#include "filewriter.h"
 
 #include "systempaths.h"
 
@@ -8,6 +9,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSslConfiguration>
 #include <QUrl>
@@ -87,14 +89,10 @@ void AlarmChatNotifier::replyFinished(QNetworkReply* reply)
     reply->deleteLater();
     if (m_pending > 0)
         --m_pending;
-    QFile log(SystemPaths::get(SystemPaths::TelegramLog));
-    const bool created = !log.exists();
-    if (log.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        if (created)
-            log.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        log.write(body);
-        log.write("\n");
-        log.close();
-    }
+    const QString log = SystemPaths::get(SystemPaths::TelegramLog);
+    // The log is the owner's alone from its first byte on.
+    if (QFileInfo::exists(log) || FileWriter::write(log, QByteArray(), nullptr,
+                                                    QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        FileWriter::append(log, body + '\n');
     emit finished();
 }

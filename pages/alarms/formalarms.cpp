@@ -40,6 +40,7 @@ FormAlarms::FormAlarms(QWidget* parent)
     connect(resetAlarms, &QPushButton::clicked, this, &FormAlarms::resetAlarmsClick);
 
     historyList = AlarmHistoryFile::load();
+    m_openAtStart = openAlarms(historyList);
     m_alarmState.fill(false);
     m_chat = new AlarmChatNotifier(this);
 
@@ -135,6 +136,23 @@ void FormAlarms::saveHistory()
     AlarmHistoryFile::save(historyList);
 }
 
+QStringList FormAlarms::openAlarms(const QStringList& history)
+{
+    // The texts whose last line is an ON line, once per ON line not yet ended.
+    QStringList open;
+    for (const QString& line : history) {
+        const bool on = line.startsWith(QLatin1String("ON  "));
+        if (!on && !line.startsWith(QLatin1String("OFF ")))
+            continue;
+        const QString text = line.mid(kHistoryTextColumn);
+        if (on)
+            open.append(text);
+        else
+            open.removeOne(text);
+    }
+    return open;
+}
+
 void FormAlarms::refreshAlarms()
 {
     if (!m_store)
@@ -151,6 +169,26 @@ void FormAlarms::refreshAlarms()
     bool changed = false;
     // Only the first kAlarmSlots variables of the block have a remembered state.
     const int count = std::min<int>(static_cast<int>(descrs.size()), kAlarmSlots);
+    // Nothing is taken from the alarm bits before the controller has reported them all: the
+    // values held until then are the database's, not the machine's.
+    if (!m_startSeen) {
+        for (int p = 0; p < count; ++p) {
+            const std::shared_ptr<Mivo::VariableDescr>& d = descrs[static_cast<size_t>(p)];
+            if (d && !m_store->hasControllerValue(d->index))
+                return;
+        }
+    }
+    // The first scan with the controller's bits: an alarm the history has open and that is
+    // still active goes on (no second ON line, no second message); one that ended while the
+    // panel was down gets its OFF line, at the time the panel saw it ended.
+    QStringList carried;
+    int reallyNew = 0; // the first of these goes out as a chat message
+    const bool firstScan = !m_startSeen;
+    if (firstScan) {
+        carried = m_openAtStart;
+        m_openAtStart.clear();
+        m_startSeen = true;
+    }
     for (int p = 0; p < count; ++p) {
         const std::shared_ptr<Mivo::VariableDescr>& d = descrs[static_cast<size_t>(p)];
         if (!d)
@@ -161,15 +199,20 @@ void FormAlarms::refreshAlarms()
             ++newAlarms;
             changed = true;
             const QString text = alarmText(d->trDescription());
+            const bool goesOn = carried.removeOne(text);
+            if (!goesOn)
+                ++reallyNew;
             recentList.prepend(text);
-            if (newAlarms == 1 && !PanelState::machineSerialNumber.isEmpty() && !PanelState::botToken.isEmpty()
-                && !PanelState::chatId.isEmpty())
+            if (!goesOn && reallyNew == 1 && !PanelState::machineSerialNumber.isEmpty()
+                && !PanelState::botToken.isEmpty() && !PanelState::chatId.isEmpty())
                 m_chat->send(PanelState::botToken, PanelState::chatId,
                              PanelState::machineSerialNumber + QLatin1Char('-') + text);
             activeList.append(text);
             activeIndexes.append(d->index);
-            historyList.append(historyLine(true, clockValue(), text));
-            saveHistory();
+            if (!goesOn) {
+                historyList.append(historyLine(true, clockValue(), text));
+                saveHistory();
+            }
             if (isPendingAlarm)
                 PanelState::newAlarmPending = true;
         } else if (!value && m_alarmState[static_cast<size_t>(p)]) {
@@ -182,6 +225,13 @@ void FormAlarms::refreshAlarms()
                 PanelState::newAlarmPending = false;
         }
         m_alarmState[static_cast<size_t>(p)] = value;
+    }
+    if (firstScan && !carried.isEmpty()) {
+        const QDateTime seen = clockValue();
+        for (const QString& text : carried)
+            historyList.append(historyLine(false, seen, text));
+        saveHistory();
+        changed = true;
     }
 
     if (changed) {

@@ -60,6 +60,10 @@ public:
     static QString alarmText(const QString& translatedDescription);
     // "ON  " / "OFF " + "dd.MM.yyyy hh:mm:ss" + " " + text.
     static QString historyLine(bool on, const QDateTime& stamp, const QString& text);
+    // Where the text starts in a history line.
+    static constexpr int kHistoryTextColumn = 24;
+    // The alarms a history leaves open: the text of every ON line no OFF line ended.
+    static QStringList openAlarms(const QStringList& history);
 
     // Announces the warning for activeList (warningChanged).
     void updateWarningLabel();
@@ -98,4 +102,8 @@ private:
     QSplitter* m_splitter = nullptr;
     AlarmChatNotifier* m_chat = nullptr;
     std::array<bool, kAlarmSlots> m_alarmState {};
+    // Alarms the history had open when the page was made, until the first scan of the
+    // controller's alarm bits (m_startSeen) settles them.
+    QStringList m_openAtStart;
+    bool m_startSeen = false;
 };

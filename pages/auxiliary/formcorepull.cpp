@@ -1,5 +1,6 @@
 #include "formcorepull.h"
 #include "ui_formcorepull.h"
+#include "storewatch.h"
 
 #include "clamppictures.h"
 #include "processvalues.h"
@@ -53,6 +54,9 @@ formCorePull::formCorePull(QWidget* parent, int type)
     ui->mivoCkb_2->setVariableName(QStringLiteral("MSEnb") + coreTag);
     ui->mivoCkb->setVariableName(QStringLiteral("HMI_ReqSbp") + coreTag);
     rebindColumns();
+    // Core pull 1 is titled a rotary table as the controller's configuration says.
+    if (dataStore && type == 0)
+        StoreWatch::follow(this, *dataStore, {"MSTableCP1"}, [this] { applyTitle(); }, StoreWatch::Later);
 }
 
 formCorePull::~formCorePull()
@@ -101,11 +105,16 @@ void formCorePull::rebindColumns()
 
 void formCorePull::showEvent(QShowEvent* event)
 {
+    applyTitle();
+    QWidget::showEvent(event);
+}
+
+void formCorePull::applyTitle()
+{
     if (type == 0 && dataStore) {
         if (dataStore->getValueAsBool(std::string("MSTableCP1")))
             ui->labelTitolo->setText(tr(" ROTARY TABLE"));
         else
             ui->labelTitolo->setText(tr(" CORE - PULL 1"));
     }
-    QWidget::showEvent(event);
 }

@@ -26,6 +26,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The title of core pull 1: core pull or rotary table.
+    void applyTitle();
     void rebindColumns();
 
     QString coreTag;

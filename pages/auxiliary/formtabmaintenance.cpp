@@ -1,5 +1,6 @@
 #include "formtabmaintenance.h"
 #include "ui_formtabmaintenance.h"
+#include "storewatch.h"
 
 #include "clamppictures.h"
 
@@ -25,6 +26,10 @@ formTabMaintenance::formTabMaintenance(QWidget* parent)
     scrCaptPage1Index = ui->mivoCBEnScrCaptPag1->variableIndex();
     scrCaptPage2Index = ui->mivoCBEnScrCaptPag2->variableIndex();
     scrCaptPage3Index = ui->mivoCBEnScrCaptPag3->variableIndex();
+    // The lubrication tabs follow the controller's hardware configuration.
+    if (dataStore)
+        StoreWatch::follow(this, *dataStore, {"HwCfgGrLbrInj", "HwCfgOilLbr"}, [this] { applyLubricationTabs(); },
+                           StoreWatch::Later);
 }
 
 formTabMaintenance::~formTabMaintenance()
@@ -67,9 +72,14 @@ void formTabMaintenance::showEvent(QShowEvent* event)
     // The capture rule reads the mode once here (it is the same index for all three).
     captureEnable(ui->mivoChkPrtScr->isChecked());
     maintenanceEnable(ui->mivoChkMaintenance->isChecked());
+    applyLubricationTabs();
+    QTabWidget::showEvent(event);
+}
+
+void formTabMaintenance::applyLubricationTabs()
+{
     if (dataStore) {
         ui->LUBRICATIONINJTab->setEnabled(dataStore->getValueAsBool(std::string("HwCfgGrLbrInj")));
         ui->OilTab->setEnabled(dataStore->getValueAsBool(std::string("HwCfgOilLbr")));
     }
-    QTabWidget::showEvent(event);
 }

@@ -31,6 +31,8 @@ private slots:
 
 private:
     std::shared_ptr<Mivo::DataStore> dataStore;
+    // The lubrication tabs enabled as the hardware configuration says.
+    void applyLubricationTabs();
 
 public:
     // Store indices of the screen-capture variables, read by the main window.

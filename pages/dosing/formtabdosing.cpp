@@ -1,5 +1,6 @@
 #include "formtabdosing.h"
 #include "ui_formtabdosing.h"
+#include "storewatch.h"
 
 #include "clamppictures.h"
 #include "writegate.h"
@@ -48,6 +49,9 @@ formTabDosing::formTabDosing(QWidget* parent)
     connect(ui->comboBox, SIGNAL(currentIndexChanged(QString)), this, SLOT(setGravity(QString)));
 
     weightConversion();
+    // The injection unit tab and read-outs follow the controller's hardware configuration.
+    if (store)
+        StoreWatch::follow(this, *store, {"HwCfgInjU"}, [this] { applyInjectionUnit(); }, StoreWatch::Later);
 }
 
 formTabDosing::~formTabDosing()
@@ -122,7 +126,12 @@ void formTabDosing::showEvent(QShowEvent* event)
 {
     weightConversion();
     ui->mivoEdScrewDiam->setEnabled(false);
+    applyInjectionUnit();
+    QTabWidget::showEvent(event);
+}
 
+void formTabDosing::applyInjectionUnit()
+{
     const int hardware = store ? store->getValueAsInt(std::string("HwCfgInjU")) : 0;
     setTabEnabled(3, hardware != 0);
     for (QWidget* w : {static_cast<QWidget*>(ui->actBarInjU), static_cast<QWidget*>(ui->labelBar1),
@@ -133,6 +142,4 @@ void formTabDosing::showEvent(QShowEvent* event)
                        static_cast<QWidget*>(ui->labelTorque2), static_cast<QWidget*>(ui->actRpm_3),
                        static_cast<QWidget*>(ui->mivoUnitLabel_30)})
         w->setVisible(hardware < 2);
-
-    QTabWidget::showEvent(event);
 }

@@ -37,6 +37,8 @@ public slots:
     void setGravity(QString text);
 
 private:
+    // The injection unit tab and read-outs, as HwCfgInjU says.
+    void applyInjectionUnit();
     // A field's stored value in its variable's own unit (its text when it is unbound).
     double storedNumber(Mivo::Widgets::EditInteger* field) const;
 

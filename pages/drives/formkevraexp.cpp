@@ -1,10 +1,9 @@
 #include "formkevraexp.h"
 #include "ui_formkevraexp.h"
 
-#include "driveregisterlink.h"
-
 #include "datastore.h"
 
+#include <QDebug>
 #include <QLabel>
 #include <QTimer>
 
@@ -79,6 +78,7 @@ formKevraExp::formKevraExp(QWidget* parent, int index)
     }
     m_link->setDataStore(store);
     m_link->setConnectionObserver([this](bool up) { linkChanged(up); });
+    readText = ui->btnRead->text();
     linkChanged(m_link->isConnected());
 }
 
@@ -105,15 +105,25 @@ void formKevraExp::linkChanged(bool up)
 {
     connected = up;
     ui->btnConnect->setText(up ? tr("Disconnect") : tr("Connect"));
-    ui->btnRead->setEnabled(up);
+    ui->btnConnect->setEnabled(!connecting);
+    ui->btnRead->setEnabled(up && !reading);
 }
 
-bool formKevraExp::connectStep()
+void formKevraExp::startConnect()
 {
+    if (connecting)
+        return;
     m_link->setDataStore(store);
-    const bool up = m_link->connectLink();
-    linkChanged(up);
-    return up;
+    connecting = true;
+    ui->btnConnect->setEnabled(false);
+    const bool queued = m_link->connectLink(this, [this](bool up) {
+        connecting = false;
+        linkChanged(up);
+    });
+    if (!queued) {
+        connecting = false;
+        linkChanged(false);
+    }
 }
 
 void formKevraExp::releaseLink()
@@ -127,25 +137,7 @@ void formKevraExp::btnConnectReleased()
     if (isConnected())
         releaseLink();
     else
-        connectStep();
-}
-
-int formKevraExp::readDriveRegisters(int address, int count, uint16_t* dest)
-{
-    if (!dest)
-        return -2;
-    if (!isConnected() && !connectStep())
-        return -3;
-    return m_link->readDriveRegisters(address, count, dest);
-}
-
-int formKevraExp::readDriveRegistersFromSlave(int address, int unit, int count, uint16_t* dest)
-{
-    if (!dest)
-        return -2;
-    if (!isConnected() && !connectStep())
-        return -3;
-    return m_link->readDriveRegistersFromSlave(address, unit, count, dest);
+        startConnect();
 }
 
 void formKevraExp::reReadParameters(int index)
@@ -155,7 +147,7 @@ void formKevraExp::reReadParameters(int index)
     if (isConnected())
         btnReadReleased();
     else
-        connectStep();
+        startConnect();
 }
 
 QString formKevraExp::registerText(uint16_t v, bool haveAttributes, uint16_t format, uint16_t divisor)
@@ -239,7 +231,10 @@ void formKevraExp::btnReadReleased()
     const int unit = fixedDrive ? driveIndex : ui->cbDrives->currentIndex();
     if (!isConnected() || unit <= 0)
         return;
-    m_link->setUnit(unit);
+    if (reading) {
+        readAgain = true; // with what is chosen when the read under way has been shown
+        return;
+    }
 
     const int group = ui->cbPar1->currentIndex();
     if (group < 0 || group >= GroupCount)
@@ -251,38 +246,71 @@ void formKevraExp::btnReadReleased()
     setRefresh(g.refresh);
     const int offset = ui->sbPar1->value();
 
-    bool haveAttributes = false;
+    // The offset moves a coil window with the descriptions, so that a row's value and
+    // description name the same coil.
+    std::vector<DriveRegisterLink::Read> reads;
     if (g.coils) {
-        // The offset moves the coil window with the descriptions, so that a row's value and
-        // description name the same coil.
-        if (m_link->readCoils(g.base + offset, kCoilRows, windowCoils) != kCoilRows) {
-            showFailure();
-            return;
-        }
+        reads.push_back({true, unit, g.base + offset, kCoilRows});
     } else {
-        if (m_link->readRegisters(g.base + offset, kRows, windowRegisters) != kRows) {
-            showFailure();
-            return;
-        }
+        reads.push_back({false, unit, g.base + offset, kRows});
         if (g.attributeBase >= 0) {
             const int a = g.attributeBase + g.blockSize * offset;
-            const int first = m_link->readRegisters(a, 100, attributeRegisters);
-            const int second = m_link->readRegisters(a + 100, 100, attributeRegisters + 100);
-            haveAttributes = first == 100 && second == 100;
+            reads.push_back({false, unit, a, 100});
+            reads.push_back({false, unit, a + 100, 100});
         }
+    }
+    reading = true;
+    ui->btnRead->setEnabled(false);
+    const int total = int(reads.size());
+    ui->btnRead->setText(QStringLiteral("0/%1").arg(total));
+    const bool queued = m_link->request(
+        std::move(reads), kReadDeadlineMs, this,
+        [this](int done, int all) { ui->btnRead->setText(QStringLiteral("%1/%2").arg(done).arg(all)); },
+        [this, group, offset](const DriveRegisterLink::Result& result) { windowRead(group, offset, result); });
+    if (!queued)
+        windowRead(group, offset, DriveRegisterLink::Result());
+}
+
+void formKevraExp::windowRead(int group, int offset, const DriveRegisterLink::Result& result)
+{
+    reading = false;
+    ui->btnRead->setText(readText);
+    ui->btnRead->setEnabled(isConnected());
+    const bool again = readAgain;
+    readAgain = false;
+    if (result.done < 1) {
+        qDebug() << "drive explorer: the window was not read:" << result.error;
+        showFailure();
+        return;
+    }
+    showWindow(group, offset, result);
+    if (again)
+        btnReadReleased();
+}
+
+void formKevraExp::showWindow(int group, int offset, const DriveRegisterLink::Result& result)
+{
+    const GroupInfo& g = kGroups[group];
+    const std::vector<uint16_t>& window = result.data[0];
+    // Attribute blocks that did not both arrive: the values are shown signed.
+    const bool haveAttributes = !g.coils && g.attributeBase >= 0 && result.done == 3;
+    std::vector<uint16_t> attributes;
+    if (haveAttributes) {
+        attributes = result.data[1];
+        attributes.insert(attributes.end(), result.data[2].begin(), result.data[2].end());
     }
 
     for (int r = 1; r <= kRows; ++r) {
         if (auto* value = findChild<QLabel*>(QStringLiteral("lbVal%1").arg(r))) {
             QString text;
             if (g.coils) {
-                text = r <= kCoilRows ? (windowCoils[r - 1] ? QStringLiteral("1") : QStringLiteral("0"))
+                text = r <= kCoilRows ? (window[size_t(r - 1)] ? QStringLiteral("1") : QStringLiteral("0"))
                                       : QStringLiteral("???");
             } else {
                 const int block = (r - 1) * g.blockSize;
                 const bool inside = haveAttributes && block + g.blockSize <= 200;
-                text = registerText(windowRegisters[r - 1], inside, inside ? attributeRegisters[block] : 0,
-                                    inside ? attributeRegisters[block + 3] : 0);
+                text = registerText(window[size_t(r - 1)], inside, inside ? attributes[size_t(block)] : 0,
+                                    inside ? attributes[size_t(block + 3)] : 0);
             }
             value->setText(text);
         }

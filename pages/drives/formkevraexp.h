@@ -8,8 +8,13 @@
 // and uses the process's shared drive link (DriveRegisterLink::shared()), which other pages
 // read through too; a page of another index owns a link of its own and reads the unit
 // identifier equal to its index.
+//
+// The page never waits on a drive: connecting and reading run in the link's worker thread.
+// While a read is under way the Read button shows how many of its requests have arrived
+// ("1/3"); a window that does not arrive within kReadDeadlineMs is a failed read.
 #include "drivealarmtexts.h"
 #include "driveparametertexts.h"
+#include "driveregisterlink.h"
 
 #include <QFrame>
 #include <QString>
@@ -17,7 +22,6 @@
 #include <cstdint>
 #include <memory>
 
-class DriveRegisterLink;
 class QTimer;
 
 namespace Mivo {
@@ -47,14 +51,12 @@ public:
     // The link the page reads through.
     DriveRegisterLink& link() const { return *m_link; }
 
-    // Shared reads (GUI thread). count holding registers from address into dest:
-    // count on success, -1 when the read failed or returned another count (count must be
-    // 1 .. 125), -2 without a destination, -3 when the link cannot be connected. A read on
-    // a released link connects it first (unit identifier 2). readDriveRegisters reads the
-    // injection drive (unit 2); readDriveRegistersFromSlave reads `unit`. The unit this
-    // page's window read last never carries over into them.
-    int readDriveRegisters(int address, int count, uint16_t* dest);
-    int readDriveRegistersFromSlave(int address, int unit, int count, uint16_t* dest);
+    // The whole window read (values and attributes) ends by this time.
+    static constexpr int kReadDeadlineMs = 3000;
+    // A read of the window is under way.
+    bool isReading() const { return reading; }
+    // A connection attempt is under way.
+    bool isConnecting() const { return connecting; }
 
     // Descriptions of the rows (any instance serves).
     static QString describeParameterP(int index) { return DriveParameterTexts::parameterP(index); }
@@ -93,8 +95,10 @@ private:
     };
     static const GroupInfo kGroups[GroupCount];
 
-    bool connectStep();
+    void startConnect();
     void releaseLink();
+    void windowRead(int group, int offset, const DriveRegisterLink::Result& result);
+    void showWindow(int group, int offset, const DriveRegisterLink::Result& result);
     void linkChanged(bool connected);
     void showFailure();
     // The 500 ms refresh of the window on or off; it runs only while the page is shown.
@@ -106,9 +110,10 @@ private:
     std::unique_ptr<DriveRegisterLink> ownLink;
     DriveRegisterLink* m_link = nullptr;
     bool connected = false;
-    uint16_t windowRegisters[125] = {};
-    uint16_t attributeRegisters[200] = {};
-    uint8_t windowCoils[2000] = {};
+    bool connecting = false;
+    bool reading = false;
+    bool readAgain = false; // asked for while a read was under way
+    QString readText; // the Read button's own text, shown again after a read
     QTimer* refreshTimer = nullptr;
     bool refreshOnShow = false; // the refresh was running when the page was hidden
     bool fixedDrive = false;

@@ -1,5 +1,6 @@
 #include "ejectorprofile.h"
 #include "ui_ejectorprofile.h"
+#include "storewatch.h"
 
 #include "clamppictures.h"
 #include "ejectorprofilepictures.h"
@@ -106,6 +107,12 @@ EjectorProfile::EjectorProfile(QWidget* parent)
     SpdEjFWPNumChanged_3(-1);
 
     setMouseTracking(true);
+    // The position read-out follows the controller's hardware configuration, also while shown.
+    if (store)
+        StoreWatch::follow(this, *store, {"HwCfgEj"}, [this] {
+            if (isVisible())
+                applyPositionSource();
+        }, StoreWatch::Later);
 }
 
 EjectorProfile::~EjectorProfile()
@@ -256,6 +263,16 @@ void EjectorProfile::checkProgressValue(int value)
 
 void EjectorProfile::showEvent(QShowEvent* event)
 {
+    applyPositionSource();
+    SpdEjFWPNumChanged(-1);
+    SpdEjBWPNumChanged(-1);
+    SpdEjFWPNumChanged_3(-1);
+    QFrame::showEvent(event);
+    ChangeFrameVisible();
+}
+
+void EjectorProfile::applyPositionSource()
+{
     const bool analog = store && store->getValueAsInt(std::string("HwCfgEj")) == 2;
     if (analog) {
         positionVariable = ui->actEjectorADC->variableIndex();
@@ -271,10 +288,4 @@ void EjectorProfile::showEvent(QShowEvent* event)
         w->setVisible(!analog);
     if (!analog)
         checkProgressValue(0);
-
-    SpdEjFWPNumChanged(-1);
-    SpdEjBWPNumChanged(-1);
-    SpdEjFWPNumChanged_3(-1);
-    QFrame::showEvent(event);
-    ChangeFrameVisible();
 }

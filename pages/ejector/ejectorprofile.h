@@ -48,6 +48,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Drive or analog position read-out and progress, as HwCfgEj says.
+    void applyPositionSource();
     void connectTorque();
     // A forward position beyond the mould-open position becomes the mould-open position
     // minus one step, never less than the variable's minimum; recorded in the history.

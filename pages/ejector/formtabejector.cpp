@@ -1,5 +1,6 @@
 #include "formtabejector.h"
 #include "ui_formtabejector.h"
+#include "storewatch.h"
 
 #include "clamppictures.h"
 #include "modalbox.h"
@@ -63,6 +64,8 @@ formTabEjector::formTabEjector(QWidget* parent)
         injection[i]->move(clamp[i]->pos());
     for (int i = 0; i < 4; ++i)
         ejector[i]->move(clamp[i]->pos());
+    if (dataStore)
+        StoreWatch::follow(this, *dataStore, {"HwCfgEj"}, [this] { applyForceSource(); }, StoreWatch::Later);
 }
 
 formTabEjector::~formTabEjector()
@@ -93,6 +96,12 @@ void formTabEjector::showEvent(QShowEvent* event)
     for (int i = 0; i < 4; ++i)
         ejector[i]->setVisible(modes[i]->currentIndex() == 4);
 
+    applyForceSource();
+    QTabWidget::showEvent(event);
+}
+
+void formTabEjector::applyForceSource()
+{
     // Force measured as a pressure (configuration 2) or as a motor torque.
     const bool pressure = dataStore && dataStore->getValueAsInt("HwCfgEj") == 2;
     ui->actPos->setVisible(!pressure);
@@ -111,7 +120,6 @@ void formTabEjector::showEvent(QShowEvent* event)
         ui->labelPercFw->setText(tr("(%)"));
         ui->labelTorque->setText(tr("Torque"));
     }
-    QTabWidget::showEvent(event);
 }
 
 void formTabEjector::writeForceSteps(int first, int second, int value, int limitIndex)

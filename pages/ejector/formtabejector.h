@@ -41,6 +41,8 @@ private slots:
     void checkConfirm();
 
 private:
+    // Pressure or torque read-outs, as HwCfgEj says.
+    void applyForceSource();
     // The operator's new force limit (the limit field's step 2) becomes the first three steps
     // of both families and their fourth step 0, in one batch through the write gate. A
     // limit from the controller or a recipe comes with the machine's own steps.

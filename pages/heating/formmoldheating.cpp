@@ -1,5 +1,6 @@
 #include "formmoldheating.h"
 #include "ui_formmoldheating.h"
+#include "storewatch.h"
 
 #include "datastore.h"
 
@@ -27,6 +28,10 @@ formMoldHeating::formMoldHeating(QWidget* parent)
     ui->mivoUnitZ13->setReferenceWidget(ui->mivoLabelZ6);
     ui->mivoUnitZ14->setReferenceWidget(ui->mivoEdSetZ7);
     ui->mivoUnitZ15->setReferenceWidget(ui->mivoLabelZ7);
+    // The bars' full scale follows the maximum temperature, also while the page is shown.
+    if (const auto store = ui->mivoLabelZ0->dataStore())
+        StoreWatch::followIndices(this, *store, {ui->mivoEdMaxTemp->variableIndex()}, [this] { applyBarRange(); },
+                                  StoreWatch::Later);
 }
 
 formMoldHeating::~formMoldHeating()
@@ -35,6 +40,12 @@ formMoldHeating::~formMoldHeating()
 }
 
 void formMoldHeating::showEvent(QShowEvent* event)
+{
+    applyBarRange();
+    QFrame::showEvent(event);
+}
+
+void formMoldHeating::applyBarRange()
 {
     dataStore = ui->mivoLabelZ0->dataStore();
 
@@ -61,5 +72,4 @@ void formMoldHeating::showEvent(QShowEvent* event)
         }
     }
 
-    QFrame::showEvent(event);
 }

@@ -27,6 +27,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The bars' full scale: the stored maximum temperature.
+    void applyBarRange();
     int barMaximum = 0;
     Ui::formMoldHeating* ui;
     std::shared_ptr<Mivo::DataStore> dataStore;

@@ -1,5 +1,6 @@
 #include "formthermoset.h"
 #include "ui_formthermoset.h"
+#include "storewatch.h"
 
 #include "clamppictures.h"
 
@@ -29,6 +30,11 @@ formThermoSet::formThermoSet(QWidget* parent)
         const int index = modeBox[zone]->variableIndex();
         zoneMode[zone] = dataStore && index >= 0 ? dataStore->getValueAsInt(index) : -1;
         previousMode[zone] = zoneMode[zone];
+        // The set value's limits follow the zone's mode as the controller holds it (from its
+        // first report on, also when it is the database's).
+        if (dataStore && index >= 0)
+            StoreWatch::followIndices(this, *dataStore, {index},
+                                      [this, zone, index] { setZoneLimits(zone, dataStore->getValueAsInt(index)); });
     }
     for (Mivo::Widgets::ComboBox* box : modeBox) {
         connect(box, &Mivo::Widgets::ComboBox::integerVariableValueChanged, this, &formThermoSet::changeMaxSetTZone);

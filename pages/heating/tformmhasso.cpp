@@ -1,5 +1,6 @@
 #include "tformmhasso.h"
 #include "ui_tformmhasso.h"
+#include "storewatch.h"
 
 #include "clamppictures.h"
 #include "heaterboardpictures.h"
@@ -69,6 +70,15 @@ TFormMHAsso::TFormMHAsso(QWidget* parent)
         boardFrame(board)->move(boardFrame(board - 4)->pos());
     cardPage = 0;
     applyFrameVisibility();
+    // While shown, the number of boards follows the controller's association count and
+    // mould switch (a show reads them again).
+    if (dataStore)
+        StoreWatch::followIndices(this, *dataStore, {dataStore->indexOf("I_RSCCASSO"), ui->selAsso->variableIndex()}, [this] {
+            if (!isVisible())
+                return;
+            readBoardCount();
+            updateReadoutCount();
+        }, StoreWatch::Later);
 }
 
 TFormMHAsso::~TFormMHAsso()

@@ -1,5 +1,6 @@
 #include "thermoreg.h"
 #include "ui_thermoreg.h"
+#include "storewatch.h"
 
 #include "clamppictures.h"
 #include "writegate.h"
@@ -42,6 +43,10 @@ Thermoreg::Thermoreg(QWidget* parent)
                 for (int zone = 0; zone < 6; ++zone)
                     showZoneUnit(zone);
             });
+    // The bars' full scale follows the maximum temperature, also while the page is shown.
+    if (const auto store = ui->mivoLabelZ0->dataStore())
+        StoreWatch::followIndices(this, *store, {ui->mivoEdMaxTemp->variableIndex()}, [this] { applyBarRange(); },
+                                  StoreWatch::Later);
 }
 
 Thermoreg::~Thermoreg()
@@ -93,6 +98,12 @@ void Thermoreg::convertSetTZone(int index, int previous, int value)
 
 void Thermoreg::showEvent(QShowEvent* event)
 {
+    applyBarRange();
+    QFrame::showEvent(event);
+}
+
+void Thermoreg::applyBarRange()
+{
     dataStore = ui->mivoLabelZ0->dataStore();
     // The bars count stored values (tenths of a degree Celsius, whatever the display unit),
     // so their maximum is the stored maximum temperature. One of 0 or less would turn the
@@ -114,5 +125,4 @@ void Thermoreg::showEvent(QShowEvent* event)
                 bar->setValue(qBound(bar->minimum(), dataStore->getValueAsInt(index), bar->maximum()));
         }
     }
-    QFrame::showEvent(event);
 }

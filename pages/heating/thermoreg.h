@@ -46,6 +46,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The bars' maximum: the stored maximum temperature.
+    void applyBarRange();
     // The unit text of a zone: "%" in percent mode, else the set field's display unit.
     void showZoneUnit(int zone);
 

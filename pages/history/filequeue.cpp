@@ -1,5 +1,7 @@
 #include "filequeue.h"
 
+#include "filewriter.h"
+
 #include <QtEndian>
 
 #include <cerrno>
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -69,6 +72,8 @@ bool FileQueue::startNew(int itemSize, int capacity)
 {
     const QByteArray name = fileName.toLatin1();
     fp = std::fopen(name.constData(), "w+b");
+    if (fp)
+        std::setvbuf(fp, nullptr, _IONBF, 0);
     if (!fp) {
         head = Header();
         head.last = head.read = 0;
@@ -93,6 +98,9 @@ bool FileQueue::_open(int itemSize, int capacity)
     const QByteArray name = fileName.toLatin1();
     fp = std::fopen(name.constData(), "r+b");
     if (fp) {
+        // Unbuffered: a write that fails fails at once, and no failed bytes wait in a buffer
+        // for a later flush.
+        std::setvbuf(fp, nullptr, _IONBF, 0);
         unsigned char buf[kHeaderSize];
         const size_t got = std::fread(buf, 1, sizeof buf, fp);
         head = decodeHeader(buf, got);
@@ -123,30 +131,49 @@ bool FileQueue::close()
     return true;
 }
 
+bool FileQueue::writeAt(qint64 offset, const void* data, size_t size)
+{
+    errno = 0;
+    const bool ok = fp && seekTo(fp, offset) && std::fwrite(data, 1, size, fp) == size && std::fflush(fp) == 0
+        && (!syncEachWrite || ::fdatasync(::fileno(fp)) == 0);
+    if (!ok) {
+        const QString why = errno ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("write failed");
+        if (fp)
+            std::clearerr(fp);
+        FileWriter::report(fileName, why);
+    }
+    return ok;
+}
+
 bool FileQueue::writeHeader()
 {
-    if (!fp || !seekTo(fp, 0))
-        return false;
     unsigned char buf[kHeaderSize];
     encodeHeader(head, buf);
-    if (std::fwrite(buf, 1, sizeof buf, fp) != sizeof buf)
-        return false;
-    return std::fflush(fp) == 0;
+    return writeAt(0, buf, sizeof buf);
 }
 
 bool FileQueue::push(const void* record)
 {
     if (!fp || head.itemSize <= 0 || head.capacity <= 0)
         return false;
-    head.last += 1;
-    if (head.last >= head.capacity)
-        head.last = 0;
-    if (head.count < head.capacity)
-        head.count += 1;
-    bool ok = seekTo(fp, kHeaderSize + qint64(head.last) * head.itemSize);
-    ok = ok && std::fwrite(record, 1, size_t(head.itemSize), fp) == size_t(head.itemSize);
-    const bool headerOk = writeHeader();
-    return ok && headerOk;
+    Header next = head;
+    next.last += 1;
+    if (next.last >= next.capacity)
+        next.last = 0;
+    if (next.count < next.capacity)
+        next.count += 1;
+    // The record is on the disk before the header counts it: a full disk or a power cut
+    // never leaves a counted slot without its record. A record that is not written is not
+    // counted, and its slot takes the next one.
+    if (!writeAt(kHeaderSize + qint64(next.last) * next.itemSize, record, size_t(next.itemSize)))
+        return false;
+    const Header before = head;
+    head = next;
+    if (!writeHeader()) {
+        head = before;
+        return false;
+    }
+    return true;
 }
 
 bool FileQueue::readSlot(int slot, void* buffer)
@@ -208,12 +235,15 @@ bool FileQueue::fileResize(int newCapacity, bool reopen, bool keepBackup)
         FileQueue tmp(fileName + QStringLiteral(".tmp"), itemSize, newCapacity);
         if (!tmp.isOpen())
             return false;
+        // The new ring is synced once, whole, before it takes the old one's place.
+        tmp.syncEachWrite = false;
         std::vector<char> buffer(size_t(itemSize) + 1);
         bool more = readFirst(buffer.data());
         while (more && copied) {
             copied = tmp.push(buffer.data());
             more = readNext(buffer.data());
         }
+        copied = copied && ::fsync(::fileno(tmp.fp)) == 0;
     }
     if (!copied) {
         std::remove(tmpName.constData());

@@ -30,8 +30,9 @@ public:
     bool _open(int itemSize, int capacity);
     bool close();
     bool writeHeader();
-    // Appends one record of itemSize bytes; false when the queue is not open or the
-    // record or header could not be written.
+    // Appends one record of itemSize bytes, synced before the header counts it; false (and
+    // the ring as it was) when the queue is not open or the record or header could not be
+    // written.
     bool push(const void* record);
     // Oldest record / the one after the record last read; false when there is none.
     bool readFirst(void* buffer);
@@ -46,6 +47,8 @@ public:
 
 private:
     bool readSlot(int slot, void* buffer);
+    // Writes, flushes and syncs; a failure is reported and leaves the stream usable.
+    bool writeAt(qint64 offset, const void* data, size_t size);
     bool headerUsable(int expectedItemSize) const;
     bool startNew(int itemSize, int capacity);
 
@@ -53,4 +56,5 @@ private:
     FILE* fp = nullptr;
     Header head;
     int expectedItemSize = 0; // the caller's record size: reads never write more
+    bool syncEachWrite = true;
 };

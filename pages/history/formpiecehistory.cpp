@@ -1,4 +1,5 @@
 #include "formpiecehistory.h"
+#include "filewriter.h"
 #include "ui_formpiecehistory.h"
 
 #include "alarmstatusreport.h"
@@ -6,6 +7,7 @@
 #include "modalbox.h"
 #include "processvalues.h"
 #include "shellsettings.h"
+#include "storewatch.h"
 #include "writegate.h"
 
 #include <datastore.h>
@@ -14,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
@@ -22,6 +25,7 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 using PanelState::spcColumnTitles;
@@ -73,7 +77,22 @@ formPieceHistory::formPieceHistory(QWidget* parent)
 
     const int capacity = dataStore && dataStore->hasVariable("NPieceHistory") ? dataStore->getValueAsInt("NPieceHistory") : 1000;
     fileQueue = std::make_unique<FileQueue>(QStringLiteral("QHISTORY"), CycleRecord::kSize, capacity);
+    // An empty ring loses nothing: it follows the capacity the store holds (a ring made
+    // before the controller answered takes the controller's as soon as that is known). A
+    // ring that holds cycles changes its size only at the operator's confirmed entry.
+    if (dataStore)
+        StoreWatch::follow(this, *dataStore, {"NPieceHistory"}, [this] {
+            const int wanted = dataStore->getValueAsInt("NPieceHistory");
+            if (fileQueue->isOpen() && fileQueue->header().count == 0 && wanted >= 1
+                && fileQueue->header().capacity != wanted)
+                fileQueue->fileResize(wanted, true, false);
+        });
     lastCycleText = ui->cyclesCnt->text();
+    // Built before the controller reported its cycle counter, the first report is where the
+    // count starts: the database's value before it is no cycle that ended.
+    if (dataStore && ui->cyclesCnt->isBound())
+        StoreWatch::whenKnown(this, *dataStore, {ui->cyclesCnt->variableName().toStdString()},
+                              [this] { lastCycleText = ui->cyclesCnt->text(); });
     pbClearPressed();
     historyLoaded = firstRecordRead = moreRecords = false;
 
@@ -89,11 +108,13 @@ formPieceHistory::formPieceHistory(QWidget* parent)
     networkManager = new QNetworkAccessManager(this);
     connect(networkManager, &QNetworkAccessManager::finished, this, &formPieceHistory::serviceRequestFinished);
 
-    if (dataStore && dataStore->hasVariable("SUrlI40Addr")) {
-        QString url = QString::fromUtf8(QByteArray::fromStdString(dataStore->getCString("SUrlI40Addr")));
-        url.remove(QChar(0));
-        PanelState::industryServerUrl = url;
-    }
+    // The Industry 4.0 server's address follows the controller's.
+    if (dataStore && dataStore->hasVariable("SUrlI40Addr"))
+        StoreWatch::follow(this, *dataStore, {"SUrlI40Addr"}, [this] {
+            QString url = QString::fromUtf8(QByteArray::fromStdString(dataStore->getCString("SUrlI40Addr")));
+            url.remove(QChar(0));
+            PanelState::industryServerUrl = url;
+        });
 
     clockSource = [] {
         Clock clock;
@@ -146,12 +167,12 @@ void formPieceHistory::refreshHistory()
             got = firstRecordRead = fileQueue->readFirst(storedRecordBuffer);
             if (got) {
                 refreshTimer->start(0);
-                appendStoredRow(CycleRecord::fromBytes(storedRecordBuffer));
+                appendStoredRecord();
             }
         } else {
             got = moreRecords = fileQueue->readNext(storedRecordBuffer);
             if (got)
-                appendStoredRow(CycleRecord::fromBytes(storedRecordBuffer));
+                appendStoredRecord();
         }
         if (!got) {
             historyLoaded = true;
@@ -176,6 +197,8 @@ void formPieceHistory::refreshHistory()
 
     CycleRecord record;
     const bool addCells = spcColumnTitles[0] == kOk;
+    if (addCells)
+        makeRoomForRow();
     const bool addStatistics = spcColumnTitles[0] != kRebuild;
     int c = 0;
     for (int n = 1; n <= SpcColumns::kCount; ++n) {
@@ -215,6 +238,7 @@ void formPieceHistory::pbTestPressed()
 {
     auto* random = QRandomGenerator::global();
     const bool waste = random->bounded(2) == 1;
+    makeRoomForRow();
     CycleRecord record;
     int c = 0;
     for (int n = 1; n <= SpcColumns::kCount; ++n) {
@@ -261,8 +285,32 @@ void formPieceHistory::placeCell(int c, const QString& text, bool waste, bool sc
         table->scrollToBottom();
 }
 
+void formPieceHistory::appendStoredRecord()
+{
+    // A slot that holds only zeros is a record that never reached the disk (a ring written
+    // before the records were synced ahead of the header): no cycle. A real record always
+    // carries its date.
+    const unsigned char* b = storedRecordBuffer;
+    if (std::all_of(b, b + CycleRecord::kSize, [](unsigned char c) { return c == 0; }))
+        return;
+    appendStoredRow(CycleRecord::fromBytes(storedRecordBuffer));
+}
+
+void formPieceHistory::makeRoomForRow()
+{
+    // The table keeps as many cycles as the ring file: the oldest row makes room.
+    const int keep = fileQueue && fileQueue->isOpen() ? fileQueue->header().capacity : 0;
+    if (keep <= 0 || rowCounter < keep)
+        return;
+    const int drop = rowCounter - keep + 1;
+    for (int i = 0; i < drop; ++i)
+        ui->tableWidget->removeRow(0);
+    rowCounter -= drop;
+}
+
 void formPieceHistory::appendStoredRow(const CycleRecord& record)
 {
+    makeRoomForRow();
     // The same rule for stored records: the first record of a load is not marked.
     const float wasteValue = record.values[1];
     const bool waste = storedWasteKnown && wasteValue > 0.0f && wasteValue > lastStoredWaste;
@@ -382,9 +430,8 @@ void formPieceHistory::export2CSV()
     QDir folder(QStringLiteral("./SPCdata"));
     if (!folder.exists())
         QDir().mkpath(QStringLiteral("./SPCdata"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return;
+    FileWriter::SaveFile file(path);
+    file.open(QIODevice::WriteOnly);
     const auto field = [](const QString& text) { return QStringLiteral("\" ") + text + QStringLiteral("\" "); };
     QTextStream out(&file);
     const QTableWidget* table = ui->tableWidget;
@@ -403,12 +450,17 @@ void formPieceHistory::export2CSV()
         out << fields.join(QLatin1Char(',')) << "\n";
     }
     out.flush();
-    file.close();
+    const bool saved = file.isOpen() && file.commit();
 
     msgBox->setWindowFlags(Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint);
     msgBox->setText(tr("Production Datas History"));
-    msgBox->setInformativeText(QStringLiteral("SPCData File Saved : ") + path);
-    msgBox->setIcon(QMessageBox::Information);
+    if (saved) {
+        msgBox->setInformativeText(QStringLiteral("SPCData File Saved : ") + path);
+        msgBox->setIcon(QMessageBox::Information);
+    } else {
+        msgBox->setInformativeText(QStringLiteral("SPCData File NOT saved : ") + path + QLatin1Char('\n') + file.failure());
+        msgBox->setIcon(QMessageBox::Warning);
+    }
     msgBox->setStandardButtons(QMessageBox::Ok);
     ModalBox::exec(*msgBox);
 }

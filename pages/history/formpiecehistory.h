@@ -107,6 +107,10 @@ private slots:
 private:
     void initColumnDecimals();
     void appendStoredRow(const CycleRecord& record);
+    // The record just read into storedRecordBuffer, unless it is a blank slot.
+    void appendStoredRecord();
+    // Removes the oldest rows so that one more keeps the table within the ring's capacity.
+    void makeRoomForRow();
     void updateColumnStatistics(int k, int c, float x);
     void resetStatistics();
     void placeCell(int c, const QString& text, bool waste, bool scroll);

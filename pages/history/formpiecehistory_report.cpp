@@ -1,6 +1,7 @@
 // Production report ("./production/<ID><time>.json"), production log line
 // ("Produzione.csv" in the web folder) and the renewal of the unique job code.
 #include "formpiecehistory.h"
+#include "filewriter.h"
 
 #include "alarmstatusreport.h"
 #include "processvalues.h"
@@ -11,7 +12,6 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -191,22 +191,18 @@ void formPieceHistory::productionReportStep(bool waste, int wasteCount)
     if (shots == 1 || code.isEmpty() || code == QLatin1String("json") || code.contains(QLatin1String("????"))) {
         if (uniqueCodeGenerator)
             uniqueCodeGenerator();
-        QSaveFile file(QStringLiteral("unique_json_code"));
-        const bool ok = file.open(QIODevice::WriteOnly) && file.write((code + QLatin1Char('\n')).toUtf8()) >= 0
-            && file.commit();
+        const bool ok = FileWriter::write(QStringLiteral("unique_json_code"), (code + QLatin1Char('\n')).toUtf8());
         qDebug() << "unique_json_code written:" << ok;
     }
 
     const ReportStep step = buildProductionReport(waste, wasteCount);
     if (reportEnabled && !PanelState::jsonReportBlocked) {
-        QSaveFile file(step.reportPath);
-        if (!(file.open(QIODevice::WriteOnly) && file.write(step.report.toUtf8()) >= 0 && file.commit()))
+        if (!FileWriter::write(step.reportPath, step.report.toUtf8()))
             qDebug() << "production report not written:" << step.reportPath;
     }
     if (logEnabled) {
-        QFile log(AlarmStatusReport::productionLogPath());
-        const bool ok = log.open(QIODevice::WriteOnly | QIODevice::Append)
-            && log.write((step.logLine + QLatin1Char('\n')).toLatin1()) >= 0;
+        const bool ok = FileWriter::append(AlarmStatusReport::productionLogPath(),
+                                           (step.logLine + QLatin1Char('\n')).toLatin1());
         qDebug() << "production log line appended:" << ok;
     }
 }

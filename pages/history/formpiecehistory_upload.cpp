@@ -2,6 +2,7 @@
 // Industry 4.0 server: success deletes the file, failure keeps it as "<n>.xml.err" with the
 // error text in "<n>.rep".
 #include "formpiecehistory.h"
+#include "filewriter.h"
 
 #include "processvalues.h"
 
@@ -183,20 +184,14 @@ void formPieceHistory::createXmlProdData()
     const QString path = QLatin1String(kEventFolder) + QLatin1Char('/') + n + QStringLiteral(".xml");
     // Without the folder the event would go out empty and be lost.
     QDir().mkpath(QLatin1String(kEventFolder));
-    {
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write(buildXmlProdData(clock));
-    }
-
-    auto* body = new QFile(path);
-    body->open(QIODevice::ReadOnly);
+    // The event goes out as built; the file keeps it for a post that fails.
+    const QByteArray event = buildXmlProdData(clock);
+    FileWriter::write(path, event);
     QNetworkRequest request(QUrl(PanelState::industryServerUrl, QUrl::TolerantMode));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/xml"));
-    QNetworkReply* reply = networkManager->post(request, body);
+    QNetworkReply* reply = networkManager->post(request, event);
     reply->setObjectName(n);
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
-    connect(reply, &QObject::destroyed, body, &QObject::deleteLater);
 }
 
 void formPieceHistory::serviceRequestFinished(QNetworkReply* reply)
@@ -208,9 +203,7 @@ void formPieceHistory::serviceRequestFinished(QNetworkReply* reply)
     const bool ok = reply->error() == QNetworkReply::NoError;
     if (!ok) {
         QFile::rename(base + QStringLiteral(".xml"), base + QStringLiteral(".xml.err"));
-        QFile rep(base + QStringLiteral(".rep"));
-        if (rep.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-            rep.write(reply->errorString().toLocal8Bit());
+        FileWriter::write(base + QStringLiteral(".rep"), reply->errorString().toLocal8Bit());
     } else {
         QFile::remove(base + QStringLiteral(".xml"));
     }

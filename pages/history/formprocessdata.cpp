@@ -92,6 +92,14 @@ void formProcessData::numPiecesChanged(int value)
     // The value the ring file has already: nothing to resize.
     if (value == capacityNow())
         return;
+    // An empty ring loses nothing: it takes the new capacity at once (so does a ring made
+    // before the controller reported its capacity).
+    if (ringRecords && ringRecords() == 0) {
+        emit fileQueueResize(value);
+        if (!ringCapacity)
+            confirmedCapacity = value;
+        return;
+    }
     styleBox();
     confirmBox.setText(tr("You are modifing the SPC file size!\n") + tr("Do you confirm the resize operation?\n\n"));
     confirmBox.setInformativeText(tr("[Yes] to confirm.\n") + tr("[No] to abort.\n"));

@@ -21,6 +21,9 @@ public:
     // The capacity of the ring file as it is (the cycle history's; set by the main window).
     // Unset, the capacity last confirmed on this page counts.
     std::function<int()> ringCapacity;
+    // The records the ring file holds now (set with ringCapacity); an empty ring takes a new
+    // capacity without a question.
+    std::function<int()> ringRecords;
 
 signals:
     // The operator confirmed a new ring-file capacity (records).

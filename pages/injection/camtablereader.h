@@ -2,20 +2,19 @@
 // The injection drive's cam table: 771 holding registers from 9092, read in blocks of 120
 // (the last 51), stopping at the first block that does not arrive whole.
 //
-// A CamTableReader reads the table in a thread of its own over a Modbus TCP connection of
-// its own (so the GUI thread never waits on the drive and the shared drive link keeps its
-// state) and reports the result in the thread it lives in. Its destructor waits for a
-// read under way, which libmodbus's time-outs bound.
+// A CamTableReader reads the table over a Modbus TCP connection of its own (so the shared
+// drive link keeps its state), in a worker thread (DriveModbusWorker): the GUI thread never
+// waits on the drive, and the whole read ends by kDeadlineMs. It reports in the thread it
+// lives in. Its destructor cuts a read under way.
+#include "drivemodbusworker.h"
+
 #include <QObject>
-#include <QVector>
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
-
-class QThread;
+#include <vector>
 
 class CamTableReader : public QObject {
     Q_OBJECT
@@ -23,13 +22,15 @@ public:
     static constexpr int kAddress = 9092;
     static constexpr int kCount = 771;
     static constexpr int kBlock = 120;
+    // Time the whole table may take, connection included.
+    static constexpr int kDeadlineMs = 5000;
     using Registers = std::array<uint16_t, kCount>;
-    // One block: read count registers from address into dest; the number read or < 0.
-    using BlockRead = std::function<int(int address, int count, uint16_t* dest)>;
 
-    // Reads the blocks in order into dest, calling blockDone after each whole block; the
-    // registers of the whole blocks read (kCount when the table arrived complete).
-    static int readBlocks(const BlockRead& read, uint16_t* dest, const std::function<void()>& blockDone = {});
+    // The table's reads in order: six blocks of 120 and one of 51, of unit `unit`.
+    static std::vector<DriveModbusWorker::Read> blockReads(int unit);
+    // The registers of the whole blocks of a result, from the start of the table, into
+    // dest; their count (kCount when the table arrived complete).
+    static int copyBlocks(const DriveModbusWorker::Result& result, uint16_t* dest);
 
     explicit CamTableReader(QObject* parent = nullptr);
     ~CamTableReader() override;
@@ -41,10 +42,10 @@ public:
 
 signals:
     // The registers as read (blocks after a failed one stay 0) and the count of whole
-    // blocks' registers; in the reader's own thread.
+    // blocks' registers.
     void finished(const CamTableReader::Registers& registers, int total);
 
 private:
-    std::unique_ptr<QThread> m_thread;
+    std::unique_ptr<DriveModbusWorker> m_worker;
     bool m_reading = false;
 };

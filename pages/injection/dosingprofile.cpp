@@ -1,5 +1,6 @@
 #include "dosingprofile.h"
 #include "ui_dosingprofile.h"
+#include "storewatch.h"
 
 #include "clamppictures.h"
 #include "operatorentry.h"
@@ -76,7 +77,9 @@ DosingProfile::DosingProfile(QWidget* parent)
 
     if (store) {
         actPosIndex = store->indexOf("RActPosInj");
-        PanelState::dosingUnitMode = store->getValueAsInt("DosUnitSel");
+        // Positions or volumes: the controller's dosing unit, from its first report on.
+        StoreWatch::follow(this, *store, {"DosUnitSel"},
+                           [this] { PanelState::dosingUnitMode = store->getValueAsInt("DosUnitSel"); });
     }
 
     for (int i = 0; i < 10; ++i)

@@ -4,11 +4,7 @@
 
 #include <mivo/widgets/defaultstore.h>
 
-#include <modbus.h>
-
 #include <QDebug>
-
-#include <cerrno>
 
 DriveRegisterLink& DriveRegisterLink::shared()
 {
@@ -16,68 +12,16 @@ DriveRegisterLink& DriveRegisterLink::shared()
     return link;
 }
 
-DriveRegisterLink::DriveRegisterLink() = default;
-
-DriveRegisterLink::~DriveRegisterLink()
+DriveRegisterLink::DriveRegisterLink()
+    : m_worker(std::make_unique<DriveModbusWorker>())
 {
-    disconnect();
+    QObject::connect(m_worker.get(), &DriveModbusWorker::connectionChanged, m_worker.get(), [this](bool up) {
+        if (m_observer)
+            m_observer(up);
+    });
 }
 
-void DriveRegisterLink::disconnect()
-{
-    const bool was = isConnected();
-    if (m_ctx) {
-        modbus_close(m_ctx);
-        modbus_free(m_ctx);
-        m_ctx = nullptr;
-    }
-    m_connected = false;
-    if (was && m_observer)
-        m_observer(false);
-}
-
-void DriveRegisterLink::setUnit(int unit)
-{
-    if (m_ctx)
-        modbus_set_slave(m_ctx, unit);
-}
-
-bool DriveRegisterLink::btnConnectReleased()
-{
-    if (isConnected()) {
-        disconnect();
-        return false;
-    }
-    return connectLink();
-}
-
-bool DriveRegisterLink::connectLink()
-{
-    if (isConnected())
-        return true;
-    disconnect();
-    std::string host;
-    int port = 0;
-    if (!address(host, port)) {
-        qDebug("Connection failed: %s", "RActSpdInj has no remote connection");
-        return false;
-    }
-    m_ctx = modbus_new_tcp(host.c_str(), port);
-    if (!m_ctx) {
-        qDebug("Connection failed: %s", modbus_strerror(errno));
-        return false;
-    }
-    modbus_set_slave(m_ctx, 2);
-    if (modbus_connect(m_ctx) == -1) {
-        qDebug("Connection failed: %s", modbus_strerror(errno));
-        disconnect();
-        return false;
-    }
-    m_connected = true;
-    if (m_observer)
-        m_observer(true);
-    return true;
-}
+DriveRegisterLink::~DriveRegisterLink() = default;
 
 bool DriveRegisterLink::address(std::string& host, int& port) const
 {
@@ -90,32 +34,40 @@ bool DriveRegisterLink::address(std::string& host, int& port) const
     return true;
 }
 
-int DriveRegisterLink::readDriveRegisters(int address, int count, uint16_t* dest)
+bool DriveRegisterLink::request(std::vector<Read> reads, int deadlineMs, QObject* context, Progress progress,
+                                Finished finished)
 {
-    return readDriveRegistersFromSlave(address, kInjectionDriveUnit, count, dest);
+    std::string host;
+    int port = 0;
+    if (!address(host, port)) {
+        qDebug("Connection failed: %s", "RActSpdInj has no remote connection");
+        return false;
+    }
+    m_worker->request(host, port, std::move(reads), deadlineMs, context, std::move(progress), std::move(finished));
+    return true;
 }
 
-int DriveRegisterLink::readDriveRegistersFromSlave(int address, int unit, int count, uint16_t* dest)
+bool DriveRegisterLink::connectLink(QObject* context, std::function<void(bool)> done)
 {
-    if (!dest)
-        return -2;
-    if (!connectLink())
-        return -3;
-    setUnit(unit);
-    const int n = readRegisters(address, count, dest);
-    return n == count ? count : -1;
+    return request({}, kConnectMs, context, {}, [done](const Result& r) {
+        if (!r.connected)
+            qDebug() << "Connection failed:" << r.error;
+        if (done)
+            done(r.connected);
+    });
 }
 
-int DriveRegisterLink::readRegisters(int address, int count, uint16_t* dest)
+void DriveRegisterLink::disconnect()
 {
-    if (!isConnected() || !dest || count < 1 || count > MODBUS_MAX_READ_REGISTERS)
-        return -1;
-    return modbus_read_registers(m_ctx, address, count, dest);
+    m_worker->release();
 }
 
-int DriveRegisterLink::readCoils(int address, int count, uint8_t* dest)
+bool DriveRegisterLink::isConnected() const
 {
-    if (!isConnected() || !dest || count < 1 || count > MODBUS_MAX_READ_BITS)
-        return -1;
-    return modbus_read_bits(m_ctx, address, count, dest);
+    return m_worker->isConnected();
+}
+
+bool DriveRegisterLink::busy() const
+{
+    return m_worker->busy();
 }

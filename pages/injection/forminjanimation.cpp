@@ -1,5 +1,6 @@
 #include "forminjanimation.h"
 #include "ui_forminjanimation.h"
+#include "storewatch.h"
 
 #include "injectionpictures.h"
 #include "processvalues.h"
@@ -87,6 +88,9 @@ formInjAnimation::formInjAnimation(QWidget* parent)
     const QRect g = ui->labelScrew->geometry();
     ui->labelScrew->setGeometry(screwOffset + kScrewHome, g.y() - 16, g.width(), g.height());
     ui->labelScrew->movie()->start();
+    // The stroke the screw moves over follows the controller's limits, also while shown.
+    if (store)
+        StoreWatch::follow(this, *store, {"PosInjLim", "PosSbkLim"}, [this] { placeScrew(); }, StoreWatch::Later);
 }
 
 formInjAnimation::~formInjAnimation()

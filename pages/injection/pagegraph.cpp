@@ -519,18 +519,33 @@ void PageGraph::camReadStarted()
 
 void PageGraph::buttonReadClicked()
 {
+    if (manualCamRead || isReadingCam())
+        return;
     camReadStarted();
-    // The injection drive by its unit, whatever drive the explorer page read last.
-    DriveRegisterLink& link = DriveRegisterLink::shared();
-    const int total = CamTableReader::readBlocks(
-        [&link](int address, int count, uint16_t* dest) {
-            return link.readDriveRegistersFromSlave(address, DriveRegisterLink::kInjectionDriveUnit, count, dest);
-        },
-        camRegisters.data(), [this] {
+    // The injection drive by its unit, whatever drive the explorer page read last; in the
+    // link's worker, the whole table by its deadline, each block shown as it arrives.
+    manualCamRead = true;
+    const bool queued = DriveRegisterLink::shared().request(
+        CamTableReader::blockReads(DriveRegisterLink::kInjectionDriveUnit), CamTableReader::kDeadlineMs, this,
+        [this](int done, int total) {
             ui->labelMsg->setText(tr("Connection OK! Receiving datas...."));
-            ui->labelMsg->repaint();
+            ui->pbGraph->setValue(ui->pbGraph->minimum() + (ui->pbGraph->maximum() - ui->pbGraph->minimum()) * done / total);
+            ui->pbGraph->show();
+            ui->pbGraph->raise();
+        },
+        [this](const DriveRegisterLink::Result& result) {
+            manualCamRead = false;
+            // Only the whole blocks replace what the last read left.
+            std::array<uint16_t, kCamRegisterCount> read{};
+            const int total = CamTableReader::copyBlocks(result, read.data());
+            std::copy(read.begin(), read.begin() + total, camRegisters.begin());
+            ui->pbGraph->hide();
+            camReadDone(total);
         });
-    camReadDone(total);
+    if (!queued) {
+        manualCamRead = false;
+        camReadDone(0);
+    }
 }
 
 void PageGraph::readCamInBackground()
@@ -544,7 +559,7 @@ void PageGraph::readCamInBackground()
                     camReadDone(total);
                 });
     }
-    if (camReader->isReading())
+    if (isReadingCam())
         return;
     std::string host;
     int port = 0;
@@ -556,7 +571,7 @@ void PageGraph::readCamInBackground()
 
 bool PageGraph::isReadingCam() const
 {
-    return camReader && camReader->isReading();
+    return manualCamRead || (camReader && camReader->isReading());
 }
 
 void PageGraph::camReadDone(int total)

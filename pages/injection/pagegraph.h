@@ -63,9 +63,8 @@ public:
     void cursorReadout(Mivo::Widgets::Plot::GraphPlotter& plotter, Mivo::Widgets::Plot::Point cursor,
                        Mivo::Widgets::Plot::CursorLayer::Pairs pairs);
 
-    // The cam read at the end of an injection: the same read as "Read Cam", made in the
-    // background; the GUI thread does not wait for the drive. Nothing starts while a read
-    // is under way.
+    // The cam read at the end of an injection: the same read as "Read Cam" over a connection
+    // of its own. Neither waits in the GUI thread; nothing starts while a read is under way.
     void readCamInBackground();
     bool isReadingCam() const;
 
@@ -132,6 +131,7 @@ private:
     void camReadDone(int total);
 
     CamTableReader* camReader = nullptr;
+    bool manualCamRead = false; // "Read Cam" waits for the drive
 
     // Tells the operator why "Refresh Points" wrote nothing, for a few seconds over the plot.
     void showRefusal(const QString& why);

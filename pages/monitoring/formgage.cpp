@@ -1,4 +1,5 @@
 #include "formgage.h"
+#include "storewatch.h"
 #include "manometer.h"
 
 #include "processvalues.h"
@@ -44,8 +45,6 @@ formGage::formGage(QWidget* parent) : QFrame(parent), m_form(new Form)
         m_form->frames[i]->hide();
     }
 
-    const bool pump = m_store && m_store->indexOf("HwCfgInjU") >= 0 && m_store->getValueAsInt("HwCfgInjU") == 3;
-
     QFont big(QStringLiteral("DS-Digital"), 40, QFont::Bold);
     QFont small(QStringLiteral("DS-Digital"), 30, QFont::Bold);
     m_gauges[0]->setFont(big);
@@ -55,15 +54,28 @@ formGage::formGage(QWidget* parent) : QFrame(parent), m_form(new Form)
     for (ManoMeter* g : m_gauges)
         g->setSuffix(QString());
 
-    m_gauges[3]->setVisible(pump);
-    m_form->label_4->setVisible(pump);
-
-    initSetDefault();
-
     connect(m_form->realTon, &Mivo::Widgets::Label::integerVariableValueChanged, this, &formGage::setGage3Value);
-    if (pump)
-        connect(m_form->realPump, &Mivo::Widgets::Label::integerVariableValueChanged, this,
-                &formGage::setGage4Value);
+    connect(m_form->realPump, &Mivo::Widgets::Label::integerVariableValueChanged, this, [this](int value) {
+        if (m_pump)
+            setGage4Value(value);
+    });
+    if (!m_store) {
+        initSetDefault();
+        return;
+    }
+    // The pump gauge follows the controller's injection unit configuration.
+    StoreWatch::follow(this, *m_store, {"HwCfgInjU"}, [this] {
+        m_pump = m_store->indexOf("HwCfgInjU") >= 0 && m_store->getValueAsInt("HwCfgInjU") == 3;
+        m_gauges[3]->setVisible(m_pump);
+        m_form->label_4->setVisible(m_pump);
+    });
+    // The scales follow the machine data and the unit system they are drawn from.
+    StoreWatch::follow(this, *m_store, {"MachineModel", "MaxPrsSInj", "MaxDosBkPrs", "MaxLAI_Tab5", "ConvUnitSel"}, [this] {
+        if (m_initGiven)
+            initSetValue(m_initTons, m_initScrew);
+        else
+            initSetDefault();
+    });
 }
 
 formGage::~formGage() = default;
@@ -168,6 +180,9 @@ void formGage::setGage4Value(int val)
 
 void formGage::setGageInit(QString tons, QString screwSize)
 {
+    m_initGiven = true;
+    m_initTons = tons;
+    m_initScrew = screwSize;
     initSetValue(tons, screwSize);
 }
 

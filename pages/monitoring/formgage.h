@@ -40,6 +40,12 @@ public slots:
     void initSetValue(QString tons, QString screwSize);
 
 private:
+    // The injection unit has a pump (HwCfgInjU 3): the fourth gauge shows it.
+    bool m_pump = false;
+    // The machine size last given by setGageInit.
+    bool m_initGiven = false;
+    QString m_initTons;
+    QString m_initScrew;
     struct Range {
         double nominal = 0, critical = 0, maximum = 0;
     };

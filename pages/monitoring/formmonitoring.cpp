@@ -1,4 +1,5 @@
 #include "formmonitoring.h"
+#include "storewatch.h"
 
 #include "datastore.h"
 
@@ -42,6 +43,10 @@ formMonitoring::formMonitoring(QWidget* parent) : QFrame(parent)
 {
     buildForm();
     m_store = findChild<Mivo::Widgets::Label*>(QStringLiteral("mivoLabel_2"))->dataStore();
+    // The machine picture follows the controller's machine type.
+    if (m_store)
+        StoreWatch::follow(this, *m_store, {"MIMachType"}, [this] { changeMachineImage(QString(), QString()); },
+                           StoreWatch::Later);
 }
 
 formMonitoring::~formMonitoring() = default;

@@ -1,4 +1,5 @@
 #include "formbadproduct.h"
+#include "filewriter.h"
 #include "ui_formbadproduct.h"
 
 #include "textedit.h"
@@ -10,7 +11,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTextStream>
 #include <QTimer>
 
@@ -85,13 +85,12 @@ void formBadProduct::myRestart()
 void formBadProduct::saveTextEdit()
 {
     saveTimer->stop();
-    QSaveFile file{QString::fromLatin1(kMemoFile)};
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return;
-    QTextStream out(&file);
-    out << memoEdit->toPlainText();
-    out.flush();
-    file.commit();
+    QByteArray memo;
+    {
+        QTextStream out(&memo);
+        out << memoEdit->toPlainText();
+    }
+    FileWriter::write(QString::fromLatin1(kMemoFile), memo);
 }
 
 void formBadProduct::resetBadProduct()

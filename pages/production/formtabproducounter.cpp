@@ -1,4 +1,6 @@
 #include "formtabproducounter.h"
+#include "storewatch.h"
+#include "filewriter.h"
 #include "ui_formtabproducounter.h"
 
 #include "modalbox.h"
@@ -116,14 +118,8 @@ qint64 nowUnixSeconds()
 
 bool writeLatin1File(const QString& path, const QString& text, bool secret)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    if (secret)
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    f.write(text.toLatin1());
-    f.close();
-    return true;
+    return FileWriter::write(path, text.toLatin1(), nullptr,
+                             secret ? QFileDevice::ReadOwner | QFileDevice::WriteOwner : QFileDevice::Permissions());
 }
 
 // Replaces the value that follows "key": (a number, or the characters between the quotes
@@ -312,6 +308,39 @@ formTabProducounter::formTabProducounter(QWidget* parent)
     if (sharedStore) {
         clavoraEnabled = sharedStore->getValueAsBool(formUi->mivoCBRAbCloud->variableIndex())
             && sharedStore->getValueAsBool(formUi->mivoCBJsonAl->variableIndex());
+    }
+    if (sharedStore && stopTimerBase >= 0) {
+        // The stop totals follow the controller's timers; the last stop's date is the
+        // controller's once it has reported it (unless a stop was made here meanwhile).
+        std::vector<int> timers;
+        for (int k = 0; k <= 10; ++k)
+            timers.push_back(stopTimerBase + k);
+        // After the page's own handling of a change (a stop it ends writes its timer).
+        StoreWatch::followIndices(this, *sharedStore, timers, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (!stopRunning())
+                    stopTimersChoosed(std::max(0, formUi->listUsers->currentRow()));
+            });
+        }, StoreWatch::Later);
+        const std::string lastStop = sharedStore->getDescription(stopTimerBase + 11).name;
+        const QString shownAtStart = formUi->labelDateStart->text();
+        StoreWatch::whenKnown(this, *sharedStore, {lastStop}, [this, shownAtStart] {
+            if (stopRunning() || formUi->labelDateStart->text() != shownAtStart)
+                return;
+            const qint64 lastPress = static_cast<qint64>(sharedStore->getValueAsUInt(stopTimerBase + 11));
+            formUi->labelDateStart->setText(lastPress > 0 ? dateText(QDateTime::fromSecsSinceEpoch(lastPress))
+                                                          : QString());
+            formUi->labelDateStop->setText(formUi->labelDateStart->text());
+        });
+        // The machine state buttons follow the controller's state while the page is shown.
+        // A state the page wrote itself, or one the operator is choosing, is left alone.
+        StoreWatch::follow(this, *sharedStore, {kStateVariable}, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (isVisible() && requestedState == 0
+                    && sharedStore->getValueAsInt(kStateVariable) != machineState)
+                    applyMachineState();
+            });
+        }, StoreWatch::Later);
     }
 }
 
@@ -843,11 +872,25 @@ void formTabProducounter::checkVarsAndSend(QJsonObject* jobj, WriteGate::Batch* 
             return;
         }
         if (setLabels)
-            match->label->setText(tr(match->prefix) + text);
+            setJobLabel(match->label->objectName(), tr(match->prefix) + text);
         else if (!write)
             preview(text);
     }
     jobCheckMask |= 0x40;
+}
+
+void formTabProducounter::setJobLabel(const QString& objectName, const QString& text)
+{
+    for (QLabel* label : {formUi->productionDatasetDescription, formUi->material, formUi->lotIDCode,
+                          formUi->customerName}) {
+        if (label->objectName() != objectName)
+            continue;
+        if (label->text() != text) {
+            label->setText(text);
+            emit jobLabelChanged(objectName, text);
+        }
+        return;
+    }
 }
 
 // ---- stop timers and operating time -------------------------------------------------------
@@ -1164,16 +1207,7 @@ void formTabProducounter::showEvent(QShowEvent* event)
     formUi->bot_token->setText(botToken);
     formUi->frameJsonProd->setVisible(formUi->mivoCBJsonAl->isChecked());
     formUi->lbJsonCode->setText(tr("Json unique code = ") + uniqueJsonCode);
-    if (sharedStore)
-        machineState = sharedStore->getValueAsInt(kStateVariable);
-    // The stored state is shown again; manual operation stays manual.
-    requestedState = machineState;
-    pbInattivita->setChecked(machineState == 5);
-    pbCambioStampo->setChecked(machineState == 1);
-    pbAvviamento->setChecked(machineState == 2);
-    pbProduzione->setChecked(machineState == 3);
-    pbAllarme->setChecked(machineState == 4 || machineState == 6);
-    requestedState = 0;
+    applyMachineState();
     clavoraEnabled = sharedStore && sharedStore->getValueAsBool(formUi->mivoCBRAbCloud->variableIndex())
         && sharedStore->getValueAsBool(formUi->mivoCBJsonAl->variableIndex());
     formUi->frameClavora->setVisible(clavoraEnabled);
@@ -1188,6 +1222,20 @@ void formTabProducounter::showEvent(QShowEvent* event)
     QTabWidget::showEvent(event);
     pageTimerRefresh();
     pageTimer->start(500);
+}
+
+void formTabProducounter::applyMachineState()
+{
+    if (sharedStore)
+        machineState = sharedStore->getValueAsInt(kStateVariable);
+    // The stored state is shown again; manual operation stays manual.
+    requestedState = machineState;
+    pbInattivita->setChecked(machineState == 5);
+    pbCambioStampo->setChecked(machineState == 1);
+    pbAvviamento->setChecked(machineState == 2);
+    pbProduzione->setChecked(machineState == 3);
+    pbAllarme->setChecked(machineState == 4 || machineState == 6);
+    requestedState = 0;
 }
 
 // ---- cloud and remote-support settings ----------------------------------------------------

@@ -124,6 +124,9 @@ signals:
     // A job file was opened while the machine is not in production: the main window shows
     // its message frame.
     void messageFrameRequested();
+    // A job label (productionDatasetDescription, material, lotIDCode, customerName) got a new
+    // text; the main window stores it at once.
+    void jobLabelChanged(const QString& objectName, const QString& text);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -136,6 +139,8 @@ protected slots:
     void pageTimerRefresh();
 
 public slots:
+    // Shows a job label's new text (by the label's object name) and announces it.
+    void setJobLabel(const QString& objectName, const QString& text);
     void startAnimatePanel(bool clicked);
     void stopTimersChoosed(int index);
     void startStopPressed();
@@ -167,6 +172,8 @@ private slots:
     void on_pbVinoPref_released();
 
 private:
+    // The state buttons as the controller's machine state says.
+    void applyMachineState();
     // Reads and checks the job file into the job members and labels; true when it can be
     // loaded. `atLoad`: the second reading just before a load (no warning frame).
     bool readJob(const QString& path, bool atLoad);

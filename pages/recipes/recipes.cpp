@@ -1,4 +1,6 @@
 #include "recipes.h"
+#include "storewatch.h"
+#include "filewriter.h"
 #include "ui_recipes.h"
 
 #include "modalbox.h"
@@ -25,7 +27,6 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMessageBox>
-#include <QSaveFile>
 #include <QStandardItemModel>
 #include <QTextStream>
 #include <QTimer>
@@ -80,7 +81,7 @@ bool copyReplacing(const QString& from, const QString& to)
     QFile in(from);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile out(to);
+    FileWriter::SaveFile out(to);
     if (!out.open(QIODevice::WriteOnly))
         return false;
     while (!in.atEnd()) {
@@ -88,7 +89,7 @@ bool copyReplacing(const QString& from, const QString& to)
         if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
             return false;
         if (out.write(chunk) != chunk.size())
-            return false;
+            break; // the commit below fails and says why
     }
     return in.error() == QFileDevice::NoError && out.commit();
 }
@@ -191,7 +192,13 @@ Recipes::Recipes(QWidget* parent)
     connect(pCp, static_cast<void (QProcess::*)(int, QProcess::ExitStatus)>(&QProcess::finished), this,
             &Recipes::cpFinished);
 
-    doJsonRecipeList();
+    // The recipe list goes out once the controller has said whether the web application
+    // wants it and has given the machine's data it carries (at once when it already has).
+    if (dataStore)
+        StoreWatch::whenKnown(this, *dataStore, {"EnJsonApp", "IDJsonApp", "MICustName", "MIMachModel"},
+                              [this] { doJsonRecipeList(); });
+    else
+        doJsonRecipeList();
     ui->lbStdOut->hide();
 }
 
@@ -321,11 +328,7 @@ void Recipes::showCurrentLine()
 
 void Recipes::writeCurrentFile(const QString& file, const QString& name)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        return;
-    f.write(name.toLatin1());
-    f.close();
+    FileWriter::write(file, name.toLatin1());
 }
 
 void Recipes::makeMouldCurrent(const QString& name)
@@ -650,14 +653,12 @@ void Recipes::recipeSaving()
     if (!aside.isEmpty())
         QFile::remove(aside);
 
-    QSaveFile description(path + QStringLiteral(".txt"));
-    bool described = description.open(QIODevice::WriteOnly | QIODevice::Text);
-    if (described) {
-        QTextStream out(&description);
+    QByteArray descriptionText;
+    {
+        QTextStream out(&descriptionText);
         out << ui->plainTextEdit->toPlainText();
-        out.flush();
-        described = description.commit();
     }
+    const bool described = FileWriter::write(path + QStringLiteral(".txt"), descriptionText);
 
     ask(tr("Saved File Name : ") + name + QLatin1Char('.') + type
             + (described ? QString() : tr("\nThe description was NOT saved!")),
@@ -726,7 +727,7 @@ void Recipes::doJsonRecipeList()
 
     const QString path = QDir(SystemPaths::get(SystemPaths::WebJsonFolder))
                              .filePath(QStringLiteral("Recipes-list-0.0.1.json"));
-    QSaveFile file(path);
+    FileWriter::SaveFile file(path);
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return;

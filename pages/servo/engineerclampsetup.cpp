@@ -1,5 +1,6 @@
 #include "engineerclampsetup.h"
 #include "ui_engineerclampsetup.h"
+#include "storewatch.h"
 
 #include "axistracescales.h"
 #include "datastore.h"
@@ -34,6 +35,9 @@ engineerClampSetup::engineerClampSetup(QWidget* parent)
     alarmTimer->stop();
     store = ui->mivoED15_5->dataStore();
     reductionChange();
+    // The die-height fields follow the controller's hardware configuration, also while shown.
+    if (store)
+        StoreWatch::follow(this, *store, {"HwCfgDieH"}, [this] { applyDieHeightConfig(); }, StoreWatch::Later);
 }
 
 engineerClampSetup::~engineerClampSetup()

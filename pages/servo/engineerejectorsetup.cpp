@@ -1,5 +1,6 @@
 #include "engineerejectorsetup.h"
 #include "ui_engineerejectorsetup.h"
+#include "storewatch.h"
 
 #include "axistracescales.h"
 #include "datastore.h"
@@ -34,6 +35,8 @@ engineerEjectorSetup::engineerEjectorSetup(QWidget* parent)
     alarmTimer->setInterval(1000);
     alarmTimer->stop();
     reductionChange();
+    if (store)
+        StoreWatch::follow(this, *store, {"HwCfgEj"}, [this] { applyPositionSource(); }, StoreWatch::Later);
 }
 
 engineerEjectorSetup::~engineerEjectorSetup()
@@ -72,11 +75,16 @@ void engineerEjectorSetup::showEvent(QShowEvent* event)
 {
     alarmTimer->setInterval(1000);
     alarmTimer->start();
+    applyPositionSource();
+    QTabWidget::showEvent(event);
+}
+
+void engineerEjectorSetup::applyPositionSource()
+{
     // HwCfgEj 2: the ejector position comes from the analog input, not the drive.
     const bool analog = store && store->getValueAsInt("HwCfgEj") == 2;
     ui->actPos->setVisible(!analog);
     ui->actEjectorADC->setVisible(analog);
-    QTabWidget::showEvent(event);
 }
 
 void engineerEjectorSetup::hideEvent(QHideEvent* event)

@@ -35,6 +35,8 @@ private slots:
     void refreshDriveAlarms();
 
 private:
+    // Drive or analog position read-out, as HwCfgEj says.
+    void applyPositionSource();
     Ui::engineerEjectorSetup* ui;
     std::shared_ptr<Mivo::DataStore> store;
     QTimer* alarmTimer = nullptr;

@@ -7,6 +7,7 @@
 #include "drivealarmindicator.h"
 #include "operatorentry.h"
 #include "servovalues.h"
+#include "storewatch.h"
 #include "writegate.h"
 #include "storenotifier.h"
 #include "variabledescr.h"
@@ -36,14 +37,22 @@ engineerInjectionSetup::engineerInjectionSetup(QWidget* parent)
     store = ui->actAlarm->dataStore();
     if (store) {
         axisTraceScales.mot_max_spd_inj = ServoValues::wholeValue(*store, ui->mivoEDMaxMSpeed->variableIndex());
-        // Built before the link has read the controller: the motor's maximum speed is taken
-        // again when the controller's value arrives.
+        // Built before the link has read the controller: the scales are worked out again when
+        // the controller's drive constants first arrive (the motor's maximum speed is taken
+        // then, and only then).
         connect(store->notifier(), &Mivo::StoreNotifier::controllerValueKnown, this, [this](int index) {
             if (index == ui->mivoEDMaxMSpeed->variableIndex()) {
                 axisTraceScales.mot_max_spd_inj = ServoValues::wholeValue(*store, index);
                 maxMPaCalculation(0);
             }
+            const std::string& name = store->getDescription(index).name;
+            if (name == "MNomTrqInj" || name == "MoShfRevInj" || name == "DrShfRevInj" || name == "EncPlRevInj"
+                || name == "ScrPlDmtInj")
+                maxMPaCalculation(0);
         });
+        // The pressure scale is in kg/cm2 in the unit system 2: it follows the controller's
+        // unit system at every change.
+        StoreWatch::follow(this, *store, {"ConvUnitSel"}, [this] { maxMPaCalculation(0); }, StoreWatch::Later);
     }
     maxMPaCalculation(0);
 }
@@ -92,7 +101,8 @@ void engineerInjectionSetup::maxMPaCalculation(int)
     } else {
         const float force = float(double(a + a) / (double(driveShaftRev) * 0.001));
         s.press_nom = float(double(force / (radius * radius)) * 0.9);
-        if (PanelState::unitSystem == 2)
+        const int units = store->indexOf("ConvUnitSel");
+        if (units >= 0 ? store->getValueAsInt(units) == 2 : PanelState::unitSystem == 2)
             s.press_nom = float(double(s.press_nom) * 10.19716);
         ui->forceCalculated->setText(QString::number(double(s.press_nom), 'f', 6)
                                      + tr(" con rendimento 0,9"));

@@ -24,6 +24,7 @@ struct PlcSimServer::Impl {
     mutable std::mutex m; // registers, declarations, statistics
     modbus_mapping_t* map = nullptr;
     std::vector<bool> declared = std::vector<bool>(kRegisterCount, false);
+    std::vector<bool> refused = std::vector<bool>(kRegisterCount, false);
     int nDeclared = 0;
     bool strict = false;
     Stats stats;
@@ -35,6 +36,14 @@ struct PlcSimServer::Impl {
     int wake[2] = {-1, -1};
     std::vector<int> clients;
     std::atomic<bool> stopFlag{false};
+
+    bool anyRefused(int address, int count) const
+    {
+        for (int a = std::max(0, address); a < std::min(address + count, kRegisterCount); ++a)
+            if (refused[size_t(a)])
+                return true;
+        return false;
+    }
 
     bool allDeclared(int address, int count) const
     {
@@ -115,6 +124,13 @@ void PlcSimServer::setStrict(bool strict)
 {
     std::lock_guard<std::mutex> lk(d->m);
     d->strict = strict;
+}
+
+void PlcSimServer::refuseReads(int address, int count, bool on)
+{
+    std::lock_guard<std::mutex> lk(d->m);
+    for (int a = std::max(0, address); a < std::min(address + count, kRegisterCount); ++a)
+        d->refused[size_t(a)] = on;
 }
 
 int PlcSimServer::declaredCount() const
@@ -303,7 +319,8 @@ void PlcSimServer::serve()
                 break;
             }
             int rc;
-            if (d->strict && count > 0 && !d->allDeclared(address, count)) {
+            const bool refusedRead = function == MODBUS_FC_READ_HOLDING_REGISTERS && d->anyRefused(address, count);
+            if (refusedRead || (d->strict && count > 0 && !d->allDeclared(address, count))) {
                 ++d->stats.exceptions;
                 rc = modbus_reply_exception(d->ctx, query.data(), MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS);
             } else {

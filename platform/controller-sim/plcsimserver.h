@@ -44,6 +44,9 @@ public:
     std::vector<uint16_t> registers(int address, int count) const;
     uint16_t reg(int address) const;
     void setStrict(bool strict);
+    // Reads touching registers address .. address + count - 1 are answered with "illegal
+    // data address" while `on` (a block the controller cannot serve).
+    void refuseReads(int address, int count, bool on = true);
     int declaredCount() const;
 
     // Listens and serves in a thread of its own. False (with a reason) when the address

@@ -1,4 +1,5 @@
 #include "datastore.h"
+#include "fileoutput.h"
 
 #include "dbconfig.h"
 #include "dbconfigparser.h"
@@ -6,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 #include <QThread>
 
@@ -227,6 +227,7 @@ DataStore::DataStore(Key, DbConfig&& config)
     m_dirty.assign(n, 0);
     m_fromController.assign(n, 0);
     m_controllerRegs.assign(n, std::vector<uint16_t>());
+    m_stale.assign(n, 0);
     m_blockPos.assign(n, -1);
     {
         auto needs = std::make_shared<StoreNeeds>(n);
@@ -315,6 +316,15 @@ void DataStore::start()
             Qt::QueuedConnection);
     });
     m_connector.setOnlineHandler([notifier](bool online) { notifier->notifyOnlineChanged(online); });
+    m_connector.setStaleHandler([weak, notifier](int index, bool stale) {
+        QMetaObject::invokeMethod(
+            notifier,
+            [weak, index, stale] {
+                if (const auto store = weak.lock())
+                    store->staleFromController(index, stale);
+            },
+            Qt::QueuedConnection);
+    });
     const std::shared_ptr<StoreNeeds> needs = needsOf(this);
     // The link asks for every point in every pass: the blocks side by side, so that the
     // answer needs no visit to each variable's description.
@@ -1344,6 +1354,38 @@ bool DataStore::storeControllerValue(int index, const VariableDescr& d, Variable
     return changed;
 }
 
+void DataStore::staleFromController(int index, bool stale)
+{
+    if (!validIndex(index))
+        return;
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        uint8_t& flag = m_stale[static_cast<std::size_t>(index)];
+        if (flag == (stale ? 1 : 0))
+            return;
+        flag = stale ? 1 : 0;
+        m_staleCount += stale ? 1 : -1;
+    }
+    const VariableDescr& d = *m_descrs[static_cast<std::size_t>(index)];
+    logLine("variable " + d.name + (stale ? " refused by the controller: its value is stale"
+                                           : " read again from the controller"));
+    m_notifier->notifyStaleChanged(index, stale);
+}
+
+bool DataStore::isStale(int index) const
+{
+    if (!validIndex(index))
+        return false;
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    return m_stale[static_cast<std::size_t>(index)] != 0;
+}
+
+int DataStore::staleCount() const
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    return m_staleCount;
+}
+
 bool DataStore::hasControllerValue(int index) const
 {
     if (!validIndex(index))
@@ -1462,9 +1504,9 @@ bool DataStore::saveRecipe(const std::string& path, const std::string& type)
         }
     }
     data += "# end " + QByteArray::number(lines) + "\n";
-    QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        logLine("recipe " + path + " cannot be written: " + file.errorString().toStdString());
+    std::string why;
+    if (!writeFile(path, data.toStdString(), false, why)) {
+        logLine("recipe " + path + " cannot be written: " + why);
         return false;
     }
     return true;

@@ -137,6 +137,7 @@ struct ModbusConnector::Impl {
         bool known = false;
         bool isolate = false; // read in a request of its own
         bool written = false; // written while a pass was under way: its image is stale
+        bool stale = false;   // its read is refused: the value held is not the controller's
     };
 
     struct Endpoint {
@@ -153,6 +154,8 @@ struct ModbusConnector::Impl {
         bool noGaps = false;
         // Errors of this endpoint since its last poll pass without one (part of nErrors).
         std::atomic<int> errors{0};
+        // A fetch went unanswered: fetches do not wait until the endpoint answers again.
+        std::atomic<bool> fetchStalled{false};
 
         std::thread thread;
         std::atomic<std::thread::id> workerId{};
@@ -198,6 +201,7 @@ struct ModbusConnector::Impl {
     PollFilter pollFilter;
     std::shared_ptr<LinkRates> rates = std::make_shared<LinkRates>();
     PassHandler passHandler;
+    StaleHandler staleHandler;
     std::atomic<int> pollMs{50};
     std::atomic<int> reconnectMinMs{200};
     std::atomic<int> reconnectMaxMs{5000};
@@ -210,6 +214,7 @@ struct ModbusConnector::Impl {
     PollFilter runFilter;
     PollRateFilter runRate;
     PassHandler runPass;
+    StaleHandler runStale;
 
     std::mutex lifeMutex; // start / stop / setPoints
     std::atomic<bool> isRunning{false};
@@ -231,6 +236,7 @@ struct ModbusConnector::Impl {
     // -1 on a link failure.
     static int readPoint(modbus_t* ctx, const PointState& ps, std::vector<uint16_t>& out);
     void report(Endpoint& ep, int pos, const uint16_t* regs);
+    void setStale(Endpoint& ep, int pos, bool stale);
     void failure(Endpoint& ep)
     {
         if (!ep.stopping.load())
@@ -343,6 +349,7 @@ void ModbusConnector::Impl::linkDown(Endpoint& ep, bool countPending)
 void ModbusConnector::Impl::markUp(Endpoint& ep, int& delayMs)
 {
     delayMs = reconnectMinMs.load();
+    ep.fetchStalled.store(false); // the endpoint answers
     if (ep.state.load() == Up)
         return;
     {
@@ -351,6 +358,16 @@ void ModbusConnector::Impl::markUp(Endpoint& ep, int& delayMs)
     }
     ep.conn->setOnline(true);
     notifyOnline(ep);
+}
+
+void ModbusConnector::Impl::setStale(Endpoint& ep, int pos, bool stale)
+{
+    PointState& ps = ep.points[size_t(pos)];
+    if (ps.stale == stale || ep.stopping.load())
+        return;
+    ps.stale = stale;
+    if (runStale)
+        runStale(ps.p.index, stale);
 }
 
 void ModbusConnector::Impl::report(Endpoint& ep, int pos, const uint16_t* regs)
@@ -469,6 +486,7 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
         int start;
         int n;
         bool ok;
+        bool refused; // the controller refused this request of a single point
         int firstPoint; // position in active
         int lastPoint;
     };
@@ -546,7 +564,7 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
             const PointState& ps = ep.points[first];
             const int r0 = int(reqs.size());
             for (int off = 0; off < ps.p.nRegisters; off += kMaxRead)
-                reqs.push_back({ps.p.address + off, std::min(kMaxRead, ps.p.nRegisters - off), false, k0, k0});
+                reqs.push_back({ps.p.address + off, std::min(kMaxRead, ps.p.nRegisters - off), false, false, k0, k0});
             active.push_back(int(first));
             pointReqs.push_back({r0, int(reqs.size()) - 1});
             continue;
@@ -562,7 +580,7 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
             active.push_back(int(i));
             pointReqs.push_back({int(reqs.size()), int(reqs.size())});
         }
-        reqs.push_back({lo, hi - lo, false, k0, int(active.size()) - 1});
+        reqs.push_back({lo, hi - lo, false, false, k0, int(active.size()) - 1});
     }
 
     for (Req& r : reqs) {
@@ -591,6 +609,7 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
         markUp(ep, delayMs); // the controller answered
         if (r.firstPoint == r.lastPoint) {
             failure(ep); // the point itself is refused
+            r.refused = true;
         } else if (!ep.noGaps) {
             ep.noGaps = true; // refused because of the registers read along: no fault
         } else {
@@ -602,8 +621,17 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
 
     for (size_t k = 0; k < active.size(); ++k) {
         bool ok = true;
-        for (int r = pointReqs[k].first; r <= pointReqs[k].second; ++r)
+        bool refused = false;
+        for (int r = pointReqs[k].first; r <= pointReqs[k].second; ++r) {
             ok = ok && reqs[size_t(r)].ok;
+            refused = refused || reqs[size_t(r)].refused;
+        }
+        // Refused on its own: what the store holds is no longer the controller's value. A
+        // point refused only with the registers read along it is read again on its own.
+        if (refused)
+            setStale(ep, active[k], true);
+        else if (ok)
+            setStale(ep, active[k], false);
         const PointState& ps = ep.points[size_t(active[k])];
         if (!ok || ps.written)
             continue; // a point written during the pass is read again by the next one
@@ -822,6 +850,12 @@ void ModbusConnector::setPassHandler(PassHandler h)
     d->passHandler = std::move(h);
 }
 
+void ModbusConnector::setStaleHandler(StaleHandler h)
+{
+    std::lock_guard<std::mutex> lk(d->cfgMutex);
+    d->staleHandler = std::move(h);
+}
+
 void ModbusConnector::setPollInterval(int ms)
 {
     d->pollMs.store(std::max(0, ms));
@@ -857,6 +891,7 @@ void ModbusConnector::start()
         std::lock_guard<std::mutex> rl(d->rates->m);
         d->runRate = d->rates->filter;
         d->runPass = d->passHandler;
+        d->runStale = d->staleHandler;
     }
     {
         std::lock_guard<std::mutex> lk(d->onlineMutex);
@@ -961,6 +996,7 @@ void ModbusConnector::write(int index, std::vector<uint16_t> regs)
 bool ModbusConnector::fetchNow(int index, std::vector<uint16_t>& regs, int timeoutMs)
 {
     std::shared_ptr<FetchRequest> req;
+    std::atomic<bool>* stalledFlag = nullptr;
     {
         std::shared_lock<std::shared_mutex> lk(d->mapMutex);
         const auto it = d->byIndex.find(index);
@@ -971,9 +1007,10 @@ bool ModbusConnector::fetchNow(int index, std::vector<uint16_t>& regs, int timeo
             return false; // asked from a handler: the worker cannot wait for itself
         {
             std::lock_guard<std::mutex> el(ep->m);
-            if (ep->state.load() != Up || ep->stopping.load())
+            if (ep->state.load() != Up || ep->stopping.load() || ep->fetchStalled.load())
                 return false;
             req = std::make_shared<FetchRequest>(it->second.second);
+            stalledFlag = &ep->fetchStalled;
             ep->fetches.push_back(req);
         }
         ep->cv.notify_all();
@@ -982,6 +1019,8 @@ bool ModbusConnector::fetchNow(int index, std::vector<uint16_t>& regs, int timeo
     if (!req->cv.wait_for(rl, std::chrono::milliseconds(std::max(0, timeoutMs)),
                           [&] { return req->done; })) {
         req->abandoned = true; // under the lock: the worker then reports the value itself
+        if (stalledFlag)
+            stalledFlag->store(true);
         return false;
     }
     if (!req->ok)

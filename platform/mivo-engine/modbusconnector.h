@@ -9,7 +9,9 @@
 //   - a C string occupies ceil(length/2) registers, two bytes per register, the first
 //     byte in the high half.
 // The GUI thread never waits on the network, except fetchNow(), which waits at most the
-// given time and only while the link is online.
+// given time (80 ms by default) and only while the link is online and answering: once a
+// fetch has gone unanswered, further fetches of that endpoint do not wait until it answers
+// again.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -68,6 +70,10 @@ public:
     // Called in the worker thread after each complete poll pass of an endpoint
     // (measurement hook for tests and benchmarks).
     using PassHandler = std::function<void()>;
+    // Called in the worker thread when a point turns stale (the controller answers its read
+    // with a Modbus exception: the value held is no longer the controller's) or fresh again
+    // (read whole after that).
+    using StaleHandler = std::function<void(int index, bool stale)>;
 
     ModbusConnector();
     ~ModbusConnector();
@@ -84,6 +90,7 @@ public:
     void setResponseTimeout(int ms);           // per request, default 500 ms
     void setUnitId(int unitId);                // Modbus unit (slave) id, default 1
     void setPassHandler(PassHandler h);
+    void setStaleHandler(StaleHandler h);
 
     void start();
     // Idempotent; joins the workers. No handler is called once stop() has begun.
@@ -96,10 +103,11 @@ public:
     // the reports after the reconnect bring the store back in line with it.
     void write(int index, std::vector<uint16_t> regs);
     // Synchronous fresh read of one point; waits at most timeoutMs, and not at all while
-    // the point's link is offline. True when regs were filled. A value handed back here is
-    // not reported again through the read handler (one the caller gave up on is).
+    // the point's link is offline or a fetch of it went unanswered since its last answer.
+    // True when regs were filled. A value handed back here is not reported again through
+    // the read handler (one the caller gave up on is).
     // Not to be called from a handler (returns false).
-    bool fetchNow(int index, std::vector<uint16_t>& regs, int timeoutMs = 300);
+    bool fetchNow(int index, std::vector<uint16_t>& regs, int timeoutMs = 80);
 
     // The handle of the endpoint serving the point at index (or a handle of the first
     // endpoint when the index is not a point). Never null after setPoints().

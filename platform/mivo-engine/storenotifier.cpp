@@ -57,4 +57,13 @@ void StoreNotifier::notifyControllerValueKnown(int index)
                                   Qt::QueuedConnection);
 }
 
+void StoreNotifier::notifyStaleChanged(int index, bool stale)
+{
+    if (inOwnerThread())
+        emit staleChanged(index, stale);
+    else
+        QMetaObject::invokeMethod(this, [this, index, stale] { emit staleChanged(index, stale); },
+                                  Qt::QueuedConnection);
+}
+
 } // namespace Mivo

@@ -14,6 +14,8 @@
 //   onlineChanged(online) the controller link went online or offline.
 //   controllerValueKnown(index) the controller's value of a variable reached the store for
 //                         the first time (DataStore::hasControllerValue).
+//   staleChanged(index, stale) the controller refuses the variable's read (stale), or reads
+//                         it again (DataStore::isStale).
 #include <QObject>
 
 namespace Mivo {
@@ -32,6 +34,7 @@ public:
     void notifyRedisplayAll();
     void notifyOnlineChanged(bool online);
     void notifyControllerValueKnown(int index);
+    void notifyStaleChanged(int index, bool stale);
 
 signals:
     void valueChanged(int index);
@@ -39,6 +42,7 @@ signals:
     void redisplayAll();
     void onlineChanged(bool online);
     void controllerValueKnown(int index);
+    void staleChanged(int index, bool stale);
 };
 
 } // namespace Mivo

@@ -1,4 +1,5 @@
 #include "usermanager.h"
+#include "fileoutput.h"
 
 #include "datastore.h"
 
@@ -6,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <iostream>
@@ -129,20 +129,11 @@ bool UserManager::save(const std::string& path)
                 + QByteArray::fromStdString(u.digest()) + '\n';
         }
     }
-    const QString qpath = QString::fromStdString(path);
-    const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    QSaveFile file(qpath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        report("users file " + path + " cannot be written: " + file.errorString().toStdString());
+    std::string why;
+    if (!writeFile(path, data.toStdString(), true, why)) {
+        report("users file " + path + " cannot be written: " + why);
         return false;
     }
-    file.setPermissions(mode);
-    if (file.write(data) != data.size() || !file.commit()) {
-        report("users file " + path + " cannot be written: " + file.errorString().toStdString());
-        file.cancelWriting();
-        return false;
-    }
-    QFile::setPermissions(qpath, mode);
     return true;
 }
 

@@ -158,7 +158,7 @@ private slots:
         auto* page = new TFormGraphIni;
         h.adopt(page, false);
         auto* label = page->findChild<QLabel*>(QStringLiteral("Label61"));
-        QCOMPARE(label->text(), QStringLiteral("bar"));
+        QCOMPARE(label->text(), QStringLiteral("MPa")); // the unit from the start, not the form's
         QCOMPARE(page->fillingGraph()->xMin(), 70.0f);
         QCOMPARE(page->fillingGraph()->xMax(), 12.0f);
         PanelState::unitSystem = 2;

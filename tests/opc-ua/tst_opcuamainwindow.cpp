@@ -7,13 +7,17 @@
 #include "formtabproducounter.h"
 #include "mivo/widgets/editcstring.h"
 
+#include "eventloopprobe.h"
 #include "uaclient.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -71,6 +75,41 @@ private slots:
     {
         mes.reset();
         f.tearDown();
+    }
+
+    // A burst of an MES's reads and writes for a second, from a thread of its own as a
+    // client on the network would: the panel's event loop runs all the while (a probe timer
+    // keeps ticking) and every write lands.
+    void clientBurstLeavesThePanelAnswering()
+    {
+        std::atomic<bool> done{false};
+        std::atomic<int> reads{0};
+        std::atomic<int> writes{0};
+        PressconTest::EventLoopProbe probe;
+        std::thread burst([&] {
+            UaClient anonymous;
+            if (anonymous.connect(port) != UA_STATUSCODE_GOOD) {
+                done = true;
+                return;
+            }
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            int n = 0;
+            while (std::chrono::steady_clock::now() < until) {
+                if (anonymous.value(jobName()).isValid())
+                    ++reads;
+                if (mes->writeString(jobName(), QStringLiteral("BURST-%1").arg(++n)) == UA_STATUSCODE_GOOD)
+                    ++writes;
+            }
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done.load(), 30000);
+        burst.join();
+        QVERIFY2(probe.ticks() >= 15,
+                 qPrintable(QStringLiteral("%1 ticks, largest gap %2 ms").arg(probe.ticks()).arg(probe.largestGapMs())));
+        QVERIFY(reads.load() > 10);
+        QVERIFY(writes.load() > 10);
+        const QString last = QStringLiteral("BURST-%1").arg(writes.load());
+        QTRY_COMPARE(QString::fromUtf8(f.w->dataStore->getCString("OrderIDCode").c_str()), last);
     }
 
     // The operator types an order code on the production page: the MES reads it as JobName.

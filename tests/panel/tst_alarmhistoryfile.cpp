@@ -1,6 +1,8 @@
 // The alarm history file: rewritten whole and atomically in UTF-8 whatever the locale's
 // encoding, failures reported as -1.
 #include "alarmhistoryfile.h"
+#include "filesystemfull.h"
+#include "filewriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -63,6 +65,80 @@ private slots:
         QCOMPARE(AlarmHistoryFile::load(path),
                  QStringList({QStringLiteral("OFF 01.02.2026 10:05:00 AlrPr1_X00 Temperatur \u00fcber 250")}));
         QTextCodec::setCodecForLocale(before);
+    }
+
+    // A damaged history (bytes of another encoding, NUL bytes) is kept whole beside the file
+    // before the panel ever rewrites it; every line stays readable, also after a NUL.
+    void damagedHistoryIsKeptWholeBeforeARewrite()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("AlarmsHistory.txt");
+        static const char raw[] = "ON  01.02.2026 10:00:00 Oil temperature \xfc" "ber limit\n"
+                                  "OFF 01.02.2026 10:01:00 Door open\n"
+                                  "ON  01.02.2026 10:02:\0\0" "00 Motor\n"
+                                  "ON  01.02.2026 10:03:00 \xe2\x82\xac line after the NUL";
+        const QByteArray damaged(raw, sizeof raw - 1);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(damaged);
+        }
+        const QStringList lines = AlarmHistoryFile::load(path);
+        QCOMPARE(lines.size(), 4);
+        QVERIFY(lines.at(0).startsWith("ON  01.02.2026 10:00:00 Oil temperature "));
+        QCOMPARE(lines.at(1), QStringLiteral("OFF 01.02.2026 10:01:00 Door open"));
+        QCOMPARE(lines.at(2), QStringLiteral("ON  01.02.2026 10:02:00 Motor"));
+        QCOMPARE(lines.at(3), QStringLiteral("ON  01.02.2026 10:03:00 \u20ac line after the NUL"));
+        const QString aside = AlarmHistoryFile::setAsidePath(path);
+        QVERIFY(aside.startsWith(path + ".unreadable-"));
+        QCOMPARE(contents(aside), damaged);
+        // The rewrite keeps every line; the copy stays as found.
+        QCOMPARE(AlarmHistoryFile::save(lines + QStringList{"ON  01.02.2026 10:04:00 New"}, path), 0);
+        QCOMPARE(AlarmHistoryFile::load(path).size(), 5);
+        QCOMPARE(contents(aside), damaged);
+    }
+
+    // While the damaged history cannot be set aside (a full disk), it is not replaced.
+    void damagedHistoryThatCannotBeKeptIsNotReplaced()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("AlarmsHistory.txt");
+        static const char raw[] = "ON  01.02.2026 10:00:00 A\0\nON  01.02.2026 10:00:01 B";
+        const QByteArray damaged(raw, sizeof raw - 1);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(damaged);
+        }
+        QStringList lines;
+        {
+            FileWriter::FailurePoint full(FileWriter::Step::Flush, ".unreadable-");
+            lines = AlarmHistoryFile::load(path);
+            QCOMPARE(lines.size(), 2);
+            QCOMPARE(AlarmHistoryFile::save(lines, path), -1);
+            QCOMPARE(contents(path), damaged);
+            QVERIFY(AlarmHistoryFile::setAsidePath(path).isEmpty());
+        }
+        QCOMPARE(AlarmHistoryFile::save(lines, path), 0);
+        QCOMPARE(contents(AlarmHistoryFile::setAsidePath(path)), damaged);
+        QCOMPARE(contents(path), QByteArray("ON  01.02.2026 10:00:00 A\nON  01.02.2026 10:00:01 B"));
+    }
+
+    void fullDiskKeepsTheHistory()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("AlarmsHistory.txt");
+        QStringList lines;
+        for (int i = 0; i < 100; ++i)
+            lines << QStringLiteral("ON  01.02.2026 10:00:%1 Alarm number %1").arg(i, 2, 10, QLatin1Char('0'));
+        QCOMPARE(AlarmHistoryFile::save(lines, path), 0);
+        const QByteArray before = contents(path);
+        {
+            PressconTest::FileSystemFull full(1024);
+            QVERIFY(full.isActive());
+            QCOMPARE(AlarmHistoryFile::save(lines + QStringList{"ON  01.02.2026 10:01:00 One more"}, path), -1);
+        }
+        QCOMPARE(contents(path), before);
     }
 
     void shorterHistoryReplacesLongerOne()

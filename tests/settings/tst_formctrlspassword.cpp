@@ -2,6 +2,7 @@
 // operator's own level, changing a password (old one checked, empty refused), deleting the
 // chosen user only, the protected accounts, and the users file written through the engine.
 #include "formctrlspassword.h"
+#include "filesystemfull.h"
 #include "panelstate.h"
 #include "settingsfixture.h"
 #include "shellsettings.h"
@@ -48,6 +49,7 @@ private slots:
     void listsLevelsThenUsers();
     void levelSelector();
     void addUser();
+    void fullDiskKeepsTheUsersFile();
     void addUserIgnoresMissingInput_data();
     void addUserIgnoresMissingInput();
     void addUserRefusals();
@@ -235,6 +237,28 @@ void TestFormCtrlsPassword::addUser()
     QVERIFY(m_page->findChild<QLineEdit*>("leNewUserName")->text().isEmpty());
     QVERIFY(m_page->findChild<QLineEdit*>("leNewPassword")->text().isEmpty());
     QCOMPARE(m_page->findChild<QComboBox*>("cbNewLevel")->currentIndex(), 0);
+}
+
+// The disk is full when a user is added: the users file keeps every user that could sign in
+// before, and the page says it was not written.
+void TestFormCtrlsPassword::fullDiskKeepsTheUsersFile()
+{
+    PageHarness::typeInto(m_page->findChild<QLineEdit*>("leNewUserName"), "dave", false);
+    PageHarness::typeInto(m_page->findChild<QLineEdit*>("leNewPassword"), "dave-pw", false);
+    PageHarness::choose(m_page->findChild<QComboBox*>("cbNewLevel"), 2);
+    {
+        PressconTest::FileSystemFull full(m_usersFile.size() / 2);
+        QVERIFY(full.isActive());
+        PageHarness::click(button("buttonBoxNewUser", QDialogButtonBox::Ok));
+    }
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.at(0).informativeText,
+             QStringLiteral("Sorry! The users file could not be written! Type OK to proceed."));
+    QFile file(m_h->filePath(".mb_bzds"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), m_usersFile);
+    const auto alice = fromFile("alice");
+    QVERIFY(alice && alice->checkPassword("alice-pw"));
 }
 
 void TestFormCtrlsPassword::addUserIgnoresMissingInput_data()

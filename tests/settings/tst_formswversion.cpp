@@ -194,12 +194,15 @@ void TestFormSwVersion::refreshDoesNothingOffline()
     auto* page = m_h->build<formSwVersion>(nullptr);
     m_h->controller()->stop();
     QVERIFY(PageHarness::waitUntil([this] { return !m_h->store()->isOnline(); }, 10000));
+    const long reads = m_h->controller()->stats().readRequests;
 
-    // A value the store holds now but the cells do not show yet: Refresh must not redraw.
+    // The cells follow the store; Refresh offline asks the controller for nothing.
     m_h->store()->setValue(versionIndex(0), 42);
+    QCOMPARE(cell(page, 2)->text(), QString("42.15.0"));
     PageHarness::click(page->findChild<QPushButton*>("pbRefresh"));
-    QCOMPARE(cell(page, 2)->text(), QString("2.15.0"));
+    QCOMPARE(cell(page, 2)->text(), QString("42.15.0"));
     QCOMPARE(m_h->store()->getValueAsInt(versionIndex(0)), 42);
+    QCOMPARE(m_h->controller()->stats().readRequests, reads);
 }
 
 void TestFormSwVersion::creatorCellsKept()

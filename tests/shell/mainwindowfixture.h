@@ -6,6 +6,7 @@
 #include "formuserlogin.h"
 #include "pageharness.h"
 #include "panelstate.h"
+#include "plcsimserver.h"
 #include "processvalues.h"
 #include "recordingprocesslauncher.h"
 #include "shellfixture.h"
@@ -21,13 +22,14 @@ namespace ShellTest {
 class MainWindowFixture {
 public:
     // Builds the window on the shipped variables plus `extraVariables`; false (with a
-    // reason in error) when something is missing.
-    bool setUp(const QString& extraVariables = QString())
+    // reason in error) when something is missing. With `linkAfterPages` the controller takes
+    // no connection until every page is built.
+    bool setUp(const QString& extraVariables = QString(), bool linkAfterPages = false)
     {
         if (!m_settings.isValid())
             return fail(QStringLiteral("no settings folder"));
         int options = PressconTest::PageHarness::WithController;
-        if (controllerDown)
+        if (controllerDown || linkAfterPages)
             options |= PressconTest::PageHarness::ControllerDown;
         harness.reset(new PressconTest::PageHarness(dbFixture(extraVariables), options));
         if (!harness->isReady())
@@ -51,6 +53,8 @@ public:
             return fail(QStringLiteral("pages not loaded"));
         w->refreshTimer->stop();
         w->housekeepingTimer->stop();
+        if (linkAfterPages)
+            harness->controller()->setMode(ControllerSim::PlcSimServer::Mode::Serve);
         if (!controllerDown && !harness->waitOnline())
             return fail(QStringLiteral("controller link not online"));
         // Pictures show the panel, not the sign-in overlay.

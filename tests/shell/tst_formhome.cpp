@@ -30,7 +30,7 @@ private slots:
     void keys();
     void everyButtonIsAKey();
     void repeatedPressesRepeat();
-    void browserEntryFollowsRSFirefoxAtShow();
+    void browserEntryFollowsRSFirefox();
     void multiToggleKeyNotOffered();
     void layout();
     void picture();
@@ -170,19 +170,16 @@ void TestFormHome::repeatedPressesRepeat()
     QCOMPARE(chosen.at(1).at(0).toString(), QString("menuMoldHeating0"));
 }
 
-void TestFormHome::browserEntryFollowsRSFirefoxAtShow()
+void TestFormHome::browserEntryFollowsRSFirefox()
 {
     auto* web = m_home->findChild<QPushButton*>("menuProcessControl2");
     QVERIFY(web);
     QVERIFY(!web->isVisible());   // RSFirefox false when the page was shown
     m_h->store()->setValue("RSFirefox", true);
-    QVERIFY(!web->isVisible());   // only the next showing applies it
+    QVERIFY(web->isVisible());    // taken while the menu is shown
     m_home->hide();
-    m_home->show();
-    QVERIFY(web->isVisible());
     m_h->store()->setValue("RSFirefox", false);
-    m_home->hide();
-    m_home->show();
+    m_home->show();               // and at the next showing
     QVERIFY(!web->isVisible());
 }
 

@@ -65,7 +65,7 @@ private slots:
     void buttons();
     void oneFlagNotACount();
     void injectionSwitchesAutomaticPurgeOff();
-    void browserButtonFollowsRSFirefoxAtShow();
+    void browserButtonFollowsRSFirefox();
     void browserButtonCallsTheMainWindow();
     void secondProfilePageIsNeverShown();
     void picture();
@@ -191,13 +191,13 @@ void TestManCom::injectionSwitchesAutomaticPurgeOff()
     QVERIFY(!value("MSEnbAutPrg"));
 }
 
-void TestManCom::browserButtonFollowsRSFirefoxAtShow()
+void TestManCom::browserButtonFollowsRSFirefox()
 {
     QVERIFY(!m_panel->menuProcessControl2->isEnabled());
     QCOMPARE(m_panel->menuProcessControl2->icon().pixmap(60, 60).toImage(),
              QIcon(":/1SpareBtn.png").pixmap(60, 60).toImage());
     m_h->store()->setValue("RSFirefox", true);
-    QVERIFY(!m_panel->menuProcessControl2->isEnabled());   // read only on a show event
+    QVERIFY(m_panel->menuProcessControl2->isEnabled());   // at once
     m_panel->hide();
     m_panel->show();
     QVERIFY(m_panel->menuProcessControl2->isEnabled());

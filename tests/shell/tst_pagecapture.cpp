@@ -1,6 +1,7 @@
 // Page capture: PNG and A4 PDF files under screen_capture/<date>/, copies on the USB stick,
 // the job report sheet, safe file names and the print-screen cycle.
 #include "pagecapture.h"
+#include "filewriter.h"
 #include "panelstate.h"
 #include "processvalues.h"
 #include "shellfixture.h"
@@ -116,40 +117,6 @@ class TestPageCapture : public QObject {
         return finished.at(0).at(0).toString();
     }
 
-    // Opens every pipe of `pipes` for reading, waits for the one a writer opens and reads
-    // it to its end; its path, or an empty text when no writer came.
-    static QString drainPipes(const QStringList& pipes, QByteArray* content)
-    {
-        QList<int> fds;
-        for (const QString& pipe : pipes)
-            fds << ::open(QFile::encodeName(pipe).constData(), O_RDONLY | O_NONBLOCK);
-        QString used;
-        char buffer[65536];
-        for (int round = 0; round < 2000 && used.isEmpty(); ++round) {
-            for (int i = 0; i < fds.size() && used.isEmpty(); ++i) {
-                if (fds.at(i) < 0)
-                    continue;
-                const ssize_t n = ::read(fds.at(i), buffer, sizeof buffer);
-                if (n == 0) // no writer (yet)
-                    continue;
-                if (n > 0)
-                    content->append(buffer, int(n));
-                // A writer is there: the rest, blocking, to its end.
-                ::fcntl(fds.at(i), F_SETFL, ::fcntl(fds.at(i), F_GETFL) & ~O_NONBLOCK);
-                ssize_t more;
-                while ((more = ::read(fds.at(i), buffer, sizeof buffer)) > 0)
-                    content->append(buffer, int(more));
-                used = pipes.at(i);
-            }
-            if (used.isEmpty())
-                QTest::qWait(10);
-        }
-        for (const int fd : fds)
-            if (fd >= 0)
-                ::close(fd);
-        return used;
-    }
-
     static bool run(const QString& program, const QStringList& arguments, QString* output = nullptr)
     {
         QProcess p;
@@ -217,50 +184,48 @@ private slots:
         QCOMPARE(m_boxes->boxes.size(), 1);
     }
 
-    // A stick that takes its time (the picture's place on it is a pipe nobody reads yet):
-    // the panel goes on meanwhile, and the message comes once the picture is on the stick.
+    // A stick that takes its time (the picture's write to it waits until the test lets it
+    // go): the panel goes on meanwhile, and the message comes once the picture is on the stick.
     void slowStickDoesNotHoldThePanel()
     {
         QTemporaryDir usb;
         m_host->usb = usb.path() + "/";
-        // The picture's place for this second and the next few: one of them is taken.
-        QStringList pipes;
-        const QDateTime now = QDateTime::currentDateTime();
-        for (int s = 0; s < 4; ++s) {
-            const QDateTime when = now.addSecs(s);
-            const QString folder = usb.path() + "/screen_capture/" + when.toString("yyyy-MM-dd");
-            QVERIFY(QDir().mkpath(folder));
-            const QString pipe = folder + "/" + when.toString("hh-mm-ss-") + "Mold Closing Profiles.png";
-            QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-            pipes << pipe;
-        }
         PageCapture capture(m_store, m_host, m_work->path());
-        bool drained = false;
-        auto release = qScopeGuard([&] { // a failed check must not leave the writer waiting
-            QByteArray ignored;
-            if (!drained)
-                drainPipes(pipes, &ignored);
-        });
+        FileWriter::HoldPoint slowStick(FileWriter::Step::Flush, usb.path());
         QSignalSpy finished(&capture, &PageCapture::captureFinished);
         capture.printScreen(PageCapture::Origin::Button);
+        QTRY_COMPARE(slowStick.hits(), 1);
         bool served = false;
         QTimer::singleShot(0, &capture, [&] { served = true; });
         QTRY_VERIFY(served);
         QCOMPARE(finished.count(), 0);
         QVERIFY(m_boxes->boxes.isEmpty());
 
-        // The stick reads: the writer goes on and the message follows.
-        QByteArray png;
-        const QString used = drainPipes(pipes, &png);
-        drained = true;
-        QVERIFY(!used.isEmpty());
+        // The stick takes it: the writer goes on and the message follows.
+        slowStick.release();
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
-        QImage picture;
-        QVERIFY(picture.loadFromData(png, "PNG"));
-        QCOMPARE(picture.size(), QSize(768, 1366));
         QCOMPARE(m_boxes->boxes.size(), 1);
-        QCOMPARE(m_boxes->boxes.at(0).text, "Picture " + used + " saved on USB");
+        const QString text = m_boxes->boxes.at(0).text;
+        QVERIFY2(text.startsWith("Picture " + usb.path() + "/screen_capture/") && text.endsWith(" saved on USB"),
+                 qPrintable(text));
+        const QString used = text.mid(8, text.size() - 8 - 13);
+        QImage picture;
+        QVERIFY(picture.load(used, "PNG"));
+        QCOMPARE(picture.size(), QSize(768, 1366));
         QVERIFY(QFile::exists(finished.at(0).at(0).toString()));
+    }
+
+    // A stick that is full: the panel says the picture is not on it, never that it is.
+    void fullStickIsSaid()
+    {
+        QTemporaryDir usb;
+        m_host->usb = usb.path() + "/";
+        PageCapture capture(m_store, m_host, m_work->path());
+        FileWriter::FailurePoint full(FileWriter::Step::Flush, usb.path());
+        take(capture, PageCapture::Origin::Button);
+        QCOMPARE(full.hits(), 1);
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QVERIFY2(m_boxes->boxes.at(0).text.endsWith(" NOT saved on USB!"), qPrintable(m_boxes->boxes.at(0).text));
     }
 
     void pdfIsOneA4Page()

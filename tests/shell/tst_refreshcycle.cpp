@@ -475,6 +475,26 @@ private slots:
         w->jobReportDialog->hide();
     }
 
+    // A block the controller refuses (Modbus exceptions): LINK is not green while its values
+    // are stale, and green again once the block is served.
+    void linkShowsRefusedValues()
+    {
+        const QImage fresh = QPixmap(":/DataOn.png").toImage();
+        const QImage stale = QPixmap(":/DataStale.png").toImage();
+        QVERIFY(!stale.isNull() && stale != fresh);
+        auto* status = w->findChild<QLabel*>("connectionStatus");
+        auto shows = [&](const QImage& picture) { return status->pixmap() && status->pixmap()->toImage() == picture; };
+        QVERIFY(tickUntil([&] { return shows(fresh); }));
+        const Mivo::VariableDescr d = w->dataStore->getDescriptionCopy("PVTeZ0");
+        f.harness->controller()->refuseReads(d.remoteInfo.address(), 2);
+        QVERIFY(tickUntil([&] { return shows(stale); }, 10000));
+        QVERIFY(w->dataStore->isStale(d.index));
+        QVERIFY(savePicture(w, "refresh_link_stale"));
+        f.harness->controller()->refuseReads(d.remoteInfo.address(), 2, false);
+        QVERIFY(tickUntil([&] { return shows(fresh); }, 10000));
+        QVERIFY(!w->dataStore->isStale(d.index));
+    }
+
     // The controller goes away: the error count shows on the warning line in red, the
     // offline edge clears every status bit and shows the offline picture.
     void linkErrorsAndOfflineEdge()

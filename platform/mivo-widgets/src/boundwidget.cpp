@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QGraphicsOpacityEffect>
 #include <QPointer>
 #include <QWidget>
 
@@ -109,6 +110,7 @@ void BoundWidget::unbind()
 {
     if (isBound())
         unbinding();
+    showStale(false);
     WidgetRegistry::instance().setBinding(this, nullptr, -1);
     m_store.reset();
     m_index = -1;
@@ -151,6 +153,7 @@ void BoundWidget::bindTo(const QString& name)
     m_index = index;
     WidgetRegistry::instance().setBinding(this, m_store.get(), m_index);
     refreshFromStore(Refresh::Bind);
+    showStale(m_store->isStale(m_index));
 }
 
 VariableDescr& BoundWidget::variableDescr()
@@ -231,6 +234,26 @@ QString BoundWidget::displayUnit() const
         return m_unitName;
     auto unit = displayUnitPtr();
     return unit ? QString::fromStdString(unit->name()) : QString();
+}
+
+void BoundWidget::showStale(bool stale)
+{
+    if (m_stale == stale || !m_self)
+        return;
+    m_stale = stale;
+    m_self->setProperty("stale", stale);
+    static const QString kLook = QStringLiteral("mivoStaleLook");
+    QGraphicsEffect* effect = m_self->graphicsEffect();
+    if (stale) {
+        if (effect)
+            return; // an effect of the page's own stays; the property still tells
+        auto* look = new QGraphicsOpacityEffect(m_self);
+        look->setObjectName(kLook);
+        look->setOpacity(0.4);
+        m_self->setGraphicsEffect(look);
+    } else if (effect && effect->objectName() == kLook) {
+        m_self->setGraphicsEffect(nullptr);
+    }
 }
 
 void BoundWidget::refreshFromStore(Refresh why)

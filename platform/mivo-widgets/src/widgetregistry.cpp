@@ -127,6 +127,9 @@ WidgetRegistry::Hub* WidgetRegistry::hub(DataStore* store, bool create)
     h.connections.push_back(connect(n, &StoreNotifier::redisplayAll, this, [this, store] {
         dispatchAll(store, Refresh::All);
     }));
+    h.connections.push_back(connect(n, &StoreNotifier::staleChanged, this, [this, store](int index, bool stale) {
+        dispatchStale(store, index, stale);
+    }));
     return &h;
 }
 
@@ -187,6 +190,20 @@ void WidgetRegistry::dispatch(DataStore* store, int index, Refresh why)
     if (Hub* again = hub(store, false))
         if (auto s = again->store.lock())
             s->clearDirty(index);
+}
+
+void WidgetRegistry::dispatchStale(DataStore* store, int index, bool stale)
+{
+    Hub* h = hub(store, false);
+    if (!h)
+        return;
+    auto it = h->byIndex.find(index);
+    if (it == h->byIndex.end())
+        return;
+    const std::vector<BoundWidget*> widgets = it->second;
+    for (BoundWidget* w : widgets)
+        if (stillBound(w, store, index))
+            w->showStale(stale);
 }
 
 void WidgetRegistry::dispatchAll(DataStore* store, Refresh why)

@@ -36,6 +36,8 @@ public:
 
     // Shows every widget bound to `index` of `store` again.
     void dispatch(DataStore* store, int index, Refresh why);
+    // Shows the widgets bound to `index` of `store` stale or fresh.
+    void dispatchStale(DataStore* store, int index, bool stale);
     // Shows every widget bound to `store` again.
     void dispatchAll(DataStore* store, Refresh why);
     // Every widget that follows the display units.

@@ -12,6 +12,7 @@
 #include "testpki.h"
 
 #include "datastore.h"
+#include "plcsimserver.h"
 
 #include <QFile>
 #include <QLabel>
@@ -51,6 +52,15 @@ QString readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
 }
 
+// Offline, the test's values stand for the controller's: the store takes them as reported,
+// as the monitor waits for the controller's alarm bits before it scans.
+void reported(PageHarness& h)
+{
+    Mivo::DataStore& store = *h.store();
+    for (unsigned i = 0; i < store.getNVariables(); ++i)
+        store.valueFromController(int(i), store.controllerRegisters(int(i)));
+}
+
 QStringList rows(const FormAlarms* page)
 {
     QStringList r;
@@ -85,6 +95,7 @@ private slots:
         PageHarness h(AlarmsTest::offline(kFixture));
         QVERIFY2(h.isReady(), qPrintable(h.error()));
         auto* page = h.build<FormAlarms>();
+        reported(h);
         page->scanTimer()->stop();
         QSignalSpy announced(page, &FormAlarms::newAlarmActive);
 
@@ -128,6 +139,7 @@ private slots:
         PageHarness h(AlarmsTest::offline(kFixture));
         QVERIFY2(h.isReady(), qPrintable(h.error()));
         auto* page = h.build<FormAlarms>();
+        reported(h);
         page->scanTimer()->stop();
         QSignalSpy announced(page, &FormAlarms::newAlarmActive);
         h.store()->setValue("AlrPr1_X00", true);
@@ -162,6 +174,7 @@ private slots:
         PageHarness h(AlarmsTest::offline(kFixture));
         QVERIFY2(h.isReady(), qPrintable(h.error()));
         auto* page = h.build<FormAlarms>();
+        reported(h);
         page->scanTimer()->stop();
         const int x00 = h.store()->indexOf("AlrPr4_X00");
         const int x01 = h.store()->indexOf("AlrPr4_X01");
@@ -207,6 +220,7 @@ private slots:
             f.write("ON  01.02.2026 10:00:00 A\nOFF 01.02.2026 10:05:00 A");
         }
         auto* page = h.build<FormAlarms>();
+        reported(h);
         page->scanTimer()->stop();
         QCOMPARE(page->historyList, QStringList({"ON  01.02.2026 10:00:00 A", "OFF 01.02.2026 10:05:00 A"}));
         h.store()->setValue("AlrPr1_X00", true);
@@ -231,6 +245,7 @@ private slots:
         PageHarness h(AlarmsTest::offline(kFixture));
         QVERIFY2(h.isReady(), qPrintable(h.error()));
         auto* page = h.build<FormAlarms>();
+        reported(h);
         page->scanTimer()->stop();
         page->chatNotifier()->addCaCertificates(m_pki.ca);
         h.store()->setValue("AlrPr1_X01", true);
@@ -281,6 +296,7 @@ private slots:
         PageHarness h(AlarmsTest::offline(kFixture));
         QVERIFY2(h.isReady(), qPrintable(h.error()));
         auto* page = h.build<FormAlarms>();
+        reported(h);
         page->scanTimer()->stop();
         QSignalSpy announced(page, &FormAlarms::newAlarmActive);
         QTest::ignoreMessage(QtWarningMsg,
@@ -322,6 +338,7 @@ private slots:
         PageHarness h(AlarmsTest::offline(kFixture));
         QVERIFY2(h.isReady(), qPrintable(h.error()));
         auto* page = h.build<FormAlarms>();
+        reported(h);
         page->scanTimer()->stop();
         page->chatNotifier()->addCaCertificates(m_pki.ca);
         QSignalSpy announced(page, &FormAlarms::newAlarmActive);
@@ -338,6 +355,7 @@ private slots:
         PageHarness h(AlarmsTest::offline(kFixture));
         QVERIFY2(h.isReady(), qPrintable(h.error()));
         auto* page = h.build<FormAlarms>();
+        reported(h);
         page->scanTimer()->stop();
         QCOMPARE(page->labelTitle->text(), QString("Active Alarms"));
         QCOMPARE(page->historyAlarms->text(), QString("History"));
@@ -388,6 +406,7 @@ private slots:
         PageHarness h(AlarmsTest::offline(kFixture));
         QVERIFY2(h.isReady(), qPrintable(h.error()));
         auto* page = h.build<FormAlarms>();
+        reported(h);
         page->scanTimer()->stop();
         h.store()->setValue("AlrPr1_X00", true);
         h.store()->setValue("AlrPr1_X01", true);
@@ -447,6 +466,7 @@ end
 )"));
         QVERIFY2(h.isReady(), qPrintable(h.error()));
         auto* page = h.build<FormAlarms>();
+        reported(h);
         page->scanTimer()->stop();
         QSignalSpy announced(page, &FormAlarms::newAlarmActive);
         h.store()->setValue("AlrPr2_X25E", true); // position 607: the last watched
@@ -455,6 +475,93 @@ end
         page->refreshAlarms();
         QCOMPARE(announced.count(), 1);
         QCOMPARE(page->activeList, QStringList({"AlrPr2_X25E Alarm"}));
+    }
+
+    // Built before the controller answers: nothing is taken from the alarm bits until it has
+    // reported them. Then an alarm the history has open and that is still active goes on
+    // without a second ON line or message; one that ended while the panel was down gets its
+    // OFF line at the time the panel saw it ended; a new one gets its ON line and message.
+    void alarmsThatEndedWhileThePanelWasDown()
+    {
+        ChatReceiver receiver;
+        receiver.useTls(m_pki.certificate, m_pki.key);
+        QSettings settings(QStringLiteral("Solvane Soft"), QStringLiteral("presscon"));
+        settings.setValue(QStringLiteral("alarms/chatApiBase"), receiver.base());
+        settings.sync();
+        PanelState::machineSerialNumber = "SN-42";
+        PanelState::botToken = "123:abc";
+        PanelState::chatId = "777";
+
+        PageHarness h(kFixture, PageHarness::WithController | PageHarness::ControllerDown);
+        QVERIFY2(h.isReady(), qPrintable(h.error()));
+        const QStringList before = {"ON  01.02.2026 10:00:00 AlrPr1_X00 Emergency stop",
+                                    "ON  01.02.2026 10:00:01 AlrPr1_X01 Safety gate open",
+                                    "ON  01.02.2026 10:00:02 Lubrication low",
+                                    "OFF 01.02.2026 10:00:03 Lubrication low"};
+        {
+            QFile f(h.filePath("AlarmsHistory.txt"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(before.join('\n').toUtf8());
+        }
+        QVERIFY(h.setControllerBool("AlrPr1_X00", true));  // still active
+        QVERIFY(h.setControllerBool("AlrPr1_X01", false)); // ended while the panel was down
+        QVERIFY(h.setControllerBool("AlrPr2_X00", true));  // new
+        auto* page = h.build<FormAlarms>();
+        page->scanTimer()->stop();
+        page->chatNotifier()->addCaCertificates(m_pki.ca);
+        QSignalSpy announced(page, &FormAlarms::newAlarmActive);
+        page->refreshAlarms();
+        QCOMPARE(page->historyList, before);
+        QVERIFY(page->activeList.isEmpty());
+        QCOMPARE(announced.count(), 0);
+
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-1);
+        h.controller()->setMode(ControllerSim::PlcSimServer::Mode::Serve);
+        QVERIFY(h.waitOnline());
+        QTRY_VERIFY_WITH_TIMEOUT((page->refreshAlarms(), !page->activeList.isEmpty()), 10000);
+        QCOMPARE(page->activeList, QStringList({"AlrPr1_X00 Emergency stop", "AlrPr2_X00 Operators door open"}));
+        QCOMPARE(announced.count(), 1);
+        QCOMPARE(page->historyList.size(), 6);
+        QCOMPARE(page->historyList.mid(0, 4), before);
+        QVERIFY(page->historyList[4].startsWith("ON  "));
+        QCOMPARE(page->historyList[4].mid(FormAlarms::kHistoryTextColumn), QString("AlrPr2_X00 Operators door open"));
+        QVERIFY(page->historyList[5].startsWith("OFF "));
+        QCOMPARE(page->historyList[5].mid(FormAlarms::kHistoryTextColumn), QString("AlrPr1_X01 Safety gate open"));
+        const QDateTime seen = QDateTime::fromString(page->historyList[5].mid(4, 19), "dd.MM.yyyy hh:mm:ss");
+        QVERIFY(seen >= start.addSecs(-1) && seen <= QDateTime::currentDateTime());
+        QCOMPARE(readFile(h.filePath("AlarmsHistory.txt")), page->historyList.join('\n'));
+        // One message: the new alarm's.
+        QTRY_COMPARE(receiver.requests.size(), 1);
+        QVERIFY(receiver.requests.at(0).body.contains("SN-42-AlrPr2_X00"));
+        QTest::qWait(100);
+        QCOMPARE(receiver.requests.size(), 1);
+
+        // The alarm that went on ends as any other.
+        QVERIFY(h.setControllerBool("AlrPr1_X00", false));
+        QTRY_VERIFY_WITH_TIMEOUT((page->refreshAlarms(), page->activeList.size() == 1), 10000);
+        QCOMPARE(page->historyList.last().mid(FormAlarms::kHistoryTextColumn), QString("AlrPr1_X00 Emergency stop"));
+        QVERIFY(page->historyList.last().startsWith("OFF "));
+    }
+
+    void openAlarmsOfAHistory_data()
+    {
+        QTest::addColumn<QStringList>("history");
+        QTest::addColumn<QStringList>("open");
+        QTest::newRow("empty") << QStringList() << QStringList();
+        QTest::newRow("ended") << QStringList{"ON  01.02.2026 10:00:00 A", "OFF 01.02.2026 10:00:01 A"} << QStringList();
+        QTest::newRow("open") << QStringList{"ON  01.02.2026 10:00:00 A", "ON  01.02.2026 10:00:01 B",
+                                             "OFF 01.02.2026 10:00:02 A"}
+                              << QStringList{"B"};
+        QTest::newRow("same text twice") << QStringList{"ON  01.02.2026 10:00:00 L", "ON  01.02.2026 10:00:01 L",
+                                                        "OFF 01.02.2026 10:00:02 L"}
+                                         << QStringList{"L"};
+        QTest::newRow("other lines") << QStringList{"", "garbage", "ON  01.02.2026 10:00:00 C"} << QStringList{"C"};
+    }
+    void openAlarmsOfAHistory()
+    {
+        QFETCH(QStringList, history);
+        QFETCH(QStringList, open);
+        QCOMPARE(FormAlarms::openAlarms(history), open);
     }
 
     void alarmFromTheController()

@@ -190,8 +190,9 @@ void TestFormTabMaintenance::lubricationFollowsHardware()
     QVERIFY(!w("OilTab")->isEnabled());
     setController("HwCfgGrLbrInj", grease);
     setController("HwCfgOilLbr", oil);
-    // Read at the next show only.
-    QVERIFY(!w("LUBRICATIONINJTab")->isEnabled());
+    // Taken while the page is shown, and again at the next show.
+    QCOMPARE(w("LUBRICATIONINJTab")->isEnabled(), grease);
+    QCOMPARE(w("OilTab")->isEnabled(), oil);
     page->hide();
     page->show();
     QCOMPARE(w("LUBRICATIONINJTab")->isEnabled(), grease);

@@ -80,7 +80,7 @@ private slots:
     void extrusionTime();
     void hardwareRule_data();
     void hardwareRule();
-    void hardwareChangeWaitsForTheNextShow();
+    void hardwareChangeIsFollowedWhileShown();
     void lamps_data();
     void lamps();
     void fixedUnitTexts();
@@ -373,16 +373,15 @@ void TestFormTabDosing::hardwareRule()
                 QVERIFY2(!child->isHidden() && child->isEnabled(), qPrintable(child->objectName()));
 }
 
-void TestFormTabDosing::hardwareChangeWaitsForTheNextShow()
+void TestFormTabDosing::hardwareChangeIsFollowedWhileShown()
 {
     setController("HwCfgInjU", 1);
     reshow();
     page->setCurrentIndex(4);
     QVERIFY(!w("actRpm_3")->isHidden());
     setController("HwCfgInjU", 2);
-    QTest::qWait(50);
-    QVERIFY(!w("actRpm_3")->isHidden());
-    QVERIFY(w("actBarInjU2")->isHidden());
+    QTRY_VERIFY(w("actRpm_3")->isHidden());
+    QVERIFY(!w("actBarInjU2")->isHidden());
     reshow();
     QVERIFY(w("actRpm_3")->isHidden());
     QVERIFY(!w("actBarInjU2")->isHidden());

@@ -82,6 +82,8 @@ private:
     std::vector<Request> reads() const;
     void connectPage();
     void fillUnit(int unit);
+    // Until the page's connect or read has been answered (they run in the link's worker).
+    void settle(formKevraExp* p = nullptr);
 
     std::unique_ptr<DriveModbusServer> drive;
     std::unique_ptr<PageHarness> h;
@@ -97,6 +99,7 @@ void TestFormKevraExp::initTestCase()
 void TestFormKevraExp::init()
 {
     DriveRegisterLink::shared().disconnect();
+    QTRY_VERIFY(!DriveRegisterLink::shared().isConnected() && !DriveRegisterLink::shared().busy());
     drive = std::make_unique<DriveModbusServer>();
     QVERIFY(drive->start());
     makeHarness(drive->port());
@@ -138,7 +141,14 @@ std::vector<Request> TestFormKevraExp::reads() const
 void TestFormKevraExp::connectPage()
 {
     PageHarness::click(button("btnConnect"));
+    settle();
     QVERIFY(page->isConnected());
+}
+
+void TestFormKevraExp::settle(formKevraExp* p)
+{
+    formKevraExp* q = p ? p : page;
+    QTRY_VERIFY(!q->isConnecting() && !q->isReading() && !q->link().busy());
 }
 
 // Every register reads its own address, every third coil is on; attributes stay 0.
@@ -226,20 +236,26 @@ void TestFormKevraExp::titleOrChooser()
 void TestFormKevraExp::connectAndRelease()
 {
     PageHarness::click(button("btnConnect"));
+    // Connecting: the button waits for the answer.
+    QVERIFY(page->isConnecting());
+    QVERIFY(!button("btnConnect")->isEnabled());
+    settle();
     QVERIFY(page->isConnected());
     QVERIFY(DriveRegisterLink::shared().isConnected());
     QCOMPARE(button("btnConnect")->text(), QStringLiteral("Disconnect"));
+    QVERIFY(button("btnConnect")->isEnabled());
     QVERIFY(button("btnRead")->isEnabled());
 
     PageHarness::click(button("btnConnect"));
     QVERIFY(!page->isConnected());
-    QVERIFY(!DriveRegisterLink::shared().isConnected());
+    QTRY_VERIFY(!DriveRegisterLink::shared().isConnected());
     QCOMPARE(button("btnConnect")->text(), QStringLiteral("Connect"));
     QVERIFY(!button("btnRead")->isEnabled());
 
     // Another page owns a link of its own.
     auto* other = makePage(2);
     PageHarness::click(other->findChild<QPushButton*>("btnConnect"));
+    settle(other);
     QVERIFY(other->isConnected());
     QVERIFY(!DriveRegisterLink::shared().isConnected());
     QVERIFY(!page->isConnected());
@@ -253,6 +269,7 @@ void TestFormKevraExp::connectionFailure()
     page = makePage(0);
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Connection failed: "));
     PageHarness::click(button("btnConnect"));
+    settle();
     QVERIFY(!page->isConnected());
     QCOMPARE(button("btnConnect")->text(), QStringLiteral("Connect"));
     QVERIFY(!button("btnRead")->isEnabled());
@@ -296,10 +313,13 @@ void TestFormKevraExp::windowOfEachGroup()
     fillUnit(3);
     connectPage();
     combo("cbDrives")->setCurrentIndex(3);
+    settle();
     combo("cbPar1")->setCurrentIndex(group);
+    settle();
     offset()->setValue(start);
     drive->clearRequests();
     PageHarness::click(button("btnRead"));
+    settle();
 
     const std::vector<Request> r = reads();
     QCOMPARE(int(r.size()), 1 + attributeReads.size());
@@ -331,10 +351,13 @@ void TestFormKevraExp::coilOffsetMovesValuesAndDescriptions()
     fillUnit(2);
     connectPage();
     combo("cbDrives")->setCurrentIndex(2);
+    settle();
     combo("cbPar1")->setCurrentIndex(5);
+    settle();
     offset()->setValue(5);
     drive->clearRequests();
     PageHarness::click(button("btnRead"));
+    settle();
     QCOMPARE(reads().front().address, 773);
     QCOMPARE(val(1)->text(), QStringLiteral("0")); // coil 773
     QCOMPARE(val(2)->text(), QStringLiteral("1")); // coil 774
@@ -342,6 +365,7 @@ void TestFormKevraExp::coilOffsetMovesValuesAndDescriptions()
     QCOMPARE(descr(32)->text(), QStringLiteral("I36"));
 
     combo("cbPar1")->setCurrentIndex(7);
+    settle();
     QCOMPARE(offset()->value(), 5);
     QCOMPARE(reads().back().address, 837);
     QCOMPARE(descr(1)->text(), QStringLiteral("O37 OD_bSwOver Switch-over Done"));
@@ -397,6 +421,7 @@ void TestFormKevraExp::attributeBlocksFromTheDrive()
     drive->setRegister(2, 1324 + 4 * 48 + 3, 0);
     connectPage();
     combo("cbDrives")->setCurrentIndex(2);
+    settle();
     QCOMPARE(val(1)->text(), QStringLiteral("123.40"));
     QCOMPARE(val(2)->text(), QStringLiteral("65535"));
     QCOMPARE(val(3)->text(), QStringLiteral("-1"));
@@ -411,6 +436,7 @@ void TestFormKevraExp::attributeBlocksFromTheDrive()
     drive->setRegister(2, 340, 65535);
     drive->setRegister(2, 3328 + 5 * 40, 0x0300);
     combo("cbPar1")->setCurrentIndex(2);
+    settle();
     QCOMPARE(val(1)->text(), QStringLiteral("65535"));
     QCOMPARE(val(40)->text(), QStringLiteral("65535"));
     QCOMPARE(val(41)->text(), QStringLiteral("-1"));
@@ -425,6 +451,7 @@ void TestFormKevraExp::attributeReadFailureShowsSignedValues()
     drive->refuseReadsAt(1424); // the second attribute read
     connectPage();
     combo("cbDrives")->setCurrentIndex(2);
+    settle();
     QCOMPARE(val(1)->text(), QStringLiteral("1234"));
     QCOMPARE(val(2)->text(), QStringLiteral("-1"));
     QCOMPARE(descr(1)->text(), QStringLiteral("P00 - Quick start application digital speed reference"));
@@ -435,13 +462,16 @@ void TestFormKevraExp::offsetRules()
 {
     connectPage();
     combo("cbDrives")->setCurrentIndex(1);
+    settle();
     offset()->setValue(150);
     PageHarness::click(button("btnRead"));
+    settle();
     QCOMPARE(offset()->maximum(), 150);
     QCOMPARE(descr(1)->text(), QStringLiteral("P150 - Positive software limit (Low)"));
 
     // Past the new group's largest offset: back to 0, not to the largest.
     combo("cbPar1")->setCurrentIndex(1);
+    settle();
     QCOMPARE(offset()->value(), 0);
     QCOMPARE(offset()->maximum(), 50);
     QCOMPARE(reads().back().address, 200);
@@ -449,9 +479,11 @@ void TestFormKevraExp::offsetRules()
     // Within it: carried over.
     offset()->setValue(50);
     combo("cbPar1")->setCurrentIndex(2);
+    settle();
     QCOMPARE(offset()->value(), 50);
     QCOMPARE(reads().back().address, 3678);
     combo("cbPar1")->setCurrentIndex(4);
+    settle();
     QCOMPARE(offset()->value(), 50);
     QCOMPARE(offset()->maximum(), 78);
     QCOMPARE(reads().back().address, 946);
@@ -459,6 +491,7 @@ void TestFormKevraExp::offsetRules()
     // Finishing the offset field reads at once.
     offset()->setValue(60);
     emit offset()->editingFinished();
+    settle();
     QCOMPARE(reads().back().address, 956);
 }
 
@@ -468,11 +501,14 @@ void TestFormKevraExp::chooserOffReadsNothing()
     connectPage();
     drive->clearRequests();
     PageHarness::click(button("btnRead"));
+    settle();
     combo("cbPar1")->setCurrentIndex(1);
+    settle();
     QVERIFY(reads().empty());
     QCOMPARE(val(1)->text(), QString());
 
     combo("cbDrives")->setCurrentIndex(3);
+    settle();
     QCOMPARE(int(reads().size()), 1);
     QCOMPARE(reads().front().unit, 3);
     QCOMPARE(val(1)->text(), QStringLiteral("200"));
@@ -485,8 +521,10 @@ void TestFormKevraExp::fixedPagesReadTheirOwnUnit()
         page = makePage(index);
         connectPage();
         combo("cbDrives")->setCurrentIndex(3); // ignored
+        settle();
         drive->clearRequests();
         PageHarness::click(button("btnRead"));
+        settle();
         QVERIFY(!reads().empty());
         for (const Request& r : reads())
             QCOMPARE(r.unit, index);
@@ -498,7 +536,9 @@ void TestFormKevraExp::fixedPagesReadTheirOwnUnit()
 void TestFormKevraExp::groupChoiceWhileDisconnectedOnlyConnects()
 {
     combo("cbDrives")->setCurrentIndex(2);
+    settle();
     combo("cbPar1")->setCurrentIndex(4);
+    settle();
     QVERIFY(page->isConnected());
     QCOMPARE(button("btnConnect")->text(), QStringLiteral("Disconnect"));
     QVERIFY(reads().empty());
@@ -511,7 +551,9 @@ void TestFormKevraExp::internalValuesRefreshAndAFailedRead()
     fillUnit(4);
     connectPage();
     combo("cbDrives")->setCurrentIndex(4);
+    settle();
     combo("cbPar1")->setCurrentIndex(4);
+    settle();
     QVERIFY(refreshTimer()->isActive());
     QCOMPARE(refreshTimer()->interval(), 500);
     QCOMPARE(val(1)->text(), QStringLiteral("896"));
@@ -531,15 +573,18 @@ void TestFormKevraExp::internalValuesRefreshAndAFailedRead()
     QVERIFY(reads().empty());
     QCOMPARE(val(1)->text(), QStringLiteral("4242"));
     PageHarness::click(button("btnConnect"));
+    settle();
     QTRY_COMPARE(val(1)->text(), QStringLiteral("5151"));
 
     // Another group stops the refresh.
     combo("cbPar1")->setCurrentIndex(1);
+    settle();
     QVERIFY(!refreshTimer()->isActive());
 
     // A failing read while refreshing: "!Err!" in the first two rows, the refresh stops and
     // the link is released; the other rows keep their texts.
     combo("cbPar1")->setCurrentIndex(4);
+    settle();
     QVERIFY(refreshTimer()->isActive());
     drive->refuseAllReads(true);
     QTRY_COMPARE(val(1)->text(), QStringLiteral("!Err!"));
@@ -547,7 +592,7 @@ void TestFormKevraExp::internalValuesRefreshAndAFailedRead()
     QCOMPARE(val(3)->text(), QStringLiteral("898"));
     QVERIFY(!refreshTimer()->isActive());
     QVERIFY(!page->isConnected());
-    QVERIFY(!DriveRegisterLink::shared().isConnected());
+    QTRY_VERIFY(!DriveRegisterLink::shared().isConnected());
     QCOMPARE(button("btnConnect")->text(), QStringLiteral("Connect"));
     QVERIFY(!button("btnRead")->isEnabled());
 }
@@ -557,7 +602,9 @@ void TestFormKevraExp::refreshRestsWhileHidden()
     fillUnit(4);
     connectPage();
     combo("cbDrives")->setCurrentIndex(4);
+    settle();
     combo("cbPar1")->setCurrentIndex(4);
+    settle();
     QVERIFY(refreshTimer()->isActive());
     QCOMPARE(val(1)->text(), QStringLiteral("896"));
 
@@ -570,7 +617,7 @@ void TestFormKevraExp::refreshRestsWhileHidden()
     QVERIFY(reads().empty());
     QCOMPARE(val(1)->text(), QStringLiteral("896"));
     page->show();
-    QCOMPARE(val(1)->text(), QStringLiteral("4242"));
+    QTRY_COMPARE(val(1)->text(), QStringLiteral("4242"));
     QVERIFY(refreshTimer()->isActive());
     QCOMPARE(refreshTimer()->interval(), 500);
     drive->setRegister(4, 896, 4343);
@@ -578,6 +625,7 @@ void TestFormKevraExp::refreshRestsWhileHidden()
 
     // A group without refresh chosen while shown: hiding and showing does not bring it back.
     combo("cbPar1")->setCurrentIndex(1);
+    settle();
     QVERIFY(!refreshTimer()->isActive());
     page->hide();
     page->show();
@@ -586,11 +634,14 @@ void TestFormKevraExp::refreshRestsWhileHidden()
     // The D group chosen while the page is hidden starts its refresh only when shown.
     page->hide();
     combo("cbPar1")->setCurrentIndex(4);
+    settle();
     QVERIFY(!refreshTimer()->isActive());
     page->show();
     QVERIFY(refreshTimer()->isActive());
 }
 
+// The other pages' reads through the shared link: each names its drive, a released link
+// connects again (the page follows), a refused read does not end the connection.
 void TestFormKevraExp::sharedReads()
 {
     for (int a = 9092; a < 9092 + 125; ++a) {
@@ -598,53 +649,64 @@ void TestFormKevraExp::sharedReads()
         drive->setRegister(3, a, uint16_t(a - 8000));
         drive->setRegister(4, a, uint16_t(a - 7000));
     }
-    std::vector<uint16_t> buf(125, 0);
-
-    // No destination: nothing is done, not even a connection.
-    QCOMPARE(page->readDriveRegisters(9092, 10, nullptr), -2);
-    QCOMPARE(page->readDriveRegistersFromSlave(9092, 4, 10, nullptr), -2);
-    QVERIFY(!page->isConnected());
+    DriveRegisterLink& link = DriveRegisterLink::shared();
+    auto read = [&](std::vector<DriveRegisterLink::Read> reads) {
+        DriveRegisterLink::Result got;
+        bool answered = false;
+        if (!link.request(std::move(reads), 3000, page, {}, [&](const DriveRegisterLink::Result& r) {
+                got = r;
+                answered = true;
+            }))
+            return got;
+        PageHarness::waitUntil([&] { return answered; }, 5000);
+        return got;
+    };
 
     // On a released link: connects (the page's buttons follow) and reads unit 2.
-    QCOMPARE(page->readDriveRegisters(9092, 120, buf.data()), 120);
-    QCOMPARE(buf[0], uint16_t(92));
-    QCOMPARE(buf[119], uint16_t(211));
-    QCOMPARE(button("btnConnect")->text(), QStringLiteral("Disconnect"));
+    DriveRegisterLink::Result r = read({{false, 2, 9092, 120}});
+    QVERIFY(r.complete(1));
+    QCOMPARE(r.data[0][0], uint16_t(92));
+    QCOMPARE(r.data[0][119], uint16_t(211));
+    QTRY_COMPARE(button("btnConnect")->text(), QStringLiteral("Disconnect"));
     QVERIFY(button("btnRead")->isEnabled());
     QCOMPARE(reads().back().unit, 2);
 
-    // More than one read may carry: -1, and the link stays up.
-    std::vector<uint16_t> big(126, 0);
-    QCOMPARE(page->readDriveRegisters(9092, 126, big.data()), -1);
-    QCOMPARE(page->readDriveRegisters(9092, 0, big.data()), -1);
-    QVERIFY(page->isConnected());
+    // More than one read may carry: refused before it goes out; the link stays up.
+    r = read({{false, 2, 9092, 126}});
+    QCOMPARE(r.done, 0);
+    QVERIFY(!r.error.isEmpty());
+    QVERIFY(link.isConnected());
 
     // Each read names its drive: the unit of another read never carries over.
-    QCOMPARE(page->readDriveRegistersFromSlave(9092, 4, 1, buf.data()), 1);
-    QCOMPARE(buf[0], uint16_t(2092));
-    QCOMPARE(page->readDriveRegisters(9092, 1, buf.data()), 1);
-    QCOMPARE(buf[0], uint16_t(92));
+    r = read({{false, 4, 9092, 1}, {false, 2, 9092, 1}});
+    QVERIFY(r.complete(2));
+    QCOMPARE(r.data[0][0], uint16_t(2092));
+    QCOMPARE(r.data[1][0], uint16_t(92));
     QCOMPARE(reads().back().unit, 2);
 
     // After the page's window read from unit 3 the injection drive's read still reads unit 2.
     combo("cbDrives")->setCurrentIndex(3);
+    settle();
     QCOMPARE(reads().back().unit, 3);
-    QCOMPARE(DriveRegisterLink::shared().readDriveRegisters(9092, 1, buf.data()), 1);
-    QCOMPARE(buf[0], uint16_t(92));
+    r = read({{false, 2, 9092, 1}});
+    QCOMPARE(r.data[0][0], uint16_t(92));
     QCOMPARE(reads().back().unit, 2);
 
-    // A refused read: -1, the link stays connected.
+    // A refused read: it stops the request, the link stays connected.
     drive->refuseReadsAt(9100);
-    QCOMPARE(page->readDriveRegistersFromSlave(9100, 2, 5, buf.data()), -1);
+    r = read({{false, 2, 9100, 5}, {false, 2, 9092, 1}});
+    QCOMPARE(r.done, 0);
+    QVERIFY(r.connected);
+    QVERIFY(link.isConnected());
     QVERIFY(page->isConnected());
 
-    // The graph page's road, through the shared link: a released link connects again
-    // and the page shows it.
+    // A released link connects again and the page shows it.
     PageHarness::click(button("btnConnect"));
     QVERIFY(!page->isConnected());
-    QCOMPARE(DriveRegisterLink::shared().readDriveRegisters(9092, 120, buf.data()), 120);
-    QCOMPARE(buf[0], uint16_t(92));
-    QVERIFY(page->isConnected());
+    r = read({{false, 2, 9092, 120}});
+    QVERIFY(r.complete(1));
+    QCOMPARE(r.data[0][0], uint16_t(92));
+    QTRY_VERIFY(page->isConnected());
     QCOMPARE(button("btnConnect")->text(), QStringLiteral("Disconnect"));
 }
 
@@ -654,9 +716,16 @@ void TestFormKevraExp::sharedReadsWithTheServerDown()
     h.reset();
     makeHarness(closedPort());
     page = makePage(0);
-    std::vector<uint16_t> buf(10, 0);
-    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Connection failed: "));
-    QCOMPARE(page->readDriveRegistersFromSlave(9092, 2, 10, buf.data()), -3);
+    DriveRegisterLink::Result got;
+    bool answered = false;
+    QVERIFY(DriveRegisterLink::shared().request({{false, 2, 9092, 10}}, 3000, page, {},
+                                                [&](const DriveRegisterLink::Result& r) {
+                                                    got = r;
+                                                    answered = true;
+                                                }));
+    QTRY_VERIFY(answered);
+    QVERIFY(!got.connected);
+    QCOMPARE(got.done, 0);
     QVERIFY(!page->isConnected());
     QCOMPARE(button("btnConnect")->text(), QStringLiteral("Connect"));
 }
@@ -669,14 +738,18 @@ void TestFormKevraExp::picture()
     drive->setRegister(2, 1327, 1000);
     connectPage();
     combo("cbDrives")->setCurrentIndex(2);
+    settle();
     QCOMPARE(val(1)->text(), QStringLiteral("123.40"));
     QVERIFY(!PageHarness::saveScreen(page, QStringLiteral("formKevraExp")).isEmpty());
 
     auto* fixed = makePage(4);
     fixed->resize(696, 600);
     PageHarness::click(fixed->findChild<QPushButton*>("btnConnect"));
+    settle(fixed);
     fixed->findChild<QComboBox*>("cbPar1")->setCurrentIndex(5);
+    settle(fixed);
     PageHarness::click(fixed->findChild<QPushButton*>("btnRead"));
+    settle(fixed);
     QVERIFY(!PageHarness::saveScreen(fixed, QStringLiteral("formKevraExp-EjectorDrive")).isEmpty());
 }
 

@@ -67,7 +67,7 @@ private slots:
     void stayInFront();
     void layoutFollowsHardware_data();
     void layoutFollowsHardware();
-    void layoutWaitsForNextShow();
+    void layoutFollowsTheConfiguration();
     void airBlowPositionField_data();
     void airBlowPositionField();
     void airBlowShowStepUsesCurrentIndex();
@@ -385,22 +385,24 @@ void TestFormTabEjector::layoutFollowsHardware()
     QCOMPARE(w<QLabel>("mivoUnitLabel_31")->text(), QStringLiteral("(rpm)"));
 }
 
-void TestFormTabEjector::layoutWaitsForNextShow()
+void TestFormTabEjector::layoutFollowsTheConfiguration()
 {
     buildPage();
     QVERIFY(w("actBar2")->isHidden());
+    // The controller's configuration is taken while the page is shown.
     setController("HwCfgEj", 2);
-    QVERIFY(w("actBar2")->isHidden());
-    QCOMPARE(w<QLabel>("labelPercFw")->text(), QStringLiteral("(%)"));
+    QVERIFY(!w("actBar2")->isHidden());
+    QCOMPARE(w<QLabel>("labelPercFw")->text(), QStringLiteral("(Bar)"));
     page->hide();
     page->show();
     QVERIFY(!w("actBar2")->isHidden());
     QCOMPARE(w<QLabel>("labelPercFw")->text(), QStringLiteral("(Bar)"));
-    // Switching tabs does not run the show handler again.
+    // And while it is hidden, for the next show.
+    page->hide();
     setController("HwCfgEj", 0);
-    page->setCurrentIndex(4);
-    page->setCurrentIndex(0);
-    QCOMPARE(w<QLabel>("labelPercFw")->text(), QStringLiteral("(Bar)"));
+    page->show();
+    QVERIFY(w("actBar2")->isHidden());
+    QCOMPARE(w<QLabel>("labelPercFw")->text(), QStringLiteral("(%)"));
 }
 
 void TestFormTabEjector::airBlowPositionField_data()

@@ -54,7 +54,7 @@ private slots:
     void everyBindingIsAccountedFor();
     void fullScaleFollowsStoredMaximum_data();
     void fullScaleFollowsStoredMaximum();
-    void fullScaleIsTakenOnlyAtShow();
+    void fullScaleFollowsTheMaximum();
     void barsAndLampsFollowController();
     void picture();
 
@@ -199,16 +199,16 @@ void TestFormMoldHeating::fullScaleFollowsStoredMaximum()
     Mivo::DisplayUnitManager::Instance()->clearDefaults();
 }
 
-void TestFormMoldHeating::fullScaleIsTakenOnlyAtShow()
+void TestFormMoldHeating::fullScaleFollowsTheMaximum()
 {
     // First show: the stored 400.0.
     auto* bar = w<QProgressBar>(QStringLiteral("mivoProgressBarR3"));
     QCOMPARE(bar->maximum(), 4000);
-    // A new maximum from the controller while shown waits for the next show.
+    // A new maximum from the controller while shown is taken at once.
     QVERIFY(h->setControllerInt("RMAXTEM", 3200));
     QVERIFY(h->waitForStoreInt("RMAXTEM", 3200));
     QTRY_COMPARE(w<QLineEdit>(QStringLiteral("mivoEdMaxTemp"))->text(), QStringLiteral("320.0"));
-    QCOMPARE(bar->maximum(), 4000);
+    QCOMPARE(bar->maximum(), 3200);
     page->hide();
     page->show();
     QCOMPARE(bar->maximum(), 3200);

@@ -436,9 +436,9 @@ void TestThermoreg::barsFollowMaximumTemperature()
     setController("RMAXTEM", maxTemp);
     auto* field = overview->findChild<QLineEdit*>(QStringLiteral("mivoEdMaxTemp"));
     QCOMPARE(field->text(), QString::number(units == 1 ? maxTemp / 10.0 * 9 / 5 + 32 : maxTemp / 10.0, 'f', 1));
-    // Not while the page is visible: at its next show.
+    // Taken while the page is visible, and again at its next show.
     const int shownMax = overview->findChild<QProgressBar*>(QStringLiteral("mivoProgressBarS0"))->maximum();
-    QCOMPARE(shownMax, 4000);
+    QCOMPARE(shownMax, barMax);
     overview->hide();
     overview->show();
     QCOMPARE(overview->barMaximum(), barMax);

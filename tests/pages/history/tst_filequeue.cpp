@@ -2,6 +2,7 @@
 // the ring wraps, resize to fewer and more slots, files that cannot be trusted and a failed
 // rename during a resize.
 #include "filequeue.h"
+#include "filesystemfull.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,6 +86,7 @@ private slots:
     void untrustedHeader_data();
     void untrustedHeader();
     void failedRenameKeepsTheRing();
+    void fullDiskCountsNoMissingRecord();
 
 private:
     QTemporaryDir dir;
@@ -249,6 +251,33 @@ void TestFileQueue::failedRenameKeepsTheRing()
     const QList<int> onDisk = headerOnDisk(path);
     QCOMPARE(onDisk.value(1), 3);
     QCOMPARE(onDisk.value(4), 3);
+}
+
+// The file system runs full while the ring grows: a record that did not reach the disk is
+// not counted (no all-zero record read back as a cycle), and the ring goes on once there is
+// room again.
+void TestFileQueue::fullDiskCountsNoMissingRecord()
+{
+    {
+        FileQueue q(path, kItem, 100);
+        QVERIFY(q.isOpen());
+        for (int tag = 1; tag <= 4; ++tag)
+            QVERIFY(q.push(record(tag).data()));
+        {
+            // Room for the header and the records so far: the file cannot grow further.
+            PressconTest::FileSystemFull full(FileQueue::kHeaderSize + 4 * kItem);
+            QVERIFY(full.isActive());
+            QVERIFY(!q.push(record(5).data()));
+            QVERIFY(!q.push(record(6).data()));
+            QCOMPARE(q.header().count, 4);
+            QCOMPARE(q.header().last, 3);
+        }
+        QVERIFY(q.push(record(7).data()));
+        QCOMPARE(readPass(q), (QList<int>{1, 2, 3, 4, 7}));
+    }
+    FileQueue again(path, kItem, 100);
+    QCOMPARE(again.header().count, 5);
+    QCOMPARE(readPass(again), (QList<int>{1, 2, 3, 4, 7}));
 }
 
 QTEST_GUILESS_MAIN(TestFileQueue)

@@ -10,6 +10,7 @@
 
 #include "boxrecorder.h"
 #include "filequeue.h"
+#include "filesystemfull.h"
 #include "processvalues.h"
 #include "spccolumns.h"
 
@@ -65,7 +66,11 @@ private slots:
     void pendingRebuild();
     void settingsPanel();
     void exportCsv();
+    void exportOnAFullDiskIsNotSaved();
+    void blankSlotsAreNoCycles();
+    void tableKeepsWhatTheRingKeeps();
     void resizeFromSettingPage();
+    void emptyRingTakesTheCapacityWithoutAQuestion();
     void clearKeepsTheRing();
     void standardDeviation_data();
     void standardDeviation();
@@ -124,6 +129,7 @@ private:
         page->clockSource = [] { return formPieceHistory::Clock(); }; // no reports here
         connect(settingPage, &formProcessData::fileQueueResize, page, &formPieceHistory::fileResizeReq);
         settingPage->ringCapacity = [this] { return page->queue()->header().capacity; };
+        settingPage->ringRecords = [this] { return page->queue()->header().count; };
         QTRY_VERIFY(page->isHistoryLoaded());
     }
     void nextCycle(int counter)
@@ -368,6 +374,68 @@ void TestFormPieceHistory::exportCsv()
                             "\" 3\" ,\" 3.000\" \n"));
 }
 
+void TestFormPieceHistory::exportOnAFullDiskIsNotSaved()
+{
+    PressconTest::BoxRecorder boxes;
+    select({1, 3});
+    QList<CycleRecord> many;
+    for (int i = 1; i <= 60; ++i)
+        many << makeRecord(i, 0, 1.5f);
+    storeRecords(many);
+    buildPages();
+    {
+        PressconTest::FileSystemFull full(256);
+        QVERIFY(full.isActive());
+        PageHarness::click(button("pbExport"));
+    }
+    QCOMPARE(boxes.boxes.size(), 1);
+    QVERIFY2(boxes.lastInformativeText().startsWith(QStringLiteral("SPCData File NOT saved : ./SPCdata/")),
+             qPrintable(boxes.lastInformativeText()));
+    QCOMPARE(QDir(h->filePath(QStringLiteral("SPCdata"))).entryList({"*.csv"}, QDir::Files), QStringList());
+}
+
+// A ring written by an earlier version on a full disk counted slots whose record never
+// reached the disk: those hold only zeros and are no cycles.
+void TestFormPieceHistory::blankSlotsAreNoCycles()
+{
+    select({1, 3});
+    storeRecords({makeRecord(1, 0, 1), CycleRecord(), CycleRecord(), makeRecord(2, 0, 3)});
+    QCOMPARE(readRing(h->filePath(QStringLiteral("QHISTORY"))).size(), 4);
+    buildPages();
+    QCOMPARE(page->rows(), 2);
+    QCOMPARE(cell(0, 0), QStringLiteral("1"));
+    QCOMPARE(cell(1, 0), QStringLiteral("2"));
+    QCOMPARE(statColumn(1).at(2), QStringLiteral("2.000")); // the mean of 1 and 3
+}
+
+// The table holds no more cycles than the ring file: the oldest row gives way.
+void TestFormPieceHistory::tableKeepsWhatTheRingKeeps()
+{
+    select({1, 49, 50});
+    QList<CycleRecord> stored;
+    for (int i = 1; i <= 5; ++i)
+        stored << makeRecord(i, 0, 1);
+    storeRecords(stored, 5);
+    buildPages();
+    QCOMPARE(page->rows(), 5);
+    QCOMPARE(page->queue()->header().capacity, 5);
+    for (int counter = 1; counter <= 3; ++counter) {
+        setInt("RvPrdPcs", 100 + counter);
+        setInt("RvSpcVal49", 240315);
+        nextCycle(counter);
+        QTRY_COMPARE(cell(table()->rowCount() - 1, 0), QString::number(100 + counter));
+    }
+    QCOMPARE(page->rows(), 5);
+    QCOMPARE(table()->rowCount(), 5);
+    QCOMPARE(cell(0, 0), QStringLiteral("4"));
+    QCOMPARE(cell(4, 0), QStringLiteral("103"));
+    // The ring file holds the same cycles.
+    const QList<CycleRecord> ring = readRing(h->filePath(QStringLiteral("QHISTORY")));
+    QCOMPARE(ring.size(), 5);
+    QCOMPARE(ring.first().values[0], 4.0f);
+    QCOMPARE(ring.last().values[0], 103.0f);
+}
+
 void TestFormPieceHistory::resizeFromSettingPage()
 {
     PressconTest::BoxRecorder boxes;
@@ -401,6 +469,33 @@ void TestFormPieceHistory::resizeFromSettingPage()
     QCOMPARE(page->queue()->header().capacity, 2);
     QTest::qWait(300);
     QCOMPARE(boxes.boxes.size(), 2);
+}
+
+// An empty ring loses nothing: a new capacity (an operator's, or the controller's first one
+// for a ring made before it answered) is taken without a question, and nothing is written
+// back.
+void TestFormPieceHistory::emptyRingTakesTheCapacityWithoutAQuestion()
+{
+    PressconTest::BoxRecorder boxes;
+    buildPages();
+    QCOMPARE(page->queue()->header().count, 0);
+    setInt("NPieceHistory", 250);
+    QTRY_COMPARE(page->queue()->header().capacity, 250);
+    QCOMPARE(boxes.boxes.size(), 0);
+    QCOMPARE(h->controllerInt("NPieceHistory"), 250);
+    // Once it holds a cycle, the controller's capacity no longer resizes it, and the
+    // operator's is asked for.
+    setInt("RvPrdPcs", 1);
+    nextCycle(1);
+    QTRY_COMPARE(page->queue()->header().count, 1);
+    setInt("NPieceHistory", 300);
+    QTest::qWait(200);
+    QCOMPARE(boxes.boxes.size(), 0);
+    QCOMPARE(page->queue()->header().capacity, 250);
+    boxes.answer = QMessageBox::No;
+    QVERIFY(WriteGate::set(*h->store(), "NPieceHistory", 400, WriteGate::Origin::Operator));
+    QTRY_COMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(page->queue()->header().capacity, 250);
 }
 
 void TestFormPieceHistory::clearKeepsTheRing()

@@ -32,7 +32,7 @@ private slots:
     void screwPlace_data();
     void screwPlace();
     void screwFollowsThePosition();
-    void limitsAreReadWhenTheScrewMovesOrACommandRuns();
+    void limitsAreFollowed();
     void hiddenPageKeepsTheScrew();
     void movieFollowsTheDosingBit();
     void restsUntilShown();
@@ -113,28 +113,23 @@ void TestAnimationPages::screwFollowsThePosition()
     QCOMPARE(label->y(), 130);
 }
 
-void TestAnimationPages::limitsAreReadWhenTheScrewMovesOrACommandRuns()
+void TestAnimationPages::limitsAreFollowed()
 {
     setController("RActPosInj", 1234);
     auto* page = h->build<formInjAnimation>();
     QLabel* label = screw(page);
     QTRY_COMPARE(label->x(), 212);
     QTest::qWait(250); // the first ticks have redrawn (the position differed from 0)
-    // A standing screw does not look at the limits again.
+    // A standing screw takes new limits from the controller at once.
     setController("PosSbkLim", 20000);
-    QTest::qWait(350);
-    QCOMPARE(label->x(), 212);
+    QTRY_COMPARE(label->x(), 206);
     // The injection command makes every tick redraw.
     PanelState::statusFlags = 0x200000;
-    QTRY_COMPARE(label->x(), 206);
+    QTest::qWait(250);
+    QCOMPARE(label->x(), 206);
     PanelState::statusFlags = 0;
     setController("PosSbkLim", 5000);
-    QTest::qWait(350);
-    QCOMPARE(label->x(), 206);
-    // So does the suck-back command.
-    PanelState::statusFlags = 0x400000;
     QTRY_COMPARE(label->x(), 224);
-    PanelState::statusFlags = 0;
     // Equal limits put the screw home.
     setController("PosSbkLim", 0);
     setController("RActPosInj", 4321);

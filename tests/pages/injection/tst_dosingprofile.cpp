@@ -368,12 +368,15 @@ void TestDosingProfile::unitChange()
     QCOMPARE(PanelState::dosingUnitMode, 1);
     QVERIFY(w("Cm3S1")->isVisibleTo(page) && !w("PosS1")->isVisibleTo(page));
     QVERIFY(w<QTimer>("refreshTimer")->isActive());
-    // While hidden: nothing until the next showing; edits convert with the old unit.
+    // While hidden: the unit is followed at once (edits convert with the new one), the page
+    // shows itself again at the next showing.
     page->hide();
     s->setValue("DosUnitSel", 0);
-    QCOMPARE(PanelState::dosingUnitMode, 1);
+    QCOMPARE(PanelState::dosingUnitMode, 0);
+    // In position mode a volume is no entry: it converts into no position.
+    const int position = s->getValueAsInt("PosSDos8");
     QVERIFY(WriteGate::set(*s, "Cm3SDos8", 30, WriteGate::Origin::Operator));
-    QVERIFY(s->getValueAsInt("PosSDos8") != 8000);
+    QCOMPARE(s->getValueAsInt("PosSDos8"), position);
     page->show();
     QCOMPARE(PanelState::dosingUnitMode, 0);
     QVERIFY(!w("Cm3S1")->isVisibleTo(page) && w("PosS1")->isVisibleTo(page));

@@ -159,6 +159,7 @@ private:
 void TestPageGraph::init()
 {
     DriveRegisterLink::shared().disconnect();
+    QTRY_VERIFY(!DriveRegisterLink::shared().isConnected() && !DriveRegisterLink::shared().busy());
     PanelState::refreshTickCount = 0;
     PanelState::graphBuiltMode = -1;
     PanelState::camScale = 1.0f;
@@ -682,6 +683,10 @@ void TestPageGraph::camReadDrawsTheTable()
     const auto set2 = page->dataset2;
     drive->resetStats();
     PageHarness::click(page->findChild<QPushButton*>("buttonRead"));
+    // The drive is read in the link's worker: the button waits, the label tells.
+    QVERIFY(page->isReadingCam());
+    QVERIFY(!page->findChild<QPushButton*>("buttonRead")->isEnabled());
+    QTRY_VERIFY(!page->isReadingCam());
     QCOMPARE(drive->stats().readRequests, 7L);
     QCOMPARE(drive->stats().maxReadCount, 120);
     QCOMPARE(page->dataset2, set2);
@@ -701,6 +706,7 @@ void TestPageGraph::camReadDrawsTheTable()
     const auto filling2 = page->dataset2;
     drive->resetStats();
     page->buttonReadClicked();
+    QTRY_VERIFY(!page->isReadingCam());
     QVERIFY(DriveRegisterLink::shared().isConnected());
     QVERIFY(page->dataset2 != filling2);
     QCOMPARE(int(page->dataset2->kind()), 2);
@@ -720,6 +726,7 @@ void TestPageGraph::camReadStopsAtAFailedBlock()
     const Vec before = page->camTimes;
     drive->resetStats();
     page->buttonReadClicked();
+    QTRY_VERIFY(!page->isReadingCam());
     QCOMPARE(drive->stats().readRequests, 4L);
     QCOMPARE(msg()->text(), QStringLiteral("Connection Error! Check IP Connection and serial line!"));
     QVERIFY(msg()->isVisible());
@@ -739,6 +746,7 @@ void TestPageGraph::camReadWithTheDriveDown()
     makePage(closedPort());
     draw(0);
     page->buttonReadClicked();
+    QTRY_VERIFY(!page->isReadingCam());
     QCOMPARE(msg()->text(), QStringLiteral("Connection Error! Check IP Connection and serial line!"));
     QVERIFY(!progress()->isVisible());
     QVERIFY(!DriveRegisterLink::shared().isConnected());
@@ -760,13 +768,15 @@ void TestPageGraph::camReadNamesItsDrive()
     makePage(drives.port());
     auto* explorer = h->build<formKevraExp>(nullptr, 0);
     explorer->btnConnectReleased();
-    QVERIFY(explorer->isConnected());
+    QTRY_VERIFY(explorer->isConnected());
     explorer->findChild<QComboBox*>("cbDrives")->setCurrentIndex(3); // reads a window of drive 3
+    QTRY_VERIFY(!explorer->isReading());
     QCOMPARE(drives.requests().back().unit, 3);
     draw(0);
 
     drives.clearRequests();
     page->buttonReadClicked();
+    QTRY_VERIFY(!page->isReadingCam());
     QCOMPARE(page->camRegisters[1], uint16_t(4096));
     QCOMPARE(page->camRegisters[3], uint16_t(100));
     QCOMPARE(page->dataset2->points().size(), size_t(257));
@@ -782,6 +792,7 @@ void TestPageGraph::camReadNamesItsDrive()
     // The background read (end of injection) reads unit 2 as well.
     explorer->findChild<QComboBox*>("cbDrives")->setCurrentIndex(0);
     explorer->findChild<QComboBox*>("cbDrives")->setCurrentIndex(3);
+    QTRY_VERIFY(!explorer->isReading());
     page->camRegisters.fill(0);
     drives.clearRequests();
     page->readCamInBackground();

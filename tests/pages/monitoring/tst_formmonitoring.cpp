@@ -53,17 +53,18 @@ private slots:
         QCOMPARE(page->machinePicture(), picture);
     }
 
-    void showPicksThePictureAgain()
+    void pictureFollowsTheMachineType()
     {
         PageHarness h(kFixture);
         QVERIFY2(h.isReady(), qPrintable(h.error()));
         auto* page = h.build<formMonitoring>();
         QCOMPARE(page->machinePicture(), QString(":/Tavisk_100.png"));
-        page->hide();
         h.store()->setValue("MIMachType", 4);
-        QCOMPARE(page->machinePicture(), QString(":/Tavisk_100.png"));
-        page->show();
         QCOMPARE(page->machinePicture(), QString(":/Tavisk_150.png"));
+        page->hide();
+        h.store()->setValue("MIMachType", 2);
+        page->show();
+        QCOMPARE(page->machinePicture(), QString(":/Tavisk_50.png"));
     }
 
     void valuesFollowTheStore()

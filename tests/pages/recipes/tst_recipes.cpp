@@ -2,6 +2,7 @@
 // form, access rule, browser and filter, loading (with its refusals), saving (single, with
 // the article code, all), the web server's list, copy, delete, pictures, the USB folder.
 #include "recipes.h"
+#include "filesystemfull.h"
 
 #include "recipesfixture.h"
 #include "shellsettings.h"
@@ -61,6 +62,7 @@ private slots:
     void saveRefusesUnsafeNames();
     void saveDeclinedOverwriteKeepsFiles();
     void saveFailureKeepsOldFile();
+    void fullDiskKeepsTheRecipe();
     void allSave();
     void recipeList();
     void recipeListGate();
@@ -816,6 +818,29 @@ void TestRecipes::saveFailureKeepsOldFile()
     page->recipeAllSaving();
     QCOMPARE(boxes->texts(), QStringList{"Recipe NOT saved!\n File Name : " + page->usbRecipesPath + "//S.MOULD"});
     QCOMPARE(PanelState::currentMould, QStringLiteral("OLD"));
+}
+
+// The file system runs full while a mould recipe is saved over an existing one: the old
+// recipe stays whole and the operator reads that it was not saved (never "Saved File Name").
+void TestRecipes::fullDiskKeepsTheRecipe()
+{
+    buildPage();
+    w<QLineEdit>("recipeName")->setText("M1");
+    page->recipeSaving();
+    QCOMPARE(boxes->texts(), QStringList{"Saved File Name : M1.MOULD"});
+    const QByteArray old = readFile(local("M1.MOULD"));
+    QVERIFY2(old.size() > 20, old.constData());
+    boxes->list.clear();
+    boxes->answers = {QMessageBox::Yes};
+    h->store()->setValue("PosClOp", 12345);
+    {
+        PressconTest::FileSystemFull full(old.size() / 2);
+        QVERIFY(full.isActive());
+        page->recipeSaving();
+    }
+    QCOMPARE(boxes->texts(), (QStringList{"Recipe file already exist! Overwrite it?\n File Name : " + local("M1.MOULD"),
+                                          "Recipe NOT saved!\n File Name : " + local("M1.MOULD")}));
+    QCOMPARE(readFile(local("M1.MOULD")), old);
 }
 
 void TestRecipes::allSave()

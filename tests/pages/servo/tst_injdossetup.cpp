@@ -39,6 +39,7 @@ private slots:
     void zeroDivisorsKeepTheLastScale();
     void strokeAndVolume_data();
     void strokeAndVolume();
+    void pressureScaleFollowsTheUnitSystem();
     void maxSpeedReadOnce();
     void nominalTorqueShowsTheDrivesValue();
     void encoderAloneRecomputesNothing();
@@ -134,9 +135,9 @@ void TestInjDosSetup::pressureFromMechanics()
     QFETCH(int, expectedTorque);
     QFETCH(QString, text);
     QFETCH(float, pressNom);
-    PanelState::unitSystem = unitSystem;
+    // The unit system is the controller's.
     QVERIFY(setAll({{"MNomTrqInj", torque}, {"MoShfRevInj", 300}, {"DrShfRevInj", 200000},
-                    {"ScrPlDmtInj", 45}, {"EncPlRevInj", 65536}, {"SpdMaxMInj", 3000}}));
+                    {"ScrPlDmtInj", 45}, {"EncPlRevInj", 65536}, {"SpdMaxMInj", 3000}, {"ConvUnitSel", unitSystem}}));
     auto* page = h->build<engineerInjectionSetup>();
     const AxisTraceScales& s = axisTraceScales;
     QCOMPARE(page->findChild<QLabel*>("forceCalculated")->text(), text);
@@ -237,6 +238,22 @@ void TestInjDosSetup::strokeAndVolume()
     QVERIFY(qAbs(h->store()->getValueAsFloat("InjMachineDosVol")
                  - float(strokeRaw / 100.0 * 0.001 * 3.141592653589793 * 6.25)) < 1e-5f);
     QCOMPARE(h->store()->getValueAsInt("InjMachineStroke"), strokeRaw);
+}
+
+// The unit system changed at run time: the pressure scale and its text follow at once
+// (kg/cm2 in the unit system 2), not only when a drive constant changes.
+void TestInjDosSetup::pressureScaleFollowsTheUnitSystem()
+{
+    QVERIFY(setAll({{"MNomTrqInj", 75}, {"MoShfRevInj", 300}, {"DrShfRevInj", 200000}, {"ScrPlDmtInj", 45},
+                    {"EncPlRevInj", 65536}, {"SpdMaxMInj", 3000}, {"ConvUnitSel", 0}}));
+    auto* page = h->build<engineerInjectionSetup>();
+    auto* text = page->findChild<QLabel*>("forceCalculated");
+    QCOMPARE(axisTraceScales.press_nom, 40.0f);
+    QVERIFY(setAll({{"ConvUnitSel", 2}}));
+    QTRY_COMPARE(axisTraceScales.press_nom, 407.886414f);
+    QCOMPARE(text->text(), QStringLiteral("407.886414 con rendimento 0,9"));
+    QVERIFY(setAll({{"ConvUnitSel", 0}}));
+    QTRY_COMPARE(axisTraceScales.press_nom, 40.0f);
 }
 
 void TestInjDosSetup::maxSpeedReadOnce()

@@ -1,7 +1,7 @@
 #include "mivo/widgets/plot/dataset.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include "fileoutput.h"
 #include <QTextStream>
 
 #include <algorithm>
@@ -201,9 +201,6 @@ bool DataSet::load(const QString& path, bool redraw, bool autoScale)
 
 bool DataSet::save(const QString& path, bool, bool, bool, size_t count, double)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
     const size_t n = std::min(count, m_points.size());
     QByteArray out;
     for (size_t i = 0; i < n; ++i) {
@@ -212,9 +209,9 @@ bool DataSet::save(const QString& path, bool, bool, bool, size_t count, double)
         out += QByteArray::number(m_points[i].y(), 'g', 15);
         out += '\n';
     }
-    if (file.write(out) != out.size())
-        return false;
-    return file.commit();
+    // Through the engine's file output: the program's own writer, flush checked.
+    std::string why;
+    return Mivo::writeFile(path.toStdString(), out.toStdString(), false, why);
 }
 
 void DataSet::setPoints(const std::vector<Point>& points, bool redraw)

@@ -37,6 +37,10 @@
 // variable's edit level (levels[3]), and written to the store otherwise. Program writes
 // (setIntegerValue, pages, OPC UA) are not gated.
 //
+// Stale values: while the controller refuses the bound variable's read (DataStore::isStale),
+// the widget shows its last value faded (opacity 0.4) with the dynamic property "stale"
+// true, so that nobody takes it for the machine's present value.
+//
 // Presentation settings: trace (true logs every value change with qDebug), refresh
 // (stored only: every bound widget follows changes anyway), raw, descriptionAppend,
 // displayParenthesis and emitInterval; each class uses those that mean something to it.
@@ -146,6 +150,9 @@ public:
 
     // Called by the library: show the value again for the given reason.
     void refreshFromStore(Refresh why);
+    // Called by the library: the bound variable's value is stale (or fresh again).
+    void showStale(bool stale);
+    bool showsStale() const { return m_stale; }
     // The widget depends on the default display units.
     virtual bool followsUnits() const { return false; }
 
@@ -224,6 +231,7 @@ private:
     bool m_refreshing = false;
     bool m_pending = false;
     bool m_typed = false; // the text field holds text the operator typed
+    bool m_stale = false; // shown faded: the controller refuses the variable's read
     BoundWidget* m_unitSource = nullptr;
     std::vector<BoundWidget*> m_unitDependents;
 };

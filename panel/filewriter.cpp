@@ -1,0 +1,340 @@
+#include "filewriter.h"
+
+#include "fileoutput.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+struct Point {
+    int id;
+    FileWriter::Step step;
+    QString pathPart;
+    int hits;
+    bool hold;     // a hold point: writes wait until released
+    bool released;
+};
+
+std::mutex g_pointsMutex;
+std::condition_variable g_released;
+std::vector<Point> g_points;
+int g_nextPoint = 1;
+
+int addPoint(FileWriter::Step step, const QString& pathPart, bool hold)
+{
+    std::lock_guard<std::mutex> lk(g_pointsMutex);
+    const int id = g_nextPoint++;
+    g_points.push_back({id, step, pathPart, 0, hold, false});
+    return id;
+}
+
+void removePoint(int id)
+{
+    {
+        std::lock_guard<std::mutex> lk(g_pointsMutex);
+        for (auto it = g_points.begin(); it != g_points.end(); ++it) {
+            if (it->id == id) {
+                g_points.erase(it);
+                break;
+            }
+        }
+    }
+    g_released.notify_all();
+}
+
+int hitsOf(int id)
+{
+    std::lock_guard<std::mutex> lk(g_pointsMutex);
+    for (const Point& p : g_points)
+        if (p.id == id)
+            return p.hits;
+    return 0;
+}
+
+QString stepName(FileWriter::Step step)
+{
+    switch (step) {
+    case FileWriter::Step::Open: return QStringLiteral("open");
+    case FileWriter::Step::Write: return QStringLiteral("write");
+    case FileWriter::Step::Flush: return QStringLiteral("flush");
+    case FileWriter::Step::Commit: return QStringLiteral("commit");
+    }
+    return QString();
+}
+
+QString injected(FileWriter::Step step)
+{
+    return QStringLiteral("No space left on device (%1)").arg(stepName(step));
+}
+
+// The rename of a new file is made durable by syncing its folder.
+void syncFolder(const QString& path)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Qt's text for a failed flush is often "Unknown error": the system's reason says more.
+QString systemReason(const QString& qtText)
+{
+    const int e = errno;
+    if (e != 0 && (qtText.isEmpty() || qtText == QLatin1String("Unknown error")))
+        return QString::fromLocal8Bit(std::strerror(e));
+    return qtText;
+}
+
+bool failWith(const QString& path, const QString& reason, QString* error)
+{
+    FileWriter::report(path, reason);
+    if (error)
+        *error = reason;
+    return false;
+}
+
+// The engine's files (recipes, the users file) go through the panel's writer as well.
+const bool g_engineWritesHere = [] {
+    Mivo::setFileOutput([](const std::string& path, const std::string& bytes, bool ownerOnly, std::string& error) {
+        QString why;
+        const QFileDevice::Permissions mode = ownerOnly ? QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                        : QFileDevice::Permissions();
+        const bool ok = FileWriter::write(QString::fromStdString(path),
+                                          QByteArray(bytes.data(), int(bytes.size())), &why, mode);
+        if (!ok)
+            error = why.toStdString();
+        return ok;
+    });
+    return true;
+}();
+
+} // namespace
+
+bool FileWriter::failsAt(Step step, const QString& path)
+{
+    std::unique_lock<std::mutex> lk(g_pointsMutex);
+    auto matches = [&](const Point& p) {
+        return p.step == step && (p.pathPart.isEmpty() || path.contains(p.pathPart));
+    };
+    for (Point& p : g_points) {
+        if (p.hold && !p.released && matches(p)) {
+            ++p.hits;
+            const int id = p.id;
+            // Until released or gone (a test that ends never leaves a writer waiting).
+            g_released.wait_for(lk, std::chrono::seconds(60), [&] {
+                for (const Point& q : g_points)
+                    if (q.id == id)
+                        return q.released;
+                return true;
+            });
+            break;
+        }
+    }
+    for (Point& p : g_points) {
+        if (!p.hold && matches(p)) {
+            ++p.hits;
+            return true;
+        }
+    }
+    return false;
+}
+
+FileWriter::FailurePoint::FailurePoint(Step step, const QString& pathPart)
+    : m_id(addPoint(step, pathPart, false))
+{
+}
+
+FileWriter::FailurePoint::~FailurePoint()
+{
+    removePoint(m_id);
+}
+
+int FileWriter::FailurePoint::hits() const
+{
+    return hitsOf(m_id);
+}
+
+FileWriter::HoldPoint::HoldPoint(Step step, const QString& pathPart)
+    : m_id(addPoint(step, pathPart, true))
+{
+}
+
+FileWriter::HoldPoint::~HoldPoint()
+{
+    removePoint(m_id);
+}
+
+void FileWriter::HoldPoint::release()
+{
+    {
+        std::lock_guard<std::mutex> lk(g_pointsMutex);
+        for (Point& p : g_points)
+            if (p.id == m_id)
+                p.released = true;
+    }
+    g_released.notify_all();
+}
+
+int FileWriter::HoldPoint::hits() const
+{
+    return hitsOf(m_id);
+}
+
+FileWriterEvents* FileWriter::events()
+{
+    static std::mutex mutex;
+    static FileWriterEvents* events = nullptr;
+    std::lock_guard<std::mutex> lk(mutex);
+    if (!events) {
+        events = new FileWriterEvents;
+        // Receivers of the GUI thread get the failures of any thread.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            if (events->thread() != app->thread())
+                events->moveToThread(app->thread());
+    }
+    return events;
+}
+
+void FileWriter::report(const QString& path, const QString& reason)
+{
+    qWarning().noquote() << QStringLiteral("file %1 not written: %2").arg(path, reason);
+    emit events()->failed(path, reason);
+}
+
+// ---- SaveFile ---------------------------------------------------------------------------
+
+FileWriter::SaveFile::SaveFile(const QString& path)
+    : QSaveFile(path)
+{
+}
+
+bool FileWriter::SaveFile::fail(const QString& reason)
+{
+    m_failure = reason;
+    if (isOpen())
+        cancelWriting();
+    report(fileName(), reason);
+    return false;
+}
+
+bool FileWriter::SaveFile::open(OpenMode mode)
+{
+    m_failure.clear();
+    m_writeFailed = false;
+    if (failsAt(Step::Open, fileName()))
+        return fail(injected(Step::Open));
+    if (!QSaveFile::open(mode))
+        return fail(errorString());
+    return true;
+}
+
+qint64 FileWriter::SaveFile::writeData(const char* data, qint64 len)
+{
+    if (m_writeFailed)
+        return -1;
+    if (failsAt(Step::Write, fileName())) {
+        m_writeFailed = true;
+        m_failure = injected(Step::Write);
+        setErrorString(m_failure);
+        return -1;
+    }
+    errno = 0;
+    const qint64 n = QSaveFile::writeData(data, len);
+    if (n != len) {
+        m_writeFailed = true;
+        m_failure = systemReason(errorString());
+    }
+    return n;
+}
+
+bool FileWriter::SaveFile::commit()
+{
+    if (!isOpen())
+        return fail(m_failure.isEmpty() ? QStringLiteral("not open") : m_failure);
+    if (m_writeFailed)
+        return fail(m_failure.isEmpty() ? errorString() : m_failure);
+    // Everything must be on disk before the new file takes the old one's place.
+    if (failsAt(Step::Flush, fileName()))
+        return fail(injected(Step::Flush));
+    errno = 0;
+    if (!flush() || error() != QFileDevice::NoError)
+        return fail(systemReason(errorString()));
+    if (failsAt(Step::Commit, fileName()))
+        return fail(injected(Step::Commit));
+    const QString path = fileName();
+    if (!QSaveFile::commit()) {
+        m_failure = errorString();
+        report(path, m_failure);
+        return false;
+    }
+    syncFolder(path);
+    return true;
+}
+
+// ---- whole files and appends -----------------------------------------------------------
+
+bool FileWriter::write(const QString& path, const QByteArray& data, QString* error,
+                       QFileDevice::Permissions permissions)
+{
+    SaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.failure();
+        return false;
+    }
+    if (permissions && !file.setPermissions(permissions)) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return failWith(path, reason, error);
+    }
+    file.write(data);
+    if (!file.commit()) {
+        if (error)
+            *error = file.failure();
+        return false;
+    }
+    return true;
+}
+
+bool FileWriter::append(const QString& path, const QByteArray& data, QString* error)
+{
+    if (failsAt(Step::Open, path))
+        return failWith(path, injected(Step::Open), error);
+    // Unbuffered: a write that does not fit fails here, not in a later flush, and the file
+    // can be cut back at once.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return failWith(path, file.errorString(), error);
+    const qint64 before = file.size();
+    QString reason;
+    if (failsAt(Step::Write, path))
+        reason = injected(Step::Write);
+    else if ((errno = 0, file.write(data)) != data.size())
+        reason = systemReason(file.errorString());
+    else if (failsAt(Step::Flush, path))
+        reason = injected(Step::Flush);
+    else if (::fdatasync(file.handle()) != 0)
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+    if (reason.isEmpty())
+        return true;
+    if (::ftruncate(file.handle(), before) != 0)
+        reason += QStringLiteral("; the file could not be cut back to %1 bytes").arg(before);
+    return failWith(path, reason, error);
+}
