@@ -122,9 +122,9 @@ void formGeneral::prepareCreationSteps()
     auto step = [this](std::function<QWidget*()> make, bool quiet = false) {
         m_creationSteps.append({std::move(make), nullptr, quiet});
     };
-    // A page goes into its stack's keeping at once, in its own creation step: moved there
-    // while it is new costs little, while moving every page at the end of loading restyles
-    // them all in one step. The stack shows it from the end of loading on.
+    // A page is made as a child of its stack, which shows it from the end of loading on:
+    // moving a page that has its widgets and sheets restyles every widget of it (a third of
+    // the start-up when each page moved into its stack after its construction).
     auto keep = [this](int s, QWidget* w) {
         if (w && w->parentWidget() != stack(s))
             w->setParent(stack(s));
@@ -146,7 +146,7 @@ void formGeneral::prepareCreationSteps()
     };
     auto drive = [this, step, top](int slot, int number, int index) {
         step([this, top, slot, number, index] {
-            auto* p = new formKevraExp(number, this);
+            auto* p = new formKevraExp(number, stack(0));
             driveExplorers[slot] = p;
             return top(index, p);
         });
@@ -154,7 +154,7 @@ void formGeneral::prepareCreationSteps()
 
     // 1-10
     step([this, top] {
-        alarmsPage = new FormAlarms(nullptr);
+        alarmsPage = new FormAlarms(stack(0));
         connect(alarmsPage, &FormAlarms::newAlarmActive, this,
                 static_cast<void (formGeneral::*)(int)>(&formGeneral::alarmCheck));
         connect(alarmsPage, &FormAlarms::warningChanged, this, [this](const QString& text, bool active) {
@@ -170,32 +170,32 @@ void formGeneral::prepareCreationSteps()
         });
         return top(19, alarmsPage);
     });
-    step([top] { return top(0, new MoldClosingProfile(nullptr)); });
+    step([this, top] { return top(0, new MoldClosingProfile(stack(0))); });
     step([this, top] {
         // The traces scale the drive channels with the axis set-up pages' values.
         useTraceDriveRecord(axisTraceScales);
-        return top(12, new formUserGraphics(this));
+        return top(12, new formUserGraphics(stack(0)));
     });
     step([this, bottom] {
-        auto* p = new formTabEjector(this);
+        auto* p = new formTabEjector(stack(2));
         tabEjector = p;
         return bottom(3, p);
     });
-    step([this, top] { return top(28, new SetupThermo(this)); });
+    step([this, top] { return top(28, new SetupThermo(stack(0))); });
     step([this, top] {
-        m_thermoreg = new Thermoreg(this);
+        m_thermoreg = new Thermoreg(stack(0));
         return top(4, m_thermoreg);
     });
     step([this, middle] {
-        auto* p = new formThermoSet(this);
+        auto* p = new formThermoSet(stack(1));
         connect(p, &formThermoSet::tZoneChanged, m_thermoreg, &Thermoreg::changeLabelTZone);
         connect(p, &formThermoSet::tZoneModeChosen, m_thermoreg, &Thermoreg::convertSetTZone);
         return middle(1, p);
     });
-    step([this, top] { return top(13, new formMoldHeating(this)); });
-    step([this, middle] { return middle(13, new formMoldHeatSet(this)); });
+    step([this, top] { return top(13, new formMoldHeating(stack(0))); });
+    step([this, middle] { return middle(13, new formMoldHeatSet(stack(1))); });
     step([this, top] {
-        auto* p = new Recipes(this);
+        auto* p = new Recipes(stack(0));
         recipesPage = p;
         p->setMainWindowWidgets(lbImagePreview, frameMsg);
         if (auto* name = p->findChild<QLineEdit*>(QStringLiteral("recipeName")))
@@ -209,16 +209,16 @@ void formGeneral::prepareCreationSteps()
         return top(16, p);
     });
     // 11-20
-    step([top] { return top(1, new injectorProfile(nullptr)); });
-    step([top] { return top(2, new DosingProfile(nullptr)); });
+    step([this, top] { return top(1, new injectorProfile(stack(0))); });
+    step([this, top] { return top(2, new DosingProfile(stack(0))); });
     step([this, top] {
-        m_ejectorProfile = new EjectorProfile(nullptr);
+        m_ejectorProfile = new EjectorProfile(stack(0));
         return top(3, m_ejectorProfile);
     });
-    step([this, bottom] { return bottom(22, new formSetupADC(this, 1)); });
-    step([this, top] { return top(22, new formSetupDAC(this)); });
+    step([this, bottom] { return bottom(22, new formSetupADC(stack(2), 1)); });
+    step([this, top] { return top(22, new formSetupDAC(stack(0))); });
     step([this, bottom, clearFocusOnTab] {
-        tabMaintenance = new formTabMaintenance(this);
+        tabMaintenance = new formTabMaintenance(stack(2));
         clearFocusOnTab(tabMaintenance);
         return bottom(8, tabMaintenance);
     });
@@ -229,27 +229,27 @@ void formGeneral::prepareCreationSteps()
     // 21-30
     drive(4, 4, 35);
     drive(5, 10, 41);
-    step([this, bottom] { return bottom(14, new formTabWidget(this)); });
+    step([this, bottom] { return bottom(14, new formTabWidget(stack(2))); });
     step([this, bottom, clearFocusOnTab] {
-        tabWeekly = new formTabWeekly(this);
+        tabWeekly = new formTabWeekly(stack(2));
         clearFocusOnTab(tabWeekly);
         return bottom(9, tabWeekly);
     });
     step([this, top, middle] {
-        QWidget* first = top(9, new formCorePull(this, 0));
-        middle(7, new formCorePull(this, 1));
-        top(10, new formCorePull(this, 2));
-        middle(8, new formCorePull(this, 3));
+        QWidget* first = top(9, new formCorePull(stack(0), 0));
+        middle(7, new formCorePull(stack(1), 1));
+        top(10, new formCorePull(stack(0), 2));
+        middle(8, new formCorePull(stack(1), 3));
         return first;
     });
     step([this, bottom, clearFocusOnTab] {
-        tabAirUnscrew = new formTabAirUnscrew(this);
+        tabAirUnscrew = new formTabAirUnscrew(stack(2));
         clearFocusOnTab(tabAirUnscrew);
         return bottom(10, tabAirUnscrew);
     });
-    step([this, middle] { return middle(14, new formTimers(this)); });
+    step([this, middle] { return middle(14, new formTimers(stack(1))); });
     step([this, bottom, clearFocusOnTab] {
-        tabClamp = new formTabClamp(this);
+        tabClamp = new formTabClamp(stack(2));
         // The base form names the page first; the stacks and the capture cycle know it by
         // its own name.
         tabClamp->setObjectName(QStringLiteral("formTabClamp"));
@@ -257,22 +257,22 @@ void formGeneral::prepareCreationSteps()
         return bottom(0, tabClamp);
     });
     step([this, bottom, clearFocusOnTab] {
-        tabInjector = new formTabInjector(this);
+        tabInjector = new formTabInjector(stack(2));
         clearFocusOnTab(tabInjector);
         return bottom(1, tabInjector);
     });
     step([this, bottom, clearFocusOnTab] {
-        tabDosing = new formTabDosing(this);
+        tabDosing = new formTabDosing(stack(2));
         clearFocusOnTab(tabDosing);
         return bottom(2, tabDosing);
     });
     // 31-40
     step([this, top] {
-        m_processData = new formProcessData(this);
+        m_processData = new formProcessData(stack(0));
         return top(27, m_processData);
     });
     step([this, top] {
-        m_pieceHistory = new formPieceHistory(this);
+        m_pieceHistory = new formPieceHistory(stack(0));
         m_pieceHistory->uniqueCodeGenerator = [this] { jsonUniqueCodeGenerate(); };
         connect(m_processData, &formProcessData::fileQueueResize, m_pieceHistory,
                 &formPieceHistory::fileResizeReq);
@@ -285,7 +285,7 @@ void formGeneral::prepareCreationSteps()
         return top(11, m_pieceHistory);
     });
     step([this, middle] {
-        auto* p = new formMoldAnimation(this);
+        auto* p = new formMoldAnimation(stack(1));
         connect(p->pbGraphMold, &QPushButton::clicked, this, &formGeneral::comButtonPressed);
         return middle(9, p);
     });
@@ -310,22 +310,22 @@ void formGeneral::prepareCreationSteps()
         jobReportDialog = dialog;
         return static_cast<QWidget*>(dialog);
     });
-    step([this, middle] { return middle(10, new formEjectAnimation(this)); });
+    step([this, middle] { return middle(10, new formEjectAnimation(stack(1))); });
     step([this, middle] {
-        auto* p = new formInjAnimation(this);
+        auto* p = new formInjAnimation(stack(1));
         injAnimation = p;
         connect(p->pbGraphInj, &QPushButton::clicked, this, &formGeneral::comButtonPressed);
         connect(p->pbGraphFullInj, &QPushButton::clicked, this, &formGeneral::comButtonPressed);
         return middle(11, p);
     });
     step([this, middle] {
-        auto* p = new formDosingAnimation(this);
+        auto* p = new formDosingAnimation(stack(1));
         connect(p->pbGraphDos, &QPushButton::clicked, this, &formGeneral::comButtonPressed);
         return middle(12, p);
     });
-    step([this, top] { return top(14, new formFunctionSet(this)); });
+    step([this, top] { return top(14, new formFunctionSet(stack(0))); });
     step([this, top] {
-        m_energy = new formEnergy(this);
+        m_energy = new formEnergy(stack(0));
         // The cycle history's reports carry the figures of the cycle the energy page just
         // worked out (its own slot runs first).
         if (auto* counter = m_energy->findChild<Mivo::Widgets::Label*>(QStringLiteral("mivoLbCounterpieces")))
@@ -339,31 +339,31 @@ void formGeneral::prepareCreationSteps()
     });
     // 41-50
     step([this, top] {
-        m_prodCounter = new formProdCounter(this);
+        m_prodCounter = new formProdCounter(stack(0));
         connect(m_prodCounter, &formProdCounter::resetCounterPressed, m_pieceHistory,
                 &formPieceHistory::pbClearPressed);
         return top(17, m_prodCounter);
     });
-    step([this, middle] { return middle(15, new formBadProduct(this)); });
-    step([this, bottom] { return bottom(12, new formStopMachine(this)); });
+    step([this, middle] { return middle(15, new formBadProduct(stack(1))); });
+    step([this, bottom] { return bottom(12, new formStopMachine(stack(2))); });
     step([this, top] {
-        m_monitoring = new formMonitoring(this);
+        m_monitoring = new formMonitoring(stack(0));
         return top(18, m_monitoring);
     });
-    step([this, middle] { return middle(16, new formMonitoringTimer(this)); });
-    step([this, top] { return top(6, new formProcessTimer(this)); });
+    step([this, middle] { return middle(16, new formMonitoringTimer(stack(1))); });
+    step([this, top] { return top(6, new formProcessTimer(stack(0))); });
     step([this, bottom, releaseOn] {
-        auto* p = new formAlarmSettings(this);
+        auto* p = new formAlarmSettings(stack(2));
         alarmSettingsPage = p;
         releaseOn(p, "historyModification");
         return bottom(13, p);
     });
     step([this, top] {
-        tabDiagInOut = new formTabDiagInOut(this);
+        tabDiagInOut = new formTabDiagInOut(stack(0));
         return top(5, tabDiagInOut);
     });
     step([this, top] {
-        auto* p = new formControllerSetting(this);
+        auto* p = new formControllerSetting(stack(0));
         connect(p, &formControllerSetting::remoteAssistanceRequested, this, &formGeneral::startRemoteAssistance);
         return top(20, p);
     });
@@ -373,12 +373,12 @@ void formGeneral::prepareCreationSteps()
         if (!accountsCheckReady())
             return static_cast<QWidget*>(nullptr);
         finishAccountsCheck();
-        userManagerPage = new formCtrlsPassword(this);
+        userManagerPage = new formCtrlsPassword(stack(1));
         return middle(4, userManagerPage);
     });
     // 51-60
     step([this, bottom] {
-        auto* options = new formCtrlSOptions(this);
+        auto* options = new formCtrlSOptions(stack(2));
         optionsPage = options;
         const auto uaInt = static_cast<void (formCtrlSOptions::*)(int)>(&formCtrlSOptions::update_UA_var);
         for (Mivo::Widgets::EditInteger* e : {m_prodCounter->cavitiesEdit, m_prodCounter->orderTargetEdit,
@@ -392,20 +392,20 @@ void formGeneral::prepareCreationSteps()
                 connect(e, &Mivo::Widgets::EditInteger::integerVariableValueChanged, options, uaInt);
         return bottom(6, options);
     });
-    step([this, top] { return top(21, new formCRMonitor(this)); });
-    step([this, middle] { return middle(17, new formCheckCR(this)); });
-    step([this, bottom] { return bottom(5, new formCRInOut(this)); });
-    step([this, top] { return top(23, new formTabRamps(this)); });
-    step([this, top] { return top(24, new formEngSetting(this)); });
-    step([this, top] { return top(25, new formEMonitor(this)); });
-    step([this, top] { return top(26, new formEngSensor(this)); });
+    step([this, top] { return top(21, new formCRMonitor(stack(0))); });
+    step([this, middle] { return middle(17, new formCheckCR(stack(1))); });
+    step([this, bottom] { return bottom(5, new formCRInOut(stack(2))); });
+    step([this, top] { return top(23, new formTabRamps(stack(0))); });
+    step([this, top] { return top(24, new formEngSetting(stack(0))); });
+    step([this, top] { return top(25, new formEMonitor(stack(0))); });
+    step([this, top] { return top(26, new formEngSensor(stack(0))); });
     step([this, top] {
-        modHistoryPage = new formModHistory(this);
+        modHistoryPage = new formModHistory(stack(0));
         connect(modHistoryPage->jumpAlarm, &QPushButton::released, this, &formGeneral::comButtonReleased);
         return top(29, modHistoryPage);
     });
     step([this, top] {
-        auto* p = new formUserSetting(this);
+        auto* p = new formUserSetting(stack(0));
         userSettingPage = p;
         connect(p->minimizeButton, &QPushButton::clicked, this, &QWidget::showMinimized);
         connect(p->fullScreenButton, &QPushButton::clicked, this, &QWidget::showFullScreen);
@@ -414,17 +414,17 @@ void formGeneral::prepareCreationSteps()
     });
     // 61-70
     step([this, top] {
-        auto* p = new formSwVersion(this);
+        auto* p = new formSwVersion(stack(0));
         p->labelVer0->setText(ui->labelVersion->text());
         m_pendingVersionLabel = p;
         return top(31, p);
     });
-    step([this, bottom] { return bottom(16, new engineerClampSetup(this)); });
-    step([this, bottom] { return bottom(17, new engineerDosingSetup(this)); });
-    step([this, bottom] { return bottom(15, new engineerEjectorSetup(this)); });
-    step([this, bottom] { return bottom(18, new engineerInjectionSetup(this)); });
+    step([this, bottom] { return bottom(16, new engineerClampSetup(stack(2))); });
+    step([this, bottom] { return bottom(17, new engineerDosingSetup(stack(2))); });
+    step([this, bottom] { return bottom(15, new engineerEjectorSetup(stack(2))); });
+    step([this, bottom] { return bottom(18, new engineerInjectionSetup(stack(2))); });
     step([this, bottom] {
-        tabProducounter = new formTabProducounter(this);
+        tabProducounter = new formTabProducounter(stack(2));
         connect(tabProducounter, &formTabProducounter::loadingRecipe, this, &formGeneral::recipefromProduction);
         connect(tabProducounter, &formTabProducounter::jobLabelChanged, this, &formGeneral::storeJobLabel);
         auto* options = static_cast<formCtrlSOptions*>(optionsPage);
@@ -456,13 +456,13 @@ void formGeneral::prepareCreationSteps()
         });
         return bottom(19, tabProducounter);
     });
-    step([this, top] { return top(36, new engineerAllDelayTimer(this)); });
-    step([this, top] { return top(38, new formAllTimer(this)); });
-    step([this, top] { return top(39, new formAllFunction(this)); });
-    step([this, top] { return top(37, new formToggleSetting(this)); });
+    step([this, top] { return top(36, new engineerAllDelayTimer(stack(0))); });
+    step([this, top] { return top(38, new formAllTimer(stack(0))); });
+    step([this, top] { return top(39, new formAllFunction(stack(0))); });
+    step([this, top] { return top(37, new formToggleSetting(stack(0))); });
     // 71-80
     step([this, bottom] {
-        m_gage = new formGage(this);
+        m_gage = new formGage(stack(2));
         connect(ui->actForce, &Mivo::Widgets::Label::integerVariableValueChanged, m_gage,
                 &formGage::setGage1Value);
         if (QWidget* inj = middlePages[11])
@@ -471,9 +471,9 @@ void formGeneral::prepareCreationSteps()
                         &formGage::setGage2Value);
         return bottom(20, m_gage);
     });
-    step([this, top] { return top(40, new engineerSettingMain(this)); });
+    step([this, top] { return top(40, new engineerSettingMain(stack(0))); });
     step([this, middle] {
-        auto* p = new engineerMachineInfo(this);
+        auto* p = new engineerMachineInfo(stack(1));
         connect(p, &engineerMachineInfo::remoteAssistanceRequested, this, &formGeneral::startRemoteAssistance);
         connect(p, &engineerMachineInfo::changeMachinTonScrew, m_gage, &formGage::setGageInit);
         connect(p, &engineerMachineInfo::changeMachinTonScrew, m_monitoring,
@@ -481,7 +481,7 @@ void formGeneral::prepareCreationSteps()
         p->emitMachineSize();
         return middle(18, p);
     });
-    step([this, bottom] { return bottom(11, new formCfgHwDrv(this)); });
+    step([this, bottom] { return bottom(11, new formCfgHwDrv(stack(2))); });
     step([this] {
         alarmDialog = new FormAlarmDialog(this);
         alarmDialog->setObjectName(QStringLiteral("FormAlarmDialog"));
@@ -494,19 +494,19 @@ void formGeneral::prepareCreationSteps()
         return static_cast<QWidget*>(toast);
     });
     step([this, top] {
-        homePage = new formHome(this);
+        homePage = new formHome(stack(0));
         connect(homePage, &formHome::chooseFromMenu, this, &formGeneral::menuChoosedPage);
         return top(7, homePage);
     });
-    step([this, bottom] { return bottom(21, new engineerInjUnitSetup(this)); });
+    step([this, bottom] { return bottom(21, new engineerInjUnitSetup(stack(2))); });
     step([this, middle, pressOn] {
-        auto* p = new TFormGraphIni(this);
+        auto* p = new TFormGraphIni(stack(1));
         if (graphClient)
             graphClient->setGraphPage(p);
         pressOn(p, "pbGraphInj");
         return middle(19, p);
     });
-    step([this, top] { return top(42, new TFormMHAsso(this)); });
+    step([this, top] { return top(42, new TFormMHAsso(stack(0))); });
 }
 
 QStackedWidget* formGeneral::stack(int which) const
