@@ -3,6 +3,9 @@
 #include "textfit.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QPixmap>
 #include <QPointer>
 #include <QStyle>
 #include <QStyleFactory>
@@ -105,6 +108,29 @@ void showTabTitlesAsWritten(QWidget* root)
             if (shown != t->tabText(i))
                 t->setTabText(i, shown);
         }
+    }
+}
+
+void keepPicturesAtShownSize(QWidget* root)
+{
+    if (!root)
+        return;
+    QList<QLabel*> labels = root->findChildren<QLabel*>();
+    if (auto* self = qobject_cast<QLabel*>(root))
+        labels.prepend(self);
+    for (QLabel* label : labels) {
+        const QPixmap* picture = label->pixmap();
+        if (!label->hasScaledContents() || !picture || picture->isNull())
+            continue;
+        if (label->parentWidget() && label->parentWidget()->layout())
+            continue;
+        // The label scales to its contents rectangle, smoothly, with the aspect it is given.
+        const QSize shown = label->contentsRect().size() * label->devicePixelRatioF();
+        if (shown.isEmpty() || (picture->width() <= shown.width() && picture->height() <= shown.height()))
+            continue;
+        QPixmap fitted = picture->scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        fitted.setDevicePixelRatio(label->devicePixelRatioF());
+        label->setPixmap(fitted);
     }
 }
 

@@ -32,4 +32,9 @@ QString tabTitleForDisplay(const QString& title);
 // Gives every tab of every tab widget under `root` its title for display.
 void showTabTitlesAsWritten(QWidget* root);
 
+// Pictures that labels under `root` (and `root` itself) draw scaled to their size are kept
+// at that size: the label shows the same pixels, and no picture is held decoded at more
+// pixels than it is shown with. Labels a layout sizes keep theirs (they may grow).
+void keepPicturesAtShownSize(QWidget* root);
+
 } // namespace PanelLook

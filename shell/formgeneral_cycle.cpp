@@ -89,6 +89,7 @@
 #include <mivo/widgets/label.h>
 
 #include <QDebug>
+#include <QPixmapCache>
 #include <QFileInfo>
 #include <QLabel>
 
@@ -604,9 +605,10 @@ void formGeneral::showTime()
 {
     if (!pagesLoaded) {
         if (m_pageToPolish) {
-            // The page made in the step before: styled, and given its scroll area when it is
-            // larger than its stack, in the next step rather than all at the end of loading
-            // or each when it is first shown.
+            // The page made in the step before: its pictures at the size shown, styled, and
+            // given its scroll area when it is larger than its stack, in the next step rather
+            // than all at the end of loading or each when it is first shown.
+            PanelLook::keepPicturesAtShownSize(m_pageToPolish);
             m_pageToPolish->ensurePolished();
             if (qobject_cast<QStackedWidget*>(m_pageToPolish->parentWidget())
                 && !qobject_cast<QTabWidget*>(m_pageToPolish))
@@ -691,6 +693,9 @@ void formGeneral::endOfLoading()
     readSettings();
     if (tunnel)
         tunnel->startAtEndOfLoading();
+    // The pictures the pages loaded stay with the widgets that show them; the cache's own
+    // references would keep the ones replaced meanwhile (pictures fitted to their size).
+    QPixmapCache::clear();
     ProgramStart::releaseFreeMemory();
 }
 
