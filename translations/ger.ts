@@ -50,7 +50,7 @@
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:14pt; font-weight:600;&quot;&gt;Dosing &amp;amp; Suck-back&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:14pt; font-weight:600;&quot;&gt;Dosieren &amp;amp; Dekompression&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:14pt; font-weight:600;&quot;&gt;Dosieren &amp;amp; Dekompr.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Speed (rpm)</source>
@@ -104587,11 +104587,11 @@ beim Vorheizen</translation>
     </message>
     <message>
         <source>set Max</source>
-        <translation>Max. setzen</translation>
+        <translation>Als Max.</translation>
     </message>
     <message>
         <source>set Min</source>
-        <translation>Min. setzen</translation>
+        <translation>Als Min.</translation>
     </message>
 </context>
 <context>
@@ -120244,11 +120244,11 @@ Sind Sie sicher?</translation>
     </message>
     <message>
         <source>set Min</source>
-        <translation>Min. setzen</translation>
+        <translation>Als Min.</translation>
     </message>
     <message>
         <source>set Max</source>
-        <translation>Max. setzen</translation>
+        <translation>Als Max.</translation>
     </message>
     <message>
         <source>Strain Gauge 2</source>
@@ -120857,7 +120857,7 @@ Sind Sie sicher?</translation>
     </message>
     <message>
         <source>Torque</source>
-        <translation>Drehmoment</translation>
+        <translation>Moment</translation>
     </message>
     <message>
         <source>(%)</source>
@@ -122489,7 +122489,7 @@ pression</translation>
     </message>
     <message>
         <source>Time Out</source>
-        <translation>Überwachung</translation>
+        <translation>Überw.-Zeit</translation>
     </message>
     <message>
         <source>Manual Key</source>
@@ -124021,7 +124021,7 @@ wert</translation>
     <message>
         <source>Sample
 (msec)</source>
-        <translation>Abtastung
+        <translation>Abtastz.
 (ms)</translation>
     </message>
     <message>
