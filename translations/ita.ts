@@ -50,7 +50,7 @@
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:14pt; font-weight:600;&quot;&gt;Dosing &amp;amp; Suck-back&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:14pt; font-weight:600;&quot;&gt;Dosaggio &amp;amp; decompressione&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:14pt; font-weight:600;&quot;&gt;Dosaggio &amp;amp; decompr.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Speed (rpm)</source>
@@ -104535,11 +104535,11 @@ durante preriscaldamento</translation>
     </message>
     <message>
         <source>max. Unc.</source>
-        <translation>Non cal. max</translation>
+        <translation>N.cal. max</translation>
     </message>
     <message>
         <source>min. Unc.</source>
-        <translation>Non cal. min</translation>
+        <translation>N.cal. min</translation>
     </message>
     <message>
         <source>Real Cal.</source>
@@ -104547,7 +104547,7 @@ durante preriscaldamento</translation>
     </message>
     <message>
         <source>Real Unc.</source>
-        <translation>Reale non cal.</translation>
+        <translation>Reale n.cal.</translation>
     </message>
     <message>
         <source>Descriprion</source>
@@ -104579,11 +104579,11 @@ durante preriscaldamento</translation>
     </message>
     <message>
         <source>min.Unc.</source>
-        <translation>Non cal. min</translation>
+        <translation>N.cal. min</translation>
     </message>
     <message>
         <source>max Unc.</source>
-        <translation>Non cal. max</translation>
+        <translation>N.cal. max</translation>
     </message>
     <message>
         <source>set Max</source>
@@ -105021,7 +105021,7 @@ quadro</translation>
     </message>
     <message>
         <source>Main Switch</source>
-        <translation>Interruttore generale</translation>
+        <translation>Interr. generale</translation>
     </message>
     <message>
         <source>%</source>
@@ -106606,7 +106606,7 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>Time-Out Close Clamp Self-Adjust Die Height</source>
-        <translation>Time-out chiusura per autoregolazione altezza stampo</translation>
+        <translation>Time-out chius. autoregolaz. altezza stampo</translation>
     </message>
     <message>
         <source>(Pls)</source>
@@ -112600,7 +112600,7 @@ Il pannello resta acceso.</translation>
     </message>
     <message>
         <source>  Job Report</source>
-        <translation>  Rapporto commessa</translation>
+        <translation>  Rapp. commessa</translation>
     </message>
     <message>
         <source>Remote Assistence</source>
@@ -118786,11 +118786,11 @@ Il pannello resta acceso.</translation>
     </message>
     <message>
         <source>Main Switch</source>
-        <translation>Interruttore generale</translation>
+        <translation>Interr. generale</translation>
     </message>
     <message>
         <source>Mold Switch</source>
-        <translation>Interruttore stampo</translation>
+        <translation>Interr. stampo</translation>
     </message>
     <message>
         <source>Not OK</source>
@@ -120114,7 +120114,7 @@ Il pannello resta acceso.</translation>
     </message>
     <message>
         <source>sht</source>
-        <translation>stamp.</translation>
+        <translation>cicli</translation>
     </message>
     <message>
         <source>Startup cycles</source>
@@ -120624,7 +120624,7 @@ Continuare?</translation>
     </message>
     <message>
         <source>Delay time</source>
-        <translation>Tempo di ritardo</translation>
+        <translation>Ritardo</translation>
     </message>
     <message>
         <source>(sec.)</source>
@@ -120632,7 +120632,7 @@ Continuare?</translation>
     </message>
     <message>
         <source>Set time</source>
-        <translation>Tempo impostato</translation>
+        <translation>Tempo imp.</translation>
     </message>
     <message>
         <source>Position</source>
@@ -120640,7 +120640,7 @@ Continuare?</translation>
     </message>
     <message>
         <source>blink</source>
-        <translation>lampeggio</translation>
+        <translation>lamp.</translation>
     </message>
     <message>
         <source>1</source>
@@ -122066,7 +122066,7 @@ protezione stampo</translation>
     </message>
     <message>
         <source>blink</source>
-        <translation>lampeggio</translation>
+        <translation>lamp.</translation>
     </message>
     <message>
         <source>1</source>
@@ -122422,8 +122422,8 @@ a fine spurgo automatico</translation>
     <message>
         <source>Holding 
 Pressure</source>
-        <translation>Pressione 
-mantenimento</translation>
+        <translation>Press.
+mant.</translation>
     </message>
     <message>
         <source>Injection</source>
@@ -122656,7 +122656,7 @@ pressione</translation>
     </message>
     <message>
         <source>LDO 20 -GREASE RELIFE SOLENOID</source>
-        <translation>LDO 20 -ELETTROVALVOLA SCARICO GRASSO</translation>
+        <translation>LDO 20 -ELETTROV. SCARICO GRASSO</translation>
     </message>
     <message>
         <source>LDI 29 -GREASE HIGH PRESSURE</source>
@@ -122668,7 +122668,7 @@ pressione</translation>
     </message>
     <message>
         <source>LDO 38 -GREASE RELIFE SOLENOID</source>
-        <translation>LDO 38 -ELETTROVALVOLA SCARICO GRASSO</translation>
+        <translation>LDO 38 -ELETTROV. SCARICO GRASSO</translation>
     </message>
     <message>
         <source>Set Minimun Time Grease Lubrication</source>
@@ -123613,7 +123613,7 @@ Contattare Pellora!</translation>
     </message>
     <message>
         <source>Enable Resin Gate Cooling</source>
-        <translation>Abilita raffreddamento punto di iniezione</translation>
+        <translation>Abilita raffredd. punto di iniezione</translation>
     </message>
     <message>
         <source>Alarm Band Resin Gate Cooling</source>
@@ -124021,8 +124021,8 @@ trigger</translation>
     <message>
         <source>Sample
 (msec)</source>
-        <translation>Campione
-(msec)</translation>
+        <translation>T. camp.
+(ms)</translation>
     </message>
     <message>
         <source>X</source>
