@@ -122054,7 +122054,7 @@ protezione stampo</translation>
     </message>
     <message>
         <source>Delay time</source>
-        <translation>Tempo di ritardo</translation>
+        <translation>Ritardo</translation>
     </message>
     <message>
         <source>(sec.)</source>
@@ -122062,7 +122062,7 @@ protezione stampo</translation>
     </message>
     <message>
         <source>Set time</source>
-        <translation>Tempo impostato</translation>
+        <translation>Tempo imp.</translation>
     </message>
     <message>
         <source>blink</source>
@@ -122656,7 +122656,7 @@ pressione</translation>
     </message>
     <message>
         <source>LDO 20 -GREASE RELIFE SOLENOID</source>
-        <translation>LDO 20 -ELETTROV. SCARICO GRASSO</translation>
+        <translation>LDO 20 -EV SCARICO GRASSO</translation>
     </message>
     <message>
         <source>LDI 29 -GREASE HIGH PRESSURE</source>
@@ -122668,7 +122668,7 @@ pressione</translation>
     </message>
     <message>
         <source>LDO 38 -GREASE RELIFE SOLENOID</source>
-        <translation>LDO 38 -ELETTROV. SCARICO GRASSO</translation>
+        <translation>LDO 38 -EV SCARICO GRASSO</translation>
     </message>
     <message>
         <source>Set Minimun Time Grease Lubrication</source>
