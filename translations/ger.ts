@@ -7141,7 +7141,7 @@ aktualis.</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ0</comment>
-        <translation>HEIZUNGSFEHLER</translation>
+        <translation>HEIZ.-FEHLER</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7176,7 +7176,7 @@ aktualis.</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ1</comment>
-        <translation>HEIZUNGSFEHLER</translation>
+        <translation>HEIZ.-FEHLER</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7211,7 +7211,7 @@ aktualis.</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ2</comment>
-        <translation>HEIZUNGSFEHLER</translation>
+        <translation>HEIZ.-FEHLER</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7246,7 +7246,7 @@ aktualis.</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ3</comment>
-        <translation>HEIZUNGSFEHLER</translation>
+        <translation>HEIZ.-FEHLER</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7281,7 +7281,7 @@ aktualis.</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ4</comment>
-        <translation>HEIZUNGSFEHLER</translation>
+        <translation>HEIZ.-FEHLER</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7316,7 +7316,7 @@ aktualis.</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ5</comment>
-        <translation>HEIZUNGSFEHLER</translation>
+        <translation>HEIZ.-FEHLER</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7351,7 +7351,7 @@ aktualis.</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ6</comment>
-        <translation>HEIZUNGSFEHLER</translation>
+        <translation>HEIZ.-FEHLER</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7386,7 +7386,7 @@ aktualis.</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ7</comment>
-        <translation>HEIZUNGSFEHLER</translation>
+        <translation>HEIZ.-FEHLER</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7421,7 +7421,7 @@ aktualis.</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ8</comment>
-        <translation>HEIZUNGSFEHLER</translation>
+        <translation>HEIZ.-FEHLER</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7456,7 +7456,7 @@ aktualis.</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ9</comment>
-        <translation>HEIZUNGSFEHLER</translation>
+        <translation>HEIZ.-FEHLER</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7491,7 +7491,7 @@ aktualis.</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ10</comment>
-        <translation>HEIZUNGSFEHLER</translation>
+        <translation>HEIZ.-FEHLER</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7526,7 +7526,7 @@ aktualis.</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ11</comment>
-        <translation>HEIZUNGSFEHLER</translation>
+        <translation>HEIZ.-FEHLER</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7561,7 +7561,7 @@ aktualis.</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ12</comment>
-        <translation>HEIZUNGSFEHLER</translation>
+        <translation>HEIZ.-FEHLER</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7596,7 +7596,7 @@ aktualis.</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ13</comment>
-        <translation>HEIZUNGSFEHLER</translation>
+        <translation>HEIZ.-FEHLER</translation>
     </message>
     <message>
         <source>STAND-BY</source>

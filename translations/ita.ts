@@ -7121,7 +7121,7 @@ punti</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ0</comment>
-        <translation>NESSUN ALLARME</translation>
+        <translation>NESSUN ALL.</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7141,7 +7141,7 @@ punti</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ0</comment>
-        <translation>GUASTO RESIST.</translation>
+        <translation>GUASTO RES.</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7156,7 +7156,7 @@ punti</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ1</comment>
-        <translation>NESSUN ALLARME</translation>
+        <translation>NESSUN ALL.</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7176,7 +7176,7 @@ punti</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ1</comment>
-        <translation>GUASTO RESIST.</translation>
+        <translation>GUASTO RES.</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7191,7 +7191,7 @@ punti</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ2</comment>
-        <translation>NESSUN ALLARME</translation>
+        <translation>NESSUN ALL.</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7211,7 +7211,7 @@ punti</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ2</comment>
-        <translation>GUASTO RESIST.</translation>
+        <translation>GUASTO RES.</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7226,7 +7226,7 @@ punti</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ3</comment>
-        <translation>NESSUN ALLARME</translation>
+        <translation>NESSUN ALL.</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7246,7 +7246,7 @@ punti</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ3</comment>
-        <translation>GUASTO RESIST.</translation>
+        <translation>GUASTO RES.</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7261,7 +7261,7 @@ punti</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ4</comment>
-        <translation>NESSUN ALLARME</translation>
+        <translation>NESSUN ALL.</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7281,7 +7281,7 @@ punti</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ4</comment>
-        <translation>GUASTO RESIST.</translation>
+        <translation>GUASTO RES.</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7296,7 +7296,7 @@ punti</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ5</comment>
-        <translation>NESSUN ALLARME</translation>
+        <translation>NESSUN ALL.</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7316,7 +7316,7 @@ punti</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ5</comment>
-        <translation>GUASTO RESIST.</translation>
+        <translation>GUASTO RES.</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7331,7 +7331,7 @@ punti</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ6</comment>
-        <translation>NESSUN ALLARME</translation>
+        <translation>NESSUN ALL.</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7351,7 +7351,7 @@ punti</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ6</comment>
-        <translation>GUASTO RESIST.</translation>
+        <translation>GUASTO RES.</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7366,7 +7366,7 @@ punti</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ7</comment>
-        <translation>NESSUN ALLARME</translation>
+        <translation>NESSUN ALL.</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7386,7 +7386,7 @@ punti</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ7</comment>
-        <translation>GUASTO RESIST.</translation>
+        <translation>GUASTO RES.</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7401,7 +7401,7 @@ punti</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ8</comment>
-        <translation>NESSUN ALLARME</translation>
+        <translation>NESSUN ALL.</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7421,7 +7421,7 @@ punti</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ8</comment>
-        <translation>GUASTO RESIST.</translation>
+        <translation>GUASTO RES.</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7436,7 +7436,7 @@ punti</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ9</comment>
-        <translation>NESSUN ALLARME</translation>
+        <translation>NESSUN ALL.</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7456,7 +7456,7 @@ punti</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ9</comment>
-        <translation>GUASTO RESIST.</translation>
+        <translation>GUASTO RES.</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7471,7 +7471,7 @@ punti</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ10</comment>
-        <translation>NESSUN ALLARME</translation>
+        <translation>NESSUN ALL.</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7491,7 +7491,7 @@ punti</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ10</comment>
-        <translation>GUASTO RESIST.</translation>
+        <translation>GUASTO RES.</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7506,7 +7506,7 @@ punti</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ11</comment>
-        <translation>NESSUN ALLARME</translation>
+        <translation>NESSUN ALL.</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7526,7 +7526,7 @@ punti</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ11</comment>
-        <translation>GUASTO RESIST.</translation>
+        <translation>GUASTO RES.</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7541,7 +7541,7 @@ punti</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ12</comment>
-        <translation>NESSUN ALLARME</translation>
+        <translation>NESSUN ALL.</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7561,7 +7561,7 @@ punti</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ12</comment>
-        <translation>GUASTO RESIST.</translation>
+        <translation>GUASTO RES.</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7576,7 +7576,7 @@ punti</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ13</comment>
-        <translation>NESSUN ALLARME</translation>
+        <translation>NESSUN ALL.</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7596,7 +7596,7 @@ punti</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ13</comment>
-        <translation>GUASTO RESIST.</translation>
+        <translation>GUASTO RES.</translation>
     </message>
     <message>
         <source>STAND-BY</source>
