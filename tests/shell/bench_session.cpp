@@ -198,6 +198,11 @@ int main(int argc, char* argv[])
         return 1;
     }
     w->loginOverlay->hide();
+    // The operator is signed in with the service level: the write gate writes nothing at
+    // level 0, and each set-point asks for its own edit level.
+    PanelState::currentUser = QStringLiteral("service");
+    PanelState::currentAccessLevel = 100;
+    w->dataStore->accessLevel(100);
     run(1000);
 
     QList<QWidget*> pages;
