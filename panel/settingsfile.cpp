@@ -2,6 +2,7 @@
 
 #include "filewriter.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -200,8 +201,18 @@ bool SettingsFile::store(const QVariantMap& values, QString* error)
     } else {
         QDir().mkpath(QFileInfo(file).absolutePath());
     }
+    const QDateTime before = QFileInfo(file).lastModified();
     // The store holds secrets: it stays the owner's alone.
-    return FileWriter::write(file, edited(old, values), error, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (!FileWriter::write(file, edited(old, values), error, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    // QSettings takes a file of the same size and time as the one it read as unchanged: a
+    // store within the same tick of the file system's clock gets a later time.
+    if (before.isValid() && QFileInfo(file).lastModified() <= before) {
+        QFile touched(file);
+        if (touched.open(QIODevice::ReadOnly))
+            touched.setFileTime(before.addMSecs(1), QFileDevice::FileModificationTime);
+    }
+    return true;
 }
 
 bool SettingsFile::store(const QString& key, const QVariant& value, QString* error)

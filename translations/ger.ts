@@ -50,7 +50,7 @@
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:14pt; font-weight:600;&quot;&gt;Dosing &amp;amp; Suck-back&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:14pt; font-weight:600;&quot;&gt;Dosieren &amp;amp; Dekompression&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:14pt; font-weight:600;&quot;&gt;Dosieren &amp;amp; Dekompr.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Speed (rpm)</source>
@@ -7141,7 +7141,7 @@ aktualis.</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ0</comment>
-        <translation>HEIZUNGSFEHLER</translation>
+        <translation>HEIZ.-FEHLER</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7176,7 +7176,7 @@ aktualis.</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ1</comment>
-        <translation>HEIZUNGSFEHLER</translation>
+        <translation>HEIZ.-FEHLER</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7211,7 +7211,7 @@ aktualis.</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ2</comment>
-        <translation>HEIZUNGSFEHLER</translation>
+        <translation>HEIZ.-FEHLER</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7246,7 +7246,7 @@ aktualis.</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ3</comment>
-        <translation>HEIZUNGSFEHLER</translation>
+        <translation>HEIZ.-FEHLER</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7281,7 +7281,7 @@ aktualis.</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ4</comment>
-        <translation>HEIZUNGSFEHLER</translation>
+        <translation>HEIZ.-FEHLER</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7316,7 +7316,7 @@ aktualis.</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ5</comment>
-        <translation>HEIZUNGSFEHLER</translation>
+        <translation>HEIZ.-FEHLER</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7351,7 +7351,7 @@ aktualis.</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ6</comment>
-        <translation>HEIZUNGSFEHLER</translation>
+        <translation>HEIZ.-FEHLER</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7386,7 +7386,7 @@ aktualis.</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ7</comment>
-        <translation>HEIZUNGSFEHLER</translation>
+        <translation>HEIZ.-FEHLER</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7421,7 +7421,7 @@ aktualis.</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ8</comment>
-        <translation>HEIZUNGSFEHLER</translation>
+        <translation>HEIZ.-FEHLER</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7456,7 +7456,7 @@ aktualis.</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ9</comment>
-        <translation>HEIZUNGSFEHLER</translation>
+        <translation>HEIZ.-FEHLER</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7491,7 +7491,7 @@ aktualis.</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ10</comment>
-        <translation>HEIZUNGSFEHLER</translation>
+        <translation>HEIZ.-FEHLER</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7526,7 +7526,7 @@ aktualis.</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ11</comment>
-        <translation>HEIZUNGSFEHLER</translation>
+        <translation>HEIZ.-FEHLER</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7561,7 +7561,7 @@ aktualis.</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ12</comment>
-        <translation>HEIZUNGSFEHLER</translation>
+        <translation>HEIZ.-FEHLER</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7596,7 +7596,7 @@ aktualis.</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ13</comment>
-        <translation>HEIZUNGSFEHLER</translation>
+        <translation>HEIZ.-FEHLER</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -104587,11 +104587,11 @@ beim Vorheizen</translation>
     </message>
     <message>
         <source>set Max</source>
-        <translation>Max. setzen</translation>
+        <translation>Als Max.</translation>
     </message>
     <message>
         <source>set Min</source>
-        <translation>Min. setzen</translation>
+        <translation>Als Min.</translation>
     </message>
 </context>
 <context>
@@ -120244,11 +120244,11 @@ Sind Sie sicher?</translation>
     </message>
     <message>
         <source>set Min</source>
-        <translation>Min. setzen</translation>
+        <translation>Als Min.</translation>
     </message>
     <message>
         <source>set Max</source>
-        <translation>Max. setzen</translation>
+        <translation>Als Max.</translation>
     </message>
     <message>
         <source>Strain Gauge 2</source>
@@ -120857,7 +120857,7 @@ Sind Sie sicher?</translation>
     </message>
     <message>
         <source>Torque</source>
-        <translation>Drehmoment</translation>
+        <translation>Moment</translation>
     </message>
     <message>
         <source>(%)</source>
@@ -122489,7 +122489,7 @@ pression</translation>
     </message>
     <message>
         <source>Time Out</source>
-        <translation>Überwachung</translation>
+        <translation>Überw.-Zeit</translation>
     </message>
     <message>
         <source>Manual Key</source>
@@ -124021,7 +124021,7 @@ wert</translation>
     <message>
         <source>Sample
 (msec)</source>
-        <translation>Abtastung
+        <translation>Abtastz.
 (ms)</translation>
     </message>
     <message>

@@ -50,7 +50,7 @@
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:14pt; font-weight:600;&quot;&gt;Dosing &amp;amp; Suck-back&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:14pt; font-weight:600;&quot;&gt;Dosaggio &amp;amp; decompressione&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:14pt; font-weight:600;&quot;&gt;Dosaggio &amp;amp; decompr.&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Speed (rpm)</source>
@@ -7121,7 +7121,7 @@ punti</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ0</comment>
-        <translation>NESSUN ALLARME</translation>
+        <translation>NESSUN ALL.</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7141,7 +7141,7 @@ punti</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ0</comment>
-        <translation>GUASTO RESIST.</translation>
+        <translation>GUASTO RES.</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7156,7 +7156,7 @@ punti</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ1</comment>
-        <translation>NESSUN ALLARME</translation>
+        <translation>NESSUN ALL.</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7176,7 +7176,7 @@ punti</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ1</comment>
-        <translation>GUASTO RESIST.</translation>
+        <translation>GUASTO RES.</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7191,7 +7191,7 @@ punti</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ2</comment>
-        <translation>NESSUN ALLARME</translation>
+        <translation>NESSUN ALL.</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7211,7 +7211,7 @@ punti</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ2</comment>
-        <translation>GUASTO RESIST.</translation>
+        <translation>GUASTO RES.</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7226,7 +7226,7 @@ punti</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ3</comment>
-        <translation>NESSUN ALLARME</translation>
+        <translation>NESSUN ALL.</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7246,7 +7246,7 @@ punti</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ3</comment>
-        <translation>GUASTO RESIST.</translation>
+        <translation>GUASTO RES.</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7261,7 +7261,7 @@ punti</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ4</comment>
-        <translation>NESSUN ALLARME</translation>
+        <translation>NESSUN ALL.</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7281,7 +7281,7 @@ punti</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ4</comment>
-        <translation>GUASTO RESIST.</translation>
+        <translation>GUASTO RES.</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7296,7 +7296,7 @@ punti</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ5</comment>
-        <translation>NESSUN ALLARME</translation>
+        <translation>NESSUN ALL.</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7316,7 +7316,7 @@ punti</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ5</comment>
-        <translation>GUASTO RESIST.</translation>
+        <translation>GUASTO RES.</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7331,7 +7331,7 @@ punti</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ6</comment>
-        <translation>NESSUN ALLARME</translation>
+        <translation>NESSUN ALL.</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7351,7 +7351,7 @@ punti</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ6</comment>
-        <translation>GUASTO RESIST.</translation>
+        <translation>GUASTO RES.</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7366,7 +7366,7 @@ punti</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ7</comment>
-        <translation>NESSUN ALLARME</translation>
+        <translation>NESSUN ALL.</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7386,7 +7386,7 @@ punti</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ7</comment>
-        <translation>GUASTO RESIST.</translation>
+        <translation>GUASTO RES.</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7401,7 +7401,7 @@ punti</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ8</comment>
-        <translation>NESSUN ALLARME</translation>
+        <translation>NESSUN ALL.</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7421,7 +7421,7 @@ punti</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ8</comment>
-        <translation>GUASTO RESIST.</translation>
+        <translation>GUASTO RES.</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7436,7 +7436,7 @@ punti</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ9</comment>
-        <translation>NESSUN ALLARME</translation>
+        <translation>NESSUN ALL.</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7456,7 +7456,7 @@ punti</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ9</comment>
-        <translation>GUASTO RESIST.</translation>
+        <translation>GUASTO RES.</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7471,7 +7471,7 @@ punti</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ10</comment>
-        <translation>NESSUN ALLARME</translation>
+        <translation>NESSUN ALL.</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7491,7 +7491,7 @@ punti</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ10</comment>
-        <translation>GUASTO RESIST.</translation>
+        <translation>GUASTO RES.</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7506,7 +7506,7 @@ punti</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ11</comment>
-        <translation>NESSUN ALLARME</translation>
+        <translation>NESSUN ALL.</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7526,7 +7526,7 @@ punti</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ11</comment>
-        <translation>GUASTO RESIST.</translation>
+        <translation>GUASTO RES.</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7541,7 +7541,7 @@ punti</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ12</comment>
-        <translation>NESSUN ALLARME</translation>
+        <translation>NESSUN ALL.</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7561,7 +7561,7 @@ punti</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ12</comment>
-        <translation>GUASTO RESIST.</translation>
+        <translation>GUASTO RES.</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -7576,7 +7576,7 @@ punti</translation>
     <message>
         <source>NO ALARM</source>
         <comment>RStsHeatZ13</comment>
-        <translation>NESSUN ALLARME</translation>
+        <translation>NESSUN ALL.</translation>
     </message>
     <message>
         <source>TC BROKEN</source>
@@ -7596,7 +7596,7 @@ punti</translation>
     <message>
         <source>HEATER FAULT</source>
         <comment>RStsHeatZ13</comment>
-        <translation>GUASTO RESIST.</translation>
+        <translation>GUASTO RES.</translation>
     </message>
     <message>
         <source>STAND-BY</source>
@@ -104535,11 +104535,11 @@ durante preriscaldamento</translation>
     </message>
     <message>
         <source>max. Unc.</source>
-        <translation>Non cal. max</translation>
+        <translation>N.cal. max</translation>
     </message>
     <message>
         <source>min. Unc.</source>
-        <translation>Non cal. min</translation>
+        <translation>N.cal. min</translation>
     </message>
     <message>
         <source>Real Cal.</source>
@@ -104547,7 +104547,7 @@ durante preriscaldamento</translation>
     </message>
     <message>
         <source>Real Unc.</source>
-        <translation>Reale non cal.</translation>
+        <translation>Reale n.cal.</translation>
     </message>
     <message>
         <source>Descriprion</source>
@@ -104579,11 +104579,11 @@ durante preriscaldamento</translation>
     </message>
     <message>
         <source>min.Unc.</source>
-        <translation>Non cal. min</translation>
+        <translation>N.cal. min</translation>
     </message>
     <message>
         <source>max Unc.</source>
-        <translation>Non cal. max</translation>
+        <translation>N.cal. max</translation>
     </message>
     <message>
         <source>set Max</source>
@@ -105021,7 +105021,7 @@ quadro</translation>
     </message>
     <message>
         <source>Main Switch</source>
-        <translation>Interruttore generale</translation>
+        <translation>Interr. generale</translation>
     </message>
     <message>
         <source>%</source>
@@ -106606,7 +106606,7 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>Time-Out Close Clamp Self-Adjust Die Height</source>
-        <translation>Time-out chiusura per autoregolazione altezza stampo</translation>
+        <translation>Time-out chius. autoregolaz. altezza stampo</translation>
     </message>
     <message>
         <source>(Pls)</source>
@@ -112600,7 +112600,7 @@ Il pannello resta acceso.</translation>
     </message>
     <message>
         <source>  Job Report</source>
-        <translation>  Rapporto commessa</translation>
+        <translation>  Rapp. commessa</translation>
     </message>
     <message>
         <source>Remote Assistence</source>
@@ -118786,11 +118786,11 @@ Il pannello resta acceso.</translation>
     </message>
     <message>
         <source>Main Switch</source>
-        <translation>Interruttore generale</translation>
+        <translation>Interr. generale</translation>
     </message>
     <message>
         <source>Mold Switch</source>
-        <translation>Interruttore stampo</translation>
+        <translation>Interr. stampo</translation>
     </message>
     <message>
         <source>Not OK</source>
@@ -120114,7 +120114,7 @@ Il pannello resta acceso.</translation>
     </message>
     <message>
         <source>sht</source>
-        <translation>stamp.</translation>
+        <translation>cicli</translation>
     </message>
     <message>
         <source>Startup cycles</source>
@@ -120624,7 +120624,7 @@ Continuare?</translation>
     </message>
     <message>
         <source>Delay time</source>
-        <translation>Tempo di ritardo</translation>
+        <translation>Ritardo</translation>
     </message>
     <message>
         <source>(sec.)</source>
@@ -120632,7 +120632,7 @@ Continuare?</translation>
     </message>
     <message>
         <source>Set time</source>
-        <translation>Tempo impostato</translation>
+        <translation>Tempo imp.</translation>
     </message>
     <message>
         <source>Position</source>
@@ -120640,7 +120640,7 @@ Continuare?</translation>
     </message>
     <message>
         <source>blink</source>
-        <translation>lampeggio</translation>
+        <translation>lamp.</translation>
     </message>
     <message>
         <source>1</source>
@@ -122054,7 +122054,7 @@ protezione stampo</translation>
     </message>
     <message>
         <source>Delay time</source>
-        <translation>Tempo di ritardo</translation>
+        <translation>Ritardo</translation>
     </message>
     <message>
         <source>(sec.)</source>
@@ -122062,11 +122062,11 @@ protezione stampo</translation>
     </message>
     <message>
         <source>Set time</source>
-        <translation>Tempo impostato</translation>
+        <translation>Tempo imp.</translation>
     </message>
     <message>
         <source>blink</source>
-        <translation>lampeggio</translation>
+        <translation>lamp.</translation>
     </message>
     <message>
         <source>1</source>
@@ -122422,8 +122422,8 @@ a fine spurgo automatico</translation>
     <message>
         <source>Holding 
 Pressure</source>
-        <translation>Pressione 
-mantenimento</translation>
+        <translation>Press.
+mant.</translation>
     </message>
     <message>
         <source>Injection</source>
@@ -122656,7 +122656,7 @@ pressione</translation>
     </message>
     <message>
         <source>LDO 20 -GREASE RELIFE SOLENOID</source>
-        <translation>LDO 20 -ELETTROVALVOLA SCARICO GRASSO</translation>
+        <translation>LDO 20 -EV SCARICO GRASSO</translation>
     </message>
     <message>
         <source>LDI 29 -GREASE HIGH PRESSURE</source>
@@ -122668,7 +122668,7 @@ pressione</translation>
     </message>
     <message>
         <source>LDO 38 -GREASE RELIFE SOLENOID</source>
-        <translation>LDO 38 -ELETTROVALVOLA SCARICO GRASSO</translation>
+        <translation>LDO 38 -EV SCARICO GRASSO</translation>
     </message>
     <message>
         <source>Set Minimun Time Grease Lubrication</source>
@@ -123613,7 +123613,7 @@ Contattare Pellora!</translation>
     </message>
     <message>
         <source>Enable Resin Gate Cooling</source>
-        <translation>Abilita raffreddamento punto di iniezione</translation>
+        <translation>Abilita raffredd. punto di iniezione</translation>
     </message>
     <message>
         <source>Alarm Band Resin Gate Cooling</source>
@@ -124021,8 +124021,8 @@ trigger</translation>
     <message>
         <source>Sample
 (msec)</source>
-        <translation>Campione
-(msec)</translation>
+        <translation>T. camp.
+(ms)</translation>
     </message>
     <message>
         <source>X</source>

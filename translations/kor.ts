@@ -631,7 +631,7 @@ Points</source>
     <message>
         <source>Piece counter</source>
         <comment>RvPrdPcs</comment>
-        <translation>Piece counter</translation>
+        <translation>생산 카운터</translation>
     </message>
     <message>
         <source>Controller program main version</source>
@@ -866,7 +866,7 @@ Points</source>
     <message>
         <source>Machine serial number</source>
         <comment>MIMachIDNum</comment>
-        <translation>Machine serial number</translation>
+        <translation>기계 일련번호</translation>
     </message>
     <message>
         <source>Automatic guest sign-in level</source>
@@ -1201,17 +1201,17 @@ Points</source>
     <message>
         <source>Production order code</source>
         <comment>OrderIDCode</comment>
-        <translation>Production order code</translation>
+        <translation>작업 지시 코드</translation>
     </message>
     <message>
         <source>Machine model</source>
         <comment>MIMachModel</comment>
-        <translation>Machine model</translation>
+        <translation>기계 모델</translation>
     </message>
     <message>
         <source>Last cycle time</source>
         <comment>RPvCTCycT</comment>
-        <translation>Last cycle time</translation>
+        <translation>최근 사이클 시간</translation>
     </message>
     <message>
         <source>Cycle energy from the energy meter</source>
@@ -1416,7 +1416,7 @@ Points</source>
     <message>
         <source>Good pieces of the lot</source>
         <comment>RvPrdPcsG</comment>
-        <translation>Good pieces of the lot</translation>
+        <translation>로트 양품 개수</translation>
     </message>
     <message>
         <source>Daily maintenance reminder</source>
@@ -2426,7 +2426,7 @@ Points</source>
     <message>
         <source>Set mould thickness</source>
         <comment>RSMlTck</comment>
-        <translation>Set mould thickness</translation>
+        <translation>금형 두께 설정</translation>
     </message>
     <message>
         <source>Mould thickness cycle mode</source>
@@ -2501,12 +2501,12 @@ Points</source>
     <message>
         <source>Mould opening time of the last cycle</source>
         <comment>RvPrdOpnT</comment>
-        <translation>Mould opening time of the last cycle</translation>
+        <translation>최근 사이클 형개 시간</translation>
     </message>
     <message>
         <source>Mould closing time of the last cycle</source>
         <comment>RvPrdClsT</comment>
-        <translation>Mould closing time of the last cycle</translation>
+        <translation>최근 사이클 형폐 시간</translation>
     </message>
     <message>
         <source>Ejector picture step (1 back to 7 forward)</source>
@@ -3606,7 +3606,7 @@ Points</source>
     <message>
         <source>Minimum cushion of the last cycle</source>
         <comment>RvPrdHldMinPos</comment>
-        <translation>Minimum cushion of the last cycle</translation>
+        <translation>최근 사이클 최소 쿠션</translation>
     </message>
     <message>
         <source>Maximum cushion of the last cycle</source>
@@ -4456,7 +4456,7 @@ Points</source>
     <message>
         <source>Injection time of the last cycle</source>
         <comment>RvPrdInjT</comment>
-        <translation>Injection time of the last cycle</translation>
+        <translation>최근 사이클 사출 시간</translation>
     </message>
     <message>
         <source>Elapsed dosing time</source>
@@ -13876,7 +13876,7 @@ Points</source>
     <message>
         <source>Alarm when the order target is reached</source>
         <comment>MSAlrPrdRch</comment>
-        <translation>Alarm when the order target is reached</translation>
+        <translation>작업 지시 목표 달성 시 알람</translation>
     </message>
     <message>
         <source>Alarm when the lot target is reached</source>
@@ -13906,7 +13906,7 @@ Points</source>
     <message>
         <source>Resin type</source>
         <comment>SelResinType</comment>
-        <translation>Resin type</translation>
+        <translation>수지 종류</translation>
     </message>
     <message>
         <source>PP</source>
@@ -13996,7 +13996,7 @@ Points</source>
     <message>
         <source>Pieces of the lot</source>
         <comment>RvPrdLotPcs</comment>
-        <translation>Pieces of the lot</translation>
+        <translation>로트 생산 개수</translation>
     </message>
     <message>
         <source>Total order weight (kg)</source>
@@ -14006,7 +14006,7 @@ Points</source>
     <message>
         <source>Resin weight to finish (kg)</source>
         <comment>RvPrdNcRsEndP</comment>
-        <translation>Resin weight to finish (kg)</translation>
+        <translation>종료까지 필요 수지 중량 (kg)</translation>
     </message>
     <message>
         <source>Production time (min)</source>
@@ -14016,7 +14016,7 @@ Points</source>
     <message>
         <source>Time to the end of production (min)</source>
         <comment>RvPrdNcTEndP</comment>
-        <translation>Time to the end of production (min)</translation>
+        <translation>생산 종료까지 남은 시간 (min)</translation>
     </message>
     <message>
         <source>Defect counter</source>
@@ -14606,17 +14606,17 @@ Points</source>
     <message>
         <source>Article code</source>
         <comment>WhareIDCode</comment>
-        <translation>Article code</translation>
+        <translation>품목 코드</translation>
     </message>
     <message>
         <source>Article description</source>
         <comment>WhareName</comment>
-        <translation>Article description</translation>
+        <translation>품목 설명</translation>
     </message>
     <message>
         <source>Customer name</source>
         <comment>MICustName</comment>
-        <translation>Customer name</translation>
+        <translation>고객명</translation>
     </message>
     <message>
         <source>Mould recipe names carry the article code</source>
@@ -17166,7 +17166,7 @@ Points</source>
     <message>
         <source>Cycle time</source>
         <comment>RvPrdCycT</comment>
-        <translation>Cycle time</translation>
+        <translation>사이클 시간</translation>
     </message>
     <message>
         <source>Maximum dosing back pressure</source>
@@ -23421,12 +23421,12 @@ Points</source>
     <message>
         <source>Production speed</source>
         <comment>RvPrdHr</comment>
-        <translation>Production speed</translation>
+        <translation>생산 속도</translation>
     </message>
     <message>
         <source>Mould cavities</source>
         <comment>RSMldCav</comment>
-        <translation>Mould cavities</translation>
+        <translation>금형 캐비티 수</translation>
     </message>
     <message>
         <source>Shot weight</source>
@@ -23536,7 +23536,7 @@ Points</source>
     <message>
         <source>Mould open position of the last cycle</source>
         <comment>RvPrdOpnP</comment>
-        <translation>Mould open position of the last cycle</translation>
+        <translation>최근 사이클 형개 위치</translation>
     </message>
     <message>
         <source>Mould closing time of the previous cycle</source>
@@ -23571,32 +23571,32 @@ Points</source>
     <message>
         <source>Temperature zone 0</source>
         <comment>RvPrdTeZ0</comment>
-        <translation>Temperature zone 0</translation>
+        <translation>존 0 온도</translation>
     </message>
     <message>
         <source>Temperature zone 1</source>
         <comment>RvPrdTeZ1</comment>
-        <translation>Temperature zone 1</translation>
+        <translation>존 1 온도</translation>
     </message>
     <message>
         <source>Temperature zone 2</source>
         <comment>RvPrdTeZ2</comment>
-        <translation>Temperature zone 2</translation>
+        <translation>존 2 온도</translation>
     </message>
     <message>
         <source>Temperature zone 3</source>
         <comment>RvPrdTeZ3</comment>
-        <translation>Temperature zone 3</translation>
+        <translation>존 3 온도</translation>
     </message>
     <message>
         <source>Temperature zone 4</source>
         <comment>RvPrdTeZ4</comment>
-        <translation>Temperature zone 4</translation>
+        <translation>존 4 온도</translation>
     </message>
     <message>
         <source>Temperature zone 5</source>
         <comment>RvPrdTeZ5</comment>
-        <translation>Temperature zone 5</translation>
+        <translation>존 5 온도</translation>
     </message>
     <message>
         <source>Dosing position of the previous cycle</source>
@@ -23606,7 +23606,7 @@ Points</source>
     <message>
         <source>Dosing position of the last cycle</source>
         <comment>RvPrdDosP</comment>
-        <translation>Dosing position of the last cycle</translation>
+        <translation>최근 사이클 계량 위치</translation>
     </message>
     <message>
         <source>Minimum cushion of the previous cycle</source>
@@ -23636,7 +23636,7 @@ Points</source>
     <message>
         <source>Dosing time of the last cycle</source>
         <comment>RvPrdDosT</comment>
-        <translation>Dosing time of the last cycle</translation>
+        <translation>최근 사이클 계량 시간</translation>
     </message>
     <message>
         <source>Waste pieces in the last 100 cycles</source>
@@ -23856,7 +23856,7 @@ Points</source>
     <message>
         <source>Max consecutive waste pieces</source>
         <comment>SMaxCnsWst</comment>
-        <translation>Max consecutive waste pieces</translation>
+        <translation>최대 연속 불량 수</translation>
     </message>
     <message>
         <source>Trace channel 1 source</source>
@@ -28326,17 +28326,17 @@ Points</source>
     <message>
         <source>Holding start position of the last cycle</source>
         <comment>RvPrdHldStrPos</comment>
-        <translation>Holding start position of the last cycle</translation>
+        <translation>최근 사이클 보압 시작 위치</translation>
     </message>
     <message>
         <source>Maximum injection speed of the last cycle</source>
         <comment>RvPrdInjMSpd</comment>
-        <translation>Maximum injection speed of the last cycle</translation>
+        <translation>최근 사이클 최대 사출 속도</translation>
     </message>
     <message>
         <source>Maximum dosing speed of the last cycle</source>
         <comment>RvPrdDosMSpd</comment>
-        <translation>Maximum dosing speed of the last cycle</translation>
+        <translation>최근 사이클 최대 계량 회전 속도</translation>
     </message>
     <message>
         <source>Maximum dosing back-pressure of the last cycle</source>
@@ -103961,22 +103961,22 @@ Points</source>
     <message>
         <source>Temperature zone 6</source>
         <comment>RvPrdTeZ6</comment>
-        <translation>Temperature zone 6</translation>
+        <translation>존 6 온도</translation>
     </message>
     <message>
         <source>Temperature zone 7</source>
         <comment>RvPrdTeZ7</comment>
-        <translation>Temperature zone 7</translation>
+        <translation>존 7 온도</translation>
     </message>
     <message>
         <source>Temperature zone 8</source>
         <comment>RvPrdTeZ8</comment>
-        <translation>Temperature zone 8</translation>
+        <translation>존 8 온도</translation>
     </message>
     <message>
         <source>Temperature zone 9</source>
         <comment>RvPrdTeZ9</comment>
-        <translation>Temperature zone 9</translation>
+        <translation>존 9 온도</translation>
     </message>
     <message>
         <source>Pieces per lot</source>

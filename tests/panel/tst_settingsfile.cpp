@@ -90,6 +90,18 @@ private slots:
         QCOMPARE(QFile::permissions(SettingsFile::path()) & (owner | others), owner);
     }
 
+    // Values of the same length stored one right after the other leave a file of the same
+    // size, often within one tick of the file system's clock: each must still be read back
+    // (QSettings re-reads a file only when its size or time changed).
+    void quickStoresOfTheSameSizeAreReadBack()
+    {
+        for (int i = 0; i < 200; ++i) {
+            const QString value = QStringLiteral("/tmp/run-%1").arg(i % 10);
+            QVERIFY(SettingsFile::store(QStringLiteral("paths/mtab"), value));
+            QCOMPARE(readBack(QStringLiteral("paths/mtab")).toString(), value);
+        }
+    }
+
     // The store holds the service passwords: a full disk must not cut it short.
     void aStoreThatCannotBeWrittenStaysWhole()
     {

@@ -50,46 +50,12 @@ const char* const kTsFiles[5] = {"eng.ts", "kor.ts", "chn.ts", "ger.ts", "ita.ts
 // "page/object" (any language) or "page/object@language".
 const QHash<QString, QString> kAcceptedCuts = {
     // Every language: the form itself.
-    {QStringLiteral("engineerClampSetup/mivoCheckBox"),
-     QStringLiteral("the form appends the variable's description to a caption that already says it "
-                    "(descriptionAppend): the doubled text is wider than the box in every language")},
     {QStringLiteral("formProdCounter/label_2"),
-     QStringLiteral("the form stacks the production counter frame over the lower part of this caption")},
+     QStringLiteral("the form stacks the production counter frame over the running-time header band; the "
+                    "300 px page has no room to show the band without covering the startup-cycles row")},
     {QStringLiteral("injectorProfile/labelHolding5_6"),
-     QStringLiteral("the form places this column number across the edge of its frame")},
-    // A translation wider than its caption even at 7 pt (or a title whose rich text fixes its
-    // own size): a shorter form is the translators' (the glossaries' short forms).
-    {QStringLiteral("DosingProfile/label@German"), QStringLiteral("rich-text title at a fixed 14 pt")},
-    {QStringLiteral("DosingProfile/label@Italian"), QStringLiteral("rich-text title at a fixed 14 pt")},
-    {QStringLiteral("SetupThermo/pbSetMax0@German"), QStringLiteral("\"Max. setzen\" at 7 pt")},
-    {QStringLiteral("SetupThermo/pbSetMax1@German"), QStringLiteral("\"Max. setzen\" at 7 pt")},
-    {QStringLiteral("SetupThermo/pbSetMax2@German"), QStringLiteral("\"Max. setzen\" at 7 pt")},
-    {QStringLiteral("SetupThermo/pbSetMax3@German"), QStringLiteral("\"Max. setzen\" at 7 pt")},
-    {QStringLiteral("formTabClamp/label_29@German"), QStringLiteral("\"Drehmoment\" in 45 px")},
-    {QStringLiteral("formTabInjector/label_38@German"), QStringLiteral("\"Überwachung\" at 7 pt")},
-    {QStringLiteral("formTabInjector/label_41@German"), QStringLiteral("\"Überwachung\" at 7 pt")},
-    {QStringLiteral("formUserGraphics/labelVal_7@German"), QStringLiteral("two lines in a one-line frame")},
-    {QStringLiteral("formUserGraphics/labelVal_7@Italian"), QStringLiteral("two lines in a one-line frame")},
-    {QStringLiteral("SetupThermo/labelMaxU@Italian"), QStringLiteral("\"Non cal. max\" at 7 pt")},
-    {QStringLiteral("SetupThermo/labelMinU@Italian"), QStringLiteral("\"Non cal. min\" at 7 pt")},
-    {QStringLiteral("SetupThermo/labelUC@Italian"), QStringLiteral("\"Reale non cal.\" at 7 pt")},
-    {QStringLiteral("Thermoreg/label_8@Italian"), QStringLiteral("\"Interruttore generale\" at 7 pt")},
-    {QStringLiteral("formMoldHeating/label_8@Italian"), QStringLiteral("\"Interruttore generale\" at 7 pt")},
-    {QStringLiteral("formMoldHeating/label_10@Italian"), QStringLiteral("\"Interruttore stampo\" at 7 pt")},
-    {QStringLiteral("engineerClampSetup/label15_4@Italian"), QStringLiteral("runs under its field at 7 pt")},
-    {QStringLiteral("formHome/menuCore2@Italian"), QStringLiteral("\"Svitamento maschio 1\"")},
-    {QStringLiteral("formHome/menuCore3@Italian"), QStringLiteral("\"Svitamento maschio 2\"")},
-    {QStringLiteral("formHome/menuMonitoring4@Italian"), QStringLiteral("\"Rapporto commessa\"")},
-    {QStringLiteral("formProdCounter/label0_11@Italian"), QStringLiteral("\"stamp.\" at 7 pt")},
-    {QStringLiteral("formTabAirUnscrew/label_3@Italian"), QStringLiteral("\"Tempo di ritardo\" at 7 pt")},
-    {QStringLiteral("formTabAirUnscrew/label_7@Italian"), QStringLiteral("\"Tempo impostato\" at 7 pt")},
-    {QStringLiteral("formTabAirUnscrew/label_8@Italian"), QStringLiteral("\"Tempo impostato\" at 7 pt")},
-    {QStringLiteral("formTabAirUnscrew/label_48@Italian"), QStringLiteral("\"lampeggio\" in 36 px")},
-    {QStringLiteral("formTabEjector/label_48@Italian"), QStringLiteral("\"lampeggio\" runs under its neighbour")},
-    {QStringLiteral("formTabInjector/mivoCheckBox_20@Italian"), QStringLiteral("\"mantenimento\" at 7 pt")},
-    {QStringLiteral("formTabMaintenance/label2_5@Italian"), QStringLiteral("long output name at 7 pt")},
-    {QStringLiteral("formTabMaintenance/label2_7@Italian"), QStringLiteral("long output name at 7 pt")},
-    {QStringLiteral("formTabWeekly/mivoCheckBox_6@Italian"), QStringLiteral("long check-box caption at 7 pt")},
+     QStringLiteral("a stray white column number outside the panel, across the page's top edge: placed whole "
+                    "it is white on the light page ground (1.1:1), no caption an operator reads")},
 };
 
 // Texts shown as their source on purpose, with the reason.

@@ -369,15 +369,21 @@ bool BoundWidget::operatorMayWrite() const
     return false;
 }
 
+OperatorWrite BoundWidget::operatorWriteOf() const
+{
+    OperatorWrite w;
+    w.store = m_store.get();
+    w.index = m_index;
+    w.widget = m_self;
+    return w;
+}
+
 bool BoundWidget::operatorWrite(double number, bool momentary)
 {
     if (!isBound())
         return false;
     if (const OperatorWriteHandler& handler = writeHandler()) {
-        OperatorWrite w;
-        w.store = m_store.get();
-        w.index = m_index;
-        w.widget = m_self;
+        OperatorWrite w = operatorWriteOf();
         w.number = number;
         w.momentary = momentary;
         return handler(w);
@@ -393,10 +399,7 @@ bool BoundWidget::operatorWriteText(const std::string& utf8)
     if (!isBound())
         return false;
     if (const OperatorWriteHandler& handler = writeHandler()) {
-        OperatorWrite w;
-        w.store = m_store.get();
-        w.index = m_index;
-        w.widget = m_self;
+        OperatorWrite w = operatorWriteOf();
         w.isText = true;
         w.text = utf8;
         return handler(w);

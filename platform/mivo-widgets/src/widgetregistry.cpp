@@ -173,16 +173,21 @@ bool WidgetRegistry::stillBound(BoundWidget* w, DataStore* store, int index) con
     return it != m_widgets.end() && it->second.store == store && it->second.index == index;
 }
 
-void WidgetRegistry::dispatch(DataStore* store, int index, Refresh why)
+std::vector<BoundWidget*> WidgetRegistry::widgetsOf(DataStore* store, int index)
 {
     Hub* h = hub(store, false);
     if (!h)
-        return;
+        return {};
     auto it = h->byIndex.find(index);
-    if (it == h->byIndex.end())
-        return;
     // A copy: a widget's signal may rebind or delete widgets.
-    const std::vector<BoundWidget*> widgets = it->second;
+    return it == h->byIndex.end() ? std::vector<BoundWidget*>() : it->second;
+}
+
+void WidgetRegistry::dispatch(DataStore* store, int index, Refresh why)
+{
+    const std::vector<BoundWidget*> widgets = widgetsOf(store, index);
+    if (widgets.empty())
+        return;
     for (BoundWidget* w : widgets)
         if (stillBound(w, store, index))
             w->refreshFromStore(why);
@@ -194,14 +199,7 @@ void WidgetRegistry::dispatch(DataStore* store, int index, Refresh why)
 
 void WidgetRegistry::dispatchStale(DataStore* store, int index, bool stale)
 {
-    Hub* h = hub(store, false);
-    if (!h)
-        return;
-    auto it = h->byIndex.find(index);
-    if (it == h->byIndex.end())
-        return;
-    const std::vector<BoundWidget*> widgets = it->second;
-    for (BoundWidget* w : widgets)
+    for (BoundWidget* w : widgetsOf(store, index))
         if (stillBound(w, store, index))
             w->showStale(stale);
 }

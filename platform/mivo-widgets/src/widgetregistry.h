@@ -70,6 +70,8 @@ private:
     void updateWatch(BoundWidget* w, Where& where);
     Hub* hub(DataStore* store, bool create);
     bool stillBound(BoundWidget* w, DataStore* store, int index) const;
+    // The widgets bound to the variable now (a copy).
+    std::vector<BoundWidget*> widgetsOf(DataStore* store, int index);
 
     std::shared_ptr<DataStore> m_default;
     std::unordered_map<DataStore*, Hub> m_hubs;

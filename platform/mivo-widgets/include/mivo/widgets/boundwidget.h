@@ -210,6 +210,8 @@ protected:
 
 private:
     friend class WidgetRegistry;
+    // The handler's request for this widget's variable, without the value.
+    OperatorWrite operatorWriteOf() const;
     void bind(const QString& name);
     void bindTo(const QString& name);
     void unbind();
