@@ -53,14 +53,16 @@ inline QString withoutMnemonics(const QString& text)
 // Width of the widest line, leaving out blanks that only pad the aligned side's far end.
 inline int linesWidth(const QFontMetrics& fm, const QString& text, Qt::Alignment align)
 {
+    static const QRegularExpression leading(QStringLiteral("^\\s+"));
+    static const QRegularExpression trailing(QStringLiteral("\\s+$"));
     int widest = 0;
     for (QString line : text.split(QLatin1Char('\n'))) {
         if (align & Qt::AlignHCenter)
             line = line.trimmed();
         else if (align & Qt::AlignRight)
-            line.remove(QRegularExpression(QStringLiteral("^\\s+")));
+            line.remove(leading);
         else
-            line.remove(QRegularExpression(QStringLiteral("\\s+$")));
+            line.remove(trailing);
         widest = std::max(widest, fm.horizontalAdvance(line));
     }
     return widest;

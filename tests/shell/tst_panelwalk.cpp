@@ -147,9 +147,10 @@ QRect toWindow(const QWidget* w, const QRect& r, const QWidget* window)
 QRect inkRect(const QFontMetrics& fm, const QRect& room, int flags, const QString& text)
 {
     // Trailing blanks take no room in the drawn line; leading ones do.
+    static const QRegularExpression trailing(QStringLiteral("\\s+$"));
     QStringList lines = text.split(QLatin1Char('\n'));
     for (QString& line : lines)
-        line.remove(QRegularExpression(QStringLiteral("\\s+$")));
+        line.remove(trailing);
     QRect ink = fm.boundingRect(room, flags, lines.join(QLatin1Char('\n')));
     // Empty last lines are placed but show nothing.
     while (lines.size() > 1 && lines.last().isEmpty()) {

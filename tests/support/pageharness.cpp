@@ -38,6 +38,10 @@ static void initPictures()
 
 namespace PressconTest {
 
+// PNG quality 80: zlib level 1, a few times faster to write than the default level and
+// somewhat larger.
+constexpr int kPictureQuality = 80;
+
 PageHarness::PageHarness(const QString& dbText, int options, std::function<void(Mivo::DataStore&)> init,
                          const QString& controllerHost)
     : m_options(options)
@@ -425,7 +429,8 @@ QString PageHarness::saveScreen(QWidget* widget, const QString& name)
     QDir().mkpath(screensDir());
     const QString path = QDir(screensDir()).filePath(name + QStringLiteral(".png"));
     widget->ensurePolished();
-    if (!widget->grab().save(path, "PNG"))
+    // The fastest compression: a test saves hundreds of pictures.
+    if (!widget->grab().save(path, "PNG", kPictureQuality))
         return QString();
     return path;
 }
