@@ -533,36 +533,34 @@ bool fitWidget(QWidget* w)
         label->setWordWrap(false);
         label->setProperty(kWrapped, false);
     }
-    giveFont(w, base);
-    if (fits(w))
-        return true;
-    for (int step = 1;; ++step) {
-        const QFont f = smaller(base, step, w);
-        giveFont(w, f);
-        if (fits(w))
-            return true;
-        if (atFloor(f, w))
-            break;
-    }
-    // A caption of several words in a label high enough for two lines: wrapped, from the
-    // designed font down again.
-    if (label && !label->wordWrap() && label->textFormat() != Qt::RichText && !Qt::mightBeRichText(label->text())
-        && label->text().trimmed().contains(QLatin1Char(' ')) && !label->text().contains(QLatin1Char('\n'))
-        && QFontMetrics(smaller(base, 1000, w)).height() + QFontMetrics(smaller(base, 1000, w)).lineSpacing()
-            <= label->contentsRect().height() + 2) {
-        label->setWordWrap(true);
-        label->setProperty(kWrapped, true);
-        for (int step = 0;; ++step) {
+    // Half a point smaller at each step from `step` on: true once it fits, false at the floor.
+    const auto shrinkFrom = [&](int step) {
+        for (;; ++step) {
             const QFont f = smaller(base, step, w);
             giveFont(w, f);
             if (fits(w))
                 return true;
             if (atFloor(f, w))
-                break;
+                return false;
         }
+    };
+    giveFont(w, base);
+    if (fits(w) || shrinkFrom(1))
+        return true;
+    // A caption of several words in a label high enough for two lines: wrapped, from the
+    // designed font down again.
+    const QFont floor = smaller(base, 1000, w);
+    const QFontMetrics floorMetrics(floor);
+    if (label && !label->wordWrap() && label->textFormat() != Qt::RichText && !Qt::mightBeRichText(label->text())
+        && label->text().trimmed().contains(QLatin1Char(' ')) && !label->text().contains(QLatin1Char('\n'))
+        && floorMetrics.height() + floorMetrics.lineSpacing() <= label->contentsRect().height() + 2) {
+        label->setWordWrap(true);
+        label->setProperty(kWrapped, true);
+        if (shrinkFrom(0))
+            return true;
         label->setWordWrap(false);
         label->setProperty(kWrapped, false);
-        giveFont(w, smaller(base, 1000, w));
+        giveFont(w, floor);
     }
     return false;
 }

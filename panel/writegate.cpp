@@ -110,10 +110,8 @@ WriteGate::Batch& WriteGate::Batch::set(int index, double raw)
 
 WriteGate::Batch& WriteGate::Batch::set(const std::string& name, double raw)
 {
-    Change c;
-    c.name = name;
-    c.number = raw;
-    changes.push_back(c);
+    set(-1, raw);
+    changes.back().name = name;
     return *this;
 }
 
@@ -129,11 +127,8 @@ WriteGate::Batch& WriteGate::Batch::setText(int index, const std::string& utf8)
 
 WriteGate::Batch& WriteGate::Batch::setText(const std::string& name, const std::string& utf8)
 {
-    Change c;
-    c.name = name;
-    c.isText = true;
-    c.text = utf8;
-    changes.push_back(c);
+    setText(-1, utf8);
+    changes.back().name = name;
     return *this;
 }
 

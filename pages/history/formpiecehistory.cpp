@@ -431,25 +431,27 @@ void formPieceHistory::export2CSV()
     if (!folder.exists())
         QDir().mkpath(QStringLiteral("./SPCdata"));
     FileWriter::SaveFile file(path);
-    file.open(QIODevice::WriteOnly);
-    const auto field = [](const QString& text) { return QStringLiteral("\" ") + text + QStringLiteral("\" "); };
-    QTextStream out(&file);
-    const QTableWidget* table = ui->tableWidget;
-    QStringList fields;
-    for (int c = 0; c < table->columnCount(); ++c) {
-        const QTableWidgetItem* h = table->horizontalHeaderItem(c);
-        fields << field(h ? h->text() : QString());
-    }
-    out << fields.join(QLatin1Char(',')) << "\n";
-    for (int r = 0; r < table->rowCount(); ++r) {
-        fields.clear();
+    // A file that cannot be opened is said below with the writer's reason.
+    if (file.open(QIODevice::WriteOnly)) {
+        const auto field = [](const QString& text) { return QStringLiteral("\" ") + text + QStringLiteral("\" "); };
+        QTextStream out(&file);
+        const QTableWidget* table = ui->tableWidget;
+        QStringList fields;
         for (int c = 0; c < table->columnCount(); ++c) {
-            const QTableWidgetItem* item = table->item(r, c);
-            fields << field(item ? item->text() : QString());
+            const QTableWidgetItem* h = table->horizontalHeaderItem(c);
+            fields << field(h ? h->text() : QString());
         }
         out << fields.join(QLatin1Char(',')) << "\n";
+        for (int r = 0; r < table->rowCount(); ++r) {
+            fields.clear();
+            for (int c = 0; c < table->columnCount(); ++c) {
+                const QTableWidgetItem* item = table->item(r, c);
+                fields << field(item ? item->text() : QString());
+            }
+            out << fields.join(QLatin1Char(',')) << "\n";
+        }
+        out.flush();
     }
-    out.flush();
     const bool saved = file.isOpen() && file.commit();
 
     msgBox->setWindowFlags(Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint);
