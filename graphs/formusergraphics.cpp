@@ -1,4 +1,5 @@
 #include "formusergraphics.h"
+#include "panellook.h"
 #include "ui_formusergraphics.h"
 #include "storewatch.h"
 
@@ -104,6 +105,8 @@ formUserGraphics::formUserGraphics(QWidget* parent)
             font.setWeight(own.weight());
         child->setFont(font);
     }
+    // The axis settings' background picture is decoded when they are first opened.
+    PanelLook::decodeSheetPicturesWhenShown(ui->frameSetAxis3);
 
     using Mivo::Widgets::EditInteger;
     const EditInteger* limitFields[16] = {

@@ -3,10 +3,12 @@
 #include "textfit.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QPixmap>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTabWidget>
@@ -26,6 +28,95 @@ const char* const kStyleSheet =
     "QCheckBox::indicator:indeterminate { image: url(:/CheckBoxPartly.png); }\n"
     "QCheckBox::indicator:unchecked:disabled { image: url(:/CheckBoxOffDisabled.png); }\n"
     "QCheckBox::indicator:checked:disabled { image: url(:/CheckBoxOnDisabled.png); }\n";
+
+const char* const kPictureFile = "pictureFile";
+
+// `root` itself when it is a T, then every T under it.
+template <typename T>
+QList<T*> selfAndChildren(QWidget* root)
+{
+    QList<T*> found = root->findChildren<T*>();
+    if (auto* self = qobject_cast<T*>(root))
+        found.prepend(self);
+    return found;
+}
+
+// The picture a label shows fitted to its contents rectangle when it draws it scaled and
+// the picture is larger; else the picture itself.
+QPixmap atShownSize(const QLabel* label, const QPixmap& picture)
+{
+    if (!label->hasScaledContents() || picture.isNull())
+        return picture;
+    const QSize shown = label->contentsRect().size() * label->devicePixelRatioF();
+    if (shown.isEmpty() || (picture.width() <= shown.width() && picture.height() <= shown.height()))
+        return picture;
+    QPixmap fitted = picture.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    fitted.setDevicePixelRatio(label->devicePixelRatioF());
+    return fitted;
+}
+
+// Gives a label its file's picture back at its first show, then goes.
+class PictureOnShow : public QObject {
+public:
+    PictureOnShow(QLabel* label, const QString& file)
+        : QObject(label)
+        , m_file(file)
+    {
+        label->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            auto* label = static_cast<QLabel*>(watched);
+            if (!label->pixmap() && !label->movie() && label->text().isEmpty())
+                label->setPixmap(atShownSize(label, QPixmap(m_file)));
+            label->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QString m_file;
+};
+
+// Sets a widget's full style sheet when it shows and, if asked, the one without pictures
+// again when it hides.
+class SheetOnShow : public QObject {
+public:
+    SheetOnShow(QWidget* widget, const QString& full, const QString& bare, bool releaseOnHide)
+        : QObject(widget)
+        , m_full(full)
+        , m_bare(bare)
+        , m_release(releaseOnHide)
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show && widget->styleSheet() == m_bare) {
+            widget->setStyleSheet(m_full);
+            if (!m_release) {
+                widget->removeEventFilter(this);
+                deleteLater();
+            }
+        } else if (event->type() == QEvent::Hide && m_release && !event->spontaneous()
+                   && widget->styleSheet() == m_full) {
+            widget->setStyleSheet(m_bare);
+        }
+        return false;
+    }
+
+private:
+    QString m_full;
+    QString m_bare;
+    bool m_release;
+};
 
 } // namespace
 
@@ -99,9 +190,7 @@ void showTabTitlesAsWritten(QWidget* root)
 {
     if (!root)
         return;
-    QList<QTabWidget*> tabs = root->findChildren<QTabWidget*>();
-    if (auto* self = qobject_cast<QTabWidget*>(root))
-        tabs.prepend(self);
+    const QList<QTabWidget*> tabs = selfAndChildren<QTabWidget>(root);
     for (QTabWidget* t : tabs) {
         for (int i = 0; i < t->count(); ++i) {
             const QString shown = tabTitleForDisplay(t->tabText(i));
@@ -115,9 +204,7 @@ void keepPicturesAtShownSize(QWidget* root)
 {
     if (!root)
         return;
-    QList<QLabel*> labels = root->findChildren<QLabel*>();
-    if (auto* self = qobject_cast<QLabel*>(root))
-        labels.prepend(self);
+    const QList<QLabel*> labels = selfAndChildren<QLabel>(root);
     for (QLabel* label : labels) {
         const QPixmap* picture = label->pixmap();
         if (!label->hasScaledContents() || !picture || picture->isNull())
@@ -125,13 +212,43 @@ void keepPicturesAtShownSize(QWidget* root)
         if (label->parentWidget() && label->parentWidget()->layout())
             continue;
         // The label scales to its contents rectangle, smoothly, with the aspect it is given.
-        const QSize shown = label->contentsRect().size() * label->devicePixelRatioF();
-        if (shown.isEmpty() || (picture->width() <= shown.width() && picture->height() <= shown.height()))
-            continue;
-        QPixmap fitted = picture->scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        fitted.setDevicePixelRatio(label->devicePixelRatioF());
-        label->setPixmap(fitted);
+        const QPixmap fitted = atShownSize(label, *picture);
+        if (fitted.cacheKey() != picture->cacheKey())
+            label->setPixmap(fitted);
     }
+}
+
+void decodePicturesWhenShown(QWidget* root)
+{
+    if (!root)
+        return;
+    const QList<QLabel*> labels = selfAndChildren<QLabel>(root);
+    for (QLabel* label : labels) {
+        const QString file = label->property(kPictureFile).toString();
+        const QPixmap* picture = label->pixmap();
+        if (file.isEmpty() || !picture || picture->isNull() || label->isVisible())
+            continue;
+        if (label->parentWidget() && label->parentWidget()->layout())
+            continue;
+        label->clear();
+        new PictureOnShow(label, file);
+    }
+}
+
+void decodeSheetPicturesWhenShown(QWidget* widget, bool releaseOnHide)
+{
+    if (!widget)
+        return;
+    const QString full = widget->styleSheet();
+    static const QRegularExpression picture(
+        QStringLiteral("(?:background-image|border-image)\\s*:\\s*url\\([^)]*\\)[^;}]*;?"));
+    QString bare = full;
+    bare.remove(picture);
+    if (bare == full)
+        return;
+    if (!widget->isVisible())
+        widget->setStyleSheet(bare);
+    new SheetOnShow(widget, full, bare, releaseOnHide);
 }
 
 } // namespace PanelLook

@@ -37,4 +37,15 @@ void showTabTitlesAsWritten(QWidget* root);
 // pixels than it is shown with. Labels a layout sizes keep theirs (they may grow).
 void keepPicturesAtShownSize(QWidget* root);
 
+// For a page made hidden: labels under `root` that show a picture of a file (the forms give
+// such a label the property "pictureFile") hand the decoded picture back and decode it again
+// when they are first shown, fitted as above. A label given another picture or text meanwhile
+// keeps that. Labels a layout sizes keep theirs.
+void decodePicturesWhenShown(QWidget* root);
+
+// For a window or page kept hidden most of the time: the pictures its own style sheet names
+// (background-image, border-image) are decoded when it is first shown, not before; the sheet is
+// the same from then on. `releaseOnHide` hands them back each time it hides again.
+void decodeSheetPicturesWhenShown(QWidget* widget, bool releaseOnHide = false);
+
 } // namespace PanelLook

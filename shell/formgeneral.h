@@ -357,6 +357,11 @@ private:
     bool storeFlag(const char* name) const;
     int storeInt(const char* name) const; // 0 for an undeclared variable
     void setPicture(const char* label, bool on, const char* pictureOn, const char* pictureOff);
+    struct ShownPicture {
+        QPointer<QLabel> label;
+        const char* picture = nullptr;
+    };
+    QHash<QByteArray, ShownPicture> m_shownPictures; // by label name
     void associationScan(bool heating);
     int m_assoCounter = 0;
     int m_assoTotal = 0;

@@ -605,14 +605,16 @@ void formGeneral::showTime()
 {
     if (!pagesLoaded) {
         if (m_pageToPolish) {
-            // The page made in the step before: its pictures at the size shown, styled, and
-            // given its scroll area when it is larger than its stack, in the next step rather
-            // than all at the end of loading or each when it is first shown.
-            PanelLook::keepPicturesAtShownSize(m_pageToPolish);
-            m_pageToPolish->ensurePolished();
+            // The page made in the step before, in the next step rather than all at the end
+            // of loading or each when it is first shown: its scroll area when it is larger
+            // than its stack (before the styling: widgets moved once styled are styled anew),
+            // its pictures decoded when first shown and kept at the size shown, and styled.
             if (qobject_cast<QStackedWidget*>(m_pageToPolish->parentWidget())
                 && !qobject_cast<QTabWidget*>(m_pageToPolish))
                 PageScroller::installIfLargerThanHolder(m_pageToPolish);
+            PanelLook::decodePicturesWhenShown(m_pageToPolish);
+            PanelLook::keepPicturesAtShownSize(m_pageToPolish);
+            m_pageToPolish->ensurePolished();
             m_pageToPolish = nullptr;
         }
         if (createNextPage())

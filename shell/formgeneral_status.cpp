@@ -90,8 +90,18 @@ bool formGeneral::storeFlag(const char* name) const
 
 void formGeneral::setPicture(const char* label, bool on, const char* pictureOn, const char* pictureOff)
 {
-    if (auto* l = findChild<QLabel*>(QLatin1String(label)))
-        l->setPixmap(QPixmap(QLatin1String(on ? pictureOn : pictureOff)));
+    // Called at every refresh tick: the label is looked up once and repainted only when its
+    // picture changes.
+    ShownPicture& shown = m_shownPictures[QByteArray(label)];
+    if (!shown.label) {
+        shown.label = findChild<QLabel*>(QLatin1String(label));
+        shown.picture = nullptr;
+    }
+    const char* picture = on ? pictureOn : pictureOff;
+    if (!shown.label || (shown.picture && qstrcmp(shown.picture, picture) == 0))
+        return;
+    shown.label->setPixmap(QPixmap(QLatin1String(picture)));
+    shown.picture = picture;
 }
 
 void formGeneral::mirrorStatus()

@@ -38,7 +38,9 @@ formScreenSaver::formScreenSaver(QWidget* parent)
     , ui(new Ui::formScreenSaver)
 {
     ui->setupUi(this);
+    // The form's picture is decoded only while the saver shows (a full screen of pixels).
     m_formStyleSheet = styleSheet();
+    setStyleSheet(QString());
 
     m_videoWidget = new QVideoWidget(this);
     m_videoWidget->setObjectName(QStringLiteral("videoWidget"));
@@ -83,6 +85,8 @@ QString formScreenSaver::imageFolder()
 
 void formScreenSaver::showEvent(QShowEvent* event)
 {
+    if (styleSheet().isEmpty())
+        setStyleSheet(m_formStyleSheet);
     switch (PanelState::screenSaverMode) {
     case 1: {
         m_playlist->clear();
@@ -128,6 +132,7 @@ void formScreenSaver::hideEvent(QHideEvent* event)
     // Nothing keeps playing or ticking behind the pages.
     m_player->stop();
     m_slideTimer->stop();
+    setStyleSheet(QString());
     QFrame::hideEvent(event);
 }
 

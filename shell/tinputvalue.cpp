@@ -1,4 +1,5 @@
 #include "tinputvalue.h"
+#include "panellook.h"
 #include "ui_tinputvalue.h"
 
 #include "panelstate.h"
@@ -33,6 +34,8 @@ TInputValue::TInputValue(QWidget* parent)
     ui->setupUi(this);
     qDebug() << "TInputValue 1";
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    // Its background picture is decoded when the keypad first shows.
+    PanelLook::decodeSheetPicturesWhenShown(this);
 
     labelMin = ui->labelMin;
     labelMax = ui->labelMax;

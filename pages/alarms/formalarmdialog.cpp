@@ -2,6 +2,7 @@
 
 #include "alarmpictures.h"
 #include "pageform.h"
+#include "panellook.h"
 
 #include <QLabel>
 #include <QListView>
@@ -18,6 +19,8 @@ FormAlarmDialog::FormAlarmDialog(QWidget* parent)
     setFixedSize(650, 400);
     setStyleSheet(QStringLiteral("QDialog#FormAlarmDialog { border-image: url(:/Redbackground.png);"
                                  " background-color: #ffffff; border-radius: 5px; border: none; }"));
+    // Shown now and then: its picture is decoded when it first shows.
+    PanelLook::decodeSheetPicturesWhenShown(this);
 
     label_9 = label(this, "label_9", tr("Alarm list"), 50, 34, 101, 23);
     label_9->setMinimumHeight(20);

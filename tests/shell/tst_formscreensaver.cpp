@@ -109,13 +109,17 @@ void TestFormScreenSaver::videosLoopFromTheSecondFile()
 
 void TestFormScreenSaver::fixedPicture()
 {
-    const QString own = m_saver->styleSheet();
-    QVERIFY(own.contains("loginPage1.png"));
+    // Hidden, the saver holds no picture; shown, it has the form's own.
+    QVERIFY(m_saver->isHidden());
+    QCOMPARE(m_saver->styleSheet(), QString());
     PanelState::screenSaverMode = 2;
     showSaver();
-    QCOMPARE(m_saver->styleSheet(), own);
+    QVERIFY(m_saver->styleSheet().contains("QFrame#formScreenSaver{"));
+    QVERIFY(m_saver->styleSheet().contains("background-image: url(:/loginPage1.png);"));
     QVERIFY(!m_saver->slideTimer()->isActive());
     QVERIFY(!PageHarness::saveScreen(m_saver, "formScreenSaver").isEmpty());
+    m_saver->hide();
+    QCOMPARE(m_saver->styleSheet(), QString());
 }
 
 void TestFormScreenSaver::slideshow()
@@ -154,8 +158,9 @@ void TestFormScreenSaver::slideshow()
 void TestFormScreenSaver::slideshowWithoutPictures()
 {
     PanelState::screenSaverMode = 3;
-    const QString before = m_saver->styleSheet();
     showSaver();
+    const QString before = m_saver->styleSheet();
+    QVERIFY(before.contains("loginPage1.png"));
     QVERIFY(m_saver->mediaList().isEmpty());
     m_saver->showTime();
     QCOMPARE(m_saver->styleSheet(), before);

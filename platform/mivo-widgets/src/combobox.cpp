@@ -1,5 +1,6 @@
 #include "mivo/widgets/combobox.h"
 
+#include <QAbstractItemView>
 #include <QEvent>
 
 #include "datastore.h"
@@ -38,8 +39,50 @@ void ComboBox::fill()
     addItems(choiceTexts());
 }
 
+bool ComboBox::popupMade() const
+{
+    for (const QObject* child : children())
+        if (child->inherits("QComboBoxPrivateContainer"))
+            return true;
+    return false;
+}
+
+QSize ComboBox::sizeHint() const
+{
+    m_hintAsked = true;
+    return QComboBox::sizeHint();
+}
+
+QSize ComboBox::minimumSizeHint() const
+{
+    m_hintAsked = true;
+    return QComboBox::minimumSizeHint();
+}
+
+void ComboBox::showPopup()
+{
+    if (m_popupFontPending) {
+        m_popupFontPending = false;
+        if (QWidget* list = view()->parentWidget())
+            list->setFont(font());
+        view()->doItemsLayout();
+    }
+    QComboBox::showPopup();
+}
+
 void ComboBox::changeEvent(QEvent* event)
 {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::FontChange || type == QEvent::StyleChange) && !isEditable() && !m_hintAsked
+        && !popupMade()) {
+        // QComboBox would make the popup list here to hand it the new font: a list view per
+        // box at start-up, though most are never opened. Nothing else of the box depends on
+        // it while no size hint was computed; the list gets the font when it opens.
+        if (type == QEvent::FontChange)
+            m_popupFontPending = true;
+        QWidget::changeEvent(event);
+        return;
+    }
     QComboBox::changeEvent(event);
     if (event->type() != QEvent::LanguageChange || !isBound())
         return;

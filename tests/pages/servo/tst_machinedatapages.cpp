@@ -431,6 +431,7 @@ void TestMachineDataPages::designTextsGiveWayToTheMachineIdentity()
     QVERIFY(h->setControllerCString("MIMachModel", "TX-170"));
     QVERIFY(h->setControllerCString("MIManufacturing", "2019"));
     QVERIFY(h->setControllerInt("MIMachTons", 1700));
+    QTRY_COMPARE(QString::fromUtf8(h->store()->getCString("MIMachModel").c_str()), QStringLiteral("TX-170"));
     QTRY_COMPARE(QString::fromUtf8(h->store()->getCString("MIManufacturing").c_str()), QStringLiteral("2019"));
     QTRY_COMPARE(h->store()->getValueAsInt("MIMachTons"), 1700);
     auto* page = h->build<engineerMachineInfo>();

@@ -14,6 +14,7 @@
 #include "storenotifier.h"
 #include "variabledescr.h"
 
+#include <QAbstractItemView>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -106,6 +107,7 @@ private slots:
     void checkBoxWritesOnItsOwnClick();
     void comboBoxWritesOnActivatedOnly();
     void comboBoxIndexFollowsChoiceValues();
+    void comboBoxListTakesTheBoxFontWhenItOpens();
     void pushButtonCommandsWhileHeld();
     void pushButtonDisabledWhileHeldReleasesCommand();
     void textFieldsWriteOnEditingFinished();
@@ -431,6 +433,43 @@ void TestBoundWidgets::comboBoxIndexFollowsChoiceValues()
     QCOMPARE(combo->currentIndex(), -1);
     QCOMPARE(values.count(), 1);
     QCOMPARE(values.at(0).at(0).toInt(), 9);
+}
+
+void TestBoundWidgets::comboBoxListTakesTheBoxFontWhenItOpens()
+{
+    page->setStyleSheet(QStringLiteral("QComboBox { color: rgb(60, 60, 60); }"));
+    const auto hasList = [](const QComboBox* box) {
+        for (const QObject* child : box->children())
+            if (child->inherits("QComboBoxPrivateContainer"))
+                return true;
+        return false;
+    };
+    QFont big = page->font();
+    big.setPointSize(22);
+
+    // A box given its font before anything asked for its size: no list yet; the list that
+    // opens has the box's font (its frame's: under a style sheet the view keeps its own).
+    auto* combo = new ComboBox(page);
+    combo->setVariableName("SModInj_Cl");
+    combo->setFont(big);
+    combo->setGeometry(0, 0, 200, 40);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page));
+    QVERIFY(!hasList(combo));
+    combo->showPopup();
+    QVERIFY(hasList(combo));
+    QCOMPARE(combo->view()->parentWidget()->font().pointSize(), 22);
+    combo->hidePopup();
+
+    // A box whose size was asked before its font changed is measured with the new font.
+    auto* sized = new ComboBox(page);
+    sized->setVariableName("SModInj_Cl");
+    const QSize before = sized->sizeHint();
+    sized->setFont(big);
+    QVERIFY(sized->sizeHint().height() > before.height());
+    sized->showPopup();
+    QCOMPARE(sized->view()->parentWidget()->font().pointSize(), 22);
+    sized->hidePopup();
 }
 
 void TestBoundWidgets::pushButtonCommandsWhileHeld()

@@ -13,9 +13,11 @@
 //                        ones too), so that each loads the pictures it shows
 //   startup              waits until every page is created (the sign-in fields open) and
 //                        reports "driver: startup loaded=<ms since 1970> longest-tick=<ms>
-//                        app=<ms since 1970>": when loading ended, the longest time the GUI
-//                        thread stayed away from its event loop until then (measured from
-//                        the application's start), and when the application object was made
+//                        app=<ms since 1970> first-pass=<ms since 1970>": when loading
+//                        ended, the longest time the GUI thread stayed away from its event
+//                        loop until then (from the loop's first pass on), when the
+//                        application object was made and when its event loop first ran
+//                        (the main window made and shown)
 //   quit                 ends the program (exit status 0)
 //
 // Reports: "driver: ready", "driver: done <command>", "driver: failed <command>: <why>",
@@ -69,7 +71,8 @@ public:
     {
         m_appMade = QDateTime::currentMSecsSinceEpoch();
         // Until every page is created: how long the GUI thread stays away from its event
-        // loop (the first gap covers the main window's construction).
+        // loop once it runs; the time before its first pass (the main window made and
+        // shown) is told on its own.
         m_beatClock.start();
         m_beat = new QTimer(this);
         m_beat->setTimerType(Qt::PreciseTimer);
@@ -97,7 +100,12 @@ private:
 
     void beat()
     {
-        m_longestTick = std::max(m_longestTick, m_beatClock.restart() - m_beat->interval());
+        if (!m_firstPass) {
+            m_firstPass = QDateTime::currentMSecsSinceEpoch();
+            m_beatClock.restart();
+        } else {
+            m_longestTick = std::max(m_longestTick, m_beatClock.restart() - m_beat->interval());
+        }
         if (!m_userField)
             m_userField = childOf<QLineEdit>("formUserLogin", "userField");
         if (m_userField && m_userField->isEnabled()) {
@@ -184,10 +192,11 @@ private:
             why = QStringLiteral("pages not created");
             if (!m_loadedAt)
                 return Wait;
-            report(QStringLiteral("startup loaded=%1 longest-tick=%2 app=%3")
+            report(QStringLiteral("startup loaded=%1 longest-tick=%2 app=%3 first-pass=%4")
                        .arg(m_loadedAt)
                        .arg(m_longestTick)
-                       .arg(m_appMade));
+                       .arg(m_appMade)
+                       .arg(m_firstPass));
             return Done;
         }
         if (verb == QLatin1String("quit")) {
@@ -271,6 +280,7 @@ private:
     qint64 m_longestTick = 0;
     qint64 m_loadedAt = 0;
     qint64 m_appMade = 0;
+    qint64 m_firstPass = 0;
     QTimer* m_tick = nullptr;
     QSocketNotifier* m_input = nullptr;
     QByteArray m_buffer;

@@ -8,6 +8,8 @@
 // real change; Qt's currentIndexChanged/currentTextChanged follow the index.
 // ui2LoggerMsg goes out once per operator write that changes the value.
 // setDescription(text) becomes the tool tip. A language change translates the choices again.
+// The popup list is made when it first opens (or a page asks for view()); it then takes the
+// box's font.
 #include "mivo/widgets/boundwidget.h"
 
 #include <QComboBox>
@@ -30,6 +32,9 @@ public:
     ~ComboBox() override;
     void setDescription(const QString& text);
     QString description() const { return m_description; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    void showPopup() override;
 
 signals:
     void integerVariableValueChanged(int value);
@@ -43,7 +48,10 @@ private:
     void chosen(int index);
     void fill();
     QStringList choiceTexts();
+    bool popupMade() const;
     QString m_description;
+    mutable bool m_hintAsked = false;
+    bool m_popupFontPending = false;
 };
 
 } // namespace Widgets

@@ -1,0 +1,123 @@
+// Pictures decoded when first shown: the labels of a page made hidden, and the pictures a
+// window's own style sheet names.
+#include "panellook.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestPanelLook : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void labelPicturesWaitForTheirFirstShow();
+    void sheetPicturesWaitForTheFirstShow();
+    void sheetPicturesGoAgainOnHideWhenAsked();
+
+private:
+    QString redPicture(const QSize& size);
+    QTemporaryDir m_dir;
+    QString m_file;
+};
+
+QString TestPanelLook::redPicture(const QSize& size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString file = m_dir.filePath(QStringLiteral("red.png"));
+    if (!image.save(file))
+        return QString();
+    return file;
+}
+
+void TestPanelLook::init()
+{
+    QVERIFY(m_dir.isValid());
+    m_file = redPicture(QSize(400, 200));
+    QVERIFY(!m_file.isEmpty());
+}
+
+void TestPanelLook::labelPicturesWaitForTheirFirstShow()
+{
+    QWidget page;
+    page.resize(300, 200);
+    const auto pictureLabel = [&](bool named) {
+        auto* label = new QLabel(&page);
+        label->setGeometry(0, 0, 100, 50);
+        label->setScaledContents(true);
+        label->setPixmap(QPixmap(m_file));
+        if (named)
+            label->setProperty("pictureFile", m_file);
+        return label;
+    };
+    QLabel* scaled = pictureLabel(true);
+    QLabel* givenText = pictureLabel(true);
+    QLabel* unnamed = pictureLabel(false);
+
+    PanelLook::decodePicturesWhenShown(&page);
+    QVERIFY(!scaled->pixmap());
+    QVERIFY(!givenText->pixmap());
+    QVERIFY(unnamed->pixmap() && !unnamed->pixmap()->isNull());
+    // The page gives one label a text while hidden: that label keeps it.
+    givenText->setText(QStringLiteral("Mould 7"));
+
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QVERIFY(scaled->pixmap() && !scaled->pixmap()->isNull());
+    QCOMPARE(scaled->pixmap()->size(), QSize(100, 50));
+    QCOMPARE(scaled->pixmap()->toImage().pixelColor(50, 25), QColor(Qt::red));
+    QCOMPARE(page.grab().toImage().pixelColor(50, 25), QColor(Qt::red));
+    QVERIFY(!givenText->pixmap());
+    QCOMPARE(givenText->text(), QStringLiteral("Mould 7"));
+}
+
+void TestPanelLook::sheetPicturesWaitForTheFirstShow()
+{
+    QWidget window;
+    window.setObjectName(QStringLiteral("keypad"));
+    window.resize(120, 80);
+    const QString sheet = QStringLiteral("QWidget#keypad {\n  border: 1px solid;\n  background-color: rgb(0, 0, 255);\n"
+                                         "  background-image: url(%1);\n}")
+                              .arg(m_file);
+    window.setStyleSheet(sheet);
+
+    PanelLook::decodeSheetPicturesWhenShown(&window);
+    QVERIFY(!window.styleSheet().contains(QLatin1String("url(")));
+    QVERIFY(window.styleSheet().contains(QLatin1String("background-color: rgb(0, 0, 255);")));
+    QVERIFY(window.styleSheet().contains(QLatin1String("border: 1px solid;")));
+
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.styleSheet(), sheet);
+    QCOMPARE(window.grab().toImage().pixelColor(60, 40), QColor(Qt::red));
+    // Kept from then on.
+    window.hide();
+    QCOMPARE(window.styleSheet(), sheet);
+    window.show();
+    QCOMPARE(window.styleSheet(), sheet);
+}
+
+void TestPanelLook::sheetPicturesGoAgainOnHideWhenAsked()
+{
+    QWidget window;
+    window.setObjectName(QStringLiteral("saver"));
+    window.resize(120, 80);
+    const QString sheet = QStringLiteral("QWidget#saver{border-image: url(%1) 0 0 0 0 stretch stretch;}").arg(m_file);
+    window.setStyleSheet(sheet);
+    PanelLook::decodeSheetPicturesWhenShown(&window, true);
+    QCOMPARE(window.styleSheet(), QStringLiteral("QWidget#saver{}"));
+    for (int round = 0; round < 2; ++round) {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.styleSheet(), sheet);
+        QCOMPARE(window.grab().toImage().pixelColor(60, 40), QColor(Qt::red));
+        window.hide();
+        QCOMPARE(window.styleSheet(), QStringLiteral("QWidget#saver{}"));
+    }
+}
+
+QTEST_MAIN(TestPanelLook)
+#include "tst_panellook.moc"
