@@ -102,6 +102,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace PanelState;
 
 namespace {
@@ -604,11 +606,14 @@ void formGeneral::presentPages()
 void formGeneral::showTime()
 {
     if (!pagesLoaded) {
-        if (m_pageToPolish) {
-            // The page made in the step before, in the next step rather than all at the end
-            // of loading or each when it is first shown: its scroll area when it is larger
-            // than its stack (before the styling: widgets moved once styled are styled anew),
-            // its pictures decoded when first shown and kept at the size shown, and styled.
+        // The page made in the step before, in the next step rather than all at the end of
+        // loading or each when it is first shown: its scroll area when it is larger than its
+        // stack (before the styling: widgets moved once styled are styled anew), its pictures
+        // decoded when first shown and kept at the size shown, and styled. The last page is
+        // finished in its own step: the end of loading has a step of its own.
+        const auto finishPage = [this] {
+            if (!m_pageToPolish)
+                return;
             if (qobject_cast<QStackedWidget*>(m_pageToPolish->parentWidget())
                 && !qobject_cast<QTabWidget*>(m_pageToPolish))
                 PageScroller::installIfLargerThanHolder(m_pageToPolish);
@@ -616,9 +621,14 @@ void formGeneral::showTime()
             PanelLook::keepPicturesAtShownSize(m_pageToPolish);
             m_pageToPolish->ensurePolished();
             m_pageToPolish = nullptr;
-        }
-        if (createNextPage())
+        };
+        finishPage();
+        if (createNextPage()) {
+            if (std::all_of(m_creationSteps.cbegin(), m_creationSteps.cend(),
+                            [](const CreationStep& s) { return s.page != nullptr; }))
+                finishPage();
             return;
+        }
         endOfLoading();
         return;
     }
