@@ -157,9 +157,21 @@ QRect freeOfNeighbours(const QWidget* w, QRect room)
         if (s->isHidden() || s->isWindow())
             continue;
         QRect over;
-        if (auto* label = qobject_cast<const QLabel*>(s))
-            over = label->pixmap(Qt::ReturnByValue).isNull() ? labelInk(label) : label->rect();
-        else if (qobject_cast<const QLineEdit*>(s) || qobject_cast<const QComboBox*>(s)
+        if (auto* label = qobject_cast<const QLabel*>(s)) {
+            if (label->pixmap(Qt::ReturnByValue).isNull()) {
+                // A label's lines lie within their own height above or below its rectangle:
+                // one that so far misses the caption's middle row puts no text over it (a row
+                // of captions is not measured against every other row).
+                const QFontMetrics fm = label->fontMetrics();
+                const int reach = (label->text().count(QLatin1Char('\n')) + 1) * fm.lineSpacing() + fm.height();
+                const int row = middle + w->y();
+                if (s->y() - reach > row || s->y() + s->height() + reach < row)
+                    continue;
+                over = labelInk(label);
+            } else {
+                over = label->rect();
+            }
+        } else if (qobject_cast<const QLineEdit*>(s) || qobject_cast<const QComboBox*>(s)
                  || qobject_cast<const QAbstractButton*>(s) || qobject_cast<const QAbstractSpinBox*>(s)
                  || qobject_cast<const QProgressBar*>(s))
             over = s->rect();
@@ -328,10 +340,18 @@ QString fitKey(const QWidget* w)
     else if (auto* bar = qobject_cast<const QTabBar*>(w))
         for (int i = 0; i < bar->count(); ++i)
             text += bar->tabText(i) + QLatin1Char('\t');
-    QString ancestry;
-    for (const QWidget* a = w; a && !a->isWindow(); a = a->parentWidget())
-        ancestry += QStringLiteral("%1,%2,%3,%4;").arg(a->x()).arg(a->y()).arg(a->width()).arg(a->height());
-    return text + QLatin1Char('\n') + ancestry + baseFont(w).key();
+    // Asked at every paint of a caption: built without format strings.
+    QString key = text;
+    key.reserve(text.size() + 96);
+    key += QLatin1Char('\n');
+    for (const QWidget* a = w; a && !a->isWindow(); a = a->parentWidget()) {
+        for (int v : {a->x(), a->y(), a->width(), a->height()}) {
+            key += QString::number(v);
+            key += QLatin1Char(',');
+        }
+        key += QLatin1Char(';');
+    }
+    return key + baseFont(w).key();
 }
 
 // A font `steps` half points below `base` (pixel fonts in pixels of the same size).

@@ -133,6 +133,43 @@ private slots:
         QCOMPARE(label->font().pointSizeF(), TextFit::kFloorPointSize);
     }
 
+    // A label made after a caption covers it only where its text lies: in the caption's
+    // row, or from another row when its lines reach over; not from a row of its own.
+    void neighboursTakeRoomWhereTheirTextLies_data()
+    {
+        QTest::addColumn<int>("y");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("no text") << 10 << 20 << QString() << true;
+        QTest::newRow("same row") << 10 << 20 << QStringLiteral("mm/s") << false;
+        QTest::newRow("row below") << 60 << 20 << QStringLiteral("mm/s") << true;
+        QTest::newRow("row above") << 0 << 4 << QStringLiteral("mm/s") << true;
+        QTest::newRow("lines reaching up from below")
+            << 40 << 4 << QStringLiteral("1\n2\n3\n4\n5\n6") << false;
+    }
+
+    void neighboursTakeRoomWhereTheirTextLies()
+    {
+        QFETCH(int, y);
+        QFETCH(int, height);
+        QFETCH(QString, text);
+        QFETCH(bool, fits);
+        QWidget page;
+        page.resize(300, 100);
+        const QFont font(QStringLiteral("DejaVu Sans"), 10);
+        auto* caption = new QLabel(QStringLiteral("Mould height setting"), &page);
+        caption->setFont(font);
+        const int width = QFontMetrics(font).horizontalAdvance(caption->text());
+        caption->setGeometry(10, 10, width + 20, 20);
+        QVERIFY(TextFit::fits(caption));
+        auto* unit = new QLabel(text, &page);
+        unit->setFont(font);
+        unit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        unit->setGeometry(10 + width - 20, y, 60, height);
+        QCOMPARE(TextFit::fits(caption), fits);
+    }
+
     // Tab captions: a bar wider than its tab widget gets a smaller font, all tabs within it.
     void tabCaptions()
     {
