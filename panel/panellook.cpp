@@ -200,38 +200,26 @@ void showTabTitlesAsWritten(QWidget* root)
     }
 }
 
-void keepPicturesAtShownSize(QWidget* root)
-{
-    if (!root)
-        return;
-    const QList<QLabel*> labels = selfAndChildren<QLabel>(root);
-    for (QLabel* label : labels) {
-        const QPixmap* picture = label->pixmap();
-        if (!label->hasScaledContents() || !picture || picture->isNull())
-            continue;
-        if (label->parentWidget() && label->parentWidget()->layout())
-            continue;
-        // The label scales to its contents rectangle, smoothly, with the aspect it is given.
-        const QPixmap fitted = atShownSize(label, *picture);
-        if (fitted.cacheKey() != picture->cacheKey())
-            label->setPixmap(fitted);
-    }
-}
-
 void decodePicturesWhenShown(QWidget* root)
 {
     if (!root)
         return;
-    const QList<QLabel*> labels = selfAndChildren<QLabel>(root);
-    for (QLabel* label : labels) {
-        const QString file = label->property(kPictureFile).toString();
+    for (QLabel* label : selfAndChildren<QLabel>(root)) {
         const QPixmap* picture = label->pixmap();
-        if (file.isEmpty() || !picture || picture->isNull() || label->isVisible())
+        if (!picture || picture->isNull())
             continue;
         if (label->parentWidget() && label->parentWidget()->layout())
             continue;
-        label->clear();
-        new PictureOnShow(label, file);
+        const QString file = label->property(kPictureFile).toString();
+        if (!file.isEmpty() && !label->isVisible()) {
+            label->clear();
+            new PictureOnShow(label, file);
+            continue;
+        }
+        // The label scales to its contents rectangle, smoothly, with the aspect it is given.
+        const QPixmap fitted = atShownSize(label, *picture);
+        if (fitted.cacheKey() != picture->cacheKey())
+            label->setPixmap(fitted);
     }
 }
 

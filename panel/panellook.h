@@ -32,15 +32,12 @@ QString tabTitleForDisplay(const QString& title);
 // Gives every tab of every tab widget under `root` its title for display.
 void showTabTitlesAsWritten(QWidget* root);
 
-// Pictures that labels under `root` (and `root` itself) draw scaled to their size are kept
-// at that size: the label shows the same pixels, and no picture is held decoded at more
-// pixels than it is shown with. Labels a layout sizes keep theirs (they may grow).
-void keepPicturesAtShownSize(QWidget* root);
-
-// For a page made hidden: labels under `root` that show a picture of a file (the forms give
-// such a label the property "pictureFile") hand the decoded picture back and decode it again
-// when they are first shown, fitted as above. A label given another picture or text meanwhile
-// keeps that. Labels a layout sizes keep theirs.
+// For a page made hidden, labels under `root` (and `root` itself) that a layout does not size:
+// a label that shows a picture of a file (the forms give such a label the property
+// "pictureFile") hands the decoded picture back and decodes it again when it is first shown; a
+// label given another picture or text meanwhile keeps that. A picture a label draws scaled to
+// its size is kept at that size (now, or when decoded at the first show): the label shows the
+// same pixels, and no picture is held decoded at more pixels than it is shown with.
 void decodePicturesWhenShown(QWidget* root);
 
 // For a window or page kept hidden most of the time: the pictures its own style sheet names

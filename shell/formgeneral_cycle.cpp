@@ -618,7 +618,6 @@ void formGeneral::showTime()
                 && !qobject_cast<QTabWidget*>(m_pageToPolish))
                 PageScroller::installIfLargerThanHolder(m_pageToPolish);
             PanelLook::decodePicturesWhenShown(m_pageToPolish);
-            PanelLook::keepPicturesAtShownSize(m_pageToPolish);
             m_pageToPolish->ensurePolished();
             m_pageToPolish = nullptr;
         };

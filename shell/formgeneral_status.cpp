@@ -91,8 +91,8 @@ bool formGeneral::storeFlag(const char* name) const
 void formGeneral::setPicture(const char* label, bool on, const char* pictureOn, const char* pictureOff)
 {
     // Called at every refresh tick: the label is looked up once and repainted only when its
-    // picture changes.
-    ShownPicture& shown = m_shownPictures[QByteArray(label)];
+    // picture changes. The names are the status tables' literals: the key keeps no copy.
+    ShownPicture& shown = m_shownPictures[QByteArray::fromRawData(label, int(qstrlen(label)))];
     if (!shown.label) {
         shown.label = findChild<QLabel*>(QLatin1String(label));
         shown.picture = nullptr;

@@ -4,11 +4,11 @@
 //           one byte at a time with a pause between bytes shorter than a per-byte time-out;
 //   Silent: accepts the connection and reads the requests, answers nothing.
 // Each client is served by a thread of its own; the port is chosen at start().
+#include "modbuslisten.h"
+
 #include <modbus.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -37,16 +37,11 @@ public:
 
     bool start()
     {
-        m_ctx = modbus_new_tcp("127.0.0.1", 0);
-        if (!m_ctx || !m_map)
+        if (!m_map)
             return false;
-        m_listen = modbus_tcp_listen(m_ctx, 4);
+        m_listen = listenOnLoopback(m_ctx, 4, m_port);
         if (m_listen < 0)
             return false;
-        sockaddr_in sa{};
-        socklen_t len = sizeof sa;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&sa), &len);
-        m_port = ntohs(sa.sin_port);
         if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
             return false;
         m_thread = std::thread([this] { serve(); });

@@ -3,11 +3,11 @@
 // registers and coils per unit identifier (each unit its own map), a log of the read
 // requests it answered or refused, and addresses whose reads it refuses with an exception.
 // Serves any number of clients from one thread; the port is chosen at start().
+#include "modbuslisten.h"
+
 #include <modbus.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -42,16 +42,9 @@ public:
 
     bool start()
     {
-        ctx = modbus_new_tcp("127.0.0.1", 0);
-        if (!ctx)
-            return false;
-        listenFd = modbus_tcp_listen(ctx, 16);
+        listenFd = PressconTest::listenOnLoopback(ctx, 16, m_port);
         if (listenFd < 0)
             return false;
-        sockaddr_in sa{};
-        socklen_t len = sizeof sa;
-        ::getsockname(listenFd, reinterpret_cast<sockaddr*>(&sa), &len);
-        m_port = ntohs(sa.sin_port);
         if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0)
             return false;
         thread = std::thread([this] { serve(); });
