@@ -139,10 +139,8 @@ void StoreWatch::whenKnown(QObject* owner, Mivo::DataStore& store, const std::ve
 
 bool StoreWatch::known(const Mivo::DataStore& store, const std::vector<std::string>& names)
 {
-    for (const std::string& name : names) {
-        const int i = store.indexOf(name);
-        if (i >= 0 && !store.hasControllerValue(i))
+    for (int i : indicesOf(store, names))
+        if (!store.hasControllerValue(i))
             return false;
-    }
     return true;
 }
