@@ -887,16 +887,18 @@ UA_StatusCode onResetJobCounters(UA_Server* server, const UA_NodeId* sessionId, 
         return UA_STATUSCODE_BADUSERACCESSDENIED;
     auto s = store();
     switch (methodId->identifier.numeric) {
-    case 7009:
-        if (s)
-            WriteGate::signal(*s, "HMI_ReqPrdRes", 1);
+    case 7009: {
         qDebug() << "ResetJobCounter request";
-        return UA_STATUSCODE_GOOD;
-    case 7011:
-        if (s)
-            WriteGate::signal(*s, "AlrPr2_X0F", 1);
+        const WriteGate::Result r = s ? WriteGate::request(*s, "HMI_ReqPrdRes", 1, clientWho(server, sessionId))
+                                      : WriteGate::Result();
+        return s && !r.ok ? statusOf(r) : UA_STATUSCODE_GOOD;
+    }
+    case 7011: {
         qDebug() << "StopAtEndCycle request setting semiautomatic state";
-        return UA_STATUSCODE_GOOD;
+        const WriteGate::Result r = s ? WriteGate::request(*s, "AlrPr2_X0F", 1, clientWho(server, sessionId))
+                                      : WriteGate::Result();
+        return s && !r.ok ? statusOf(r) : UA_STATUSCODE_GOOD;
+    }
     case 7001: {
         if (inputSize != 2 || input[0].type != &UA_TYPES[UA_TYPES_DATETIME])
             return UA_STATUSCODE_BADUNEXPECTEDERROR;

@@ -557,10 +557,11 @@ void formGeneral::startupCyclePrompt()
             tabProducounter->enterMachineState(3);
         }
     }
-    // A start-up count already passed its set-point: the set-point is cleared.
+    // A start-up count already passed its set-point: the set-point is cleared, with its
+    // history line.
     const int wanted = storeInt("SStartupCC");
     if (wanted > 0 && storeInt("RvStartupCC") > wanted)
-        WriteGate::signal(*dataStore, "SStartupCC", 0);
+        WriteGate::panelRule(*dataStore, "SStartupCC", 0);
 }
 
 namespace {

@@ -43,6 +43,8 @@ using namespace PanelState;
 namespace {
 
 const char* const kStateVariable = "RStatVexo";
+// The lowest level that changes the remote-support ports and the alarm chat's secrets.
+const int kEngineerLevel = 9;
 
 // The key-file check and the job folder go through the configurable system paths.
 QString jobFolder()
@@ -687,8 +689,10 @@ void formTabProducounter::loadJsonRecipe()
             return;
         }
         if (resets) {
+            // The operator's load asks the controller for the resets; the order's energy
+            // figure is the panel's own.
             for (const char* request : {"HMI_ReqPrdRes", "HMI_ReqPrdPcsG", "HMI_ReqLotRes", "HMI_ReqPrdPcsW"})
-                WriteGate::signal(s, request, 1);
+                WriteGate::request(s, request, 1);
             WriteGate::signal(s, "OrderKWhCons", 0);
         }
     }
@@ -1064,7 +1068,7 @@ void formTabProducounter::changedAvviamento(bool checked)
         return;
     writeMachineState(2);
     if (sharedStore)
-        WriteGate::signal(*sharedStore, "SStartupCC", 10);
+        WriteGate::panelRule(*sharedStore, "SStartupCC", 10);
 }
 
 void formTabProducounter::changedProduzione(bool checked)
@@ -1072,7 +1076,7 @@ void formTabProducounter::changedProduzione(bool checked)
     if (!checked)
         return;
     if (sharedStore && machineState != 4 && machineState != 6) {
-        WriteGate::signal(*sharedStore, "SStartupCC", 0);
+        WriteGate::panelRule(*sharedStore, "SStartupCC", 0);
         WriteGate::signal(*sharedStore, "RvStartupCC", 0);
     }
     writeMachineState(3);
@@ -1212,10 +1216,12 @@ void formTabProducounter::showEvent(QShowEvent* event)
         && sharedStore->getValueAsBool(formUi->mivoCBJsonAl->variableIndex());
     formUi->frameClavora->setVisible(clavoraEnabled);
     formUi->lvJson->hide();
-    const bool engineer = currentAccessLevel > 8;
+    const bool engineer = currentAccessLevel >= kEngineerLevel;
     formUi->ed_I_TUNNPORT->setEnabled(engineer);
     formUi->ed_I_VNCsPort->setEnabled(engineer);
     formUi->pbVinoPref->setEnabled(engineer);
+    formUi->bot_token->setEnabled(engineer);
+    formUi->chat_id->setEnabled(engineer);
     formUi->label_67->setStyleSheet(tunnelPid > 0 ? QStringLiteral("background-color: black;\ncolor: lime;")
                                                   : QStringLiteral("background-color: black;\ncolor: red;"));
     formUi->label_67->repaint();
@@ -1243,11 +1249,21 @@ void formTabProducounter::applyMachineState()
 void formTabProducounter::contentsEditingFinished()
 {
     const QString token = formUi->bot_token->text();
+    const QString chat = formUi->chat_id->text();
+    // Where the alarm messages go is the engineer's, like the tunnel ports beside it: a
+    // lower level (the fields were enabled before the session changed) is refused and the
+    // fields show the values in force again.
+    if ((token != botToken || chat != chatId)
+        && !WriteGate::levelReaches(currentAccessLevel, kEngineerLevel,
+                                    token != botToken ? formUi->label_62->text() : formUi->label_63->text())) {
+        formUi->bot_token->setText(botToken);
+        formUi->chat_id->setText(chatId);
+        return;
+    }
     if (token != botToken) {
         botToken = token;
         writeLatin1File(QStringLiteral("./bot_token"), token, true);
     }
-    const QString chat = formUi->chat_id->text();
     if (chat != chatId) {
         chatId = chat;
         writeLatin1File(QStringLiteral("./chat_id"), chat, true);

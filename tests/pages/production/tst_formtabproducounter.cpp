@@ -943,9 +943,14 @@ void TestFormTabProducounter::telegramSettings()
     chatId = QStringLiteral("-1");
     QFile::remove(h->filePath(QStringLiteral("bot_token")));
     QFile::remove(h->filePath(QStringLiteral("chat_id")));
+    // The engineer's fields, like the tunnel ports beside them.
+    currentAccessLevel = 9;
+    page->hide();
+    page->show();
     page->setCurrentIndex(4);
     auto* chat = page->findChild<QLineEdit*>("chat_id");
     auto* token = page->findChild<QLineEdit*>("bot_token");
+    QVERIFY(chat->isEnabled() && token->isEnabled());
     token->setText(botToken);
     PageHarness::typeInto(chat, QStringLiteral("-987"));
     QCOMPARE(chatId, QString("-987"));
@@ -960,6 +965,11 @@ void TestFormTabProducounter::telegramSettings()
     QFile tokenFile(h->filePath(QStringLiteral("bot_token")));
     QVERIFY(tokenFile.exists());
     QCOMPARE(tokenFile.size(), 0);
+    currentAccessLevel = 8;
+    page->hide();
+    page->show();
+    QVERIFY(!chat->isEnabled() && !token->isEnabled());
+    currentAccessLevel = 0;
 }
 
 void TestFormTabProducounter::tunnelPorts_data()
