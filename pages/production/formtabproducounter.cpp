@@ -1028,7 +1028,7 @@ void formTabProducounter::resinTypeChanged(QString str)
 void formTabProducounter::writeMachineState(int state)
 {
     machineState = state;
-    if (sharedStore)
+    if (sharedStore && !followingState)
         WriteGate::signal(*sharedStore, kStateVariable, state);
 }
 
@@ -1067,7 +1067,7 @@ void formTabProducounter::changedAvviamento(bool checked)
     if (!checked)
         return;
     writeMachineState(2);
-    if (sharedStore)
+    if (sharedStore && !followingState)
         WriteGate::panelRule(*sharedStore, "SStartupCC", 10);
 }
 
@@ -1075,7 +1075,7 @@ void formTabProducounter::changedProduzione(bool checked)
 {
     if (!checked)
         return;
-    if (sharedStore && machineState != 4 && machineState != 6) {
+    if (sharedStore && !followingState && machineState != 4 && machineState != 6) {
         WriteGate::panelRule(*sharedStore, "SStartupCC", 0);
         WriteGate::signal(*sharedStore, "RvStartupCC", 0);
     }
@@ -1234,13 +1234,17 @@ void formTabProducounter::applyMachineState()
 {
     if (sharedStore)
         machineState = sharedStore->getValueAsInt(kStateVariable);
-    // The stored state is shown again; manual operation stays manual.
+    // The stored state is shown again; manual operation stays manual. The controller holds
+    // it already: nothing is written back, and the start-up counters stay as they are (a
+    // closed order still opens the correction panel with the counted pieces).
     requestedState = machineState;
+    followingState = true;
     pbInattivita->setChecked(machineState == 5);
     pbCambioStampo->setChecked(machineState == 1);
     pbAvviamento->setChecked(machineState == 2);
     pbProduzione->setChecked(machineState == 3);
     pbAllarme->setChecked(machineState == 4 || machineState == 6);
+    followingState = false;
     requestedState = 0;
 }
 

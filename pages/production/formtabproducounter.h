@@ -195,6 +195,8 @@ private:
     QPropertyAnimation* panelAnimation = nullptr;
     // The state asked for by enterMachineState while its button's handler runs (0: a press).
     int requestedState = 0;
+    // True while the buttons follow the controller's state: their handlers write nothing.
+    bool followingState = false;
     // The checked "ExtraDataSet" of the job read last (empty without one).
     QJsonObject jobExtraData;
 };

@@ -31,6 +31,8 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <map>
+
 namespace {
 
 const int kSystemProgramTimeoutMs = 60000;
@@ -640,11 +642,21 @@ void Recipes::recipeSaving()
         }
     }
 
+    // A mould recipe holds the actual mould height as its mould thickness, which the
+    // controller gets once the recipe is saved (the gate willing: the file holds the
+    // thickness the controller is to hold).
+    WriteGate::Batch thickness;
+    std::map<int, Mivo::VariableValue> instead;
+    if (mouldType) {
+        const int index = dataStore->indexOf("RSMlTck");
+        const int height = dataStore->getValueAsInt("RActPosDieH");
+        thickness.set("RSMlTck", height);
+        if (index >= 0 && WriteGate::check(*dataStore, thickness, WriteGate::Who{WriteGate::Origin::Derived}).ok)
+            instead.emplace(index, Mivo::VariableValue::fromNumber(dataStore->getDescriptionCopy(index).kind, height));
+    }
     // The engine replaces the file only with a complete new one; the old one stays when the
-    // save fails (a stick that has gone, a full disk).
-    if (mouldType)
-        WriteGate::set(*dataStore, "RSMlTck", dataStore->getValueAsInt("RActPosDieH"), WriteGate::Origin::Derived);
-    if (!dataStore->saveRecipe(utf8(path), utf8(type))) {
+    // save fails (a stick that has gone, a full disk), and nothing is written then.
+    if (!dataStore->saveRecipe(utf8(path), utf8(type), instead)) {
         restoreAside();
         ask(tr("Recipe NOT saved!\n File Name : ") + path, tr("Type Ok to Proceed."), false);
         repaint();
@@ -652,6 +664,8 @@ void Recipes::recipeSaving()
     }
     if (!aside.isEmpty())
         QFile::remove(aside);
+    if (!thickness.isEmpty())
+        WriteGate::write(*dataStore, thickness, WriteGate::Origin::Derived);
 
     QByteArray descriptionText;
     {

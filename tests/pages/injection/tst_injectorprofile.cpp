@@ -113,6 +113,8 @@ private slots:
     void rampPreset_data();
     void rampPreset();
     void firstHoldingPressure();
+    void firstHoldingPressureCopy_data();
+    void firstHoldingPressureCopy();
     void picture();
 
 private:
@@ -470,24 +472,36 @@ void TestInjectorProfile::firstHoldingPressure()
     QCOMPARE(graph->holdingPressure.at(0), 45.0);
     QCOMPARE(graph->dataset1->points().at(0).y(), 45.0);
     QVERIFY(PageHarness::historyLinesOf(QStringLiteral("TrqInjHFrs")).isEmpty());
+}
 
-    // Language 4: TrqInjHFrs follows the operator's TrqInjH0, and its change leaves the graph
-    // alone; a TrqInjH0 from the controller or a recipe, or a show, copies nothing.
-    PanelState::currentLanguage = 4;
+void TestInjectorProfile::firstHoldingPressureCopy_data()
+{
+    // The interface language never changes machine data: the copy is made in all of them.
+    QTest::addColumn<int>("language");
+    QTest::newRow("English") << 0;
+    QTest::newRow("German") << 3;
+    QTest::newRow("Italian") << 4;
+}
+
+void TestInjectorProfile::firstHoldingPressureCopy()
+{
+    QFETCH(int, language);
+    auto s = h->store();
+    PanelState::currentLanguage = language;
     PanelState::currentUser = QStringLiteral("anna");
-    QVERIFY(WriteGate::set(*s, "TrqInjH0", 333, WriteGate::Origin::Operator));
-    QCOMPARE(s->getValueAsInt("TrqInjHFrs"), 333);
-    QCOMPARE(graph->holdingPressure.back(), 33.3);
-    QCOMPARE(graph->holdingPressure.at(0), 0.0);
-    const QStringList copies = PageHarness::historyLinesOf(QStringLiteral("TrqInjHFrs"));
-    QCOMPARE(copies.size(), 1);
-    QCOMPARE(copies.last().split('\t').mid(1), (QStringList{"anna (derived)", "TrqInjHFrs", "TrqInjHFrs", "45.0", "33.3"}));
+    s->setValue("TrqInjHFrs", 450);
+    // A TrqInjH0 from the controller or a recipe, or a show, copies nothing.
     s->setValue("TrqInjH0", 334);
     page->hide();
     page->show();
+    QCOMPARE(s->getValueAsInt("TrqInjHFrs"), 450);
+    // The operator's TrqInjH0 is the first holding pressure, with a derived history line.
+    QVERIFY(WriteGate::set(*s, "TrqInjH0", 333, WriteGate::Origin::Operator));
     QCOMPARE(s->getValueAsInt("TrqInjHFrs"), 333);
-    QCOMPARE(PageHarness::historyLinesOf(QStringLiteral("TrqInjHFrs")).size(), 1);
-    PanelState::currentLanguage = 0;
+    QCOMPARE(graph->holdingPressure.back(), 33.3);
+    const QStringList copies = PageHarness::historyLinesOf(QStringLiteral("TrqInjHFrs"));
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(copies.last().split('\t').mid(1), (QStringList{"anna (derived)", "TrqInjHFrs", "TrqInjHFrs", "45.0", "33.3"}));
 }
 
 void TestInjectorProfile::picture()

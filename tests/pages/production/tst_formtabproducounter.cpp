@@ -9,6 +9,7 @@
 #include "productionfixture.h"
 
 #include "datastore.h"
+#include "plcsimserver.h"
 #include "processvalues.h"
 #include "productionvalues.h"
 #include "recordingprocesslauncher.h"
@@ -84,6 +85,8 @@ private slots:
     void operatingFigures();
     void stateButtons();
     void showRestoresState();
+    void showWritesNothingBack_data();
+    void showWritesNothingBack();
     void pageRefreshRunsWhileShown();
     void countCorrection();
     void countCorrectionUnchanged();
@@ -836,6 +839,46 @@ void TestFormTabProducounter::showRestoresState()
     QCOMPARE(page->machineState, 6);
     QCOMPARE(s.getValueAsInt("RStatVexo"), 6);
     QVERIFY(page->findChild<QFrame*>("frameConferma")->isHidden());
+}
+
+void TestFormTabProducounter::showWritesNothingBack_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::newRow("mould change") << 1;
+    QTest::newRow("start-up") << 2;
+    QTest::newRow("production") << 3;
+    QTest::newRow("alarm") << 4;
+    QTest::newRow("manual") << 6;
+}
+
+// The buttons follow the state the controller holds: showing the page writes nothing back,
+// neither the state nor the start-up counters its buttons' handlers set when pressed.
+void TestFormTabProducounter::showWritesNothingBack()
+{
+    QFETCH(int, state);
+    page->hide();
+    QVERIFY(h->setControllerInt("RStatVexo", state == 1 ? 2 : 1));
+    QVERIFY(h->waitForStoreInt("RStatVexo", state == 1 ? 2 : 1));
+    page->show();
+    page->hide();
+    const struct {
+        const char* name;
+        int raw;
+    } held[] = {{"SStartupCC", 7}, {"RvStartupCC", 5}, {"RStatVexo", state}};
+    for (const auto& v : held) {
+        QVERIFY(h->setControllerInt(v.name, v.raw));
+        QVERIFY(h->waitForStoreInt(v.name, v.raw));
+    }
+    h->controller()->resetStats();
+    page->show();
+    QCOMPARE(page->machineState, state);
+    QPushButton* const buttons[] = {nullptr, page->pbCambioStampo, page->pbAvviamento, page->pbProduzione,
+                                    page->pbAllarme, nullptr, page->pbAllarme};
+    QVERIFY(buttons[state]->isChecked());
+    QTest::qWait(300);
+    for (const auto& v : held)
+        QCOMPARE(h->controllerInt(v.name), v.raw);
+    QCOMPARE(h->controller()->stats().writeRequests, 0L);
 }
 
 void TestFormTabProducounter::pageRefreshRunsWhileShown()

@@ -625,7 +625,7 @@ void TestRecipes::saveSetupWritesRecipeAndDescription()
 // operator is told which value.
 void TestRecipes::valuesCheckedBeforeAnythingIsWritten()
 {
-    QVERIFY(writeFile(local("Bad.MOULD"), "# presscon recipe 2\ntype=MOULD\nMouldNote=\"new note\"\nPosClOp=99999\n# end 2\n"));
+    QVERIFY(writeFile(local("Bad.MOULD"), "# presscon recipe 2\ntype=MOULD\nMouldNote=\"new note\"\nPosClOp=99999\nRSMlTck=0\n# end 3\n"));
     h->store()->setCString("MouldNote", "old note");
     buildPage();
     QSignalSpy changed(page, &Recipes::currentRecipeChanged);
@@ -645,17 +645,17 @@ void TestRecipes::incompleteRecipeAsksFirst_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("said"); // in the question
-    QTest::newRow("values missing") << QByteArray("# presscon recipe 2\ntype=MOULD\nPosClOp=12300\n# end 1\n")
-                                    << "1 of 2 values are missing and keep their present value: MouldNote";
-    QTest::newRow("older format") << QByteArray("# presscon recipe\ntype=MOULD\nPosClOp=12300\nMouldNote=\"n\"\n")
+    QTest::newRow("values missing") << QByteArray("# presscon recipe 2\ntype=MOULD\nPosClOp=12300\nRSMlTck=0\n# end 2\n")
+                                    << "1 of 3 values are missing and keep their present value: MouldNote";
+    QTest::newRow("older format") << QByteArray("# presscon recipe\ntype=MOULD\nPosClOp=12300\nMouldNote=\"n\"\nRSMlTck=0\n")
                                   << "The file is of an older format.";
-    QTest::newRow("another format") << QByteArray("type=MOULD\nPosClOp=12300\nMouldNote=\"n\"\n")
+    QTest::newRow("another format") << QByteArray("type=MOULD\nPosClOp=12300\nMouldNote=\"n\"\nRSMlTck=0\n")
                                     << "The file is not a recipe of this panel's format.";
     QTest::newRow("unknown variables")
-        << QByteArray("# presscon recipe 2\ntype=MOULD\nPosClOp=12300\nMouldNote=\"n\"\nBogus=5\nOther=1\n# end 4\n")
+        << QByteArray("# presscon recipe 2\ntype=MOULD\nPosClOp=12300\nMouldNote=\"n\"\nRSMlTck=0\nBogus=5\nOther=1\n# end 5\n")
         << "Unknown variables, not loaded: Bogus, Other";
     QTest::newRow("another recipe type")
-        << QByteArray("# presscon recipe 2\ntype=MOULD\nPosClOp=12300\nMouldNote=\"n\"\nBarrelSet=5\n# end 3\n")
+        << QByteArray("# presscon recipe 2\ntype=MOULD\nPosClOp=12300\nMouldNote=\"n\"\nRSMlTck=0\nBarrelSet=5\n# end 4\n")
         << "Variables of another recipe type, not loaded: BarrelSet";
 }
 
@@ -708,8 +708,11 @@ void TestRecipes::saveMouldWithArticleCode()
     QCOMPARE(PanelState::currentMould, QStringLiteral("ABC"));
     QCOMPARE(readFile(h->filePath("curr_mould")), QByteArray("ABC"));
     QCOMPARE(h->store()->getValueAsString("MoldIDCode"), std::string("ABC"));
+    // The mould height is the recipe's mould thickness, and the controller's once it is saved.
+    QVERIFY(readFile(local("ABC{123}.MOULD")).contains("\nRSMlTck=12345\n"));
     QCOMPARE(h->store()->getValueAsInt("RSMlTck"), 12345);
     QTRY_COMPARE(h->controllerInt("RSMlTck"), 12345);
+    QCOMPARE(PageHarness::historyLinesOf(QStringLiteral("RSMlTck")).size(), 1);
     QCOMPARE(changed.count(), 1);
 
     // A different code in braces: reported, the file still gets the article's code.
@@ -818,6 +821,9 @@ void TestRecipes::saveFailureKeepsOldFile()
     page->recipeAllSaving();
     QCOMPARE(boxes->texts(), QStringList{"Recipe NOT saved!\n File Name : " + page->usbRecipesPath + "//S.MOULD"});
     QCOMPARE(PanelState::currentMould, QStringLiteral("OLD"));
+    // No recipe saved: no mould thickness for the controller either.
+    QCOMPARE(h->store()->getValueAsInt("RSMlTck"), 0);
+    QVERIFY(PageHarness::historyLinesOf(QStringLiteral("RSMlTck")).isEmpty());
 }
 
 // The file system runs full while a mould recipe is saved over an existing one: the old
@@ -833,6 +839,7 @@ void TestRecipes::fullDiskKeepsTheRecipe()
     boxes->list.clear();
     boxes->answers = {QMessageBox::Yes};
     h->store()->setValue("PosClOp", 12345);
+    h->store()->setValue("RActPosDieH", 23456);
     {
         PressconTest::FileSystemFull full(old.size() / 2);
         QVERIFY(full.isActive());
@@ -841,6 +848,9 @@ void TestRecipes::fullDiskKeepsTheRecipe()
     QCOMPARE(boxes->texts(), (QStringList{"Recipe file already exist! Overwrite it?\n File Name : " + local("M1.MOULD"),
                                           "Recipe NOT saved!\n File Name : " + local("M1.MOULD")}));
     QCOMPARE(readFile(local("M1.MOULD")), old);
+    // The controller keeps the thickness of the recipe saved before.
+    QCOMPARE(h->store()->getValueAsInt("RSMlTck"), 12345);
+    QCOMPARE(PageHarness::historyLinesOf(QStringLiteral("RSMlTck")).size(), 1);
 }
 
 void TestRecipes::allSave()
