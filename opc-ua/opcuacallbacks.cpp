@@ -761,6 +761,122 @@ void setCurrentMould(const QString& name)
 
 } // namespace OpcUa
 
+
+namespace {
+
+// Guards the job-list event type, kept from one server to the next.
+std::mutex& jobListEventTypeLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// The answer of a method without behaviour (published not executable).
+UA_StatusCode notExecutable(UA_Server*, const UA_NodeId*, void*, const UA_NodeId*, void*, const UA_NodeId*, void*,
+                            size_t, const UA_Variant*, size_t, UA_Variant*)
+{
+    return UA_STATUSCODE_BADNOTEXECUTABLE;
+}
+
+struct MethodNode {
+    UA_NodeId id;
+    bool withCallback;
+};
+
+void collectMethod(void* found, const UA_Node* node)
+{
+    if (node->head.nodeClass != UA_NODECLASS_METHOD)
+        return;
+    MethodNode m{UA_NODEID_NULL, node->methodNode.method != nullptr};
+    if (UA_NodeId_copy(&node->head.nodeId, &m.id) == UA_STATUSCODE_GOOD)
+        static_cast<std::vector<MethodNode>*>(found)->push_back(m);
+}
+
+} // namespace
+
+namespace OpcUa {
+
+void registerCallbacks(UA_Server* server)
+{
+    OpcUaServerContext* context = OpcUaServerContext::of(server);
+    const char* kValue = "UA_Server_setVariableNode_valueCallback %1";
+    struct Row {
+        UA_UInt32 id;
+        char kind; // 'r' read, 'w' write, 'm' reset/stop/time method, 'j' job method
+        const char* log;
+    };
+    const Row rows[] = {
+        {6049, 'r', kValue}, {6099, 'r', kValue}, {6027, 'r', kValue}, {6045, 'r', kValue},
+        {6102, 'r', kValue}, {6043, 'r', kValue}, {6107, 'r', kValue},
+        {6033, 'w', kValue}, {6034, 'w', kValue}, {6035, 'w', kValue}, {6039, 'w', kValue},
+        {6096, 'w', kValue}, {6040, 'w', kValue}, {6037, 'w', kValue}, {6038, 'w', kValue},
+        {6036, 'w', kValue}, {6097, 'w', kValue}, {6098, 'w', kValue}, {6095, 'w', kValue},
+        {6031, 'w', "UA_Server_setVariableNode_valueCallback ContinueAtJobEnd %1"},
+        {6032, 'w', "UA_Server_setVariableNode_valueCallback CUstomerName %1"},
+        {7009, 'm', kValue},
+        {7022, 'j', "onMethodCaling1 callback %1"},
+        {7006, 'j', "onMethodCalling2 callback %1"},
+        {7015, 'j', "JobInPreparation.setCyclicJobData callback %1"},
+        {7016, 'j', "JobInPreparation.sendCyclicJobData callback %1"},
+        {7011, 'm', "UA_Server_StopAtCycleEnd %1"},
+        {7001, 'm', "SetMachineTime %1"},
+    };
+    for (const Row& row : rows) {
+        const UA_NodeId node = UA_NODEID_NUMERIC(5, row.id);
+        UA_StatusCode rc;
+        if (row.kind == 'r') {
+            UA_ValueCallback callback;
+            callback.onRead = beforeReadTime;
+            callback.onWrite = nullptr;
+            rc = UA_Server_setVariableNode_valueCallback(server, node, callback);
+        } else if (row.kind == 'w') {
+            rc = attachJobProperty(server, row.id);
+        } else {
+            rc = UA_Server_setMethodNodeCallback(server, node, row.kind == 'm' ? onResetJobCounters : onMethodCalling);
+            if (rc == UA_STATUSCODE_GOOD && context)
+                context->callableMethods.insert(row.id);
+        }
+        qDebug().noquote() << QString::fromLatin1(row.log).arg(QString::fromLatin1(UA_StatusCode_name(rc)));
+    }
+    UA_NodeId eventType;
+    const UA_StatusCode rc = UA_Server_readNodeId(server, UA_NODEID_NUMERIC(3, 1028), &eventType);
+    if (rc == UA_STATUSCODE_GOOD) {
+        std::lock_guard<std::mutex> lock(jobListEventTypeLock());
+        UA_NodeId_clear(&PanelState::jobListEventType);
+        PanelState::jobListEventType = eventType;
+    }
+    qDebug().noquote() << QStringLiteral("UA_Server_readNodeId StatusCode %1").arg(QString::fromLatin1(UA_StatusCode_name(rc)));
+}
+
+
+void copyJobListEventType(UA_NodeId* type)
+{
+    std::lock_guard<std::mutex> lock(jobListEventTypeLock());
+    UA_NodeId_copy(&PanelState::jobListEventType, type);
+}
+
+int retireUncallableMethods(UA_Server* server)
+{
+    const OpcUaServerContext* context = OpcUaServerContext::of(server);
+    // Collected first: the server is not called back into while its nodes are walked.
+    std::vector<MethodNode> found;
+    UA_Nodestore& nodes = UA_Server_getConfig(server)->nodestore;
+    nodes.iterate(nodes.context, collectMethod, &found);
+    int retired = 0;
+    for (MethodNode& m : found) {
+        if (!(context && context->isCallable(&m.id))) {
+            // Without a callback the server would answer BadInternalError.
+            if (UA_Server_writeExecutable(server, m.id, false) == UA_STATUSCODE_GOOD
+                && (m.withCallback || UA_Server_setMethodNodeCallback(server, m.id, notExecutable) == UA_STATUSCODE_GOOD))
+                ++retired;
+        }
+        UA_NodeId_clear(&m.id);
+    }
+    return retired;
+}
+
+} // namespace OpcUa
+
 void beforeReadTime(UA_Server* server, const UA_NodeId*, void*, const UA_NodeId* nodeId, void*,
                     const UA_NumericRange*, const UA_DataValue*)
 {

@@ -26,7 +26,7 @@ extern QString industryServerUrl;
 // Published cycle average of the cycle history (cycle-record column 2); GUI writes.
 extern std::atomic<float> spcCycleAverage;
 // Node id of RequestCyclicJobListEventType, read when the callbacks are registered.
-// Server thread, under the options page's lock for it.
+// Server thread, under its lock (OpcUa::copyJobListEventType reads it).
 extern UA_NodeId jobListEventType;
 
 } // namespace PanelState

@@ -23,6 +23,7 @@
 #include <open62541/types_plastics_generated_handling.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,6 +34,7 @@
 #include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <cmath>
@@ -966,6 +968,70 @@ private slots:
         }
     }
 
+    // Every method the server publishes, found from the root: all but the panel's methods
+    // with behaviour (the base namespace's that the server library publishes among them)
+    // are published not executable and answer BadNotExecutable.
+    void onlyMethodsWithBehaviourAreExecutable()
+    {
+        struct Method {
+            UA_NodeId id;
+            UA_NodeId object; // the object it is a component of (null: a type's declaration)
+        };
+        std::vector<Method> methods;
+        QSet<QString> seen;
+        std::vector<UA_NodeId> queue{UA_NODEID_NUMERIC(0, UA_NS0ID_ROOTFOLDER)};
+        std::vector<UA_NodeClass> classes{UA_NODECLASS_OBJECT};
+        while (!queue.empty()) {
+            const UA_NodeId node = queue.back();
+            const UA_NodeClass nodeClass = classes.back();
+            queue.pop_back();
+            classes.pop_back();
+            for (const UaClient::Ref& r : client->browse(node)) {
+                if (r.referenceType == UA_NS0ID_HASTYPEDEFINITION || r.referenceType == UA_NS0ID_HASMODELLINGRULE
+                    || r.referenceType == UA_NS0ID_GENERATESEVENT || r.id == 0)
+                    continue;
+                const UA_NodeId target = UA_NODEID_NUMERIC(r.ns, r.id);
+                const QString key = QString::number(r.ns) + ':' + QString::number(r.id);
+                if (r.nodeClass == UA_NODECLASS_METHOD) {
+                    const bool component = nodeClass == UA_NODECLASS_OBJECT && r.referenceType == UA_NS0ID_HASCOMPONENT;
+                    methods.push_back({target, component ? node : UA_NODEID_NULL});
+                }
+                if (seen.contains(key))
+                    continue;
+                seen.insert(key);
+                queue.push_back(target);
+                classes.push_back(r.nodeClass);
+            }
+        }
+        QVERIFY2(methods.size() > 100, qPrintable(QString::number(methods.size())));
+
+        const QSet<QString> withBehaviour = {"5:7001", "5:7006", "5:7009", "5:7011", "5:7015", "5:7016", "5:7022"};
+        QStringList wrong;
+        int called = 0;
+        for (const Method& m : methods) {
+            const QString key = QString::number(m.id.namespaceIndex) + ':' + QString::number(m.id.identifier.numeric);
+            const bool executable = client->attribute(m.id, UA_ATTRIBUTEID_EXECUTABLE).toBool();
+            if (withBehaviour.contains(key)) {
+                if (!executable)
+                    wrong << key + " with behaviour, not executable";
+                continue;
+            }
+            if (executable)
+                wrong << key + " executable";
+            for (UaClient* c : {client.get(), anon.get()})
+                if (c->attribute(m.id, UA_ATTRIBUTEID_USEREXECUTABLE).toBool())
+                    wrong << key + " user-executable";
+            if (UA_NodeId_isNull(&m.object))
+                continue;
+            ++called;
+            const UA_StatusCode rc = client->call(m.object, m.id, {});
+            if (rc != UA_STATUSCODE_BADNOTEXECUTABLE)
+                wrong << key + " answers " + UA_StatusCode_name(rc);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
+        QVERIFY2(called > 37, qPrintable(QString::number(called)));
+    }
+
     void setMachineTime()
     {
         m_launcher->clear();
@@ -1290,6 +1356,34 @@ private slots:
     // With trust on first use, an unknown client certificate is trusted and kept in the
     // trust folder; without it (the main server) the same certificate is refused. One that
     // the security policies refuse (a 1024-bit key) is neither trusted nor kept.
+    // A client that calls as soon as the server takes it in finds the methods' behaviour:
+    // the callbacks are in place before the server serves anyone (here the GUI thread runs
+    // no event meanwhile).
+    void methodsWorkRightAfterStart()
+    {
+        auto store = h->store();
+        store->setValue("HMI_ReqPrdRes", 0);
+        const int second = freePort();
+        QSettings settings("Solvane Soft", "presscon");
+        settings.setValue(OpcUa::ServerSettings::kPort, second);
+        auto* other = h->build<formCtrlSOptions>();
+        other->on_pushButton_released();
+        settings.setValue(OpcUa::ServerSettings::kPort, port);
+        QVERIFY(other->worker());
+        UaClient early(security("mes", "mes-pw"));
+        QElapsedTimer waited;
+        waited.start();
+        UA_StatusCode rc = UA_STATUSCODE_BADNOTCONNECTED;
+        while ((rc = early.connect(second)) != UA_STATUSCODE_GOOD && waited.elapsed() < 60000)
+            QThread::msleep(20);
+        QCOMPARE(rc, UA_STATUSCODE_GOOD);
+        rc = early.call(ns5(5016), ns5(7009), {});
+        QVERIFY2(rc == UA_STATUSCODE_GOOD, UA_StatusCode_name(rc));
+        QCOMPARE(store->getValueAsInt("HMI_ReqPrdRes"), 1);
+        QCOMPARE(early.attribute(ns5(7009), UA_ATTRIBUTEID_USEREXECUTABLE), QVariant(true));
+        other->on_pbStopOPC_released();
+    }
+
     void trustOnFirstUse()
     {
         QByteArray certificate;
