@@ -153,6 +153,13 @@ bool tooLongFor(const Mivo::DataStore& s, const char* name, const QString& text)
     return d.isCString() && text.toUtf8().size() > d.cStringLength() - 1;
 }
 
+// A client's text that reaches no controller variable (a label, the current mould, a job
+// file) longer than the server's text nodes hold.
+bool tooLongText(const QString& text)
+{
+    return text.size() > OpcUa::kNodeTextBytes || text.toUtf8().size() > OpcUa::kNodeTextBytes;
+}
+
 // Method calls change the machine: a client session needs a user of the write level. The
 // call service lets every session through to the callback, so that the others are told
 // BadUserAccessDenied; their UserExecutable attribute reads false.
@@ -309,12 +316,17 @@ UA_StatusCode checkClientValue(UA_UInt32 id, const UA_Variant& v)
             : id == 6040                  ? "WhareName"
             : id == 6096                  ? "MoldIDCode"
                                           : nullptr;
-        if (s && variable && v.data) {
+        if (v.data) {
             const auto* str = static_cast<const UA_String*>(v.data);
             const size_t n = UA_Variant_isScalar(&v) ? 1 : v.arrayLength;
-            for (size_t i = 0; i < n; ++i)
-                if (tooLongFor(*s, variable, uaText(str[i])))
+            for (size_t i = 0; i < n; ++i) {
+                // Checked by its length in bytes first: a client's megabyte is not decoded.
+                if (str[i].length > size_t(4 * OpcUa::kNodeTextBytes))
                     return UA_STATUSCODE_BADOUTOFRANGE;
+                const QString text = uaText(str[i]);
+                if (variable ? s && tooLongFor(*s, variable, text) : tooLongText(text))
+                    return UA_STATUSCODE_BADOUTOFRANGE;
+            }
         }
         return UA_STATUSCODE_GOOD;
     }
@@ -392,11 +404,17 @@ UA_StatusCode setCyclicJobData(UA_Server* server, const UA_NodeId* sessionId, bo
         qDebug() << prefix << logged(t) << " len=" << t.toUtf8().size();
     };
     logArrayLine(input[5]);
-    // A text the controller cannot hold whole is refused, never cut.
+    // A text the controller cannot hold whole is refused, never cut, and so is a label's or
+    // a job file's text longer than the server's text nodes hold.
     if (s && (tooLongFor(*s, "OrderIDCode", jobName) || tooLongFor(*s, "MoldIDCode", mouldId)
               || tooLongFor(*s, "WhareName", joinKeepingEmpty(productName))
               || tooLongFor(*s, "WhareIDCode", joinKeepingEmpty(productDescription))))
         return UA_STATUSCODE_BADOUTOFRANGE;
+    for (const QString& text : {jobName, jobDescription, customerName, datasetName, datasetDescription, mouldId,
+                                joinKeepingEmpty(material), joinKeepingEmpty(productName),
+                                joinKeepingEmpty(productDescription)})
+        if (tooLongText(text))
+            return UA_STATUSCODE_BADOUTOFRANGE;
 
     if (!active) {
         JobFileData job;
@@ -548,8 +566,22 @@ UA_StatusCode sendCyclicJobList(const UA_Variant& list)
             out << uaText(items[i]);
         return out;
     };
+    // The job's texts go into a job file, then into the controller and the production page
+    // when the job is loaded: each as long as its place holds, or the job is refused.
+    const QString productNames = joinSkippingEmpty(texts(e->productName, e->productNameSize));
+    const QString productDescriptions = joinSkippingEmpty(texts(e->productDescription, e->productDescriptionSize));
+    const QString jobName = uaText(e->jobName);
+    const QString mouldId = uaText(e->mouldId);
+    if (s && (tooLongFor(*s, "OrderIDCode", jobName) || tooLongFor(*s, "MoldIDCode", mouldId)))
+        return UA_STATUSCODE_BADOUTOFRANGE;
+    for (const QString& text : {jobName, mouldId, uaText(e->productionDatasetName), uaText(e->jobDescription),
+                                uaText(e->productionDatasetDescription), uaText(e->customerName),
+                                joinSkippingEmpty(texts(e->material, e->materialSize)), productNames,
+                                productDescriptions})
+        if (tooLongText(text))
+            return UA_STATUSCODE_BADOUTOFRANGE;
     JobFileData job;
-    job.jobName = uaText(e->jobName);
+    job.jobName = jobName;
     job.customer = QString::number(s ? s->getValueAsInt("CustomerID") : 0);
     job.machineModel = machineModel();
     job.machineId = s ? s->getValueAsInt("IDJsonApp") : 0;
@@ -572,8 +604,7 @@ UA_StatusCode sendCyclicJobList(const UA_Variant& list)
     job.cavities = e->numCavities;
     JobFile::write(jobFolder(), job);
     qDebug() << job.jobName << job.lotIdCode << job.recipesName << job.datasetDescription << job.material
-             << joinSkippingEmpty(texts(e->productName, e->productNameSize))
-             << joinSkippingEmpty(texts(e->productDescription, e->productDescriptionSize)) << job.orderPieces;
+             << productNames << productDescriptions << job.orderPieces;
     return UA_STATUSCODE_GOOD;
 }
 

@@ -61,4 +61,9 @@ int currentStatusFlags();
 // UTF-8 of `text`, cut at a character boundary to at most `maxBytes` bytes.
 QByteArray utf8Limited(const QString& text, int maxBytes);
 
+// The longest text (UTF-8 bytes) the server's text nodes hold: what the panel writes into
+// them passes a 128-byte working buffer. A client's text for a node that reaches no
+// controller variable (a production page label, the current mould) may be no longer.
+constexpr int kNodeTextBytes = 127;
+
 } // namespace OpcUa

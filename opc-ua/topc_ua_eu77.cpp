@@ -41,8 +41,8 @@
 
 namespace {
 
-// Texts written into nodes go through a 128-byte working buffer: at most 127 bytes.
-constexpr int kTextBytes = 127;
+// Texts written into nodes go through a 128-byte working buffer.
+constexpr int kTextBytes = OpcUa::kNodeTextBytes;
 
 std::shared_ptr<Mivo::DataStore> store()
 {
