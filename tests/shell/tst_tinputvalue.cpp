@@ -442,6 +442,7 @@ void TestTInputValue::closeRule()
     keypad->setCloseInterval(400);
     keypad->labelMax->setText("max=100");
     QTimer* timer = keypad->closeTimer();
+    auto key = [keypad](const char* name) { PageHarness::click(keypad->findChild<QPushButton*>(name)); };
 
     // First showing after construction: stays open until a key is used.
     keypad->mySelectAll();
@@ -450,7 +451,7 @@ void TestTInputValue::closeRule()
     QVERIFY(!timer->isActive());
     QTest::qWait(600);
     QVERIFY(keypad->isVisible());
-    PageHarness::click(keypad->findChild<QPushButton*>("pb1"));
+    key("pbKeyUp");
     QVERIFY(timer->isActive());
     QTRY_VERIFY_WITH_TIMEOUT(keypad->isHidden(), 2000);
 
@@ -460,7 +461,7 @@ void TestTInputValue::closeRule()
     QVERIFY(timer->isActive());
     QCOMPARE(timer->interval(), 400);
     QTest::qWait(200);
-    PageHarness::click(keypad->findChild<QPushButton*>("pb2"));
+    key("pbKeyLeft");
     QVERIFY(timer->remainingTime() > 300);   // restarted by the key
     QTRY_VERIFY_WITH_TIMEOUT(keypad->isHidden(), 2000);
     QVERIFY(!timer->isActive());
@@ -469,9 +470,28 @@ void TestTInputValue::closeRule()
     keypad->mySelectAll();
     keypad->show();
     QTest::qWait(200);
-    PageHarness::click(keypad->findChild<QPushButton*>("pbMode"));
-    PageHarness::click(keypad->findChild<QPushButton*>("pbHandle"));
+    key("pbMode");
+    key("pbHandle");
     QVERIFY(!timer->isActive() || timer->remainingTime() < 300);
+    QTRY_VERIFY_WITH_TIMEOUT(keypad->isHidden(), 2000);
+
+    // An entry the operator typed (digits, C, Backspace) holds it open until it is written,
+    // given up with Esc or replaced by a new value of the variable.
+    keypad->mySelectAll();
+    keypad->show();
+    key("pb2");
+    QVERIFY(!timer->isActive());
+    key("pbBackspace");
+    key("pbDelete");
+    QVERIFY(!timer->isActive());
+    QTest::qWait(600);
+    QVERIFY(keypad->isVisible());
+    key("pbEsc");
+    QVERIFY(timer->isActive());
+    key("pb7");
+    QVERIFY(!timer->isActive());
+    keypad->mySelectAll();   // as a new value of the variable does
+    QVERIFY(timer->isActive());
     QTRY_VERIFY_WITH_TIMEOUT(keypad->isHidden(), 2000);
     delete keypad;
 }
@@ -498,8 +518,9 @@ void TestTInputValue::closingNeverWrites()
     if (how == "F5") {
         QTest::keyClick(m_keypad, Qt::Key_F5);
     } else if (how == "timeout") {
+        // The typed entry holds the keypad open; given up, it closes by itself.
         m_keypad->setCloseInterval(100);
-        press("pbBackspace");
+        press("pbEsc");
     } else if (how.isEmpty()) {
         QTest::mouseClick(m_keypad, Qt::LeftButton, Qt::NoModifier, QPoint(5, 560));
     } else if (auto* button = m_keypad->findChild<QPushButton*>(how)) {
