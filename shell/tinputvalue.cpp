@@ -384,6 +384,10 @@ void TInputValue::showEvent(QShowEvent* event)
 
 void TInputValue::closeByItself()
 {
+    // A key held down as it closes is let go without its action.
+    for (QPushButton* key : findChildren<QPushButton*>())
+        if (key->isDown() && !key->isCheckable())
+            key->setDown(false);
     accept();
     // A touch meant for a key may come just after: it must not land on the field under the
     // dialog and open the keypad for it.

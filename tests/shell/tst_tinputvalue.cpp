@@ -87,6 +87,7 @@ private slots:
     void closingNeverWrites_data();
     void closingNeverWrites();
     void disabledKeyTouchKeepsItOpen();
+    void keyHeldAcrossItsOwnClose();
     void storeChangeWhileTyping();
     void modeKeyAndArrows();
     void picture();
@@ -548,6 +549,26 @@ void TestTInputValue::disabledKeyTouchKeepsItOpen()
     QCOMPARE(m_keypad->lineEditSet->text(), QString("100"));
     PageHarness::click(m_keypad->lineEditSet);
     QVERIFY(m_keypad->isVisible());
+}
+
+void TestTInputValue::keyHeldAcrossItsOwnClose()
+{
+    open("TestInt");
+    m_keypad->setCloseInterval(150);
+    m_keypad->mySelectAll();   // the time-out counts from here
+    QVERIFY(QTest::qWaitForWindowExposed(m_keypad));
+    // A finger comes down on a key just before the time-out and is lifted after it.
+    QPushButton* five = key("pb5");
+    const QPoint at = five->mapTo(m_keypad, five->rect().center());
+    QTest::mousePress(m_keypad->windowHandle(), Qt::LeftButton, {}, at);
+    QVERIFY(five->isDown());
+    QTRY_VERIFY(m_keypad->isHidden());
+    QVERIFY(m_keypad->holdsTouches());
+    QTest::mouseRelease(m_keypad->windowHandle(), Qt::LeftButton, {}, at);
+    // The key did nothing: no entry in the closed keypad, no key left down.
+    QVERIFY(!five->isDown());
+    QCOMPARE(m_keypad->lineEditSet->text(), QString("7"));
+    QTRY_VERIFY(!m_keypad->holdsTouches());
 }
 
 void TestTInputValue::storeChangeWhileTyping()
