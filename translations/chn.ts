@@ -105361,10 +105361,6 @@ CHIUSURA STAMPO</source>
         <translation>(mm/s)</translation>
     </message>
     <message>
-        <source>(bar)</source>
-        <translation>(bar)</translation>
-    </message>
-    <message>
         <source>(ton)</source>
         <translation>(ton)</translation>
     </message>
@@ -105561,6 +105557,14 @@ su</source>
     <message>
         <source>Modello: </source>
         <translation>型号： </translation>
+    </message>
+    <message>
+        <source>ms</source>
+        <translation>ms</translation>
+    </message>
+    <message>
+        <source>mm/s</source>
+        <translation>mm/s</translation>
     </message>
 </context>
 <context>
@@ -118879,6 +118883,10 @@ The panel stays on.</source>
         <source>Total Cycle Count</source>
         <translation>总周期数</translation>
     </message>
+    <message>
+        <source>%1:%2 h</source>
+        <translation>%1:%2 h</translation>
+    </message>
 </context>
 <context>
     <name>formMonitoringTimer</name>
@@ -119468,6 +119476,12 @@ The panel stays on.</source>
     <message>
         <source>Production List</source>
         <translation>生产列表</translation>
+    </message>
+    <message>
+        <source>No value is chosen for the table.
+Press &quot;%1&quot; and tick the values to show.</source>
+        <translation>表格未选择任何数值。
+请按&quot;%1&quot;并勾选要显示的数值。</translation>
     </message>
 </context>
 <context>

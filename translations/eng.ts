@@ -105361,10 +105361,6 @@ CLOSING</translation>
         <translation>(mm/s)</translation>
     </message>
     <message>
-        <source>(bar)</source>
-        <translation>(bar)</translation>
-    </message>
-    <message>
         <source>(ton)</source>
         <translation>(ton)</translation>
     </message>
@@ -105561,6 +105557,14 @@ to</translation>
     <message>
         <source>Modello: </source>
         <translation>Model: </translation>
+    </message>
+    <message>
+        <source>ms</source>
+        <translation>ms</translation>
+    </message>
+    <message>
+        <source>mm/s</source>
+        <translation>mm/s</translation>
     </message>
 </context>
 <context>
@@ -118879,6 +118883,10 @@ The panel stays on.</translation>
         <source>Total Cycle Count</source>
         <translation>Total Cycle Count</translation>
     </message>
+    <message>
+        <source>%1:%2 h</source>
+        <translation>%1:%2 h</translation>
+    </message>
 </context>
 <context>
     <name>formMonitoringTimer</name>
@@ -119468,6 +119476,12 @@ The panel stays on.</translation>
     <message>
         <source>Production List</source>
         <translation>Production List</translation>
+    </message>
+    <message>
+        <source>No value is chosen for the table.
+Press &quot;%1&quot; and tick the values to show.</source>
+        <translation>No value is chosen for the table.
+Press &quot;%1&quot; and tick the values to show.</translation>
     </message>
 </context>
 <context>

@@ -105361,10 +105361,6 @@ CHIUSURA STAMPO</translation>
         <translation>(mm/s)</translation>
     </message>
     <message>
-        <source>(bar)</source>
-        <translation>(bar)</translation>
-    </message>
-    <message>
         <source>(ton)</source>
         <translation>(ton)</translation>
     </message>
@@ -105561,6 +105557,14 @@ su</translation>
     <message>
         <source>Modello: </source>
         <translation>Modello: </translation>
+    </message>
+    <message>
+        <source>ms</source>
+        <translation>ms</translation>
+    </message>
+    <message>
+        <source>mm/s</source>
+        <translation>mm/s</translation>
     </message>
 </context>
 <context>
@@ -118879,6 +118883,10 @@ Il pannello resta acceso.</translation>
         <source>Total Cycle Count</source>
         <translation>Totale cicli</translation>
     </message>
+    <message>
+        <source>%1:%2 h</source>
+        <translation>%1:%2 h</translation>
+    </message>
 </context>
 <context>
     <name>formMonitoringTimer</name>
@@ -119468,6 +119476,12 @@ Il pannello resta acceso.</translation>
     <message>
         <source>Production List</source>
         <translation>Production List</translation>
+    </message>
+    <message>
+        <source>No value is chosen for the table.
+Press &quot;%1&quot; and tick the values to show.</source>
+        <translation>Nessun valore scelto per la tabella.
+Premere &quot;%1&quot; e spuntare i valori da mostrare.</translation>
     </message>
 </context>
 <context>
