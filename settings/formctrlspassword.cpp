@@ -164,8 +164,12 @@ void formCtrlsPassword::addNewUser()
     }
 
     if (users.addUser(Mivo::User(utf8(name), utf8(password), level))) {
-        saveUsers();
-        appendUserEntry(name, level);
+        // A user the file does not hold would sign in until the next start: without the
+        // file, no user.
+        if (saveUsers())
+            appendUserEntry(name, level);
+        else
+            users.delUser(utf8(name));
     }
     ui->leNewUserName->clear();
     ui->leNewPassword->clear();

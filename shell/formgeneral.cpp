@@ -561,7 +561,9 @@ bool formGeneral::askShutdown()
 
 void formGeneral::comShutdownPressed()
 {
-    if (!developmentInstall && !askShutdown())
+    // Asked in both kinds of installation: a development installation halts its own
+    // computer too.
+    if (!askShutdown())
         return;
     shutDown();
 }

@@ -240,9 +240,11 @@ void TestFormCtrlsPassword::addUser()
 }
 
 // The disk is full when a user is added: the users file keeps every user that could sign in
-// before, and the page says it was not written.
+// before, and the page says it was not written; the addition is undone (not listed, cannot
+// sign in), so that the same user can be added once the disk has room.
 void TestFormCtrlsPassword::fullDiskKeepsTheUsersFile()
 {
+    const QStringList before = listTexts();
     PageHarness::typeInto(m_page->findChild<QLineEdit*>("leNewUserName"), "dave", false);
     PageHarness::typeInto(m_page->findChild<QLineEdit*>("leNewPassword"), "dave-pw", false);
     PageHarness::choose(m_page->findChild<QComboBox*>("cbNewLevel"), 2);
@@ -259,6 +261,22 @@ void TestFormCtrlsPassword::fullDiskKeepsTheUsersFile()
     QCOMPARE(file.readAll(), m_usersFile);
     const auto alice = fromFile("alice");
     QVERIFY(alice && alice->checkPassword("alice-pw"));
+
+    Mivo::UserManager& users = m_h->store()->userManager();
+    QVERIFY(!users.findUser("dave"));
+    QVERIFY(!users.login("dave", "dave-pw"));
+    QCOMPARE(listTexts(), before);
+
+    // Room again: the same user is added, not refused as existing.
+    m_boxes->boxes.clear();
+    PageHarness::typeInto(m_page->findChild<QLineEdit*>("leNewUserName"), "dave", false);
+    PageHarness::typeInto(m_page->findChild<QLineEdit*>("leNewPassword"), "dave-pw", false);
+    PageHarness::choose(m_page->findChild<QComboBox*>("cbNewLevel"), 2);
+    PageHarness::click(button("buttonBoxNewUser", QDialogButtonBox::Ok));
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QCOMPARE(listTexts(), before + QStringList{"dave"});
+    const auto saved = fromFile("dave");
+    QVERIFY(saved && saved->checkPassword("dave-pw"));
 }
 
 void TestFormCtrlsPassword::addUserIgnoresMissingInput_data()
