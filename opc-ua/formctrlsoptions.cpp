@@ -327,7 +327,7 @@ void formCtrlSOptions::showStopped()
     m_slot.reset();
     ui->pushButton->show();
     ui->pbStopOPC->hide();
-    ui->eu77_log->setText(QStringLiteral("Server OPC UA Stopped"));
+    ui->eu77_log->setText(tr("Server OPC UA Stopped"));
 }
 
 void formCtrlSOptions::on_OPC_Stop()
@@ -358,7 +358,7 @@ void formCtrlSOptions::workerResult(topc_ua_eu77* worker, UA_StatusCode status)
     if (!m_worker || worker != m_worker)
         return;
     // The callbacks were registered by the server thread before it served its first client.
-    ui->eu77_log->setText(QStringLiteral("Server OPC UA Status %1\n").arg(QString::fromLatin1(UA_StatusCode_name(status))));
+    ui->eu77_log->setText(tr("Server OPC UA Status %1\n").arg(QString::fromLatin1(UA_StatusCode_name(status))));
 }
 
 // ---- values pushed from the panel and the job-list event ------------------------------

@@ -575,10 +575,10 @@ void formPieceHistory::export2CSV()
     msgBox->setWindowFlags(Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint);
     msgBox->setText(tr("Production Datas History"));
     if (saved) {
-        msgBox->setInformativeText(QStringLiteral("SPCData File Saved : ") + path);
+        msgBox->setInformativeText(tr("SPCData File Saved : ") + path);
         msgBox->setIcon(QMessageBox::Information);
     } else {
-        msgBox->setInformativeText(QStringLiteral("SPCData File NOT saved : ") + path + QLatin1Char('\n') + file.failure());
+        msgBox->setInformativeText(tr("SPCData File NOT saved : ") + path + QLatin1Char('\n') + file.failure());
         msgBox->setIcon(QMessageBox::Warning);
     }
     msgBox->setStandardButtons(QMessageBox::Ok);

@@ -152,7 +152,7 @@ void formProdCounter::targetComplete()
         return;
     prepareBox();
     messageBox.setText(tr("Target Complete"));
-    messageBox.setInformativeText(QStringLiteral("Machin produce Target number "));
+    messageBox.setInformativeText(tr("Machin produce Target number "));
     messageBox.setIcon(QMessageBox::Question);
     messageBox.setStandardButtons(QMessageBox::Ok);
     messageBox.setDefaultButton(QMessageBox::Ok);

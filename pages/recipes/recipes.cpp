@@ -7,6 +7,7 @@
 #include "panelstate.h"
 #include "processlauncher.h"
 #include "processvalues.h"
+#include "recipefilemodel.h"
 #include "recipespictures.h"
 #include "servicevalues.h"
 #include "shellsettings.h"
@@ -149,11 +150,11 @@ Recipes::Recipes(QWidget* parent)
     if (!usbPresent)
         selectedSource = QStringLiteral("CF");
 
-    localModel = new QFileSystemModel(this);
+    localModel = new RecipeFileModel(this);
     localModel->setRootPath(localRecipesPath);
     localModel->setNameFilterDisables(false);
     localModel->setNameFilters(nameFilters);
-    usbModel = new QFileSystemModel(this);
+    usbModel = new RecipeFileModel(this);
     usbModel->setRootPath(usbRecipesPath);
     usbModel->setNameFilterDisables(false);
     usbModel->setNameFilters(nameFilters);
@@ -589,7 +590,7 @@ void Recipes::recipeSaving()
                                       || !isSafeRecipeName(code + QLatin1Char('x')));
     if (!isSafeRecipeName(name) || badCode) {
         ask(tr("Recipe name empty or with / character not allowed!\n Please check properly.\n File Name : ")
-                + name + QStringLiteral("\nArticle code:") + code,
+                + name + tr("\nArticle code:") + code,
             tr("Type Ok to Proceed."), false);
         return;
     }
@@ -707,7 +708,7 @@ void Recipes::recipeAllSaving()
     if (!isSafeRecipeName(name)) {
         const QString code = QString::fromStdString(dataStore->getValueAsString("WhareIDCode"));
         ask(tr("Recipe name empty or with / character not allowed!\n Please check properly.\n File Name : ")
-                + name + QStringLiteral("\nArticle code:") + code,
+                + name + tr("\nArticle code:") + code,
             tr("Type Ok to Proceed."), false);
         return;
     }
@@ -822,13 +823,13 @@ void Recipes::newItemSelected(QModelIndex current, QModelIndex)
     if (model == ui->treeViewUSB->selectionModel()) {
         selectedPath = usbModel->filePath(current);
         selectedFileName = QLatin1Char('/') + usbModel->fileName(current);
-        ui->pushCopy->setText(QStringLiteral("⇧ Copy ⇧"));
+        ui->pushCopy->setText(tr("⇧ Copy ⇧"));
         copyToUsb = false;
         shown = nameWithoutType(usbModel->fileName(current));
     } else if (model == ui->treeViewCF->selectionModel()) {
         selectedPath = localModel->filePath(current);
         selectedFileName = QLatin1Char('/') + localModel->fileName(current);
-        ui->pushCopy->setText(QStringLiteral("⇩ Copy ⇩"));
+        ui->pushCopy->setText(tr("⇩ Copy ⇩"));
         copyToUsb = true;
         shown = nameWithoutType(localModel->fileName(current));
     }
@@ -848,12 +849,12 @@ void Recipes::recipeChoosed(QModelIndex index)
     if (view == ui->treeViewCF) {
         selectedPath = localModel->filePath(index);
         selectedFileName = QLatin1Char('/') + localModel->fileName(index);
-        ui->pushCopy->setText(QStringLiteral("⇩ Copy ⇩"));
+        ui->pushCopy->setText(tr("⇩ Copy ⇩"));
         copyToUsb = true;
     } else if (view == ui->treeViewUSB) {
         selectedPath = usbModel->filePath(index);
         selectedFileName = QLatin1Char('/') + usbModel->fileName(index);
-        ui->pushCopy->setText(QStringLiteral("⇧ Copy ⇧"));
+        ui->pushCopy->setText(tr("⇧ Copy ⇧"));
         copyToUsb = false;
     } else {
         selectedPath.clear();
@@ -936,7 +937,7 @@ void Recipes::copyRecipe()
         return;
     if (QFile::exists(destination)) {
         if (ask(tr("Recipe file already exist! Overwrite it?\nFile Name : ") + selectedPath,
-                QStringLiteral("Type Yes to confirm.\n Type No to discard."), true)
+                tr("Type Yes to confirm.\n Type No to discard."), true)
             != QMessageBox::Yes)
             return;
     }
@@ -994,7 +995,7 @@ void Recipes::on_pbLoadImmagini_released()
 {
     auto notice = [](const QString& text) {
         QMessageBox box;
-        box.setWindowTitle(QStringLiteral("TERMINAL"));
+        box.setWindowTitle(tr("TERMINAL"));
         box.setIcon(QMessageBox::Information);
         box.setText(text);
         box.setStandardButtons(QMessageBox::Ok);
@@ -1039,7 +1040,7 @@ void Recipes::refreshUsbDisk()
     if (exists != usbPresent) {
         ui->labelUSB->setText(exists ? tr("- USB DISK") : tr("- NO USB DISK FOUND !"));
         QFileSystemModel* old = usbModel;
-        usbModel = new QFileSystemModel(this);
+        usbModel = new RecipeFileModel(this);
         usbModel->setRootPath(usbRecipesPath);
         usbModel->setNameFilterDisables(false);
         usbModel->setNameFilters(nameFilters);
@@ -1073,7 +1074,7 @@ void Recipes::cpFinished(int exitCode, QProcess::ExitStatus)
     if (!qobject_cast<QProcess*>(sender()))
         return;
     QMessageBox box;
-    box.setWindowTitle(QStringLiteral("TERMINAL"));
+    box.setWindowTitle(tr("TERMINAL"));
     box.setStandardButtons(QMessageBox::Ok);
     if (exitCode != 0) {
         box.setIcon(QMessageBox::Warning);

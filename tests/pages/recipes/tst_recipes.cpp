@@ -39,6 +39,7 @@ private slots:
     void builtPage();
     void localFolderMadeOrNamed();
     void listHeadersReadable();
+    void listDatesInEveryLanguage();
     void accessRule_data();
     void accessRule();
     void filterPatterns_data();
@@ -280,6 +281,29 @@ void TestRecipes::listHeadersReadable()
         QVERIFY2(background.lightness() > 200, qPrintable(QString("%1: %2").arg(name, background.name())));
     }
     QCOMPARE(w<QLabel>("labelUSB")->palette().color(QPalette::WindowText), QColor(60, 60, 60));
+}
+
+// Both lists give a recipe's date in the panel's numeric form, as the header's clock: no
+// month or day name of the system's locale, whatever the operator's language.
+void TestRecipes::listDatesInEveryLanguage()
+{
+    const QDateTime when(QDate(2026, 12, 17), QTime(9, 5, 7));
+    QVERIFY(QDir(h->dir()).mkpath("media/ZP4000/recipes"));
+    for (const QString& path : {local("A.MOULD"), usb("U.MOULD")}) {
+        QVERIFY(writeFile(path, "x"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+    }
+    buildPage();
+    const QList<QPair<QFileSystemModel*, QString>> lists = {{page->localModel, local("A.MOULD")},
+                                                            {page->usbModel, usb("U.MOULD")}};
+    for (const auto& list : lists) {
+        const QFileInfo info(list.second);
+        QTRY_VERIFY(listed(list.first, info.absolutePath(), info.fileName()));
+        const QModelIndex date = list.first->index(list.second, 3);
+        QCOMPARE(date.data().toString(), QStringLiteral("17.12.2026 09:05:07"));
+    }
 }
 
 void TestRecipes::accessRule_data()
