@@ -376,6 +376,19 @@ QString jobFolder()
     return SystemPaths::get(SystemPaths::WebJsonFolder);
 }
 
+// The job's file in the job folder. A job name that gives no plain file name is the
+// client's fault; a file that could not be written is the panel's: neither is Good.
+UA_StatusCode writeJobFile(const JobFileData& job)
+{
+    if (JobFile::fileName(job).isEmpty()) {
+        qDebug() << "job file: no file name for the job" << logged(job.jobName);
+        return UA_STATUSCODE_BADINVALIDARGUMENT;
+    }
+    if (!JobFile::write(jobFolder(), job))
+        return UA_STATUSCODE_BADRESOURCEUNAVAILABLE;
+    return UA_STATUSCODE_GOOD;
+}
+
 UA_StatusCode setCyclicJobData(UA_Server* server, const UA_NodeId* sessionId, bool active, const UA_Variant* input)
 {
     auto s = store();
@@ -439,8 +452,7 @@ UA_StatusCode setCyclicJobData(UA_Server* server, const UA_NodeId* sessionId, bo
         }
         job.mouldId = mouldId;
         job.cavities = cavities;
-        JobFile::write(jobFolder(), job);
-        return UA_STATUSCODE_GOOD;
+        return writeJobFile(job);
     }
     // The job's controller values, in one batch through the write gate: a refusal changes
     // nothing, neither the controller nor the nodes.
@@ -602,10 +614,9 @@ UA_StatusCode sendCyclicJobList(const UA_Variant& list)
     job.mouldId = uaText(e->mouldId);
     job.withMouldId = !job.mouldId.isEmpty();
     job.cavities = e->numCavities;
-    JobFile::write(jobFolder(), job);
     qDebug() << job.jobName << job.lotIdCode << job.recipesName << job.datasetDescription << job.material
              << productNames << productDescriptions << job.orderPieces;
-    return UA_STATUSCODE_GOOD;
+    return writeJobFile(job);
 }
 
 UA_StatusCode productionDatasetList(UA_Server* server, UA_Variant* output, size_t outputSize)

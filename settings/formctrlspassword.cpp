@@ -213,11 +213,16 @@ void formCtrlsPassword::userDeleted()
             showMessage(tr("Sorry! You cannot delete this user! Type OK to proceed."));
         } else {
             Mivo::UserManager& users = store->userManager();
+            const boost::optional<Mivo::User> user = users.findUser(utf8(name));
             bool gone = users.delUser(utf8(name));
-            if (gone)
-                saveUsers();
-            else
+            // A user the file still holds would come back at the next start: without the
+            // file, the user stays.
+            if (gone && !saveUsers()) {
+                users.addUser(*user);
+                gone = false;
+            } else if (!gone) {
                 gone = !users.findUser(utf8(name)); // an entry left without its user
+            }
             if (gone)
                 delete ui->listUsers->takeItem(chosenRow);
         }
@@ -249,10 +254,15 @@ void formCtrlsPassword::userPswChanged()
         } else {
             const int level = user->accessLevel();
             if (users.delUser(utf8(name))) {
-                if (!users.addUser(Mivo::User(utf8(name), utf8(ui->leChgPassword->text()), level)))
+                if (!users.addUser(Mivo::User(utf8(name), utf8(ui->leChgPassword->text()), level))) {
                     users.addUser(*user); // keep the old record rather than lose the user
-                else if (saveUsers())
+                } else if (saveUsers()) {
                     showMessage(tr("Password updated! Type Ok to proceed."));
+                } else {
+                    // The file keeps the old password: so does the panel.
+                    users.delUser(utf8(name));
+                    users.addUser(*user);
+                }
             }
         }
     }

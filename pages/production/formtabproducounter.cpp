@@ -29,6 +29,8 @@
 #include <QHeaderView>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QStandardItemModel>
 #include <QTextStream>
@@ -306,6 +308,13 @@ formTabProducounter::formTabProducounter(QWidget* parent)
     connect(formUi->pbConfirmReal, &QAbstractButton::clicked, this, &formTabProducounter::pressedConfirm);
     connect(formUi->pbAnnulla, &QAbstractButton::clicked, this, &formTabProducounter::pressedAnnulla);
     connect(formUi->pbShowPanel, &QAbstractButton::clicked, this, &formTabProducounter::startAnimatePanel);
+
+    // An operator's press of these buttons is a command sent to the controller: it needs a
+    // level that may send it. The main window's own moves check the state buttons with
+    // setChecked and press nothing, so they work whoever is signed in.
+    for (QPushButton* button : {pbInattivita, pbCambioStampo, pbAvviamento, pbProduzione, pbAllarme,
+                                formUi->startButton, formUi->stopButton, formUi->pbConfirmReal, formUi->pbAnnulla})
+        button->installEventFilter(this);
 
     if (sharedStore) {
         clavoraEnabled = sharedStore->getValueAsBool(formUi->mivoCBRAbCloud->variableIndex())
@@ -1024,6 +1033,51 @@ void formTabProducounter::resinTypeChanged(QString str)
 }
 
 // ---- machine state and count correction ---------------------------------------------------
+
+bool formTabProducounter::eventFilter(QObject* watched, QEvent* event)
+{
+    bool press = false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        press = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+        break;
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        press = key == Qt::Key_Space || key == Qt::Key_Select || key == Qt::Key_Enter || key == Qt::Key_Return;
+        break;
+    }
+    default:
+        break;
+    }
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (press && button && button->isEnabled() && !mayPress(button))
+        return true; // the press never reaches the button
+    return QTabWidget::eventFilter(watched, event);
+}
+
+bool formTabProducounter::mayPress(QObject* button)
+{
+    if (!sharedStore)
+        return true;
+    Mivo::DataStore& s = *sharedStore;
+    // A state button: the state it sends; the checked one sends nothing.
+    QPushButton* const states[] = {nullptr, pbCambioStampo, pbAvviamento, pbProduzione, pbAllarme, pbInattivita};
+    for (int state = 1; state <= 5; ++state) {
+        if (button == states[state])
+            return states[state]->isChecked() || WriteGate::mayRequest(s, kStateVariable, state);
+    }
+    // The stop buttons: the time of the press, then the reason's time.
+    if ((button == formUi->startButton || button == formUi->stopButton) && stopTimerBase >= 0)
+        return WriteGate::mayRequest(s, s.getDescription(stopTimerBase + 11).name,
+                                     static_cast<double>(wallClock().toSecsSinceEpoch()));
+    // The count correction: the counters, or the correction fields back to them.
+    if (button == formUi->pbConfirmReal)
+        return WriteGate::mayRequest(s, "RvPrdPcsG", s.getValueAsInt("RvPrdPcsG"));
+    if (button == formUi->pbAnnulla)
+        return WriteGate::mayRequest(s, "RealGood", s.getValueAsInt("RvPrdPcsG"));
+    return true;
+}
 
 void formTabProducounter::writeMachineState(int state)
 {

@@ -2,6 +2,7 @@
 #include "ui_dialogmaintenance.h"
 
 #include "processvalues.h"
+#include "recipes.h"
 #include "recipespictures.h"
 #include "storewatch.h"
 #include "tformmhasso.h"
@@ -96,12 +97,17 @@ void dialogMaintenance::showEvent(QShowEvent* event)
     model.replace('\0', QByteArray());
     ui->labelModello->setText(tr("Modello: ") + QString::fromUtf8(model));
 
-    const QString base = QStringLiteral("./recipes/") + PanelState::currentMould;
+    // The current mould may come from an OPC UA client: a name that is no recipe name
+    // (one that would lead out of the recipe folder) has no picture.
+    const QString mould = PanelState::currentMould;
+    const QString base = QStringLiteral("./recipes/") + mould;
     QString picture;
-    for (const char* ext : {".jpg", ".png", ".jpeg", ".bmp"}) {
-        if (QFile::exists(base + QLatin1String(ext))) {
-            picture = base + QLatin1String(ext);
-            break;
+    if (Recipes::isSafeRecipeName(mould)) {
+        for (const char* ext : {".jpg", ".png", ".jpeg", ".bmp"}) {
+            if (QFile::exists(base + QLatin1String(ext))) {
+                picture = base + QLatin1String(ext);
+                break;
+            }
         }
     }
     if (picture.isEmpty())

@@ -2,6 +2,7 @@
 // port, browsed, read, written and called by real open62541 clients (a level-3 user over an
 // encrypted channel, an anonymous one over the plain endpoint), with the data store (and
 // the controller stand-in behind it) on the other side.
+#include "filewriter.h"
 #include "formctrlsoptions.h"
 #include "opcuavalues.h"
 
@@ -1250,14 +1251,79 @@ private slots:
         // Nothing of the machine changes; the job in preparation keeps its texts.
         QCOMPARE(store->getValueAsInt("SHLCycT"), 1000);
         QCOMPARE(client->value(ns5(6062)).toString(), QString(""));
-        // A job name with a folder separator gives no file, and the call still succeeds.
-        j.name = "../escape";
-        args = jobArgs(j);
-        QCOMPARE(client->call(ns5(5020), ns5(7015), args), UA_STATUSCODE_GOOD);
-        clearArgs(args);
-        QCOMPARE(QDir(m_jobs.path()).entryList(QDir::Files).size(), 1);
-        QVERIFY(QDir(m_jobs.path()).entryList({"*escape*"}, QDir::Files | QDir::AllDirs | QDir::NoDotAndDotDot).isEmpty());
         QFile::remove(m_jobs.filePath(files.first()));
+    }
+
+    // A job that gives no job file is not answered Good: a name that is no plain file name
+    // (the client's fault) with BadInvalidArgument, a file that could not be written (the
+    // panel's) with BadResourceUnavailable. No file appears, inside the folder or outside.
+    void jobsWithoutAFile_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("failure"); // "", "full disk", "no folder"
+        QTest::addColumn<uint>("status");
+        const uint good = UA_STATUSCODE_GOOD;
+        const uint invalid = UA_STATUSCODE_BADINVALIDARGUMENT;
+        const uint unavailable = UA_STATUSCODE_BADRESOURCEUNAVAILABLE;
+        for (const int method : {7015, 7016}) {
+            const QByteArray m = method == 7015 ? "job in preparation" : "job list";
+            QTest::newRow(m + ", written") << method << QByteArray("FILED") << "" << good;
+            QTest::newRow(m + ", parent folder") << method << QByteArray("../escape") << "" << invalid;
+            QTest::newRow(m + ", sub-folder") << method << QByteArray("sub/job") << "" << invalid;
+            QTest::newRow(m + ", NUL") << method << QByteArray("NUL\0job", 7) << "" << invalid;
+            QTest::newRow(m + ", full disk") << method << QByteArray("FULL") << "full disk" << unavailable;
+            QTest::newRow(m + ", no job folder") << method << QByteArray("NOFOLDER") << "no folder" << unavailable;
+        }
+    }
+    void jobsWithoutAFile()
+    {
+        QFETCH(int, method);
+        QFETCH(QByteArray, name);
+        QFETCH(QString, failure);
+        QFETCH(uint, status);
+        // The job folder inside a folder of this test's own, which must stay empty.
+        QTemporaryDir outside;
+        const QString folder = outside.filePath("jobs");
+        QVERIFY(QDir(folder).mkpath("sub"));
+        std::unique_ptr<FileWriter::FailurePoint> full;
+        if (failure == QLatin1String("full disk"))
+            full = std::make_unique<FileWriter::FailurePoint>(FileWriter::Step::Write, folder);
+        SystemPaths::set(SystemPaths::WebJsonFolder,
+                         failure == QLatin1String("no folder") ? outside.filePath("missing") : folder);
+        const UA_String jobName{size_t(name.size()), reinterpret_cast<UA_Byte*>(name.data())};
+        UA_StatusCode rc;
+        if (method == 7016) {
+            UA_CyclicJobListElementType job;
+            UA_CyclicJobListElementType_init(&job);
+            UA_String_copy(&jobName, &job.jobName);
+            job.nominalParts = 10;
+            UA_Variant list;
+            UA_Variant_init(&list);
+            UA_Variant_setArrayCopy(&list, &job, 1, &UA_TYPES_PLASTICS[UA_TYPES_PLASTICS_CYCLICJOBLISTELEMENTTYPE]);
+            UA_CyclicJobListElementType_clear(&job);
+            rc = client->call(ns5(5014), ns5(7016), {list});
+            UA_Variant_clear(&list);
+        } else {
+            Job j{"", "D", "C", "R", "PD", {"PP"}, {"X"}, {"Y"}, false, 10, 10, 0.0, "M", 2};
+            auto args = jobArgs(j);
+            UA_Variant_clear(&args[0]);
+            UA_Variant_setScalarCopy(&args[0], &jobName, &UA_TYPES[UA_TYPES_STRING]);
+            rc = client->call(ns5(5020), ns5(7015), args);
+            clearArgs(args);
+        }
+        SystemPaths::set(SystemPaths::WebJsonFolder, m_jobs.path());
+        const int hits = full ? full->hits() : 0;
+        full.reset();
+        QVERIFY2(rc == status, UA_StatusCode_name(rc));
+        if (failure == QLatin1String("full disk"))
+            QCOMPARE(hits, 1);
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        QCOMPARE(files.size(), status == UA_STATUSCODE_GOOD ? 1 : 0);
+        if (!files.isEmpty())
+            QVERIFY(files.first().startsWith(QString::fromUtf8(name) + "_"));
+        QVERIFY(QDir(folder + "/sub").entryList(QDir::Files).isEmpty());
+        QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"jobs"});
     }
 
     void activeJobSetsThePlcAndThePage()

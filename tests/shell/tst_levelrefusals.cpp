@@ -1,7 +1,9 @@
 // What each level may do, with the whole main window against a controller holding a
 // configured machine: a guest ("looking only") who presses a reset of the production counters
 // is refused with the gate's message, and no report is removed and no request sent, where an
-// operator's confirmed press sends it; the guest's typing over the alarm chat's token and
+// operator's confirmed press sends it; so are the guest's taps on the production page's
+// machine state, stop and count correction buttons, while the main window's own moves of the
+// machine state go on; the guest's typing over the alarm chat's token and
 // group changes neither file; the guest's log-out refuses nothing. The panel's own rules
 // that change a set-point by themselves (the start-up set-point cleared once its count passed
 // it, the screen-capture mode at a log-out) write it whoever is signed in, with a history line
@@ -17,8 +19,10 @@
 
 #include "datastore.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,6 +45,30 @@ class TestLevelRefusals : public QObject {
     {
         QVERIFY(f.harness->setControllerInt(name, value));
         QVERIFY(PageHarness::waitUntil([&] { return w->dataStore->getValueAsInt(name) == value; }));
+    }
+    void controllerBool(const char* name, bool value)
+    {
+        QVERIFY(f.harness->setControllerBool(name, value));
+        QVERIFY(PageHarness::waitUntil([&] { return w->dataStore->getValueAsBool(name) == value; }));
+    }
+    // The production tab page on the tab of `button`, the cloud panel slid open.
+    QPushButton* productionButton(const char* button)
+    {
+        w->menuChoosedPage(QStringLiteral("menuProduction4"));
+        formTabProducounter* production = w->tabProducounter;
+        auto* b = production->findChild<QPushButton*>(QLatin1String(button));
+        if (!b)
+            return nullptr;
+        QWidget* tab = b;
+        while (tab->parentWidget() && production->indexOf(tab) < 0)
+            tab = tab->parentWidget();
+        production->setCurrentWidget(tab);
+        if (production->clavoraPanel->isAncestorOf(b) && production->clavoraPanel->x() != 1) {
+            QTest::mouseClick(production->findChild<QPushButton*>(QStringLiteral("pbShowPanel")), Qt::LeftButton);
+            if (!PageHarness::waitUntil([production] { return production->clavoraPanel->x() == 1; }))
+                return nullptr;
+        }
+        return PageHarness::waitUntil([b] { return b->isVisible() && b->isEnabled(); }) ? b : nullptr;
     }
     // Signs in through the overlay (both fields empty: the automatic guest at EnAutoLogin).
     void signIn(const QString& name, const QString& password)
@@ -151,6 +179,126 @@ private slots:
         f.boxes->answer = QMessageBox::Ok;
         production.removeRecursively();
         QVERIFY(PageHarness::historyLinesOf(request).isEmpty());
+    }
+
+    // The production page's commands - the machine state for the cloud service, the stop
+    // timing, the count correction - are an operator's: a guest's tap is refused with the
+    // gate's message before it acts (nothing reaches the controller, the buttons stay as
+    // they were, no question is asked), where an operator's tap sends it.
+    void productionCommandsNeedAnOperator_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<int>("after");
+        QTest::newRow("start-up") << "pbAvviamento" << 3 << "RStatVexo" << 2;
+        QTest::newRow("order closed") << "pbInattivita" << 3 << "RStatVexo" << 5;
+        QTest::newRow("counts corrected") << "pbConfirmReal" << 5 << "RvPrdPcsG" << 118;
+        QTest::newRow("counts kept") << "pbAnnulla" << 5 << "RealGood" << 120;
+        QTest::newRow("stop begins") << "startButton" << 3 << "TotStopTimer12" << 1800000000;
+        QTest::newRow("stop ends") << "stopButton" << 3 << "TotStopTimer12" << 1800000090;
+    }
+    void productionCommandsNeedAnOperator()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, state);
+        QFETCH(QString, variable);
+        QFETCH(int, after);
+        const std::string name = variable.toStdString();
+        formTabProducounter* production = w->tabProducounter;
+        production->closeRunningStop();
+        qint64 now = 1800000000;
+        production->wallClock = [&now] { return QDateTime::fromSecsSinceEpoch(now); };
+        statusFlags = 0;
+        controllerBool("RAbCloud", true);
+        controllerBool("EnJsonApp", true);
+        controllerInt("RStatVexo", state);
+        controllerInt("RvPrdPcsG", 120);
+        controllerInt("RvPrdPcsW", 4);
+        controllerInt("SStartupCC", 0);
+        controllerInt("TotStopTimer12", 0);
+        if (button == QLatin1String("stopButton")) {
+            // An operator began the stop; a guest signed in since.
+            signIn(QStringLiteral("anna"), QStringLiteral("anna-pw"));
+            QPushButton* start = productionButton("startButton");
+            QVERIFY(start);
+            QTest::mouseClick(start, Qt::LeftButton);
+            QTRY_COMPARE(f.harness->controllerInt("TotStopTimer12"), 1800000000);
+            now += 90;
+        }
+        guest();
+        if (state == 5) // the order closed: the correction panel is open
+            production->findChild<QFrame*>(QStringLiteral("frameConferma"))->show();
+        QPushButton* pressed = productionButton(qPrintable(button));
+        QVERIFY(pressed);
+        // The correction an operator typed, once the page's own values reached the controller.
+        QTRY_COMPARE(f.harness->controllerInt("RealGood"), w->dataStore->getValueAsInt("RealGood"));
+        controllerInt("RealGood", 118);
+        const int before = f.harness->controllerInt(name);
+        QCOMPARE(production->machineState, state);
+        QList<bool> checked;
+        for (QPushButton* b : production->stateButtons)
+            checked << b->isChecked();
+        QSignalSpy refused(WriteGate::notifier(), &WriteGateNotifier::refused);
+        f.boxes->clear();
+        f.boxes->answer = QMessageBox::Yes;
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        QCOMPARE(refused.count(), 1);
+        QVERIFY2(refused.at(0).at(0).toString().contains(QStringLiteral("access level 1 needed")),
+                 qPrintable(refused.at(0).at(0).toString()));
+        QCOMPARE(toastText(), refused.at(0).at(0).toString());
+        QVERIFY(f.boxes->boxes.isEmpty());
+        if (button == QLatin1String("pbAvviamento"))
+            PageHarness::saveScreen(w, QStringLiteral("levels_guestMachineState"));
+        QTest::qWait(300);
+        QCOMPARE(f.harness->controllerInt(name), before);
+        QCOMPARE(production->machineState, state);
+        QList<bool> checkedAfter;
+        for (QPushButton* b : production->stateButtons)
+            checkedAfter << b->isChecked();
+        QCOMPARE(checkedAfter, checked);
+        QCOMPARE(production->stopRunning(), button == QLatin1String("stopButton"));
+
+        // The operator's tap sends it.
+        signIn(QStringLiteral("anna"), QStringLiteral("anna-pw"));
+        pressed = productionButton(qPrintable(button));
+        QVERIFY(pressed);
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        QTRY_COMPARE(f.harness->controllerInt(name), after);
+        QCOMPARE(refused.count(), 1);
+        QCOMPARE(f.boxes->boxes.size(), button == QLatin1String("pbConfirmReal") ? 1 : 0);
+        f.boxes->answer = QMessageBox::Ok;
+        production->closeRunningStop();
+        production->wallClock = [] { return QDateTime::currentDateTime(); };
+        w->switchPage(0, 0, 0);
+    }
+
+    // The main window moves the machine state by itself whoever is signed in: the machine
+    // starts in automatic with a guest at the panel, and the page goes into start-up.
+    void automaticStateMovesForAGuest()
+    {
+        statusFlags = 0;
+        controllerBool("HMI_StsAut", false);
+        controllerBool("RAbCloud", true);
+        controllerBool("EnJsonApp", true);
+        controllerInt("RStatVexo", 5);
+        controllerInt("RvPrdPcsG", 0);
+        controllerInt("SStartupCC", 0);
+        guest();
+        w->menuChoosedPage(QStringLiteral("menuProduction4"));
+        formTabProducounter* production = w->tabProducounter;
+        QCOMPARE(production->machineState, 5);
+        QSignalSpy refused(WriteGate::notifier(), &WriteGateNotifier::refused);
+        QVERIFY(f.harness->setControllerBool("HMI_StsAut", true));
+        QVERIFY(f.tickUntil([production] { return production->machineState == 2; }));
+        QVERIFY(production->pbAvviamento->isChecked());
+        QTRY_COMPARE(f.harness->controllerInt("RStatVexo"), 2);
+        QTRY_COMPARE(f.harness->controllerInt("SStartupCC"), 10);
+        QCOMPARE(refused.count(), 0);
+        QVERIFY(f.harness->setControllerBool("HMI_StsAut", false));
+        QVERIFY(f.tickUntil([] { return (statusFlags & StatusAutomatic) == 0; }));
+        controllerBool("RAbCloud", false);
+        w->switchPage(0, 0, 0);
     }
 
     // The alarm chat's token and group are the engineer's, like the tunnel ports beside

@@ -26,11 +26,12 @@ using PressconTest::PageHarness;
 namespace {
 
 // The machine after 30 cycles with two waste pieces, 2 h 15 min into its order, with a
-// four-step injection profile whose first step holds 110.0.
+// four-step injection profile whose first step holds 110.0 and a first holding step of
+// 1250 ms.
 const std::pair<const char*, int> kMachine[] = {
     {"RvPrdMCyCnt", 30}, {"RvPrdPcs", 30}, {"RvPrdPcsG", 28}, {"RvPrdPcsW", 2}, {"RvPrdT", 135},
     {"RvPrdTCycT", 18100}, {"RvPrdCycT", 18240}, {"NPSpdInjFl", 3}, {"TrqInjFl6", 1100},
-    {"TrqInjFl7", 1050}, {"TrqInjFl8", 1000}, {"TrqInjFl9", 1200}, {"HwCfgEj", 2},
+    {"TrqInjFl7", 1050}, {"TrqInjFl8", 1000}, {"TrqInjFl9", 1200}, {"HwCfgEj", 2}, {"TimTInjH0", 1250},
 };
 
 } // namespace
@@ -109,12 +110,19 @@ private slots:
         QTRY_COMPARE(profileFirstPressure(profile), QStringLiteral("110.0"));
         const QString speedUnit = in<Mivo::Widgets::UnitLabel>(profile, "mivoUnitLabel_2")->text();
         QVERIFY(!speedUnit.isEmpty());
+        // The holding times in the unit their caption names: the controller's milliseconds.
+        QCOMPARE(QString::fromStdString(w->dataStore->getDescription("TimTInjH0").unit()), QStringLiteral("ms"));
+        QCOMPARE(in<QLabel>(profile, "mivoUnitLabel_6")->text(), QStringLiteral("(ms)"));
+        QTRY_COMPARE(in<QLineEdit>(profile, "TimeH0")->text(), QStringLiteral("1250"));
 
         // The job report sheet says the same.
         w->menuChoosedPage(QStringLiteral("menuMonitoring4"));
         dialogMaintenance* sheet = w->jobReportDialog;
         QVERIFY(sheet && sheet->isVisible());
         QTRY_COMPARE(in<QLineEdit>(sheet, "Force0")->text(), QStringLiteral("110.0"));
+        QTRY_COMPARE(in<QLineEdit>(sheet, "TimeH0")->text(), QStringLiteral("1250"));
+        QCOMPARE(in<QLabel>(sheet, "label_19")->text(), QStringLiteral("ms"));
+        QCOMPARE(f.harness->controllerInt("TimTInjH0"), 1250);
         // Units as the pages show them: injection speeds, closing speeds, clamp torques in
         // percent, holding times in milliseconds, the ejector force in bar on a machine with
         // the pressure transducer (as the ejector page says it).

@@ -189,10 +189,13 @@ void TestInjectorProfile::constructionHidesTheSpareColumns()
     QVERIFY(hidden.findChild<Edit*>("Speed4")->isVisibleTo(&hidden));
     QCOMPARE(hidden.findChild<QLabel*>("labelInjection1")->text(), QStringLiteral("< 5"));
     QVERIFY(!hidden.findChild<QTimer*>("refreshTimer")->isActive());
-    // PosInjH is shown twice; the unit labels without a variable keep their texts.
+    // PosInjH is shown twice; the unit label without a variable keeps its text, the holding
+    // times' caption names the unit they are shown in.
     QCOMPARE(w<Edit>("PosS0")->text(), w<Edit>("PosF0")->text());
-    QCOMPARE(w<QLabel>("mivoUnitLabel_6")->text(), QStringLiteral("(sec)"));
     QCOMPARE(w<QLabel>("unitTime")->text(), QStringLiteral("(ms)"));
+    QCOMPARE(w<QLabel>("mivoUnitLabel_6")->text(), QStringLiteral("(ms)"));
+    QCOMPARE(w<Edit>("TimeH0")->text(), QStringLiteral("300"));
+    QCOMPARE(h->store()->getValueAsInt("TimTInjH0"), 300);
     QVERIFY(w<QTimer>("refreshTimer")->isActive()); // the shown page
 }
 

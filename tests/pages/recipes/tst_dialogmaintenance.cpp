@@ -41,6 +41,8 @@ private slots:
     void logo();
     void mouldPicture_data();
     void mouldPicture();
+    void mouldPictureStaysInTheRecipeFolder_data();
+    void mouldPictureStaysInTheRecipeFolder();
     void modelAndArticleAtOpening();
     void touchCloses();
     void pictures();
@@ -381,6 +383,35 @@ void TestDialogMaintenance::mouldPicture()
         QCOMPARE(cell->text(), QStringLiteral("N.N."));
         QVERIFY(cell->pixmap(Qt::ReturnByValue).isNull());
     }
+}
+
+// The current mould's name may come from an OPC UA client: a name that leads out of the
+// recipe folder shows no picture, although a picture lies where it leads.
+void TestDialogMaintenance::mouldPictureStaysInTheRecipeFolder_data()
+{
+    QTest::addColumn<QString>("mould");
+    QTest::addColumn<QString>("file"); // in the working folder
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("recipe") << "Stampo A" << "recipes/Stampo A.png" << true;
+    QTest::newRow("parent folder") << "../outside" << "outside.png" << false;
+    QTest::newRow("down and up again") << "old/../../outside" << "outside.png" << false;
+    QTest::newRow("sub-folder") << "old/Stampo A" << "recipes/old/Stampo A.png" << false;
+}
+
+void TestDialogMaintenance::mouldPictureStaysInTheRecipeFolder()
+{
+    QFETCH(QString, mould);
+    QFETCH(QString, file);
+    QFETCH(bool, shown);
+    QVERIFY(QDir(h->filePath("recipes/old")).mkpath("."));
+    QVERIFY(image(h->filePath(file), 31));
+    QVERIFY(QFile::exists(QStringLiteral("./recipes/") + mould + QStringLiteral(".png")));
+    PanelState::currentMould = mould;
+    build();
+    open();
+    auto* cell = w<QLabel>("imageStampo");
+    QCOMPARE(cell->pixmap(Qt::ReturnByValue).isNull(), !shown);
+    QCOMPARE(cell->text(), shown ? QString() : QStringLiteral("N.N."));
 }
 
 void TestDialogMaintenance::modelAndArticleAtOpening()
