@@ -534,17 +534,19 @@ void TestFilePush::slowReceiverKeepsTransferAlive_data()
     QTest::addColumn<int>("closeDelayMs");
     QTest::addColumn<int>("stallSeconds");
     QTest::addColumn<int>("code");
-    // A narrow window, as over a real network, read 1 KiB at a time.
+    // A narrow window, as over a real network, read 1 KiB at a time. The receiver's last
+    // reading may show only at the next probe, a second later: a receiver that does not
+    // close is given the limit plus two seconds to be found out.
     QTest::newRow("narrow window, 1 KiB every 50 ms, 40,000 bytes") << qint64(40000) << 4096 << 1024 << 50 << 0 << 1 << 0;
     QTest::newRow("narrow window, 1 KiB every 100 ms, 14,000 bytes") << qint64(14000) << 4096 << 1024 << 100 << 0 << 1 << 0;
     QTest::newRow("narrow window, close half a second after the end") << qint64(20000) << 4096 << 1024 << 5 << 500 << 1 << 0;
-    QTest::newRow("narrow window, close two seconds after the end") << qint64(20000) << 4096 << 1024 << 5 << 2000 << 1 << 1;
+    QTest::newRow("narrow window, close three seconds after the end") << qint64(20000) << 4096 << 1024 << 5 << 3000 << 1 << 1;
     // Default buffers: the whole file fits the receiver's buffer, which it reads for
     // longer than the limit.
     QTest::newRow("default buffers, 8 KiB every 0.5 s, 100,000 bytes") << qint64(100000) << 0 << 8192 << 500 << 0 << 3 << 0;
     // Default buffers, and more than they hold.
     QTest::newRow("default buffers, 8 KiB every 0.5 s, 240,000 bytes") << qint64(240000) << 0 << 8192 << 500 << 0 << 3 << 0;
-    QTest::newRow("default buffers, close four seconds after the end") << qint64(100000) << 0 << 65536 << 5 << 4000 << 3 << 1;
+    QTest::newRow("default buffers, close six seconds after the end") << qint64(100000) << 0 << 65536 << 5 << 6000 << 3 << 1;
 }
 
 void TestFilePush::slowReceiverKeepsTransferAlive()
