@@ -1,6 +1,7 @@
 #include "textfit.h"
 
 #include <mivo/widgets/boundwidget.h>
+#include <mivo/widgets/unitlabel.h>
 
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
@@ -59,9 +60,19 @@ bool isCaption(const QWidget* w)
     if (qobject_cast<const QTabBar*>(w) || qobject_cast<const QCheckBox*>(w)
         || qobject_cast<const QRadioButton*>(w) || qobject_cast<const QPushButton*>(w))
         return true;
-    // A bound label shows the controller's value: its widget keeps its own fit.
-    return qobject_cast<const QLabel*>(w) && !dynamic_cast<const Mivo::Widgets::BoundWidget*>(w);
+    // A choice list shows its entries like captions (an editable one shows what is typed).
+    if (auto* combo = qobject_cast<const QComboBox*>(w))
+        return !combo->isEditable();
+    // A bound label shows the controller's value: its widget keeps its own fit. A unit is
+    // a caption, whichever widget gives it.
+    return qobject_cast<const QLabel*>(w)
+        && (!dynamic_cast<const Mivo::Widgets::BoundWidget*>(w) || qobject_cast<const Mivo::Widgets::UnitLabel*>(w));
 }
+
+// The protected style-option maker of QComboBox.
+struct ComboOptions : QComboBox {
+    using QComboBox::initStyleOption;
+};
 
 // The part of the widget that can be seen, in its own coordinates: its rectangle clipped by
 // every ancestor up to its window or the content of a scroll area (which scrolls).
@@ -100,27 +111,28 @@ int lineLeft(const QRect& rect, Qt::Alignment align, int width, Qt::LayoutDirect
     return rect.left();
 }
 
-// Plain lines: each placed by alignment as the painter places it (trailing blanks take no
-// room), its ink (after its leading blanks) inside `room`; all lines within the height.
+// Plain lines: each placed by alignment as the painter places it, blanks and all (a
+// right-aligned line that ends in a blank stands a blank's width off the edge), its ink
+// (between its leading and trailing blanks) inside `room`; all lines within the height.
 bool linesFit(const QFontMetrics& fm, const QString& text, const QRect& rect, Qt::Alignment align,
               Qt::LayoutDirection dir, const QRect& room)
 {
     const QStringList lines = text.split(QLatin1Char('\n'));
     const int flags = int(QStyle::visualAlignment(dir, align) & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter
         | Qt::TextSingleLine;
-    for (QString line : lines) {
-        int end = line.size();
-        while (end > 0 && line.at(end - 1).isSpace())
+    for (const QString& whole : lines) {
+        int end = whole.size();
+        while (end > 0 && whole.at(end - 1).isSpace())
             --end;
-        line.truncate(end);
-        if (line.isEmpty())
+        if (end == 0)
             continue;
         int lead = 0;
-        while (lead < line.size() && line.at(lead).isSpace())
+        while (lead < end && whole.at(lead).isSpace())
             ++lead;
-        const QRect ink = fm.boundingRect(rect, flags, line);
-        const int blank = lead ? fm.horizontalAdvance(line.left(lead)) : 0;
-        if (ink.left() + blank < room.left() || ink.right() > room.right())
+        const QRect placed = fm.boundingRect(rect, flags, whole);
+        const int left = placed.left() + (lead ? fm.horizontalAdvance(whole.left(lead)) : 0);
+        const int right = placed.left() + fm.horizontalAdvance(whole.left(end)) - 1;
+        if (left < room.left() || right > room.right())
             return false;
     }
     QStringList kept = lines;
@@ -324,6 +336,29 @@ bool tabBarFits(QTabBar* bar)
     return true;
 }
 
+// A choice list fits when every entry fits the field that shows the chosen one: the font
+// does not change with the choice.
+bool comboFits(QComboBox* combo)
+{
+    QStyleOptionComboBox opt;
+    static_cast<ComboOptions*>(combo)->initStyleOption(&opt);
+    QRect r = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+    r.adjust(1, 0, -1, 0);
+    const QRect room = r & seenRect(combo);
+    if (room.isEmpty())
+        return true;
+    const QFontMetrics fm(combo->font());
+    for (int i = 0; i < combo->count(); ++i) {
+        QRect line = r;
+        if (!combo->itemIcon(i).isNull())
+            line.setLeft(line.left() + opt.iconSize.width() + 4);
+        if (!linesFit(fm, combo->itemText(i), line, Qt::AlignLeft | Qt::AlignVCenter, combo->layoutDirection(),
+                      room & line))
+            return false;
+    }
+    return true;
+}
+
 QFont baseFont(const QWidget* w)
 {
     const QVariant base = w->property(kBaseFont);
@@ -340,6 +375,9 @@ QString fitKey(const QWidget* w)
     else if (auto* bar = qobject_cast<const QTabBar*>(w))
         for (int i = 0; i < bar->count(); ++i)
             text += bar->tabText(i) + QLatin1Char('\t');
+    else if (auto* combo = qobject_cast<const QComboBox*>(w))
+        for (int i = 0; i < combo->count(); ++i)
+            text += combo->itemText(i) + QLatin1Char('\t');
     // Asked at every paint of a caption: built without format strings.
     QString key = text;
     key.reserve(text.size() + 96);
@@ -418,6 +456,12 @@ QString captionText(const QWidget* w)
         QStringList texts;
         for (int i = 0; i < bar->count(); ++i)
             texts << shownText(bar->tabText(i)).trimmed();
+        return texts.join(QLatin1String(" | "));
+    }
+    if (auto* combo = qobject_cast<const QComboBox*>(w)) {
+        QStringList texts;
+        for (int i = 0; i < combo->count(); ++i)
+            texts << combo->itemText(i);
         return texts.join(QLatin1String(" | "));
     }
     return QString();
@@ -524,6 +568,8 @@ bool fits(QWidget* w)
         return buttonFits(button);
     if (auto* bar = qobject_cast<QTabBar*>(w))
         return tabBarFits(bar);
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+        return comboFits(combo);
     return true;
 }
 

@@ -1,14 +1,19 @@
 // Captions fitted into fixed geometry: a text too wide for its widget, or for the frame that
 // holds it, gets a smaller font down to 7 pt and never a larger widget; what fits keeps its
-// font; a new text after a language change is fitted again; tab captions too. Bound values
-// are left to their widget.
+// font; a new text after a language change is fitted again; tab captions, units and the
+// entries of choice lists too. Bound values are left to their widget.
 #include "panellook.h"
 #include "textfit.h"
 
+#include <mivo/widgets/unitlabel.h>
+
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontMetrics>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTranslator>
@@ -62,6 +67,34 @@ protected:
         QWidget::changeEvent(event);
     }
 };
+
+// The columns the painter inks for the text of `w` in a rectangle of `width` by `align`, at
+// the widget's resolution (the rectangle starts at column 100 of a wider picture): first and
+// last.
+QPair<int, int> inkedColumns(const QWidget* w, const QString& text, int width, Qt::Alignment align)
+{
+    const QFont font = w->font();
+    QImage image(width + 200, 40, QImage::Format_RGB32);
+    image.setDotsPerMeterX(qRound(w->logicalDpiX() / 0.0254));
+    image.setDotsPerMeterY(qRound(w->logicalDpiY() / 0.0254));
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(100, 0, width, 40), int(align | Qt::AlignVCenter) | Qt::TextDontClip, text);
+    }
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (qGray(image.pixel(x, y)) < 224) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return qMakePair(first - 100, last - 100);
+}
 
 } // namespace
 
@@ -168,6 +201,91 @@ private slots:
         unit->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         unit->setGeometry(10 + width - 20, y, 60, height);
         QCOMPARE(TextFit::fits(caption), fits);
+    }
+
+    // A line that ends in a blank is placed with it: right-aligned or centred, the blank
+    // pushes the word towards the left edge, where the label would cut its first letter.
+    void trailingBlanksArePlaced_data()
+    {
+        QTest::addColumn<int>("align");
+        QTest::newRow("right") << int(Qt::AlignRight);
+        QTest::newRow("centre") << int(Qt::AlignHCenter);
+        QTest::newRow("left") << int(Qt::AlignLeft);
+    }
+
+    void trailingBlanksArePlaced()
+    {
+        QFETCH(int, align);
+        QWidget page;
+        page.resize(200, 60);
+        // The form's font, at the size the fit reached for the Italian extrusion speed.
+        QFont font(QStringLiteral("NanumGothic"));
+        font.setPointSizeF(8.5);
+        const QString text = QStringLiteral("Velocità ");
+        auto* label = new QLabel(text, &page);
+        label->setFont(font);
+        label->setAlignment(Qt::Alignment(align) | Qt::AlignVCenter);
+        // Room for the word, not for its blank.
+        const int width = label->fontMetrics().horizontalAdvance(text.trimmed()) + 1;
+        label->setGeometry(10, 10, width, 24);
+        TextFit::fitWidget(label);
+        const QPair<int, int> ink = inkedColumns(label, text, width, Qt::Alignment(align));
+        QVERIFY2(ink.first >= 0 && ink.second < width, qPrintable(QStringLiteral("inked %1..%2 of 0..%3 at %4 pt")
+                                                                      .arg(ink.first).arg(ink.second).arg(width - 1)
+                                                                      .arg(label->font().pointSizeF())));
+        // Left-aligned, the blank lies beyond the word: nothing to fit.
+        if (align == Qt::AlignLeft)
+            QCOMPARE(label->font().pointSizeF(), font.pointSizeF());
+    }
+
+    // A unit label of the widget library is fitted like a caption.
+    void unitLabels()
+    {
+        QWidget page;
+        page.resize(200, 60);
+        auto* unit = new Mivo::Widgets::UnitLabel(&page);
+        unit->setText(QStringLiteral("(mm/s2)"));
+        const QFont font(QStringLiteral("DejaVu Sans"), 10);
+        unit->setFont(font);
+        const int width = unit->fontMetrics().horizontalAdvance(unit->text()) - 8;
+        unit->setGeometry(10, 10, width, 24);
+        QVERIFY(!TextFit::fits(unit));
+        QVERIFY(TextFit::fitWidget(unit));
+        QVERIFY(unit->font().pointSizeF() < font.pointSizeF());
+        const QPair<int, int> ink = inkedColumns(unit, unit->text(), width, Qt::AlignLeft);
+        QVERIFY(ink.second < width);
+    }
+
+    // A choice list: every entry fits the field that shows the chosen one, at one font
+    // whichever is chosen.
+    void choiceLists()
+    {
+        QWidget page;
+        page.resize(300, 60);
+        auto* combo = new QComboBox(&page);
+        const QFont font(QStringLiteral("DejaVu Sans"), 10);
+        combo->setFont(font);
+        combo->addItems({QStringLiteral("VORHANDEN"), QStringLiteral("NICHT VORHANDEN")});
+        // Room for the long entry at a smaller font only (the arrow takes its part).
+        combo->setGeometry(10, 10, combo->fontMetrics().horizontalAdvance(QStringLiteral("NICHT VORHANDEN")), 25);
+        QVERIFY(!TextFit::fits(combo));
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTRY_VERIFY(combo->font().pointSizeF() < font.pointSizeF());
+        QVERIFY(TextFit::fits(combo));
+        const double shrunk = combo->font().pointSizeF();
+        combo->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+        QCOMPARE(combo->font().pointSizeF(), shrunk);
+        // An editable list shows what is typed: not fitted.
+        auto* editable = new QComboBox(&page);
+        editable->setEditable(true);
+        editable->setFont(font);
+        editable->addItems({QStringLiteral("NICHT VORHANDEN")});
+        editable->setGeometry(10, 40, 60, 25);
+        editable->show();
+        QCoreApplication::processEvents();
+        QCOMPARE(editable->font().pointSizeF(), font.pointSizeF());
     }
 
     // Tab captions: a bar wider than its tab widget gets a smaller font, all tabs within it.
