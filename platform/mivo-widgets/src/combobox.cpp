@@ -2,6 +2,8 @@
 
 #include <QAbstractItemView>
 #include <QEvent>
+#include <QScreen>
+#include <QScrollBar>
 
 #include "datastore.h"
 #include "variabledescr.h"
@@ -67,7 +69,31 @@ void ComboBox::showPopup()
             list->setFont(font());
         view()->doItemsLayout();
     }
+    // The list is at least as wide as its entries need (a narrow box would cut them): the
+    // widest text, its picture, and room for the marks and margins an entry draws.
+    const QFontMetrics fm(view()->font());
+    int widest = 0;
+    for (int i = 0; i < count(); ++i) {
+        int w = fm.horizontalAdvance(itemText(i));
+        if (!itemIcon(i).isNull())
+            w += iconSize().width() + 4;
+        widest = std::max(widest, w);
+    }
+    int need = widest + 2 * fm.height() + 24;
+    if (count() > maxVisibleItems())
+        need += view()->verticalScrollBar()->sizeHint().width();
+    view()->setMinimumWidth(need > width() ? need : 0);
     QComboBox::showPopup();
+    // Kept on the screen when it grew beyond the box's right edge.
+    QWidget* list = view()->window();
+    if (list != window() && list->isVisible()) {
+        const QRect screen = list->screen() ? list->screen()->availableGeometry() : QRect();
+        QRect g = list->geometry();
+        if (screen.isValid() && g.right() > screen.right()) {
+            g.moveRight(screen.right());
+            list->move(std::max(screen.left(), g.left()), g.top());
+        }
+    }
 }
 
 void ComboBox::changeEvent(QEvent* event)

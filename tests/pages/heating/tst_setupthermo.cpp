@@ -7,6 +7,7 @@
 #include "setupthermo.h"
 
 #include "keypadentry.h"
+#include "listentries.h"
 #include "pageharness.h"
 #include "writegate.h"
 #include "panelstate.h"
@@ -83,6 +84,7 @@ private slots:
     void commandRowsShareTheirVariables();
     void setButtonsChangeNothing();
     void legendLiesOutOfView();
+    void openListsShowTheirEntriesWhole();
     void pictures();
 
 private:
@@ -447,6 +449,33 @@ void TestSetupThermo::setButtonsChangeNothing()
     QTest::qWait(50);
     QVERIFY(snapshot() == before);
     QCOMPARE(page->findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^pbSet(Min|Max)[0-3]$"))).size(), 8);
+}
+
+// The page's narrow choice boxes (sensor types, zone modes) open lists that show every
+// entry whole.
+void TestSetupThermo::openListsShowTheirEntriesWhole()
+{
+    int opened = 0;
+    for (Mivo::Widgets::ComboBox* combo : page->findChildren<Mivo::Widgets::ComboBox*>()) {
+        if (combo->count() == 0 || !combo->isEnabled())
+            continue;
+        for (QWidget* p = combo; p && p != page; p = p->parentWidget())
+            if (p->parentWidget() && p->parentWidget()->parentWidget() == page->tabWidget)
+                page->tabWidget->setCurrentWidget(p);
+        if (!combo->isVisible())
+            continue;
+        combo->showPopup();
+        QAbstractItemView* list = combo->view();
+        QTRY_VERIFY(list->isVisible());
+        for (int i = 0; i < combo->count(); ++i)
+            QVERIFY2(!PressconTest::listEntryCut(list, list->model()->index(i, combo->modelColumn())),
+                     qPrintable(QStringLiteral("%1: \"%2\" in %3 px")
+                                    .arg(combo->objectName(), combo->itemText(i))
+                                    .arg(list->viewport()->width())));
+        combo->hidePopup();
+        ++opened;
+    }
+    QVERIFY(opened >= 14);
 }
 
 void TestSetupThermo::legendLiesOutOfView()

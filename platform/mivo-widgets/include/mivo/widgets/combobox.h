@@ -9,7 +9,7 @@
 // ui2LoggerMsg goes out once per operator write that changes the value.
 // setDescription(text) becomes the tool tip. A language change translates the choices again.
 // The popup list is made when it first opens (or a page asks for view()); it then takes the
-// box's font.
+// box's font, and is at least as wide as its entries need, however narrow the box.
 #include "mivo/widgets/boundwidget.h"
 
 #include <QComboBox>
