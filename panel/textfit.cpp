@@ -1,6 +1,7 @@
 #include "textfit.h"
 
 #include <mivo/widgets/boundwidget.h>
+#include <mivo/widgets/led.h>
 #include <mivo/widgets/unitlabel.h>
 
 #include <QAbstractScrollArea>
@@ -185,8 +186,8 @@ QRect freeOfNeighbours(const QWidget* w, QRect room)
             }
         } else if (qobject_cast<const QLineEdit*>(s) || qobject_cast<const QComboBox*>(s)
                  || qobject_cast<const QAbstractButton*>(s) || qobject_cast<const QAbstractSpinBox*>(s)
-                 || qobject_cast<const QProgressBar*>(s))
-            over = s->rect();
+                 || qobject_cast<const QProgressBar*>(s) || qobject_cast<const Mivo::Widgets::LED*>(s))
+            over = s->rect(); // a lamp takes its place whether lit now or not
         if (over.isEmpty())
             continue;
         over.translate(s->pos() - w->pos());
@@ -281,7 +282,7 @@ bool buttonFits(const QPushButton* button)
     r &= button->rect();
     if (!button->icon().isNull()) // icon and text are centred together
         r.adjust((button->iconSize().width() + 4) / 2, 0, -(button->iconSize().width() + 4) / 2, 0);
-    const QRect room = r & seenRect(button);
+    const QRect room = freeOfNeighbours(button, r & seenRect(button));
     if (room.isEmpty())
         return true;
     // Centred lines: a line wider than the contents overflows on both sides.

@@ -1,10 +1,12 @@
 // Captions fitted into fixed geometry: a text too wide for its widget, or for the frame that
 // holds it, gets a smaller font down to 7 pt and never a larger widget; what fits keeps its
 // font; a new text after a language change is fitted again; tab captions, units and the
-// entries of choice lists too. Bound values are left to their widget.
+// entries of choice lists too; a lamp over a caption takes its part. Bound values are left
+// to their widget.
 #include "panellook.h"
 #include "textfit.h"
 
+#include <mivo/widgets/led.h>
 #include <mivo/widgets/unitlabel.h>
 
 #include <QApplication>
@@ -286,6 +288,27 @@ private slots:
         editable->show();
         QCoreApplication::processEvents();
         QCOMPARE(editable->font().pointSizeF(), font.pointSizeF());
+    }
+
+    // A lamp laid over a button's end takes that part from its caption: the centred caption
+    // gets a smaller font until it clears the lamp.
+    void lampOverAButton()
+    {
+        QWidget page;
+        page.resize(300, 60);
+        auto* button = new QPushButton(QStringLiteral("Selbstopt. Einspr. starten"), &page);
+        const QFont font(QStringLiteral("DejaVu Sans"), 10);
+        button->setFont(font);
+        const int width = button->fontMetrics().horizontalAdvance(button->text()) + 16;
+        button->setGeometry(10, 10, width, 27);
+        QVERIFY(TextFit::fits(button));
+        auto* lamp = new Mivo::Widgets::LED(&page);
+        lamp->setGeometry(10, 14, 20, 20);
+        QVERIFY(!TextFit::fits(button));
+        QVERIFY(TextFit::fitWidget(button));
+        const int text = button->fontMetrics().horizontalAdvance(button->text());
+        QVERIFY(button->font().pointSizeF() < font.pointSizeF());
+        QVERIFY(10 + (width - text) / 2 >= lamp->geometry().right());
     }
 
     // Tab captions: a bar wider than its tab widget gets a smaller font, all tabs within it.
