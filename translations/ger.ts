@@ -25006,7 +25006,7 @@ aktualis.</translation>
     <message>
         <source>Not used</source>
         <comment>SAINP0</comment>
-        <translation>Nicht verwendet</translation>
+        <translation>Unbenutzt</translation>
     </message>
     <message>
         <source>AI 1</source>
@@ -25066,7 +25066,7 @@ aktualis.</translation>
     <message>
         <source>Not used</source>
         <comment>SAINP1</comment>
-        <translation>Nicht verwendet</translation>
+        <translation>Unbenutzt</translation>
     </message>
     <message>
         <source>AI 1</source>
@@ -25126,7 +25126,7 @@ aktualis.</translation>
     <message>
         <source>Not used</source>
         <comment>SAINP2</comment>
-        <translation>Nicht verwendet</translation>
+        <translation>Unbenutzt</translation>
     </message>
     <message>
         <source>AI 1</source>
@@ -25186,7 +25186,7 @@ aktualis.</translation>
     <message>
         <source>Not used</source>
         <comment>SAINP3</comment>
-        <translation>Nicht verwendet</translation>
+        <translation>Unbenutzt</translation>
     </message>
     <message>
         <source>AI 1</source>
@@ -25246,7 +25246,7 @@ aktualis.</translation>
     <message>
         <source>Not used</source>
         <comment>SAINP4</comment>
-        <translation>Nicht verwendet</translation>
+        <translation>Unbenutzt</translation>
     </message>
     <message>
         <source>AI 1</source>
@@ -25306,7 +25306,7 @@ aktualis.</translation>
     <message>
         <source>Not used</source>
         <comment>SAINP5</comment>
-        <translation>Nicht verwendet</translation>
+        <translation>Unbenutzt</translation>
     </message>
     <message>
         <source>AI 1</source>
@@ -25366,7 +25366,7 @@ aktualis.</translation>
     <message>
         <source>Not used</source>
         <comment>SAINP6</comment>
-        <translation>Nicht verwendet</translation>
+        <translation>Unbenutzt</translation>
     </message>
     <message>
         <source>AI 1</source>
@@ -25426,7 +25426,7 @@ aktualis.</translation>
     <message>
         <source>Not used</source>
         <comment>SAINP7</comment>
-        <translation>Nicht verwendet</translation>
+        <translation>Unbenutzt</translation>
     </message>
     <message>
         <source>AI 1</source>
@@ -25486,7 +25486,7 @@ aktualis.</translation>
     <message>
         <source>Not used</source>
         <comment>SAINP8</comment>
-        <translation>Nicht verwendet</translation>
+        <translation>Unbenutzt</translation>
     </message>
     <message>
         <source>AI 1</source>
@@ -25546,7 +25546,7 @@ aktualis.</translation>
     <message>
         <source>Not used</source>
         <comment>SAINP9</comment>
-        <translation>Nicht verwendet</translation>
+        <translation>Unbenutzt</translation>
     </message>
     <message>
         <source>AI 1</source>
