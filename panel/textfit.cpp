@@ -65,9 +65,12 @@ bool isCaption(const QWidget* w)
     if (auto* combo = qobject_cast<const QComboBox*>(w))
         return !combo->isEditable();
     // A bound label shows the controller's value: its widget keeps its own fit. A unit is
-    // a caption, whichever widget gives it.
-    return qobject_cast<const QLabel*>(w)
-        && (!dynamic_cast<const Mivo::Widgets::BoundWidget*>(w) || qobject_cast<const Mivo::Widgets::UnitLabel*>(w));
+    // a caption, whichever widget gives it, and so is the text of a value label the form
+    // binds to no variable.
+    if (!qobject_cast<const QLabel*>(w))
+        return false;
+    auto* bound = dynamic_cast<const Mivo::Widgets::BoundWidget*>(w);
+    return !bound || !bound->isBound() || qobject_cast<const Mivo::Widgets::UnitLabel*>(w);
 }
 
 // The protected style-option maker of QComboBox.

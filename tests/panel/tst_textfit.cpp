@@ -6,6 +6,7 @@
 #include "panellook.h"
 #include "textfit.h"
 
+#include <mivo/widgets/label.h>
 #include <mivo/widgets/led.h>
 #include <mivo/widgets/unitlabel.h>
 
@@ -240,21 +241,33 @@ private slots:
             QCOMPARE(label->font().pointSizeF(), font.pointSizeF());
     }
 
-    // A unit label of the widget library is fitted like a caption.
-    void unitLabels()
+    // A unit label of the widget library is fitted like a caption, and so is a value label
+    // the form binds to no variable (a caption in a value's widget).
+    void unitsAndUnboundLabels_data()
     {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("unit") << QStringLiteral("UnitLabel") << QStringLiteral("(mm/s2)");
+        QTest::newRow("unbound value label") << QStringLiteral("Label") << QStringLiteral("Valore precedente");
+    }
+
+    void unitsAndUnboundLabels()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
         QWidget page;
-        page.resize(200, 60);
-        auto* unit = new Mivo::Widgets::UnitLabel(&page);
-        unit->setText(QStringLiteral("(mm/s2)"));
+        page.resize(300, 60);
+        QLabel* label = kind == QLatin1String("UnitLabel") ? static_cast<QLabel*>(new Mivo::Widgets::UnitLabel(&page))
+                                                           : static_cast<QLabel*>(new Mivo::Widgets::Label(&page));
+        label->setText(text);
         const QFont font(QStringLiteral("DejaVu Sans"), 10);
-        unit->setFont(font);
-        const int width = unit->fontMetrics().horizontalAdvance(unit->text()) - 8;
-        unit->setGeometry(10, 10, width, 24);
-        QVERIFY(!TextFit::fits(unit));
-        QVERIFY(TextFit::fitWidget(unit));
-        QVERIFY(unit->font().pointSizeF() < font.pointSizeF());
-        const QPair<int, int> ink = inkedColumns(unit, unit->text(), width, Qt::AlignLeft);
+        label->setFont(font);
+        const int width = label->fontMetrics().horizontalAdvance(text) - 8;
+        label->setGeometry(10, 10, width, 20);
+        QVERIFY(!TextFit::fits(label));
+        QVERIFY(TextFit::fitWidget(label));
+        QVERIFY(label->font().pointSizeF() < font.pointSizeF());
+        const QPair<int, int> ink = inkedColumns(label, text, width, Qt::AlignLeft);
         QVERIFY(ink.second < width);
     }
 
