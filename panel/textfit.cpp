@@ -157,8 +157,23 @@ QRect labelInk(const QLabel* label)
     return fm.boundingRect(cr, int(QStyle::visualAlignment(label->layoutDirection(), label->alignment())), text);
 }
 
+// The line a separator frame draws across the middle of its rectangle (its coordinates), or
+// an empty rectangle for any other widget.
+QRect separatorLine(const QWidget* w)
+{
+    auto* frame = qobject_cast<const QFrame*>(w);
+    if (!frame || (frame->frameShape() != QFrame::HLine && frame->frameShape() != QFrame::VLine))
+        return QRect();
+    const int thick = std::max(2, frame->lineWidth() + frame->midLineWidth() * 2);
+    const QRect r = frame->rect();
+    if (frame->frameShape() == QFrame::HLine)
+        return QRect(0, r.center().y() - thick / 2, r.width(), thick);
+    return QRect(r.center().x() - thick / 2, 0, thick, r.height());
+}
+
 // The room of a caption less what the widgets stacked above it in its parent put over it
-// (a unit beside a long caption, a field drawn across its end).
+// (a unit beside a long caption, a field drawn across its end) and the separator lines that
+// run across its row.
 QRect freeOfNeighbours(const QWidget* w, QRect room)
 {
     const QWidget* parent = w->parentWidget();
@@ -166,14 +181,22 @@ QRect freeOfNeighbours(const QWidget* w, QRect room)
         return room;
     const QObjectList& siblings = parent->children();
     const int middle = room.center().y();
-    for (int i = siblings.indexOf(const_cast<QWidget*>(w)) + 1; i > 0 && i < siblings.size(); ++i) {
-        if (!siblings.at(i)->isWidgetType())
+    const int self = siblings.indexOf(const_cast<QWidget*>(w));
+    for (int i = 0; self >= 0 && i < siblings.size(); ++i) {
+        if (i == self || !siblings.at(i)->isWidgetType())
             continue;
         auto* s = static_cast<const QWidget*>(siblings.at(i));
         if (s->isHidden() || s->isWindow())
             continue;
         QRect over;
-        if (auto* label = qobject_cast<const QLabel*>(s)) {
+        // A separator line runs through a caption whether drawn before or after it; other
+        // neighbours cover it only when drawn after it.
+        const QRect line = separatorLine(s);
+        if (!line.isEmpty())
+            over = line;
+        else if (i < self)
+            continue;
+        else if (auto* label = qobject_cast<const QLabel*>(s)) {
             if (label->pixmap(Qt::ReturnByValue).isNull()) {
                 // A label's lines lie within their own height above or below its rectangle:
                 // one that so far misses the caption's middle row puts no text over it (a row

@@ -303,6 +303,48 @@ private slots:
         QCOMPARE(editable->font().pointSizeF(), font.pointSizeF());
     }
 
+    // A separator line across a caption's row ends its room, drawn before it or after it: a
+    // vertical one between two columns, a horizontal rule beside a heading.
+    void separatorLinesEndTheRoom_data()
+    {
+        QTest::addColumn<bool>("vertical");
+        QTest::addColumn<bool>("lineFirst");
+        QTest::newRow("column line made first") << true << true;
+        QTest::newRow("column line made after") << true << false;
+        QTest::newRow("rule made first") << false << true;
+    }
+
+    void separatorLinesEndTheRoom()
+    {
+        QFETCH(bool, vertical);
+        QFETCH(bool, lineFirst);
+        QWidget page;
+        page.resize(500, 100);
+        const QString text = QStringLiteral("(rpm)   Real Linearized Dosing Motor Speed");
+        QLabel* label = nullptr;
+        auto* line = new QFrame;
+        if (!lineFirst) {
+            label = new QLabel(text, &page);
+            line->setParent(&page);
+        } else {
+            line->setParent(&page);
+            label = new QLabel(text, &page);
+        }
+        label->setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+        const int width = label->fontMetrics().horizontalAdvance(text);
+        label->setGeometry(10, 40, width + 20, 27);
+        QVERIFY(TextFit::fits(label));
+        // The line starts at 80 % of the text's width.
+        const int at = 10 + width * 4 / 5;
+        line->setFrameShape(vertical ? QFrame::VLine : QFrame::HLine);
+        line->setGeometry(vertical ? QRect(at - 10, 20, 21, 80) : QRect(at, 40, 150, 27));
+        QVERIFY(!TextFit::fits(label));
+        TextFit::fitWidget(label);
+        const QPair<int, int> ink = inkedColumns(label, text, width + 20, Qt::AlignLeft);
+        QVERIFY2(10 + ink.second < at - 1 || label->wordWrap(),
+                 qPrintable(QStringLiteral("inked to %1, line at %2").arg(10 + ink.second).arg(at)));
+    }
+
     // A lamp laid over a button's end takes that part from its caption: the centred caption
     // gets a smaller font until it clears the lamp.
     void lampOverAButton()
