@@ -217,7 +217,10 @@ QRect freeOfNeighbours(const QWidget* w, QRect room)
         if (over.isEmpty())
             continue;
         over.translate(s->pos() - w->pos());
-        if (over.top() > middle || over.bottom() < middle || !over.intersects(room))
+        // A line counts across the rows the caption's letters cover, anything else across
+        // its middle row.
+        const int reach = line.isEmpty() ? 0 : w->fontMetrics().ascent() / 2;
+        if (over.top() > middle + reach || over.bottom() < middle - reach || !over.intersects(room))
             continue;
         if (over.left() > room.left() + room.width() / 4)
             room.setRight(std::min(room.right(), over.left() - 1));

@@ -312,6 +312,7 @@ private slots:
         QTest::newRow("column line made first") << true << true;
         QTest::newRow("column line made after") << true << false;
         QTest::newRow("rule made first") << false << true;
+        QTest::newRow("rule a little below the middle") << false << false;
     }
 
     void separatorLinesEndTheRoom()
@@ -337,7 +338,8 @@ private slots:
         // The line starts at 80 % of the text's width.
         const int at = 10 + width * 4 / 5;
         line->setFrameShape(vertical ? QFrame::VLine : QFrame::HLine);
-        line->setGeometry(vertical ? QRect(at - 10, 20, 21, 80) : QRect(at, 40, 150, 27));
+        // A rule's frame as the forms place it: a few pixels lower than the caption.
+        line->setGeometry(vertical ? QRect(at - 10, 20, 21, 80) : QRect(at, lineFirst ? 40 : 43, 150, 27));
         QVERIFY(!TextFit::fits(label));
         TextFit::fitWidget(label);
         const QPair<int, int> ink = inkedColumns(label, text, width + 20, Qt::AlignLeft);
