@@ -9,6 +9,7 @@
 #include "keypadentry.h"
 #include "listentries.h"
 #include "pageharness.h"
+#include "pagescroller.h"
 #include "writegate.h"
 #include "panelstate.h"
 
@@ -24,6 +25,9 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -85,6 +89,7 @@ private slots:
     void setButtonsChangeNothing();
     void legendLiesOutOfView();
     void openListsShowTheirEntriesWhole();
+    void tabsLieWithinThePageArea();
     void pictures();
 
 private:
@@ -476,6 +481,26 @@ void TestSetupThermo::openListsShowTheirEntriesWhole()
         ++opened;
     }
     QVERIFY(opened >= 14);
+}
+
+// As the main window shows the page, scrolling where it is larger than its area: it does not
+// scroll sideways over the form's empty width, and every tab of its bar lies within the
+// area, its title whole.
+void TestSetupThermo::tabsLieWithinThePageArea()
+{
+    QScrollArea* scroll = PageScroller::install(page);
+    QVERIFY(scroll);
+    QTest::qWait(50);
+    QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+    QTabBar* bar = page->tabWidget->tabBar();
+    for (int i = 0; i < bar->count(); ++i) {
+        page->tabWidget->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        const QRect tab(bar->mapTo(scroll->viewport(), bar->tabRect(i).topLeft()), bar->tabRect(i).size());
+        QVERIFY2(tab.right() < scroll->viewport()->width(), qPrintable(bar->tabText(i)));
+        const QFontMetrics fm(bar->font());
+        QVERIFY2(fm.horizontalAdvance(bar->tabText(i).trimmed()) <= bar->tabRect(i).width(), qPrintable(bar->tabText(i)));
+    }
 }
 
 void TestSetupThermo::legendLiesOutOfView()
