@@ -172,8 +172,8 @@ QRect separatorLine(const QWidget* w)
 }
 
 // The room of a caption less what the widgets stacked above it in its parent put over it
-// (a unit beside a long caption, a field drawn across its end) and the separator lines that
-// run across its row.
+// (a unit beside a long caption, a field drawn across its end), the fields drawn under it
+// and the separator lines that run across its row.
 QRect freeOfNeighbours(const QWidget* w, QRect room)
 {
     const QWidget* parent = w->parentWidget();
@@ -189,12 +189,14 @@ QRect freeOfNeighbours(const QWidget* w, QRect room)
         if (s->isHidden() || s->isWindow())
             continue;
         QRect over;
-        // A separator line runs through a caption whether drawn before or after it; other
-        // neighbours cover it only when drawn after it.
+        // A separator line runs through a caption and a caption runs into a field whether
+        // drawn before or after it; other neighbours cover it only when drawn after it.
         const QRect line = separatorLine(s);
+        const bool field = qobject_cast<const QLineEdit*>(s) || qobject_cast<const QComboBox*>(s)
+            || qobject_cast<const QAbstractButton*>(s) || qobject_cast<const QAbstractSpinBox*>(s);
         if (!line.isEmpty())
             over = line;
-        else if (i < self)
+        else if (i < self && !field)
             continue;
         else if (auto* label = qobject_cast<const QLabel*>(s)) {
             if (label->pixmap(Qt::ReturnByValue).isNull()) {

@@ -16,6 +16,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
@@ -345,6 +346,28 @@ private slots:
         const QPair<int, int> ink = inkedColumns(label, text, width + 20, Qt::AlignLeft);
         QVERIFY2(10 + ink.second < at - 1 || label->wordWrap(),
                  qPrintable(QStringLiteral("inked to %1, line at %2").arg(10 + ink.second).arg(at)));
+    }
+
+    // A right-aligned caption that grows leftwards into a field made before it (so drawn
+    // under it) gets a smaller font until it clears the field.
+    void captionOverAFieldMadeBefore()
+    {
+        QWidget page;
+        page.resize(400, 60);
+        auto* field = new QLineEdit(&page);
+        field->setGeometry(10, 10, 52, 27);
+        auto* caption = new QLabel(QStringLiteral("Einspr.-Verz.(s)"), &page);
+        caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        const QFont font(QStringLiteral("DejaVu Sans"), 10);
+        caption->setFont(font);
+        const int width = caption->fontMetrics().horizontalAdvance(caption->text()) + 2;
+        // The caption's text reaches 11 px into the field.
+        caption->setGeometry(62 - 11, 10, width, 27);
+        QVERIFY(!TextFit::fits(caption));
+        TextFit::fitWidget(caption);
+        QVERIFY(caption->font().pointSizeF() < font.pointSizeF());
+        const QPair<int, int> ink = inkedColumns(caption, caption->text(), width, Qt::AlignRight);
+        QVERIFY2(51 + ink.first > 61, qPrintable(QString::number(51 + ink.first)));
     }
 
     // A lamp laid over a button's end takes that part from its caption: the centred caption
