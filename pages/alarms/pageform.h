@@ -123,7 +123,7 @@ inline QString buttonStyle(int radius = 3)
                " border: 1px solid rgba(159, 159, 160, 255); border-radius: %1px; color: rgb(60, 60, 60); }"
                "QPushButton:hover { border: 2px solid #009be2; }"
                "QPushButton:pressed { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgb(232, 232, 232), stop:1 white);"
-               " color: #009be2; }")
+               " color: rgb(0, 105, 165); }")
         .arg(radius);
 }
 
