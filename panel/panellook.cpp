@@ -33,7 +33,7 @@ const char* const kStyleSheet =
 // The chosen entry of an open list: white on a dark blue, readable whatever colours the
 // list's box has. The box draws its list's entries with its own sheet, which outranks the
 // application's: the colours join the box's own sheet when its list first opens.
-const char* const kListSelection = "selection-background-color: rgb(0, 105, 165); selection-color: white;";
+const char* const kListSelection = "selection-background-color: rgb(0, 90, 145); selection-color: white;";
 
 class ListSelectionLook : public QObject {
 public:
