@@ -30,6 +30,7 @@
 #include <QSet>
 #include <QPushButton>
 #include <QTimer>
+#include <QTabBar>
 #include <QtTest>
 
 using namespace PanelState;
@@ -943,6 +944,31 @@ private slots:
         click(btn(w, "comButton11")); // monitoring, bar of 320 px
         QTRY_COMPARE(wid(w, "frameSubButton")->x(), 696 - 320);
         QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(300, 1030));
+        QTRY_COMPARE(wid(w, "frameSubButton")->x(), 696);
+    }
+
+    // A touch on the page closes the open sub-page bar also where a widget of the page takes
+    // the touch itself (a tab, a field): the bar does not stay over the page's content until
+    // it closes on its own.
+    void subPageBarClosesOnATouchOnThePage()
+    {
+        if (w->engineerMode)
+            click(btn(w, "comButton12")); // operator set
+        click(btn(w, "comButton10")); // settings: energy, SPC, mould data, production
+        QCOMPARE(shown(), (Triple {14, 14, 8}));
+        QTRY_COMPARE(wid(w, "frameSubButton")->x(), 696 - 320);
+        QVERIFY(w->subButtonIdleTicks > 0); // it would close on its own when these run out
+        QTabBar* tabs = w->tabMaintenance->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+        // Closing at once: the bar slides out and no longer waits for its idle ticks.
+        QCOMPARE(w->subButtonIdleTicks, -1);
+        QCOMPARE(w->subButtonSlide->endValue().toPoint().x(), 696);
+        QTRY_COMPARE(wid(w, "frameSubButton")->x(), 696);
+
+        // The side menu's buttons still open the bar and close it at their second press.
+        click(btn(w, "comButton10"));
+        QTRY_COMPARE(wid(w, "frameSubButton")->x(), 696 - 320);
+        click(btn(w, "comButton10"));
         QTRY_COMPARE(wid(w, "frameSubButton")->x(), 696);
     }
 
