@@ -112,7 +112,10 @@ void ComboBox::changeEvent(QEvent* event)
     QComboBox::changeEvent(event);
     if (event->type() != QEvent::LanguageChange || !isBound())
         return;
-    // The items are renamed in place: the index, and so the page's slots, stay still.
+    // The items are renamed in place: the index, and so the page's slots, stay still. A value
+    // shown as a number needs no translation.
+    if (variableDescr().choices.empty())
+        return;
     const QStringList texts = choiceTexts();
     for (int i = 0; i < texts.size() && i < count(); ++i)
         setItemText(i, texts.at(i));
@@ -125,6 +128,20 @@ void ComboBox::display(Refresh why, bool changed)
     if (why == Refresh::Bind)
         fill();
     const VariableDescr& d = variableDescr();
+    if (d.choices.empty()) {
+        // Without choices the list shows the value itself, as a number: its one entry.
+        const QString number = decimalText();
+        if (count() != 1)
+            addItem(number);
+        else if (itemText(0) != number)
+            setItemText(0, number);
+        setCurrentIndex(0);
+        if (changed) {
+            traceValue(number);
+            emit integerVariableValueChanged(currentInt());
+        }
+        return;
+    }
     const int pos = d.choiceIndex(store()->getValue(variableIndex()));
     setCurrentIndex(pos);
     if (changed) {
@@ -138,6 +155,8 @@ void ComboBox::chosen(int index)
     if (!isBound())
         return;
     const VariableDescr& d = variableDescr();
+    if (d.choices.empty())
+        return; // the value shown is no choice to write
     const int shown = d.choiceIndex(store()->getValue(variableIndex()));
     if (index < 0 || index >= int(d.choices.size())) {
         setCurrentIndex(shown);
