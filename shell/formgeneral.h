@@ -130,7 +130,7 @@ public:
     QString sectionKey() const;
     void setSectionKey(const QString& key);
 
-    // ---- members reached by other Parts and pages ----------------------------------
+    // ---- members the services and pages reach ---------------------------------------
     Ui::formGeneral* ui = nullptr;
     QProcess* usbUnmountProcess = nullptr;
     QString usbDevice;
