@@ -106448,9 +106448,9 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>background-color: rgb(242, 243, 243, a);
-color: rgba(0, 160, 232, 255);</source>
+color: rgb(0, 105, 165);</source>
         <translation>background-color: rgb(242, 243, 243, a);
-color: rgba(0, 160, 232, 255);</translation>
+color: rgb(0, 105, 165);</translation>
     </message>
     <message>
         <source>Cross-Head Actual Position</source>
@@ -106508,9 +106508,9 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>background-color: rgb(242, 243, 243,a);
-color: rgba(0, 160, 232, 255);</source>
+color: rgb(0, 105, 165);</source>
         <translation>background-color: rgb(242, 243, 243,a);
-color: rgba(0, 160, 232, 255);</translation>
+color: rgb(0, 105, 165);</translation>
     </message>
     <message>
         <source>(Nm)</source>
@@ -106861,9 +106861,9 @@ color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>background-color: rgb(242, 243, 243);
-color: rgb(0, 160, 232);</source>
+color: rgb(0, 105, 165);</source>
         <translation>background-color: rgb(242, 243, 243);
-color: rgb(0, 160, 232);</translation>
+color: rgb(0, 105, 165);</translation>
     </message>
     <message>
         <source>          Motor          </source>
@@ -107159,8 +107159,8 @@ background-color: rgb(248, 248, 249);
         <translation>Set Position Limit Ejector Forwarding</translation>
     </message>
     <message>
-        <source>color: rgb(0, 160, 232);</source>
-        <translation>color: rgb(0, 160, 232);</translation>
+        <source>color: rgb(0, 105, 165);</source>
+        <translation>color: rgb(0, 105, 165);</translation>
     </message>
     <message>
         <source>(Nm)</source>
@@ -107443,9 +107443,9 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>background-color: rgb(242, 243, 243,a);
-color: rgba(0, 160, 232, 255);</source>
+color: rgb(0, 105, 165);</source>
         <translation>background-color: rgb(242, 243, 243,a);
-color: rgba(0, 160, 232, 255);</translation>
+color: rgb(0, 105, 165);</translation>
     </message>
     <message>
         <source>border: 0px solid rgba(159, 159, 160, 255);
@@ -107485,9 +107485,9 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>background-color: rgb(242, 243, 243, a);
-color: rgba(0, 160, 232, 255);</source>
+color: rgb(0, 105, 165);</source>
         <translation>background-color: rgb(242, 243, 243, a);
-color: rgba(0, 160, 232, 255);</translation>
+color: rgb(0, 105, 165);</translation>
     </message>
     <message>
         <source>Real Linearized Inj. Unit Position</source>
@@ -107690,9 +107690,9 @@ color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>background-color: rgb(242, 243, 243);
-color: rgb(0, 160, 232);</source>
+color: rgb(0, 105, 165);</source>
         <translation>background-color: rgb(242, 243, 243);
-color: rgb(0, 160, 232);</translation>
+color: rgb(0, 105, 165);</translation>
     </message>
     <message>
         <source>Injection Pressure 
@@ -108208,9 +108208,9 @@ color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>background-color: rgb(242, 243, 243);
-color: rgb(0, 160, 232);</source>
+color: rgb(0, 105, 165);</source>
         <translation>background-color: rgb(242, 243, 243);
-color: rgb(0, 160, 232);</translation>
+color: rgb(0, 105, 165);</translation>
     </message>
     <message>
         <source>Clamp</source>
