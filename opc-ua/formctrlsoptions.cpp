@@ -60,10 +60,6 @@ QString comboText(const char* pageClass, const char* name)
     return c ? c->currentText() : QString();
 }
 
-// The job-list event type, read when the callbacks are registered; kept from one server to
-// the next. Used in the server thread.
-std::mutex jobListEventTypeLock;
-
 // A value of the panel written into an instance node (server thread).
 UA_StatusCode writeOwnValue(UA_Server* server, UA_UInt32 id, const UA_Variant& v)
 {
@@ -76,68 +72,11 @@ UA_StatusCode writeOwnValue(UA_Server* server, UA_UInt32 id, const UA_Variant& v
     return rc;
 }
 
-// The registration table: live reads, the ActiveJob properties whose writes reach the
-// panel, the methods with behaviour, and the job-list event type (server thread).
-void registerCallbacks(UA_Server* server)
-{
-    OpcUaServerContext* context = OpcUaServerContext::of(server);
-    const char* kValue = "UA_Server_setVariableNode_valueCallback %1";
-    struct Row {
-        UA_UInt32 id;
-        char kind; // 'r' read, 'w' write, 'm' reset/stop/time method, 'j' job method
-        const char* log;
-    };
-    const Row rows[] = {
-        {6049, 'r', kValue}, {6099, 'r', kValue}, {6027, 'r', kValue}, {6045, 'r', kValue},
-        {6102, 'r', kValue}, {6043, 'r', kValue}, {6107, 'r', kValue},
-        {6033, 'w', kValue}, {6034, 'w', kValue}, {6035, 'w', kValue}, {6039, 'w', kValue},
-        {6096, 'w', kValue}, {6040, 'w', kValue}, {6037, 'w', kValue}, {6038, 'w', kValue},
-        {6036, 'w', kValue}, {6097, 'w', kValue}, {6098, 'w', kValue}, {6095, 'w', kValue},
-        {6031, 'w', "UA_Server_setVariableNode_valueCallback ContinueAtJobEnd %1"},
-        {6032, 'w', "UA_Server_setVariableNode_valueCallback CUstomerName %1"},
-        {7009, 'm', kValue},
-        {7022, 'j', "onMethodCaling1 callback %1"},
-        {7006, 'j', "onMethodCalling2 callback %1"},
-        {7015, 'j', "JobInPreparation.setCyclicJobData callback %1"},
-        {7016, 'j', "JobInPreparation.sendCyclicJobData callback %1"},
-        {7011, 'm', "UA_Server_StopAtCycleEnd %1"},
-        {7001, 'm', "SetMachineTime %1"},
-    };
-    for (const Row& row : rows) {
-        const UA_NodeId node = UA_NODEID_NUMERIC(5, row.id);
-        UA_StatusCode rc;
-        if (row.kind == 'r') {
-            UA_ValueCallback callback;
-            callback.onRead = beforeReadTime;
-            callback.onWrite = nullptr;
-            rc = UA_Server_setVariableNode_valueCallback(server, node, callback);
-        } else if (row.kind == 'w') {
-            rc = OpcUa::attachJobProperty(server, row.id);
-        } else {
-            rc = UA_Server_setMethodNodeCallback(server, node, row.kind == 'm' ? onResetJobCounters : onMethodCalling);
-            if (rc == UA_STATUSCODE_GOOD && context)
-                context->callableMethods.insert(row.id);
-        }
-        qDebug().noquote() << QString::fromLatin1(row.log).arg(QString::fromLatin1(UA_StatusCode_name(rc)));
-    }
-    UA_NodeId eventType;
-    const UA_StatusCode rc = UA_Server_readNodeId(server, UA_NODEID_NUMERIC(3, 1028), &eventType);
-    if (rc == UA_STATUSCODE_GOOD) {
-        std::lock_guard<std::mutex> lock(jobListEventTypeLock);
-        UA_NodeId_clear(&PanelState::jobListEventType);
-        PanelState::jobListEventType = eventType;
-    }
-    qDebug().noquote() << QStringLiteral("UA_Server_readNodeId StatusCode %1").arg(QString::fromLatin1(UA_StatusCode_name(rc)));
-}
-
 // One RequestCyclicJobListEventType event on the Server object (server thread).
 void raiseJobListEvent(UA_Server* server)
 {
     UA_NodeId type;
-    {
-        std::lock_guard<std::mutex> lock(jobListEventTypeLock);
-        UA_NodeId_copy(&PanelState::jobListEventType, &type);
-    }
+    OpcUa::copyJobListEventType(&type);
     UA_NodeId eventId;
     UA_StatusCode rc = UA_Server_createEvent(server, type, &eventId);
     UA_NodeId_clear(&type);
@@ -388,7 +327,7 @@ void formCtrlSOptions::showStopped()
     m_slot.reset();
     ui->pushButton->show();
     ui->pbStopOPC->hide();
-    ui->eu77_log->setText(QStringLiteral("Server OPC UA Stopped"));
+    ui->eu77_log->setText(tr("Server OPC UA Stopped"));
 }
 
 void formCtrlSOptions::on_OPC_Stop()
@@ -418,16 +357,8 @@ void formCtrlSOptions::workerResult(topc_ua_eu77* worker, UA_StatusCode status)
 {
     if (!m_worker || worker != m_worker)
         return;
-    ui->eu77_log->setText(QStringLiteral("Server OPC UA Status %1\n").arg(QString::fromLatin1(UA_StatusCode_name(status))));
-    if (status == UA_STATUSCODE_GOOD)
-        addValueCallbackToCurrentTimeVariable();
-}
-
-void formCtrlSOptions::addValueCallbackToCurrentTimeVariable()
-{
-    if (!m_worker || !m_slot)
-        return;
-    m_slot->post([](UA_Server* server) { registerCallbacks(server); });
+    // The callbacks were registered by the server thread before it served its first client.
+    ui->eu77_log->setText(tr("Server OPC UA Status %1\n").arg(QString::fromLatin1(UA_StatusCode_name(status))));
 }
 
 // ---- values pushed from the panel and the job-list event ------------------------------

@@ -65,7 +65,6 @@ public slots:
     void on_OPC_Stop();
     void handleResults(UA_StatusCode status);
     void opcStatusChanged();
-    void addValueCallbackToCurrentTimeVariable();
     void changeUnit(int unitSystem);
     void psSetAddrClicked();
     void urlAddressChanged(QString text);

@@ -153,6 +153,13 @@ bool tooLongFor(const Mivo::DataStore& s, const char* name, const QString& text)
     return d.isCString() && text.toUtf8().size() > d.cStringLength() - 1;
 }
 
+// A client's text that reaches no controller variable (a label, the current mould, a job
+// file) longer than the server's text nodes hold.
+bool tooLongText(const QString& text)
+{
+    return text.size() > OpcUa::kNodeTextBytes || text.toUtf8().size() > OpcUa::kNodeTextBytes;
+}
+
 // Method calls change the machine: a client session needs a user of the write level. The
 // call service lets every session through to the callback, so that the others are told
 // BadUserAccessDenied; their UserExecutable attribute reads false.
@@ -309,12 +316,17 @@ UA_StatusCode checkClientValue(UA_UInt32 id, const UA_Variant& v)
             : id == 6040                  ? "WhareName"
             : id == 6096                  ? "MoldIDCode"
                                           : nullptr;
-        if (s && variable && v.data) {
+        if (v.data) {
             const auto* str = static_cast<const UA_String*>(v.data);
             const size_t n = UA_Variant_isScalar(&v) ? 1 : v.arrayLength;
-            for (size_t i = 0; i < n; ++i)
-                if (tooLongFor(*s, variable, uaText(str[i])))
+            for (size_t i = 0; i < n; ++i) {
+                // Checked by its length in bytes first: a client's megabyte is not decoded.
+                if (str[i].length > size_t(4 * OpcUa::kNodeTextBytes))
                     return UA_STATUSCODE_BADOUTOFRANGE;
+                const QString text = uaText(str[i]);
+                if (variable ? s && tooLongFor(*s, variable, text) : tooLongText(text))
+                    return UA_STATUSCODE_BADOUTOFRANGE;
+            }
         }
         return UA_STATUSCODE_GOOD;
     }
@@ -364,6 +376,19 @@ QString jobFolder()
     return SystemPaths::get(SystemPaths::WebJsonFolder);
 }
 
+// The job's file in the job folder. A job name that gives no plain file name is the
+// client's fault; a file that could not be written is the panel's: neither is Good.
+UA_StatusCode writeJobFile(const JobFileData& job)
+{
+    if (JobFile::fileName(job).isEmpty()) {
+        qDebug() << "job file: no file name for the job" << logged(job.jobName);
+        return UA_STATUSCODE_BADINVALIDARGUMENT;
+    }
+    if (!JobFile::write(jobFolder(), job))
+        return UA_STATUSCODE_BADRESOURCEUNAVAILABLE;
+    return UA_STATUSCODE_GOOD;
+}
+
 UA_StatusCode setCyclicJobData(UA_Server* server, const UA_NodeId* sessionId, bool active, const UA_Variant* input)
 {
     auto s = store();
@@ -392,11 +417,17 @@ UA_StatusCode setCyclicJobData(UA_Server* server, const UA_NodeId* sessionId, bo
         qDebug() << prefix << logged(t) << " len=" << t.toUtf8().size();
     };
     logArrayLine(input[5]);
-    // A text the controller cannot hold whole is refused, never cut.
+    // A text the controller cannot hold whole is refused, never cut, and so is a label's or
+    // a job file's text longer than the server's text nodes hold.
     if (s && (tooLongFor(*s, "OrderIDCode", jobName) || tooLongFor(*s, "MoldIDCode", mouldId)
               || tooLongFor(*s, "WhareName", joinKeepingEmpty(productName))
               || tooLongFor(*s, "WhareIDCode", joinKeepingEmpty(productDescription))))
         return UA_STATUSCODE_BADOUTOFRANGE;
+    for (const QString& text : {jobName, jobDescription, customerName, datasetName, datasetDescription, mouldId,
+                                joinKeepingEmpty(material), joinKeepingEmpty(productName),
+                                joinKeepingEmpty(productDescription)})
+        if (tooLongText(text))
+            return UA_STATUSCODE_BADOUTOFRANGE;
 
     if (!active) {
         JobFileData job;
@@ -421,8 +452,7 @@ UA_StatusCode setCyclicJobData(UA_Server* server, const UA_NodeId* sessionId, bo
         }
         job.mouldId = mouldId;
         job.cavities = cavities;
-        JobFile::write(jobFolder(), job);
-        return UA_STATUSCODE_GOOD;
+        return writeJobFile(job);
     }
     // The job's controller values, in one batch through the write gate: a refusal changes
     // nothing, neither the controller nor the nodes.
@@ -548,8 +578,22 @@ UA_StatusCode sendCyclicJobList(const UA_Variant& list)
             out << uaText(items[i]);
         return out;
     };
+    // The job's texts go into a job file, then into the controller and the production page
+    // when the job is loaded: each as long as its place holds, or the job is refused.
+    const QString productNames = joinSkippingEmpty(texts(e->productName, e->productNameSize));
+    const QString productDescriptions = joinSkippingEmpty(texts(e->productDescription, e->productDescriptionSize));
+    const QString jobName = uaText(e->jobName);
+    const QString mouldId = uaText(e->mouldId);
+    if (s && (tooLongFor(*s, "OrderIDCode", jobName) || tooLongFor(*s, "MoldIDCode", mouldId)))
+        return UA_STATUSCODE_BADOUTOFRANGE;
+    for (const QString& text : {jobName, mouldId, uaText(e->productionDatasetName), uaText(e->jobDescription),
+                                uaText(e->productionDatasetDescription), uaText(e->customerName),
+                                joinSkippingEmpty(texts(e->material, e->materialSize)), productNames,
+                                productDescriptions})
+        if (tooLongText(text))
+            return UA_STATUSCODE_BADOUTOFRANGE;
     JobFileData job;
-    job.jobName = uaText(e->jobName);
+    job.jobName = jobName;
     job.customer = QString::number(s ? s->getValueAsInt("CustomerID") : 0);
     job.machineModel = machineModel();
     job.machineId = s ? s->getValueAsInt("IDJsonApp") : 0;
@@ -570,11 +614,9 @@ UA_StatusCode sendCyclicJobList(const UA_Variant& list)
     job.mouldId = uaText(e->mouldId);
     job.withMouldId = !job.mouldId.isEmpty();
     job.cavities = e->numCavities;
-    JobFile::write(jobFolder(), job);
     qDebug() << job.jobName << job.lotIdCode << job.recipesName << job.datasetDescription << job.material
-             << joinSkippingEmpty(texts(e->productName, e->productNameSize))
-             << joinSkippingEmpty(texts(e->productDescription, e->productDescriptionSize)) << job.orderPieces;
-    return UA_STATUSCODE_GOOD;
+             << productNames << productDescriptions << job.orderPieces;
+    return writeJobFile(job);
 }
 
 UA_StatusCode productionDatasetList(UA_Server* server, UA_Variant* output, size_t outputSize)
@@ -761,6 +803,122 @@ void setCurrentMould(const QString& name)
 
 } // namespace OpcUa
 
+
+namespace {
+
+// Guards the job-list event type, kept from one server to the next.
+std::mutex& jobListEventTypeLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// The answer of a method without behaviour (published not executable).
+UA_StatusCode notExecutable(UA_Server*, const UA_NodeId*, void*, const UA_NodeId*, void*, const UA_NodeId*, void*,
+                            size_t, const UA_Variant*, size_t, UA_Variant*)
+{
+    return UA_STATUSCODE_BADNOTEXECUTABLE;
+}
+
+struct MethodNode {
+    UA_NodeId id;
+    bool withCallback;
+};
+
+void collectMethod(void* found, const UA_Node* node)
+{
+    if (node->head.nodeClass != UA_NODECLASS_METHOD)
+        return;
+    MethodNode m{UA_NODEID_NULL, node->methodNode.method != nullptr};
+    if (UA_NodeId_copy(&node->head.nodeId, &m.id) == UA_STATUSCODE_GOOD)
+        static_cast<std::vector<MethodNode>*>(found)->push_back(m);
+}
+
+} // namespace
+
+namespace OpcUa {
+
+void registerCallbacks(UA_Server* server)
+{
+    OpcUaServerContext* context = OpcUaServerContext::of(server);
+    const char* kValue = "UA_Server_setVariableNode_valueCallback %1";
+    struct Row {
+        UA_UInt32 id;
+        char kind; // 'r' read, 'w' write, 'm' reset/stop/time method, 'j' job method
+        const char* log;
+    };
+    const Row rows[] = {
+        {6049, 'r', kValue}, {6099, 'r', kValue}, {6027, 'r', kValue}, {6045, 'r', kValue},
+        {6102, 'r', kValue}, {6043, 'r', kValue}, {6107, 'r', kValue},
+        {6033, 'w', kValue}, {6034, 'w', kValue}, {6035, 'w', kValue}, {6039, 'w', kValue},
+        {6096, 'w', kValue}, {6040, 'w', kValue}, {6037, 'w', kValue}, {6038, 'w', kValue},
+        {6036, 'w', kValue}, {6097, 'w', kValue}, {6098, 'w', kValue}, {6095, 'w', kValue},
+        {6031, 'w', "UA_Server_setVariableNode_valueCallback ContinueAtJobEnd %1"},
+        {6032, 'w', "UA_Server_setVariableNode_valueCallback CUstomerName %1"},
+        {7009, 'm', kValue},
+        {7022, 'j', "onMethodCaling1 callback %1"},
+        {7006, 'j', "onMethodCalling2 callback %1"},
+        {7015, 'j', "JobInPreparation.setCyclicJobData callback %1"},
+        {7016, 'j', "JobInPreparation.sendCyclicJobData callback %1"},
+        {7011, 'm', "UA_Server_StopAtCycleEnd %1"},
+        {7001, 'm', "SetMachineTime %1"},
+    };
+    for (const Row& row : rows) {
+        const UA_NodeId node = UA_NODEID_NUMERIC(5, row.id);
+        UA_StatusCode rc;
+        if (row.kind == 'r') {
+            UA_ValueCallback callback;
+            callback.onRead = beforeReadTime;
+            callback.onWrite = nullptr;
+            rc = UA_Server_setVariableNode_valueCallback(server, node, callback);
+        } else if (row.kind == 'w') {
+            rc = attachJobProperty(server, row.id);
+        } else {
+            rc = UA_Server_setMethodNodeCallback(server, node, row.kind == 'm' ? onResetJobCounters : onMethodCalling);
+            if (rc == UA_STATUSCODE_GOOD && context)
+                context->callableMethods.insert(row.id);
+        }
+        qDebug().noquote() << QString::fromLatin1(row.log).arg(QString::fromLatin1(UA_StatusCode_name(rc)));
+    }
+    UA_NodeId eventType;
+    const UA_StatusCode rc = UA_Server_readNodeId(server, UA_NODEID_NUMERIC(3, 1028), &eventType);
+    if (rc == UA_STATUSCODE_GOOD) {
+        std::lock_guard<std::mutex> lock(jobListEventTypeLock());
+        UA_NodeId_clear(&PanelState::jobListEventType);
+        PanelState::jobListEventType = eventType;
+    }
+    qDebug().noquote() << QStringLiteral("UA_Server_readNodeId StatusCode %1").arg(QString::fromLatin1(UA_StatusCode_name(rc)));
+}
+
+
+void copyJobListEventType(UA_NodeId* type)
+{
+    std::lock_guard<std::mutex> lock(jobListEventTypeLock());
+    UA_NodeId_copy(&PanelState::jobListEventType, type);
+}
+
+int retireUncallableMethods(UA_Server* server)
+{
+    const OpcUaServerContext* context = OpcUaServerContext::of(server);
+    // Collected first: the server is not called back into while its nodes are walked.
+    std::vector<MethodNode> found;
+    UA_Nodestore& nodes = UA_Server_getConfig(server)->nodestore;
+    nodes.iterate(nodes.context, collectMethod, &found);
+    int retired = 0;
+    for (MethodNode& m : found) {
+        if (!(context && context->isCallable(&m.id))) {
+            // Without a callback the server would answer BadInternalError.
+            if (UA_Server_writeExecutable(server, m.id, false) == UA_STATUSCODE_GOOD
+                && (m.withCallback || UA_Server_setMethodNodeCallback(server, m.id, notExecutable) == UA_STATUSCODE_GOOD))
+                ++retired;
+        }
+        UA_NodeId_clear(&m.id);
+    }
+    return retired;
+}
+
+} // namespace OpcUa
+
 void beforeReadTime(UA_Server* server, const UA_NodeId*, void*, const UA_NodeId* nodeId, void*,
                     const UA_NumericRange*, const UA_DataValue*)
 {
@@ -887,16 +1045,18 @@ UA_StatusCode onResetJobCounters(UA_Server* server, const UA_NodeId* sessionId, 
         return UA_STATUSCODE_BADUSERACCESSDENIED;
     auto s = store();
     switch (methodId->identifier.numeric) {
-    case 7009:
-        if (s)
-            WriteGate::signal(*s, "HMI_ReqPrdRes", 1);
+    case 7009: {
         qDebug() << "ResetJobCounter request";
-        return UA_STATUSCODE_GOOD;
-    case 7011:
-        if (s)
-            WriteGate::signal(*s, "AlrPr2_X0F", 1);
+        const WriteGate::Result r = s ? WriteGate::request(*s, "HMI_ReqPrdRes", 1, clientWho(server, sessionId))
+                                      : WriteGate::Result();
+        return s && !r.ok ? statusOf(r) : UA_STATUSCODE_GOOD;
+    }
+    case 7011: {
         qDebug() << "StopAtEndCycle request setting semiautomatic state";
-        return UA_STATUSCODE_GOOD;
+        const WriteGate::Result r = s ? WriteGate::request(*s, "AlrPr2_X0F", 1, clientWho(server, sessionId))
+                                      : WriteGate::Result();
+        return s && !r.ok ? statusOf(r) : UA_STATUSCODE_GOOD;
+    }
     case 7001: {
         if (inputSize != 2 || input[0].type != &UA_TYPES[UA_TYPES_DATETIME])
             return UA_STATUSCODE_BADUNEXPECTEDERROR;

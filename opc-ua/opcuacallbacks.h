@@ -45,6 +45,17 @@ class DataStore;
 }
 
 namespace OpcUa {
+// The registration table (server thread, before the server serves a client): live reads,
+// the ActiveJob properties whose writes reach the panel, the methods with behaviour, and
+// the job-list event type. Each registration is logged with its status.
+void registerCallbacks(UA_Server* server);
+// Every method no client may call (all but the panel's methods with behaviour: those the
+// server library publishes without behaviour, or for no client of the panel) is published
+// not executable and answers BadNotExecutable. Returns how many. After registerCallbacks.
+int retireUncallableMethods(UA_Server* server);
+// The job-list event type read by the last registration (null before any); the caller
+// clears its copy.
+void copyJobListEventType(UA_NodeId* type);
 // ExpectedCycleTime is a Duration in milliseconds. The raw value of a cycle-time limit
 // variable (SHLCycT, SLLCycT: seconds with the variable's decimals) for `ms`, and back.
 double cycleLimitRaw(const Mivo::DataStore& store, const char* name, double ms);

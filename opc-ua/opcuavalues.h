@@ -26,7 +26,7 @@ extern QString industryServerUrl;
 // Published cycle average of the cycle history (cycle-record column 2); GUI writes.
 extern std::atomic<float> spcCycleAverage;
 // Node id of RequestCyclicJobListEventType, read when the callbacks are registered.
-// Server thread, under the options page's lock for it.
+// Server thread, under its lock (OpcUa::copyJobListEventType reads it).
 extern UA_NodeId jobListEventType;
 
 } // namespace PanelState
@@ -60,5 +60,10 @@ int currentStatusFlags();
 
 // UTF-8 of `text`, cut at a character boundary to at most `maxBytes` bytes.
 QByteArray utf8Limited(const QString& text, int maxBytes);
+
+// The longest text (UTF-8 bytes) the server's text nodes hold: what the panel writes into
+// them passes a 128-byte working buffer. A client's text for a node that reaches no
+// controller variable (a production page label, the current mould) may be no longer.
+constexpr int kNodeTextBytes = 127;
 
 } // namespace OpcUa

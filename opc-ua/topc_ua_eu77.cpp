@@ -41,8 +41,8 @@
 
 namespace {
 
-// Texts written into nodes go through a 128-byte working buffer: at most 127 bytes.
-constexpr int kTextBytes = 127;
+// Texts written into nodes go through a 128-byte working buffer.
+constexpr int kTextBytes = OpcUa::kNodeTextBytes;
 
 std::shared_ptr<Mivo::DataStore> store()
 {
@@ -374,6 +374,14 @@ void topc_ua_eu77::process()
         OpcUaAccessControl::restrictDiagnostics(server);
     }
     status = writeInitialValues();
+    // Before the first serving step, which takes the first client in: a client that calls
+    // at once finds the behaviour in place, and no method answers without it.
+    if (running) {
+        if (status == UA_STATUSCODE_GOOD)
+            OpcUa::registerCallbacks(server);
+        const int retired = OpcUa::retireUncallableMethods(server);
+        qDebug() << "OPC UA: methods no client may call, published not executable:" << retired;
+    }
 
     // Work of the GUI thread runs after every serving step; posting it wakes the thread.
     const int serverEvents = running ? serverEventDescriptor(options.port) : -1;

@@ -1,10 +1,12 @@
 #pragma once
 // The OPC UA server worker: lives in a thread of its own; process() is the whole life of
 // one server (create, load the DI, GeneralTypes, IMM2MES and instance namespaces, add the
-// active data set, start, write the initial values, serve until stop(), shut down).
+// active data set, start, write the initial values, register the callbacks, serve until
+// stop(), shut down). The callbacks are in place before the first serving step, the first
+// that takes a client in.
 // Only the server thread touches the server: the GUI thread hands its work (values pushed
-// from the panel, the job-list event, the callback registration) over through the slot's
-// queue, which the server thread runs after each serving step. The GUI thread therefore
+// from the panel, the job-list event) over through the slot's queue, which the server
+// thread runs after each serving step. The GUI thread therefore
 // never waits for the server or the network.
 // While idle the server thread sleeps: it waits on the server's sockets until the server's
 // next timed task is due, and the slot wakes it when work is queued or the server stops.

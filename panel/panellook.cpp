@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLayout>
 #include <QPixmap>
@@ -157,6 +158,57 @@ private:
     bool m_release;
 };
 
+// The Chinese panel's font (fonts-wqy-microhei): every text of the Chinese panel is drawn in
+// it, Latin letters and digits too. A family beside it that has Chinese characters of its own
+// (NanumGothic holds the Korean forms of many) would draw some characters of a word in its
+// forms and the rest in the Chinese ones.
+const char* const kChineseFamily = "WenQuanYi Micro Hei";
+
+// The families the forms name that are not installed.
+const char* const kMissingFamilies[] = {"Ubuntu", "KORVELIN R"};
+
+// Gives every widget the Chinese font as it is polished, and again when a font reaches it
+// later: its family, or the family its style sheet names, becomes the Chinese one; size and
+// weight stay.
+class ChineseFont : public QObject {
+public:
+    using QObject::QObject;
+
+    static void apply(QWidget* w)
+    {
+        static const QRegularExpression named(QStringLiteral("\"(NanumGothic|나눔고딕|Ubuntu|KORVELIN R)\""));
+        const QString sheet = w->styleSheet();
+        if (sheet.contains(named))
+            w->setStyleSheet(QString(sheet).replace(named, QStringLiteral("\"%1\"").arg(QLatin1String(kChineseFamily))));
+        if (QFontInfo(w->font()).family() != QLatin1String(kChineseFamily)) {
+            QFont font = w->font();
+            font.setFamily(QLatin1String(kChineseFamily));
+            w->setFont(font);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if ((event->type() == QEvent::Polish || event->type() == QEvent::FontChange) && watched->isWidgetType()
+            && !m_busy) {
+            m_busy = true;
+            apply(static_cast<QWidget*>(watched));
+            m_busy = false;
+        }
+        return false;
+    }
+
+private:
+    bool m_busy = false;
+};
+
+QPointer<ChineseFont>& chineseFont()
+{
+    static QPointer<ChineseFont> filter;
+    return filter;
+}
+
 } // namespace
 
 namespace PanelLook {
@@ -164,7 +216,7 @@ namespace PanelLook {
 void substituteFonts()
 {
     const QStringList sans {QLatin1String(kNarrowSans), QLatin1String(kPlainSans)};
-    for (const char* family : {"Ubuntu", "KORVELIN R"}) {
+    for (const char* family : kMissingFamilies) {
         if (QFont::substitutes(QLatin1String(family)).isEmpty())
             QFont::insertSubstitutions(QLatin1String(family), sans);
     }
@@ -174,6 +226,32 @@ void substituteFonts()
         QFont::insertSubstitutions(nanum, QStringList {nanumKorean} + sans);
     if (QFont::substitutes(nanumKorean).isEmpty())
         QFont::insertSubstitutions(nanumKorean, QStringList {nanum} + sans);
+}
+
+QString chineseFamily()
+{
+    return QLatin1String(kChineseFamily);
+}
+
+void applyLanguageFonts(int language)
+{
+    const bool chinese = language == 2;
+    const QStringList sans {QLatin1String(kNarrowSans), QLatin1String(kPlainSans)};
+    for (const char* family : kMissingFamilies) {
+        QFont::removeSubstitutions(QLatin1String(family));
+        QFont::insertSubstitutions(QLatin1String(family),
+                                   chinese ? QStringList {QLatin1String(kChineseFamily)} + sans : sans);
+    }
+    QPointer<ChineseFont>& filter = chineseFont();
+    if (chinese && !filter && QCoreApplication::instance()) {
+        filter = new ChineseFont(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(filter);
+        for (QWidget* w : QApplication::allWidgets())
+            if (w->testAttribute(Qt::WA_WState_Polished))
+                ChineseFont::apply(w);
+    } else if (!chinese && filter) {
+        delete filter;
+    }
 }
 
 QFont applicationFont()

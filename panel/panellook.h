@@ -15,6 +15,14 @@ namespace PanelLook {
 // Family substitutions: "Ubuntu" and "KORVELIN R" to a narrow sans, "NanumGothic" and
 // "나눔고딕" to each other and then to the same sans. Safe to call more than once.
 void substituteFonts();
+// The fonts of the operator's language (0 English ... 4 Italian), set before the pages are
+// made: on the Chinese panel (2) every text is drawn in the Chinese font, Latin letters and
+// digits too, so that no character of a word comes from another font (the Korean one holds
+// Chinese characters in their Korean forms); the other languages keep the forms' fonts.
+// Safe to call again with another language.
+void applyLanguageFonts(int language);
+// The family of the Chinese panel's texts: "WenQuanYi Micro Hei" (fonts-wqy-microhei).
+QString chineseFamily();
 // The application font: "Ubuntu" 9 pt.
 QFont applicationFont();
 // The application-wide style sheet rules.

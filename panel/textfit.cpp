@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -58,6 +59,9 @@ QString shownText(const QString& text)
 
 bool isCaption(const QWidget* w)
 {
+    // A message box grows to its texts: its own geometry is not fixed.
+    if (qobject_cast<const QMessageBox*>(w->window()))
+        return false;
     if (qobject_cast<const QTabBar*>(w) || qobject_cast<const QCheckBox*>(w)
         || qobject_cast<const QRadioButton*>(w) || qobject_cast<const QPushButton*>(w))
         return true;

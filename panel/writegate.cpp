@@ -89,6 +89,30 @@ bool inGuiThread()
     return !app || app->thread() == QThread::currentThread();
 }
 
+// The number is one the variable's kind can hold.
+bool fitsKind(const Mivo::VariableDescr& d, double v)
+{
+    if (!std::isfinite(v))
+        return false;
+    if (d.kind == Mivo::PLC_BOOL)
+        return v == 0.0 || v == 1.0;
+    if (d.kind == Mivo::PLC_UINT32)
+        return v >= -0.5 && v < 4294967295.5;
+    if (d.kind != Mivo::PLC_REAL)
+        return v >= -2147483648.5 && v < 2147483647.5;
+    return true;
+}
+
+// The store holds the change's value already: writing it would send and change nothing.
+bool holdsAlready(const Mivo::DataStore& store, const Mivo::VariableDescr& d, const WriteGate::Change& c)
+{
+    if (c.momentary || isTextVariable(d) != c.isText)
+        return false;
+    if (c.isText)
+        return storedText(store, d) == QString::fromStdString(c.text);
+    return fitsKind(d, c.number) && store.getValue(d.index).equals(Mivo::VariableValue::fromNumber(d.kind, c.number));
+}
+
 struct Planned {
     Mivo::VariableDescr d;
     WriteGate::Change change;
@@ -222,7 +246,8 @@ WriteGate::Result WriteGate::run(Mivo::DataStore& store, const Batch& batch, con
         if (dryRun)
             return result;
         qWarning().noquote() << QStringLiteral("write refused (%1): %2").arg(userText(user, who.origin), why);
-        emit notifier()->refused(why);
+        if (!who.panelRule)
+            emit notifier()->refused(why);
         return result;
     };
 
@@ -255,8 +280,12 @@ WriteGate::Result WriteGate::run(Mivo::DataStore& store, const Batch& batch, con
 
         kind = Refusal::Level;
         const int needed = who.origin == Origin::Derived ? 1 : std::max(1, d.editLevel());
-        if (level < needed)
+        if (!who.panelRule && level < needed) {
+            // A value the variable holds already changes nothing: no write, no refusal.
+            if (holdsAlready(store, d, c))
+                continue;
             return refuse(tr("%1: access level %2 needed!").arg(name).arg(needed));
+        }
 
         kind = Refusal::Link;
         if (d.isRemote() && store.hasRemoteVariables()) {
@@ -280,14 +309,7 @@ WriteGate::Result WriteGate::run(Mivo::DataStore& store, const Batch& batch, con
         }
 
         const double v = c.number;
-        bool fits = std::isfinite(v);
-        if (fits && d.kind == Mivo::PLC_BOOL)
-            fits = v == 0.0 || v == 1.0;
-        else if (fits && d.kind == Mivo::PLC_UINT32)
-            fits = v >= -0.5 && v < 4294967295.5;
-        else if (fits && d.kind != Mivo::PLC_REAL)
-            fits = v >= -2147483648.5 && v < 2147483647.5;
-        if (!fits)
+        if (!fitsKind(d, v))
             return refuse(tr("%1: %2 does not fit the variable!").arg(name, QString::number(v)));
         const Mivo::VariableValue value = Mivo::VariableValue::fromNumber(d.kind, v);
         p.differs = c.momentary || !store.getValue(d.index).equals(value);
@@ -441,6 +463,76 @@ bool WriteGate::signal(Mivo::DataStore& store, int index, double raw, QString* w
     if (d.isRemote() && store.hasRemoteVariables() && !linkUp(store, d))
         return refuse(tr("No connection to the controller: %1 not written!").arg(nameOf(d)));
     return store.setValue(index, Mivo::VariableValue::fromNumber(d.kind, raw));
+}
+
+bool WriteGate::request(Mivo::DataStore& store, const std::string& name, double raw, QString* why)
+{
+    Who who;
+    const Result r = request(store, name, raw, who);
+    if (why)
+        *why = r.refusal;
+    return r.ok;
+}
+
+bool WriteGate::request(Mivo::DataStore& store, int index, double raw, QString* why)
+{
+    Batch batch;
+    batch.set(index, raw);
+    batch.changes.back().momentary = true;
+    const Result r = write(store, batch, Who());
+    if (why)
+        *why = r.refusal;
+    return r.ok;
+}
+
+WriteGate::Result WriteGate::request(Mivo::DataStore& store, const std::string& name, double raw, const Who& who)
+{
+    Batch batch;
+    batch.set(name, raw);
+    batch.changes.back().momentary = true;
+    return write(store, batch, who);
+}
+
+bool WriteGate::mayRequest(Mivo::DataStore& store, const std::string& name, double raw, QString* why)
+{
+    Batch batch;
+    batch.set(name, raw);
+    batch.changes.back().momentary = true;
+    const Who who;
+    const Result r = check(store, batch, who);
+    if (why)
+        *why = r.refusal;
+    if (!r.ok) {
+        qWarning().noquote() << QStringLiteral("request refused (%1): %2")
+                                    .arg(userText(PanelState::currentUser, who.origin), r.refusal);
+        emit notifier()->refused(r.refusal);
+    }
+    return r.ok;
+}
+
+bool WriteGate::panelRule(Mivo::DataStore& store, const std::string& name, double raw, QString* why)
+{
+    Batch batch;
+    batch.set(name, raw);
+    Who who;
+    who.origin = Origin::Derived;
+    who.panelRule = true;
+    const Result r = write(store, batch, who);
+    if (why)
+        *why = r.refusal;
+    return r.ok;
+}
+
+bool WriteGate::levelReaches(int level, int needed, const QString& what, QString* why)
+{
+    if (level >= needed)
+        return true;
+    const QString refusal = tr("%1: access level %2 needed!").arg(what).arg(needed);
+    if (why)
+        *why = refusal;
+    qWarning().noquote() << QStringLiteral("change refused (%1): %2").arg(PanelState::currentUser, refusal);
+    emit notifier()->refused(refusal);
+    return false;
 }
 
 void WriteGate::installForWidgets()

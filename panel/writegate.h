@@ -18,7 +18,9 @@
 //   - its limits in force (a limit that refers to a variable of the same batch takes the
 //     batch's value) and what its value transform can convert (setTransformCheck);
 //   - the access level: level 0 never writes; a variable needs its edit level, and at
-//     least 1 when it declares none (values derived from an operator's entry need 1);
+//     least 1 when it declares none (values derived from an operator's entry need 1); a
+//     value the variable holds already is no write and needs no level (nothing is refused,
+//     nothing sent);
 //   - the link: a controller variable is written only while the link is up and once the
 //     controller's value of it has been read.
 // Every value that changes gets one modification-history line: the controller's old value
@@ -72,10 +74,13 @@ public:
     };
 
     // Who writes. An empty user is the signed-in user; level -1 is the store's access level.
+    // A panel rule is a value a rule of the panel derives by itself, whoever is signed in
+    // (see panelRule()): no level is asked, and a refusal is logged but not told.
     struct Who {
         Origin origin = Origin::Operator;
         QString user;
         int level = -1;
+        bool panelRule = false;
     };
 
     struct Change {
@@ -131,12 +136,37 @@ public:
     static bool setText(Mivo::DataStore& store, int index, const std::string& utf8, Origin origin,
                         QString* why = nullptr);
 
-    // A signal the panel owns (its language, a request or command to the controller, the
-    // values it computes and keeps in the controller: production state, energy figures,
-    // reminder days): kind and link are checked, no level, no history line; the value is
-    // sent also when it is unchanged.
+    // A signal the panel owns, sent whoever is signed in (its language, the clocks' and the
+    // scans' requests, the values it computes and keeps in the controller: production state,
+    // stop times, energy figures, reminder days): kind and link are checked, no level, no
+    // history line; the value is sent also when it is unchanged. Never for what an operator
+    // triggers: that is a request().
     static bool signal(Mivo::DataStore& store, const std::string& name, double raw, QString* why = nullptr);
     static bool signal(Mivo::DataStore& store, int index, double raw, QString* why = nullptr);
+
+    // A request or command the operator triggers (a reset, a counter request, a command a
+    // button sends): checked as the operator's entry (the variable's edit level and at least
+    // 1, the link, the kind and limits), sent also when it is unchanged, no history line. A
+    // refusal is logged and told like any other.
+    static bool request(Mivo::DataStore& store, const std::string& name, double raw, QString* why = nullptr);
+    static bool request(Mivo::DataStore& store, int index, double raw, QString* why = nullptr);
+    // The same from another writer (an OPC UA client's method call); the result says why.
+    static Result request(Mivo::DataStore& store, const std::string& name, double raw, const Who& who);
+    // The checks of request() without sending: a page asks before it acts on its own for the
+    // request (removes files, opens a question). A refusal is logged and told as request()
+    // tells it.
+    static bool mayRequest(Mivo::DataStore& store, const std::string& name, double raw, QString* why = nullptr);
+
+    // A value a rule of the panel derives by itself, not from an operator's entry (the
+    // start-up set-point cleared once its count passed it, the screen-capture mode at a
+    // log-out): every check but the level, one history line as a derived change. A refusal
+    // is logged, not told: the operator did nothing.
+    static bool panelRule(Mivo::DataStore& store, const std::string& name, double raw, QString* why = nullptr);
+
+    // A panel setting that is no controller value (a file, a port) and needs `needed`:
+    // true when `level` reaches it; otherwise the gate's refusal "<what>: access level
+    // <needed> needed!" is logged and told.
+    static bool levelReaches(int level, int needed, const QString& what, QString* why = nullptr);
 
     // The bound widgets' writes of the operator's input go through the gate from now on.
     static void installForWidgets();

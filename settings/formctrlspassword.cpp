@@ -137,7 +137,7 @@ bool formCtrlsPassword::saveUsers()
 {
     if (store && store->userManager().save(utf8(usersFile())))
         return true;
-    showMessage(QStringLiteral("Sorry! The users file could not be written! Type OK to proceed."));
+    showMessage(tr("Sorry! The users file could not be written! Type OK to proceed."));
     return false;
 }
 
@@ -150,7 +150,7 @@ void formCtrlsPassword::addNewUser()
         return;
 
     if (level > PanelState::currentAccessLevel) {
-        showMessage(QStringLiteral("Sorry! You cannot create a user above your own level! Type OK to proceed."));
+        showMessage(tr("Sorry! You cannot create a user above your own level! Type OK to proceed."));
         return;
     }
 
@@ -159,13 +159,17 @@ void formCtrlsPassword::addNewUser()
         ui->leNewUserName->clear();
         ui->leNewPassword->clear();
         ui->cbNewLevel->setCurrentIndex(0);
-        showMessage(QStringLiteral("Sorry! This user already exists! Type OK to proceed."));
+        showMessage(tr("Sorry! This user already exists! Type OK to proceed."));
         return;
     }
 
     if (users.addUser(Mivo::User(utf8(name), utf8(password), level))) {
-        saveUsers();
-        appendUserEntry(name, level);
+        // A user the file does not hold would sign in until the next start: without the
+        // file, no user.
+        if (saveUsers())
+            appendUserEntry(name, level);
+        else
+            users.delUser(utf8(name));
     }
     ui->leNewUserName->clear();
     ui->leNewPassword->clear();
@@ -195,7 +199,7 @@ void formCtrlsPassword::userDeleted()
 {
     const QString name = ui->leUserNameDel->text();
     if (isProtectedAccount(name)) {
-        showMessage(QStringLiteral("Sorry! You cannot delete this user! Type OK to proceed."));
+        showMessage(tr("Sorry! You cannot delete this user! Type OK to proceed."));
         return;
     }
 
@@ -206,14 +210,19 @@ void formCtrlsPassword::userDeleted()
     if (chosen && chosenRow >= kFixedEntries && store) {
         const int level = entryLevel(chosenItem);
         if (level < 0 || PanelState::currentAccessLevel <= level) {
-            showMessage(QStringLiteral("Sorry! You cannot delete this user! Type OK to proceed."));
+            showMessage(tr("Sorry! You cannot delete this user! Type OK to proceed."));
         } else {
             Mivo::UserManager& users = store->userManager();
+            const boost::optional<Mivo::User> user = users.findUser(utf8(name));
             bool gone = users.delUser(utf8(name));
-            if (gone)
-                saveUsers();
-            else
+            // A user the file still holds would come back at the next start: without the
+            // file, the user stays.
+            if (gone && !saveUsers()) {
+                users.addUser(*user);
+                gone = false;
+            } else if (!gone) {
                 gone = !users.findUser(utf8(name)); // an entry left without its user
+            }
             if (gone)
                 delete ui->listUsers->takeItem(chosenRow);
         }
@@ -235,20 +244,25 @@ void formCtrlsPassword::userPswChanged()
             showMessage(tr("Sorry! This is a built-in service account: its password is set by the "
                            "installation and cannot be changed here! Type OK to proceed."));
         } else if (!user) {
-            showMessage(QStringLiteral("Sorry! User name does not match! Type OK to proceed."));
+            showMessage(tr("Sorry! User name does not match! Type OK to proceed."));
         } else if (!user->checkPassword(utf8(ui->leOldPassword->text()))) {
-            showMessage(QStringLiteral("Sorry! Wrong previously password! Type OK to proceed."));
+            showMessage(tr("Sorry! Wrong previously password! Type OK to proceed."));
         } else if (ui->leChgPassword->text() != ui->lePConfPassword->text()) {
-            showMessage(QStringLiteral("Sorry! New passwords does not match! Type OK to proceed."));
+            showMessage(tr("Sorry! New passwords does not match! Type OK to proceed."));
         } else if (ui->leChgPassword->text().isEmpty()) {
-            showMessage(QStringLiteral("Sorry! The new password must not be empty! Type OK to proceed."));
+            showMessage(tr("Sorry! The new password must not be empty! Type OK to proceed."));
         } else {
             const int level = user->accessLevel();
             if (users.delUser(utf8(name))) {
-                if (!users.addUser(Mivo::User(utf8(name), utf8(ui->leChgPassword->text()), level)))
+                if (!users.addUser(Mivo::User(utf8(name), utf8(ui->leChgPassword->text()), level))) {
                     users.addUser(*user); // keep the old record rather than lose the user
-                else if (saveUsers())
-                    showMessage(QStringLiteral("Password updated! Type Ok to proceed."));
+                } else if (saveUsers()) {
+                    showMessage(tr("Password updated! Type Ok to proceed."));
+                } else {
+                    // The file keeps the old password: so does the panel.
+                    users.delUser(utf8(name));
+                    users.addUser(*user);
+                }
             }
         }
     }

@@ -4,6 +4,10 @@
 
 #include "modalbox.h"
 #include "modhistorylog.h"
+#include "writegate.h"
+
+#include "datastore.h"
+#include "variabledescr.h"
 
 #include <QDate>
 #include <QDebug>
@@ -55,6 +59,10 @@ formModHistory::formModHistory(QWidget* parent)
 
     connect(ui->pbSearch, &QPushButton::clicked, this, &formModHistory::searchHistory);
     connect(ui->mivoCheckBox, &QCheckBox::toggled, this, &formModHistory::loadCurrHistory);
+    connect(ui->mivoCheckBox, &QCheckBox::clicked, this, [this](bool on) {
+        if (on)
+            offerCurrentYear();
+    });
     connect(ui->historyAlarms, &QPushButton::clicked, this, &formModHistory::export2CSV);
 
     model = new QStandardItemModel(this);
@@ -77,6 +85,32 @@ formModHistory::formModHistory(QWidget* parent)
 formModHistory::~formModHistory()
 {
     delete ui;
+}
+
+void formModHistory::offerCurrentYear()
+{
+    const auto store = ui->fromYear->dataStore();
+    const int fields[4] = {ui->fromYear->variableIndex(), ui->fromWeek->variableIndex(),
+                           ui->toYear->variableIndex(), ui->toWeek->variableIndex()};
+    if (!store)
+        return;
+    bool defaults = true;
+    bool unset = false;
+    for (int index : fields) {
+        if (index < 0)
+            return;
+        const int value = store->getValueAsInt(index);
+        defaults = defaults && value == store->getDescriptionCopy(index).defaultValue.asInt();
+        unset = unset || value <= 0;
+    }
+    const int year = QDate::currentDate().year();
+    if (!unset && !(defaults && store->getValueAsInt(fields[2]) < year))
+        return;
+    // Every week file of this year: weeks 1 to 53 (the days of January that close the last
+    // ISO week of the year before are in the year's file 53).
+    WriteGate::Batch batch;
+    batch.set(fields[0], year).set(fields[1], 1).set(fields[2], year).set(fields[3], 53);
+    WriteGate::write(*store, batch, WriteGate::Origin::Derived);
 }
 
 void formModHistory::resetTable()
@@ -282,7 +316,7 @@ void formModHistory::export2CSV()
     messageBox.setWindowFlags(messageBox.windowFlags() | Qt::WindowStaysOnTopHint
                               | Qt::X11BypassWindowManagerHint);
     messageBox.setText(tr("Modification History"));
-    messageBox.setInformativeText(QStringLiteral("modificationHistory.csv File Saved!\nType OK to proceed."));
+    messageBox.setInformativeText(tr("modificationHistory.csv File Saved!\nType OK to proceed."));
     messageBox.setIcon(QMessageBox::Information);
     messageBox.setStandardButtons(QMessageBox::Ok);
     ModalBox::exec(messageBox);

@@ -54,6 +54,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Turning the range search on: a range still at the database's defaults of an earlier
+    // year, or not set at all, becomes this year's.
+    void offerCurrentYear();
     void resetTable();
     // Appends the six-field lines of a week file to rows, in file order.
     void readWeekFile(const QString& path, QVector<QStringList>& rows) const;

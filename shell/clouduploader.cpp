@@ -199,7 +199,7 @@ void CloudUploader::step()
         ++m_replyErrorCounter;
         if (m_replyErrorCounter > kRetryLimit - 1) {
             m_replyErrorCounter = 0;
-            const QString text = QStringLiteral("Error sending JSON: ") + n.fileName;
+            const QString text = tr("Error sending JSON: ") + n.fileName;
             showWarning(text);
             qDebug() << text;
             abortRequest();
@@ -234,7 +234,7 @@ void CloudUploader::handleReply(const Names& n, int /*waiting*/)
     if (cls == NoAnswerText && m_replyErrorCounter <= kRetryLimit)
         showWarning(tr("Error sending JSON: Please check Internet Connection!"));
     else
-        showWarning(QStringLiteral("Err.JSON: ") + n.fileName + QLatin1Char(' ') + first.trimmed());
+        showWarning(tr("Err.JSON: ") + n.fileName + QLatin1Char(' ') + first.trimmed());
     abortRequest();
     QFile::remove(n.sending);
     QFile::remove(n.rep);

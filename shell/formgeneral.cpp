@@ -571,7 +571,7 @@ void formGeneral::waitMs(int ms)
 bool formGeneral::askShutdown()
 {
     messageBox.setText(tr("Do you really want system shutdown?"));
-    messageBox.setInformativeText(QStringLiteral("Type Yes to confirm.\nType No to discard."));
+    messageBox.setInformativeText(tr("Type Yes to confirm.\nType No to discard."));
     messageBox.setIcon(QMessageBox::Question);
     messageBox.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     messageBox.setDefaultButton(QMessageBox::No);
@@ -581,7 +581,9 @@ bool formGeneral::askShutdown()
 
 void formGeneral::comShutdownPressed()
 {
-    if (!developmentInstall && !askShutdown())
+    // Asked in both kinds of installation: a development installation halts its own
+    // computer too.
+    if (!askShutdown())
         return;
     shutDown();
 }
@@ -594,7 +596,7 @@ void formGeneral::shutDown()
     if (saveAlarmsHistory() < 0) {
         qWarning() << "shutdown: the alarm history cannot be saved; shut-down stopped";
         messageBox.setText(tr("The alarm history could not be saved!\nThe panel stays on."));
-        messageBox.setInformativeText(QStringLiteral("Type Ok to proceed."));
+        messageBox.setInformativeText(tr("Type Ok to proceed."));
         messageBox.setIcon(QMessageBox::Warning);
         messageBox.setStandardButtons(QMessageBox::Ok);
         messageBox.setDefaultButton(QMessageBox::Ok);

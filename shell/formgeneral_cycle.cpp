@@ -537,7 +537,7 @@ bool formGeneral::createNextPage()
                 tr("Please wait! The application is loading all data...... Page ")
                 + s.page->objectName() + tr(" loaded!"));
         if (m_pendingVersionLabel) {
-            m_pendingVersionLabel->labelVer12->setText(QStringLiteral(" Ver.Plugin 1.0.0 ")
+            m_pendingVersionLabel->labelVer12->setText(tr(" Ver.Plugin 1.0.0 ")
                                                        + widgetLibraryDate());
             m_pendingVersionLabel = nullptr;
         }

@@ -25,7 +25,7 @@ void formGeneral::loginAccessReq()
     myQLineEdit* passwordField = loginOverlay->passwordField;
 
     if (loginOverlay->pbLogin->text() == tr("Logout ?")) {
-        WriteGate::set(*dataStore, "ScrCaptMode", 0, WriteGate::Origin::Derived);
+        WriteGate::panelRule(*dataStore, "ScrCaptMode", 0);
         endSession();
         return;
     }
@@ -44,7 +44,7 @@ void formGeneral::loginAccessReq()
             users.logout();
             dataStore->accessLevel(0);
             messageBox.setText(tr("Sorry! Wrong password."));
-            messageBox.setInformativeText(QStringLiteral("Type Ok to proceed."));
+            messageBox.setInformativeText(tr("Type Ok to proceed."));
             messageBox.setIcon(QMessageBox::Information);
             messageBox.setStandardButtons(QMessageBox::Ok);
             messageBox.setDefaultButton(QMessageBox::Ok);
@@ -189,9 +189,8 @@ void formGeneral::applyScreenCaptureLimit()
     if (!descr)
         return;
     if (currentAccessLevel <= 3) {
-        // A level-0 session writes nothing (the gate would refuse it with a message).
-        if (currentAccessLevel >= 1 && dataStore->getValueAsInt("ScrCaptMode") > 2)
-            WriteGate::set(*dataStore, "ScrCaptMode", 0, WriteGate::Origin::Derived);
+        if (dataStore->getValueAsInt("ScrCaptMode") > 2)
+            WriteGate::panelRule(*dataStore, "ScrCaptMode", 0);
         descr->maxValue.set(1);
     } else if (m_haveScrCaptMax) {
         // Levels above 3 get the full range back.

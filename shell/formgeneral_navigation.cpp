@@ -804,7 +804,7 @@ void formGeneral::comButtonReleased()
             ui->frameComandi->hide();
             tabProducounter->pbProduzione->setChecked(true);
         } else if (name.contains(QLatin1String("pbCommNO086")) && (statusFlags & StatusSemiAutomatic)) {
-            WriteGate::signal(*dataStore, "SStartupCC", 10);
+            WriteGate::panelRule(*dataStore, "SStartupCC", 10);
             ui->frameComandi->hide();
         }
     }

@@ -211,7 +211,7 @@ void formGeneral::clockStep()
     panelClock.text = AlarmStatusReport::clockText(panelClock.time);
     if (jobReportDialog && jobReportDialog->isVisible())
         if (auto* date = jobReportDialog->findChild<QLabel*>(QStringLiteral("labelData")))
-            date->setText(QStringLiteral("Data: ") + panelClock.time.toString(QStringLiteral("dd-MM-yyyy hh:mm:ss")));
+            date->setText(tr("Data: ") + panelClock.time.toString(QStringLiteral("dd-MM-yyyy hh:mm:ss")));
 }
 
 void formGeneral::reportStep()
@@ -409,7 +409,7 @@ void formGeneral::languageChangeStep()
     messageBox.setWindowFlags(messageBox.windowFlags() | Qt::WindowStaysOnTopHint
                               | Qt::X11BypassWindowManagerHint);
     messageBox.setText(tr("Language selections changed! HMI must be reboot!"));
-    messageBox.setInformativeText(QStringLiteral("Type Yes to confirm and reboot.\nType No to discard."));
+    messageBox.setInformativeText(tr("Type Yes to confirm and reboot.\nType No to discard."));
     messageBox.setIcon(QMessageBox::Question);
     messageBox.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     messageBox.setDefaultButton(QMessageBox::Yes);
@@ -465,7 +465,7 @@ void formGeneral::linkSupervision()
                 return;
             }
         }
-        ui->labelVersionPLC->setText(QStringLiteral("PLC Ver. ") + ui->plcVer1->text() + QLatin1Char('.')
+        ui->labelVersionPLC->setText(tr("PLC Ver. ") + ui->plcVer1->text() + QLatin1Char('.')
                                      + ui->plcVer2->text() + QLatin1Char('.') + ui->plcVer3->text());
     } else if (!online && m_linkOnline) {
         ui->connectionStatus->setPixmap(QPixmap(QStringLiteral(":/DataOff.png")));
@@ -493,8 +493,8 @@ void formGeneral::standbyNotice()
         // A box of its own: a question open on the shared box keeps its text and buttons.
         standbyBox.setWindowFlags(standbyBox.windowFlags() | Qt::WindowStaysOnTopHint
                                   | Qt::X11BypassWindowManagerHint);
-        standbyBox.setText(QStringLiteral("Themperatures heating switched on stand-by mode!"));
-        standbyBox.setInformativeText(QStringLiteral("Type Ok to proceed."));
+        standbyBox.setText(tr("Themperatures heating switched on stand-by mode!"));
+        standbyBox.setInformativeText(tr("Type Ok to proceed."));
         standbyBox.setIcon(QMessageBox::Information);
         standbyBox.setStandardButtons(QMessageBox::Ok);
         standbyBox.show();
@@ -557,10 +557,11 @@ void formGeneral::startupCyclePrompt()
             tabProducounter->enterMachineState(3);
         }
     }
-    // A start-up count already passed its set-point: the set-point is cleared.
+    // A start-up count already passed its set-point: the set-point is cleared, with its
+    // history line.
     const int wanted = storeInt("SStartupCC");
     if (wanted > 0 && storeInt("RvStartupCC") > wanted)
-        WriteGate::signal(*dataStore, "SStartupCC", 0);
+        WriteGate::panelRule(*dataStore, "SStartupCC", 0);
 }
 
 namespace {

@@ -275,7 +275,7 @@ void formGeneral::moveMachineState(int to)
             tabProducounter->pbAllarme->setText(tr("MANUAL"));
     }
     if ((to == 1 || to == 2) && dataStore->hasVariable("SStartupCC"))
-        WriteGate::signal(*dataStore, "SStartupCC", 10);
+        WriteGate::panelRule(*dataStore, "SStartupCC", 10);
 }
 
 // Every tick in automatic operation: start-up while no good piece is counted, production

@@ -233,6 +233,7 @@ void ProgramStart::readWorkingFolder(const QStringList& arguments)
     if (!installQtTranslation(currentLanguage) && currentLanguage != 0)
         qDebug() << "no Qt translation for language" << currentLanguage;
     QCoreApplication::installTranslator(&translator);
+    PanelLook::applyLanguageFonts(currentLanguage);
     if (!loaded) {
         QMessageBox box;
         box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint

@@ -9,6 +9,7 @@
 #include "variabledescr.h"
 #include <mivo/widgets/editinteger.h>
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QKeyEvent>
@@ -66,10 +67,16 @@ TInputValue::TInputValue(QWidget* parent)
 
     m_closeTimer = new QTimer(this);
     m_closeTimer->stop();
+
+    m_touchGuard.timer = new QTimer(this);
+    m_touchGuard.timer->setSingleShot(true);
+    connect(m_touchGuard.timer, &QTimer::timeout, this, &TInputValue::endTouchGuard);
 }
 
 TInputValue::~TInputValue()
 {
+    if (m_touchGuard.active || m_touchGuard.touchDown)
+        qApp->removeEventFilter(this);
     delete ui;
 }
 
@@ -113,8 +120,21 @@ void TInputValue::mySelectAll()
     lineEditSet->setText(mivoEditOldVal->text());
     lineEditSet->selectAll();
     m_editingStarted = false;
+    m_entryPending = false;
     clearNotice();
     enableAllKeys();
+    // Refilled while shown (another field, or the value changed under the entry): the
+    // time-out counts from here.
+    if (isVisible())
+        restartCloseTimer();
+}
+
+void TInputValue::restartCloseTimer()
+{
+    if (m_entryPending || m_waitsForKey)
+        m_closeTimer->stop();
+    else
+        m_closeTimer->start(m_closeInterval);
 }
 
 void TInputValue::numKeyPressed()
@@ -131,6 +151,8 @@ void TInputValue::numKeyPressed()
     else if (lineEditSet->text() == mivoEditOldVal->text() && !m_editingStarted)
         lineEditSet->clear();
     m_editingStarted = true;
+    m_entryPending = true;
+    m_waitsForKey = false;
 
     QString s = lineEditSet->text();
     int p = lineEditSet->cursorPosition();
@@ -153,7 +175,7 @@ void TInputValue::numKeyPressed()
         lineEditSet->setCursorPosition(p + 1);
     }
     updateKeyEnabling();
-    m_closeTimer->start(m_closeInterval);
+    restartCloseTimer();
 }
 
 void TInputValue::specialKeyPressed()
@@ -170,6 +192,7 @@ void TInputValue::specialKey(QPushButton* key)
         return;
     }
     clearNotice();
+    m_waitsForKey = false;
     bool close = (key == ui->pbClose);
 
     if (key == ui->pbEnter || key == ui->pbAccept) {
@@ -183,6 +206,7 @@ void TInputValue::specialKey(QPushButton* key)
                 ui->progressBar->setValue(static_cast<int>(currentValue));
                 lineEditSet->selectAll();
                 ui->lineEditMem->setText(text);
+                m_entryPending = false;
                 close = (key == ui->pbEnter);
             }
         } else {
@@ -196,14 +220,17 @@ void TInputValue::specialKey(QPushButton* key)
         ui->pb0->setFocus();
         lineEditSet->setText(labelAct->text());
         lineEditSet->selectAll();
+        m_entryPending = false;
         updateKeyEnabling();
     } else if (key == ui->pbDelete) {
         if (!ui->pbMode->isChecked()) {
             lineEditSet->clear();
+            m_entryPending = true;
             updateKeyEnabling();
         }
     } else if (key == ui->pbBackspace) {
         lineEditSet->backspace();
+        m_entryPending = true;
         updateKeyEnabling();
     } else if (key == ui->pbKeyLeft || key == ui->pbKeyUp || key == ui->pbKeyRight
                || key == ui->pbKeyDown) {
@@ -227,7 +254,7 @@ void TInputValue::specialKey(QPushButton* key)
 
     if (close)
         accept();
-    m_closeTimer->start(m_closeInterval);
+    restartCloseTimer();
 }
 
 bool TInputValue::valueAllowed(const QString& text, QString* why) const
@@ -342,13 +369,76 @@ void TInputValue::keyPressEvent(QKeyEvent* event)
 
 void TInputValue::showEvent(QShowEvent* event)
 {
-    connect(m_closeTimer, &QTimer::timeout, this, &QDialog::accept, Qt::UniqueConnection);
+    connect(m_closeTimer, &QTimer::timeout, this, &TInputValue::closeByItself, Qt::UniqueConnection);
     QDialog::showEvent(event);
     ui->pbMode->setChecked(false);
-    if (m_firstShow)
-        m_firstShow = false;
-    else
-        m_closeTimer->start(m_closeInterval);
+    m_waitsForKey = m_firstShow;
+    m_firstShow = false;
+    restartCloseTimer();
+    // Open again: its keys take touches (one held back stays so until it is lifted).
+    if (m_touchGuard.active) {
+        m_touchGuard.timer->stop();
+        endTouchGuard();
+    }
+}
+
+void TInputValue::closeByItself()
+{
+    // A key held down as it closes is let go without its action.
+    for (QPushButton* key : findChildren<QPushButton*>())
+        if (key->isDown() && !key->isCheckable())
+            key->setDown(false);
+    accept();
+    // A touch meant for a key may come just after: it must not land on the field under the
+    // dialog and open the keypad for it.
+    if (m_touchGuardInterval <= 0)
+        return;
+    if (!m_touchGuard.active && !m_touchGuard.touchDown)
+        qApp->installEventFilter(this);
+    m_touchGuard.active = true;
+    m_touchGuard.timer->start(m_touchGuardInterval);
+}
+
+void TInputValue::endTouchGuard()
+{
+    m_touchGuard.active = false;
+    // A touch held back is held back until its finger is lifted.
+    if (!m_touchGuard.touchDown)
+        qApp->removeEventFilter(this);
+}
+
+bool TInputValue::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_touchGuard.active && !m_touchGuard.touchDown)
+        return QDialog::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+        if (!m_touchGuard.active)
+            return false;
+        m_touchGuard.touchDown = true;
+        event->accept();   // no mouse event is made from a touch held back
+        return true;
+    case QEvent::MouseMove:
+    case QEvent::TouchUpdate:
+        return m_touchGuard.touchDown;
+    case QEvent::MouseButtonRelease:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel: {
+        // Also the release of a touch that was down on a key when the dialog closed.
+        const bool lifted = event->type() != QEvent::MouseButtonRelease
+            || static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton;
+        if (lifted)
+            m_touchGuard.touchDown = false;
+        if (!m_touchGuard.active && !m_touchGuard.touchDown)
+            qApp->removeEventFilter(this);
+        event->accept();
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void TInputValue::hideEvent(QHideEvent* event)

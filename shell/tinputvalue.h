@@ -6,7 +6,10 @@
 // modification-history line (the controller's old value, the value stored) 200 ms later and
 // emits fieldModified(). A text is written only when it is a number within the shown limits
 // that the write gate takes (WriteGate); a refusal is shown in the dialog. The dialog closes by itself 5 s after it was shown or after its last key
-// (the first showing after construction waits for the first key); closing never writes.
+// (the first showing after construction waits for the first key), but never while it holds
+// an entry the operator typed and has not written; closing never writes. After it closed by
+// itself, touches that follow for a moment (and the rest of a touch begun then, until the
+// finger is lifted) reach no widget: a touch meant for a key lands on nothing under it.
 #include <QDialog>
 #include <QQueue>
 
@@ -54,6 +57,11 @@ public:
     int closeInterval() const { return m_closeInterval; }
     void setCloseInterval(int ms) { m_closeInterval = ms; }
     QTimer* closeTimer() const { return m_closeTimer; }
+    // How long touches reach nothing after the dialog closed by itself (1000 ms).
+    int touchGuardInterval() const { return m_touchGuardInterval; }
+    void setTouchGuardInterval(int ms) { m_touchGuardInterval = ms; }
+    // True while touches are held back after the dialog closed by itself.
+    bool holdsTouches() const { return m_touchGuard.active; }
     // The message shown when a write was refused ("" when none).
     QString notice() const;
     // Writes whose history line is still to come.
@@ -76,9 +84,17 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private slots:
+    void closeByItself();
 
 private:
     void specialKey(QPushButton* key);
+    // Runs the close timer again unless an entry is pending or the first showing waits for
+    // a key.
+    void restartCloseTimer();
+    void endTouchGuard();
     void enableAllKeys();
     void updateKeyEnabling();
     bool writeText(const QString& text);
@@ -93,6 +109,14 @@ private:
     QQueue<ModHistoryLog::Entry> m_pending;
     QTimer* m_closeTimer = nullptr;
     int m_closeInterval = 5000;
+    int m_touchGuardInterval = 1000;
+    bool m_waitsForKey = false;   // the first showing: no time-out until a key is used
+    bool m_entryPending = false;  // the entry holds what the operator typed, not yet written
+    struct TouchGuard {
+        bool active = false;      // touches are held back
+        bool touchDown = false;   // a touch that began while held back is still down
+        QTimer* timer = nullptr;
+    } m_touchGuard;
     Ui::TInputValue* ui = nullptr;
     bool m_editingStarted = false;
 };

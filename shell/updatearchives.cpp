@@ -417,7 +417,7 @@ void UpdateArchives::showNotice(const QString& text, QMessageBox::Icon icon)
         });
         return;
     }
-    showBox(text, QStringLiteral("Type Ok to proceed."), icon, QMessageBox::Ok, QMessageBox::Ok);
+    showBox(text, tr("Type Ok to proceed."), icon, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void UpdateArchives::bootScript()
@@ -432,7 +432,7 @@ void UpdateArchives::bootScript()
         return;
     }
     const int answer = showBox(tr("Boot script updating need the system reboot!"),
-                               QStringLiteral("Type Yes to confirm and reboot.\nType No to reboot later."),
+                               tr("Type Yes to confirm and reboot.\nType No to reboot later."),
                                QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
                                QMessageBox::Yes);
     if (answer != QMessageBox::Yes || !m_host->saveAlarmsHistory())
@@ -496,7 +496,7 @@ void UpdateArchives::askUsbUpdate(const QString& usbFolder)
         }
         if (!failed.isEmpty())
             showBox(tr("Copy from the USB stick failed:\n") + failed.join(QLatin1Char('\n')),
-                    QStringLiteral("Type Ok to proceed."), QMessageBox::Warning, QMessageBox::Ok,
+                    tr("Type Ok to proceed."), QMessageBox::Warning, QMessageBox::Ok,
                     QMessageBox::Ok);
     } else if (answer != QMessageBox::Yes) {
         m_usbScanDone = true;

@@ -21,6 +21,14 @@
         <translation>JSON报告已重新启动！！！
 </translation>
     </message>
+    <message>
+        <source>Error sending JSON: </source>
+        <translation>发送JSON出错：</translation>
+    </message>
+    <message>
+        <source>Err.JSON: </source>
+        <translation>JSON错误：</translation>
+    </message>
 </context>
 <context>
     <name>DosingProfile</name>
@@ -448,7 +456,15 @@
     </message>
     <message>
         <source>Premere Ok per procedere.</source>
-        <translation>按 Ok 继续。</translation>
+        <translation>按“确定”继续。</translation>
+    </message>
+    <message>
+        <source>Type Tes to confirm or type NO to abort</source>
+        <translation>按“是(Y)”确认，按“否(N)”放弃</translation>
+    </message>
+    <message>
+        <source>Type Ok to proceed.</source>
+        <translation>按“确定”继续。</translation>
     </message>
 </context>
 <context>
@@ -29311,7 +29327,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>tmpSDINP</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -29601,7 +29617,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP01</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -29891,7 +29907,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP02</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -30181,7 +30197,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP03</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -30471,7 +30487,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP04</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -30761,7 +30777,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP05</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -31051,7 +31067,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP06</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -31341,7 +31357,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP07</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -31631,7 +31647,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP08</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -31921,7 +31937,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP09</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -32211,7 +32227,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP10</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -32501,7 +32517,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP11</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -32791,7 +32807,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP12</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -33081,7 +33097,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP13</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -33371,7 +33387,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP14</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -33661,7 +33677,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP15</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -33951,7 +33967,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP16</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -34241,7 +34257,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP17</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -34531,7 +34547,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP18</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -34821,7 +34837,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP19</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -35111,7 +35127,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP20</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -35401,7 +35417,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP21</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -35691,7 +35707,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP22</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -35981,7 +35997,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP23</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -36271,7 +36287,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP24</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -36561,7 +36577,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP25</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -36851,7 +36867,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP26</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -37141,7 +37157,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP27</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -37431,7 +37447,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP28</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -37721,7 +37737,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP29</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -38011,7 +38027,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP30</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -38301,7 +38317,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP31</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -38591,7 +38607,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP32</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -38881,7 +38897,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP33</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -39171,7 +39187,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP34</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -39461,7 +39477,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP35</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -39751,7 +39767,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP36</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -40041,7 +40057,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP37</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -40331,7 +40347,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP38</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -40621,7 +40637,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP39</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -40911,7 +40927,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP40</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -41201,7 +41217,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP41</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -41491,7 +41507,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP42</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -41781,7 +41797,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP43</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -42071,7 +42087,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP44</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -42361,7 +42377,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP45</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -42651,7 +42667,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP46</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -42941,7 +42957,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP47</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -43231,7 +43247,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP48</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -43521,7 +43537,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP49</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -43811,7 +43827,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP50</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -44101,7 +44117,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP51</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -44391,7 +44407,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP52</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -44681,7 +44697,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP53</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -44971,7 +44987,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP54</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -45261,7 +45277,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP55</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -45551,7 +45567,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP56</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -45841,7 +45857,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP57</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -46131,7 +46147,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP58</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -46421,7 +46437,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP59</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -46711,7 +46727,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP60</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -47001,7 +47017,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP61</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -47291,7 +47307,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP62</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -47581,7 +47597,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP63</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -47871,7 +47887,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP64</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -48161,7 +48177,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP65</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -48451,7 +48467,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP66</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -48741,7 +48757,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP67</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -49031,7 +49047,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP68</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -49321,7 +49337,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP69</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -49611,7 +49627,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP70</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -49901,7 +49917,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP71</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -50191,7 +50207,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP72</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -50481,7 +50497,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP73</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -50771,7 +50787,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP74</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -51061,7 +51077,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP75</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -51351,7 +51367,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP76</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -51641,7 +51657,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP77</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -51931,7 +51947,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP78</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -52221,7 +52237,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP79</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -52511,7 +52527,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP80</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -52801,7 +52817,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP81</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -53091,7 +53107,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP82</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -53381,7 +53397,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP83</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -53671,7 +53687,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP84</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -53961,7 +53977,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP85</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -54251,7 +54267,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP86</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -54541,7 +54557,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP87</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -54831,7 +54847,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP88</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -55121,7 +55137,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP89</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -55411,7 +55427,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP90</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -55701,7 +55717,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP91</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -55991,7 +56007,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP92</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -56281,7 +56297,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP93</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -56571,7 +56587,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP94</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -56861,7 +56877,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP95</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -57151,7 +57167,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDINP96</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>IDSftMdFDr</source>
@@ -57441,7 +57457,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>tmpSDOUT</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -57911,7 +57927,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT01</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -58381,7 +58397,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT02</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -58851,7 +58867,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT03</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -59321,7 +59337,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT04</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -59791,7 +59807,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT05</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -60261,7 +60277,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT06</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -60731,7 +60747,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT07</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -61201,7 +61217,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT08</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -61671,7 +61687,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT09</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -62141,7 +62157,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT10</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -62611,7 +62627,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT11</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -63081,7 +63097,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT12</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -63551,7 +63567,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT13</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -64021,7 +64037,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT14</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -64491,7 +64507,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT15</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -64961,7 +64977,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT16</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -65431,7 +65447,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT17</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -65901,7 +65917,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT18</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -66371,7 +66387,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT19</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -66841,7 +66857,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT20</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -67311,7 +67327,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT21</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -67781,7 +67797,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT22</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -68251,7 +68267,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT23</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -68721,7 +68737,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT24</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -69191,7 +69207,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT25</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -69661,7 +69677,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT26</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -70131,7 +70147,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT27</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -70601,7 +70617,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT28</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -71071,7 +71087,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT29</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -71541,7 +71557,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT30</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -72011,7 +72027,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT31</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -72481,7 +72497,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT32</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -72951,7 +72967,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT33</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -73421,7 +73437,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT34</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -73891,7 +73907,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT35</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -74361,7 +74377,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT36</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -74831,7 +74847,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT37</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -75301,7 +75317,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT38</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -75771,7 +75787,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT39</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -76241,7 +76257,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT40</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -76711,7 +76727,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT41</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -77181,7 +77197,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT42</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -77651,7 +77667,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT43</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -78121,7 +78137,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT44</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -78591,7 +78607,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT45</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -79061,7 +79077,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT46</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -79531,7 +79547,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT47</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -80001,7 +80017,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT48</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -80471,7 +80487,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT49</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -80941,7 +80957,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT50</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -81411,7 +81427,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT51</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -81881,7 +81897,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT52</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -82351,7 +82367,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT53</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -82821,7 +82837,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT54</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -83291,7 +83307,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT55</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -83761,7 +83777,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT56</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -84231,7 +84247,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT57</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -84701,7 +84717,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT58</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -85171,7 +85187,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT59</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -85641,7 +85657,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT60</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -86111,7 +86127,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT61</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -86581,7 +86597,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT62</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -87051,7 +87067,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT63</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -87521,7 +87537,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT64</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -87991,7 +88007,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT65</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -88461,7 +88477,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT66</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -88931,7 +88947,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT67</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -89401,7 +89417,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT68</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -89871,7 +89887,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT69</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -90341,7 +90357,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT70</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -90811,7 +90827,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT71</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -91281,7 +91297,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT72</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -91751,7 +91767,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT73</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -92221,7 +92237,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT74</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -92691,7 +92707,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT75</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -93161,7 +93177,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT76</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -93631,7 +93647,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT77</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -94101,7 +94117,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT78</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -94571,7 +94587,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT79</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -95041,7 +95057,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT80</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -95511,7 +95527,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT81</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -95981,7 +95997,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT82</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -96451,7 +96467,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT83</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -96921,7 +96937,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT84</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -97391,7 +97407,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT85</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -97861,7 +97877,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT86</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -98331,7 +98347,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT87</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -98801,7 +98817,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT88</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -99271,7 +99287,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT89</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -99741,7 +99757,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT90</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -100211,7 +100227,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT91</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -100681,7 +100697,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT92</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -101151,7 +101167,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT93</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -101621,7 +101637,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT94</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -102091,7 +102107,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT95</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -102561,7 +102577,7 @@ Points</source>
     <message>
         <source>Not assigned</source>
         <comment>SDOUT96</comment>
-        <translation type="unfinished"></translation>
+        <translation>未分配</translation>
     </message>
     <message>
         <source>ODLAlr</source>
@@ -104074,7 +104090,7 @@ Points</source>
     </message>
     <message>
         <source>Type Ok to Proceed.</source>
-        <translation>按 Ok 继续。</translation>
+        <translation>按“确定”继续。</translation>
     </message>
     <message>
         <source>Recipe does not exist!
@@ -104095,8 +104111,8 @@ Points</source>
     <message>
         <source>Type Yes to confirm.
  Type No to discard.</source>
-        <translation>按 Yes 确认。
- 按 No 放弃。</translation>
+        <translation>按“是(Y)”确认。
+ 按“否(N)”放弃。</translation>
     </message>
     <message>
         <source>Recipe name empty or with / character not allowed!
@@ -104243,6 +104259,24 @@ File Name : </source>
     <message>
         <source>Load the rest anyway?</source>
         <translation>仍然加载其余部分？</translation>
+    </message>
+    <message>
+        <source>
+Article code:</source>
+        <translation>
+物料编码：</translation>
+    </message>
+    <message>
+        <source>⇧ Copy ⇧</source>
+        <translation>⇧ 复制 ⇧</translation>
+    </message>
+    <message>
+        <source>⇩ Copy ⇩</source>
+        <translation>⇩ 复制 ⇩</translation>
+    </message>
+    <message>
+        <source>TERMINAL</source>
+        <translation>终端</translation>
     </message>
 </context>
 <context>
@@ -104606,7 +104640,7 @@ during pre-heat</source>
     </message>
     <message>
         <source>mm/sec</source>
-        <translation>mm/sec</translation>
+        <translation>mm/s</translation>
     </message>
     <message>
         <source>FILLING INJECTION</source>
@@ -105074,13 +105108,13 @@ temperature</source>
     <message>
         <source>[Yes] to confirm the update.
 </source>
-        <translation>[Yes] 确认更新。
+        <translation>[是(Y)] 确认更新。
 </translation>
     </message>
     <message>
         <source>[No]  to abort   the update.
 </source>
-        <translation>[No]  放弃更新。
+        <translation>[否(N)] 放弃更新。
 </translation>
     </message>
     <message>
@@ -105093,6 +105127,16 @@ temperature</source>
         <source>Sending the PLC update, please wait...</source>
         <translation>正在发送 PLC 更新，请稍候...</translation>
     </message>
+    <message>
+        <source>Type Ok to proceed.</source>
+        <translation>按“确定”继续。</translation>
+    </message>
+    <message>
+        <source>Type Yes to confirm and reboot.
+Type No to reboot later.</source>
+        <translation>按“是(Y)”确认并重启。
+按“否(N)”稍后重启。</translation>
+    </message>
 </context>
 <context>
     <name>UsbMedia</name>
@@ -105103,6 +105147,10 @@ temperature</source>
     <message>
         <source>USB stick NOT released! Close what uses it and try again.</source>
         <translation>U盘未释放！请关闭正在使用它的程序后重试。</translation>
+    </message>
+    <message>
+        <source>Type Ok to proceed.</source>
+        <translation>按“确定”继续。</translation>
     </message>
 </context>
 <context>
@@ -105361,10 +105409,6 @@ CHIUSURA STAMPO</source>
         <translation>(mm/s)</translation>
     </message>
     <message>
-        <source>(bar)</source>
-        <translation>(bar)</translation>
-    </message>
-    <message>
         <source>(ton)</source>
         <translation>(ton)</translation>
     </message>
@@ -105561,6 +105605,18 @@ su</source>
     <message>
         <source>Modello: </source>
         <translation>型号： </translation>
+    </message>
+    <message>
+        <source>ms</source>
+        <translation>ms</translation>
+    </message>
+    <message>
+        <source>mm/s</source>
+        <translation>mm/s</translation>
+    </message>
+    <message>
+        <source>Chiudi</source>
+        <translation>关闭</translation>
     </message>
 </context>
 <context>
@@ -109855,6 +109911,10 @@ History</source>
         <source>Bad Product</source>
         <translation>不良品</translation>
     </message>
+    <message>
+        <source>Memo</source>
+        <translation>备注</translation>
+    </message>
 </context>
 <context>
     <name>formCRInOut</name>
@@ -110766,6 +110826,16 @@ color: rgb(63, 63, 63);</translation>
         <source>Current network interfaces</source>
         <translation>当前网络接口</translation>
     </message>
+    <message>
+        <source>Server OPC UA Stopped</source>
+        <translation>OPC UA 服务器已停止</translation>
+    </message>
+    <message>
+        <source>Server OPC UA Status %1
+</source>
+        <translation>OPC UA 服务器状态 %1
+</translation>
+    </message>
 </context>
 <context>
     <name>formCtrlsPassword</name>
@@ -110863,7 +110933,43 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Sorry! This is a built-in service account: its password is set by the installation and cannot be changed here! Type OK to proceed.</source>
-        <translation>抱歉！这是内置服务账户：其密码由安装设定，无法在此更改！按 OK 继续。</translation>
+        <translation>抱歉！这是内置服务账户：其密码由安装设定，无法在此更改！按“确定”继续。</translation>
+    </message>
+    <message>
+        <source>Sorry! The users file could not be written! Type OK to proceed.</source>
+        <translation>抱歉！无法写入用户文件！按“确定”继续。</translation>
+    </message>
+    <message>
+        <source>Sorry! You cannot create a user above your own level! Type OK to proceed.</source>
+        <translation>抱歉！不能创建高于自身级别的用户！按“确定”继续。</translation>
+    </message>
+    <message>
+        <source>Sorry! This user already exists! Type OK to proceed.</source>
+        <translation>抱歉！该用户已存在！按“确定”继续。</translation>
+    </message>
+    <message>
+        <source>Sorry! You cannot delete this user! Type OK to proceed.</source>
+        <translation>抱歉！无法删除该用户！按“确定”继续。</translation>
+    </message>
+    <message>
+        <source>Sorry! User name does not match! Type OK to proceed.</source>
+        <translation>抱歉！用户名不匹配！按“确定”继续。</translation>
+    </message>
+    <message>
+        <source>Sorry! Wrong previously password! Type OK to proceed.</source>
+        <translation>抱歉！原密码错误！按“确定”继续。</translation>
+    </message>
+    <message>
+        <source>Sorry! New passwords does not match! Type OK to proceed.</source>
+        <translation>抱歉！两次输入的新密码不一致！按“确定”继续。</translation>
+    </message>
+    <message>
+        <source>Sorry! The new password must not be empty! Type OK to proceed.</source>
+        <translation>抱歉！新密码不能为空！按“确定”继续。</translation>
+    </message>
+    <message>
+        <source>Password updated! Type Ok to proceed.</source>
+        <translation>密码已更新！按“确定”继续。</translation>
     </message>
 </context>
 <context>
@@ -111002,7 +111108,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>pc/h</source>
-        <translation>pc/h</translation>
+        <translation>件/时</translation>
     </message>
     <message>
         <source>Weight hourly production</source>
@@ -112418,6 +112524,38 @@ The panel stays on.</source>
     <message>
         <source>MANUAL</source>
         <translation>手动</translation>
+    </message>
+    <message>
+        <source>Type Yes to confirm.
+Type No to discard.</source>
+        <translation>按“是(Y)”确认。
+按“否(N)”放弃。</translation>
+    </message>
+    <message>
+        <source>Type Ok to proceed.</source>
+        <translation>按“确定”继续。</translation>
+    </message>
+    <message>
+        <source>Data: </source>
+        <translation>日期：</translation>
+    </message>
+    <message>
+        <source>Type Yes to confirm and reboot.
+Type No to discard.</source>
+        <translation>按“是(Y)”确认并重启。
+按“否(N)”放弃。</translation>
+    </message>
+    <message>
+        <source>PLC Ver. </source>
+        <translation>PLC 版本 </translation>
+    </message>
+    <message>
+        <source>Themperatures heating switched on stand-by mode!</source>
+        <translation>温度加热已切换到待机模式！</translation>
+    </message>
+    <message>
+        <source> Ver.Plugin 1.0.0 </source>
+        <translation> 插件版本 1.0.0 </translation>
     </message>
 </context>
 <context>
@@ -118707,6 +118845,12 @@ The panel stays on.</source>
         <source>Modification History</source>
         <translation>修改历史</translation>
     </message>
+    <message>
+        <source>modificationHistory.csv File Saved!
+Type OK to proceed.</source>
+        <translation>文件 modificationHistory.csv 已保存！
+按“确定”继续。</translation>
+    </message>
 </context>
 <context>
     <name>formMoldAnimation</name>
@@ -118879,6 +119023,10 @@ The panel stays on.</source>
         <source>Total Cycle Count</source>
         <translation>总周期数</translation>
     </message>
+    <message>
+        <source>%1:%2 h</source>
+        <translation>%1:%2 h</translation>
+    </message>
 </context>
 <context>
     <name>formMonitoringTimer</name>
@@ -119015,7 +119163,7 @@ The panel stays on.</source>
     </message>
     <message>
         <source>OK</source>
-        <translation>OK</translation>
+        <translation>确定</translation>
     </message>
     <message>
         <source>Counter Pieces</source>
@@ -119469,6 +119617,20 @@ The panel stays on.</source>
         <source>Production List</source>
         <translation>生产列表</translation>
     </message>
+    <message>
+        <source>No value is chosen for the table.
+Press &quot;%1&quot; and tick the values to show.</source>
+        <translation>表格未选择任何数值。
+请按&quot;%1&quot;并勾选要显示的数值。</translation>
+    </message>
+    <message>
+        <source>SPCData File Saved : </source>
+        <translation>SPC数据文件已保存：</translation>
+    </message>
+    <message>
+        <source>SPCData File NOT saved : </source>
+        <translation>SPC数据文件未保存：</translation>
+    </message>
 </context>
 <context>
     <name>formProcessData</name>
@@ -119901,13 +120063,13 @@ The panel stays on.</source>
     <message>
         <source>[Yes] to confirm.
 </source>
-        <translation>[Yes] 确认。
+        <translation>[是(Y)] 确认。
 </translation>
     </message>
     <message>
         <source>[No] to abort.
 </source>
-        <translation>[No] 放弃。
+        <translation>[否(N)] 放弃。
 </translation>
     </message>
 </context>
@@ -120042,7 +120204,7 @@ The panel stays on.</source>
     </message>
     <message>
         <source>pc</source>
-        <translation>pc</translation>
+        <translation>件</translation>
     </message>
     <message>
         <source>General Reset</source>
@@ -120070,7 +120232,7 @@ The panel stays on.</source>
     </message>
     <message>
         <source>pc/h</source>
-        <translation>pc/h</translation>
+        <translation>件/时</translation>
     </message>
     <message>
         <source>Consecutive waste</source>
@@ -120114,7 +120276,7 @@ The panel stays on.</source>
     </message>
     <message>
         <source>sht</source>
-        <translation>sht</translation>
+        <translation>模</translation>
     </message>
     <message>
         <source>Startup cycles</source>
@@ -120153,12 +120315,16 @@ Are you sure?</source>
     <message>
         <source>Type Yes to reset.
  Type No to abort.</source>
-        <translation>按 Yes 复位。
- 按 No 放弃。</translation>
+        <translation>按“是(Y)”复位。
+ 按“否(N)”放弃。</translation>
     </message>
     <message>
         <source>Target Complete</source>
         <translation>已达目标</translation>
+    </message>
+    <message>
+        <source>Machin produce Target number </source>
+        <translation>机器已生产到目标数量 </translation>
     </message>
 </context>
 <context>
@@ -120506,7 +120672,7 @@ Are you sure?</source>
     </message>
     <message>
         <source>Time</source>
-        <translation>时间</translation>
+        <translation>时长</translation>
     </message>
     <message>
         <source>Stop machine</source>
@@ -120825,8 +120991,8 @@ Are you sure?</source>
     <message>
         <source>Type Yes to confirm.
  Type No to discard.</source>
-        <translation>按 Yes 确认。
- 按 No 放弃。</translation>
+        <translation>按“是(Y)”确认。
+ 按“否(N)”放弃。</translation>
     </message>
 </context>
 <context>
@@ -122283,8 +122449,8 @@ Occur Mold Protection</source>
     <message>
         <source>Type Yes to confirm.
  Type No to discard.</source>
-        <translation>按 Yes 确认。
- 按 No 放弃。</translation>
+        <translation>按“是(Y)”确认。
+ 按“否(N)”放弃。</translation>
     </message>
 </context>
 <context>
@@ -122943,7 +123109,7 @@ back</source>
     </message>
     <message>
         <source>Time</source>
-        <translation>时间</translation>
+        <translation>时长</translation>
     </message>
     <message>
         <source>Start</source>
@@ -123151,7 +123317,7 @@ PEZZI PRODOTTI</source>
     </message>
     <message>
         <source>Clavora Int.</source>
-        <translation>Clavora Int.</translation>
+        <translation>Clavora 集成</translation>
     </message>
     <message>
         <source>  Telegram  </source>
@@ -123255,7 +123421,7 @@ PEZZI PRODOTTI</source>
     </message>
     <message>
         <source>Type Ok to Proceed.</source>
-        <translation>按 Ok 继续。</translation>
+        <translation>按“确定”继续。</translation>
     </message>
     <message>
         <source>Err.Var.</source>
@@ -123326,8 +123492,12 @@ Contattare Pellora!</source>
     <message>
         <source>Type Yes to confirm.
  Type No to discard.</source>
-        <translation>按“是”确认。
- 按“否”放弃。</translation>
+        <translation>按“是(Y)”确认。
+ 按“否(N)”放弃。</translation>
+    </message>
+    <message>
+        <source>Please insert the Telegram bot token here.....</source>
+        <translation>请在此输入 Telegram 机器人令牌.....</translation>
     </message>
 </context>
 <context>
@@ -123849,7 +124019,7 @@ Contattare Pellora!</source>
     </message>
     <message>
         <source>deg°</source>
-        <translation>deg°</translation>
+        <translation>度°</translation>
     </message>
     <message>
         <source>Cross-head degree between Lever 1 and Lever 3</source>
@@ -124386,7 +124556,7 @@ Value</source>
     </message>
     <message>
         <source>Type Ok to proceed.</source>
-        <translation>按 Ok 继续。</translation>
+        <translation>按“确定”继续。</translation>
     </message>
 </context>
 <context>

@@ -21,6 +21,14 @@
         <translation>JSON report restarted!!!
 </translation>
     </message>
+    <message>
+        <source>Error sending JSON: </source>
+        <translation>Error sending JSON: </translation>
+    </message>
+    <message>
+        <source>Err.JSON: </source>
+        <translation>Err.JSON: </translation>
+    </message>
 </context>
 <context>
     <name>DosingProfile</name>
@@ -448,7 +456,15 @@
     </message>
     <message>
         <source>Premere Ok per procedere.</source>
-        <translation>Press Ok to proceed.</translation>
+        <translation>Press OK to proceed.</translation>
+    </message>
+    <message>
+        <source>Type Tes to confirm or type NO to abort</source>
+        <translation>Type Tes to confirm or type NO to abort</translation>
+    </message>
+    <message>
+        <source>Type Ok to proceed.</source>
+        <translation>Type Ok to proceed.</translation>
     </message>
 </context>
 <context>
@@ -104212,7 +104228,7 @@ File Name : </translation>
     </message>
     <message>
         <source>The file is not a recipe of this panel&apos;s format.</source>
-        <translation>The file is not a recipe of this panel's format.</translation>
+        <translation>The file is not a recipe of this panel&apos;s format.</translation>
     </message>
     <message>
         <source>The file is of an older format.</source>
@@ -104243,6 +104259,24 @@ File Name : </translation>
     <message>
         <source>Load the rest anyway?</source>
         <translation>Load the rest anyway?</translation>
+    </message>
+    <message>
+        <source>
+Article code:</source>
+        <translation>
+Article code:</translation>
+    </message>
+    <message>
+        <source>⇧ Copy ⇧</source>
+        <translation>⇧ Copy ⇧</translation>
+    </message>
+    <message>
+        <source>⇩ Copy ⇩</source>
+        <translation>⇩ Copy ⇩</translation>
+    </message>
+    <message>
+        <source>TERMINAL</source>
+        <translation>TERMINAL</translation>
     </message>
 </context>
 <context>
@@ -105093,6 +105127,16 @@ temperature</translation>
         <source>Sending the PLC update, please wait...</source>
         <translation>Sending the PLC update, please wait...</translation>
     </message>
+    <message>
+        <source>Type Ok to proceed.</source>
+        <translation>Type Ok to proceed.</translation>
+    </message>
+    <message>
+        <source>Type Yes to confirm and reboot.
+Type No to reboot later.</source>
+        <translation>Type Yes to confirm and reboot.
+Type No to reboot later.</translation>
+    </message>
 </context>
 <context>
     <name>UsbMedia</name>
@@ -105103,6 +105147,10 @@ temperature</translation>
     <message>
         <source>USB stick NOT released! Close what uses it and try again.</source>
         <translation>USB stick NOT released! Close what uses it and try again.</translation>
+    </message>
+    <message>
+        <source>Type Ok to proceed.</source>
+        <translation>Type Ok to proceed.</translation>
     </message>
 </context>
 <context>
@@ -105361,10 +105409,6 @@ CLOSING</translation>
         <translation>(mm/s)</translation>
     </message>
     <message>
-        <source>(bar)</source>
-        <translation>(bar)</translation>
-    </message>
-    <message>
         <source>(ton)</source>
         <translation>(ton)</translation>
     </message>
@@ -105561,6 +105605,18 @@ to</translation>
     <message>
         <source>Modello: </source>
         <translation>Model: </translation>
+    </message>
+    <message>
+        <source>ms</source>
+        <translation>ms</translation>
+    </message>
+    <message>
+        <source>mm/s</source>
+        <translation>mm/s</translation>
+    </message>
+    <message>
+        <source>Chiudi</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>
@@ -109855,6 +109911,10 @@ History</translation>
         <source>Bad Product</source>
         <translation>Bad Product</translation>
     </message>
+    <message>
+        <source>Memo</source>
+        <translation>Memo</translation>
+    </message>
 </context>
 <context>
     <name>formCRInOut</name>
@@ -110766,6 +110826,16 @@ color: rgb(63, 63, 63);</translation>
         <source>Current network interfaces</source>
         <translation>Current network interfaces</translation>
     </message>
+    <message>
+        <source>Server OPC UA Stopped</source>
+        <translation>Server OPC UA Stopped</translation>
+    </message>
+    <message>
+        <source>Server OPC UA Status %1
+</source>
+        <translation>Server OPC UA Status %1
+</translation>
+    </message>
 </context>
 <context>
     <name>formCtrlsPassword</name>
@@ -110864,6 +110934,42 @@ color: rgb(63, 63, 63);</translation>
     <message>
         <source>Sorry! This is a built-in service account: its password is set by the installation and cannot be changed here! Type OK to proceed.</source>
         <translation>Sorry! This is a built-in service account: its password is set by the installation and cannot be changed here! Type OK to proceed.</translation>
+    </message>
+    <message>
+        <source>Sorry! The users file could not be written! Type OK to proceed.</source>
+        <translation>Sorry! The users file could not be written! Type OK to proceed.</translation>
+    </message>
+    <message>
+        <source>Sorry! You cannot create a user above your own level! Type OK to proceed.</source>
+        <translation>Sorry! You cannot create a user above your own level! Type OK to proceed.</translation>
+    </message>
+    <message>
+        <source>Sorry! This user already exists! Type OK to proceed.</source>
+        <translation>Sorry! This user already exists! Type OK to proceed.</translation>
+    </message>
+    <message>
+        <source>Sorry! You cannot delete this user! Type OK to proceed.</source>
+        <translation>Sorry! You cannot delete this user! Type OK to proceed.</translation>
+    </message>
+    <message>
+        <source>Sorry! User name does not match! Type OK to proceed.</source>
+        <translation>Sorry! User name does not match! Type OK to proceed.</translation>
+    </message>
+    <message>
+        <source>Sorry! Wrong previously password! Type OK to proceed.</source>
+        <translation>Sorry! Wrong previously password! Type OK to proceed.</translation>
+    </message>
+    <message>
+        <source>Sorry! New passwords does not match! Type OK to proceed.</source>
+        <translation>Sorry! New passwords does not match! Type OK to proceed.</translation>
+    </message>
+    <message>
+        <source>Sorry! The new password must not be empty! Type OK to proceed.</source>
+        <translation>Sorry! The new password must not be empty! Type OK to proceed.</translation>
+    </message>
+    <message>
+        <source>Password updated! Type Ok to proceed.</source>
+        <translation>Password updated! Type Ok to proceed.</translation>
     </message>
 </context>
 <context>
@@ -112418,6 +112524,38 @@ The panel stays on.</translation>
     <message>
         <source>MANUAL</source>
         <translation>MANUAL</translation>
+    </message>
+    <message>
+        <source>Type Yes to confirm.
+Type No to discard.</source>
+        <translation>Type Yes to confirm.
+Type No to discard.</translation>
+    </message>
+    <message>
+        <source>Type Ok to proceed.</source>
+        <translation>Type Ok to proceed.</translation>
+    </message>
+    <message>
+        <source>Data: </source>
+        <translation>Date: </translation>
+    </message>
+    <message>
+        <source>Type Yes to confirm and reboot.
+Type No to discard.</source>
+        <translation>Type Yes to confirm and reboot.
+Type No to discard.</translation>
+    </message>
+    <message>
+        <source>PLC Ver. </source>
+        <translation>PLC Ver. </translation>
+    </message>
+    <message>
+        <source>Themperatures heating switched on stand-by mode!</source>
+        <translation>Themperatures heating switched on stand-by mode!</translation>
+    </message>
+    <message>
+        <source> Ver.Plugin 1.0.0 </source>
+        <translation> Ver.Plugin 1.0.0 </translation>
     </message>
 </context>
 <context>
@@ -118707,6 +118845,12 @@ The panel stays on.</translation>
         <source>Modification History</source>
         <translation>Modification History</translation>
     </message>
+    <message>
+        <source>modificationHistory.csv File Saved!
+Type OK to proceed.</source>
+        <translation>modificationHistory.csv File Saved!
+Type OK to proceed.</translation>
+    </message>
 </context>
 <context>
     <name>formMoldAnimation</name>
@@ -118878,6 +119022,10 @@ The panel stays on.</translation>
     <message>
         <source>Total Cycle Count</source>
         <translation>Total Cycle Count</translation>
+    </message>
+    <message>
+        <source>%1:%2 h</source>
+        <translation>%1:%2 h</translation>
     </message>
 </context>
 <context>
@@ -119468,6 +119616,20 @@ The panel stays on.</translation>
     <message>
         <source>Production List</source>
         <translation>Production List</translation>
+    </message>
+    <message>
+        <source>No value is chosen for the table.
+Press &quot;%1&quot; and tick the values to show.</source>
+        <translation>No value is chosen for the table.
+Press &quot;%1&quot; and tick the values to show.</translation>
+    </message>
+    <message>
+        <source>SPCData File Saved : </source>
+        <translation>SPCData File Saved : </translation>
+    </message>
+    <message>
+        <source>SPCData File NOT saved : </source>
+        <translation>SPCData File NOT saved : </translation>
     </message>
 </context>
 <context>
@@ -120159,6 +120321,10 @@ Are you sure?</translation>
     <message>
         <source>Target Complete</source>
         <translation>Target Complete</translation>
+    </message>
+    <message>
+        <source>Machin produce Target number </source>
+        <translation>Machin produce Target number </translation>
     </message>
 </context>
 <context>
@@ -123328,6 +123494,10 @@ Contact Pellora!</translation>
  Type No to discard.</source>
         <translation>Type Yes to confirm.
  Type No to discard.</translation>
+    </message>
+    <message>
+        <source>Please insert the Telegram bot token here.....</source>
+        <translation>Please insert the Telegram bot token here.....</translation>
     </message>
 </context>
 <context>

@@ -21,6 +21,14 @@
         <translation>Report JSON riavviato!!!
 </translation>
     </message>
+    <message>
+        <source>Error sending JSON: </source>
+        <translation>Errore nell&apos;invio JSON: </translation>
+    </message>
+    <message>
+        <source>Err.JSON: </source>
+        <translation>Err. JSON: </translation>
+    </message>
 </context>
 <context>
     <name>DosingProfile</name>
@@ -448,7 +456,15 @@
     </message>
     <message>
         <source>Premere Ok per procedere.</source>
-        <translation>Premere Ok per procedere.</translation>
+        <translation>Premere OK per procedere.</translation>
+    </message>
+    <message>
+        <source>Type Tes to confirm or type NO to abort</source>
+        <translation>Premere Sì per confermare o No per annullare</translation>
+    </message>
+    <message>
+        <source>Type Ok to proceed.</source>
+        <translation>Premere OK per procedere.</translation>
     </message>
 </context>
 <context>
@@ -7941,7 +7957,7 @@ punti</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ0</comment>
-        <translation>Standby</translation>
+        <translation>Stand-by</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -7971,7 +7987,7 @@ punti</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ1</comment>
-        <translation>Standby</translation>
+        <translation>Stand-by</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8001,7 +8017,7 @@ punti</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ2</comment>
-        <translation>Standby</translation>
+        <translation>Stand-by</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8031,7 +8047,7 @@ punti</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ3</comment>
-        <translation>Standby</translation>
+        <translation>Stand-by</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8061,7 +8077,7 @@ punti</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ4</comment>
-        <translation>Standby</translation>
+        <translation>Stand-by</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8091,7 +8107,7 @@ punti</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ5</comment>
-        <translation>Standby</translation>
+        <translation>Stand-by</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8121,7 +8137,7 @@ punti</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ6</comment>
-        <translation>Standby</translation>
+        <translation>Stand-by</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8151,7 +8167,7 @@ punti</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ7</comment>
-        <translation>Standby</translation>
+        <translation>Stand-by</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8181,7 +8197,7 @@ punti</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ8</comment>
-        <translation>Standby</translation>
+        <translation>Stand-by</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8211,7 +8227,7 @@ punti</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ9</comment>
-        <translation>Standby</translation>
+        <translation>Stand-by</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8241,7 +8257,7 @@ punti</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ10</comment>
-        <translation>Standby</translation>
+        <translation>Stand-by</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8271,7 +8287,7 @@ punti</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ11</comment>
-        <translation>Standby</translation>
+        <translation>Stand-by</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8301,7 +8317,7 @@ punti</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ12</comment>
-        <translation>Standby</translation>
+        <translation>Stand-by</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8331,7 +8347,7 @@ punti</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ13</comment>
-        <translation>Standby</translation>
+        <translation>Stand-by</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -104074,7 +104090,7 @@ punti</translation>
     </message>
     <message>
         <source>Type Ok to Proceed.</source>
-        <translation>Premere Ok per procedere.</translation>
+        <translation>Premere OK per procedere.</translation>
     </message>
     <message>
         <source>Recipe does not exist!
@@ -104095,7 +104111,7 @@ punti</translation>
     <message>
         <source>Type Yes to confirm.
  Type No to discard.</source>
-        <translation>Premere Yes per confermare.
+        <translation>Premere Sì per confermare.
  Premere No per annullare.</translation>
     </message>
     <message>
@@ -104243,6 +104259,24 @@ Nome file : </translation>
     <message>
         <source>Load the rest anyway?</source>
         <translation>Caricare comunque il resto?</translation>
+    </message>
+    <message>
+        <source>
+Article code:</source>
+        <translation>
+Codice articolo:</translation>
+    </message>
+    <message>
+        <source>⇧ Copy ⇧</source>
+        <translation>⇧ Copia ⇧</translation>
+    </message>
+    <message>
+        <source>⇩ Copy ⇩</source>
+        <translation>⇩ Copia ⇩</translation>
+    </message>
+    <message>
+        <source>TERMINAL</source>
+        <translation>TERMINALE</translation>
     </message>
 </context>
 <context>
@@ -105074,7 +105108,7 @@ quadro</translation>
     <message>
         <source>[Yes] to confirm the update.
 </source>
-        <translation>[Yes] per confermare l&apos;aggiornamento.
+        <translation>[Sì] per confermare l&apos;aggiornamento.
 </translation>
     </message>
     <message>
@@ -105093,6 +105127,16 @@ quadro</translation>
         <source>Sending the PLC update, please wait...</source>
         <translation>Invio aggiornamento PLC in corso, attendere...</translation>
     </message>
+    <message>
+        <source>Type Ok to proceed.</source>
+        <translation>Premere OK per procedere.</translation>
+    </message>
+    <message>
+        <source>Type Yes to confirm and reboot.
+Type No to reboot later.</source>
+        <translation>Premere Sì per confermare e riavviare.
+Premere No per riavviare più tardi.</translation>
+    </message>
 </context>
 <context>
     <name>UsbMedia</name>
@@ -105103,6 +105147,10 @@ quadro</translation>
     <message>
         <source>USB stick NOT released! Close what uses it and try again.</source>
         <translation>Chiavetta USB NON rilasciata! Chiudere ciò che la usa e riprovare.</translation>
+    </message>
+    <message>
+        <source>Type Ok to proceed.</source>
+        <translation>Premere OK per procedere.</translation>
     </message>
 </context>
 <context>
@@ -105361,10 +105409,6 @@ CHIUSURA STAMPO</translation>
         <translation>(mm/s)</translation>
     </message>
     <message>
-        <source>(bar)</source>
-        <translation>(bar)</translation>
-    </message>
-    <message>
         <source>(ton)</source>
         <translation>(ton)</translation>
     </message>
@@ -105561,6 +105605,18 @@ su</translation>
     <message>
         <source>Modello: </source>
         <translation>Modello: </translation>
+    </message>
+    <message>
+        <source>ms</source>
+        <translation>ms</translation>
+    </message>
+    <message>
+        <source>mm/s</source>
+        <translation>mm/s</translation>
+    </message>
+    <message>
+        <source>Chiudi</source>
+        <translation>Chiudi</translation>
     </message>
 </context>
 <context>
@@ -109855,6 +109911,10 @@ modifiche</translation>
         <source>Bad Product</source>
         <translation>Scarti</translation>
     </message>
+    <message>
+        <source>Memo</source>
+        <translation>Note</translation>
+    </message>
 </context>
 <context>
     <name>formCRInOut</name>
@@ -110542,11 +110602,11 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>AM</source>
-        <translation>AM</translation>
+        <translation>a.m.</translation>
     </message>
     <message>
         <source>PM</source>
-        <translation>PM</translation>
+        <translation>p.m.</translation>
     </message>
     <message>
         <source>Set</source>
@@ -110766,6 +110826,16 @@ color: rgb(63, 63, 63);</translation>
         <source>Current network interfaces</source>
         <translation>Interfacce di rete attuali</translation>
     </message>
+    <message>
+        <source>Server OPC UA Stopped</source>
+        <translation>Server OPC UA fermato</translation>
+    </message>
+    <message>
+        <source>Server OPC UA Status %1
+</source>
+        <translation>Stato server OPC UA %1
+</translation>
+    </message>
 </context>
 <context>
     <name>formCtrlsPassword</name>
@@ -110864,6 +110934,42 @@ color: rgb(63, 63, 63);</translation>
     <message>
         <source>Sorry! This is a built-in service account: its password is set by the installation and cannot be changed here! Type OK to proceed.</source>
         <translation>Spiacenti! Questo è un account di servizio integrato: la sua password è impostata dall&apos;installazione e non può essere cambiata qui! Premere OK per procedere.</translation>
+    </message>
+    <message>
+        <source>Sorry! The users file could not be written! Type OK to proceed.</source>
+        <translation>Spiacenti! Impossibile scrivere il file utenti! Premere OK per procedere.</translation>
+    </message>
+    <message>
+        <source>Sorry! You cannot create a user above your own level! Type OK to proceed.</source>
+        <translation>Spiacenti! Non è possibile creare un utente di livello superiore al proprio! Premere OK per procedere.</translation>
+    </message>
+    <message>
+        <source>Sorry! This user already exists! Type OK to proceed.</source>
+        <translation>Spiacenti! Questo utente esiste già! Premere OK per procedere.</translation>
+    </message>
+    <message>
+        <source>Sorry! You cannot delete this user! Type OK to proceed.</source>
+        <translation>Spiacenti! Non è possibile eliminare questo utente! Premere OK per procedere.</translation>
+    </message>
+    <message>
+        <source>Sorry! User name does not match! Type OK to proceed.</source>
+        <translation>Spiacenti! Il nome utente non corrisponde! Premere OK per procedere.</translation>
+    </message>
+    <message>
+        <source>Sorry! Wrong previously password! Type OK to proceed.</source>
+        <translation>Spiacenti! La password precedente è errata! Premere OK per procedere.</translation>
+    </message>
+    <message>
+        <source>Sorry! New passwords does not match! Type OK to proceed.</source>
+        <translation>Spiacenti! Le nuove password non corrispondono! Premere OK per procedere.</translation>
+    </message>
+    <message>
+        <source>Sorry! The new password must not be empty! Type OK to proceed.</source>
+        <translation>Spiacenti! La nuova password non può essere vuota! Premere OK per procedere.</translation>
+    </message>
+    <message>
+        <source>Password updated! Type Ok to proceed.</source>
+        <translation>Password aggiornata! Premere OK per procedere.</translation>
     </message>
 </context>
 <context>
@@ -112143,7 +112249,7 @@ Commessa NON chiusa!</translation>
     </message>
     <message>
         <source>Alarms List + Machine Status</source>
-        <translation>Alarms List + Machine Status</translation>
+        <translation>Elenco allarmi + Stato macchina</translation>
     </message>
     <message>
         <source>The variable database cannot be loaded!</source>
@@ -112418,6 +112524,38 @@ Il pannello resta acceso.</translation>
     <message>
         <source>MANUAL</source>
         <translation>MANUALE</translation>
+    </message>
+    <message>
+        <source>Type Yes to confirm.
+Type No to discard.</source>
+        <translation>Premere Sì per confermare.
+Premere No per annullare.</translation>
+    </message>
+    <message>
+        <source>Type Ok to proceed.</source>
+        <translation>Premere OK per procedere.</translation>
+    </message>
+    <message>
+        <source>Data: </source>
+        <translation>Data: </translation>
+    </message>
+    <message>
+        <source>Type Yes to confirm and reboot.
+Type No to discard.</source>
+        <translation>Premere Sì per confermare e riavviare.
+Premere No per annullare.</translation>
+    </message>
+    <message>
+        <source>PLC Ver. </source>
+        <translation>Ver. PLC </translation>
+    </message>
+    <message>
+        <source>Themperatures heating switched on stand-by mode!</source>
+        <translation>Riscaldamento temperature passato in stand-by!</translation>
+    </message>
+    <message>
+        <source> Ver.Plugin 1.0.0 </source>
+        <translation> Ver. plugin 1.0.0 </translation>
     </message>
 </context>
 <context>
@@ -114342,11 +114480,11 @@ Il pannello resta acceso.</translation>
     </message>
     <message>
         <source>D63 - Control Word</source>
-        <translation>D63 - Control Word</translation>
+        <translation>D63 - Parola di controllo</translation>
     </message>
     <message>
         <source>D64 - Status  Word</source>
-        <translation>D64 - Status  Word</translation>
+        <translation>D64 - Parola di stato</translation>
     </message>
     <message>
         <source>D65 - Modes of operation display</source>
@@ -114890,11 +115028,11 @@ Il pannello resta acceso.</translation>
     </message>
     <message>
         <source>E100 - Control Word</source>
-        <translation>E100 - Control Word</translation>
+        <translation>E100 - Parola di controllo</translation>
     </message>
     <message>
         <source>E101 - Status Word</source>
-        <translation>E101 - Status Word</translation>
+        <translation>E101 - Parola di stato</translation>
     </message>
     <message>
         <source>E102 - Application Revision History</source>
@@ -118186,7 +118324,7 @@ Il pannello resta acceso.</translation>
     </message>
     <message>
         <source>I22 ID_PROBE Touch probe</source>
-        <translation>I22 ID_PROBE Touch probe</translation>
+        <translation>I22 ID_PROBE Tastatore</translation>
     </message>
     <message>
         <source>I23 </source>
@@ -118707,6 +118845,12 @@ Il pannello resta acceso.</translation>
         <source>Modification History</source>
         <translation>Storico modifiche</translation>
     </message>
+    <message>
+        <source>modificationHistory.csv File Saved!
+Type OK to proceed.</source>
+        <translation>File modificationHistory.csv salvato!
+Premere OK per procedere.</translation>
+    </message>
 </context>
 <context>
     <name>formMoldAnimation</name>
@@ -118878,6 +119022,10 @@ Il pannello resta acceso.</translation>
     <message>
         <source>Total Cycle Count</source>
         <translation>Totale cicli</translation>
+    </message>
+    <message>
+        <source>%1:%2 h</source>
+        <translation>%1:%2 h</translation>
     </message>
 </context>
 <context>
@@ -119469,6 +119617,20 @@ Il pannello resta acceso.</translation>
         <source>Production List</source>
         <translation>Production List</translation>
     </message>
+    <message>
+        <source>No value is chosen for the table.
+Press &quot;%1&quot; and tick the values to show.</source>
+        <translation>Nessun valore scelto per la tabella.
+Premere &quot;%1&quot; e spuntare i valori da mostrare.</translation>
+    </message>
+    <message>
+        <source>SPCData File Saved : </source>
+        <translation>File dati SPC salvato: </translation>
+    </message>
+    <message>
+        <source>SPCData File NOT saved : </source>
+        <translation>File dati SPC NON salvato: </translation>
+    </message>
 </context>
 <context>
     <name>formProcessData</name>
@@ -119901,7 +120063,7 @@ Il pannello resta acceso.</translation>
     <message>
         <source>[Yes] to confirm.
 </source>
-        <translation>[Yes] per confermare.
+        <translation>[Sì] per confermare.
 </translation>
     </message>
     <message>
@@ -120153,12 +120315,16 @@ Continuare?</translation>
     <message>
         <source>Type Yes to reset.
  Type No to abort.</source>
-        <translation>Premere Yes per azzerare.
+        <translation>Premere Sì per azzerare.
  Premere No per annullare.</translation>
     </message>
     <message>
         <source>Target Complete</source>
         <translation>Obiettivo raggiunto</translation>
+    </message>
+    <message>
+        <source>Machin produce Target number </source>
+        <translation>La macchina ha prodotto il numero obiettivo </translation>
     </message>
 </context>
 <context>
@@ -120506,7 +120672,7 @@ Continuare?</translation>
     </message>
     <message>
         <source>Time</source>
-        <translation>Ora</translation>
+        <translation>Durata</translation>
     </message>
     <message>
         <source>Stop machine</source>
@@ -120825,7 +120991,7 @@ Continuare?</translation>
     <message>
         <source>Type Yes to confirm.
  Type No to discard.</source>
-        <translation>Premere Yes per confermare.
+        <translation>Premere Sì per confermare.
  Premere No per annullare.</translation>
     </message>
 </context>
@@ -121719,7 +121885,7 @@ protezione stampo</translation>
     </message>
     <message>
         <source>Time</source>
-        <translation>Ora</translation>
+        <translation>Tempo</translation>
     </message>
     <message>
         <source>(sec)</source>
@@ -121982,7 +122148,7 @@ protezione stampo</translation>
     </message>
     <message>
         <source>Time</source>
-        <translation>Ora</translation>
+        <translation>Tempo</translation>
     </message>
     <message>
         <source>(sec)</source>
@@ -122283,7 +122449,7 @@ protezione stampo</translation>
     <message>
         <source>Type Yes to confirm.
  Type No to discard.</source>
-        <translation>Premere Yes per confermare.
+        <translation>Premere Sì per confermare.
  Premere No per annullare.</translation>
     </message>
 </context>
@@ -122943,7 +123109,7 @@ pressione</translation>
     </message>
     <message>
         <source>Time</source>
-        <translation>Ora</translation>
+        <translation>Durata</translation>
     </message>
     <message>
         <source>Start</source>
@@ -123151,7 +123317,7 @@ PEZZI PRODOTTI</translation>
     </message>
     <message>
         <source>Clavora Int.</source>
-        <translation>Clavora Int.</translation>
+        <translation>Clavora integr.</translation>
     </message>
     <message>
         <source>  Telegram  </source>
@@ -123255,7 +123421,7 @@ PEZZI PRODOTTI</translation>
     </message>
     <message>
         <source>Type Ok to Proceed.</source>
-        <translation>Premere Ok per procedere.</translation>
+        <translation>Premere OK per procedere.</translation>
     </message>
     <message>
         <source>Err.Var.</source>
@@ -123328,6 +123494,10 @@ Contattare Pellora!</translation>
  Type No to discard.</source>
         <translation>Premere Sì per confermare.
  Premere No per annullare.</translation>
+    </message>
+    <message>
+        <source>Please insert the Telegram bot token here.....</source>
+        <translation>Inserire qui il token del bot Telegram.....</translation>
     </message>
 </context>
 <context>
@@ -124327,7 +124497,7 @@ trigger</translation>
     </message>
     <message>
         <source>Time</source>
-        <translation>Ora</translation>
+        <translation>Tempo</translation>
     </message>
     <message>
         <source>(sec)</source>
@@ -124386,7 +124556,7 @@ trigger</translation>
     </message>
     <message>
         <source>Type Ok to proceed.</source>
-        <translation>Premere Ok per procedere.</translation>
+        <translation>Premere OK per procedere.</translation>
     </message>
 </context>
 <context>

@@ -21,6 +21,14 @@
         <translation>JSON 보고서가 다시 시작되었습니다!!!
 </translation>
     </message>
+    <message>
+        <source>Error sending JSON: </source>
+        <translation>JSON 전송 오류: </translation>
+    </message>
+    <message>
+        <source>Err.JSON: </source>
+        <translation>JSON 오류: </translation>
+    </message>
 </context>
 <context>
     <name>DosingProfile</name>
@@ -448,7 +456,15 @@
     </message>
     <message>
         <source>Premere Ok per procedere.</source>
-        <translation>계속하려면 OK를 누르십시오.</translation>
+        <translation>계속하려면 확인을 누르십시오.</translation>
+    </message>
+    <message>
+        <source>Type Tes to confirm or type NO to abort</source>
+        <translation>확인하려면 예(Y), 중단하려면 아니요(N)를 누르십시오</translation>
+    </message>
+    <message>
+        <source>Type Ok to proceed.</source>
+        <translation>계속하려면 확인을 누르십시오.</translation>
     </message>
 </context>
 <context>
@@ -104074,7 +104090,7 @@ Points</source>
     </message>
     <message>
         <source>Type Ok to Proceed.</source>
-        <translation>계속하려면 OK를 누르십시오.</translation>
+        <translation>계속하려면 확인을 누르십시오.</translation>
     </message>
     <message>
         <source>Recipe does not exist!
@@ -104095,8 +104111,8 @@ Points</source>
     <message>
         <source>Type Yes to confirm.
  Type No to discard.</source>
-        <translation>확인하려면 Yes를 누르십시오.
- 취소하려면 No를 누르십시오.</translation>
+        <translation>확인하려면 예(Y)를 누르십시오.
+ 취소하려면 아니요(N)를 누르십시오.</translation>
     </message>
     <message>
         <source>Recipe name empty or with / character not allowed!
@@ -104243,6 +104259,24 @@ File Name : </source>
     <message>
         <source>Load the rest anyway?</source>
         <translation>나머지를 그래도 불러오시겠습니까?</translation>
+    </message>
+    <message>
+        <source>
+Article code:</source>
+        <translation>
+품목 코드:</translation>
+    </message>
+    <message>
+        <source>⇧ Copy ⇧</source>
+        <translation>⇧ 복사 ⇧</translation>
+    </message>
+    <message>
+        <source>⇩ Copy ⇩</source>
+        <translation>⇩ 복사 ⇩</translation>
+    </message>
+    <message>
+        <source>TERMINAL</source>
+        <translation>단말기</translation>
     </message>
 </context>
 <context>
@@ -105074,13 +105108,13 @@ temperature</source>
     <message>
         <source>[Yes] to confirm the update.
 </source>
-        <translation>[Yes] 업데이트 확인.
+        <translation>[예(Y)] 업데이트 확인.
 </translation>
     </message>
     <message>
         <source>[No]  to abort   the update.
 </source>
-        <translation>[No]  업데이트 중단.
+        <translation>[아니요(N)] 업데이트 중단.
 </translation>
     </message>
     <message>
@@ -105093,6 +105127,16 @@ temperature</source>
         <source>Sending the PLC update, please wait...</source>
         <translation>PLC 업데이트를 전송 중입니다. 잠시 기다리십시오...</translation>
     </message>
+    <message>
+        <source>Type Ok to proceed.</source>
+        <translation>계속하려면 확인을 누르십시오.</translation>
+    </message>
+    <message>
+        <source>Type Yes to confirm and reboot.
+Type No to reboot later.</source>
+        <translation>확인 후 재부팅하려면 예(Y)를 누르십시오.
+나중에 재부팅하려면 아니요(N)를 누르십시오.</translation>
+    </message>
 </context>
 <context>
     <name>UsbMedia</name>
@@ -105103,6 +105147,10 @@ temperature</source>
     <message>
         <source>USB stick NOT released! Close what uses it and try again.</source>
         <translation>USB 메모리가 해제되지 않았습니다! 사용 중인 항목을 닫고 다시 시도하십시오.</translation>
+    </message>
+    <message>
+        <source>Type Ok to proceed.</source>
+        <translation>계속하려면 확인을 누르십시오.</translation>
     </message>
 </context>
 <context>
@@ -105361,10 +105409,6 @@ CHIUSURA STAMPO</source>
         <translation>(mm/s)</translation>
     </message>
     <message>
-        <source>(bar)</source>
-        <translation>(bar)</translation>
-    </message>
-    <message>
         <source>(ton)</source>
         <translation>(ton)</translation>
     </message>
@@ -105428,99 +105472,99 @@ ZONE INIEZIONE</source>
     </message>
     <message>
         <source>C.C.01</source>
-        <translation>H.R.01</translation>
+        <translation>핫러너01</translation>
     </message>
     <message>
         <source>C.C.02</source>
-        <translation>H.R.02</translation>
+        <translation>핫러너02</translation>
     </message>
     <message>
         <source>C.C.03</source>
-        <translation>H.R.03</translation>
+        <translation>핫러너03</translation>
     </message>
     <message>
         <source>C.C.04</source>
-        <translation>H.R.04</translation>
+        <translation>핫러너04</translation>
     </message>
     <message>
         <source>C.C.05</source>
-        <translation>H.R.05</translation>
+        <translation>핫러너05</translation>
     </message>
     <message>
         <source>C.C.06</source>
-        <translation>H.R.06</translation>
+        <translation>핫러너06</translation>
     </message>
     <message>
         <source>C.C.07</source>
-        <translation>H.R.07</translation>
+        <translation>핫러너07</translation>
     </message>
     <message>
         <source>C.C.08</source>
-        <translation>H.R.08</translation>
+        <translation>핫러너08</translation>
     </message>
     <message>
         <source>C.C.09</source>
-        <translation>H.R.09</translation>
+        <translation>핫러너09</translation>
     </message>
     <message>
         <source>C.C.10</source>
-        <translation>H.R.10</translation>
+        <translation>핫러너10</translation>
     </message>
     <message>
         <source>C.C.11</source>
-        <translation>H.R.11</translation>
+        <translation>핫러너11</translation>
     </message>
     <message>
         <source>C.C.12</source>
-        <translation>H.R.12</translation>
+        <translation>핫러너12</translation>
     </message>
     <message>
         <source>C.C.13</source>
-        <translation>H.R.13</translation>
+        <translation>핫러너13</translation>
     </message>
     <message>
         <source>C.C.14</source>
-        <translation>H.R.14</translation>
+        <translation>핫러너14</translation>
     </message>
     <message>
         <source>C.C.15</source>
-        <translation>H.R.15</translation>
+        <translation>핫러너15</translation>
     </message>
     <message>
         <source>C.C.16</source>
-        <translation>H.R.16</translation>
+        <translation>핫러너16</translation>
     </message>
     <message>
         <source>C.C.17</source>
-        <translation>H.R.17</translation>
+        <translation>핫러너17</translation>
     </message>
     <message>
         <source>C.C.18</source>
-        <translation>H.R.18</translation>
+        <translation>핫러너18</translation>
     </message>
     <message>
         <source>C.C.19</source>
-        <translation>H.R.19</translation>
+        <translation>핫러너19</translation>
     </message>
     <message>
         <source>C.C.20</source>
-        <translation>H.R.20</translation>
+        <translation>핫러너20</translation>
     </message>
     <message>
         <source>C.C.21</source>
-        <translation>H.R.21</translation>
+        <translation>핫러너21</translation>
     </message>
     <message>
         <source>C.C.22</source>
-        <translation>H.R.22</translation>
+        <translation>핫러너22</translation>
     </message>
     <message>
         <source>C.C.23</source>
-        <translation>H.R.23</translation>
+        <translation>핫러너23</translation>
     </message>
     <message>
         <source>C.C.24</source>
-        <translation>H.R.24</translation>
+        <translation>핫러너24</translation>
     </message>
     <message>
         <source>PARTICOLARE/STAMPO:</source>
@@ -105561,6 +105605,18 @@ su</source>
     <message>
         <source>Modello: </source>
         <translation>모델: </translation>
+    </message>
+    <message>
+        <source>ms</source>
+        <translation>ms</translation>
+    </message>
+    <message>
+        <source>mm/s</source>
+        <translation>mm/s</translation>
+    </message>
+    <message>
+        <source>Chiudi</source>
+        <translation>닫기</translation>
     </message>
 </context>
 <context>
@@ -109855,6 +109911,10 @@ History</source>
         <source>Bad Product</source>
         <translation>불량</translation>
     </message>
+    <message>
+        <source>Memo</source>
+        <translation>메모</translation>
+    </message>
 </context>
 <context>
     <name>formCRInOut</name>
@@ -110542,11 +110602,11 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>AM</source>
-        <translation>AM</translation>
+        <translation>오전</translation>
     </message>
     <message>
         <source>PM</source>
-        <translation>PM</translation>
+        <translation>오후</translation>
     </message>
     <message>
         <source>Set</source>
@@ -110766,6 +110826,16 @@ color: rgb(63, 63, 63);</translation>
         <source>Current network interfaces</source>
         <translation>현재 네트워크 인터페이스</translation>
     </message>
+    <message>
+        <source>Server OPC UA Stopped</source>
+        <translation>OPC UA 서버 정지됨</translation>
+    </message>
+    <message>
+        <source>Server OPC UA Status %1
+</source>
+        <translation>OPC UA 서버 상태 %1
+</translation>
+    </message>
 </context>
 <context>
     <name>formCtrlsPassword</name>
@@ -110863,7 +110933,43 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Sorry! This is a built-in service account: its password is set by the installation and cannot be changed here! Type OK to proceed.</source>
-        <translation>죄송합니다! 내장 서비스 계정입니다. 비밀번호는 설치 시 정해지며 여기에서 변경할 수 없습니다! 계속하려면 OK를 누르십시오.</translation>
+        <translation>죄송합니다! 내장 서비스 계정입니다. 비밀번호는 설치 시 정해지며 여기에서 변경할 수 없습니다! 계속하려면 확인을 누르십시오.</translation>
+    </message>
+    <message>
+        <source>Sorry! The users file could not be written! Type OK to proceed.</source>
+        <translation>죄송합니다! 사용자 파일을 저장할 수 없습니다! 계속하려면 확인을 누르십시오.</translation>
+    </message>
+    <message>
+        <source>Sorry! You cannot create a user above your own level! Type OK to proceed.</source>
+        <translation>죄송합니다! 자신보다 높은 레벨의 사용자는 만들 수 없습니다! 계속하려면 확인을 누르십시오.</translation>
+    </message>
+    <message>
+        <source>Sorry! This user already exists! Type OK to proceed.</source>
+        <translation>죄송합니다! 이미 있는 사용자입니다! 계속하려면 확인을 누르십시오.</translation>
+    </message>
+    <message>
+        <source>Sorry! You cannot delete this user! Type OK to proceed.</source>
+        <translation>죄송합니다! 이 사용자는 삭제할 수 없습니다! 계속하려면 확인을 누르십시오.</translation>
+    </message>
+    <message>
+        <source>Sorry! User name does not match! Type OK to proceed.</source>
+        <translation>죄송합니다! 사용자 이름이 일치하지 않습니다! 계속하려면 확인을 누르십시오.</translation>
+    </message>
+    <message>
+        <source>Sorry! Wrong previously password! Type OK to proceed.</source>
+        <translation>죄송합니다! 이전 비밀번호가 틀렸습니다! 계속하려면 확인을 누르십시오.</translation>
+    </message>
+    <message>
+        <source>Sorry! New passwords does not match! Type OK to proceed.</source>
+        <translation>죄송합니다! 새 비밀번호가 일치하지 않습니다! 계속하려면 확인을 누르십시오.</translation>
+    </message>
+    <message>
+        <source>Sorry! The new password must not be empty! Type OK to proceed.</source>
+        <translation>죄송합니다! 새 비밀번호는 비워 둘 수 없습니다! 계속하려면 확인을 누르십시오.</translation>
+    </message>
+    <message>
+        <source>Password updated! Type Ok to proceed.</source>
+        <translation>비밀번호가 변경되었습니다! 계속하려면 확인을 누르십시오.</translation>
     </message>
 </context>
 <context>
@@ -112095,7 +112201,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Lv.</source>
-        <translation>Lv.</translation>
+        <translation>레벨</translation>
     </message>
     <message>
         <source>Remove USB correctly</source>
@@ -112418,6 +112524,38 @@ The panel stays on.</source>
     <message>
         <source>MANUAL</source>
         <translation>수동</translation>
+    </message>
+    <message>
+        <source>Type Yes to confirm.
+Type No to discard.</source>
+        <translation>확인하려면 예(Y)를 누르십시오.
+취소하려면 아니요(N)를 누르십시오.</translation>
+    </message>
+    <message>
+        <source>Type Ok to proceed.</source>
+        <translation>계속하려면 확인을 누르십시오.</translation>
+    </message>
+    <message>
+        <source>Data: </source>
+        <translation>날짜: </translation>
+    </message>
+    <message>
+        <source>Type Yes to confirm and reboot.
+Type No to discard.</source>
+        <translation>확인 후 재부팅하려면 예(Y)를 누르십시오.
+취소하려면 아니요(N)를 누르십시오.</translation>
+    </message>
+    <message>
+        <source>PLC Ver. </source>
+        <translation>PLC 버전 </translation>
+    </message>
+    <message>
+        <source>Themperatures heating switched on stand-by mode!</source>
+        <translation>온도 히터가 대기 모드로 전환되었습니다!</translation>
+    </message>
+    <message>
+        <source> Ver.Plugin 1.0.0 </source>
+        <translation> 플러그인 버전 1.0.0 </translation>
     </message>
 </context>
 <context>
@@ -112746,7 +112884,7 @@ The panel stays on.</source>
     </message>
     <message>
         <source>Slave 01</source>
-        <translation>Slave 01</translation>
+        <translation>슬레이브 01</translation>
     </message>
     <message>
         <source>Injection Drive</source>
@@ -112766,7 +112904,7 @@ The panel stays on.</source>
     </message>
     <message>
         <source>Slave 06</source>
-        <translation>Slave 06</translation>
+        <translation>슬레이브 06</translation>
     </message>
     <message>
         <source>Pump Inj.Unit</source>
@@ -112774,7 +112912,7 @@ The panel stays on.</source>
     </message>
     <message>
         <source>Slave 08</source>
-        <translation>Slave 08</translation>
+        <translation>슬레이브 08</translation>
     </message>
     <message>
         <source>FFE Drive</source>
@@ -118707,6 +118845,12 @@ The panel stays on.</source>
         <source>Modification History</source>
         <translation>변경 이력</translation>
     </message>
+    <message>
+        <source>modificationHistory.csv File Saved!
+Type OK to proceed.</source>
+        <translation>modificationHistory.csv 파일이 저장되었습니다!
+계속하려면 확인을 누르십시오.</translation>
+    </message>
 </context>
 <context>
     <name>formMoldAnimation</name>
@@ -118879,6 +119023,10 @@ The panel stays on.</source>
         <source>Total Cycle Count</source>
         <translation>총 사이클 수</translation>
     </message>
+    <message>
+        <source>%1:%2 h</source>
+        <translation>%1:%2 h</translation>
+    </message>
 </context>
 <context>
     <name>formMonitoringTimer</name>
@@ -119015,7 +119163,7 @@ The panel stays on.</source>
     </message>
     <message>
         <source>OK</source>
-        <translation>OK</translation>
+        <translation>확인</translation>
     </message>
     <message>
         <source>Counter Pieces</source>
@@ -119469,6 +119617,20 @@ The panel stays on.</source>
         <source>Production List</source>
         <translation>생산 목록</translation>
     </message>
+    <message>
+        <source>No value is chosen for the table.
+Press &quot;%1&quot; and tick the values to show.</source>
+        <translation>표에 표시할 값이 선택되지 않았습니다.
+&quot;%1&quot;을(를) 누르고 표시할 값을 체크하십시오.</translation>
+    </message>
+    <message>
+        <source>SPCData File Saved : </source>
+        <translation>SPC 데이터 파일 저장됨: </translation>
+    </message>
+    <message>
+        <source>SPCData File NOT saved : </source>
+        <translation>SPC 데이터 파일 저장 안 됨: </translation>
+    </message>
 </context>
 <context>
     <name>formProcessData</name>
@@ -119901,13 +120063,13 @@ The panel stays on.</source>
     <message>
         <source>[Yes] to confirm.
 </source>
-        <translation>[Yes] 확인.
+        <translation>[예(Y)] 확인.
 </translation>
     </message>
     <message>
         <source>[No] to abort.
 </source>
-        <translation>[No] 중단.
+        <translation>[아니요(N)] 중단.
 </translation>
     </message>
 </context>
@@ -120153,12 +120315,16 @@ Are you sure?</source>
     <message>
         <source>Type Yes to reset.
  Type No to abort.</source>
-        <translation>리셋하려면 Yes를 누르십시오.
- 중단하려면 No를 누르십시오.</translation>
+        <translation>리셋하려면 예(Y)를 누르십시오.
+ 중단하려면 아니요(N)를 누르십시오.</translation>
     </message>
     <message>
         <source>Target Complete</source>
         <translation>목표 달성</translation>
+    </message>
+    <message>
+        <source>Machin produce Target number </source>
+        <translation>기계가 목표 수량을 생산했습니다 </translation>
     </message>
 </context>
 <context>
@@ -120601,7 +120767,7 @@ Are you sure?</source>
     </message>
     <message>
         <source>QT-Plugins-Libraries</source>
-        <translation>QT-Plugins-Libraries</translation>
+        <translation>QT 플러그인 라이브러리</translation>
     </message>
     <message>
         <source>Refresh</source>
@@ -120825,8 +120991,8 @@ Are you sure?</source>
     <message>
         <source>Type Yes to confirm.
  Type No to discard.</source>
-        <translation>확인하려면 Yes를 누르십시오.
- 취소하려면 No를 누르십시오.</translation>
+        <translation>확인하려면 예(Y)를 누르십시오.
+ 취소하려면 아니요(N)를 누르십시오.</translation>
     </message>
 </context>
 <context>
@@ -122283,8 +122449,8 @@ Occur Mold Protection</source>
     <message>
         <source>Type Yes to confirm.
  Type No to discard.</source>
-        <translation>확인하려면 Yes를 누르십시오.
- 취소하려면 No를 누르십시오.</translation>
+        <translation>확인하려면 예(Y)를 누르십시오.
+ 취소하려면 아니요(N)를 누르십시오.</translation>
     </message>
 </context>
 <context>
@@ -123255,7 +123421,7 @@ PEZZI PRODOTTI</source>
     </message>
     <message>
         <source>Type Ok to Proceed.</source>
-        <translation>계속하려면 OK를 누르십시오.</translation>
+        <translation>계속하려면 확인을 누르십시오.</translation>
     </message>
     <message>
         <source>Err.Var.</source>
@@ -123326,8 +123492,12 @@ Pellora에 문의하십시오!</translation>
     <message>
         <source>Type Yes to confirm.
  Type No to discard.</source>
-        <translation>확인하려면 예를 누르십시오.
- 취소하려면 아니요를 누르십시오.</translation>
+        <translation>확인하려면 예(Y)를 누르십시오.
+ 취소하려면 아니요(N)를 누르십시오.</translation>
+    </message>
+    <message>
+        <source>Please insert the Telegram bot token here.....</source>
+        <translation>여기에 텔레그램 봇 토큰을 입력하십시오.....</translation>
     </message>
 </context>
 <context>
@@ -123849,7 +124019,7 @@ Pellora에 문의하십시오!</translation>
     </message>
     <message>
         <source>deg°</source>
-        <translation>deg°</translation>
+        <translation>도°</translation>
     </message>
     <message>
         <source>Cross-head degree between Lever 1 and Lever 3</source>
@@ -124386,7 +124556,7 @@ Value</source>
     </message>
     <message>
         <source>Type Ok to proceed.</source>
-        <translation>계속하려면 OK를 누르십시오.</translation>
+        <translation>계속하려면 확인을 누르십시오.</translation>
     </message>
 </context>
 <context>

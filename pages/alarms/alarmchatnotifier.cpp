@@ -10,6 +10,7 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QFileInfo>
+#include <QMetaEnum>
 #include <QSettings>
 #include <QSslConfiguration>
 #include <QUrl>
@@ -83,16 +84,45 @@ void AlarmChatNotifier::addCaCertificates(const QList<QSslCertificate>& certific
     m_extraCa += certificates;
 }
 
+QByteArray AlarmChatNotifier::failureLine(QNetworkReply::NetworkError error, int httpStatus, const QByteArray& reason)
+{
+    // Never the error text: Qt's names the request's address, which carries the bot token.
+    QByteArray line = QByteArrayLiteral("Alarm chat message failed:");
+    if (httpStatus > 0) {
+        line += " HTTP " + QByteArray::number(httpStatus);
+        QByteArray shown = reason.left(80);
+        for (char& c : shown)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+                c = ' ';
+        if (!shown.trimmed().isEmpty())
+            line += ' ' + shown.trimmed();
+    } else {
+        const char* name = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
+        line += ' ' + (name ? QByteArray(name) : QByteArray::number(int(error)));
+    }
+    return line;
+}
+
 void AlarmChatNotifier::replyFinished(QNetworkReply* reply)
 {
     const QByteArray body = reply->readAll();
+    const QNetworkReply::NetworkError error = reply->error();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QByteArray reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
     reply->deleteLater();
     if (m_pending > 0)
         --m_pending;
+    QByteArray entry;
+    if (error != QNetworkReply::NoError) {
+        entry = failureLine(error, status, reason) + '\n';
+        qWarning().noquote() << QString::fromUtf8(entry.trimmed());
+    }
+    if (!body.isEmpty() || entry.isEmpty())
+        entry += body + '\n';
     const QString log = SystemPaths::get(SystemPaths::TelegramLog);
     // The log is the owner's alone from its first byte on.
     if (QFileInfo::exists(log) || FileWriter::write(log, QByteArray(), nullptr,
                                                     QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        FileWriter::append(log, body + '\n');
+        FileWriter::append(log, entry);
     emit finished();
 }

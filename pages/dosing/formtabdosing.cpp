@@ -3,6 +3,7 @@
 #include "storewatch.h"
 
 #include "clamppictures.h"
+#include "wheelpassthrough.h"
 #include "writegate.h"
 
 #include "datastore.h"
@@ -47,6 +48,8 @@ formTabDosing::formTabDosing(QWidget* parent)
     connect(ui->mivoEdScrewDiam, &QLineEdit::textChanged, this, &formTabDosing::weightConversion);
     connect(ui->mivoEdSpecGrav, &QLineEdit::textChanged, this, &formTabDosing::weightConversion);
     connect(ui->comboBox, SIGNAL(currentIndexChanged(QString)), this, SLOT(setGravity(QString)));
+    // Its choice writes the specific gravity: a wheel over the closed list scrolls the page.
+    WheelPassThrough::install(ui->comboBox);
 
     weightConversion();
     // The injection unit tab and read-outs follow the controller's hardware configuration.

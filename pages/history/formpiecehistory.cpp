@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QRandomGenerator>
@@ -72,6 +73,16 @@ formPieceHistory::formPieceHistory(QWidget* parent)
     ui->firstCnt->hide();
     ui->cyclesCnt->hide();
 
+    // Over the cycle table while no column is chosen.
+    emptyHint = new QLabel(this);
+    emptyHint->setObjectName(QStringLiteral("emptyHint"));
+    emptyHint->setGeometry(23, 250, 650, 140);
+    emptyHint->setAlignment(Qt::AlignCenter);
+    emptyHint->setWordWrap(true);
+    emptyHint->setFont(QFont(QStringLiteral("NanumGothic"), 12));
+    emptyHint->setStyleSheet(QStringLiteral("QLabel#emptyHint { color: rgb(60, 60, 60); }"));
+    emptyHint->hide();
+
     rowCounter = 0;
     rebuildTable();
 
@@ -87,13 +98,14 @@ formPieceHistory::formPieceHistory(QWidget* parent)
                 && fileQueue->header().capacity != wanted)
                 fileQueue->fileResize(wanted, true, false);
         });
+    readClearMark();
     lastCycleText = ui->cyclesCnt->text();
     // Built before the controller reported its cycle counter, the first report is where the
     // count starts: the database's value before it is no cycle that ended.
     if (dataStore && ui->cyclesCnt->isBound())
         StoreWatch::whenKnown(this, *dataStore, {ui->cyclesCnt->variableName().toStdString()},
                               [this] { lastCycleText = ui->cyclesCnt->text(); });
-    pbClearPressed();
+    clearTable();
     historyLoaded = firstRecordRead = moreRecords = false;
 
     for (QTableWidget* table : {ui->tableWidget, ui->tWStat}) {
@@ -164,7 +176,11 @@ void formPieceHistory::refreshHistory()
     if (!historyLoaded) {
         bool got = false;
         if (!firstRecordRead) {
-            got = firstRecordRead = fileQueue->readFirst(storedRecordBuffer);
+            got = fileQueue->readFirst(storedRecordBuffer);
+            // What the last clear removed from the page stays out of it.
+            for (int skip = recordsBeforeClear(); got && skip > 0; --skip)
+                got = fileQueue->readNext(storedRecordBuffer);
+            firstRecordRead = got;
             if (got) {
                 refreshTimer->start(0);
                 appendStoredRecord();
@@ -174,12 +190,8 @@ void formPieceHistory::refreshHistory()
             if (got)
                 appendStoredRecord();
         }
-        if (!got) {
-            historyLoaded = true;
-            refreshTimer->start(1000);
-            if (spcColumnTitles[0] != kRebuild)
-                spcColumnTitles[0] = kOk;
-        }
+        if (!got)
+            finishLoad();
         ui->pbSetting->setEnabled(historyLoaded);
         return;
     }
@@ -226,7 +238,7 @@ void formPieceHistory::refreshHistory()
 
     unsigned char bytes[CycleRecord::kSize];
     record.toBytes(bytes);
-    fileQueue->push(bytes);
+    pushRecord(bytes);
     ++rowCounter;
     lastCycleText = ui->cyclesCnt->text();
 
@@ -251,7 +263,7 @@ void formPieceHistory::pbTestPressed()
     }
     unsigned char bytes[CycleRecord::kSize];
     record.toBytes(bytes);
-    fileQueue->push(bytes);
+    pushRecord(bytes);
     ++rowCounter;
     if (industryEventsOn())
         createXmlProdData();
@@ -369,6 +381,91 @@ void formPieceHistory::updateColumnStatistics(int k, int c, float x)
     }
 }
 
+void formPieceHistory::finishLoad()
+{
+    historyLoaded = true;
+    refreshTimer->start(1000);
+    if (spcColumnTitles[0] != kRebuild)
+        spcColumnTitles[0] = kOk;
+    ui->pbSetting->setEnabled(true);
+}
+
+bool formPieceHistory::pushRecord(const unsigned char* bytes)
+{
+    const bool pushed = fileQueue->push(bytes);
+    // The last record from before the clear has left the ring: nothing to leave out.
+    if (clearMark.set && recordsBeforeClear() == 0)
+        setClearMark(0);
+    return pushed;
+}
+
+// ---- clear mark ----------------------------------------------------------------------------
+
+int formPieceHistory::recordsBeforeClear() const
+{
+    if (!clearMark.set || !fileQueue || !fileQueue->isOpen())
+        return 0;
+    const FileQueue::Header& h = fileQueue->header();
+    const ClearMark& m = clearMark;
+    if (h.capacity != m.capacity || h.capacity <= 0 || m.last < 0 || m.last >= m.capacity)
+        return 0;
+    // The mark is let go before the ring wraps past it, so the distance from its newest
+    // slot is the number of records pushed since. A ring that does not fit (replaced,
+    // resized elsewhere) keeps no mark.
+    const int pushed = ((h.last - m.last) % h.capacity + h.capacity) % h.capacity;
+    if (h.count != std::min(h.capacity, m.count + pushed))
+        return 0;
+    const int dropped = std::max(0, m.count + pushed - h.capacity);
+    return std::max(0, std::min(m.before - dropped, h.count));
+}
+
+void formPieceHistory::setClearMark(int before)
+{
+    const QString path = fileQueue->name() + QStringLiteral(".clear");
+    const FileQueue::Header& h = fileQueue->header();
+    if (before <= 0 || !fileQueue->isOpen() || h.count <= 0) {
+        clearMark = ClearMark();
+        if (QFile::exists(path))
+            QFile::remove(path);
+        return;
+    }
+    clearMark.set = true;
+    clearMark.capacity = h.capacity;
+    clearMark.last = h.last;
+    clearMark.count = h.count;
+    clearMark.before = std::min(before, int(h.count));
+    const QString line = QStringLiteral("%1 %2 %3 %4\n")
+                             .arg(clearMark.capacity)
+                             .arg(clearMark.last)
+                             .arg(clearMark.count)
+                             .arg(clearMark.before);
+    FileWriter::write(path, line.toLatin1());
+}
+
+void formPieceHistory::readClearMark()
+{
+    clearMark = ClearMark();
+    QFile file(fileQueue->name() + QStringLiteral(".clear"));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QStringList fields = QString::fromLatin1(file.readLine(64)).simplified().split(QLatin1Char(' '));
+    file.close();
+    int values[4] = {};
+    bool ok = fields.size() == 4;
+    for (int i = 0; ok && i < 4; ++i)
+        values[i] = fields.at(i).toInt(&ok);
+    if (ok) {
+        clearMark.set = true;
+        clearMark.capacity = values[0];
+        clearMark.last = values[1];
+        clearMark.count = values[2];
+        clearMark.before = values[3];
+    }
+    // A mark that does not fit the ring is no mark.
+    if (recordsBeforeClear() == 0)
+        setClearMark(0);
+}
+
 void formPieceHistory::rebuildTable()
 {
     QTableWidget* table = ui->tableWidget;
@@ -391,9 +488,30 @@ void formPieceHistory::rebuildTable()
     const QString rowNames[5] = {tr("Min Val."), tr("Max Val."), tr("Average"), tr("Max Dev."), tr("Std Dev.")};
     for (int row = 0; row < 5; ++row)
         stat->setVerticalHeaderItem(row, new QTableWidgetItem(rowNames[row]));
+    showEmptyHint(c == 0);
+}
+
+void formPieceHistory::showEmptyHint(bool noColumns)
+{
+    if (noColumns)
+        emptyHint->setText(tr("No value is chosen for the table.\nPress \"%1\" and tick the values to show.")
+                               .arg(ui->pbSetting->text()));
+    emptyHint->setVisible(noColumns);
+    if (noColumns)
+        emptyHint->raise();
 }
 
 void formPieceHistory::pbClearPressed()
+{
+    // Every record the ring holds now is gone from the page, also for the next load.
+    setClearMark(fileQueue && fileQueue->isOpen() ? fileQueue->header().count : 0);
+    clearTable();
+    // A load under way would bring them back: it ends here.
+    if (!historyLoaded)
+        finishLoad();
+}
+
+void formPieceHistory::clearTable()
 {
     ui->tWStat->clearContents();
     ui->tableWidget->clearContents();
@@ -457,10 +575,10 @@ void formPieceHistory::export2CSV()
     msgBox->setWindowFlags(Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint);
     msgBox->setText(tr("Production Datas History"));
     if (saved) {
-        msgBox->setInformativeText(QStringLiteral("SPCData File Saved : ") + path);
+        msgBox->setInformativeText(tr("SPCData File Saved : ") + path);
         msgBox->setIcon(QMessageBox::Information);
     } else {
-        msgBox->setInformativeText(QStringLiteral("SPCData File NOT saved : ") + path + QLatin1Char('\n') + file.failure());
+        msgBox->setInformativeText(tr("SPCData File NOT saved : ") + path + QLatin1Char('\n') + file.failure());
         msgBox->setIcon(QMessageBox::Warning);
     }
     msgBox->setStandardButtons(QMessageBox::Ok);
@@ -478,8 +596,14 @@ void formPieceHistory::showEvent(QShowEvent* event)
 
 void formPieceHistory::fileResizeReq(int newCapacity)
 {
-    if (fileQueue->fileResize(newCapacity, true, true))
+    const int before = recordsBeforeClear();
+    const int countBefore = fileQueue->header().count;
+    if (fileQueue->fileResize(newCapacity, true, true)) {
+        // The resized ring keeps the newest records: the oldest of those from before the
+        // clear may have gone.
+        setClearMark(before - (countBefore - fileQueue->header().count));
         restartTable();
+    }
 }
 
 // ---- column settings panel -----------------------------------------------------------------

@@ -4,6 +4,11 @@
 // writes each cycle's production report, production log line and XML production event
 // (posted to the Industry 4.0 server), exports the table as CSV and offers a panel that
 // chooses the shown columns.
+//
+// A clear (the Reset button, a general reset of the counters, a job load) empties the table
+// and the statistics and marks the ring: a later rebuild of the table, and a restart of the
+// panel, load only the records pushed since (the mark is kept beside the ring in
+// "QHISTORY.clear"; the ring itself keeps every record).
 #include "spccolumns.h"
 
 #include <QDateTime>
@@ -15,6 +20,7 @@
 #include <memory>
 
 class FileQueue;
+class QLabel;
 class QMessageBox;
 class QNetworkAccessManager;
 class QTimer;
@@ -58,6 +64,8 @@ public:
 
     // Number of rows appended since the last clear or rebuild.
     int rows() const { return rowCounter; }
+    // Records of the ring from before the last clear (the oldest ones): no load shows them.
+    int recordsBeforeClear() const;
     bool isHistoryLoaded() const { return historyLoaded; }
     FileQueue* queue() const { return fileQueue.get(); }
     // Cell text of value v of column index k (0 to 49).
@@ -106,6 +114,18 @@ private slots:
 
 private:
     void initColumnDecimals();
+    // Empties both tables and sets the statistics back to their seeds.
+    void clearTable();
+    // The catch-up load of the stored records is over.
+    void finishLoad();
+    // Marks the ring as it is now: its `before` oldest records came before the clear (0
+    // drops the mark). Kept in the mark file.
+    void setClearMark(int before);
+    void readClearMark();
+    // Pushes one record into the ring and lets go of a mark no record needs any more.
+    bool pushRecord(const unsigned char* bytes);
+    // Says what to do while no column is chosen.
+    void showEmptyHint(bool noColumns);
     void appendStoredRow(const CycleRecord& record);
     // The record just read into storedRecordBuffer, unless it is a blank slot.
     void appendStoredRecord();
@@ -131,6 +151,17 @@ private:
     bool moreRecords = false;
     QTimer* refreshTimer = nullptr;
     int columnDecimals[SpcColumns::kCount] = {};
+    // The ring as it was when the last clear marked it: its capacity, newest slot and count,
+    // and how many of its oldest records came before the clear.
+    struct ClearMark {
+        bool set = false;
+        int capacity = 0;
+        int last = -1;
+        int count = 0;
+        int before = 0;
+    };
+    ClearMark clearMark;
+    QLabel* emptyHint = nullptr;
     QNetworkAccessManager* networkManager = nullptr;
 
     int lastWasteCount = 0;       // RvPrdPcsW at the previous recorded cycle

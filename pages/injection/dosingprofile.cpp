@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 namespace PanelState {
 int dosingUnitMode = 0;
@@ -164,30 +165,15 @@ void DosingProfile::refreshGraph()
 
 void DosingProfile::dosingPrfChanged(int value)
 {
-    const int m = PanelState::dosingUnitMode;
     auto* field = qobject_cast<EditInteger*>(sender());
-    // Only the operator's entry is converted into the other unit; a value from the
-    // controller or a recipe comes with the machine's own.
-    if (field && OperatorEntry::isWriting(field->variableIndex())) {
-        const QString name = field->objectName();
-        for (int k = 0; k < 5; ++k) {
-            if (name == volumeFields[size_t(k)]->objectName() && m != 0) {
-                conv_mm_2_cc(value, k, 0);
-                break;
-            }
-            if (name == volumeFields[size_t(5 + k)]->objectName() && m != 0) {
-                conv_mm_2_cc(value, k, 1);
-                break;
-            }
-            if (name == positionFields[size_t(k)]->objectName() && m == 0) {
-                conv_mm_2_cc(value, k, 0);
-                break;
-            }
-            if (name == positionFields[size_t(5 + k)]->objectName() && m == 0) {
-                conv_mm_2_cc(value, k, 1);
-                break;
-            }
-        }
+    // Only the operator's entry derives values; a value from the controller or a recipe
+    // comes with the machine's own.
+    if (field && store && field->variableIndex() >= 0 && OperatorEntry::isWriting(field->variableIndex())) {
+        WriteGate::Batch batch;
+        std::set<int> seen{field->variableIndex()};
+        deriveFrom(field, value, batch, seen);
+        if (!batch.isEmpty())
+            WriteGate::write(*store, batch, WriteGate::Origin::Derived);
     } else if (auto* label = qobject_cast<Mivo::Widgets::Label*>(sender())) {
         if (label->variableName() == QLatin1String("DosUnitSel") && isVisible()) {
             hide();
@@ -197,30 +183,72 @@ void DosingProfile::dosingPrfChanged(int value)
     refreshGraph();
 }
 
-void DosingProfile::conv_mm_2_cc(int value, int index, int s_f)
+void DosingProfile::deriveFrom(EditInteger* field, int value, WriteGate::Batch& batch, std::set<int>& seen)
 {
-    if (!store || index < 0 || index > 4 || s_f < 0 || s_f > 1)
-        return;
+    auto add = [&](EditInteger* target, int v) {
+        const int index = target->variableIndex();
+        if (index < 0 || !seen.insert(index).second)
+            return;
+        batch.set(index, v);
+        deriveFrom(target, v, batch, seen);
+    };
+    // The speed profile's end positions of columns 0 to 3 are the backpressure profile's too.
+    for (int k = 0; k < 4; ++k)
+        if (field == positionFields[size_t(k)])
+            add(positionFields[size_t(5 + k)], value);
+    // An end position in the unit selected is converted into the other unit.
+    const int m = PanelState::dosingUnitMode;
+    for (int k = 0; k < 5; ++k) {
+        int s_f = -1;
+        if (m != 0 && field == volumeFields[size_t(k)])
+            s_f = 0;
+        else if (m != 0 && field == volumeFields[size_t(5 + k)])
+            s_f = 1;
+        else if (m == 0 && field == positionFields[size_t(k)])
+            s_f = 0;
+        else if (m == 0 && field == positionFields[size_t(5 + k)])
+            s_f = 1;
+        if (s_f < 0)
+            continue;
+        EditInteger* target = nullptr;
+        int result = 0;
+        if (converted(value, k, s_f, &target, &result))
+            add(target, result);
+        break;
+    }
+}
+
+bool DosingProfile::converted(int value, int index, int s_f, EditInteger** target, int* result) const
+{
+    if (index < 0 || index > 4 || s_f < 0 || s_f > 1)
+        return false;
     const double r = double(PanelState::screwRadius);
     const size_t slot = size_t(5 * s_f + index);
-    EditInteger* target = nullptr;
-    double result = 0.0;
+    double v = 0.0;
     if (PanelState::dosingUnitMode != 0) {
-        target = positionFields[slot];
+        *target = positionFields[slot];
         const float q = float(value / (std::pow(r, 2.0) * kPi));
-        result = std::trunc(q * 1000);
+        v = std::trunc(q * 1000);
     } else {
-        target = volumeFields[slot];
+        *target = volumeFields[slot];
         const float a = float(value * 0.001);
         const double b = a * kPi;
-        result = std::trunc(float(std::pow(r, 2.0) * b));
+        v = std::trunc(float(std::pow(r, 2.0) * b));
     }
     // Without a screw radius a volume has no position: leave the position as it is.
-    if (!std::isfinite(result) || result > double(std::numeric_limits<int>::max())
-        || result < double(std::numeric_limits<int>::min()))
-        return;
-    if (target->variableIndex() >= 0)
-        WriteGate::set(*store, target->variableIndex(), int(result), WriteGate::Origin::Derived);
+    if (!std::isfinite(v) || v > double(std::numeric_limits<int>::max())
+        || v < double(std::numeric_limits<int>::min()))
+        return false;
+    *result = int(v);
+    return true;
+}
+
+void DosingProfile::conv_mm_2_cc(int value, int index, int s_f)
+{
+    EditInteger* target = nullptr;
+    int result = 0;
+    if (store && converted(value, index, s_f, &target, &result) && target->variableIndex() >= 0)
+        WriteGate::set(*store, target->variableIndex(), result, WriteGate::Origin::Derived);
 }
 
 // ---- show, hide, highlight ---------------------------------------------------------------------

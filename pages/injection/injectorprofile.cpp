@@ -168,7 +168,9 @@ void injectorProfile::refreshGraph(int profile)
     PageGraph* graph = PanelState::pageGraph;
     if (!graph)
         return;
-    if (PanelState::currentLanguage == 4 && store && OperatorEntry::isWriting(ui->ForceH0->variableIndex()))
+    // The operator's first holding pressure is the first holding pressure outside the panel
+    // too, in every language (machine data never depend on the interface language).
+    if (store && OperatorEntry::isWriting(ui->ForceH0->variableIndex()))
         copyFirstHoldingPressure("TrqInjH0");
     graph->mode = profile;
     if (profile == 3)

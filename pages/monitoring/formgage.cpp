@@ -5,20 +5,28 @@
 #include "processvalues.h"
 
 #include "datastore.h"
+#include "displayunit.h"
+#include "storenotifier.h"
 
 #include <mivo/widgets/label.h>
 #include <mivo/widgets/unitlabel.h>
 
 #include <QDebug>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 
 namespace {
 const int kDosingActive = 0x800000;
 
-// One decimal of a tenth: the value is formatted with one decimal and read back.
+// One decimal: the value is formatted with one decimal and read back.
+double oneDecimal(double v)
+{
+    return QString::number(v, 'f', 1).toDouble();
+}
+
 double tenths(int raw)
 {
-    return QString::number(raw * 0.1, 'f', 1).toDouble();
+    return oneDecimal(raw * 0.1);
 }
 } // namespace
 
@@ -63,6 +71,15 @@ formGage::formGage(QWidget* parent) : QFrame(parent), m_form(new Form)
         initSetDefault();
         return;
     }
+    followStale(0, "RActPrsInj");
+    followStale(1, "RActSpdDos");
+    followStale(2, "RActStrG");
+    followStale(3, "LAI_Tab5");
+    connect(m_store->notifier(), &Mivo::StoreNotifier::staleChanged, this, [this](int index, bool stale) {
+        for (int i = 0; i < 4; ++i)
+            if (m_sources[i] == index)
+                showStale(i, stale);
+    });
     // The pump gauge follows the controller's injection unit configuration.
     StoreWatch::follow(this, *m_store, {"HwCfgInjU"}, [this] {
         m_pump = m_store->indexOf("HwCfgInjU") >= 0 && m_store->getValueAsInt("HwCfgInjU") == 3;
@@ -76,6 +93,11 @@ formGage::formGage(QWidget* parent) : QFrame(parent), m_form(new Form)
         else
             initSetDefault();
     });
+    // A pressure shown before the unit system changed is shown again in the new unit.
+    StoreWatch::follow(this, *m_store, {"ConvUnitSel"}, [this] {
+        if (m_pressureGiven)
+            setGage1Value(m_lastPressure);
+    }, StoreWatch::Later);
 }
 
 formGage::~formGage() = default;
@@ -149,16 +171,53 @@ void formGage::applyRange(ManoMeter* g, double nominal, double critical, double 
     g->setMaximum(maximum);
 }
 
+formGage::Shown formGage::shownPressureUnit() const
+{
+    const QString unit = m_form->mivoUnitLabel_6->displayUnit();
+    if (unit == QLatin1String("Kg/cm2"))
+        return Shown::Kg;
+    if (unit.isEmpty() || unit == QLatin1String("MPa"))
+        return Shown::MPa;
+    return Shown::Other;
+}
+
+double formGage::shownPressure(double native) const
+{
+    return Mivo::DisplayUnit::convert(native, m_form->mivoUnitLabel_6->nativeUnitPtr(),
+                                      m_form->mivoUnitLabel_6->displayUnitPtr());
+}
+
+void formGage::followStale(int gauge, const char* variable)
+{
+    m_sources[gauge] = m_store->indexOf(variable);
+    if (m_sources[gauge] >= 0)
+        showStale(gauge, m_store->isStale(m_sources[gauge]));
+}
+
+void formGage::showStale(int gauge, bool stale)
+{
+    ManoMeter* g = m_gauges[gauge];
+    g->setProperty("stale", stale);
+    if (stale) {
+        auto* look = new QGraphicsOpacityEffect(g);
+        look->setOpacity(0.4);
+        g->setGraphicsEffect(look);
+    } else {
+        g->setGraphicsEffect(nullptr);
+    }
+}
+
 void formGage::setGage1Value(int val)
 {
+    m_pressureGiven = true;
+    m_lastPressure = val;
     const bool dosing = (PanelState::statusFlags & kDosingActive) != 0;
     ManoMeter* g = m_gauges[0];
-    if (dosing && g->nominal() != m_backPressure.nominal) {
-        applyRange(g, m_backPressure.nominal, m_backPressure.critical, m_backPressure.maximum);
-        m_form->label->setText(tr("Dosing backpressure\n"));
-    } else if (!dosing && g->nominal() != m_injection.nominal) {
-        applyRange(g, m_injection.nominal, m_injection.critical, m_injection.maximum);
-        m_form->label->setText(tr("Injection pressure\n"));
+    const Range& set = dosing ? m_backPressure : m_injection;
+    const Range shown = {shownPressure(set.nominal), shownPressure(set.critical), shownPressure(set.maximum)};
+    if (g->nominal() != shown.nominal) {
+        applyRange(g, shown.nominal, shown.critical, shown.maximum);
+        m_form->label->setText(dosing ? tr("Dosing backpressure\n") : tr("Injection pressure\n"));
     }
     setValueBar1(val);
 }
@@ -188,7 +247,7 @@ void formGage::setGageInit(QString tons, QString screwSize)
 
 void formGage::setValueBar1(int value)
 {
-    m_gauges[0]->setValue(PanelState::unitSystem == 2 ? double(value) : tenths(value));
+    m_gauges[0]->setValue(oneDecimal(shownPressure(value * 0.1)));
 }
 
 void formGage::setValueBar2(int value)
@@ -231,9 +290,10 @@ void formGage::initSetDefault()
 
     ManoMeter* g1 = m_gauges[0];
     g1->setMinimum(0);
-    applyRange(g1, 103.7, 150, 180);
-    if (PanelState::unitSystem == 2)
+    if (shownPressureUnit() == Shown::Kg)
         applyRange(g1, 1057.4, 1529.6, 2040);
+    else
+        applyRange(g1, shownPressure(103.7), shownPressure(150), shownPressure(180));
 
     const double p = readFloat("MaxPrsSInj");
     m_injection = {0.08 * p, 0.1 * p, 0.12 * p};
@@ -250,7 +310,7 @@ void formGage::initSetValue(QString tons, QString screwSize)
     ManoMeter* g1 = m_gauges[0];
     ManoMeter* g2 = m_gauges[1];
     ManoMeter* g3 = m_gauges[2];
-    const int units = PanelState::unitSystem;
+    const Shown units = shownPressureUnit();
 
     if (tons == QLatin1String("170")) {
         struct Row {
@@ -269,9 +329,9 @@ void formGage::initSetValue(QString tons, QString screwSize)
                 hit = &r;
         if (!hit)
             initSetDefault();
-        else if (units == 0)
+        else if (units == Shown::MPa)
             applyRange(g1, hit->metric[0], hit->metric[1], hit->metric[2]);
-        else if (units == 2)
+        else if (units == Shown::Kg)
             applyRange(g1, hit->kg[0], hit->kg[1], hit->kg[2]);
         applyRange(g2, 175, 350, 470);
         applyRange(g3, 150, 170, 190);
@@ -280,11 +340,11 @@ void formGage::initSetValue(QString tons, QString screwSize)
         applyRange(g3, 200, 240, 220);
     } else if (tons == QLatin1String("300")) {
         if (screwSize == QLatin1String("50"))
-            applyRange(g1, 117.5, 235, 320);
+            applyRange(g1, shownPressure(117.5), shownPressure(235), shownPressure(320));
         else if (screwSize == QLatin1String("55"))
-            applyRange(g1, 97.5, 195, 260);
+            applyRange(g1, shownPressure(97.5), shownPressure(195), shownPressure(260));
         else if (screwSize == QLatin1String("60"))
-            applyRange(g1, 82.5, 165, 220);
+            applyRange(g1, shownPressure(82.5), shownPressure(165), shownPressure(220));
         else
             initSetDefault();
         applyRange(g2, 125, 250, 340);

@@ -53,10 +53,22 @@ private:
 
     void buildForm();
     static void applyRange(ManoMeter* g, double nominal, double critical, double maximum);
+    // Gauge 1 scales in the pressure unit shown under it (the header's unit of RActPrsInj).
+    enum class Shown { MPa, Kg, Other };
+    Shown shownPressureUnit() const;
+    // A pressure in RActPrsInj's own unit (MPa) in the unit shown.
+    double shownPressure(double native) const;
+    // A gauge whose value the controller refuses to serve is shown faded, like the fields.
+    void followStale(int gauge, const char* variable);
+    void showStale(int gauge, bool stale);
 
     std::shared_ptr<Mivo::DataStore> m_store;
     ManoMeter* m_gauges[4] = {nullptr, nullptr, nullptr, nullptr};
     std::unique_ptr<Form> m_form;
+    // In RActPrsInj's own unit; gauge 1 gets them in the unit shown.
     Range m_injection;
     Range m_backPressure;
+    int m_sources[4] = {-1, -1, -1, -1}; // store index of each gauge's value
+    bool m_pressureGiven = false;
+    int m_lastPressure = 0;
 };

@@ -44,9 +44,13 @@ formMonitoring::formMonitoring(QWidget* parent) : QFrame(parent)
     buildForm();
     m_store = findChild<Mivo::Widgets::Label*>(QStringLiteral("mivoLabel_2"))->dataStore();
     // The machine picture follows the controller's machine type.
-    if (m_store)
+    if (m_store) {
         StoreWatch::follow(this, *m_store, {"MIMachType"}, [this] { changeMachineImage(QString(), QString()); },
                            StoreWatch::Later);
+        StoreWatch::follow(this, *m_store, {"RvPrdT"}, [this] {
+            m_productionTime->setText(productionTimeText(m_store->getValueAsInt("RvPrdT")));
+        });
+    }
 }
 
 formMonitoring::~formMonitoring() = default;
@@ -60,6 +64,13 @@ QString formMonitoring::pictureFor(int machineType)
     case 2: return QStringLiteral(":/Tavisk_50.png");
     default: return QStringLiteral(":/foto_pressa_trasp.png");
     }
+}
+
+QString formMonitoring::productionTimeText(int minutes)
+{
+    const QString sign = minutes < 0 ? QStringLiteral("-") : QString();
+    const qint64 m = qAbs(qint64(minutes));
+    return sign + tr("%1:%2 h").arg(m / 60).arg(m % 60, 2, 10, QLatin1Char('0'));
 }
 
 void formMonitoring::changeMachineImage(QString, QString)
@@ -148,10 +159,12 @@ void formMonitoring::buildForm()
         const char* text;
         int x, y, w;
     };
+    // The production time (minutes) and the order's cycle counter, as the production page
+    // shows them.
     const Row rows[] = {
-        {"mivoLabel_2", "RvPrdTCycT", "label_3", QT_TR_NOOP("Production Time"), 125, 63, 71},
+        {"mivoLabel_2", "RvPrdT", "label_3", QT_TR_NOOP("Production Time"), 125, 63, 71},
         {"mivoLabel", "RvPrdCycT", "label_4", QT_TR_NOOP("Cycle Time"), 125, 93, 71},
-        {"mivoLabel_3", "RvPrdPcsG", "label_5", QT_TR_NOOP("Total Cycle Count"), 135, 123, 61},
+        {"mivoLabel_3", "RvPrdMCyCnt", "label_5", QT_TR_NOOP("Total Cycle Count"), 135, 123, 61},
     };
     QFont valueFont(QStringLiteral("나눔고딕"), 10);
     valueFont.setBold(true);
@@ -169,6 +182,16 @@ void formMonitoring::buildForm()
         v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         v->setVariableName(r.var);
     }
+    // The production time is counted in minutes: shown in hours and minutes in its place.
+    auto* minutes = findChild<Mivo::Widgets::Label*>(QStringLiteral("mivoLabel_2"));
+    m_productionTime = new QLabel(box);
+    m_productionTime->setObjectName(QStringLiteral("productionTime"));
+    m_productionTime->setGeometry(minutes->geometry());
+    m_productionTime->setFont(minutes->font());
+    m_productionTime->setStyleSheet(minutes->styleSheet());
+    m_productionTime->setAlignment(minutes->alignment());
+    m_productionTime->setText(productionTimeText(0));
+    minutes->hide();
     auto* label_6 = new QLabel(box);
     label_6->setObjectName(QStringLiteral("label_6"));
     label_6->setGeometry(7, 97, 16, 16);

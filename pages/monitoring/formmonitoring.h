@@ -1,6 +1,7 @@
 #pragma once
 // Production summary: the machine's picture, chosen by the machine type, beside the
-// production time, cycle time and total cycle count.
+// production time (the order's, in hours and minutes), the cycle time and the order's cycle
+// count.
 #include <QFrame>
 #include <QString>
 
@@ -22,6 +23,8 @@ public:
     QString machinePicture() const { return m_picture; }
 
     static QString pictureFor(int machineType);
+    // "h:mm h" of a production time in minutes.
+    static QString productionTimeText(int minutes);
 
 public slots:
     void changeMachineImage(QString tonnage, QString screw);
@@ -34,6 +37,7 @@ private:
     void setPicture(const QString& path);
 
     QLabel* m_labelPressa = nullptr;
+    QLabel* m_productionTime = nullptr;
     std::shared_ptr<Mivo::DataStore> m_store;
     QString m_picture;
 };

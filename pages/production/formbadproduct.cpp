@@ -19,7 +19,9 @@
 
 namespace {
 const char* const kMemoFile = "badProductMemo.txt";
-const char* const kHint = "Memo";
+// What the file holds for an empty memo, in every language; the memo shows the hint in the
+// operator's language.
+const char* const kEmptyMemo = "Memo";
 }
 
 formBadProduct::formBadProduct(QWidget* parent)
@@ -55,11 +57,11 @@ formBadProduct::formBadProduct(QWidget* parent)
         QTextStream in(&file);
         content = in.readAll();
     }
-    if (content != QLatin1String(kHint))
+    if (content != QLatin1String(kEmptyMemo))
         memoEdit->insertPlainText(content);
 
     connect(memoEdit, &QTextEdit::textChanged, this, &formBadProduct::myRestart);
-    memoEdit->setHintText(QLatin1String(kHint));
+    memoEdit->setHintText(tr("Memo"));
 
     for (Mivo::Widgets::EditInteger* c : counters)
         connect(c, &Mivo::Widgets::EditInteger::integerVariableValueChanged, this, &formBadProduct::totalBadProduct);
@@ -85,10 +87,13 @@ void formBadProduct::myRestart()
 void formBadProduct::saveTextEdit()
 {
     saveTimer->stop();
+    QString text = memoEdit->toPlainText();
+    if (text == memoEdit->hint())
+        text = QLatin1String(kEmptyMemo);
     QByteArray memo;
     {
         QTextStream out(&memo);
-        out << memoEdit->toPlainText();
+        out << text;
     }
     FileWriter::write(QString::fromLatin1(kMemoFile), memo);
 }

@@ -88,6 +88,21 @@ void formProdCounter::resetCounters()
     // One box at a time: a tick's target message must not stack a second one.
     if (boxOpen)
         return;
+    // The request each button sends; the general reset also clears the job code and the
+    // waiting reports.
+    static const struct {
+        const char* button;
+        const char* request;
+    } kRequests[] = {{"pbTotal", "HMI_ReqPrdRes"}, {"pbGood", "HMI_ReqPrdPcsG"}, {"pbResLot", "HMI_ReqLotRes"},
+                     {"pbWaste", "HMI_ReqPrdPcsW"}, {"pbCycles", "HMI_Req33"}};
+    const QString name = button->objectName();
+    const char* request = nullptr;
+    for (const auto& r : kRequests)
+        if (name == QLatin1String(r.button))
+            request = r.request;
+    // A level that may not send the request (a guest only looks) is told so at once.
+    if (request && store && !WriteGate::mayRequest(*store, request, 1))
+        return;
     prepareBox();
     messageBox.setText(tr("You are trying to reset the production counters!\nAre you sure?"));
     messageBox.setInformativeText(tr("Type Yes to reset.\n Type No to abort."));
@@ -97,11 +112,14 @@ void formProdCounter::resetCounters()
     boxOpen = true;
     const int answer = ModalBox::exec(messageBox);
     boxOpen = false;
-    if (answer != QMessageBox::Yes || !store)
+    if (answer != QMessageBox::Yes || !store || !request)
         return;
 
-    const QString name = button->objectName();
     if (name == QLatin1String("pbTotal")) {
+        // The session may have ended while the box was open: nothing is removed for a
+        // request that would be refused.
+        if (!WriteGate::mayRequest(*store, request, 1))
+            return;
         uniqueJsonCode.clear();
         const QFileInfoList files = QDir(QStringLiteral("./production"))
                                         .entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
@@ -110,16 +128,10 @@ void formProdCounter::resetCounters()
             if (QFile::remove(fi.filePath()))
                 ++removed;
         qDebug() << "general reset: reports removed" << removed << "of" << files.size();
-        WriteGate::signal(*store, "HMI_ReqPrdRes", 1);
+        WriteGate::request(*store, request, 1);
         emit resetCounterPressed();
-    } else if (name == QLatin1String("pbGood")) {
-        WriteGate::signal(*store, "HMI_ReqPrdPcsG", 1);
-    } else if (name == QLatin1String("pbResLot")) {
-        WriteGate::signal(*store, "HMI_ReqLotRes", 1);
-    } else if (name == QLatin1String("pbWaste")) {
-        WriteGate::signal(*store, "HMI_ReqPrdPcsW", 1);
-    } else if (name == QLatin1String("pbCycles")) {
-        WriteGate::signal(*store, "HMI_Req33", 1);
+    } else {
+        WriteGate::request(*store, request, 1);
     }
 }
 
@@ -140,7 +152,7 @@ void formProdCounter::targetComplete()
         return;
     prepareBox();
     messageBox.setText(tr("Target Complete"));
-    messageBox.setInformativeText(QStringLiteral("Machin produce Target number "));
+    messageBox.setInformativeText(tr("Machin produce Target number "));
     messageBox.setIcon(QMessageBox::Question);
     messageBox.setStandardButtons(QMessageBox::Ok);
     messageBox.setDefaultButton(QMessageBox::Ok);

@@ -29,6 +29,8 @@
 #include <QHeaderView>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QStandardItemModel>
 #include <QTextStream>
@@ -43,6 +45,8 @@ using namespace PanelState;
 namespace {
 
 const char* const kStateVariable = "RStatVexo";
+// The lowest level that changes the remote-support ports and the alarm chat's secrets.
+const int kEngineerLevel = 9;
 
 // The key-file check and the job folder go through the configurable system paths.
 QString jobFolder()
@@ -304,6 +308,13 @@ formTabProducounter::formTabProducounter(QWidget* parent)
     connect(formUi->pbConfirmReal, &QAbstractButton::clicked, this, &formTabProducounter::pressedConfirm);
     connect(formUi->pbAnnulla, &QAbstractButton::clicked, this, &formTabProducounter::pressedAnnulla);
     connect(formUi->pbShowPanel, &QAbstractButton::clicked, this, &formTabProducounter::startAnimatePanel);
+
+    // An operator's press of these buttons is a command sent to the controller: it needs a
+    // level that may send it. The main window's own moves check the state buttons with
+    // setChecked and press nothing, so they work whoever is signed in.
+    for (QPushButton* button : {pbInattivita, pbCambioStampo, pbAvviamento, pbProduzione, pbAllarme,
+                                formUi->startButton, formUi->stopButton, formUi->pbConfirmReal, formUi->pbAnnulla})
+        button->installEventFilter(this);
 
     if (sharedStore) {
         clavoraEnabled = sharedStore->getValueAsBool(formUi->mivoCBRAbCloud->variableIndex())
@@ -687,8 +698,10 @@ void formTabProducounter::loadJsonRecipe()
             return;
         }
         if (resets) {
+            // The operator's load asks the controller for the resets; the order's energy
+            // figure is the panel's own.
             for (const char* request : {"HMI_ReqPrdRes", "HMI_ReqPrdPcsG", "HMI_ReqLotRes", "HMI_ReqPrdPcsW"})
-                WriteGate::signal(s, request, 1);
+                WriteGate::request(s, request, 1);
             WriteGate::signal(s, "OrderKWhCons", 0);
         }
     }
@@ -1021,10 +1034,55 @@ void formTabProducounter::resinTypeChanged(QString str)
 
 // ---- machine state and count correction ---------------------------------------------------
 
+bool formTabProducounter::eventFilter(QObject* watched, QEvent* event)
+{
+    bool press = false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        press = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+        break;
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        press = key == Qt::Key_Space || key == Qt::Key_Select || key == Qt::Key_Enter || key == Qt::Key_Return;
+        break;
+    }
+    default:
+        break;
+    }
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (press && button && button->isEnabled() && !mayPress(button))
+        return true; // the press never reaches the button
+    return QTabWidget::eventFilter(watched, event);
+}
+
+bool formTabProducounter::mayPress(QObject* button)
+{
+    if (!sharedStore)
+        return true;
+    Mivo::DataStore& s = *sharedStore;
+    // A state button: the state it sends; the checked one sends nothing.
+    QPushButton* const states[] = {nullptr, pbCambioStampo, pbAvviamento, pbProduzione, pbAllarme, pbInattivita};
+    for (int state = 1; state <= 5; ++state) {
+        if (button == states[state])
+            return states[state]->isChecked() || WriteGate::mayRequest(s, kStateVariable, state);
+    }
+    // The stop buttons: the time of the press, then the reason's time.
+    if ((button == formUi->startButton || button == formUi->stopButton) && stopTimerBase >= 0)
+        return WriteGate::mayRequest(s, s.getDescription(stopTimerBase + 11).name,
+                                     static_cast<double>(wallClock().toSecsSinceEpoch()));
+    // The count correction: the counters, or the correction fields back to them.
+    if (button == formUi->pbConfirmReal)
+        return WriteGate::mayRequest(s, "RvPrdPcsG", s.getValueAsInt("RvPrdPcsG"));
+    if (button == formUi->pbAnnulla)
+        return WriteGate::mayRequest(s, "RealGood", s.getValueAsInt("RvPrdPcsG"));
+    return true;
+}
+
 void formTabProducounter::writeMachineState(int state)
 {
     machineState = state;
-    if (sharedStore)
+    if (sharedStore && !followingState)
         WriteGate::signal(*sharedStore, kStateVariable, state);
 }
 
@@ -1063,16 +1121,16 @@ void formTabProducounter::changedAvviamento(bool checked)
     if (!checked)
         return;
     writeMachineState(2);
-    if (sharedStore)
-        WriteGate::signal(*sharedStore, "SStartupCC", 10);
+    if (sharedStore && !followingState)
+        WriteGate::panelRule(*sharedStore, "SStartupCC", 10);
 }
 
 void formTabProducounter::changedProduzione(bool checked)
 {
     if (!checked)
         return;
-    if (sharedStore && machineState != 4 && machineState != 6) {
-        WriteGate::signal(*sharedStore, "SStartupCC", 0);
+    if (sharedStore && !followingState && machineState != 4 && machineState != 6) {
+        WriteGate::panelRule(*sharedStore, "SStartupCC", 0);
         WriteGate::signal(*sharedStore, "RvStartupCC", 0);
     }
     writeMachineState(3);
@@ -1212,10 +1270,12 @@ void formTabProducounter::showEvent(QShowEvent* event)
         && sharedStore->getValueAsBool(formUi->mivoCBJsonAl->variableIndex());
     formUi->frameClavora->setVisible(clavoraEnabled);
     formUi->lvJson->hide();
-    const bool engineer = currentAccessLevel > 8;
+    const bool engineer = currentAccessLevel >= kEngineerLevel;
     formUi->ed_I_TUNNPORT->setEnabled(engineer);
     formUi->ed_I_VNCsPort->setEnabled(engineer);
     formUi->pbVinoPref->setEnabled(engineer);
+    formUi->bot_token->setEnabled(engineer);
+    formUi->chat_id->setEnabled(engineer);
     formUi->label_67->setStyleSheet(tunnelPid > 0 ? QStringLiteral("background-color: black;\ncolor: lime;")
                                                   : QStringLiteral("background-color: black;\ncolor: red;"));
     formUi->label_67->repaint();
@@ -1228,13 +1288,17 @@ void formTabProducounter::applyMachineState()
 {
     if (sharedStore)
         machineState = sharedStore->getValueAsInt(kStateVariable);
-    // The stored state is shown again; manual operation stays manual.
+    // The stored state is shown again; manual operation stays manual. The controller holds
+    // it already: nothing is written back, and the start-up counters stay as they are (a
+    // closed order still opens the correction panel with the counted pieces).
     requestedState = machineState;
+    followingState = true;
     pbInattivita->setChecked(machineState == 5);
     pbCambioStampo->setChecked(machineState == 1);
     pbAvviamento->setChecked(machineState == 2);
     pbProduzione->setChecked(machineState == 3);
     pbAllarme->setChecked(machineState == 4 || machineState == 6);
+    followingState = false;
     requestedState = 0;
 }
 
@@ -1243,11 +1307,21 @@ void formTabProducounter::applyMachineState()
 void formTabProducounter::contentsEditingFinished()
 {
     const QString token = formUi->bot_token->text();
+    const QString chat = formUi->chat_id->text();
+    // Where the alarm messages go is the engineer's, like the tunnel ports beside it: a
+    // lower level (the fields were enabled before the session changed) is refused and the
+    // fields show the values in force again.
+    if ((token != botToken || chat != chatId)
+        && !WriteGate::levelReaches(currentAccessLevel, kEngineerLevel,
+                                    token != botToken ? formUi->label_62->text() : formUi->label_63->text())) {
+        formUi->bot_token->setText(botToken);
+        formUi->chat_id->setText(chatId);
+        return;
+    }
     if (token != botToken) {
         botToken = token;
         writeLatin1File(QStringLiteral("./bot_token"), token, true);
     }
-    const QString chat = formUi->chat_id->text();
     if (chat != chatId) {
         chatId = chat;
         writeLatin1File(QStringLiteral("./chat_id"), chat, true);

@@ -131,6 +131,9 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // An operator's press (mouse, touch or key) of a button that sends something to the
+    // controller, refused before it acts when the gate would not send it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 protected slots:
     void loadJsonRecipe();
@@ -174,6 +177,9 @@ private slots:
 private:
     // The state buttons as the controller's machine state says.
     void applyMachineState();
+    // Whether the operator may press the button now (told when not): its request, checked
+    // as the gate checks an operator's request.
+    bool mayPress(QObject* button);
     // Reads and checks the job file into the job members and labels; true when it can be
     // loaded. `atLoad`: the second reading just before a load (no warning frame).
     bool readJob(const QString& path, bool atLoad);
@@ -195,6 +201,8 @@ private:
     QPropertyAnimation* panelAnimation = nullptr;
     // The state asked for by enterMachineState while its button's handler runs (0: a press).
     int requestedState = 0;
+    // True while the buttons follow the controller's state: their handlers write nothing.
+    bool followingState = false;
     // The checked "ExtraDataSet" of the job read last (empty without one).
     QJsonObject jobExtraData;
 };

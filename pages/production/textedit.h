@@ -8,6 +8,7 @@ public:
     explicit TextEdit(QWidget* parent = nullptr);
 
     void setHintText(const QString& hint);
+    QString hint() const { return hintText; }
     // true: the hint colour, false: the normal colour, for the text written from now on.
     void setHintColor(bool hint);
 

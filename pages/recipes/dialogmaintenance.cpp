@@ -2,10 +2,13 @@
 #include "ui_dialogmaintenance.h"
 
 #include "processvalues.h"
+#include "recipes.h"
 #include "recipespictures.h"
+#include "storewatch.h"
 #include "tformmhasso.h"
 
 #include "datastore.h"
+#include <mivo/widgets/editinteger.h>
 
 #include <QFile>
 #include <QPixmap>
@@ -23,6 +26,25 @@ dialogMaintenance::dialogMaintenance(QWidget* parent)
     connect(ui->BitBtnCloseDialog, &QPushButton::released, this, &QDialog::close);
     applyHotRunnerRule(PanelState::heaterBoardAssociation);
     labelData = ui->labelData;
+
+    // "1°Pressione" is the pressure of the injection profile's first step: the highest of
+    // the steps in use (the profile counts them from TrqInjFl9 down).
+    if (dataStore && dataStore->hasVariable("NPSpdInjFl"))
+        StoreWatch::follow(this, *dataStore, {"NPSpdInjFl"}, [this] {
+            const int steps = qBound(0, dataStore->getValueAsInt("NPSpdInjFl"), 9);
+            ui->Force0->setVariableName(QStringLiteral("TrqInjFl%1").arg(9 - steps));
+        });
+    if (dataStore && dataStore->hasVariable("HwCfgEj"))
+        StoreWatch::follow(this, *dataStore, {"HwCfgEj"}, [this] { showEjectorForceUnit(); });
+}
+
+void dialogMaintenance::showEjectorForceUnit()
+{
+    // As the ejector page says it: bar with the pressure transducer, percent of the torque
+    // otherwise.
+    const bool pressure = dataStore->getValueAsInt("HwCfgEj") == 2;
+    for (QLabel* unit : {ui->label_35, ui->label_58})
+        unit->setText(pressure ? tr("bar") : QStringLiteral("%"));
 }
 
 dialogMaintenance::~dialogMaintenance()
@@ -75,12 +97,17 @@ void dialogMaintenance::showEvent(QShowEvent* event)
     model.replace('\0', QByteArray());
     ui->labelModello->setText(tr("Modello: ") + QString::fromUtf8(model));
 
-    const QString base = QStringLiteral("./recipes/") + PanelState::currentMould;
+    // The current mould may come from an OPC UA client: a name that is no recipe name
+    // (one that would lead out of the recipe folder) has no picture.
+    const QString mould = PanelState::currentMould;
+    const QString base = QStringLiteral("./recipes/") + mould;
     QString picture;
-    for (const char* ext : {".jpg", ".png", ".jpeg", ".bmp"}) {
-        if (QFile::exists(base + QLatin1String(ext))) {
-            picture = base + QLatin1String(ext);
-            break;
+    if (Recipes::isSafeRecipeName(mould)) {
+        for (const char* ext : {".jpg", ".png", ".jpeg", ".bmp"}) {
+            if (QFile::exists(base + QLatin1String(ext))) {
+                picture = base + QLatin1String(ext);
+                break;
+            }
         }
     }
     if (picture.isEmpty())

@@ -38,6 +38,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    void showEjectorForceUnit();
+
     Ui::dialogMaintenance* ui;
     std::shared_ptr<Mivo::DataStore> dataStore;
 };

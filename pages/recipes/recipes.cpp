@@ -7,6 +7,7 @@
 #include "panelstate.h"
 #include "processlauncher.h"
 #include "processvalues.h"
+#include "recipefilemodel.h"
 #include "recipespictures.h"
 #include "servicevalues.h"
 #include "shellsettings.h"
@@ -30,6 +31,8 @@
 #include <QStandardItemModel>
 #include <QTextStream>
 #include <QTimer>
+
+#include <map>
 
 namespace {
 
@@ -149,11 +152,11 @@ Recipes::Recipes(QWidget* parent)
     if (!usbPresent)
         selectedSource = QStringLiteral("CF");
 
-    localModel = new QFileSystemModel(this);
+    localModel = new RecipeFileModel(this);
     localModel->setRootPath(localRecipesPath);
     localModel->setNameFilterDisables(false);
     localModel->setNameFilters(nameFilters);
-    usbModel = new QFileSystemModel(this);
+    usbModel = new RecipeFileModel(this);
     usbModel->setRootPath(usbRecipesPath);
     usbModel->setNameFilterDisables(false);
     usbModel->setNameFilters(nameFilters);
@@ -589,7 +592,7 @@ void Recipes::recipeSaving()
                                       || !isSafeRecipeName(code + QLatin1Char('x')));
     if (!isSafeRecipeName(name) || badCode) {
         ask(tr("Recipe name empty or with / character not allowed!\n Please check properly.\n File Name : ")
-                + name + QStringLiteral("\nArticle code:") + code,
+                + name + tr("\nArticle code:") + code,
             tr("Type Ok to Proceed."), false);
         return;
     }
@@ -642,11 +645,21 @@ void Recipes::recipeSaving()
         }
     }
 
+    // A mould recipe holds the actual mould height as its mould thickness, which the
+    // controller gets once the recipe is saved (the gate willing: the file holds the
+    // thickness the controller is to hold).
+    WriteGate::Batch thickness;
+    std::map<int, Mivo::VariableValue> instead;
+    if (mouldType) {
+        const int index = dataStore->indexOf("RSMlTck");
+        const int height = dataStore->getValueAsInt("RActPosDieH");
+        thickness.set("RSMlTck", height);
+        if (index >= 0 && WriteGate::check(*dataStore, thickness, WriteGate::Who{WriteGate::Origin::Derived}).ok)
+            instead.emplace(index, Mivo::VariableValue::fromNumber(dataStore->getDescriptionCopy(index).kind, height));
+    }
     // The engine replaces the file only with a complete new one; the old one stays when the
-    // save fails (a stick that has gone, a full disk).
-    if (mouldType)
-        WriteGate::set(*dataStore, "RSMlTck", dataStore->getValueAsInt("RActPosDieH"), WriteGate::Origin::Derived);
-    if (!dataStore->saveRecipe(utf8(path), utf8(type))) {
+    // save fails (a stick that has gone, a full disk), and nothing is written then.
+    if (!dataStore->saveRecipe(utf8(path), utf8(type), instead)) {
         restoreAside();
         ask(tr("Recipe NOT saved!\n File Name : ") + path, tr("Type Ok to Proceed."), false);
         repaint();
@@ -654,6 +667,8 @@ void Recipes::recipeSaving()
     }
     if (!aside.isEmpty())
         QFile::remove(aside);
+    if (!thickness.isEmpty())
+        WriteGate::write(*dataStore, thickness, WriteGate::Origin::Derived);
 
     QByteArray descriptionText;
     {
@@ -695,7 +710,7 @@ void Recipes::recipeAllSaving()
     if (!isSafeRecipeName(name)) {
         const QString code = QString::fromStdString(dataStore->getValueAsString("WhareIDCode"));
         ask(tr("Recipe name empty or with / character not allowed!\n Please check properly.\n File Name : ")
-                + name + QStringLiteral("\nArticle code:") + code,
+                + name + tr("\nArticle code:") + code,
             tr("Type Ok to Proceed."), false);
         return;
     }
@@ -810,13 +825,13 @@ void Recipes::newItemSelected(QModelIndex current, QModelIndex)
     if (model == ui->treeViewUSB->selectionModel()) {
         selectedPath = usbModel->filePath(current);
         selectedFileName = QLatin1Char('/') + usbModel->fileName(current);
-        ui->pushCopy->setText(QStringLiteral("⇧ Copy ⇧"));
+        ui->pushCopy->setText(tr("⇧ Copy ⇧"));
         copyToUsb = false;
         shown = nameWithoutType(usbModel->fileName(current));
     } else if (model == ui->treeViewCF->selectionModel()) {
         selectedPath = localModel->filePath(current);
         selectedFileName = QLatin1Char('/') + localModel->fileName(current);
-        ui->pushCopy->setText(QStringLiteral("⇩ Copy ⇩"));
+        ui->pushCopy->setText(tr("⇩ Copy ⇩"));
         copyToUsb = true;
         shown = nameWithoutType(localModel->fileName(current));
     }
@@ -836,12 +851,12 @@ void Recipes::recipeChoosed(QModelIndex index)
     if (view == ui->treeViewCF) {
         selectedPath = localModel->filePath(index);
         selectedFileName = QLatin1Char('/') + localModel->fileName(index);
-        ui->pushCopy->setText(QStringLiteral("⇩ Copy ⇩"));
+        ui->pushCopy->setText(tr("⇩ Copy ⇩"));
         copyToUsb = true;
     } else if (view == ui->treeViewUSB) {
         selectedPath = usbModel->filePath(index);
         selectedFileName = QLatin1Char('/') + usbModel->fileName(index);
-        ui->pushCopy->setText(QStringLiteral("⇧ Copy ⇧"));
+        ui->pushCopy->setText(tr("⇧ Copy ⇧"));
         copyToUsb = false;
     } else {
         selectedPath.clear();
@@ -924,7 +939,7 @@ void Recipes::copyRecipe()
         return;
     if (QFile::exists(destination)) {
         if (ask(tr("Recipe file already exist! Overwrite it?\nFile Name : ") + selectedPath,
-                QStringLiteral("Type Yes to confirm.\n Type No to discard."), true)
+                tr("Type Yes to confirm.\n Type No to discard."), true)
             != QMessageBox::Yes)
             return;
     }
@@ -982,7 +997,7 @@ void Recipes::on_pbLoadImmagini_released()
 {
     auto notice = [](const QString& text) {
         QMessageBox box;
-        box.setWindowTitle(QStringLiteral("TERMINAL"));
+        box.setWindowTitle(tr("TERMINAL"));
         box.setIcon(QMessageBox::Information);
         box.setText(text);
         box.setStandardButtons(QMessageBox::Ok);
@@ -1027,7 +1042,7 @@ void Recipes::refreshUsbDisk()
     if (exists != usbPresent) {
         ui->labelUSB->setText(exists ? tr("- USB DISK") : tr("- NO USB DISK FOUND !"));
         QFileSystemModel* old = usbModel;
-        usbModel = new QFileSystemModel(this);
+        usbModel = new RecipeFileModel(this);
         usbModel->setRootPath(usbRecipesPath);
         usbModel->setNameFilterDisables(false);
         usbModel->setNameFilters(nameFilters);
@@ -1061,7 +1076,7 @@ void Recipes::cpFinished(int exitCode, QProcess::ExitStatus)
     if (!qobject_cast<QProcess*>(sender()))
         return;
     QMessageBox box;
-    box.setWindowTitle(QStringLiteral("TERMINAL"));
+    box.setWindowTitle(tr("TERMINAL"));
     box.setStandardButtons(QMessageBox::Ok);
     if (exitCode != 0) {
         box.setIcon(QMessageBox::Warning);

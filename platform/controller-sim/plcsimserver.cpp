@@ -29,6 +29,7 @@ struct PlcSimServer::Impl {
     bool strict = false;
     Stats stats;
     std::vector<long> readCounts = std::vector<long>(kRegisterCount, 0);
+    std::vector<WriteRequest> writes;
 
     // Owned by the serving thread while it runs.
     modbus_t* ctx = nullptr;
@@ -214,6 +215,13 @@ void PlcSimServer::resetStats()
     std::lock_guard<std::mutex> lk(d->m);
     d->stats = Stats();
     std::fill(d->readCounts.begin(), d->readCounts.end(), 0);
+    d->writes.clear();
+}
+
+std::vector<PlcSimServer::WriteRequest> PlcSimServer::writeRequests() const
+{
+    std::lock_guard<std::mutex> lk(d->m);
+    return d->writes;
 }
 
 long PlcSimServer::readsOf(int address) const
@@ -309,10 +317,12 @@ void PlcSimServer::serve()
             case MODBUS_FC_WRITE_SINGLE_REGISTER:
                 count = 1;
                 ++d->stats.writeRequests;
+                d->writes.push_back({address, count});
                 break;
             case MODBUS_FC_WRITE_MULTIPLE_REGISTERS:
                 count = (q[3] << 8) | q[4];
                 ++d->stats.writeRequests;
+                d->writes.push_back({address, count});
                 break;
             default:
                 ++d->stats.otherRequests;

@@ -62,9 +62,17 @@ public:
     void setMode(Mode mode);
     Mode mode() const { return m_mode.load(); }
 
+    // A write request as it arrived: its first register and how many it wrote.
+    struct WriteRequest {
+        int address = 0;
+        int count = 0;
+    };
+
     Stats stats() const;
-    // Also clears the per-register read counts.
+    // Also clears the per-register read counts and the write requests.
     void resetStats();
+    // Write requests (functions 6 and 16) since start or resetStats(), in arrival order.
+    std::vector<WriteRequest> writeRequests() const;
     // Read requests that covered the register (function 3), since start or resetStats().
     long readsOf(int address) const;
 

@@ -1479,7 +1479,8 @@ std::set<std::string> DataStore::recipes() const
     return {"MOULD", "SETUP"};
 }
 
-bool DataStore::saveRecipe(const std::string& path, const std::string& type)
+bool DataStore::saveRecipe(const std::string& path, const std::string& type,
+                           const std::map<int, VariableValue>& instead)
 {
     // Version 2 files end with "# end <lines>": a file cut short or damaged is refused.
     QByteArray data = "# presscon recipe 2\ntype=" + QByteArray::fromStdString(type) + "\n";
@@ -1490,15 +1491,19 @@ bool DataStore::saveRecipe(const std::string& path, const std::string& type)
             const VariableDescr& d = *m_descrs[i];
             if (!d.hasRecipeType(type))
                 continue;
+            const auto given = instead.find(int(i));
+            const bool numeric = !d.isCString() && d.kind != PLC_STRING;
+            const VariableValue& v =
+                numeric && given != instead.end() && given->second.kind == d.kind ? given->second : m_values[i];
             std::string value;
             if (d.isCString())
                 value = escapeText(untilNul(m_cbytes[i]));
             else if (d.kind == PLC_STRING)
                 value = escapeText(m_values[i].text());
             else if (d.kind == PLC_REAL)
-                value = QString::number(static_cast<double>(m_values[i].f), 'g', 9).toStdString();
+                value = QString::number(static_cast<double>(v.f), 'g', 9).toStdString();
             else
-                value = m_values[i].asString();
+                value = v.asString();
             data += QByteArray::fromStdString(d.name + "=" + value + "\n");
             ++lines;
         }

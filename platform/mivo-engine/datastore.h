@@ -308,8 +308,11 @@ public:
     // A missing or unreadable file, or one of another type: false and nothing changed.
     // Lines naming an unknown variable or one outside the type are skipped.
     bool loadRecipe(const std::string& path, const std::string& type, RecipeProgress progress);
-    // Writes the current values of every variable whose recipe types contain `type`.
-    bool saveRecipe(const std::string& path, const std::string& type);
+    // Writes the current values of every variable whose recipe types contain `type`;
+    // `instead` gives numeric variables (by index) the value the file holds in place of the
+    // stored one (a value the caller writes once the file is saved).
+    bool saveRecipe(const std::string& path, const std::string& type,
+                    const std::map<int, VariableValue>& instead = {});
 
 private:
     int resolveIndex(const std::string& name) const; // logs unknown names, -1

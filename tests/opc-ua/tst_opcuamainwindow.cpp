@@ -1,6 +1,6 @@
 // The OPC UA server in the panel as it runs: the whole main window, the server started from
 // its options page, an MES client (a level-3 user over an encrypted channel) on one side and
-// the production page's order code on the other.
+// the production page's order code and the controller (the shipped variables) on the other.
 #include "../shell/mainwindowfixture.h"
 
 #include "formctrlsoptions.h"
@@ -138,6 +138,20 @@ private slots:
         QCOMPARE(anonymous.value(jobName()).toString(), QString("MES-12"));
         QCOMPARE(anonymous.writeString(jobName(), "ANON"), UA_STATUSCODE_BADUSERACCESSDENIED);
         QCOMPARE(QString::fromUtf8(f.w->dataStore->getCString("OrderIDCode").c_str()), QString("MES-12"));
+    }
+
+    // The MES asks for a stop at the end of the cycle: on the shipped database the request
+    // reaches the controller, and the call says so.
+    void stopAtCycleEndReachesTheController()
+    {
+        QVERIFY(f.harness->setControllerBool("AlrPr2_X0F", false));
+        QVERIFY(f.tickUntil([this] { return !f.w->dataStore->getValueAsBool("AlrPr2_X0F"); }));
+        const UA_StatusCode rc = mes->call(UA_NODEID_NUMERIC(5, 5016), UA_NODEID_NUMERIC(5, 7011), {});
+        QVERIFY2(rc == UA_STATUSCODE_GOOD, UA_StatusCode_name(rc));
+        QTRY_COMPARE(f.harness->controllerInt("AlrPr2_X0F"), 1);
+        // Its neighbours are left as they were.
+        QCOMPARE(f.harness->controllerInt("AlrPr2_X0E"), 0);
+        QCOMPARE(f.harness->controllerInt("AlrPr2_X10"), 0);
     }
 };
 

@@ -2,6 +2,7 @@
 // port, browsed, read, written and called by real open62541 clients (a level-3 user over an
 // encrypted channel, an anonymous one over the plain endpoint), with the data store (and
 // the controller stand-in behind it) on the other side.
+#include "filewriter.h"
 #include "formctrlsoptions.h"
 #include "opcuavalues.h"
 
@@ -23,6 +24,7 @@
 #include <open62541/types_plastics_generated_handling.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,6 +35,7 @@
 #include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <cmath>
@@ -896,15 +899,153 @@ private slots:
         auto args = jobArgs(j);
         QCOMPARE(client->call(ns5(5015), ns5(7006), args), UA_STATUSCODE_BADOUTOFRANGE);
         clearArgs(args);
-        // A long customer name (a label, no controller variable) is taken but logged short.
-        QCOMPARE(client->writeString(ns5(6032), QString(5000, QChar('C'))), UA_STATUSCODE_GOOD);
-        QTRY_COMPARE(productionLabel("customerName")->text().size(), 5000);
+        // A long customer name (a label, no controller variable) is refused as well.
+        const QString customer = productionLabel("customerName")->text();
+        QCOMPARE(client->writeString(ns5(6032), QString(5000, QChar('C'))), UA_STATUSCODE_BADOUTOFRANGE);
+        QTest::qWait(50);
+        QCOMPARE(productionLabel("customerName")->text(), customer);
         qInstallMessageHandler(previous);
         capture = nullptr;
         QCOMPARE(cstr(store, "OrderIDCode"), order);
         QCOMPARE(client->value(ns5(6034)), node);
         for (const QString& line : log)
             QVERIFY2(line.size() < 2000, qPrintable(line.left(200)));
+    }
+
+    // The texts that reach no controller variable (labels of the production page, the current
+    // mould) hold what the server's text nodes hold, 127 bytes of UTF-8: a longer one is
+    // refused whole, and neither the node, the page nor the settings see it.
+    void labelTextsBounded_data()
+    {
+        QTest::addColumn<int>("node");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("taken");
+        const QString e = QString::fromUtf8("\xc3\xa9");
+        QTest::newRow("CustomerName, 127 bytes") << 6032 << QString(127, 'c') << true;
+        QTest::newRow("CustomerName, 128 bytes") << 6032 << QString(128, 'c') << false;
+        QTest::newRow("CustomerName, 1 MB") << 6032 << QString(1024 * 1024, 'c') << false;
+        QTest::newRow("CustomerName, 64 two-byte characters") << 6032 << e.repeated(64) << false;
+        QTest::newRow("CustomerName, 63 two-byte characters") << 6032 << e.repeated(63) << true;
+        QTest::newRow("JobDescription, 128 bytes") << 6033 << QString(128, 'd') << false;
+        QTest::newRow("Material, 128 bytes") << 6035 << QString(128, 'm') << false;
+        QTest::newRow("ProductionDatasetDescription, 128 bytes") << 6038 << QString(128, 'p') << false;
+        QTest::newRow("ProductionDatasetName, 128 bytes") << 6039 << QString(128, 'r') << false;
+        QTest::newRow("ProductionDatasetName, 127 bytes") << 6039 << QString(127, 'r') << true;
+    }
+    void labelTextsBounded()
+    {
+        QFETCH(int, node);
+        QFETCH(QString, text);
+        QFETCH(bool, taken);
+        const char* label = node == 6032 ? "customerName"
+            : node == 6033              ? "lotIDCode"
+            : node == 6035              ? "material"
+            : node == 6038              ? "productionDatasetDescription"
+                                        : nullptr;
+        const QString prefix = node == 6035 ? QStringLiteral("Material: ")
+            : node == 6038                  ? QStringLiteral("ProductionDatasetDescription: ")
+                                            : QString();
+        const QVariant before = client->value(ns5(UA_UInt32(node)));
+        const QString shown = label ? productionLabel(label)->text() : PanelState::currentMould;
+        const UA_StatusCode rc = client->writeStrings(ns5(UA_UInt32(node)), {text});
+        if (taken) {
+            QCOMPARE(rc, UA_STATUSCODE_GOOD);
+            QCOMPARE(client->value(ns5(UA_UInt32(node))), QVariant(QStringList{text}));
+            if (label)
+                QTRY_COMPARE(productionLabel(label)->text(), prefix + text);
+            else
+                QTRY_COMPARE(PanelState::currentMould, text);
+            return;
+        }
+        QCOMPARE(rc, UA_STATUSCODE_BADOUTOFRANGE);
+        QCOMPARE(client->value(ns5(UA_UInt32(node))), before);
+        QTest::qWait(50); // a hand-over to the page would have run by now
+        QCOMPARE(label ? productionLabel(label)->text() : PanelState::currentMould, shown);
+    }
+
+    // The job methods take the same texts as 127 bytes at most: a longer one refuses the whole
+    // job (no controller value, label or job file changes).
+    void jobTextsBounded_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<QString>("field");
+        const char* fields[] = {"customer", "description", "dataset", "dataset description", "material"};
+        for (int method : {7006, 7015, 7016})
+            for (const char* field : fields)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(method).arg(QLatin1String(field))))
+                    << method << QString::fromLatin1(field);
+        QTest::newRow("7016, product name") << 7016 << "product";
+    }
+    void jobTextsBounded()
+    {
+        QFETCH(int, method);
+        QFETCH(QString, field);
+        auto store = h->store();
+        const QString longText(128, QChar('L'));
+        Job j{"LONGJOB", "D", "C", "R", "PD", {"PP"}, {"X"}, {"Y"}, false, 10, 10, 20000.0, "M", 2};
+        if (field == "customer")
+            j.customer = longText;
+        else if (field == "description")
+            j.description = longText;
+        else if (field == "dataset")
+            j.dataset = longText;
+        else if (field == "dataset description")
+            j.datasetDescription = longText;
+        else if (field == "material")
+            j.material = QStringList{QString(64, 'a'), QString(64, 'b')}; // 129 bytes joined
+        else
+            j.product = QStringList{longText};
+        const QString order = cstr(store, "OrderIDCode");
+        const QString mould = PanelState::currentMould;
+        QStringList labels;
+        for (const char* name : {"customerName", "lotIDCode", "material", "productionDatasetDescription"})
+            labels << productionLabel(name)->text();
+        UA_StatusCode rc;
+        if (method == 7016) {
+            UA_CyclicJobListElementType job;
+            UA_CyclicJobListElementType_init(&job);
+            job.jobName = UA_STRING_ALLOC(j.name.toUtf8().constData());
+            job.customerName = UA_STRING_ALLOC(j.customer.toUtf8().constData());
+            job.jobDescription = UA_STRING_ALLOC(j.description.toUtf8().constData());
+            job.productionDatasetName = UA_STRING_ALLOC(j.dataset.toUtf8().constData());
+            job.productionDatasetDescription = UA_STRING_ALLOC(j.datasetDescription.toUtf8().constData());
+            std::vector<UA_String> material;
+            for (const QString& m : j.material)
+                material.push_back(UA_STRING_ALLOC(m.toUtf8().constData()));
+            job.material = material.data();
+            job.materialSize = material.size();
+            UA_String product = UA_STRING_ALLOC(j.product.first().toUtf8().constData());
+            job.productName = &product;
+            job.productNameSize = 1;
+            job.expectedCycleTime = j.cycleTime;
+            job.nominalParts = j.parts;
+            UA_Variant list;
+            UA_Variant_init(&list);
+            UA_Variant_setArrayCopy(&list, &job, 1, &UA_TYPES_PLASTICS[UA_TYPES_PLASTICS_CYCLICJOBLISTELEMENTTYPE]);
+            job.material = nullptr;
+            job.materialSize = 0;
+            job.productName = nullptr;
+            job.productNameSize = 0;
+            UA_CyclicJobListElementType_clear(&job);
+            for (UA_String& m : material)
+                UA_String_clear(&m);
+            UA_String_clear(&product);
+            rc = client->call(ns5(5014), ns5(7016), {list});
+            UA_Variant_clear(&list);
+        } else {
+            auto args = jobArgs(j);
+            rc = client->call(ns5(method == 7006 ? 5015 : 5020), ns5(UA_UInt32(method)), args);
+            clearArgs(args);
+        }
+        QCOMPARE(rc, UA_STATUSCODE_BADOUTOFRANGE);
+        QTest::qWait(50);
+        QCOMPARE(cstr(store, "OrderIDCode"), order);
+        QCOMPARE(PanelState::currentMould, mould);
+        QStringList after;
+        for (const char* name : {"customerName", "lotIDCode", "material", "productionDatasetDescription"})
+            after << productionLabel(name)->text();
+        QCOMPARE(after, labels);
+        QVERIFY(QDir(m_jobs.path()).entryList({"LONGJOB*"}, QDir::Files).isEmpty());
     }
 
     // While the link to the controller is down a client's write is refused: neither the node
@@ -964,6 +1105,70 @@ private slots:
             const UA_StatusCode rc = c->call(ns5(UA_UInt32(object)), m, {});
             QVERIFY2(rc == UA_STATUSCODE_BADNOTEXECUTABLE, UA_StatusCode_name(rc));
         }
+    }
+
+    // Every method the server publishes, found from the root: all but the panel's methods
+    // with behaviour (the base namespace's that the server library publishes among them)
+    // are published not executable and answer BadNotExecutable.
+    void onlyMethodsWithBehaviourAreExecutable()
+    {
+        struct Method {
+            UA_NodeId id;
+            UA_NodeId object; // the object it is a component of (null: a type's declaration)
+        };
+        std::vector<Method> methods;
+        QSet<QString> seen;
+        std::vector<UA_NodeId> queue{UA_NODEID_NUMERIC(0, UA_NS0ID_ROOTFOLDER)};
+        std::vector<UA_NodeClass> classes{UA_NODECLASS_OBJECT};
+        while (!queue.empty()) {
+            const UA_NodeId node = queue.back();
+            const UA_NodeClass nodeClass = classes.back();
+            queue.pop_back();
+            classes.pop_back();
+            for (const UaClient::Ref& r : client->browse(node)) {
+                if (r.referenceType == UA_NS0ID_HASTYPEDEFINITION || r.referenceType == UA_NS0ID_HASMODELLINGRULE
+                    || r.referenceType == UA_NS0ID_GENERATESEVENT || r.id == 0)
+                    continue;
+                const UA_NodeId target = UA_NODEID_NUMERIC(r.ns, r.id);
+                const QString key = QString::number(r.ns) + ':' + QString::number(r.id);
+                if (r.nodeClass == UA_NODECLASS_METHOD) {
+                    const bool component = nodeClass == UA_NODECLASS_OBJECT && r.referenceType == UA_NS0ID_HASCOMPONENT;
+                    methods.push_back({target, component ? node : UA_NODEID_NULL});
+                }
+                if (seen.contains(key))
+                    continue;
+                seen.insert(key);
+                queue.push_back(target);
+                classes.push_back(r.nodeClass);
+            }
+        }
+        QVERIFY2(methods.size() > 100, qPrintable(QString::number(methods.size())));
+
+        const QSet<QString> withBehaviour = {"5:7001", "5:7006", "5:7009", "5:7011", "5:7015", "5:7016", "5:7022"};
+        QStringList wrong;
+        int called = 0;
+        for (const Method& m : methods) {
+            const QString key = QString::number(m.id.namespaceIndex) + ':' + QString::number(m.id.identifier.numeric);
+            const bool executable = client->attribute(m.id, UA_ATTRIBUTEID_EXECUTABLE).toBool();
+            if (withBehaviour.contains(key)) {
+                if (!executable)
+                    wrong << key + " with behaviour, not executable";
+                continue;
+            }
+            if (executable)
+                wrong << key + " executable";
+            for (UaClient* c : {client.get(), anon.get()})
+                if (c->attribute(m.id, UA_ATTRIBUTEID_USEREXECUTABLE).toBool())
+                    wrong << key + " user-executable";
+            if (UA_NodeId_isNull(&m.object))
+                continue;
+            ++called;
+            const UA_StatusCode rc = client->call(m.object, m.id, {});
+            if (rc != UA_STATUSCODE_BADNOTEXECUTABLE)
+                wrong << key + " answers " + UA_StatusCode_name(rc);
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
+        QVERIFY2(called > 37, qPrintable(QString::number(called)));
     }
 
     void setMachineTime()
@@ -1046,14 +1251,79 @@ private slots:
         // Nothing of the machine changes; the job in preparation keeps its texts.
         QCOMPARE(store->getValueAsInt("SHLCycT"), 1000);
         QCOMPARE(client->value(ns5(6062)).toString(), QString(""));
-        // A job name with a folder separator gives no file, and the call still succeeds.
-        j.name = "../escape";
-        args = jobArgs(j);
-        QCOMPARE(client->call(ns5(5020), ns5(7015), args), UA_STATUSCODE_GOOD);
-        clearArgs(args);
-        QCOMPARE(QDir(m_jobs.path()).entryList(QDir::Files).size(), 1);
-        QVERIFY(QDir(m_jobs.path()).entryList({"*escape*"}, QDir::Files | QDir::AllDirs | QDir::NoDotAndDotDot).isEmpty());
         QFile::remove(m_jobs.filePath(files.first()));
+    }
+
+    // A job that gives no job file is not answered Good: a name that is no plain file name
+    // (the client's fault) with BadInvalidArgument, a file that could not be written (the
+    // panel's) with BadResourceUnavailable. No file appears, inside the folder or outside.
+    void jobsWithoutAFile_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("failure"); // "", "full disk", "no folder"
+        QTest::addColumn<uint>("status");
+        const uint good = UA_STATUSCODE_GOOD;
+        const uint invalid = UA_STATUSCODE_BADINVALIDARGUMENT;
+        const uint unavailable = UA_STATUSCODE_BADRESOURCEUNAVAILABLE;
+        for (const int method : {7015, 7016}) {
+            const QByteArray m = method == 7015 ? "job in preparation" : "job list";
+            QTest::newRow(m + ", written") << method << QByteArray("FILED") << "" << good;
+            QTest::newRow(m + ", parent folder") << method << QByteArray("../escape") << "" << invalid;
+            QTest::newRow(m + ", sub-folder") << method << QByteArray("sub/job") << "" << invalid;
+            QTest::newRow(m + ", NUL") << method << QByteArray("NUL\0job", 7) << "" << invalid;
+            QTest::newRow(m + ", full disk") << method << QByteArray("FULL") << "full disk" << unavailable;
+            QTest::newRow(m + ", no job folder") << method << QByteArray("NOFOLDER") << "no folder" << unavailable;
+        }
+    }
+    void jobsWithoutAFile()
+    {
+        QFETCH(int, method);
+        QFETCH(QByteArray, name);
+        QFETCH(QString, failure);
+        QFETCH(uint, status);
+        // The job folder inside a folder of this test's own, which must stay empty.
+        QTemporaryDir outside;
+        const QString folder = outside.filePath("jobs");
+        QVERIFY(QDir(folder).mkpath("sub"));
+        std::unique_ptr<FileWriter::FailurePoint> full;
+        if (failure == QLatin1String("full disk"))
+            full = std::make_unique<FileWriter::FailurePoint>(FileWriter::Step::Write, folder);
+        SystemPaths::set(SystemPaths::WebJsonFolder,
+                         failure == QLatin1String("no folder") ? outside.filePath("missing") : folder);
+        const UA_String jobName{size_t(name.size()), reinterpret_cast<UA_Byte*>(name.data())};
+        UA_StatusCode rc;
+        if (method == 7016) {
+            UA_CyclicJobListElementType job;
+            UA_CyclicJobListElementType_init(&job);
+            UA_String_copy(&jobName, &job.jobName);
+            job.nominalParts = 10;
+            UA_Variant list;
+            UA_Variant_init(&list);
+            UA_Variant_setArrayCopy(&list, &job, 1, &UA_TYPES_PLASTICS[UA_TYPES_PLASTICS_CYCLICJOBLISTELEMENTTYPE]);
+            UA_CyclicJobListElementType_clear(&job);
+            rc = client->call(ns5(5014), ns5(7016), {list});
+            UA_Variant_clear(&list);
+        } else {
+            Job j{"", "D", "C", "R", "PD", {"PP"}, {"X"}, {"Y"}, false, 10, 10, 0.0, "M", 2};
+            auto args = jobArgs(j);
+            UA_Variant_clear(&args[0]);
+            UA_Variant_setScalarCopy(&args[0], &jobName, &UA_TYPES[UA_TYPES_STRING]);
+            rc = client->call(ns5(5020), ns5(7015), args);
+            clearArgs(args);
+        }
+        SystemPaths::set(SystemPaths::WebJsonFolder, m_jobs.path());
+        const int hits = full ? full->hits() : 0;
+        full.reset();
+        QVERIFY2(rc == status, UA_StatusCode_name(rc));
+        if (failure == QLatin1String("full disk"))
+            QCOMPARE(hits, 1);
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        QCOMPARE(files.size(), status == UA_STATUSCODE_GOOD ? 1 : 0);
+        if (!files.isEmpty())
+            QVERIFY(files.first().startsWith(QString::fromUtf8(name) + "_"));
+        QVERIFY(QDir(folder + "/sub").entryList(QDir::Files).isEmpty());
+        QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"jobs"});
     }
 
     void activeJobSetsThePlcAndThePage()
@@ -1290,6 +1560,34 @@ private slots:
     // With trust on first use, an unknown client certificate is trusted and kept in the
     // trust folder; without it (the main server) the same certificate is refused. One that
     // the security policies refuse (a 1024-bit key) is neither trusted nor kept.
+    // A client that calls as soon as the server takes it in finds the methods' behaviour:
+    // the callbacks are in place before the server serves anyone (here the GUI thread runs
+    // no event meanwhile).
+    void methodsWorkRightAfterStart()
+    {
+        auto store = h->store();
+        store->setValue("HMI_ReqPrdRes", 0);
+        const int second = freePort();
+        QSettings settings("Solvane Soft", "presscon");
+        settings.setValue(OpcUa::ServerSettings::kPort, second);
+        auto* other = h->build<formCtrlSOptions>();
+        other->on_pushButton_released();
+        settings.setValue(OpcUa::ServerSettings::kPort, port);
+        QVERIFY(other->worker());
+        UaClient early(security("mes", "mes-pw"));
+        QElapsedTimer waited;
+        waited.start();
+        UA_StatusCode rc = UA_STATUSCODE_BADNOTCONNECTED;
+        while ((rc = early.connect(second)) != UA_STATUSCODE_GOOD && waited.elapsed() < 60000)
+            QThread::msleep(20);
+        QCOMPARE(rc, UA_STATUSCODE_GOOD);
+        rc = early.call(ns5(5016), ns5(7009), {});
+        QVERIFY2(rc == UA_STATUSCODE_GOOD, UA_StatusCode_name(rc));
+        QCOMPARE(store->getValueAsInt("HMI_ReqPrdRes"), 1);
+        QCOMPARE(early.attribute(ns5(7009), UA_ATTRIBUTEID_USEREXECUTABLE), QVariant(true));
+        other->on_pbStopOPC_released();
+    }
+
     void trustOnFirstUse()
     {
         QByteArray certificate;

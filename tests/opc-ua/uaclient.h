@@ -234,6 +234,7 @@ public:
         UA_UInt32 id;
         QString browseName;
         QString displayName;
+        UA_NodeClass nodeClass;
     };
     // Forward references of a node (all reference types).
     std::vector<Ref> browse(const UA_NodeId& node)
@@ -255,7 +256,7 @@ public:
                 refs.push_back({r.referenceTypeId.identifier.numeric, r.nodeId.nodeId.namespaceIndex,
                                 r.nodeId.nodeId.identifierType == UA_NODEIDTYPE_NUMERIC ? r.nodeId.nodeId.identifier.numeric : 0,
                                 QString::number(r.browseName.namespaceIndex) + ":" + text(r.browseName.name),
-                                text(r.displayName.text)});
+                                text(r.displayName.text), r.nodeClass});
             }
         UA_BrowseRequest_clear(&req);
         UA_BrowseResponse_clear(&resp);

@@ -1,14 +1,19 @@
 // Pictures decoded when first shown: the labels of a page made hidden, and the pictures a
-// window's own style sheet names. The chosen entry of an open list readable.
+// window's own style sheet names. The Chinese panel draws its texts in the Chinese font. The
+// chosen entry of an open list readable.
 #include "panellook.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QGlyphRun>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -20,6 +25,8 @@ private slots:
     void labelPicturesWaitForTheirFirstShow();
     void sheetPicturesWaitForTheFirstShow();
     void sheetPicturesGoAgainOnHideWhenAsked();
+    void chineseTextsInTheChineseFont();
+    // Last: it gives the application the panel's whole look (the caption fit among it).
     void chosenEntryOfAnOpenListReads_data();
     void chosenEntryOfAnOpenListReads();
 
@@ -75,6 +82,69 @@ void TestPanelLook::chosenEntryOfAnOpenListReads()
         }
     combo->hidePopup();
     QVERIFY2((hi + 0.05) / (lo + 0.05) >= 4.5, qPrintable(QString::number((hi + 0.05) / (lo + 0.05))));
+}
+
+namespace {
+// The families other than `family` that draw Chinese characters of a label's text, and
+// whether any Chinese character was drawn at all.
+QStringList otherHanFamilies(const QLabel* label, const QString& family, bool* drawn)
+{
+    QTextLayout layout(label->text(), label->font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QStringList families;
+    for (int i = 0; i < label->text().size(); ++i)
+        if (label->text().at(i).script() == QChar::Script_Han)
+            for (const QGlyphRun& run : layout.glyphRuns(i, 1)) {
+                *drawn = true;
+                // A run of a font with fallbacks is named "font,fallback,...".
+                if (run.rawFont().familyName().section(QLatin1Char(','), 0, 0).compare(family, Qt::CaseInsensitive) != 0)
+                    families << run.rawFont().familyName();
+            }
+    return families;
+}
+} // namespace
+
+// On the Chinese panel every text is drawn in the Chinese font: a label of the forms' Korean
+// family, of a family the panel substitutes, of a style sheet's family, and one given the
+// Korean family after it showed. "用户ID", "密码", "登录" drew some characters in the Korean
+// font's forms. The Korean panel keeps its font; going back restores the forms' fonts.
+void TestPanelLook::chineseTextsInTheChineseFont()
+{
+    const QString text = QStringLiteral("用户ID 密码 登录 模具");
+    PanelLook::applyLanguageFonts(2);
+    auto back = qScopeGuard([] { PanelLook::applyLanguageFonts(0); });
+    QWidget page;
+    page.resize(400, 200);
+    auto* nanum = new QLabel(text, &page);
+    nanum->setFont(QFont(QStringLiteral("NanumGothic"), 10));
+    auto* substituted = new QLabel(text, &page);
+    substituted->setFont(QFont(QStringLiteral("Ubuntu"), 9));
+    substituted->move(0, 30);
+    auto* sheet = new QLabel(text, &page);
+    sheet->setStyleSheet(QStringLiteral("font: 10pt \"NanumGothic\";"));
+    sheet->move(0, 60);
+    auto* later = new QLabel(text, &page);
+    later->move(0, 90);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    later->setFont(QFont(QStringLiteral("나눔고딕"), 12));
+    for (QLabel* label : {nanum, substituted, sheet, later}) {
+        bool drawn = false;
+        const QStringList other = otherHanFamilies(label, PanelLook::chineseFamily(), &drawn);
+        QVERIFY2(other.isEmpty(), qPrintable(label->font().toString() + QLatin1String(": ") + other.join(QLatin1Char(','))));
+        QVERIFY(drawn);
+    }
+    QCOMPARE(nanum->font().pointSize(), 10);
+    QCOMPARE(later->font().pointSize(), 12);
+
+    PanelLook::applyLanguageFonts(1);
+    QLabel korean(text);
+    korean.setFont(QFont(QStringLiteral("NanumGothic"), 10));
+    korean.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&korean));
+    QCOMPARE(QFontInfo(korean.font()).family(), QStringLiteral("NanumGothic"));
 }
 
 QString TestPanelLook::redPicture(const QSize& size)

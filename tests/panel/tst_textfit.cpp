@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
@@ -407,6 +408,39 @@ private slots:
         QVERIFY(TextFit::fits(bar));
         QVERIFY(bar->tabRect(bar->count() - 1).right() <= bar->width());
         QCOMPARE(tabs.size(), QSize(300, 120));
+    }
+
+    // A message box grows to its texts: at every use, a longer text than the last included,
+    // its texts keep the box's font and are drawn whole.
+    void messageBoxGrowsToItsText()
+    {
+        QMessageBox box;
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        const QStringList texts = {
+            QStringLiteral("Short question?"),
+            QStringLiteral("Change the produced pieces from 4 good and 2 waste to 4123456 good and 2123456 "
+                           "waste? Change the produced pieces from 4 good and 2 waste?")};
+        for (const QString& text : texts) {
+            box.setText(text);
+            box.setInformativeText(QStringLiteral("Type Yes to confirm.\nType No to discard."));
+            box.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&box));
+            QCoreApplication::processEvents();
+            for (const char* name : {"qt_msgbox_label", "qt_msgbox_informativelabel"}) {
+                auto* label = box.findChild<QLabel*>(QLatin1String(name));
+                QVERIFY(label);
+                QCOMPARE(label->font().pointSizeF(), box.font().pointSizeF());
+                const QRect need = label->fontMetrics().boundingRect(
+                    QRect(0, 0, label->contentsRect().width(), 100000), int(label->alignment()) | Qt::TextWordWrap,
+                    label->text());
+                QVERIFY2(need.width() <= label->contentsRect().width() + 1
+                             && need.height() <= label->contentsRect().height() + 2,
+                         qPrintable(text));
+            }
+            for (QAbstractButton* b : box.buttons())
+                QCOMPARE(b->font().pointSizeF(), box.font().pointSizeF());
+            box.hide();
+        }
     }
 };
 

@@ -2,7 +2,8 @@
 // choices, limits, length, what a transform can convert, read-only, access level, the link),
 // a batch written whole or not at all, one history line per changed value with the
 // controller's old value, the stored new value and the origin, the operator's entry marked
-// for the pages, the panel's own signals, the bound widgets' writes, and a write from another
+// for the pages, a value held already that needs no level, the panel's own signals, the
+// operator's requests, the panel's rules, the bound widgets' writes, and a write from another
 // thread.
 #include "modhistorylog.h"
 #include "operatorentry.h"
@@ -75,6 +76,10 @@ private slots:
     void linkDownRefuses();
     void operatorEntryIsMarked();
     void panelSignals();
+    void heldValuesNeedNoLevel_data();
+    void heldValuesNeedNoLevel();
+    void operatorRequests();
+    void panelRulesNeedNoLevel();
     void widgetsWriteThroughTheGate();
     void fromAnotherThread();
     void withinLimits();
@@ -252,7 +257,7 @@ void TestWriteGate::operatorEntryIsMarked()
 
 void TestWriteGate::panelSignals()
 {
-    // A request of the panel: sent also when unchanged, at any level, without a line.
+    // A signal of the panel: sent also when unchanged, at any level, without a line.
     h->store()->accessLevel(0);
     h->controller()->resetStats();
     QVERIFY(WriteGate::signal(*h->store(), "HMI_ReqTest", 1));
@@ -263,6 +268,111 @@ void TestWriteGate::panelSignals()
     QVERIFY(PageHarness::historyLines().isEmpty());
     QString why;
     QVERIFY(!WriteGate::signal(*h->store(), "Code", 1, &why));
+}
+
+void TestWriteGate::heldValuesNeedNoLevel_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVariant>("value"); // a number, or a text
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("origin");
+    QTest::newRow("derived, level 0") << "Count" << QVariant(7) << 0 << int(Origin::Derived);
+    QTest::newRow("a choice, level 0") << "Mode" << QVariant(0) << 0 << int(Origin::Operator);
+    QTest::newRow("a text, level 0") << "Code" << QVariant(QStringLiteral("AB")) << 0 << int(Origin::Recipe);
+    QTest::newRow("below the edit level") << "Guarded" << QVariant(1) << 2 << int(Origin::Operator);
+}
+
+void TestWriteGate::heldValuesNeedNoLevel()
+{
+    // The value is there already: nothing would change, so nothing is refused, sent or logged.
+    QFETCH(QString, name);
+    QFETCH(QVariant, value);
+    QFETCH(int, level);
+    QFETCH(int, origin);
+    h->store()->accessLevel(level);
+    h->controller()->resetStats();
+    QSignalSpy refused(WriteGate::notifier(), &WriteGateNotifier::refused);
+    const std::string variable = name.toStdString();
+    WriteGate::Batch batch;
+    if (value.type() == QVariant::String)
+        batch.setText(variable, value.toString().toStdString());
+    else
+        batch.set(variable, value.toDouble());
+    const WriteGate::Result r = WriteGate::write(*h->store(), batch, Origin(origin));
+    QVERIFY2(r.ok, qPrintable(r.refusal));
+    QCOMPARE(r.changed, 0);
+    QCOMPARE(refused.size(), 0);
+    // Another value, or the same sent as a request, is a change: the level holds.
+    WriteGate::Batch other = batch;
+    other.changes.back().momentary = true;
+    QCOMPARE(int(WriteGate::write(*h->store(), other, Origin(origin)).why), int(WriteGate::Refusal::Level));
+    QCOMPARE(refused.size(), 1);
+    QTest::qWait(100);
+    QCOMPARE(h->controller()->stats().writeRequests, 0L);
+    QVERIFY(PageHarness::historyLines().isEmpty());
+}
+
+void TestWriteGate::operatorRequests()
+{
+    QSignalSpy refused(WriteGate::notifier(), &WriteGateNotifier::refused);
+    h->controller()->resetStats();
+    // A guest only looks: asked or sent, the request is refused and told, nothing goes out.
+    h->store()->accessLevel(0);
+    QString why;
+    QVERIFY(!WriteGate::mayRequest(*h->store(), "HMI_ReqTest", 1, &why));
+    QVERIFY2(why.contains(QStringLiteral("HMI_ReqTest: access level 1 needed")), qPrintable(why));
+    QVERIFY(!WriteGate::request(*h->store(), "HMI_ReqTest", 1, &why));
+    QCOMPARE(refused.size(), 2);
+    QCOMPARE(refused.at(1).at(0).toString(), why);
+    QTest::qWait(100);
+    QCOMPARE(h->controller()->stats().writeRequests, 0L);
+    QCOMPARE(raw("HMI_ReqTest"), 0);
+
+    // The operator's: sent each time, unchanged or not, without a history line.
+    h->store()->accessLevel(1);
+    QVERIFY(WriteGate::mayRequest(*h->store(), "HMI_ReqTest", 1));
+    QTest::qWait(100);
+    QCOMPARE(h->controller()->stats().writeRequests, 0L);
+    QVERIFY(WriteGate::request(*h->store(), "HMI_ReqTest", 1));
+    QTRY_COMPARE(h->controller()->stats().writeRequests, 1L);
+    QVERIFY(WriteGate::request(*h->store(), h->store()->indexOf("HMI_ReqTest"), 1));
+    QTRY_COMPARE(h->controller()->stats().writeRequests, 2L);
+    QCOMPARE(h->controllerInt("HMI_ReqTest"), 1);
+    // The variable's own edit level holds for its requests too.
+    h->store()->accessLevel(2);
+    QVERIFY(!WriteGate::request(*h->store(), "Guarded", 1, &why));
+    QVERIFY2(why.contains(QStringLiteral("access level 3")), qPrintable(why));
+    // An OPC UA client's request carries its user's level.
+    WriteGate::Who mes;
+    mes.origin = Origin::OpcUa;
+    mes.user = QStringLiteral("mes");
+    mes.level = 0;
+    QCOMPARE(int(WriteGate::request(*h->store(), "HMI_ReqTest", 1, mes).why), int(WriteGate::Refusal::Level));
+    mes.level = 3;
+    QVERIFY(WriteGate::request(*h->store(), "HMI_ReqTest", 1, mes).ok);
+    QTRY_COMPARE(h->controller()->stats().writeRequests, 3L);
+    QCOMPARE(refused.size(), 4);
+    QVERIFY(PageHarness::historyLines().isEmpty());
+}
+
+void TestWriteGate::panelRulesNeedNoLevel()
+{
+    // A rule of the panel changes a set-point whoever is signed in, with its line.
+    h->store()->accessLevel(0);
+    QSignalSpy refused(WriteGate::notifier(), &WriteGateNotifier::refused);
+    QVERIFY(WriteGate::panelRule(*h->store(), "Guarded", 0));
+    QCOMPARE(raw("Guarded"), 0);
+    QTRY_COMPARE(h->controllerInt("Guarded"), 0);
+    const QStringList lines = PageHarness::historyLines();
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.first().split('\t').mid(1), (QStringList{"anna (derived)", "Guarded", "Needs level 3", "1", "0"}));
+    // Every other check holds; its refusal is logged, not told: the operator did nothing.
+    QString why;
+    QVERIFY(!WriteGate::panelRule(*h->store(), "Guarded", 500, &why));
+    QVERIFY2(why.contains(QStringLiteral("out of range")), qPrintable(why));
+    QCOMPARE(raw("Guarded"), 0);
+    QCOMPARE(refused.size(), 0);
+    QCOMPARE(PageHarness::historyLines().size(), 1);
 }
 
 void TestWriteGate::widgetsWriteThroughTheGate()

@@ -50,6 +50,8 @@ private slots:
     void levelSelector();
     void addUser();
     void fullDiskKeepsTheUsersFile();
+    void fullDiskUndoesDeleteAndChange_data();
+    void fullDiskUndoesDeleteAndChange();
     void addUserIgnoresMissingInput_data();
     void addUserIgnoresMissingInput();
     void addUserRefusals();
@@ -240,9 +242,11 @@ void TestFormCtrlsPassword::addUser()
 }
 
 // The disk is full when a user is added: the users file keeps every user that could sign in
-// before, and the page says it was not written.
+// before, and the page says it was not written; the addition is undone (not listed, cannot
+// sign in), so that the same user can be added once the disk has room.
 void TestFormCtrlsPassword::fullDiskKeepsTheUsersFile()
 {
+    const QStringList before = listTexts();
     PageHarness::typeInto(m_page->findChild<QLineEdit*>("leNewUserName"), "dave", false);
     PageHarness::typeInto(m_page->findChild<QLineEdit*>("leNewPassword"), "dave-pw", false);
     PageHarness::choose(m_page->findChild<QComboBox*>("cbNewLevel"), 2);
@@ -259,6 +263,81 @@ void TestFormCtrlsPassword::fullDiskKeepsTheUsersFile()
     QCOMPARE(file.readAll(), m_usersFile);
     const auto alice = fromFile("alice");
     QVERIFY(alice && alice->checkPassword("alice-pw"));
+
+    Mivo::UserManager& users = m_h->store()->userManager();
+    QVERIFY(!users.findUser("dave"));
+    QVERIFY(!users.login("dave", "dave-pw"));
+    QCOMPARE(listTexts(), before);
+
+    // Room again: the same user is added, not refused as existing.
+    m_boxes->boxes.clear();
+    PageHarness::typeInto(m_page->findChild<QLineEdit*>("leNewUserName"), "dave", false);
+    PageHarness::typeInto(m_page->findChild<QLineEdit*>("leNewPassword"), "dave-pw", false);
+    PageHarness::choose(m_page->findChild<QComboBox*>("cbNewLevel"), 2);
+    PageHarness::click(button("buttonBoxNewUser", QDialogButtonBox::Ok));
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QCOMPARE(listTexts(), before + QStringList{"dave"});
+    const auto saved = fromFile("dave");
+    QVERIFY(saved && saved->checkPassword("dave-pw"));
+}
+
+// The disk is full when a user is deleted or a password changed: the users file keeps what
+// it held, and so does the panel (the user is still listed and signs in with the old
+// password only), so that the next start finds what the operator was shown; with room
+// again the same action goes through.
+void TestFormCtrlsPassword::fullDiskUndoesDeleteAndChange_data()
+{
+    QTest::addColumn<bool>("deleting");
+    QTest::newRow("delete") << true;
+    QTest::newRow("change password") << false;
+}
+
+void TestFormCtrlsPassword::fullDiskUndoesDeleteAndChange()
+{
+    QFETCH(bool, deleting);
+    const QStringList before = listTexts();
+    Mivo::UserManager& users = m_h->store()->userManager();
+    const auto act = [&] {
+        choose("bob");
+        if (!deleting) {
+            m_page->findChild<QLineEdit*>("leOldPassword")->setText("bob-pw");
+            m_page->findChild<QLineEdit*>("leChgPassword")->setText("new-pw");
+            m_page->findChild<QLineEdit*>("lePConfPassword")->setText("new-pw");
+        }
+        PageHarness::click(named(deleting ? "pbDelete" : "pbChange"));
+    };
+    {
+        PressconTest::FileSystemFull full(m_usersFile.size() / 2);
+        QVERIFY(full.isActive());
+        act();
+    }
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.at(0).informativeText,
+             QStringLiteral("Sorry! The users file could not be written! Type OK to proceed."));
+    QFile file(m_h->filePath(".mb_bzds"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), m_usersFile);
+    file.close();
+    QCOMPARE(listTexts(), before);
+    QVERIFY(users.findUser("bob"));
+    QCOMPARE(users.findUser("bob")->accessLevel(), 3);
+    QVERIFY(!users.login("bob", "new-pw"));
+    QVERIFY(users.login("bob", "bob-pw"));
+
+    m_boxes->boxes.clear();
+    act();
+    if (deleting) {
+        QVERIFY(m_boxes->boxes.isEmpty());
+        QVERIFY(!users.findUser("bob"));
+        QVERIFY(!fromFile("bob"));
+        QVERIFY(!entry("bob"));
+    } else {
+        QCOMPARE(m_boxes->lastInformativeText(), QString("Password updated! Type Ok to proceed."));
+        const auto saved = fromFile("bob");
+        QVERIFY(saved && saved->checkPassword("new-pw"));
+        QVERIFY(users.login("bob", "new-pw"));
+    }
+    QVERIFY(fromFile("alice"));
 }
 
 void TestFormCtrlsPassword::addUserIgnoresMissingInput_data()

@@ -32,10 +32,10 @@ namespace {
 const char* const kDb = R"(
 var Dummy int
 var SModHistoryS bool default=0 descr="Modification history range mode"
-var ModHistFromYear int default=2014 min=2000 max=2099 descr="History search first year"
-var ModHistFromWeek int default=28 min=1 max=53 descr="History search first week"
-var ModHistToYear int default=2014 min=2000 max=2099 descr="History search last year"
-var ModHistToWeek int default=30 min=1 max=53 descr="History search last week"
+var ModHistFromYear int default=2025 min=2000 max=2099 descr="History search first year"
+var ModHistFromWeek int default=1 min=1 max=53 descr="History search first week"
+var ModHistToYear int default=2025 min=2000 max=2099 descr="History search last year"
+var ModHistToWeek int default=52 min=1 max=53 descr="History search last week"
 )";
 
 QString line(const QString& tag, const QString& oldValue = QStringLiteral("1"))
@@ -63,6 +63,8 @@ private slots:
     void searchRefusesBadInput();
     void searchBoundedToTenYears();
     void searchButtonFollowsOperatorClicks();
+    void tickOffersThisYear_data();
+    void tickOffersThisYear();
     void untickingReloadsCurrentWeek();
     void exportWritesTable();
     void exportOfEmptyTable();
@@ -323,6 +325,52 @@ void TestFormModHistory::searchButtonFollowsOperatorClicks()
     m_h->store()->setValue("SModHistoryS", false);
     QVERIFY(!box->isChecked());
     QVERIFY(searchButton->isEnabled());
+}
+
+// Turning the range on offers this year's weeks in place of the database's range of an
+// earlier year or of no range; a range of the operator's stays.
+void TestFormModHistory::tickOffersThisYear_data()
+{
+    QTest::addColumn<QList<int>>("held"); // empty: the database's defaults (2025, 1 to 52)
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("database defaults") << QList<int>() << true;
+    QTest::newRow("no range") << QList<int>{0, 0, 0, 0} << true;
+    QTest::newRow("the operator's range") << QList<int>{2024, 3, 2024, 9} << false;
+    QTest::newRow("the defaults' year, other weeks") << QList<int>{2025, 2, 2025, 52} << false;
+}
+
+void TestFormModHistory::tickOffersThisYear()
+{
+    QFETCH(QList<int>, held);
+    QFETCH(bool, offered);
+    const int year = QDate::currentDate().year();
+    QVERIFY2(year > 2025, "the database's range is this year's");
+    QVERIFY(writeWeekFile(m_h->dir(), ModHistoryLog::fileName(QDate::currentDate()), {line("now")}));
+    if (!held.isEmpty())
+        setRange(held[0], held[1], held[2], held[3]);
+    else
+        held = {2025, 1, 2025, 52};
+    formModHistory* page = build();
+    const char* names[4] = {"ModHistFromYear", "ModHistFromWeek", "ModHistToYear", "ModHistToWeek"};
+    auto range = [&] {
+        QList<int> out;
+        for (const char* name : names)
+            out << m_h->store()->getValueAsInt(name);
+        return out;
+    };
+    QCOMPARE(range(), held); // built: nothing written
+
+    search(page);
+    const QList<int> expected = offered ? QList<int>{year, 1, year, 53} : held;
+    QCOMPARE(range(), expected);
+    QCOMPARE(page->findChild<QLineEdit*>("toWeek")->text(), QString::number(expected[3]));
+    if (offered)
+        QVERIFY(column(page, 2).contains(QStringLiteral("now")));
+    // Off and on again: what the operator has now stays.
+    setRange(year, 10, year, 12);
+    PageHarness::click(page->findChild<QCheckBox*>("mivoCheckBox"));
+    PageHarness::click(page->findChild<QCheckBox*>("mivoCheckBox"));
+    QCOMPARE(range(), QList<int>({year, 10, year, 12}));
 }
 
 void TestFormModHistory::untickingReloadsCurrentWeek()

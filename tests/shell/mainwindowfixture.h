@@ -1,7 +1,8 @@
 #pragma once
 // The whole main window against a controller stand-in on loopback, all pages created, the
-// timers stopped so that a test drives the ticks and housekeeping runs by hand. Message
-// boxes are recorded and answered, outside programs recorded, the program's end noted.
+// timers stopped (unless stopTimers is false) so that a test drives the ticks and
+// housekeeping runs by hand. Message boxes are recorded and answered, outside programs
+// recorded, the program's end noted.
 #include "formgeneral.h"
 #include "formuserlogin.h"
 #include "pageharness.h"
@@ -51,8 +52,10 @@ public:
             return fail(QStringLiteral("main window not exposed"));
         if (!PressconTest::PageHarness::waitUntil([this] { return w->pagesLoaded; }, 20000))
             return fail(QStringLiteral("pages not loaded"));
-        w->refreshTimer->stop();
-        w->housekeepingTimer->stop();
+        if (stopTimers) {
+            w->refreshTimer->stop();
+            w->housekeepingTimer->stop();
+        }
         if (linkAfterPages)
             harness->controller()->setMode(ControllerSim::PlcSimServer::Mode::Serve);
         if (!controllerDown && !harness->waitOnline())
@@ -104,6 +107,9 @@ public:
     // The controller drops every connection until the test lets it serve
     // (harness->controller()->setMode(Serve)): the panel starts before the controller.
     bool controllerDown = false;
+    // False: the refresh and housekeeping timers run as in the panel (the test still may
+    // tick by hand).
+    bool stopTimers = true;
 
     formGeneral* w = nullptr;
     std::unique_ptr<PressconTest::PageHarness> harness;

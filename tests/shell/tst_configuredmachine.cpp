@@ -1,17 +1,25 @@
 // The panel against a commissioned machine: the controller stand-in holds a configured machine
-// (every writable set-point away from its database default, the values the pages derive from
-// one another in agreement, a model-3 toggle linkage with its positions). Started before or
-// after the controller, through a link drop and reconnect, with every page shown and every
-// input of a page rule changed on the controller side, the panel changes no register of the
-// controller except its own signals (language, HMI requests). Against the shipped defaults
-// (a fresh stand-in) it changes nothing either.
+// (every writable set-point away from its database default, every pair of values a page
+// derives one from the other apart, a model-3 toggle linkage with its positions). The machine
+// is in the controller before the panel starts; the panel starts before or after the
+// controller, with its refresh and housekeeping timers running, shows every page, goes
+// through a link drop and reconnect, and sees every input of a page rule change on the
+// controller side: the controller receives no write request but the panel's own signals
+// (language, HMI requests), and the write gate writes and refuses nothing. Against the
+// shipped defaults (a fresh stand-in) the same holds. The operator's entry of a dosing end
+// position writes it and what it derives, each once, with its history line.
 #include "mainwindowfixture.h"
 
+#include "dosingprofile.h"
+#include "tinputvalue.h"
 #include "togglegeometry.h"
+#include "writegate.h"
 
 #include "datastore.h"
 #include "plcsimserver.h"
 #include "variabledescr.h"
+
+#include <mivo/widgets/editinteger.h>
 
 #include <QDir>
 #include <QStackedWidget>
@@ -30,10 +38,12 @@ namespace {
 // The controller's registers of every remote variable.
 using Registers = std::map<int, std::vector<uint16_t>>;
 
-// Registers the panel may change by itself: its language and its requests to the controller.
+// Registers the panel may write by itself: its language, its requests to the controller and
+// the days its maintenance reminders were last shown.
 bool panelSignal(const std::string& name)
 {
-    return name == "Language" || name.rfind("HMI_Req", 0) == 0;
+    const bool reminder = name.rfind("Last", 0) == 0 && name.size() > 9 && name.compare(name.size() - 5, 5, "Check") == 0;
+    return name == "Language" || name.rfind("HMI_Req", 0) == 0 || reminder;
 }
 
 // Model 3 of the toggle presets: the linkage in the controller's units.
@@ -110,8 +120,23 @@ public:
             set(name, 1234);
         set("NPSpdInjFl", 2);
         set("NPTrqInjFl", 1);
+        // Switch-over, first holding and holding step 1 pressures all different.
         set("TrqEnInjH", 550);
         set("TrqInjHFrs", 650);
+        set("TrqInjH0", 450);
+        // Dosing: speed and backpressure end positions of every column apart, volumes that
+        // are no conversion of them, positions entered.
+        set("DosUnitSel", 0);
+        set("NPSpdDos", 4);
+        set("NPTrqDos", 3);
+        set("PosDos", 8800);
+        set("Cm3SDos", 77);
+        for (int n = 5; n <= 8; ++n) {
+            set("PosSDos" + std::to_string(n), 1000 * n + 600);
+            set("PosBkPrDos" + std::to_string(n), 1000 * n + 200);
+            set("Cm3SDos" + std::to_string(n), 10 * n + 3);
+            set("Cm3BkPrDos" + std::to_string(n), 10 * n + 7);
+        }
         // Heater boards fitted and the mould heating on, zones 6 to 13 in automatic.
         set("I_RSCCASSO", 3);
         set("SHeatMld", 1);
@@ -189,6 +214,13 @@ class TestConfiguredMachine : public QObject {
     Q_OBJECT
 
     std::unique_ptr<ShellTest::MainWindowFixture> f;
+    // The controller's registers once the machine is in it, before the panel started.
+    Registers baseline;
+    // What the write gate wrote (history lines) and refused since the panel started.
+    QStringList gateLines;
+    QStringList gateRefusals;
+    QMetaObject::Connection lineConnection;
+    QMetaObject::Connection refusalConnection;
 
     PlcSimServer& controller() const { return *f->harness->controller(); }
     const Mivo::DataStore& db() const { return *f->harness->store(); }
@@ -201,6 +233,15 @@ class TestConfiguredMachine : public QObject {
         return out;
     }
 
+    QString shownRegisters(int index, const std::vector<uint16_t>& regs) const
+    {
+        const Mivo::VariableDescr d = db().getDescriptionCopy(index);
+        Mivo::VariableValue v(d.kind);
+        std::string bytes;
+        Mivo::DataStore::decodeRegisters(d, regs, v, bytes);
+        return d.isCString() ? QString::fromStdString(bytes.c_str()) : QString::fromStdString(v.repr());
+    }
+
     // The registers that differ, the panel's own signals and `expected` left out.
     QStringList changes(const Registers& before, const std::set<std::string>& expected = {}) const
     {
@@ -210,17 +251,56 @@ class TestConfiguredMachine : public QObject {
             const std::vector<uint16_t>& after = now.at(entry.first);
             if (after == entry.second)
                 continue;
-            const Mivo::VariableDescr d = db().getDescriptionCopy(entry.first);
-            if (panelSignal(d.name) || expected.count(d.name))
+            const std::string name = db().getDescriptionCopy(entry.first).name;
+            if (panelSignal(name) || expected.count(name))
                 continue;
-            auto shown = [&d](const std::vector<uint16_t>& regs) {
-                Mivo::VariableValue v(d.kind);
-                std::string bytes;
-                Mivo::DataStore::decodeRegisters(d, regs, v, bytes);
-                return d.isCString() ? QString::fromStdString(bytes.c_str()) : QString::fromStdString(v.repr());
-            };
-            out << QStringLiteral("%1: %2 -> %3").arg(QString::fromStdString(d.name), shown(entry.second), shown(after));
+            out << QStringLiteral("%1: %2 -> %3")
+                       .arg(QString::fromStdString(name), shownRegisters(entry.first, entry.second),
+                            shownRegisters(entry.first, after));
         }
+        return out;
+    }
+
+    // The variables of the write requests the controller received from the `from`th on (a
+    // write of an unchanged value counts too), each with its number of requests; the
+    // panel's own signals and `expected` left out.
+    QStringList writeRequests(size_t from = 0, const std::set<std::string>& expected = {}) const
+    {
+        std::map<QString, int> named;
+        const std::vector<PlcSimServer::WriteRequest> writes = controller().writeRequests();
+        for (size_t i = from; i < writes.size(); ++i) {
+            const PlcSimServer::WriteRequest& w = writes[i];
+            bool known = false;
+            for (const auto& p : db().remotePoints()) {
+                if (p.address >= w.address + w.count || p.address + p.nRegisters <= w.address)
+                    continue;
+                known = true;
+                const std::string name = db().getDescriptionCopy(p.index).name;
+                if (!panelSignal(name) && !expected.count(name))
+                    ++named[QString::fromStdString(name) + QStringLiteral(" = ")
+                            + shownRegisters(p.index, controller().registers(p.address, p.nRegisters))];
+            }
+            if (!known)
+                ++named[QStringLiteral("registers %1 to %2").arg(w.address).arg(w.address + w.count - 1)];
+        }
+        QStringList out;
+        for (const auto& entry : named)
+            out << QStringLiteral("%1 (%2 write requests)").arg(entry.first).arg(entry.second);
+        return out;
+    }
+
+    // Everything the panel wrote or tried to write by itself since it started.
+    QStringList faults(const QString& when) const
+    {
+        QStringList out;
+        for (const QString& change : changes(baseline))
+            out << when + QStringLiteral(", register changed: ") + change;
+        for (const QString& write : writeRequests())
+            out << when + QStringLiteral(", write request: ") + write;
+        for (const QString& line : gateLines)
+            out << when + QStringLiteral(", history line: ") + line;
+        for (const QString& why : gateRefusals)
+            out << when + QStringLiteral(", write refused: ") + why;
         return out;
     }
 
@@ -233,13 +313,9 @@ class TestConfiguredMachine : public QObject {
         }
     }
 
-    // The panel runs: refresh ticks with the link polling in between, every page shown once.
-    void runPanel()
+    // Every page and tab shown once.
+    void walkPages()
     {
-        for (int i = 0; i < 30; ++i) {
-            f->w->showTime();
-            QTest::qWait(10);
-        }
         for (const char* stackName : {"stkwTop", "stkwMiddle", "stkwBottom"}) {
             auto* stack = f->w->findChild<QStackedWidget*>(QLatin1String(stackName));
             QVERIFY(stack);
@@ -254,38 +330,75 @@ class TestConfiguredMachine : public QObject {
             }
         }
         f->w->switchPage(7, 2, 4);
+    }
+
+    // The panel runs: refresh ticks with the link polling in between, every page shown once,
+    // and at least one housekeeping run of its own timer.
+    void runPanel()
+    {
+        QSignalSpy housekeeping(f->w->housekeepingTimer, &QTimer::timeout);
         for (int i = 0; i < 30; ++i) {
             f->w->showTime();
             QTest::qWait(10);
         }
+        walkPages();
+        for (int i = 0; i < 30; ++i) {
+            f->w->showTime();
+            QTest::qWait(10);
+        }
+        QVERIFY(f->w->housekeepingTimer->isActive() && f->w->refreshTimer->isActive());
+        QVERIFY(housekeeping.count() > 0 || housekeeping.wait(15000));
     }
 
-    bool build(bool panelFirst, Registers* configured, bool configure = true)
+    // The machine into the controller and the baseline taken before the panel starts;
+    // then the panel, before the controller serves (panelFirst) or after.
+    bool build(bool panelFirst, bool configure = true)
     {
         f.reset(new ShellTest::MainWindowFixture);
-        f->controllerDown = panelFirst;
+        f->controllerDown = true;
+        f->stopTimers = false;
         f->prepareFolder = [](const QString& dir) { QDir(dir).mkpath(QStringLiteral("recipes")); };
         QString error;
-        bool loaded = false;
+        bool ready = false;
         f->prepareController = [&](PageHarness& h) {
             MachineImage image(*h.store());
             if (configure) {
                 image.awayFromDefaults();
                 image.commissioned();
             }
-            loaded = image.load(*h.controller(), &error);
+            if (!image.load(*h.controller(), &error))
+                return;
+            baseline.clear();
+            for (const auto& p : h.store()->remotePoints())
+                baseline[p.index] = h.controller()->registers(p.address, p.nRegisters);
+            h.controller()->resetStats();
+            if (!panelFirst) {
+                h.controller()->setMode(PlcSimServer::Mode::Serve);
+                if (!h.waitOnline()) {
+                    error = QStringLiteral("controller link not online");
+                    return;
+                }
+            }
+            ready = true;
         };
+        gateLines.clear();
+        gateRefusals.clear();
+        lineConnection = connect(WriteGate::notifier(), &WriteGateNotifier::written, this,
+                                 [this](const QString& line) { gateLines << line; });
+        refusalConnection = connect(WriteGate::notifier(), &WriteGateNotifier::refused, this,
+                                    [this](const QString& why) { gateRefusals << why; });
         if (!f->setUp()) {
             qWarning() << f->error;
             return false;
         }
-        // Signed in with every right: nothing the panel does by itself is held back by a level.
-        f->signIn(QStringLiteral("anna"), 4);
-        if (!loaded) {
+        if (!ready) {
             qWarning() << error;
             return false;
         }
-        *configured = registers();
+        // Signed in with every right once the pages are built (before, a write would be
+        // refused, and a refusal is counted too): nothing the panel does by itself is held
+        // back by a level.
+        f->signIn(QStringLiteral("anna"), 4);
         return true;
     }
 
@@ -294,37 +407,41 @@ class TestConfiguredMachine : public QObject {
         return f->tickUntil([&] { return f->w->dataStore->isOnline() == online; }, 10000);
     }
 
+    void report(const QStringList& found)
+    {
+        for (const QString& fault : found)
+            qWarning().noquote() << fault;
+        QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 writes nobody chose").arg(found.size())));
+    }
+
 private slots:
     void cleanup()
     {
+        disconnect(lineConnection);
+        disconnect(refusalConnection);
         if (f)
             f->tearDown();
         f.reset();
     }
 
-
     // A fresh controller stand-in and a fresh panel: the shipped database's defaults are one
     // machine, and the panel changes none of them.
     void shippedDefaultsStayAsTheyAre()
     {
-        Registers defaults;
-        QVERIFY(build(false, &defaults, false));
+        QVERIFY(build(false, false));
         runPanel();
-        const QStringList changed = changes(defaults);
-        QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char('\n'))));
+        report(faults(QStringLiteral("shipped defaults")));
     }
 
     void panelFirstThenLinkDrop()
     {
-        Registers configured;
-        QVERIFY(build(true, &configured));
+        QVERIFY(build(true));
         runPanel();
         controller().setMode(PlcSimServer::Mode::Serve);
         QVERIFY(waitOnline(true));
         QVERIFY(f->harness->waitOnline());
         runPanel();
-        QStringList changed = changes(configured);
-        QVERIFY2(changed.isEmpty(), qPrintable(QStringLiteral("after the first connection:\n") + changed.join('\n')));
+        QStringList found = faults(QStringLiteral("after the first connection"));
 
         controller().setMode(PlcSimServer::Mode::Drop);
         QVERIFY(waitOnline(false));
@@ -332,48 +449,54 @@ private slots:
         controller().setMode(PlcSimServer::Mode::Serve);
         QVERIFY(waitOnline(true));
         runPanel();
-        changed = changes(configured);
-        QVERIFY2(changed.isEmpty(), qPrintable(QStringLiteral("after the reconnection:\n") + changed.join('\n')));
+        if (found.isEmpty())
+            found = faults(QStringLiteral("after the reconnection"));
+        QCOMPARE(PanelState::currentAccessLevel, 4);
+        report(found);
     }
 
     // The controller first: the panel starts and shows every page; then every input a page
-    // derives a set-point from changes on the controller: only that register changes.
+    // derives a set-point from changes on the controller, every page shown after each:
+    // only that register changes, and no other register is written.
     void controllerFirstThenItsChanges()
     {
-        Registers configured;
-        QVERIFY(build(false, &configured));
+        QVERIFY(build(false));
         runPanel();
-        const QStringList started = changes(configured);
-        QVERIFY2(started.isEmpty(), qPrintable(QStringLiteral("at the start:\n") + started.join(QLatin1Char('\n'))));
+        QStringList found = faults(QStringLiteral("at the start"));
         QVERIFY(!PageHarness::saveScreen(f->w, QStringLiteral("configuredmachine")).isEmpty());
         const Registers beforeChanges = registers();
+        const size_t writesBefore = controller().writeRequests().size();
         const struct {
             const char* name;
             int raw;
         } inputs[] = {
             {"PosClLimOp", 36000}, {"PosEjLimFw", 11000}, {"PosSbkLim", 16000}, {"InjMachineStroke", 14000},
             {"ClampMachineStroke", 34000}, {"EjMachineStroke", 9000}, {"MaxPrsSInj", 1400}, {"RMAXTEM", 2000},
-            {"TrqEjFw2", 900}, {"TrqEjBw2", 300}, {"SInjRamp", 3}, {"NPSpdInjFl", 5}, {"NPTrqInjHl", 3},
+            {"TrqEjFw2", 900}, {"TrqEjBw2", 300}, {"SInjRamp", 3}, {"NPSpdInjFl", 5}, {"NPTrqInjH", 3},
             {"TrqEnInjH", 500}, {"TrqInjH0", 400}, {"SHeatMld", 0}, {"I_RSCCASSO", 5}, {"RSMTEZ1", 3},
             {"MachineModel", 4}, {"RCHLenL2-Z9", 78000}, {"ScrPlDmtInj", 450}, {"InjMachineSpeed", 900},
             {"ClampMachineSpeed", 900}, {"MIMachTons", 2500}, {"SHeatMld", 1}, {"ConvUnitSel", 2},
+            {"PosSDos8", 8100}, {"PosSDos7", 7100}, {"PosDos", 9000}, {"PosBkPrDos6", 6300}, {"Cm3SDos8", 88},
+            {"DosUnitSel", 1}, {"Cm3SDos7", 71}, {"PosSDos6", 6100}, {"DosUnitSel", 0},
+            {"RStatVexo", 2}, {"RStatVexo", 3}, {"RStatVexo", 4}, {"RStatVexo", 1},
         };
-        QStringList faults;
         for (const auto& input : inputs) {
             const std::string variable = input.name;
-            if (db().indexOf(variable) < 0) {
-                qWarning() << "not in the shipped database:" << input.name;
-                continue;
-            }
+            QVERIFY2(db().indexOf(variable) >= 0, input.name);
             const Registers before = registers();
+            const size_t writes = controller().writeRequests().size();
             if (!f->harness->setControllerInt(variable, input.raw)
                 || !f->tickUntil([&] { return f->w->dataStore->getValueAsInt(variable) == input.raw; })) {
-                faults << QStringLiteral("%1: the panel did not see the change").arg(input.name);
+                found << QStringLiteral("%1: the panel did not see the change").arg(input.name);
                 continue;
             }
             settle();
+            walkPages();
+            settle();
             for (const QString& change : changes(before, {variable}))
-                faults << QStringLiteral("%1 changed on the controller -> %2").arg(input.name, change);
+                found << QStringLiteral("%1 changed on the controller, register changed: %2").arg(input.name, change);
+            for (const QString& write : writeRequests(writes))
+                found << QStringLiteral("%1 changed on the controller, write request: %2").arg(input.name, write);
         }
         // Every page shown once more with the changed inputs.
         std::set<std::string> inputNames;
@@ -381,10 +504,73 @@ private slots:
             inputNames.insert(input.name);
         runPanel();
         for (const QString& change : changes(beforeChanges, inputNames))
-            faults << QStringLiteral("after the changes, pages shown -> %1").arg(change);
-        for (const QString& fault : faults)
-            qWarning().noquote() << fault;
-        QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 registers changed").arg(faults.size())));
+            found << QStringLiteral("after the changes, pages shown, register changed: %1").arg(change);
+        for (const QString& write : writeRequests(writesBefore))
+            found << QStringLiteral("after the changes, pages shown, write request: %1").arg(write);
+        for (const QString& line : gateLines)
+            found << QStringLiteral("history line: %1").arg(line);
+        for (const QString& why : gateRefusals)
+            found << QStringLiteral("write refused: %1").arg(why);
+        QCOMPARE(PanelState::currentAccessLevel, 4);
+        report(found);
+    }
+
+    // The operator enters a speed end position of the dosing profile on the keypad: the
+    // controller receives that value and the values it derives (the backpressure end
+    // position of its column and both volumes), one write request each, and the change
+    // log holds one line each, the derived ones marked so.
+    void operatorsEndPositionDerivesThroughTheGate()
+    {
+        QVERIFY(build(false));
+        runPanel();
+        report(faults(QStringLiteral("at the start")));
+        const double radius = double(PanelState::screwRadius);
+        QVERIFY(radius > 0.0);
+        f->w->switchPage(2, 0, 2);
+        auto* page = f->w->findChild<DosingProfile*>();
+        QVERIFY(page && page->isVisible());
+        auto* field = page->findChild<Mivo::Widgets::EditInteger*>(QStringLiteral("PosS1"));
+        QVERIFY(field && field->isVisible());
+        QCOMPARE(field->variableName(), QStringLiteral("PosSDos8"));
+
+        const size_t writes = controller().writeRequests().size();
+        f->w->activateWindow();
+        f->w->myClearFocus();
+        f->w->showTime();
+        field->setFocus();
+        f->w->showTime();
+        QVERIFY(f->w->keypad->isVisible());
+        const int before = f->w->dataStore->getValueAsInt("PosSDos8");
+        QVERIFY(PageHarness::typeOnKeypad(f->w->keypad, QStringLiteral("72")));
+        QCOMPARE(f->w->keypad->notice(), QString());
+        const int entered = f->w->dataStore->getValueAsInt("PosSDos8");
+        QVERIFY(entered != before);
+
+        const int volume = int(float(std::pow(radius, 2.0) * (float(entered * 0.001) * 3.141592653589793)));
+        const std::map<std::string, int> expected{
+            {"PosSDos8", entered}, {"PosBkPrDos8", entered}, {"Cm3SDos8", volume}, {"Cm3BkPrDos8", volume}};
+        for (const auto& entry : expected)
+            QTRY_COMPARE(f->harness->controllerInt(entry.first), entry.second);
+        settle();
+        QMap<QString, int> requests;
+        const std::vector<PlcSimServer::WriteRequest> all = controller().writeRequests();
+        for (size_t i = writes; i < all.size(); ++i)
+            for (const auto& p : db().remotePoints())
+                if (p.address < all[i].address + all[i].count && p.address + p.nRegisters > all[i].address) {
+                    const std::string name = db().getDescriptionCopy(p.index).name;
+                    if (!panelSignal(name))
+                        ++requests[QString::fromStdString(name)];
+                }
+        const QMap<QString, int> once{{"PosSDos8", 1}, {"PosBkPrDos8", 1}, {"Cm3SDos8", 1}, {"Cm3BkPrDos8", 1}};
+        QCOMPARE(requests, once);
+        QStringList users;
+        QTRY_COMPARE(PageHarness::historyLinesOf(QStringLiteral("PosSDos8")).size(), 1);
+        for (const QString& line : PageHarness::historyLines())
+            users << line.section(QLatin1Char('\t'), 2, 2) + QLatin1Char('=') + line.section(QLatin1Char('\t'), 1, 1);
+        users.sort();
+        QCOMPARE(users, (QStringList{"Cm3BkPrDos8=anna (derived)", "Cm3SDos8=anna (derived)",
+                                     "PosBkPrDos8=anna (derived)", "PosSDos8=anna"}));
+        QCOMPARE(gateRefusals, QStringList());
     }
 };
 

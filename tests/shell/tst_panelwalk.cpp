@@ -1,22 +1,34 @@
 // The whole panel as an operator sees it, in each of its five languages: every page of the
-// main window, every tab of every page (the page itself first), and the dialogs the pages
-// open, each shown in turn. On every screen: no text is cut - captions, the values and units
-// the controller's widgets show, the text of a closed choice list and every entry of its list
-// opened - by its own widget, by the frames that hold it, by a widget drawn over it or by the
-// edge its scroll area reaches; no picture, lamp, field or separator line runs through a text,
-// and no page scrolls sideways into empty space; every text a form colours itself reads at
-// 4.5:1 against what is behind it (check boxes ticked and not, and the chosen entry of an open
-// list), no text is still the source text where the language has a translation, and the
-// fonts draw every character. A picture of each screen goes to
-// screens/walk_<language>_<page>[_<tab>].png.
+// main window, every tab of every page (the page itself first), the dialogs the pages open and
+// the message boxes they show (each opened the way the panel opens it), each shown in turn. On
+// every screen: no text is cut - captions, the values and units the controller's widgets show,
+// the text of a closed choice list and every entry of its list opened - by its own widget, by
+// the frames that hold it, by a widget drawn over it or by the edge its scroll area reaches; no
+// picture, lamp, field or separator line runs through a text, and no page scrolls sideways into
+// empty space; every text a form colours itself reads at 4.5:1 against what is behind it (check
+// boxes ticked and not, and the chosen entry of an open list); no text is still the source text
+// where the language has a translation, no text an operator reads (captions, values, every entry
+// of a list, table cells, placeholders, boxes) holds a word of another language beyond the kept
+// ones, a box grows to its texts and names its buttons as they read, the Chinese panel draws
+// every Chinese character in the Chinese font, and the fonts draw every character. A picture of
+// each screen goes to screens/walk_<language>_<page>[_<tab>].png, of each box to
+// walk_<language>_box_<name>.png.
 #include "listentries.h"
 #include "mainwindowfixture.h"
 #include "pagewalk.h"
+#include "walklanguage.h"
 
 #include "dialogmaintenance.h"
 #include "formalarmdialog.h"
 #include "formhome.h"
+#include "formmodhistory.h"
+#include "formpiecehistory.h"
+#include "formprodcounter.h"
+#include "formtabproducounter.h"
 #include "formuserlogin.h"
+#include "modalbox.h"
+#include "myqlineedit.h"
+#include "processvalues.h"
 #include "panellook.h"
 #include "programstart.h"
 #include "tinputvalue.h"
@@ -27,16 +39,19 @@
 
 #include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGlyphRun>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QRawFont>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTreeView>
 #include <QRegularExpression>
 #include <QTextLayout>
 #include <QTranslator>
@@ -78,6 +93,41 @@ const QHash<QString, QString> kAcceptedSourceTexts = {
     {QStringLiteral("Material:"), QStringLiteral("job-file field name, shown as the job file names it")},
 };
 
+// Words an operator reads in another language than the panel's, kept with the reason. A word
+// is written in lower case, "word@Language" keeps it in that language only.
+struct KeptWords {
+    const char* words;
+    const char* reason;
+};
+const KeptWords kKeptWordList[] = {
+    {"pp ps pe pa abs san ca pom pmma pc pvc hpvc spvc tpe pbt gf",
+     "plastics by their ISO abbreviations (PP, PA66 GF30, ...), written so in every language"},
+    {"kevra tavisk iox llexec teamviewer telegram clavora qt",
+     "names of products, machines, drives, boards and services"},
+    {"mpa", "the unit symbol MPa"},
+    {"ai pt pdo pwm iso pdf png fw mh",
+     "abbreviations written so in every language: analog inputs AI 1 to AI 10, PT100 sensors, the CANopen "
+     "PDO, PWM, ISO, PDF and PNG files, firmware (FW) versions, mould-heating zones MH1 to MH8"},
+    {"mould setup", "recipe types: the extensions of the recipe files (.MOULD, .SETUP)"},
+    {"enter esc", "the keypad's keycaps"},
+    {"min max", "the keypad's limit marks min= and max="},
+    {"service root", "names of the built-in accounts, signed in with as they are written"},
+    {"textlabel", "the register-test result of the user graphics page, before its first read"},
+    {"information@German animation@German digital@German export@German linear@German spline@German "
+     "bot@German token@German",
+     "German words written as in English"},
+    {"spline@Italian", "the Italian word for the curve type"},
+};
+QHash<QString, QString> keptWords()
+{
+    QHash<QString, QString> out;
+    for (const KeptWords& k : kKeptWordList)
+        for (const QString& w : QString::fromLatin1(k.words).split(QLatin1Char(' ')))
+            out.insert(w, QLatin1String(k.reason));
+    return out;
+}
+const QHash<QString, QString> kKeptWords = keptWords();
+
 // Texts coloured by the forms whose contrast is accepted, with the reason.
 const QHash<QString, QString> kAcceptedContrast = {
     {QStringLiteral("formTabRamps/label_84@Chinese"),
@@ -85,6 +135,9 @@ const QHash<QString, QString> kAcceptedContrast = {
                     "mid-tone (3.9:1), where no text colour reaches 4.5:1 on both ends")},
     {QStringLiteral("formTabRamps/label_86@Chinese"),
      QStringLiteral("as label_84: the same gradient frame")},
+    {QStringLiteral("formMonitoring/productionTime"),
+     QStringLiteral("a value (the production time in hours and minutes) in the colour of the bound values "
+                    "beside it, which are values and not measured either")},
 };
 
 QString compiledFile(int language)
@@ -721,8 +774,22 @@ class TestPanelWalk : public QObject {
     QSet<QString> m_contrastData; // "where<TAB>colour<TAB>background luminance<TAB>ratio"
     QSet<QWidget*> m_seenWidgets;
     int m_screens = 0;
+    // The operator's language: its words and the others', what is not in it.
+    LanguageWords m_words;
+    QSet<QString> m_notInLanguage;
+    QSet<QString> m_otherFont; // Chinese characters drawn from another font than the Chinese one
+    // The pages' own message boxes: the one opened now, the answer it gets, those seen.
+    QString m_boxName;
+    int m_boxAnswer = QMessageBox::Ok;
+    QStringList m_boxesSeen;
+    QSet<QString> m_boxFaults;
 
     QString tag() const { return QString::fromLatin1(kLanguages[m_language]); }
+
+    bool keptWord(const QString& word) const
+    {
+        return kKeptWords.contains(word) || kKeptWords.contains(word + QLatin1Char('@') + tag());
+    }
 
     bool accepted(const QHash<QString, QString>& table, const QString& key) const
     {
@@ -996,6 +1063,48 @@ class TestPanelWalk : public QObject {
         }
     }
 
+    // What `x` shows to be read, in the panel's language: no word of another language (a word
+    // only the sources or the other translations use), and no source text whose translation
+    // exists (the texts the caption check does not read: values, every entry of a list,
+    // table cells, placeholders, editors).
+    void checkLanguage(QWidget* x, QWidget* page)
+    {
+        const bool value = dynamic_cast<Mivo::Widgets::BoundWidget*>(x) != nullptr;
+        const bool caption = !value
+            && (qobject_cast<QLabel*>(x) || qobject_cast<QCheckBox*>(x) || qobject_cast<QRadioButton*>(x)
+                || qobject_cast<QPushButton*>(x) || qobject_cast<QTabBar*>(x) || qobject_cast<QGroupBox*>(x));
+        QString where = pathName(x, page);
+        if (x->objectName().isEmpty())
+            where += QLatin1String(x->metaObject()->className());
+        for (const ReadText& t : readTexts(x)) {
+            QString text = t.text;
+            if (qobject_cast<QAbstractButton*>(x))
+                text = withoutMnemonics(text);
+            const QString line = QStringLiteral("%1%2: \"%3\"").arg(where, t.where, QString(text).replace('\n', "\\n"));
+            if (kAcceptedSourceTexts.contains(plain(text).trimmed()))
+                continue;
+            QStringList foreign;
+            for (const QString& word : m_words.foreignIn(text))
+                if (!keptWord(word))
+                    foreign << word;
+            if (!foreign.isEmpty())
+                m_notInLanguage << line + QStringLiteral(" (%1)").arg(foreign.join(QStringLiteral(", ")));
+            if (m_language == 2) {
+                QStringList other = hanFromOtherFonts(text, x->font(), PanelLook::chineseFamily());
+                other.removeDuplicates();
+                if (!other.isEmpty())
+                    m_otherFont << line + QStringLiteral(" (%1)").arg(other.join(QStringLiteral(", ")));
+            }
+            auto* combo = qobject_cast<QComboBox*>(x);
+            if (caption || (combo && t.text == combo->currentText()))
+                continue; // the caption check reads it
+            const QString p = plain(text);
+            const auto found = m_translations.constFind(p);
+            if (found != m_translations.constEnd() && !found->contains(p) && !kAcceptedSourceTexts.contains(p.trimmed()))
+                m_notInLanguage << line + QStringLiteral(" (translated: \"%1\")").arg(found->values().value(0));
+        }
+    }
+
     // Every check on what `root` shows now; `page` names the findings.
     void check(QWidget* root, QWidget* page, QWidget* window, const QString& picture)
     {
@@ -1012,6 +1121,7 @@ class TestPanelWalk : public QObject {
             // The main window alone: its header, menus and overlays, not its pages.
             if (!page && pageOf(x, w))
                 continue;
+            checkLanguage(x, page);
             if (dynamic_cast<Mivo::Widgets::BoundWidget*>(x) && qobject_cast<QLabel*>(x)) {
                 checkValueLabel(static_cast<QLabel*>(x), page, window, pending);
                 continue;
@@ -1091,6 +1201,236 @@ class TestPanelWalk : public QObject {
     }
 
 
+    // ---- The pages' own message boxes ------------------------------------------------
+
+    // A box as the panel shows it: checked like a page (cut, contrast, language, glyphs),
+    // its buttons named in its texts as they read, its picture saved.
+    void inspectBox(QMessageBox& box)
+    {
+        const QString name = m_boxName + (m_boxesSeen.contains(m_boxName) ? QStringLiteral("_again") : QString());
+        box.show();
+        box.raise();
+        QCoreApplication::processEvents();
+        check(&box, &box, &box, QStringLiteral("box_") + name);
+        for (const QString& word : m_words.foreignIn(box.windowTitle()))
+            if (!keptWord(word))
+                m_notInLanguage << QStringLiteral("box %1 title: \"%2\" (%3)").arg(name, box.windowTitle(), word);
+        checkButtonNames(box, name);
+        // Grown to its texts: none of them made smaller to fit the box.
+        for (QWidget* c : box.findChildren<QWidget*>())
+            if ((qobject_cast<QLabel*>(c) || qobject_cast<QAbstractButton*>(c)) && c->isVisible()
+                && c->font().pointSizeF() < box.font().pointSizeF())
+                m_boxFaults << QStringLiteral("box %1: %2 drawn at %3 pt, the box's font is %4 pt")
+                                   .arg(name, c->objectName()).arg(c->font().pointSizeF()).arg(box.font().pointSizeF());
+        m_boxesSeen << m_boxName;
+        box.hide();
+    }
+
+    // A text that tells the operator which button to press names it as the button reads:
+    // "Ja", "Sì", "예(Y)", "확인", not "Yes" or "Ok".
+    void checkButtonNames(const QMessageBox& box, const QString& name)
+    {
+        const QStringList said = latinWords(box.text() + QLatin1Char(' ') + box.informativeText());
+        const QList<QPair<QMessageBox::StandardButton, QString>> english = {
+            {QMessageBox::Yes, QStringLiteral("yes")}, {QMessageBox::No, QStringLiteral("no")},
+            {QMessageBox::Ok, QStringLiteral("ok")}, {QMessageBox::Cancel, QStringLiteral("cancel")}};
+        for (const auto& b : english) {
+            const QAbstractButton* button = box.button(b.first);
+            if (!button)
+                continue;
+            const QString shown = withoutMnemonics(button->text());
+            if (shown.compare(b.second, Qt::CaseInsensitive) != 0 && said.contains(b.second))
+                m_boxFaults << QStringLiteral("box %1: names the button \"%2\", which reads \"%3\"")
+                                   .arg(name, b.second, shown);
+        }
+    }
+
+    // Opens one box through what the panel does; the box gets `answer`.
+    void openBox(const QString& name, int answer, const std::function<void()>& action)
+    {
+        m_boxName = name;
+        m_boxAnswer = answer;
+        const int before = m_boxesSeen.size();
+        action();
+        // A box some work sends when it is done (the page capture's writer thread).
+        PageHarness::waitUntil([&] { return m_boxesSeen.size() > before; }, 10000);
+        if (m_boxesSeen.size() == before)
+            m_boxFaults << QStringLiteral("box %1: not shown").arg(name);
+    }
+
+    static void showPage(QWidget* page)
+    {
+        if (auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget()))
+            stack->setCurrentWidget(page);
+        QCoreApplication::processEvents();
+    }
+
+    template <class T>
+    static T* child(QWidget* parent, const char* name)
+    {
+        T* found = parent ? parent->findChild<T*>(QLatin1String(name)) : nullptr;
+        if (!found)
+            qWarning("walk: no %s", name);
+        return found;
+    }
+
+    // Every message box the pages show an operator, each opened the way the panel opens it.
+    void walkMessageBoxes(MainWindowFixture& f)
+    {
+        ModalBox::setHandler([this](QMessageBox& box) {
+            inspectBox(box);
+            return m_boxAnswer;
+        });
+        auto restore = qScopeGuard([] { ModalBox::setHandler([](QMessageBox&) { return int(QMessageBox::Ok); }); });
+        Mivo::DataStore& store = *w->dataStore;
+        auto signedIn = [&] {
+            PanelState::currentAccessLevel = 100;
+            store.accessLevel(100);
+        };
+
+        openBox(QStringLiteral("wrongPassword"), QMessageBox::Ok, [&] {
+            w->loginOverlay->show();
+            w->loginOverlay->userField->setText(QStringLiteral("nobody"));
+            w->loginOverlay->passwordField->setText(QStringLiteral("not-the-password"));
+            w->loginAccessReq();
+            w->loginOverlay->hide();
+        });
+        signedIn();
+
+        // The job report with the date its clock writes.
+        QWidget* report = w->jobReportDialog;
+        report->show();
+        f.cycle();
+        check(report, report, report->window(), QStringLiteral("jobReport_clock"));
+        report->hide();
+
+        openBox(QStringLiteral("languageQuestion"), QMessageBox::No, [&] {
+            PanelState::shownLanguage = m_language;
+            store.setValue("Language", (m_language + 1) % 5);
+            PanelState::languageChangePending = true;
+            f.cycle();
+        });
+
+        openBox(QStringLiteral("shutdownQuestion"), QMessageBox::No, [&] {
+            const bool development = PanelState::developmentInstall;
+            PanelState::developmentInstall = false;
+            w->comShutdownPressed();
+            PanelState::developmentInstall = development;
+        });
+
+        openBox(QStringLiteral("printScreenCycleQuestion"), QMessageBox::No, [&] {
+            store.setValue("ScrCaptEnable", 1);
+            w->comPrintScreenReq();
+            store.setValue("ScrCaptEnable", 0);
+        });
+        openBox(QStringLiteral("pageCapture"), QMessageBox::Ok, [&] {
+            store.setValue("ScrCaptKind", 0);
+            w->comPrintScreenReq();
+        });
+
+        // The stand-by notice: a box of its own, shown without a modal loop.
+        m_boxName = QStringLiteral("standbyNotice");
+        w->standbyBox.hide();
+        if (f.harness->setControllerBool("AlrPr4_X19", true)
+            && PageHarness::waitUntil([&] { return store.getValueAsBool("AlrPr4_X19"); })) {
+            w->timer1min();
+            if (w->standbyBox.isVisible())
+                inspectBox(w->standbyBox);
+        }
+        if (!m_boxesSeen.contains(m_boxName))
+            m_boxFaults << QStringLiteral("box standbyNotice: not shown");
+        f.harness->setControllerBool("AlrPr4_X19", false);
+
+        QWidget* users = w->userManagerPage;
+        showPage(users);
+        openBox(QStringLiteral("userExists"), QMessageBox::Ok, [&] {
+            auto* name = child<QLineEdit>(users, "leNewUserName");
+            auto* password = child<QLineEdit>(users, "leNewPassword");
+            auto* level = child<QComboBox>(users, "cbNewLevel");
+            auto* buttons = child<QDialogButtonBox>(users, "buttonBoxNewUser");
+            if (!name || !password || !level || !buttons)
+                return;
+            for (int i = 0; i < 2; ++i) { // the second time the name exists
+                name->setText(QStringLiteral("walker"));
+                password->setText(QStringLiteral("walker-pw"));
+                level->setCurrentIndex(1);
+                QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            }
+        });
+
+        showPage(w->modHistoryPage);
+        openBox(QStringLiteral("historyExport"), QMessageBox::Ok, [&] {
+            if (auto* b = child<QPushButton>(w->modHistoryPage, "historyAlarms"))
+                QTest::mouseClick(b, Qt::LeftButton);
+        });
+
+        QWidget* pieces = w->findChild<formPieceHistory*>();
+        if (pieces) {
+            showPage(pieces);
+            openBox(QStringLiteral("spcExport"), QMessageBox::Ok, [&] {
+                if (auto* b = child<QPushButton>(pieces, "pbExport"))
+                    QTest::mouseClick(b, Qt::LeftButton);
+            });
+        }
+
+        QWidget* counter = w->findChild<formProdCounter*>();
+        if (counter) {
+            showPage(counter);
+            openBox(QStringLiteral("resetCounters"), QMessageBox::No, [&] {
+                if (auto* b = counter->findChild<QPushButton*>())
+                    QTest::mouseClick(b, Qt::LeftButton);
+            });
+        }
+
+        // The count correction, twice: the box grows to its text at its second use too.
+        showPage(w->tabProducounter);
+        for (int use = 0; use < 2; ++use) {
+            openBox(QStringLiteral("countCorrection"), QMessageBox::No, [&] {
+                store.setValue("RvPrdPcsG", use ? 4 : 400000);
+                store.setValue("RvPrdPcsW", use ? 2 : 20000);
+                store.setValue("RealGood", use ? 4123456 : 401);
+                store.setValue("RealTrash", use ? 2123456 : 25);
+                if (auto* b = child<QPushButton>(w->tabProducounter, "pbConfirmReal"))
+                    QTest::mouseClick(b, Qt::LeftButton);
+            });
+        }
+
+        // The recipe page with one recipe of the working folder chosen.
+        QWidget* recipes = w->recipesPage;
+        showPage(recipes);
+        auto* list = child<QTreeView>(recipes, "treeViewCF");
+        if (list && PageHarness::waitUntil([&] { return list->model()->rowCount(list->rootIndex()) > 0; }, 10000)) {
+            const QModelIndex first = list->model()->index(0, 0, list->rootIndex());
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(first).center());
+            check(recipes, recipes, w, QStringLiteral("Recipes_chosen"));
+            openBox(QStringLiteral("recipeName"), QMessageBox::Ok, [&] {
+                if (auto* name = child<QLineEdit>(recipes, "recipeName"))
+                    name->setText(QStringLiteral("a/b"));
+                if (auto* b = child<QPushButton>(recipes, "buttonSave"))
+                    QTest::mouseClick(b, Qt::LeftButton);
+            });
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(first).center());
+            openBox(QStringLiteral("recipeDelete"), QMessageBox::No, [&] {
+                if (auto* b = child<QPushButton>(recipes, "buttonDelete"))
+                    QTest::mouseClick(b, Qt::LeftButton);
+            });
+        } else {
+            m_boxFaults << QStringLiteral("recipe page: the working folder's recipe is not listed");
+        }
+
+        for (const char* page : {"formTabEjector", "formTabAirUnscrew"}) {
+            QWidget* p = nullptr;
+            for (QWidget* c : w->findChildren<QWidget*>())
+                if (QLatin1String(c->metaObject()->className()) == QLatin1String(page))
+                    p = c;
+            if (!p)
+                continue;
+            openBox(QLatin1String(page) + QStringLiteral("_safety"), QMessageBox::No,
+                    [&] { QMetaObject::invokeMethod(p, "checkConfirm"); });
+        }
+        signedIn();
+    }
+
     QList<QWidget*> allPages() const
     {
         QList<QWidget*> pages;
@@ -1153,22 +1493,37 @@ private slots:
         m_translations = readTranslations(QStringLiteral(PRESSCON_SOURCE_DIR "/translations/")
                                           + QLatin1String(kTsFiles[language]));
         QVERIFY(m_translations.size() > 1000);
+        m_notInLanguage.clear();
+        m_otherFont.clear();
+        m_boxesSeen.clear();
+        m_boxFaults.clear();
+        m_words = languageWords(language, QStringLiteral(PRESSCON_SOURCE_DIR "/translations/"));
+        QVERIFY(m_words.foreign.size() > 100);
 
         QTranslator translator;
         QVERIFY2(translator.load(compiledFile(language)), qPrintable(compiledFile(language)));
         const bool qtTranslated = ProgramStart::installQtTranslation(language);
         QCoreApplication::installTranslator(&translator);
         PanelState::currentLanguage = language;
+        PanelLook::applyLanguageFonts(language);
         // The console while the panel starts and every page shows: no colour the style
         // sheets carry is refused.
         auto log = std::make_unique<LogCapture>();
         MainWindowFixture f;
+        // One recipe in the working folder: the recipe page lists it with its date.
+        f.prepareFolder = [](const QString& dir) {
+            QDir(dir).mkpath(QStringLiteral("recipes"));
+            QFile recipe(dir + QStringLiteral("/recipes/Walk.MOULD"));
+            if (recipe.open(QIODevice::WriteOnly))
+                recipe.write("walk\n");
+        };
         const bool ready = f.setUp();
         auto cleanup = qScopeGuard([&] {
             f.tearDown();
             QCoreApplication::removeTranslator(&translator);
             ProgramStart::removeQtTranslation();
             PanelState::currentLanguage = 0;
+            PanelLook::applyLanguageFonts(0);
         });
         QVERIFY2(ready, qPrintable(f.error));
         w = f.w;
@@ -1243,6 +1598,8 @@ private slots:
             box.hide();
         }
 
+        walkMessageBoxes(f);
+
         // The measurements of low contrast, for whoever mends the colours.
         if (!m_contrastData.isEmpty()) {
             QFile data(QStringLiteral(PRESSCON_SCREENS_DIR "/walk_%1_contrast.tsv").arg(tag()));
@@ -1263,6 +1620,9 @@ private slots:
         report("texts still in the source language", m_source, failures);
         report("texts with missing glyphs", m_glyphs, failures);
         report("areas scrolling into empty space", m_emptyScroll, failures);
+        report("texts not in the panel's language", m_notInLanguage, failures);
+        report("message box faults", m_boxFaults, failures);
+        report("Chinese texts drawn from another font than the Chinese one", m_otherFont, failures);
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral(", "))));
     }
 };

@@ -1,6 +1,7 @@
 // Shut-down of the panel through the process launcher (the recording fake: nothing halts):
-// the question, the choice between halt, desktop log-out and quit by installation kind and
-// access level, the key X, and a failed alarm-history save.
+// the question (asked in both kinds of installation), the choice between halt, desktop
+// log-out and quit by installation kind and access level, the key X, and a failed
+// alarm-history save.
 #include "alarmstatusreport.h"
 #include "formgeneral.h"
 #include "formuserlogin.h"
@@ -79,11 +80,12 @@ private slots:
         QFile::remove("AlarmsHistory.txt");
         QVERIFY(QDir().mkdir("AlarmsHistory.txt"));
         const int stops = stopCount();
+        m_boxes->answer = QMessageBox::Yes;
 
         w->comShutdownPressed();
 
-        QCOMPARE(m_boxes->boxes.size(), 1);
-        QVERIFY(m_boxes->boxes[0].text.startsWith("The alarm history could not be saved!"));
+        QCOMPARE(m_boxes->boxes.size(), 2); // the question, then the failure
+        QVERIFY(m_boxes->boxes[1].text.startsWith("The alarm history could not be saved!"));
         QCOMPARE(stopCount(), stops);
         QVERIFY(m_exits.isEmpty());
         QVERIFY(!QFile::exists("shutdown"));
@@ -126,10 +128,11 @@ private slots:
         QTest::addColumn<bool>("ends");
         const int yes = QMessageBox::Yes;
         const int no = QMessageBox::No;
-        QTest::newRow("development, level 0 halts") << false << false << 0 << no << "sudo" << true;
-        QTest::newRow("development, level 98 halts") << false << false << 98 << no << "sudo" << true;
-        QTest::newRow("development, level 99 quits") << false << false << 99 << no << "" << true;
-        QTest::newRow("development, level -1 quits") << false << false << -1 << no << "" << true;
+        QTest::newRow("development, answer no") << false << false << 3 << no << "" << false;
+        QTest::newRow("development, level 0 halts") << false << false << 0 << yes << "sudo" << true;
+        QTest::newRow("development, level 98 halts") << false << false << 98 << yes << "sudo" << true;
+        QTest::newRow("development, level 99 quits") << false << false << 99 << yes << "" << true;
+        QTest::newRow("development, level -1 quits") << false << false << -1 << yes << "" << true;
         QTest::newRow("production, answer no") << true << false << 3 << no << "" << false;
         QTest::newRow("production, level 3 halts") << true << false << 3 << yes << "sudo" << true;
         QTest::newRow("production, level 5 GNOME") << true << true << 5 << yes << "gnome-session-quit" << true;
@@ -154,12 +157,12 @@ private slots:
 
         w->comShutdownPressed();
 
-        QCOMPARE(m_boxes->boxes.size(), production ? 1 : 0);
-        if (production) {
-            QCOMPARE(m_boxes->boxes[0].text, QString("Do you really want system shutdown?"));
-            QCOMPARE(m_boxes->boxes[0].informativeText, QString("Type Yes to confirm.\nType No to discard."));
-            QCOMPARE(m_boxes->boxes[0].icon, QMessageBox::Question);
-        }
+        // The same question in both kinds: nothing runs before Yes.
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QCOMPARE(m_boxes->boxes[0].text, QString("Do you really want system shutdown?"));
+        QCOMPARE(m_boxes->boxes[0].informativeText, QString("Type Yes to confirm.\nType No to discard."));
+        QCOMPARE(m_boxes->boxes[0].icon, QMessageBox::Question);
+        QCOMPARE(m_boxes->boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(m_exits, ends ? QList<int>({0}) : QList<int>());
         QCOMPARE(QFile::exists("shutdown"), ends);
         QCOMPARE(stopCount(), stops + (ends ? 1 : 0));
@@ -178,6 +181,42 @@ private slots:
             QVERIFY(m_launcher->calls().first().arguments.isEmpty());
         }
         QVERIFY(!log.text().contains("S3cret"));
+    }
+
+    // A tap on either shut-down button of a development installation (scripts/run) asks
+    // first, as in the production kind: No halts nothing, Yes halts.
+    void buttonTapAsks_data()
+    {
+        QTest::addColumn<bool>("onUserSettings"); // the user settings page's button
+        QTest::addColumn<int>("answer");
+        QTest::newRow("header button, no") << false << int(QMessageBox::No);
+        QTest::newRow("header button, yes") << false << int(QMessageBox::Yes);
+        QTest::newRow("user settings button, no") << true << int(QMessageBox::No);
+        QTest::newRow("user settings button, yes") << true << int(QMessageBox::Yes);
+    }
+    void buttonTapAsks()
+    {
+        QFETCH(bool, onUserSettings);
+        QFETCH(int, answer);
+        developmentInstall = true;
+        isUbuntu = false;
+        currentAccessLevel = 3;
+        m_boxes->answer = answer;
+        QPushButton* button = onUserSettings
+            ? w->userSettingPage->findChild<QPushButton*>("pbShutDown")
+            : w->findChild<QPushButton*>("comShutdown");
+        QVERIFY(button);
+        button->setEnabled(true);
+
+        button->click();
+
+        const bool halts = answer == QMessageBox::Yes;
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QCOMPARE(m_boxes->boxes[0].text, QString("Do you really want system shutdown?"));
+        QCOMPARE(m_launcher->callsOf("sudo").size(), halts ? 1 : 0);
+        QCOMPARE(m_launcher->calls().size(), halts ? 1 : 0);
+        QCOMPARE(m_exits, halts ? QList<int>({0}) : QList<int>());
+        QCOMPARE(QFile::exists("shutdown"), halts);
     }
 
     // The key X: the shut-down button's level (the button enabled: a signed-in user of

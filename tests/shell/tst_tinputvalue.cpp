@@ -87,6 +87,7 @@ private slots:
     void closingNeverWrites_data();
     void closingNeverWrites();
     void disabledKeyTouchKeepsItOpen();
+    void keyHeldAcrossItsOwnClose();
     void storeChangeWhileTyping();
     void modeKeyAndArrows();
     void picture();
@@ -442,6 +443,7 @@ void TestTInputValue::closeRule()
     keypad->setCloseInterval(400);
     keypad->labelMax->setText("max=100");
     QTimer* timer = keypad->closeTimer();
+    auto key = [keypad](const char* name) { PageHarness::click(keypad->findChild<QPushButton*>(name)); };
 
     // First showing after construction: stays open until a key is used.
     keypad->mySelectAll();
@@ -450,7 +452,7 @@ void TestTInputValue::closeRule()
     QVERIFY(!timer->isActive());
     QTest::qWait(600);
     QVERIFY(keypad->isVisible());
-    PageHarness::click(keypad->findChild<QPushButton*>("pb1"));
+    key("pbKeyUp");
     QVERIFY(timer->isActive());
     QTRY_VERIFY_WITH_TIMEOUT(keypad->isHidden(), 2000);
 
@@ -460,7 +462,7 @@ void TestTInputValue::closeRule()
     QVERIFY(timer->isActive());
     QCOMPARE(timer->interval(), 400);
     QTest::qWait(200);
-    PageHarness::click(keypad->findChild<QPushButton*>("pb2"));
+    key("pbKeyLeft");
     QVERIFY(timer->remainingTime() > 300);   // restarted by the key
     QTRY_VERIFY_WITH_TIMEOUT(keypad->isHidden(), 2000);
     QVERIFY(!timer->isActive());
@@ -469,9 +471,28 @@ void TestTInputValue::closeRule()
     keypad->mySelectAll();
     keypad->show();
     QTest::qWait(200);
-    PageHarness::click(keypad->findChild<QPushButton*>("pbMode"));
-    PageHarness::click(keypad->findChild<QPushButton*>("pbHandle"));
+    key("pbMode");
+    key("pbHandle");
     QVERIFY(!timer->isActive() || timer->remainingTime() < 300);
+    QTRY_VERIFY_WITH_TIMEOUT(keypad->isHidden(), 2000);
+
+    // An entry the operator typed (digits, C, Backspace) holds it open until it is written,
+    // given up with Esc or replaced by a new value of the variable.
+    keypad->mySelectAll();
+    keypad->show();
+    key("pb2");
+    QVERIFY(!timer->isActive());
+    key("pbBackspace");
+    key("pbDelete");
+    QVERIFY(!timer->isActive());
+    QTest::qWait(600);
+    QVERIFY(keypad->isVisible());
+    key("pbEsc");
+    QVERIFY(timer->isActive());
+    key("pb7");
+    QVERIFY(!timer->isActive());
+    keypad->mySelectAll();   // as a new value of the variable does
+    QVERIFY(timer->isActive());
     QTRY_VERIFY_WITH_TIMEOUT(keypad->isHidden(), 2000);
     delete keypad;
 }
@@ -498,8 +519,9 @@ void TestTInputValue::closingNeverWrites()
     if (how == "F5") {
         QTest::keyClick(m_keypad, Qt::Key_F5);
     } else if (how == "timeout") {
+        // The typed entry holds the keypad open; given up, it closes by itself.
         m_keypad->setCloseInterval(100);
-        press("pbBackspace");
+        press("pbEsc");
     } else if (how.isEmpty()) {
         QTest::mouseClick(m_keypad, Qt::LeftButton, Qt::NoModifier, QPoint(5, 560));
     } else if (auto* button = m_keypad->findChild<QPushButton*>(how)) {
@@ -527,6 +549,26 @@ void TestTInputValue::disabledKeyTouchKeepsItOpen()
     QCOMPARE(m_keypad->lineEditSet->text(), QString("100"));
     PageHarness::click(m_keypad->lineEditSet);
     QVERIFY(m_keypad->isVisible());
+}
+
+void TestTInputValue::keyHeldAcrossItsOwnClose()
+{
+    open("TestInt");
+    m_keypad->setCloseInterval(150);
+    m_keypad->mySelectAll();   // the time-out counts from here
+    QVERIFY(QTest::qWaitForWindowExposed(m_keypad));
+    // A finger comes down on a key just before the time-out and is lifted after it.
+    QPushButton* five = key("pb5");
+    const QPoint at = five->mapTo(m_keypad, five->rect().center());
+    QTest::mousePress(m_keypad->windowHandle(), Qt::LeftButton, {}, at);
+    QVERIFY(five->isDown());
+    QTRY_VERIFY(m_keypad->isHidden());
+    QVERIFY(m_keypad->holdsTouches());
+    QTest::mouseRelease(m_keypad->windowHandle(), Qt::LeftButton, {}, at);
+    // The key did nothing: no entry in the closed keypad, no key left down.
+    QVERIFY(!five->isDown());
+    QCOMPARE(m_keypad->lineEditSet->text(), QString("7"));
+    QTRY_VERIFY(!m_keypad->holdsTouches());
 }
 
 void TestTInputValue::storeChangeWhileTyping()

@@ -8,6 +8,9 @@
 #include "programstart.h"
 
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
 #include <QLabel>
 #include <QPushButton>
 #include <QTranslator>
@@ -83,6 +86,72 @@ private slots:
         f.tearDown();
         QCoreApplication::removeTranslator(&translator);
         QVERIFY2(ready, qPrintable(f.error));
+    }
+
+    // A text that tells the operator which button of a message box to press names it as the
+    // button reads in that language: Qt's own translation of the box's buttons ("Ja", "Sì",
+    // "예(Y)", "确定"), never the English "Yes" or "Ok" beside them.
+    void confirmationsNameTheButtons_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::newRow("Korean") << 1;
+        QTest::newRow("Chinese") << 2;
+        QTest::newRow("German") << 3;
+        QTest::newRow("Italian") << 4;
+    }
+    void confirmationsNameTheButtons()
+    {
+        QFETCH(int, language);
+        QTranslator panel;
+        QVERIFY(panel.load(compiledFile(language)));
+        QTranslator qt;
+        QVERIFY(qt.load(ProgramStart::qtTranslationName(language), QLibraryInfo::location(QLibraryInfo::TranslationsPath)));
+        const QHash<QString, QString> shown = {
+            {QStringLiteral("yes"), withoutMnemonics(qt.translate("QPlatformTheme", "&Yes"))},
+            {QStringLiteral("no"), withoutMnemonics(qt.translate("QPlatformTheme", "&No"))},
+            {QStringLiteral("ok"), withoutMnemonics(qt.translate("QPlatformTheme", "OK"))}};
+        for (const QString& name : shown)
+            QVERIFY(!name.isEmpty());
+        // "Type Yes", "type NO", "[Yes]", "Premere Ok"; "Tes" is a source's typing slip for "Yes".
+        static const QRegularExpression named(QStringLiteral("(?:Type|type|Premere|Press|\\[)\\s*(Yes|Tes|No|NO|Ok|OK)\\b"));
+        QFile file(QStringLiteral(PRESSCON_SOURCE_DIR "/translations/eng.ts"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&file);
+        QString context;
+        QString source;
+        int checked = 0;
+        QStringList wrong;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement())
+                continue;
+            if (xml.name() == QLatin1String("name")) {
+                context = xml.readElementText();
+            } else if (xml.name() == QLatin1String("source")) {
+                source = xml.readElementText();
+                auto it = named.globalMatch(source);
+                if (!it.hasNext())
+                    continue;
+                const QString translation = panel.translate(context.toUtf8().constData(), source.toUtf8().constData());
+                ++checked;
+                while (it.hasNext()) {
+                    QString english = it.next().captured(1).toLower();
+                    if (english == QLatin1String("tes"))
+                        english = QStringLiteral("yes");
+                    const QString button = shown.value(english);
+                    const bool saysEnglish = button.compare(english, Qt::CaseInsensitive) != 0
+                        && QRegularExpression(QStringLiteral("(^|[^A-Za-z])%1([^A-Za-z]|$)").arg(english),
+                                              QRegularExpression::CaseInsensitiveOption)
+                               .match(translation)
+                               .hasMatch();
+                    if (!translation.contains(button) || saysEnglish)
+                        wrong << QStringLiteral("%1 \"%2\": \"%3\" (the button reads \"%4\")")
+                                     .arg(context, source, translation, button);
+                }
+            }
+        }
+        QVERIFY(checked > 0);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
     }
 
     // Texts the files leave untranslated show in the source language.

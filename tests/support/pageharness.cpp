@@ -16,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QStyle>
 #include <QStyleOption>
@@ -26,8 +27,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QSpontaneKeyEvent>
 #include <QTest>
+#include <QWheelEvent>
 
+#include <cstdlib>
 #include <cstring>
 
 static void initPictures()
@@ -224,6 +228,23 @@ void PageHarness::choose(QWidget* comboBox, int index)
     // What the popup does when the operator picks an item.
     box->setCurrentIndex(index);
     QMetaObject::invokeMethod(box, "activated", Q_ARG(int, index));
+}
+
+void PageHarness::wheel(QWidget* widget, int notches)
+{
+    if (!widget)
+        return;
+    const QPoint at = widget->rect().center();
+    for (int i = 0; i < std::abs(notches); ++i) {
+        QWheelEvent event(QPointF(at), QPointF(widget->mapToGlobal(at)), QPoint(), QPoint(0, notches > 0 ? -120 : 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        // As from the mouse (QTest's way with keys): the application gives the focus by the
+        // widget's policy and hands an event nobody takes on to the parents; one a program
+        // sends (sendEvent) stays where it is.
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        qApp->notify(widget, &event);
+        QCoreApplication::processEvents();
+    }
 }
 
 bool PageHarness::waitUntil(const std::function<bool()>& done, int timeoutMs)

@@ -107,6 +107,10 @@ public:
     static bool typeOnKeypad(QWidget* keypad, const QString& digits, bool enter = true);
     // Chooses an item of a combo box as the operator does (activated and the index).
     static void choose(QWidget* comboBox, int index);
+    // Turns a mouse wheel over the widget's centre by `notches` (positive: towards the
+    // operator, as to scroll down), one event per notch, delivered as the application
+    // delivers a wheel: to the widget, then to its parents while none takes it.
+    static void wheel(QWidget* widget, int notches);
     // Runs the event loop until `done` is true or the time is up.
     static bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000);
 

@@ -4,6 +4,9 @@
 // A program holding one class runs it with every argument as given.
 #include "testmain.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -36,6 +39,11 @@ bool PressconTest::registerTestRun(const char* file, TestRun run)
 
 int main(int argc, char* argv[])
 {
+    // Settings a test writes without a folder of its own (Qt's file dialog, a page's
+    // settings) stay in a folder of this run, never in the user's.
+    QTemporaryDir config;
+    if (config.isValid())
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     const auto& all = runs();
     if (all.size() == 1)
         return all.begin()->second(argc, argv);

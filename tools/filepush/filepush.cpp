@@ -11,15 +11,21 @@
 // every end other than a complete send resets the connection so the receiver
 // never takes a truncated file for a complete one.
 //
-// Progress is what the receiver takes: bytes handed to the connection and
-// bytes the receiver has acknowledged.  Any progress restarts the stall limit
-// (30 s); when none comes within it, the connection is reset and the tool
-// ends with 1.  After the last byte has been acknowledged the receiver must
-// close within the limit.  The environment variable FILEPUSH_STALL_SECONDS (a
-// whole number of seconds, 1 to 86400) sets another limit; any other value
-// keeps the 30 s.
+// Progress is what the receiver takes: bytes it acknowledges, and room it frees
+// by reading (its window's right edge moving on).  A receiver frees its buffer
+// in the pieces it was given, so the tool hands the connection small pieces,
+// one at a time: a slow reader then shows progress with every few pieces it
+// reads, whatever its buffer size.  While the connection is idle, a probe
+// every second asks the receiver for its window.  Any progress restarts the
+// stall limit (30 s); when none comes within it, the connection is reset and
+// the tool ends with 1.  After the last byte the receiver must read it all
+// and close, each step within the limit.  The environment variable
+// FILEPUSH_STALL_SECONDS (a whole number of seconds, 1 to 86400) sets another
+// limit; any other value keeps the 30 s.
 
 #include <cerrno>
+#include <climits>
+#include <cstddef>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +36,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/sockios.h>
+#include <linux/tcp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -44,6 +51,8 @@ const int kConnectTimeoutMs = 5000;
 const int kDefaultStallSeconds = 30;
 const int kMaxStallSeconds = 86400;
 const size_t kBlockSize = 512;
+// Smallest piece handed to the connection at once.
+const long long kPiece = 1024;
 
 const char kUsage[] = "Sintax : filepush <dot ip address> <file_name>";
 const char kWrongAddress[] = "Wrong remote address";
@@ -64,12 +73,16 @@ uint32_t remote_addr;
 char buffer[1024];
 // Longest time without progress before the transfer is given up.
 int stallSeconds = kDefaultStallSeconds;
-// Slice of a wait after which the acknowledgements are looked at again.
+// Slice of a wait after which the receiver's state is looked at again.
 const int kProgressCheckMs = 50;
-// Bytes handed to the connection, and how many of them the receiver has
-// acknowledged so far.
+// Bytes handed to the connection.
 long long sentBytes = 0;
+// The most the receiver has acknowledged, and the farthest its window has
+// reached (acknowledged bytes plus the window it offers).
 long long acknowledgedBytes = 0;
+long long windowEdge = 0;
+// The receiver's window unit: its window is offered in whole units.
+long long windowUnit = 1;
 // When the transfer last made progress.
 timespec lastProgress;
 
@@ -194,18 +207,60 @@ int unacknowledged(int fd)
     return ioctl(fd, SIOCOUTQ, &pending) == 0 ? pending : -1;
 }
 
-// Looks at the acknowledgements: bytes the receiver has taken since the last
-// look are progress.
-void checkAcknowledged(int fd)
+// Lets the receiver's reading show: the socket is writable only once nothing
+// waits unsent, and while the connection is idle a probe every second asks the
+// receiver for its window (keepalive).
+void watchReceiver(int fd)
+{
+    const int nothingUnsent = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &nothingUnsent, sizeof nothingUnsent);
+    const int noDelay = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+    const int on = 1;
+    const int second = 1;
+    const int probes = 127; // a silent receiver is given up by the stall limit
+    setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &second, sizeof second);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &second, sizeof second);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+}
+
+// Looks at what the receiver has taken: acknowledged bytes and the right edge
+// of its window are progress when they move on.
+void checkReceiver(int fd)
 {
     const int pending = unacknowledged(fd);
     if (pending < 0)
         return;
     const long long acknowledged = sentBytes - pending;
+    bool moved = false;
     if (acknowledged > acknowledgedBytes) {
         acknowledgedBytes = acknowledged;
-        noteProgress();
+        moved = true;
     }
+    tcp_info info;
+    memset(&info, 0, sizeof info);
+    socklen_t length = sizeof info;
+    if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0
+        && length >= offsetof(tcp_info, tcpi_snd_wnd) + sizeof info.tcpi_snd_wnd) {
+        windowUnit = 1LL << info.tcpi_snd_wscale;
+        const long long edge = acknowledged + info.tcpi_snd_wnd;
+        if (edge > windowEdge) {
+            windowEdge = edge;
+            moved = true;
+        }
+    }
+    if (moved)
+        noteProgress();
+}
+
+// The most the tool hands to the connection at once: small pieces, each a
+// whole number of the receiver's window units (a smaller piece could leave
+// the window it offers unchanged), so that the receiver keeps the data in
+// small pieces and frees its buffer as it reads.
+size_t pieceSize()
+{
+    return static_cast<size_t>(windowUnit > kPiece ? windowUnit : kPiece);
 }
 
 // Waits until fd is ready for `events` while the transfer makes progress.
@@ -215,7 +270,7 @@ int waitReady(int fd, short events)
 {
     const long limitMs = stallSeconds * 1000L;
     for (;;) {
-        checkAcknowledged(fd);
+        checkReceiver(fd);
         const long left = limitMs - elapsedMs(lastProgress);
         if (left <= 0) {
             errno = ETIMEDOUT;
@@ -238,22 +293,50 @@ ssize_t b_write(int fd, const void *data, size_t count)
     const char *p = static_cast<const char *>(data);
     size_t left = count;
     while (left > 0) {
-        const ssize_t written = send(fd, p, left, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (written < 0 && errno == EINTR)
+        // Only once the piece before has gone out (the socket is writable
+        // when nothing waits unsent), so that no two pieces merge.
+        if (waitReady(fd, POLLOUT) != 1)
+            return -1;
+        const size_t piece = pieceSize();
+        const ssize_t written = send(fd, p, left < piece ? left : piece, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (written < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
             continue;
-        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (waitReady(fd, POLLOUT) != 1)
-                return -1;
-            continue;
-        }
         if (written <= 0)
             return -1;
         sentBytes += written;
-        noteProgress();
         p += written;
         left -= static_cast<size_t>(written);
     }
     return static_cast<ssize_t>(count);
+}
+
+// Bytes gathered into whole pieces before they go out.
+char staged[16384];
+size_t stagedBytes = 0;
+
+// Sends what is gathered.  Returns 0, or -1 as b_write.
+int flushStaged(int fd)
+{
+    const size_t count = stagedBytes;
+    stagedBytes = 0;
+    return count == 0 || b_write(fd, staged, count) >= 0 ? 0 : -1;
+}
+
+// Gathers bytes and sends them once they fill a piece.  Returns 0, or -1 as
+// b_write.
+int stage(int fd, const char *data, size_t count)
+{
+    while (count > 0) {
+        const size_t room = sizeof staged - stagedBytes;
+        const size_t taken = count < room ? count : room;
+        memcpy(staged + stagedBytes, data, taken);
+        stagedBytes += taken;
+        data += taken;
+        count -= taken;
+        if ((stagedBytes >= pieceSize() || stagedBytes == sizeof staged) && flushStaged(fd) < 0)
+            return -1;
+    }
+    return 0;
 }
 
 int pendingError(int fd)
@@ -267,9 +350,9 @@ int pendingError(int fd)
 
 // The end of a complete send: the sending side is shut down (the receiver
 // sees the end of the file), whatever the receiver writes is read and
-// dropped until it closes, and every byte must have been acknowledged.  The
-// receiver's acknowledgements keep the wait going; once it has them all it
-// must close within the stall limit.  Returns 0, or -1 with errno set
+// dropped until it closes, and every byte must have been acknowledged.  What
+// the receiver takes and reads keeps the wait going; once it has read it all
+// it must close within the stall limit.  Returns 0, or -1 with errno set
 // (ETIMEDOUT when it stalled).
 int b_finish(int fd)
 {
@@ -293,7 +376,7 @@ int b_finish(int fd)
     // The receiver closed; a receiver that closed its side early may still be
     // taking the last bytes.
     for (;;) {
-        checkAcknowledged(fd);
+        checkReceiver(fd);
         const int pending = unacknowledged(fd);
         const int error = pendingError(fd);
         if (pending < 0 || error != 0) {
@@ -442,6 +525,8 @@ int main(int argc, char **argv)
     }
 
     noteProgress();
+    watchReceiver(fd);
+    checkReceiver(fd);
 
     // From here on, any close other than the final one resets the
     // connection, even when the process dies of a signal without handler.
@@ -450,14 +535,14 @@ int main(int argc, char **argv)
     hard.l_linger = 0;
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
 
-    if (b_write(fd, fileName, strlen(fileName) + 1) < 0)
+    if (stage(fd, fileName, strlen(fileName) + 1) < 0)
         return failTransfer(fd, sendFailure());
 
     for (;;) {
         const size_t got = fread(buffer, 1, kBlockSize, file);
         if (ferror(file))
             return failTransfer(fd, kReadFailed);
-        if (b_write(fd, buffer, got) < 0)
+        if (stage(fd, buffer, got) < 0 || (got == 0 && flushStaged(fd) < 0))
             return failTransfer(fd, sendFailure());
         total += static_cast<long long>(got);
         printf("sending [%s] %lld \r", fileName, total);

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include "datastore.h"
 #include "variabledescr.h"
@@ -119,6 +120,12 @@ void ComboBox::changeEvent(QEvent* event)
     const QStringList texts = choiceTexts();
     for (int i = 0; i < texts.size() && i < count(); ++i)
         setItemText(i, texts.at(i));
+}
+
+void ComboBox::wheelEvent(QWheelEvent* event)
+{
+    // QComboBox would step to the next choice and report it as the operator's (activated).
+    event->ignore();
 }
 
 void ComboBox::display(Refresh why, bool changed)

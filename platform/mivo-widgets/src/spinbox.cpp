@@ -2,6 +2,8 @@
 
 #include "datastore.h"
 
+#include <QWheelEvent>
+
 namespace Mivo {
 namespace Widgets {
 
@@ -20,6 +22,12 @@ void SpinBox::display(Refresh, bool changed)
     setValue(raw);
     if (changed)
         traceValue(QString::number(raw));
+}
+
+void SpinBox::wheelEvent(QWheelEvent* event)
+{
+    // A stepped value would be written when the box loses the focus, though nobody typed it.
+    event->ignore();
 }
 
 void SpinBox::commit()

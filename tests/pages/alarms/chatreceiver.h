@@ -1,7 +1,7 @@
 #pragma once
 // A local stand-in for the chat service on 127.0.0.1 (free port): plain HTTP, or HTTPS once
 // it has a certificate and key. It records each POST (request line and body) and answers
-// with a fixed JSON body.
+// with a fixed status and body (200 and a JSON body unless told otherwise).
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -31,6 +31,9 @@ public:
         m_certificate = certificate;
         m_key = key;
     }
+
+    // The status line's code and reason, e.g. "502 Bad Gateway".
+    void setStatus(const QByteArray& status) { m_status = status; }
 
     QString base() const
     {
@@ -81,12 +84,13 @@ private:
             return;
         requests.append({head.left(head.indexOf('\r')), buf.mid(headerEnd + 4, length)});
         m_buffers.remove(s);
-        s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
+        s->write("HTTP/1.1 " + m_status + "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
                  + QByteArray::number(m_reply.size()) + "\r\n\r\n" + m_reply);
         s->disconnectFromHost();
     }
 
     QByteArray m_reply;
+    QByteArray m_status = QByteArrayLiteral("200 OK");
     QSslCertificate m_certificate;
     QSslKey m_key;
     QHash<QTcpSocket*, QByteArray> m_buffers;

@@ -270,6 +270,65 @@ private slots:
         QCOMPARE(receiver.connections, 1);
     }
 
+    // A request that fails leaves a line with its HTTP status or network error in the log
+    // (and the body the service answered, if any); never the bot token or the address.
+    void failedChatRequestLogged_data()
+    {
+        QTest::addColumn<QByteArray>("status"); // empty: no HTTP answer
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("trusted");
+        QTest::addColumn<bool>("listening");
+        QTest::addColumn<QString>("logged");
+        const QByteArray refused = R"({"ok":false,"error_code":401,"description":"Unauthorized"})";
+        QTest::newRow("HTTP 502 without a body") << QByteArray("502 Bad Gateway") << QByteArray() << true << true
+                                                 << "Alarm chat message failed: HTTP 502 Bad Gateway";
+        QTest::newRow("HTTP 401 with the service's answer")
+            << QByteArray("401 Unauthorized") << refused << true << true
+            << "Alarm chat message failed: HTTP 401 Unauthorized\n" + QString::fromUtf8(refused);
+        QTest::newRow("nothing listening") << QByteArray() << QByteArray() << true << false
+                                           << "Alarm chat message failed: ConnectionRefusedError";
+        QTest::newRow("untrusted certificate") << QByteArray() << QByteArray() << false << true
+                                               << "Alarm chat message failed: SslHandshakeFailedError";
+    }
+    void failedChatRequestLogged()
+    {
+        QFETCH(QByteArray, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, trusted);
+        QFETCH(bool, listening);
+        QFETCH(QString, logged);
+        ChatReceiver receiver(body);
+        receiver.useTls(m_pki.certificate, m_pki.key);
+        if (!status.isEmpty())
+            receiver.setStatus(status);
+        const QString base = receiver.base();
+        if (!listening)
+            receiver.close();
+        QSettings settings(QStringLiteral("Solvane Soft"), QStringLiteral("presscon"));
+        settings.setValue(QStringLiteral("alarms/chatApiBase"), base);
+        settings.sync();
+        PanelState::machineSerialNumber = QStringLiteral("SN7");
+        PanelState::botToken = QStringLiteral("5151:SeCrEt_tok-en");
+        PanelState::chatId = QStringLiteral("77");
+
+        PageHarness h(AlarmsTest::offline(kFixture));
+        QVERIFY2(h.isReady(), qPrintable(h.error()));
+        auto* page = h.build<FormAlarms>();
+        reported(h);
+        page->scanTimer()->stop();
+        if (trusted)
+            page->chatNotifier()->addCaCertificates(m_pki.ca);
+        QSignalSpy done(page->chatNotifier(), &AlarmChatNotifier::finished);
+        h.store()->setValue("AlrPr1_X00", true);
+        page->refreshAlarms();
+        QVERIFY(done.wait(20000));
+        QCOMPARE(page->chatNotifier()->pendingRequests(), 0);
+
+        const QString log = readFile(h.filePath("telegram.log"));
+        QCOMPARE(log, logged + '\n');
+        QVERIFY(!log.contains("SeCrEt") && !log.contains("5151") && !log.contains("127.0.0.1"));
+    }
+
     // The token is part of the address: only an https:// base is used. A plain address is
     // refused before any connection, and the log says so.
     void plainChatAddressRefused_data()

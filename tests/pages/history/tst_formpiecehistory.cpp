@@ -1,7 +1,9 @@
 // Cycle history page on its variables, the controller stand-in and real files: the load of
 // stored records, the capture of new cycles (cells, waste marks, statistics, display units,
 // the ring file), the pending rebuild, the column panel, CSV export, the ring-file resize
-// requested by the SPC data setting page, the test row and pictures.
+// requested by the SPC data setting page, what a clear takes off the page (for good: through
+// rebuilds, restarts and resizes, the ring itself untouched), the hint of a page without
+// columns, the test row and pictures.
 #include "formpiecehistory.h"
 #include "formprocessdata.h"
 
@@ -20,6 +22,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
@@ -72,6 +75,10 @@ private slots:
     void resizeFromSettingPage();
     void emptyRingTakesTheCapacityWithoutAQuestion();
     void clearKeepsTheRing();
+    void clearStaysThrough_data();
+    void clearStaysThrough();
+    void clearDuringTheLoad();
+    void hintWithoutColumns();
     void standardDeviation_data();
     void standardDeviation();
     void testButton();
@@ -135,6 +142,15 @@ private:
     void nextCycle(int counter)
     {
         setInt("RvPrdMCyCnt", counter);
+    }
+    // A row of the test button: column 1 holds the row's number.
+    void testRow() { QVERIFY(QMetaObject::invokeMethod(page, "pbTestPressed")); }
+    QList<int> counters() const
+    {
+        QList<int> out;
+        for (int r = 0; r < table()->rowCount(); ++r)
+            out << cell(r, 0).toInt();
+        return out;
     }
 
     HistoryTest::IsolatedSettings settings;
@@ -511,10 +527,119 @@ void TestFormPieceHistory::clearKeepsTheRing()
     nextCycle(9);
     QTRY_COMPARE(page->rows(), 1);
     QCOMPARE(statColumn(0), (QStringList{"7.000", "7.000", "7.000", "0.000", "0.000"}));
-    // The cleared rows come back at the next restart.
+    // What the clear took off stays off when the table is rebuilt; the ring keeps it.
     page->restartTable();
     QTRY_VERIFY(page->isHistoryLoaded());
-    QCOMPARE(page->rows(), 3);
+    QCOMPARE(page->rows(), 1);
+    QCOMPARE(statColumn(0), (QStringList{"7.000", "7.000", "7.000", "0.000", "0.000"}));
+    QCOMPARE(readRing(h->filePath(QStringLiteral("QHISTORY"))).size(), 3);
+}
+
+void TestFormPieceHistory::clearStaysThrough_data()
+{
+    QTest::addColumn<int>("capacity");
+    QTest::addColumn<int>("before");     // records of the ring at the clear
+    QTest::addColumn<int>("after");      // records pushed since
+    QTest::addColumn<QString>("event");  // "rebuild", "restart", or "resize N"
+    QTest::addColumn<int>("rows");       // rows loaded afterwards, all pushed after the clear
+    QTest::addColumn<int>("ringCount");
+    QTest::addColumn<bool>("marked");    // the mark file is still needed
+    QTest::newRow("rebuild") << 100 << 5 << 3 << "rebuild" << 3 << 8 << true;
+    QTest::newRow("panel restart") << 100 << 5 << 3 << "restart" << 3 << 8 << true;
+    QTest::newRow("nothing pushed since") << 100 << 5 << 0 << "restart" << 0 << 5 << true;
+    QTest::newRow("ring wrapped over part of the old records") << 6 << 5 << 4 << "restart" << 4 << 6 << true;
+    QTest::newRow("ring wrapped over all old records") << 6 << 5 << 6 << "restart" << 6 << 6 << false;
+    QTest::newRow("full ring") << 5 << 5 << 2 << "restart" << 2 << 5 << true;
+    QTest::newRow("resized, old records left") << 100 << 5 << 3 << "resize 4" << 3 << 4 << true;
+    QTest::newRow("resized below the new records") << 100 << 5 << 3 << "resize 2" << 2 << 2 << false;
+}
+
+void TestFormPieceHistory::clearStaysThrough()
+{
+    QFETCH(int, capacity);
+    QFETCH(int, before);
+    QFETCH(int, after);
+    QFETCH(QString, event);
+    QFETCH(int, rows);
+    QFETCH(int, ringCount);
+    QFETCH(bool, marked);
+    select({1, 3});
+    QList<CycleRecord> old;
+    for (int i = 0; i < before; ++i)
+        old << makeRecord(1000 + i, 0, 3.6f);
+    storeRecords(old, capacity);
+    buildPages();
+    QCOMPARE(page->rows(), before);
+    PageHarness::click(button("pbClear"));
+    QCOMPARE(page->rows(), 0);
+    for (int i = 0; i < after; ++i)
+        testRow();
+
+    if (event == QLatin1String("rebuild")) {
+        page->restartTable();
+    } else if (event == QLatin1String("restart")) {
+        h->destroy(page);
+        page = h->build<formPieceHistory>(nullptr);
+        page->clockSource = [] { return formPieceHistory::Clock(); };
+    } else {
+        page->fileResizeReq(event.mid(7).toInt());
+    }
+    QTRY_VERIFY(page->isHistoryLoaded());
+    QCOMPARE(page->rows(), rows);
+    QList<int> expected;
+    for (int i = after - rows; i < after; ++i)
+        expected << i;
+    QCOMPARE(counters(), expected);
+    QCOMPARE(readRing(h->filePath(QStringLiteral("QHISTORY"))).size(), ringCount);
+    QCOMPARE(QFile::exists(h->filePath(QStringLiteral("QHISTORY.clear"))), marked);
+}
+
+void TestFormPieceHistory::clearDuringTheLoad()
+{
+    select({1, 3});
+    QList<CycleRecord> old;
+    for (int i = 0; i < 20; ++i)
+        old << makeRecord(1000 + i, 0, 3.6f);
+    storeRecords(old);
+    settingPage = h->build<formProcessData>(nullptr);
+    page = h->build<formPieceHistory>(nullptr);
+    page->clockSource = [] { return formPieceHistory::Clock(); };
+    // A job loaded while the stored records are still coming in: none of them stays.
+    QVERIFY(!page->isHistoryLoaded());
+    page->pbClearPressed();
+    QTRY_VERIFY(page->isHistoryLoaded());
+    QTest::qWait(50);
+    QCOMPARE(page->rows(), 0);
+    QVERIFY(button("pbSetting")->isEnabled());
+    setInt("RvSpcVal03", 18000);
+    nextCycle(3);
+    QTRY_COMPARE(page->rows(), 1);
+    QCOMPARE(statColumn(1).at(2), QStringLiteral("18.000"));
+}
+
+void TestFormPieceHistory::hintWithoutColumns()
+{
+    buildPages();
+    auto* hint = page->findChild<QLabel*>(QStringLiteral("emptyHint"));
+    QVERIFY(hint);
+    page->resize(696, 900);
+    // No column chosen: the page says how to choose one, naming the button.
+    QVERIFY(hint->isVisible());
+    QVERIFY2(hint->text().contains(QStringLiteral("\"Setting\"")), qPrintable(hint->text()));
+    QVERIFY(!PageHarness::saveScreen(page, QStringLiteral("formPieceHistory-nocolumns")).isEmpty());
+    // The operator chooses one on the panel: once the table has it, the hint is gone.
+    PageHarness::click(button("pbSetting"));
+    HistoryTest::clickBox(page->findChild<QWidget*>(QStringLiteral("mivoCheckBox_3")));
+    QTRY_COMPARE(spcColumnTitles[0], QStringLiteral("Rebuild-Table"));
+    PageHarness::click(button("pbOK"));
+    QCOMPARE(headers(table()), QStringList{"Cycle Time"});
+    QVERIFY(!hint->isVisible());
+    // All cleared again: the hint is back.
+    PageHarness::click(button("pbSetting"));
+    HistoryTest::clickBox(page->findChild<QWidget*>(QStringLiteral("mivoCheckBox_3")));
+    QTRY_COMPARE(spcColumnTitles[0], QStringLiteral("Rebuild-Table"));
+    PageHarness::click(button("pbOK"));
+    QVERIFY(hint->isVisible());
 }
 
 void TestFormPieceHistory::standardDeviation_data()

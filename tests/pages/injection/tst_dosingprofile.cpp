@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 using PressconTest::PageHarness;
@@ -68,7 +69,12 @@ QStringList names(const char* pattern, int from, int to)
     return out;
 }
 
+// Variables and the raw values an entry derives.
+using Derived = QList<QPair<QString, int>>;
+
 } // namespace
+
+Q_DECLARE_METATYPE(Derived)
 
 class TestDosingProfile : public QObject {
     Q_OBJECT
@@ -77,6 +83,8 @@ private slots:
     void init();
     void cleanup();
     void construction();
+    void derivedEndPositions_data();
+    void derivedEndPositions();
     void columns_data();
     void columns();
     void conversion_data();
@@ -169,11 +177,91 @@ void TestDosingProfile::construction()
     QCOMPARE(w<QLabel>("mivoUnitLabel_6")->text(), QStringLiteral("(rpm)"));
     QCOMPARE(w<QLabel>("mivoUnitLabel_7")->text(), QStringLiteral("(%)"));
     QVERIFY(page->hasMouseTracking());
-    // The form hands a new speed end position to the backpressure field of its column.
-    h->store()->setValue("PosSDos7", 4321);
-    QCOMPARE(h->store()->getValueAsInt("PosBkPrDos7"), 4321);
-    h->store()->setValue("PosSDos5", 1234); // column 4 has no such link
-    QCOMPARE(h->store()->getValueAsInt("PosBkPrDos5"), 0);
+}
+
+void TestDosingProfile::derivedEndPositions_data()
+{
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<Derived>("derived");
+    const double r = 2.5;
+    const double pi = 3.141592653589793;
+    const int volume = int(float(std::pow(r, 2.0) * (float(4000 * 0.001) * pi)));
+    const int position = int(float(30 / (std::pow(r, 2.0) * pi)) * 1000);
+    // Columns 0 to 3: the speed end position is the backpressure end position too.
+    QTest::newRow("speed end position of column 2")
+        << 0 << "PosSDos7" << 4000
+        << Derived{{"PosBkPrDos7", 4000}, {"Cm3SDos7", volume}, {"Cm3BkPrDos7", volume}};
+    QTest::newRow("speed end position of column 1")
+        << 0 << "PosSDos8" << 4000
+        << Derived{{"PosBkPrDos8", 4000}, {"Cm3SDos8", volume}, {"Cm3BkPrDos8", volume}};
+    QTest::newRow("column 4 has no link") << 0 << "PosSDos5" << 4000 << Derived{{"Cm3SDos5", volume}};
+    QTest::newRow("dosing end position, one variable") << 0 << "PosDos" << 4000 << Derived{{"Cm3SDos", volume}};
+    QTest::newRow("the backpressure end position leads nowhere")
+        << 0 << "PosBkPrDos7" << 4000 << Derived{{"Cm3BkPrDos7", volume}};
+    QTest::newRow("an extension column") << 0 << "PosSDos3" << 4000 << Derived{};
+    // Volumes: the speed position derived from the volume is the backpressure one too.
+    QTest::newRow("speed volume of column 1")
+        << 1 << "Cm3SDos8" << 30 << Derived{{"PosSDos8", position}, {"PosBkPrDos8", position}};
+    QTest::newRow("backpressure volume of column 1") << 1 << "Cm3BkPrDos8" << 30 << Derived{{"PosBkPrDos8", position}};
+    QTest::newRow("a position while volumes are entered")
+        << 1 << "PosSDos7" << 4000 << Derived{{"PosBkPrDos7", 4000}};
+}
+
+// The values an end position derives follow the operator's entry only, through the write
+// gate with a derived history line each; a value from the controller or a recipe derives
+// nothing.
+void TestDosingProfile::derivedEndPositions()
+{
+    QFETCH(int, unit);
+    QFETCH(QString, source);
+    QFETCH(int, value);
+    QFETCH(Derived, derived);
+    auto s = h->store();
+    s->setValue("DosUnitSel", unit);
+    page->hide();
+    page->show();
+    PanelState::currentUser = QStringLiteral("anna");
+    QStringList linked{"PosDos", "Cm3SDos"};
+    for (int k = 0; k <= 8; ++k)
+        linked << QStringLiteral("PosSDos%1").arg(k) << QStringLiteral("PosBkPrDos%1").arg(k);
+    for (int k = 5; k <= 8; ++k)
+        linked << QStringLiteral("Cm3SDos%1").arg(k) << QStringLiteral("Cm3BkPrDos%1").arg(k);
+    // Every value of its own, away from what a rule would make of another.
+    int own = 11;
+    for (const QString& name : linked)
+        s->setValue(name.toStdString(), own++);
+    auto values = [&] {
+        QMap<QString, int> out;
+        for (const QString& name : linked)
+            out[name] = s->getValueAsInt(name.toStdString());
+        return out;
+    };
+    const std::string sourceName = source.toStdString();
+
+    QMap<QString, int> before = values();
+    s->setValue(sourceName, value);
+    before[source] = value;
+    QCOMPARE(values(), before);
+    s->setValue(sourceName, value + 1);
+
+    before = values();
+    QVERIFY(WriteGate::set(*s, sourceName, value, WriteGate::Origin::Operator));
+    QMap<QString, int> expected = before;
+    expected[source] = value;
+    for (const auto& d : derived)
+        expected[d.first] = d.second;
+    QCOMPARE(values(), expected);
+    QStringList users;
+    for (const QString& line : PageHarness::historyLines())
+        users << line.split('\t').value(2) + QLatin1Char('=') + line.split('\t').value(1);
+    QStringList expectedUsers{source + QStringLiteral("=anna")};
+    for (const auto& d : derived)
+        expectedUsers << d.first + QStringLiteral("=anna (derived)");
+    std::sort(users.begin(), users.end());
+    std::sort(expectedUsers.begin(), expectedUsers.end());
+    QCOMPARE(users, expectedUsers);
 }
 
 void TestDosingProfile::columns_data()

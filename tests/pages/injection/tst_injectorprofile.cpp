@@ -117,6 +117,8 @@ private slots:
     void rampPreset_data();
     void rampPreset();
     void firstHoldingPressure();
+    void firstHoldingPressureCopy_data();
+    void firstHoldingPressureCopy();
     void picture();
 
 private:
@@ -191,10 +193,13 @@ void TestInjectorProfile::constructionHidesTheSpareColumns()
     QVERIFY(hidden.findChild<Edit*>("Speed4")->isVisibleTo(&hidden));
     QCOMPARE(hidden.findChild<QLabel*>("labelInjection1")->text(), QStringLiteral("< 5"));
     QVERIFY(!hidden.findChild<QTimer*>("refreshTimer")->isActive());
-    // PosInjH is shown twice; the unit labels without a variable keep their texts.
+    // PosInjH is shown twice; the unit label without a variable keeps its text, the holding
+    // times' caption names the unit they are shown in.
     QCOMPARE(w<Edit>("PosS0")->text(), w<Edit>("PosF0")->text());
-    QCOMPARE(w<QLabel>("mivoUnitLabel_6")->text(), QStringLiteral("(sec)"));
     QCOMPARE(w<QLabel>("unitTime")->text(), QStringLiteral("(ms)"));
+    QCOMPARE(w<QLabel>("mivoUnitLabel_6")->text(), QStringLiteral("(ms)"));
+    QCOMPARE(w<Edit>("TimeH0")->text(), QStringLiteral("300"));
+    QCOMPARE(h->store()->getValueAsInt("TimTInjH0"), 300);
     QVERIFY(w<QTimer>("refreshTimer")->isActive()); // the shown page
 }
 
@@ -488,24 +493,36 @@ void TestInjectorProfile::firstHoldingPressure()
     QCOMPARE(graph->holdingPressure.at(0), 45.0);
     QCOMPARE(graph->dataset1->points().at(0).y(), 45.0);
     QVERIFY(PageHarness::historyLinesOf(QStringLiteral("TrqInjHFrs")).isEmpty());
+}
 
-    // Language 4: TrqInjHFrs follows the operator's TrqInjH0, and its change leaves the graph
-    // alone; a TrqInjH0 from the controller or a recipe, or a show, copies nothing.
-    PanelState::currentLanguage = 4;
+void TestInjectorProfile::firstHoldingPressureCopy_data()
+{
+    // The interface language never changes machine data: the copy is made in all of them.
+    QTest::addColumn<int>("language");
+    QTest::newRow("English") << 0;
+    QTest::newRow("German") << 3;
+    QTest::newRow("Italian") << 4;
+}
+
+void TestInjectorProfile::firstHoldingPressureCopy()
+{
+    QFETCH(int, language);
+    auto s = h->store();
+    PanelState::currentLanguage = language;
     PanelState::currentUser = QStringLiteral("anna");
-    QVERIFY(WriteGate::set(*s, "TrqInjH0", 333, WriteGate::Origin::Operator));
-    QCOMPARE(s->getValueAsInt("TrqInjHFrs"), 333);
-    QCOMPARE(graph->holdingPressure.back(), 33.3);
-    QCOMPARE(graph->holdingPressure.at(0), 0.0);
-    const QStringList copies = PageHarness::historyLinesOf(QStringLiteral("TrqInjHFrs"));
-    QCOMPARE(copies.size(), 1);
-    QCOMPARE(copies.last().split('\t').mid(1), (QStringList{"anna (derived)", "TrqInjHFrs", "TrqInjHFrs", "45.0", "33.3"}));
+    s->setValue("TrqInjHFrs", 450);
+    // A TrqInjH0 from the controller or a recipe, or a show, copies nothing.
     s->setValue("TrqInjH0", 334);
     page->hide();
     page->show();
+    QCOMPARE(s->getValueAsInt("TrqInjHFrs"), 450);
+    // The operator's TrqInjH0 is the first holding pressure, with a derived history line.
+    QVERIFY(WriteGate::set(*s, "TrqInjH0", 333, WriteGate::Origin::Operator));
     QCOMPARE(s->getValueAsInt("TrqInjHFrs"), 333);
-    QCOMPARE(PageHarness::historyLinesOf(QStringLiteral("TrqInjHFrs")).size(), 1);
-    PanelState::currentLanguage = 0;
+    QCOMPARE(graph->holdingPressure.back(), 33.3);
+    const QStringList copies = PageHarness::historyLinesOf(QStringLiteral("TrqInjHFrs"));
+    QCOMPARE(copies.size(), 1);
+    QCOMPARE(copies.last().split('\t').mid(1), (QStringList{"anna (derived)", "TrqInjHFrs", "TrqInjHFrs", "45.0", "33.3"}));
 }
 
 void TestInjectorProfile::picture()

@@ -1,5 +1,6 @@
-// Gauge page: value scaling per gauge and unit system, the dosing range switch of gauge 1,
-// the ranges by machine size, the pump gauge's presence, and the page's picture.
+// Gauge page: value scaling per gauge and unit system (the pressure in the unit shown under
+// it), the dosing range switch of gauge 1, the ranges by machine size, the pump gauge's
+// presence, and the page's picture.
 #include "formgage.h"
 #include "manometer.h"
 
@@ -7,6 +8,7 @@
 #include "processvalues.h"
 
 #include "datastore.h"
+#include "displayunitmanager.h"
 
 #include <QLabel>
 #include <QtTest>
@@ -40,10 +42,18 @@ Range rangeOf(ManoMeter* g)
     return {g->nominal(), g->critical(), g->maximum()};
 }
 
+// Equal to the tenth shown (converted ranges are given to two decimals).
 bool same(const Range& a, const Range& b)
 {
-    return qFuzzyCompare(a.nominal + 1, b.nominal + 1) && qFuzzyCompare(a.critical + 1, b.critical + 1)
-        && qFuzzyCompare(a.maximum + 1, b.maximum + 1);
+    return qAbs(a.nominal - b.nominal) < 0.01 && qAbs(a.critical - b.critical) < 0.01
+        && qAbs(a.maximum - b.maximum) < 0.01;
+}
+
+// The unit system as the main window sets it from ConvUnitSel.
+void useUnits(int system)
+{
+    PanelState::unitSystem = system;
+    Mivo::DisplayUnitManager::setDefaultsForSystem(system);
 }
 
 } // namespace
@@ -54,12 +64,12 @@ class TestFormGage : public QObject {
 private slots:
     void init()
     {
-        PanelState::unitSystem = 0;
+        useUnits(0);
         PanelState::statusFlags = 0;
     }
     void cleanup()
     {
-        PanelState::unitSystem = 0;
+        useUnits(0);
         PanelState::statusFlags = 0;
     }
 
@@ -67,9 +77,10 @@ private slots:
     {
         QTest::addColumn<int>("units");
         QTest::addColumn<double>("g1");
+        // 123.4 MPa as the header shows it.
         QTest::newRow("metric MPa") << 0 << 123.4;
-        QTest::newRow("metric Kg/cm2") << 2 << 1234.0;
-        QTest::newRow("inch") << 1 << 123.4;
+        QTest::newRow("metric Kg/cm2") << 2 << 1258.3;
+        QTest::newRow("inch (psi)") << 1 << 17897.7;
     }
     void valueScaling()
     {
@@ -78,7 +89,7 @@ private slots:
         PageHarness h(fixture(3));
         QVERIFY2(h.isReady(), qPrintable(h.error()));
         auto* page = h.build<formGage>();
-        PanelState::unitSystem = units;
+        useUnits(units);
         page->setGage1Value(1234);
         page->setGage2Value(1234);
         page->setGage3Value(1234);
@@ -128,6 +139,55 @@ private slots:
         QCOMPARE(caption->text(), QString("Injection pressure\n"));
     }
 
+    // The range sets follow the unit shown: 0.08 / 0.1 / 0.12 of the maximum pressures.
+    void rangeSetsInTheUnitShown_data()
+    {
+        QTest::addColumn<int>("units");
+        QTest::addColumn<QVector<double>>("injection"); // MaxPrsSInj 200.0 MPa
+        QTest::addColumn<QVector<double>>("back");      // MaxDosBkPrs 20.0 MPa
+        QTest::addColumn<double>("value");              // 100.0 MPa
+        QTest::newRow("MPa") << 0 << QVector<double>{160, 200, 240} << QVector<double>{16, 20, 24} << 100.0;
+        QTest::newRow("Kg/cm2") << 2 << QVector<double>{1631.55, 2039.43, 2447.32}
+                                << QVector<double>{163.15, 203.94, 244.73} << 1019.7;
+        QTest::newRow("psi") << 1 << QVector<double>{23206.03, 29007.54, 34809.05}
+                             << QVector<double>{2320.60, 2900.75, 3480.90} << 14503.8;
+    }
+    void rangeSetsInTheUnitShown()
+    {
+        QFETCH(int, units);
+        QFETCH(QVector<double>, injection);
+        QFETCH(QVector<double>, back);
+        QFETCH(double, value);
+        PageHarness h(fixture(1, 0, 2000.0, 200.0));
+        QVERIFY2(h.isReady(), qPrintable(h.error()));
+        useUnits(units);
+        auto* page = h.build<formGage>();
+        ManoMeter* g1 = page->gauge(0);
+        page->setGage1Value(1000);
+        QVERIFY(same(rangeOf(g1), {injection[0], injection[1], injection[2]}));
+        QCOMPARE(g1->value(), value);
+        QVERIFY(g1->value() < g1->maximum());
+        PanelState::statusFlags = kDosing;
+        page->setGage1Value(100);
+        QVERIFY(same(rangeOf(g1), {back[0], back[1], back[2]}));
+    }
+
+    // The unit system changes while the pressure stands still: the needle and the scale
+    // are shown again in the new unit.
+    void unitChangeShowsThePressureAgain()
+    {
+        PageHarness h(QStringLiteral("var ConvUnitSel int default=0\n") + fixture(1, 0, 2000.0, 200.0));
+        QVERIFY2(h.isReady(), qPrintable(h.error()));
+        auto* page = h.build<formGage>();
+        ManoMeter* g1 = page->gauge(0);
+        page->setGage1Value(1000);
+        QCOMPARE(g1->value(), 100.0);
+        useUnits(2);
+        QVERIFY(h.store()->setValue("ConvUnitSel", 2));
+        QCOMPARE(g1->value(), 1019.7);
+        QVERIFY(same(rangeOf(g1), {1631.55, 2039.43, 2447.32}));
+    }
+
     void machineSize_data()
     {
         QTest::addColumn<QString>("tons");
@@ -141,13 +201,20 @@ private slots:
                                        << QVector<double>{175, 350, 470} << QVector<double>{150, 170, 190};
         QTest::newRow("170/36 Kg") << "170" << "36" << 2 << QVector<double>{1147.2, 2295, 3060}
                                    << QVector<double>{175, 350, 470} << QVector<double>{150, 170, 190};
-        QTest::newRow("170/36 inch keeps gauge 1") << "170" << "36" << 1 << def1 << QVector<double>{175, 350, 470}
-                                                   << QVector<double>{150, 170, 190};
+        QTest::newRow("170/36 inch keeps gauge 1") << "170" << "36" << 1 << QVector<double>{25, 75, 100}
+                                                   << QVector<double>{175, 350, 470} << QVector<double>{150, 170, 190};
         QTest::newRow("170/45 metric") << "170" << "45" << 0 << QVector<double>{72.5, 145, 200}
                                        << QVector<double>{175, 350, 470} << QVector<double>{150, 170, 190};
         QTest::newRow("220/45") << "220" << "45" << 0 << def1 << def2 << QVector<double>{200, 240, 220};
-        QTest::newRow("300/50 Kg like metric") << "300" << "50" << 2 << QVector<double>{117.5, 235, 320}
-                                               << QVector<double>{125, 250, 340} << QVector<double>{280, 300, 320};
+        QTest::newRow("300/50 Kg converted") << "300" << "50" << 2 << QVector<double>{1198.17, 2396.33, 3263.09}
+                                             << QVector<double>{125, 250, 340} << QVector<double>{280, 300, 320};
+        QTest::newRow("300/50 psi converted") << "300" << "50" << 1 << QVector<double>{17041.93, 34083.86, 46412.06}
+                                              << QVector<double>{125, 250, 340} << QVector<double>{280, 300, 320};
+        QTest::newRow("220/45 Kg defaults") << "220" << "45" << 2 << QVector<double>{1057.4, 1529.6, 2040} << def2
+                                            << QVector<double>{200, 240, 220};
+        QTest::newRow("220/45 psi defaults converted") << "220" << "45" << 1
+                                                       << QVector<double>{15040.41, 21755.66, 26106.79} << def2
+                                                       << QVector<double>{200, 240, 220};
         QTest::newRow("300/60") << "300" << "60" << 0 << QVector<double>{82.5, 165, 220}
                                 << QVector<double>{125, 250, 340} << QVector<double>{280, 300, 320};
         QTest::newRow("170.0 matches nothing") << "170.0" << "36" << 0 << def1 << def2 << def3;
@@ -170,9 +237,7 @@ private slots:
             page->gauge(i)->setCritical(75);
             page->gauge(i)->setMaximum(100);
         }
-        PanelState::unitSystem = units;
-        if (units == 1)
-            g1 = {25, 75, 100};
+        useUnits(units);
         page->setGageInit(tons, screw);
         QVERIFY(same(rangeOf(page->gauge(0)), {g1[0], g1[1], g1[2]}));
         QVERIFY(same(rangeOf(page->gauge(1)), {g2[0], g2[1], g2[2]}));

@@ -1,5 +1,6 @@
 // Monitoring page: the machine picture by machine type (on a call and on every show), the
-// bound production values, and the page's picture.
+// production values under their captions (the order's production time in hours and minutes,
+// the cycle time, the order's cycle count), and the page's picture.
 #include "formmonitoring.h"
 
 #include "pageharness.h"
@@ -18,7 +19,9 @@ const char* const kFixture = "var Dummy int\n"
                              "var MIMachType int default=3\n"
                              "var RvPrdTCycT int dec=3 unit=sec default=0\n"
                              "var RvPrdCycT int dec=3 unit=sec default=0\n"
-                             "var RvPrdPcsG int default=0\n";
+                             "var RvPrdPcsG int default=0\n"
+                             "var RvPrdT int default=0\n"
+                             "var RvPrdMCyCnt int default=0\n";
 }
 
 class TestFormMonitoring : public QObject {
@@ -72,12 +75,42 @@ private slots:
         PageHarness h(kFixture);
         QVERIFY2(h.isReady(), qPrintable(h.error()));
         auto* page = h.build<formMonitoring>();
+        // 30 cycles of which 28 good pieces, 18.1 s the previous one, 2 h 15 min into the order.
         h.store()->setValue("RvPrdCycT", 12345);
-        h.store()->setValue("RvPrdPcsG", 4711);
+        h.store()->setValue("RvPrdTCycT", 18100);
+        h.store()->setValue("RvPrdPcsG", 28);
+        h.store()->setValue("RvPrdMCyCnt", 30);
+        h.store()->setValue("RvPrdT", 135);
         QTRY_VERIFY(page->findChild<Mivo::Widgets::Label*>("mivoLabel")->text().contains("12.345"));
-        QTRY_VERIFY(page->findChild<Mivo::Widgets::Label*>("mivoLabel_3")->text().contains("4711"));
         QCOMPARE(page->findChild<QLabel*>("label_4")->text(), QString("Cycle Time"));
+        QCOMPARE(page->findChild<QLabel*>("label_5")->text(), QString("Total Cycle Count"));
+        QCOMPARE(page->findChild<Mivo::Widgets::Label*>("mivoLabel_3")->text(), QString("30"));
+        QCOMPARE(page->findChild<QLabel*>("label_3")->text(), QString("Production Time"));
+        QLabel* time = page->findChild<QLabel*>("productionTime");
+        QVERIFY(time && time->isVisible());
+        QCOMPARE(time->text(), QString("2:15 h"));
+        QCOMPARE(time->geometry(), QRect(125, 63, 71, 27));
+        QVERIFY(!page->findChild<Mivo::Widgets::Label*>("mivoLabel_2")->isVisible());
         QVERIFY(!PageHarness::saveScreen(page, "formMonitoring").isEmpty());
+        h.store()->setValue("RvPrdT", 1505);
+        QCOMPARE(time->text(), QString("25:05 h"));
+    }
+
+    void productionTimeText_data()
+    {
+        QTest::addColumn<int>("minutes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << 0 << "0:00 h";
+        QTest::newRow("under an hour") << 59 << "0:59 h";
+        QTest::newRow("an hour") << 60 << "1:00 h";
+        QTest::newRow("a long order") << 6001 << "100:01 h";
+        QTest::newRow("negative") << -5 << "-0:05 h";
+    }
+    void productionTimeText()
+    {
+        QFETCH(int, minutes);
+        QFETCH(QString, text);
+        QCOMPARE(formMonitoring::productionTimeText(minutes), text);
     }
 };
 

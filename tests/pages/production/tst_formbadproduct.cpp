@@ -5,6 +5,7 @@
 #include "formstopmachine.h"
 #include "textedit.h"
 
+#include "contexttranslator.h"
 #include "pageharness.h"
 #include "productionfixture.h"
 
@@ -35,6 +36,7 @@ private slots:
     void memoSavedAtExit_data();
     void memoSavedAtExit();
     void hintComesBack();
+    void hintInTheOperatorsLanguage();
     void stopReasonsPage();
 
 private:
@@ -203,6 +205,35 @@ void TestFormBadProduct::hintComesBack()
     QCOMPARE(memo->toPlainText(), QString("Memo"));
     QTRY_COMPARE_WITH_TIMEOUT(readMemo(), QByteArray("Memo"), 15000);
     h->destroy(page);
+}
+
+// The hint reads in the operator's language; the file holds "Memo" for an empty memo in every
+// language, and reads back as the empty memo with the hint.
+void TestFormBadProduct::hintInTheOperatorsLanguage()
+{
+    ContextTranslator german;
+    german.add(QStringLiteral("formBadProduct"), QStringLiteral("Memo"), QStringLiteral("Notiz"));
+    QCoreApplication::installTranslator(&german);
+    auto removeTranslator = qScopeGuard([&] { QCoreApplication::removeTranslator(&german); });
+    QFile::remove(memoPath());
+    auto* page = h->build<formBadProduct>();
+    QCOMPARE(page->memo()->toPlainText(), QString("Notiz"));
+    QTRY_COMPARE_WITH_TIMEOUT(readMemo(), QByteArray("Memo"), 15000);
+    h->destroy(page);
+
+    page = h->build<formBadProduct>();
+    TextEdit* memo = page->memo();
+    QCOMPARE(memo->toPlainText(), QString("Notiz"));
+    QTextCursor cursor(memo->document());
+    cursor.movePosition(QTextCursor::NextCharacter);
+    QCOMPARE(cursor.charFormat().foreground().color(), QColor(180, 180, 180, 220));
+    QVERIFY(focusMemo(page));
+    QCOMPARE(memo->toPlainText(), QString());
+    page->findChild<QPushButton*>("pbReset")->setFocus();
+    QTRY_VERIFY(!memo->hasFocus());
+    QCOMPARE(memo->toPlainText(), QString("Notiz"));
+    h->destroy(page); // the pending save
+    QCOMPARE(readMemo(), QByteArray("Memo"));
 }
 
 void TestFormBadProduct::stopReasonsPage()

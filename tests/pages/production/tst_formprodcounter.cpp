@@ -9,6 +9,7 @@
 
 #include "datastore.h"
 #include "processvalues.h"
+#include "writegate.h"
 
 #include <mivo/widgets/editinteger.h>
 #include <mivo/widgets/label.h>
@@ -99,13 +100,17 @@ void TestFormProdCounter::resets_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("answer");
     QTest::addColumn<QString>("request");
-    QTest::newRow("good, no") << "pbGood" << int(QMessageBox::No) << QString();
-    QTest::newRow("good, yes") << "pbGood" << int(QMessageBox::Yes) << "HMI_ReqPrdPcsG";
-    QTest::newRow("lot") << "pbResLot" << int(QMessageBox::Yes) << "HMI_ReqLotRes";
-    QTest::newRow("waste") << "pbWaste" << int(QMessageBox::Yes) << "HMI_ReqPrdPcsW";
-    QTest::newRow("cycles") << "pbCycles" << int(QMessageBox::Yes) << "HMI_Req33";
-    QTest::newRow("general") << "pbTotal" << int(QMessageBox::Yes) << "HMI_ReqPrdRes";
-    QTest::newRow("general, no") << "pbTotal" << int(QMessageBox::No) << QString();
+    QTest::addColumn<int>("level");
+    QTest::newRow("good, no") << "pbGood" << int(QMessageBox::No) << QString() << 1;
+    QTest::newRow("good, yes") << "pbGood" << int(QMessageBox::Yes) << "HMI_ReqPrdPcsG" << 1;
+    QTest::newRow("lot") << "pbResLot" << int(QMessageBox::Yes) << "HMI_ReqLotRes" << 1;
+    QTest::newRow("waste") << "pbWaste" << int(QMessageBox::Yes) << "HMI_ReqPrdPcsW" << 1;
+    QTest::newRow("cycles") << "pbCycles" << int(QMessageBox::Yes) << "HMI_Req33" << 1;
+    QTest::newRow("general") << "pbTotal" << int(QMessageBox::Yes) << "HMI_ReqPrdRes" << 1;
+    QTest::newRow("general, no") << "pbTotal" << int(QMessageBox::No) << QString() << 1;
+    // A guest is refused at the press: nothing is asked, removed or sent.
+    QTest::newRow("general, guest") << "pbTotal" << int(QMessageBox::Yes) << QString() << 0;
+    QTest::newRow("cycles, guest") << "pbCycles" << int(QMessageBox::Yes) << QString() << 0;
 }
 
 void TestFormProdCounter::resets()
@@ -113,6 +118,7 @@ void TestFormProdCounter::resets()
     QFETCH(QString, button);
     QFETCH(int, answer);
     QFETCH(QString, request);
+    QFETCH(int, level);
     const QString reports = h->filePath(QStringLiteral("production"));
     QVERIFY(QDir(reports).mkpath(QStringLiteral("sub")));
     for (const char* name : {"15917000001.json", "15917000002.json", ".hidden"}) {
@@ -121,18 +127,28 @@ void TestFormProdCounter::resets()
     }
     uniqueJsonCode = QStringLiteral("1700000000_M1_ORD");
     QSignalSpy cleared(page, &formProdCounter::resetCounterPressed);
+    QSignalSpy refused(WriteGate::notifier(), &WriteGateNotifier::refused);
     boxes->answer = answer;
+    h->store()->accessLevel(level);
 
     QTest::mouseClick(page->findChild<QPushButton*>(button), Qt::LeftButton);
+    h->store()->accessLevel(1);
 
-    QCOMPARE(boxes->boxes.size(), 1);
-    const BoxRecorder::Box box = boxes->boxes.first();
-    QCOMPARE(box.text, QString("You are trying to reset the production counters!\nAre you sure?"));
-    QCOMPARE(box.informativeText, QString("Type Yes to reset.\n Type No to abort."));
-    QCOMPARE(box.icon, QMessageBox::Question);
-    QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
-    QVERIFY(box.flags & Qt::WindowStaysOnTopHint);
-    QVERIFY(box.flags & Qt::BypassWindowManagerHint);
+    QCOMPARE(refused.count(), level == 0 ? 1 : 0);
+    QCOMPARE(boxes->boxes.size(), level == 0 ? 0 : 1);
+    if (level == 0) {
+        QTest::qWait(200);
+        for (const char* name : kRequests)
+            QCOMPARE(h->controllerInt(name), 0);
+    } else {
+        const BoxRecorder::Box box = boxes->boxes.first();
+        QCOMPARE(box.text, QString("You are trying to reset the production counters!\nAre you sure?"));
+        QCOMPARE(box.informativeText, QString("Type Yes to reset.\n Type No to abort."));
+        QCOMPARE(box.icon, QMessageBox::Question);
+        QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
+        QVERIFY(box.flags & Qt::WindowStaysOnTopHint);
+        QVERIFY(box.flags & Qt::BypassWindowManagerHint);
+    }
 
     if (!request.isEmpty())
         QTRY_COMPARE(h->controllerInt(request.toStdString()), 1);

@@ -9,6 +9,7 @@
 #include "productionfixture.h"
 
 #include "datastore.h"
+#include "plcsimserver.h"
 #include "processvalues.h"
 #include "productionvalues.h"
 #include "recordingprocesslauncher.h"
@@ -84,6 +85,8 @@ private slots:
     void operatingFigures();
     void stateButtons();
     void showRestoresState();
+    void showWritesNothingBack_data();
+    void showWritesNothingBack();
     void pageRefreshRunsWhileShown();
     void countCorrection();
     void countCorrectionUnchanged();
@@ -838,6 +841,46 @@ void TestFormTabProducounter::showRestoresState()
     QVERIFY(page->findChild<QFrame*>("frameConferma")->isHidden());
 }
 
+void TestFormTabProducounter::showWritesNothingBack_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::newRow("mould change") << 1;
+    QTest::newRow("start-up") << 2;
+    QTest::newRow("production") << 3;
+    QTest::newRow("alarm") << 4;
+    QTest::newRow("manual") << 6;
+}
+
+// The buttons follow the state the controller holds: showing the page writes nothing back,
+// neither the state nor the start-up counters its buttons' handlers set when pressed.
+void TestFormTabProducounter::showWritesNothingBack()
+{
+    QFETCH(int, state);
+    page->hide();
+    QVERIFY(h->setControllerInt("RStatVexo", state == 1 ? 2 : 1));
+    QVERIFY(h->waitForStoreInt("RStatVexo", state == 1 ? 2 : 1));
+    page->show();
+    page->hide();
+    const struct {
+        const char* name;
+        int raw;
+    } held[] = {{"SStartupCC", 7}, {"RvStartupCC", 5}, {"RStatVexo", state}};
+    for (const auto& v : held) {
+        QVERIFY(h->setControllerInt(v.name, v.raw));
+        QVERIFY(h->waitForStoreInt(v.name, v.raw));
+    }
+    h->controller()->resetStats();
+    page->show();
+    QCOMPARE(page->machineState, state);
+    QPushButton* const buttons[] = {nullptr, page->pbCambioStampo, page->pbAvviamento, page->pbProduzione,
+                                    page->pbAllarme, nullptr, page->pbAllarme};
+    QVERIFY(buttons[state]->isChecked());
+    QTest::qWait(300);
+    for (const auto& v : held)
+        QCOMPARE(h->controllerInt(v.name), v.raw);
+    QCOMPARE(h->controller()->stats().writeRequests, 0L);
+}
+
 void TestFormTabProducounter::pageRefreshRunsWhileShown()
 {
     Mivo::DataStore& s = *h->store();
@@ -943,9 +986,14 @@ void TestFormTabProducounter::telegramSettings()
     chatId = QStringLiteral("-1");
     QFile::remove(h->filePath(QStringLiteral("bot_token")));
     QFile::remove(h->filePath(QStringLiteral("chat_id")));
+    // The engineer's fields, like the tunnel ports beside them.
+    currentAccessLevel = 9;
+    page->hide();
+    page->show();
     page->setCurrentIndex(4);
     auto* chat = page->findChild<QLineEdit*>("chat_id");
     auto* token = page->findChild<QLineEdit*>("bot_token");
+    QVERIFY(chat->isEnabled() && token->isEnabled());
     token->setText(botToken);
     PageHarness::typeInto(chat, QStringLiteral("-987"));
     QCOMPARE(chatId, QString("-987"));
@@ -960,6 +1008,11 @@ void TestFormTabProducounter::telegramSettings()
     QFile tokenFile(h->filePath(QStringLiteral("bot_token")));
     QVERIFY(tokenFile.exists());
     QCOMPARE(tokenFile.size(), 0);
+    currentAccessLevel = 8;
+    page->hide();
+    page->show();
+    QVERIFY(!chat->isEnabled() && !token->isEnabled());
+    currentAccessLevel = 0;
 }
 
 void TestFormTabProducounter::tunnelPorts_data()

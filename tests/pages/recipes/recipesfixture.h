@@ -100,7 +100,7 @@ var MoldIDCode cstring len=64 remote=plc addr=200
 var WhareIDCode cstring len=64
 var RSRicArt bool
 var RActPosDieH int dec=2 unit=mm default=123.45
-var RSMlTck int dec=2 unit=mm remote=plc addr=300
+var RSMlTck int dec=2 unit=mm remote=plc addr=300 recipe=MOULD
 var EnJsonApp bool
 var IDJsonApp int
 var MICustName cstring len=64

@@ -1,6 +1,8 @@
 // Job report sheet on the shipped variables and the controller stand-in: the form and its
-// bindings, the hot-runner channel rule, values that follow the controller, the logo, mould
-// picture, model and article at every opening, closing on a touch, and its picture.
+// bindings, the hot-runner channel rule, values that follow the controller, each figure under
+// its caption with its unit (the first pressure following the injection profile's steps, the
+// ejector force in the unit of the ejector's transducer), the logo, mould picture, model and
+// article at every opening, closing on a touch, and its picture.
 #include "dialogmaintenance.h"
 
 #include "recipesfixture.h"
@@ -30,10 +32,17 @@ private slots:
     void hotRunnerRule_data();
     void hotRunnerRule();
     void valuesFollowTheController();
+    void firstPressure_data();
+    void firstPressure();
+    void unitsOfTheirValues();
+    void captionsSpanTheirRows();
+    void ejectorForceUnit();
     void logo_data();
     void logo();
     void mouldPicture_data();
     void mouldPicture();
+    void mouldPictureStaysInTheRecipeFolder_data();
+    void mouldPictureStaysInTheRecipeFolder();
     void modelAndArticleAtOpening();
     void touchCloses();
     void saveKeyPictureLeavesItsCaptionFree();
@@ -112,7 +121,7 @@ void TestDialogMaintenance::builtSheet()
             n += QLatin1String(c->metaObject()->className()) == QLatin1String(cls) ? 1 : 0;
         return n;
     };
-    QCOMPARE(count("QLabel"), 131);
+    QCOMPARE(count("QLabel"), 132);
     QCOMPARE(count("Mivo::Widgets::Label"), 111);
     QCOMPARE(count("Mivo::Widgets::EditInteger"), 41);
     QCOMPARE(count("Mivo::Widgets::EditCString"), 4);
@@ -218,6 +227,106 @@ void TestDialogMaintenance::valuesFollowTheController()
     QTRY_COMPARE(w<QLineEdit>("mivoESMoldID")->text(), QStringLiteral("STAMPO-9"));
 }
 
+void TestDialogMaintenance::firstPressure_data()
+{
+    QTest::addColumn<int>("steps");     // NPSpdInjFl: steps in use minus one
+    QTest::addColumn<QString>("shown"); // the first step's pressure
+    QTest::newRow("one step") << 0 << "TrqInjFl9";
+    QTest::newRow("three steps") << 2 << "TrqInjFl7";
+    QTest::newRow("five steps") << 4 << "TrqInjFl5";
+    QTest::newRow("ten steps") << 9 << "TrqInjFl0";
+    QTest::newRow("beyond the choices") << 12 << "TrqInjFl0";
+}
+
+void TestDialogMaintenance::firstPressure()
+{
+    QFETCH(int, steps);
+    QFETCH(QString, shown);
+    QVERIFY(h->waitOnline());
+    for (int k = 0; k <= 9; ++k)
+        QVERIFY(h->setControllerInt(qPrintable(QStringLiteral("TrqInjFl%1").arg(k)), 1000 + 10 * k));
+    QVERIFY(h->setControllerInt("NPSpdInjFl", 4));
+    QVERIFY(h->waitForStoreInt("NPSpdInjFl", 4));
+    build();
+    open();
+    auto* first = w<Mivo::Widgets::EditInteger>("Force0");
+    QCOMPARE(first->variableName(), QStringLiteral("TrqInjFl5"));
+    QVERIFY(h->setControllerInt("NPSpdInjFl", steps));
+    QVERIFY(h->waitForStoreInt("NPSpdInjFl", steps));
+    QTRY_COMPARE(first->variableName(), shown);
+    const int raw = 1000 + 10 * shown.right(1).toInt();
+    QVERIFY(h->waitForStoreInt(shown.toStdString(), raw));
+    QTRY_COMPARE(first->text(), QString::number(raw / 10.0, 'f', 1));
+}
+
+void TestDialogMaintenance::unitsOfTheirValues()
+{
+    build();
+    // Each unit cell says the unit of the values beside it.
+    const struct {
+        const char* label;
+        const char* variable;
+        const char* format;
+    } units[] = {
+        {"label_18", "STOInj", "%1."},    {"label_19", "TimTInjH0", "%1"}, {"label_20", "TimTInjH1", "%1"},
+        {"label_23", "TimTInjH2", "%1"},  {"label_24", "TimTInjH3", "%1"}, {"label_25", "TimTInjH4", "%1"},
+        {"label_27", "STODos", "%1."},    {"label_31", "STCool", "%1."},   {"label_38", "STODos", "%1."},
+        {"label_41", "STOCyc", "%1."},    {"label_26", "SpdDos5", "(%1)"}, {"label_29", "PosSDos5", "(%1)"},
+        {"label_28", "SpdInjFl5", "(%1)"}, {"label_30", "PosSInjFl5", "(%1)"}, {"label_33", "STDEjFw", "%1."},
+        {"label_34", "STDEjBw", "%1."},   {"label_59", "SpdEjFw1", "%1"},  {"label_48", "PosEjFw", "%1"},
+        {"label_55", "PosEjBw", "%1"},    {"label_39", "PosDos", "%1"},    {"label_40", "PosSbkAfD", "%1"},
+        {"label_43", "PosInjH", "%1"},    {"label_44", "RQMinCushion", "%1"}, {"label_60", "SpdClOp9", "(%1)"},
+        {"label_61", "PosClOp", "(%1)"},  {"label_62", "TrqClOp9", "(%1)"}, {"label_65", "SpdClCl7", "(%1)"},
+        {"label_63", "PosSClCl6", "(%1)"}, {"label_66", "TrqClCl7", "(%1)"}, {"label_68", "PosTClCl7", "(%1)"},
+        {"label_71", "TrqClCl8", "(%1)"}, {"label_75", "RTSETZ0", "(%1)"},
+    };
+    for (const auto& u : units) {
+        const QString unit = QString::fromStdString(h->store()->getDescription(u.variable).unit());
+        QVERIFY2(!unit.isEmpty(), u.variable);
+        QCOMPARE(w<QLabel>(u.label)->text(), QString::fromLatin1(u.format).arg(unit));
+    }
+}
+
+void TestDialogMaintenance::captionsSpanTheirRows()
+{
+    build();
+    // The rows a caption stands beside, by the variables of their cells.
+    auto rowsOf = [this](const char* caption, const char* column) {
+        const QRect span = w(caption)->geometry();
+        QStringList variables;
+        for (auto* cell : sheet->frameJobReport->findChildren<QWidget*>()) {
+            const QString variable = cell->property("variableName").toString();
+            const QRect r = cell->geometry();
+            if (!variable.isEmpty() && r.x() == w(column)->x() && r.top() >= span.top() && r.bottom() <= span.bottom())
+                variables << variable;
+        }
+        variables.sort();
+        return variables;
+    };
+    QCOMPARE(rowsOf("label_22", "TimeH1"), (QStringList{"TimTInjH1", "TimTInjH2", "TimTInjH3", "TimTInjH4"}));
+    QCOMPARE(rowsOf("label_32", "TimeH1_2"), (QStringList{"TrqInjH1", "TrqInjH2", "TrqInjH3", "TrqInjH4"}));
+    QCOMPARE(rowsOf("label_47", "TimeH1_2"),
+             (QStringList{"BkPrDos5", "BkPrDos6", "BkPrDos7", "BkPrDos8", "BkPrDos9"}));
+    QCOMPARE(rowsOf("label_120", "TimeH1"), QStringList{"STODos"});
+    QCOMPARE(w<QLabel>("label_120")->text(), w<QLabel>("label_37")->text());
+}
+
+void TestDialogMaintenance::ejectorForceUnit()
+{
+    QVERIFY(h->waitOnline());
+    build();
+    open();
+    // As the ejector page shows the force: percent of the torque, bar with the pressure
+    // transducer.
+    for (const int config : {0, 2, 1}) {
+        QVERIFY(h->setControllerInt("HwCfgEj", config));
+        QVERIFY(h->waitForStoreInt("HwCfgEj", config));
+        const QString unit = config == 2 ? QStringLiteral("bar") : QStringLiteral("%");
+        QTRY_COMPARE(w<QLabel>("label_35")->text(), unit);
+        QCOMPARE(w<QLabel>("label_58")->text(), unit);
+    }
+}
+
 void TestDialogMaintenance::logo_data()
 {
     QTest::addColumn<QStringList>("files");
@@ -275,6 +384,35 @@ void TestDialogMaintenance::mouldPicture()
         QCOMPARE(cell->text(), QStringLiteral("N.N."));
         QVERIFY(cell->pixmap(Qt::ReturnByValue).isNull());
     }
+}
+
+// The current mould's name may come from an OPC UA client: a name that leads out of the
+// recipe folder shows no picture, although a picture lies where it leads.
+void TestDialogMaintenance::mouldPictureStaysInTheRecipeFolder_data()
+{
+    QTest::addColumn<QString>("mould");
+    QTest::addColumn<QString>("file"); // in the working folder
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("recipe") << "Stampo A" << "recipes/Stampo A.png" << true;
+    QTest::newRow("parent folder") << "../outside" << "outside.png" << false;
+    QTest::newRow("down and up again") << "old/../../outside" << "outside.png" << false;
+    QTest::newRow("sub-folder") << "old/Stampo A" << "recipes/old/Stampo A.png" << false;
+}
+
+void TestDialogMaintenance::mouldPictureStaysInTheRecipeFolder()
+{
+    QFETCH(QString, mould);
+    QFETCH(QString, file);
+    QFETCH(bool, shown);
+    QVERIFY(QDir(h->filePath("recipes/old")).mkpath("."));
+    QVERIFY(image(h->filePath(file), 31));
+    QVERIFY(QFile::exists(QStringLiteral("./recipes/") + mould + QStringLiteral(".png")));
+    PanelState::currentMould = mould;
+    build();
+    open();
+    auto* cell = w<QLabel>("imageStampo");
+    QCOMPARE(cell->pixmap(Qt::ReturnByValue).isNull(), !shown);
+    QCOMPARE(cell->text(), shown ? QString() : QStringLiteral("N.N."));
 }
 
 void TestDialogMaintenance::modelAndArticleAtOpening()

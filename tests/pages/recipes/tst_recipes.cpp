@@ -39,6 +39,7 @@ private slots:
     void builtPage();
     void localFolderMadeOrNamed();
     void listHeadersReadable();
+    void listDatesInEveryLanguage();
     void accessRule_data();
     void accessRule();
     void filterPatterns_data();
@@ -286,6 +287,29 @@ void TestRecipes::listHeadersReadable()
         QVERIFY2(background.lightness() > 200, qPrintable(QString("%1: %2").arg(name, background.name())));
     }
     QCOMPARE(w<QLabel>("labelUSB")->palette().color(QPalette::WindowText), QColor(60, 60, 60));
+}
+
+// Both lists give a recipe's date in the panel's numeric form, as the header's clock: no
+// month or day name of the system's locale, whatever the operator's language.
+void TestRecipes::listDatesInEveryLanguage()
+{
+    const QDateTime when(QDate(2026, 12, 17), QTime(9, 5, 7));
+    QVERIFY(QDir(h->dir()).mkpath("media/ZP4000/recipes"));
+    for (const QString& path : {local("A.MOULD"), usb("U.MOULD")}) {
+        QVERIFY(writeFile(path, "x"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+    }
+    buildPage();
+    const QList<QPair<QFileSystemModel*, QString>> lists = {{page->localModel, local("A.MOULD")},
+                                                            {page->usbModel, usb("U.MOULD")}};
+    for (const auto& list : lists) {
+        const QFileInfo info(list.second);
+        QTRY_VERIFY(listed(list.first, info.absolutePath(), info.fileName()));
+        const QModelIndex date = list.first->index(list.second, 3);
+        QCOMPARE(date.data().toString(), QStringLiteral("17.12.2026 09:05:07"));
+    }
 }
 
 void TestRecipes::accessRule_data()
@@ -631,7 +655,7 @@ void TestRecipes::saveSetupWritesRecipeAndDescription()
 // operator is told which value.
 void TestRecipes::valuesCheckedBeforeAnythingIsWritten()
 {
-    QVERIFY(writeFile(local("Bad.MOULD"), "# presscon recipe 2\ntype=MOULD\nMouldNote=\"new note\"\nPosClOp=99999\n# end 2\n"));
+    QVERIFY(writeFile(local("Bad.MOULD"), "# presscon recipe 2\ntype=MOULD\nMouldNote=\"new note\"\nPosClOp=99999\nRSMlTck=0\n# end 3\n"));
     h->store()->setCString("MouldNote", "old note");
     buildPage();
     QSignalSpy changed(page, &Recipes::currentRecipeChanged);
@@ -651,17 +675,17 @@ void TestRecipes::incompleteRecipeAsksFirst_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("said"); // in the question
-    QTest::newRow("values missing") << QByteArray("# presscon recipe 2\ntype=MOULD\nPosClOp=12300\n# end 1\n")
-                                    << "1 of 2 values are missing and keep their present value: MouldNote";
-    QTest::newRow("older format") << QByteArray("# presscon recipe\ntype=MOULD\nPosClOp=12300\nMouldNote=\"n\"\n")
+    QTest::newRow("values missing") << QByteArray("# presscon recipe 2\ntype=MOULD\nPosClOp=12300\nRSMlTck=0\n# end 2\n")
+                                    << "1 of 3 values are missing and keep their present value: MouldNote";
+    QTest::newRow("older format") << QByteArray("# presscon recipe\ntype=MOULD\nPosClOp=12300\nMouldNote=\"n\"\nRSMlTck=0\n")
                                   << "The file is of an older format.";
-    QTest::newRow("another format") << QByteArray("type=MOULD\nPosClOp=12300\nMouldNote=\"n\"\n")
+    QTest::newRow("another format") << QByteArray("type=MOULD\nPosClOp=12300\nMouldNote=\"n\"\nRSMlTck=0\n")
                                     << "The file is not a recipe of this panel's format.";
     QTest::newRow("unknown variables")
-        << QByteArray("# presscon recipe 2\ntype=MOULD\nPosClOp=12300\nMouldNote=\"n\"\nBogus=5\nOther=1\n# end 4\n")
+        << QByteArray("# presscon recipe 2\ntype=MOULD\nPosClOp=12300\nMouldNote=\"n\"\nRSMlTck=0\nBogus=5\nOther=1\n# end 5\n")
         << "Unknown variables, not loaded: Bogus, Other";
     QTest::newRow("another recipe type")
-        << QByteArray("# presscon recipe 2\ntype=MOULD\nPosClOp=12300\nMouldNote=\"n\"\nBarrelSet=5\n# end 3\n")
+        << QByteArray("# presscon recipe 2\ntype=MOULD\nPosClOp=12300\nMouldNote=\"n\"\nRSMlTck=0\nBarrelSet=5\n# end 4\n")
         << "Variables of another recipe type, not loaded: BarrelSet";
 }
 
@@ -714,8 +738,11 @@ void TestRecipes::saveMouldWithArticleCode()
     QCOMPARE(PanelState::currentMould, QStringLiteral("ABC"));
     QCOMPARE(readFile(h->filePath("curr_mould")), QByteArray("ABC"));
     QCOMPARE(h->store()->getValueAsString("MoldIDCode"), std::string("ABC"));
+    // The mould height is the recipe's mould thickness, and the controller's once it is saved.
+    QVERIFY(readFile(local("ABC{123}.MOULD")).contains("\nRSMlTck=12345\n"));
     QCOMPARE(h->store()->getValueAsInt("RSMlTck"), 12345);
     QTRY_COMPARE(h->controllerInt("RSMlTck"), 12345);
+    QCOMPARE(PageHarness::historyLinesOf(QStringLiteral("RSMlTck")).size(), 1);
     QCOMPARE(changed.count(), 1);
 
     // A different code in braces: reported, the file still gets the article's code.
@@ -824,6 +851,9 @@ void TestRecipes::saveFailureKeepsOldFile()
     page->recipeAllSaving();
     QCOMPARE(boxes->texts(), QStringList{"Recipe NOT saved!\n File Name : " + page->usbRecipesPath + "//S.MOULD"});
     QCOMPARE(PanelState::currentMould, QStringLiteral("OLD"));
+    // No recipe saved: no mould thickness for the controller either.
+    QCOMPARE(h->store()->getValueAsInt("RSMlTck"), 0);
+    QVERIFY(PageHarness::historyLinesOf(QStringLiteral("RSMlTck")).isEmpty());
 }
 
 // The file system runs full while a mould recipe is saved over an existing one: the old
@@ -839,6 +869,7 @@ void TestRecipes::fullDiskKeepsTheRecipe()
     boxes->list.clear();
     boxes->answers = {QMessageBox::Yes};
     h->store()->setValue("PosClOp", 12345);
+    h->store()->setValue("RActPosDieH", 23456);
     {
         PressconTest::FileSystemFull full(old.size() / 2);
         QVERIFY(full.isActive());
@@ -847,6 +878,9 @@ void TestRecipes::fullDiskKeepsTheRecipe()
     QCOMPARE(boxes->texts(), (QStringList{"Recipe file already exist! Overwrite it?\n File Name : " + local("M1.MOULD"),
                                           "Recipe NOT saved!\n File Name : " + local("M1.MOULD")}));
     QCOMPARE(readFile(local("M1.MOULD")), old);
+    // The controller keeps the thickness of the recipe saved before.
+    QCOMPARE(h->store()->getValueAsInt("RSMlTck"), 12345);
+    QCOMPARE(PageHarness::historyLinesOf(QStringLiteral("RSMlTck")).size(), 1);
 }
 
 void TestRecipes::allSave()

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -193,6 +194,14 @@ void TestModbusLink::writeReachesRegisters()
     QCOMPARE(server.registers(14, 2), Regs({0, 0}));
     QTRY_VERIFY(server.stats().writeRequests >= 3);
     QCOMPARE(link.nErrors.load(), 0);
+    // The server names the registers of each write request.
+    std::vector<std::pair<int, int>> written;
+    for (const PlcSimServer::WriteRequest& w : server.writeRequests())
+        written.emplace_back(w.address, w.count);
+    std::sort(written.begin(), written.end());
+    QCOMPARE(written, (std::vector<std::pair<int, int>>{{10, 2}, {12, 2}, {20, 4}}));
+    server.resetStats();
+    QVERIFY(server.writeRequests().empty());
 
     // Writes queued before start() are delivered once the link is up.
     ModbusConnector early;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 
 using namespace Mivo;
 
@@ -83,6 +84,7 @@ private slots:
     void readingTellsWhatTheFileGives();
     void roundTripKeepsEveryValue_data();
     void roundTripKeepsEveryValue();
+    void valuesGivenInsteadOfTheStoredOnes();
     void everyCutIsRefused();
     void damagedFiles_data();
     void damagedFiles();
@@ -124,6 +126,26 @@ void TestRecipeFiles::roundTripKeepsEveryValue()
     store->setValue("Real", 1.0f);
     QVERIFY(store->loadRecipe(path, "MOULD", nullptr));
     QVERIFY(std::isnan(store->getValueAsFloat("Real")));
+}
+
+// A value the caller writes once the file is saved is in the file; the store keeps its own.
+void TestRecipeFiles::valuesGivenInsteadOfTheStoredOnes()
+{
+    const auto store = DataStore::fromText(kDb);
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("T.MOULD").toStdString();
+    const Values stored{10, 20, 30, true, 2.5f, "t", "c", 40};
+    put(*store, stored);
+    const std::map<int, VariableValue> instead{{store->indexOf("IntHigh"), VariableValue::fromInt(-5)},
+                                               {store->indexOf("Real"), VariableValue::fromFloat(0.25f)},
+                                               {store->indexOf("Other"), VariableValue::fromInt(7)}};
+    QVERIFY(store->saveRecipe(path, "MOULD", instead));
+    same(*store, stored);
+    QCOMPARE(store->getValueAsInt("Other"), 0);
+    put(*store, kScrambled);
+    QVERIFY(store->loadRecipe(path, "MOULD", nullptr));
+    same(*store, Values{10, -5, 30, true, 0.25f, "t", "c", 40});
+    QCOMPARE(store->getValueAsInt("Other"), 0); // not a mould variable: not in the file
 }
 
 void TestRecipeFiles::everyCutIsRefused()

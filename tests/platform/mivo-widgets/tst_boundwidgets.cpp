@@ -16,6 +16,8 @@
 
 #include <QAbstractItemView>
 #include <QFile>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -109,6 +111,8 @@ private slots:
     void comboBoxIndexFollowsChoiceValues();
     void comboBoxWithoutChoicesShowsTheNumber();
     void comboBoxListTakesTheBoxFontWhenItOpens();
+    void wheelOverAClosedFieldScrollsThePage_data();
+    void wheelOverAClosedFieldScrollsThePage();
     void pushButtonCommandsWhileHeld();
     void pushButtonDisabledWhileHeldReleasesCommand();
     void textFieldsWriteOnEditingFinished();
@@ -492,6 +496,56 @@ void TestBoundWidgets::comboBoxListTakesTheBoxFontWhenItOpens()
     sized->showPopup();
     QCOMPARE(sized->view()->parentWidget()->font().pointSize(), 22);
     sized->hidePopup();
+}
+
+void TestBoundWidgets::wheelOverAClosedFieldScrollsThePage_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("variable");
+    QTest::newRow("combo box") << "ComboBox" << "SModInj_Cl";
+    QTest::newRow("spin box") << "SpinBox" << "NCav";
+}
+
+void TestBoundWidgets::wheelOverAClosedFieldScrollsThePage()
+{
+    // An operator who may change the field turns the wheel over it to scroll the page.
+    QFETCH(QString, kind);
+    QFETCH(QString, variable);
+    const std::string name = variable.toStdString();
+    store->accessLevel(5);
+    QVERIFY(h->setControllerInt(name, 1));
+    QVERIFY(h->waitForStoreInt(name, 1));
+    auto* area = new QScrollArea(page);
+    area->setGeometry(0, 0, 400, 300);
+    auto* content = new QWidget;
+    content->resize(380, 2000);
+    QWidget* field = makeWidget(kind, content);
+    field->setGeometry(10, 100, 150, 30);
+    if (auto* spin = qobject_cast<SpinBox*>(field))
+        spin->setMaximum(64);
+    bound(field)->setVariableName(variable);
+    area->setWidget(content);
+    area->show();
+    QVERIFY(field->isVisible());
+    auto shownOf = [](QWidget* w) {
+        auto* spin = qobject_cast<QSpinBox*>(w);
+        return spin ? QString::number(spin->value()) : widgetText(w);
+    };
+    const QString shown = shownOf(field);
+    QVERIFY(!shown.isEmpty());
+
+    // A wheel gives a box the focus; a spin box would write what it shows when it loses it.
+    field->setFocus(Qt::MouseFocusReason);
+    PageHarness::wheel(field, 10);
+    field->clearFocus();
+    QVERIFY2(area->verticalScrollBar()->value() > 0, "the page scrolls");
+    const int scrolled = area->verticalScrollBar()->value();
+    PageHarness::wheel(field, -1);
+    QVERIFY(area->verticalScrollBar()->value() < scrolled);
+    QCOMPARE(shownOf(field), shown);
+    QCOMPARE(store->getValueAsInt(name), 1);
+    QTest::qWait(kQuietMs);
+    QCOMPARE(h->controllerInt(name), 1);
 }
 
 void TestBoundWidgets::pushButtonCommandsWhileHeld()

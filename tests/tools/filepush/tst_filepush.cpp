@@ -524,37 +524,49 @@ void TestFilePush::stalledTransferIsReset()
 
 void TestFilePush::slowReceiverKeepsTransferAlive_data()
 {
-    // A receiver that keeps taking bytes makes progress, however long the whole file
-    // takes; the limit (1 s here) is on the time without progress. After the last
-    // byte the receiver has to close within the limit.
+    // A receiver that keeps reading makes progress, however long the whole file takes
+    // and whatever its buffers hold; the limit is on the time without progress. After
+    // the last byte the receiver has to close within the limit.
     QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("receiveBuffer"); // 0: the system's default buffers
+    QTest::addColumn<int>("chunk");
     QTest::addColumn<int>("intervalMs");
     QTest::addColumn<int>("closeDelayMs");
+    QTest::addColumn<int>("stallSeconds");
     QTest::addColumn<int>("code");
-    QTest::newRow("1 KiB every 50 ms, 40,000 bytes") << qint64(40000) << 50 << 0 << 0;
-    QTest::newRow("1 KiB every 100 ms, 14,000 bytes") << qint64(14000) << 100 << 0 << 0;
-    QTest::newRow("close half a second after the end") << qint64(20000) << 5 << 500 << 0;
-    QTest::newRow("close two seconds after the end") << qint64(20000) << 5 << 2000 << 1;
+    // A narrow window, as over a real network, read 1 KiB at a time.
+    QTest::newRow("narrow window, 1 KiB every 50 ms, 40,000 bytes") << qint64(40000) << 4096 << 1024 << 50 << 0 << 1 << 0;
+    QTest::newRow("narrow window, 1 KiB every 100 ms, 14,000 bytes") << qint64(14000) << 4096 << 1024 << 100 << 0 << 1 << 0;
+    QTest::newRow("narrow window, close half a second after the end") << qint64(20000) << 4096 << 1024 << 5 << 500 << 1 << 0;
+    QTest::newRow("narrow window, close two seconds after the end") << qint64(20000) << 4096 << 1024 << 5 << 2000 << 1 << 1;
+    // Default buffers: the whole file fits the receiver's buffer, which it reads for
+    // longer than the limit.
+    QTest::newRow("default buffers, 8 KiB every 0.5 s, 100,000 bytes") << qint64(100000) << 0 << 8192 << 500 << 0 << 3 << 0;
+    // Default buffers, and more than they hold.
+    QTest::newRow("default buffers, 8 KiB every 0.5 s, 240,000 bytes") << qint64(240000) << 0 << 8192 << 500 << 0 << 3 << 0;
+    QTest::newRow("default buffers, close four seconds after the end") << qint64(100000) << 0 << 65536 << 5 << 4000 << 3 << 1;
 }
 
 void TestFilePush::slowReceiverKeepsTransferAlive()
 {
     QFETCH(qint64, size);
+    QFETCH(int, receiveBuffer);
+    QFETCH(int, chunk);
     QFETCH(int, intervalMs);
     QFETCH(int, closeDelayMs);
+    QFETCH(int, stallSeconds);
     QFETCH(int, code);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QByteArray bytes = content(size);
     QVERIFY(writeFile(folder.filePath("slow.bin"), bytes));
-    // A narrow window, as over a real network, read 1 KiB at a time.
     TestReceiver receiver;
     QString why;
-    QVERIFY2(receiver.listen(loopback(88), 16, &why, 4096), qPrintable(why));
-    receiver.setPace(1024, intervalMs, closeDelayMs);
+    QVERIFY2(receiver.listen(loopback(88), 16, &why, receiveBuffer), qPrintable(why));
+    receiver.setPace(chunk, intervalMs, closeDelayMs);
     receiver.start(TestReceiver::Mode::ReadSlowly);
 
-    const Run run = runTool({QString::fromLatin1(loopback(88)), "slow.bin"}, folder.path(), 60000, 1);
+    const Run run = runTool({QString::fromLatin1(loopback(88)), "slow.bin"}, folder.path(), 120000, stallSeconds);
     const TestReceiver::Result got = receiver.finish();
 
     VERIFY_ENDED(run);
@@ -568,8 +580,9 @@ void TestFilePush::slowReceiverKeepsTransferAlive()
     if (code == 0) {
         QCOMPARE(run.out, progressFor("slow.bin", size));
     } else {
-        QVERIFY2(run.out.endsWith(kStalledOneSecond), run.out.right(200).constData());
-        QCOMPARE(run.out.count(kStalledOneSecond), 1);
+        const QByteArray stalled = "Transfer stopped: no progress for " + QByteArray::number(stallSeconds) + " s\n";
+        QVERIFY2(run.out.endsWith(stalled), run.out.right(200).constData());
+        QCOMPARE(run.out.count(stalled), 1);
     }
 }
 

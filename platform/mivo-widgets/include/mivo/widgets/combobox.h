@@ -8,6 +8,8 @@
 // integerVariableValueChanged(int) carries the variable's value (not the index) on every
 // real change; Qt's currentIndexChanged/currentTextChanged follow the index.
 // ui2LoggerMsg goes out once per operator write that changes the value.
+// A wheel over the closed box changes nothing: it goes on to the page under it (which
+// scrolls); in the open list it moves through the list as usual.
 // setDescription(text) becomes the tool tip. A language change translates the choices again.
 // The popup list is made when it first opens (or a page asks for view()); it then takes the
 // box's font, and is at least as wide as its entries need, however narrow the box.
@@ -44,6 +46,7 @@ signals:
 protected:
     void display(Refresh why, bool changed) override;
     void changeEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void chosen(int index);

@@ -1,7 +1,7 @@
 #pragma once
 // A spin box on an integer variable: shows the raw value (within the box's range) and,
 // when the operator finishes an edit with another value, writes it (gated by the edit
-// level).
+// level). A wheel over the box changes nothing: it goes on to the page under it.
 #include "mivo/widgets/boundwidget.h"
 
 #include <QSpinBox>
@@ -24,6 +24,7 @@ public:
 
 protected:
     void display(Refresh why, bool changed) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void commit();

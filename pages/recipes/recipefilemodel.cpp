@@ -1,0 +1,10 @@
+#include "recipefilemodel.h"
+
+#include <QDateTime>
+
+QVariant RecipeFileModel::data(const QModelIndex& index, int role) const
+{
+    if (role == Qt::DisplayRole && index.column() == kDateColumn && index.isValid())
+        return lastModified(index).toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    return QFileSystemModel::data(index, role);
+}
