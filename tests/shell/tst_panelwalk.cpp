@@ -5,14 +5,14 @@
 // the text of a closed choice list and every entry of its list opened - by its own widget, by
 // the frames that hold it, by a widget drawn over it or by the edge its scroll area reaches; no
 // picture, lamp, field or separator line runs through a text, and no page scrolls sideways into
-// empty space; every text a form colours itself reads at 4.5:1 against what is behind it (check
-// boxes ticked and not, and the chosen entry of an open list); no text is still the source text
-// where the language has a translation, no text an operator reads (captions, values, every entry
-// of a list, table cells, placeholders, boxes) holds a word of another language beyond the kept
-// ones, a box grows to its texts and names its buttons as they read, the Chinese panel draws
-// every Chinese character in the Chinese font, and the fonts draw every character. A picture of
-// each screen goes to screens/walk_<language>_<page>[_<tab>].png, of each box to
-// walk_<language>_box_<name>.png.
+// empty space; every text reads at 4.5:1 against what is behind it, in its form's colour or the
+// panel's (check boxes ticked and not, and the chosen entry of an open list); no text is still
+// the source text where the language has a translation, no text an operator reads (captions,
+// values, every entry of a list, table cells, placeholders, boxes) holds a word of another
+// language beyond the kept ones, a box grows to its texts and names its buttons as they read,
+// the Chinese panel draws every Chinese character in the Chinese font, and the fonts draw every
+// character. A picture of each screen goes to screens/walk_<language>_<page>[_<tab>].png, of
+// each box to walk_<language>_box_<name>.png.
 #include "listentries.h"
 #include "mainwindowfixture.h"
 #include "pagewalk.h"
@@ -922,7 +922,7 @@ class TestPanelWalk : public QObject {
             const QString line = QStringLiteral("%1: \"%2\"").arg(t.where, QString(t.text).replace('\n', "\\n"));
             if (!marker)
                 noteCut(label, t, line, window);
-            if (label->isEnabled() && colouredByForm(label) && !accepted(kAcceptedContrast, t.where))
+            if (label->isEnabled() && !accepted(kAcceptedContrast, t.where))
                 pending << Contrast {label, t, line};
         }
     }
@@ -935,7 +935,7 @@ class TestPanelWalk : public QObject {
         if (!t.text.trimmed().isEmpty() && !(t.ink & seenRect(combo, window)).isEmpty()) {
             const QString line = QStringLiteral("%1: \"%2\"").arg(t.where, t.text);
             noteCut(combo, t, line, window);
-            if (combo->isEnabled() && colouredByForm(combo) && !accepted(kAcceptedContrast, t.where))
+            if (combo->isEnabled() && !accepted(kAcceptedContrast, t.where))
                 pending << Contrast {combo, t, line};
         }
         if (!combo->isEnabled() || combo->count() == 0 || m_listsOpened.contains(combo))
@@ -1139,8 +1139,9 @@ class TestPanelWalk : public QObject {
                 const QString line = QStringLiteral("%1: \"%2\"").arg(t.where, QString(t.text).replace('\n', "\\n"));
                 // (a) cut: by its own room, its ancestors or what lies over or under it.
                 noteCut(x, t, line, window);
-                // (b) contrast of the texts the forms colour, where they are on the screen.
-                if (x->isEnabled() && colouredByForm(x) && !accepted(kAcceptedContrast, t.where))
+                // (b) contrast, where the text is on the screen: in the colour its form gives it
+                // or the panel's, over whatever ground it stands on.
+                if (x->isEnabled() && !accepted(kAcceptedContrast, t.where))
                     pending << Contrast {x, t, line};
                 // (c) still the source text where a translation exists.
                 const QString p = plain(t.text);
