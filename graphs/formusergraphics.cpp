@@ -87,6 +87,9 @@ formUserGraphics::formUserGraphics(QWidget* parent)
 {
     initGraphPictures();
     ui->setupUi(this);
+    // The operator's area is the page's left part; the auxiliary widgets the form parks far
+    // right of it are never scrolled to.
+    setProperty("designedSize", QSize(696, 900));
     // Under a style sheet a child takes the application's font in place of its parent's:
     // each child gets its parent's font again (parents come first in the walk), with what
     // the form sets for it (a size, bold) kept.

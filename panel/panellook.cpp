@@ -3,6 +3,7 @@
 #include "textfit.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QFontInfo>
 #include <QLabel>
@@ -29,6 +30,44 @@ const char* const kStyleSheet =
     "QCheckBox::indicator:indeterminate { image: url(:/CheckBoxPartly.png); }\n"
     "QCheckBox::indicator:unchecked:disabled { image: url(:/CheckBoxOffDisabled.png); }\n"
     "QCheckBox::indicator:checked:disabled { image: url(:/CheckBoxOnDisabled.png); }\n";
+
+// The chosen entry of an open list: white on a dark blue, readable whatever colours the
+// list's box has. The box draws its list's entries with its own sheet, which outranks the
+// application's: the colours join the box's own sheet when its list first opens.
+const char* const kListSelection = "selection-background-color: rgb(0, 90, 145); selection-color: white;";
+
+class ListSelectionLook : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType()
+            || !watched->inherits("QComboBoxPrivateContainer"))
+            return false;
+        auto* box = qobject_cast<QComboBox*>(static_cast<QWidget*>(watched)->parentWidget());
+        if (!box)
+            return false;
+        const QString own = box->styleSheet();
+        const QString colours = QLatin1String(kListSelection);
+        if (own.contains(colours))
+            return false;
+        // A sheet of bare declarations takes two more; a sheet of rules a rule of the box's
+        // own, after the others.
+        if (own.contains(QLatin1Char('{'))) {
+            const QString selector = box->objectName().isEmpty()
+                ? QStringLiteral("QComboBox")
+                : QStringLiteral("QComboBox#") + box->objectName();
+            box->setStyleSheet(own + QLatin1Char('\n') + selector + QStringLiteral(" { ") + colours + QStringLiteral(" }"));
+        } else {
+            const QString trimmed = own.trimmed();
+            box->setStyleSheet(trimmed + (trimmed.isEmpty() || trimmed.endsWith(QLatin1Char(';')) ? QString() : QStringLiteral(";"))
+                               + QLatin1Char(' ') + colours);
+        }
+        return false;
+    }
+};
 
 const char* const kPictureFile = "pictureFile";
 
@@ -238,6 +277,7 @@ void apply()
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(fusion);
     app->setStyleSheet(styleSheet());
+    app->installEventFilter(new ListSelectionLook(app));
     styled = app;
 }
 

@@ -3,7 +3,8 @@
 // forms name but Debian lacks, mapped to installed families of similar width; the
 // application font; the widget style (Fusion, chosen explicitly: Qt 5 here has no "gtk+");
 // the application-wide style sheet, whose check-box indicators are the panel's own
-// pictures, so that a box shows its state under any page sheet.
+// pictures, so that a box shows its state under any page sheet; the chosen entry of every
+// open choice list in readable colours, whatever the box's own sheet.
 #include <QFont>
 #include <QString>
 

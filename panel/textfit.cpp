@@ -1,6 +1,8 @@
 #include "textfit.h"
 
 #include <mivo/widgets/boundwidget.h>
+#include <mivo/widgets/led.h>
+#include <mivo/widgets/unitlabel.h>
 
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
@@ -63,9 +65,22 @@ bool isCaption(const QWidget* w)
     if (qobject_cast<const QTabBar*>(w) || qobject_cast<const QCheckBox*>(w)
         || qobject_cast<const QRadioButton*>(w) || qobject_cast<const QPushButton*>(w))
         return true;
-    // A bound label shows the controller's value: its widget keeps its own fit.
-    return qobject_cast<const QLabel*>(w) && !dynamic_cast<const Mivo::Widgets::BoundWidget*>(w);
+    // A choice list shows its entries like captions (an editable one shows what is typed).
+    if (auto* combo = qobject_cast<const QComboBox*>(w))
+        return !combo->isEditable();
+    // A bound label shows the controller's value: its widget keeps its own fit. A unit is
+    // a caption, whichever widget gives it, and so is the text of a value label the form
+    // binds to no variable.
+    if (!qobject_cast<const QLabel*>(w))
+        return false;
+    auto* bound = dynamic_cast<const Mivo::Widgets::BoundWidget*>(w);
+    return !bound || !bound->isBound() || qobject_cast<const Mivo::Widgets::UnitLabel*>(w);
 }
+
+// The protected style-option maker of QComboBox.
+struct ComboOptions : QComboBox {
+    using QComboBox::initStyleOption;
+};
 
 // The part of the widget that can be seen, in its own coordinates: its rectangle clipped by
 // every ancestor up to its window or the content of a scroll area (which scrolls).
@@ -104,27 +119,28 @@ int lineLeft(const QRect& rect, Qt::Alignment align, int width, Qt::LayoutDirect
     return rect.left();
 }
 
-// Plain lines: each placed by alignment as the painter places it (trailing blanks take no
-// room), its ink (after its leading blanks) inside `room`; all lines within the height.
+// Plain lines: each placed by alignment as the painter places it, blanks and all (a
+// right-aligned line that ends in a blank stands a blank's width off the edge), its ink
+// (between its leading and trailing blanks) inside `room`; all lines within the height.
 bool linesFit(const QFontMetrics& fm, const QString& text, const QRect& rect, Qt::Alignment align,
               Qt::LayoutDirection dir, const QRect& room)
 {
     const QStringList lines = text.split(QLatin1Char('\n'));
     const int flags = int(QStyle::visualAlignment(dir, align) & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter
         | Qt::TextSingleLine;
-    for (QString line : lines) {
-        int end = line.size();
-        while (end > 0 && line.at(end - 1).isSpace())
+    for (const QString& whole : lines) {
+        int end = whole.size();
+        while (end > 0 && whole.at(end - 1).isSpace())
             --end;
-        line.truncate(end);
-        if (line.isEmpty())
+        if (end == 0)
             continue;
         int lead = 0;
-        while (lead < line.size() && line.at(lead).isSpace())
+        while (lead < end && whole.at(lead).isSpace())
             ++lead;
-        const QRect ink = fm.boundingRect(rect, flags, line);
-        const int blank = lead ? fm.horizontalAdvance(line.left(lead)) : 0;
-        if (ink.left() + blank < room.left() || ink.right() > room.right())
+        const QRect placed = fm.boundingRect(rect, flags, whole);
+        const int left = placed.left() + (lead ? fm.horizontalAdvance(whole.left(lead)) : 0);
+        const int right = placed.left() + fm.horizontalAdvance(whole.left(end)) - 1;
+        if (left < room.left() || right > room.right())
             return false;
     }
     QStringList kept = lines;
@@ -145,8 +161,23 @@ QRect labelInk(const QLabel* label)
     return fm.boundingRect(cr, int(QStyle::visualAlignment(label->layoutDirection(), label->alignment())), text);
 }
 
+// The line a separator frame draws across the middle of its rectangle (its coordinates), or
+// an empty rectangle for any other widget.
+QRect separatorLine(const QWidget* w)
+{
+    auto* frame = qobject_cast<const QFrame*>(w);
+    if (!frame || (frame->frameShape() != QFrame::HLine && frame->frameShape() != QFrame::VLine))
+        return QRect();
+    const int thick = std::max(2, frame->lineWidth() + frame->midLineWidth() * 2);
+    const QRect r = frame->rect();
+    if (frame->frameShape() == QFrame::HLine)
+        return QRect(0, r.center().y() - thick / 2, r.width(), thick);
+    return QRect(r.center().x() - thick / 2, 0, thick, r.height());
+}
+
 // The room of a caption less what the widgets stacked above it in its parent put over it
-// (a unit beside a long caption, a field drawn across its end).
+// (a unit beside a long caption, a field drawn across its end), the fields drawn under it
+// and the separator lines that run across its row.
 QRect freeOfNeighbours(const QWidget* w, QRect room)
 {
     const QWidget* parent = w->parentWidget();
@@ -154,14 +185,24 @@ QRect freeOfNeighbours(const QWidget* w, QRect room)
         return room;
     const QObjectList& siblings = parent->children();
     const int middle = room.center().y();
-    for (int i = siblings.indexOf(const_cast<QWidget*>(w)) + 1; i > 0 && i < siblings.size(); ++i) {
-        if (!siblings.at(i)->isWidgetType())
+    const int self = siblings.indexOf(const_cast<QWidget*>(w));
+    for (int i = 0; self >= 0 && i < siblings.size(); ++i) {
+        if (i == self || !siblings.at(i)->isWidgetType())
             continue;
         auto* s = static_cast<const QWidget*>(siblings.at(i));
         if (s->isHidden() || s->isWindow())
             continue;
         QRect over;
-        if (auto* label = qobject_cast<const QLabel*>(s)) {
+        // A separator line runs through a caption and a caption runs into a field whether
+        // drawn before or after it; other neighbours cover it only when drawn after it.
+        const QRect line = separatorLine(s);
+        const bool field = qobject_cast<const QLineEdit*>(s) || qobject_cast<const QComboBox*>(s)
+            || qobject_cast<const QAbstractButton*>(s) || qobject_cast<const QAbstractSpinBox*>(s);
+        if (!line.isEmpty())
+            over = line;
+        else if (i < self && !field)
+            continue;
+        else if (auto* label = qobject_cast<const QLabel*>(s)) {
             if (label->pixmap(Qt::ReturnByValue).isNull()) {
                 // A label's lines lie within their own height above or below its rectangle:
                 // one that so far misses the caption's middle row puts no text over it (a row
@@ -177,12 +218,15 @@ QRect freeOfNeighbours(const QWidget* w, QRect room)
             }
         } else if (qobject_cast<const QLineEdit*>(s) || qobject_cast<const QComboBox*>(s)
                  || qobject_cast<const QAbstractButton*>(s) || qobject_cast<const QAbstractSpinBox*>(s)
-                 || qobject_cast<const QProgressBar*>(s))
-            over = s->rect();
+                 || qobject_cast<const QProgressBar*>(s) || qobject_cast<const Mivo::Widgets::LED*>(s))
+            over = s->rect(); // a lamp takes its place whether lit now or not
         if (over.isEmpty())
             continue;
         over.translate(s->pos() - w->pos());
-        if (over.top() > middle || over.bottom() < middle || !over.intersects(room))
+        // A line counts across the rows the caption's letters cover, anything else across
+        // its middle row.
+        const int reach = line.isEmpty() ? 0 : w->fontMetrics().ascent() / 2;
+        if (over.top() > middle + reach || over.bottom() < middle - reach || !over.intersects(room))
             continue;
         if (over.left() > room.left() + room.width() / 4)
             room.setRight(std::min(room.right(), over.left() - 1));
@@ -273,7 +317,7 @@ bool buttonFits(const QPushButton* button)
     r &= button->rect();
     if (!button->icon().isNull()) // icon and text are centred together
         r.adjust((button->iconSize().width() + 4) / 2, 0, -(button->iconSize().width() + 4) / 2, 0);
-    const QRect room = r & seenRect(button);
+    const QRect room = freeOfNeighbours(button, r & seenRect(button));
     if (room.isEmpty())
         return true;
     // Centred lines: a line wider than the contents overflows on both sides.
@@ -328,6 +372,29 @@ bool tabBarFits(QTabBar* bar)
     return true;
 }
 
+// A choice list fits when every entry fits the field that shows the chosen one: the font
+// does not change with the choice.
+bool comboFits(QComboBox* combo)
+{
+    QStyleOptionComboBox opt;
+    static_cast<ComboOptions*>(combo)->initStyleOption(&opt);
+    QRect r = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+    r.adjust(1, 0, -1, 0);
+    const QRect room = r & seenRect(combo);
+    if (room.isEmpty())
+        return true;
+    const QFontMetrics fm(combo->font());
+    for (int i = 0; i < combo->count(); ++i) {
+        QRect line = r;
+        if (!combo->itemIcon(i).isNull())
+            line.setLeft(line.left() + opt.iconSize.width() + 4);
+        if (!linesFit(fm, combo->itemText(i), line, Qt::AlignLeft | Qt::AlignVCenter, combo->layoutDirection(),
+                      room & line))
+            return false;
+    }
+    return true;
+}
+
 QFont baseFont(const QWidget* w)
 {
     const QVariant base = w->property(kBaseFont);
@@ -344,6 +411,9 @@ QString fitKey(const QWidget* w)
     else if (auto* bar = qobject_cast<const QTabBar*>(w))
         for (int i = 0; i < bar->count(); ++i)
             text += bar->tabText(i) + QLatin1Char('\t');
+    else if (auto* combo = qobject_cast<const QComboBox*>(w))
+        for (int i = 0; i < combo->count(); ++i)
+            text += combo->itemText(i) + QLatin1Char('\t');
     // Asked at every paint of a caption: built without format strings.
     QString key = text;
     key.reserve(text.size() + 96);
@@ -422,6 +492,12 @@ QString captionText(const QWidget* w)
         QStringList texts;
         for (int i = 0; i < bar->count(); ++i)
             texts << shownText(bar->tabText(i)).trimmed();
+        return texts.join(QLatin1String(" | "));
+    }
+    if (auto* combo = qobject_cast<const QComboBox*>(w)) {
+        QStringList texts;
+        for (int i = 0; i < combo->count(); ++i)
+            texts << combo->itemText(i);
         return texts.join(QLatin1String(" | "));
     }
     return QString();
@@ -528,6 +604,8 @@ bool fits(QWidget* w)
         return buttonFits(button);
     if (auto* bar = qobject_cast<QTabBar*>(w))
         return tabBarFits(bar);
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+        return comboFits(combo);
     return true;
 }
 

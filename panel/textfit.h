@@ -1,11 +1,12 @@
 #pragma once
 // Fits captions into the fixed geometry of the forms. A label, check box, radio button,
-// push button or tab bar whose text does not fit the part of it that can be seen (its
-// contents, clipped by the frames that hold it) gets a smaller font, in half points down
+// push button, tab bar or choice list whose text does not fit the part of it that can be
+// seen (its contents, clipped by the frames that hold it; for a choice list, any of its
+// entries in the field that shows the chosen one) gets a smaller font, in half points down
 // to a readable floor of 7 pt; a label of several words that still does not fit, and is high
 // enough for two lines, is wrapped. The forms' geometry never changes. Bound labels (values
-// the controller sends) are left to their own widget, message boxes to their own size (a box
-// grows to its texts).
+// the controller sends) are left to their own widget (a bound unit label is a caption),
+// message boxes to their own size (a box grows to its texts).
 //
 // Installed once on the application, the fit runs when a caption is shown or resized and
 // after a language change (every retranslateUi), so pages, tabs and dialogs need no code.

@@ -28,6 +28,7 @@
 #include <mivo/widgets/editinteger.h>
 #include <mivo/widgets/editstring.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -203,6 +204,9 @@ formGeneral::formGeneral(QWidget* parent)
 
     subButtonSlide = new QPropertyAnimation(ui->frameSubButton, "pos", this);
     subButtonSlide->setDuration(500);
+    // A touch anywhere else in the window closes the open sub-page bar, also where a page's
+    // widget takes the touch itself (eventFilter).
+    qApp->installEventFilter(this);
 
     graphPage = new PageGraph(nullptr);
     pageGraph = graphPage;
@@ -484,6 +488,22 @@ void formGeneral::mousePressEvent(QMouseEvent* event)
     if (ui->frameSubButton->x() <= 767)
         comSubBtnPressed();
     QFrame::mousePressEvent(event);
+}
+
+bool formGeneral::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::TouchBegin) && watched->isWidgetType()
+        && ui->frameSubButton->x() <= 695) {
+        auto* target = static_cast<QWidget*>(watched);
+        // The bar's own buttons and the side menu, whose buttons open and close the bar, act
+        // by themselves.
+        const bool barOrMenu = target == ui->frameSubButton || ui->frameSubButton->isAncestorOf(target)
+            || target == ui->frameButtonPages || ui->frameButtonPages->isAncestorOf(target);
+        if (target != this && !barOrMenu && target->window() == this)
+            closeSubButtonBar();
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void formGeneral::mouseMoveEvent(QMouseEvent* event)

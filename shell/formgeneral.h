@@ -130,7 +130,7 @@ public:
     QString sectionKey() const;
     void setSectionKey(const QString& key);
 
-    // ---- members reached by other Parts and pages ----------------------------------
+    // ---- members the services and pages reach ---------------------------------------
     Ui::formGeneral* ui = nullptr;
     QProcess* usbUnmountProcess = nullptr;
     QString usbDevice;
@@ -275,6 +275,7 @@ public slots:
     void jsonUniqueCodeGenerate();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

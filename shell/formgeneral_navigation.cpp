@@ -1024,7 +1024,9 @@ void formGeneral::menuChoosedPage(QString btName)
         setSectionKey(QStringLiteral("injection"));
     } else if (section == QLatin1String("menuSetting")) {
         switchPage(14, 14, 8);
-        setTab(tabMaintenance, d <= 3 ? d : 4);
+        // Key 1 "Functions / Timer" (the pages above) and 2 "Lubrication" show the first
+        // tab, 3 "Maintenance" and 4 "Screen capture" the tabs of those titles.
+        setTab(tabMaintenance, d <= 2 ? 0 : (d == 3 ? 3 : 4));
         title(QT_TR_NOOP("Settings"));
         setSectionKey(QStringLiteral("setting"));
     } else if (section == QLatin1String("menuMonitoring")) {

@@ -2,6 +2,7 @@
 // statusFlags, the mode buttons' icons, the manual panel's highlighted buttons and the
 // movement pictures.
 #include "formgeneral.h"
+#include "panellook.h"
 #include "ui_formgeneral.h"
 
 #include "forminjanimation.h"
@@ -207,7 +208,7 @@ void formGeneral::mirrorStatus()
             if (row.text && automatic) {
                 const auto& d = dataStore->getDescription(row.source);
                 labelWarning->setText(QObject::tr(d.description.c_str(), d.name.c_str()));
-                labelWarning->setStyleSheet(QStringLiteral("color: white;"));
+                labelWarning->setStyleSheet(PanelLook::warningLineStyle(false)); // a notice on the light band
             }
         } else if (!source && lit) {
             if (button) {
@@ -230,7 +231,7 @@ void formGeneral::mirrorStatus()
                     pageGraph->readCamInBackground();
                 const auto& d = dataStore->getDescription(row.source);
                 labelWarning->setText(QObject::tr(d.description.c_str(), d.name.c_str()));
-                labelWarning->setStyleSheet(QStringLiteral("color: white;"));
+                labelWarning->setStyleSheet(PanelLook::warningLineStyle(false)); // a notice on the light band
             }
         }
         if (i == 5)

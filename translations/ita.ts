@@ -106504,9 +106504,9 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>background-color: rgb(242, 243, 243, a);
-color: rgba(0, 160, 232, 255);</source>
+color: rgb(0, 105, 165);</source>
         <translation>background-color: rgb(242, 243, 243, a);
-color: rgba(0, 160, 232, 255);</translation>
+color: rgb(0, 105, 165);</translation>
     </message>
     <message>
         <source>Cross-Head Actual Position</source>
@@ -106564,9 +106564,9 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>background-color: rgb(242, 243, 243,a);
-color: rgba(0, 160, 232, 255);</source>
+color: rgb(0, 105, 165);</source>
         <translation>background-color: rgb(242, 243, 243,a);
-color: rgba(0, 160, 232, 255);</translation>
+color: rgb(0, 105, 165);</translation>
     </message>
     <message>
         <source>(Nm)</source>
@@ -106917,9 +106917,9 @@ color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>background-color: rgb(242, 243, 243);
-color: rgb(0, 160, 232);</source>
+color: rgb(0, 105, 165);</source>
         <translation>background-color: rgb(242, 243, 243);
-color: rgb(0, 160, 232);</translation>
+color: rgb(0, 105, 165);</translation>
     </message>
     <message>
         <source>          Motor          </source>
@@ -107215,8 +107215,8 @@ background-color: rgb(248, 248, 249);
         <translation>Posizione limite estrattore avanti</translation>
     </message>
     <message>
-        <source>color: rgb(0, 160, 232);</source>
-        <translation>color: rgb(0, 160, 232);</translation>
+        <source>color: rgb(0, 105, 165);</source>
+        <translation>color: rgb(0, 105, 165);</translation>
     </message>
     <message>
         <source>(Nm)</source>
@@ -107499,9 +107499,9 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>background-color: rgb(242, 243, 243,a);
-color: rgba(0, 160, 232, 255);</source>
+color: rgb(0, 105, 165);</source>
         <translation>background-color: rgb(242, 243, 243,a);
-color: rgba(0, 160, 232, 255);</translation>
+color: rgb(0, 105, 165);</translation>
     </message>
     <message>
         <source>border: 0px solid rgba(159, 159, 160, 255);
@@ -107541,9 +107541,9 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>background-color: rgb(242, 243, 243, a);
-color: rgba(0, 160, 232, 255);</source>
+color: rgb(0, 105, 165);</source>
         <translation>background-color: rgb(242, 243, 243, a);
-color: rgba(0, 160, 232, 255);</translation>
+color: rgb(0, 105, 165);</translation>
     </message>
     <message>
         <source>Real Linearized Inj. Unit Position</source>
@@ -107746,9 +107746,9 @@ color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>background-color: rgb(242, 243, 243);
-color: rgb(0, 160, 232);</source>
+color: rgb(0, 105, 165);</source>
         <translation>background-color: rgb(242, 243, 243);
-color: rgb(0, 160, 232);</translation>
+color: rgb(0, 105, 165);</translation>
     </message>
     <message>
         <source>Injection Pressure 
@@ -108264,9 +108264,9 @@ color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>background-color: rgb(242, 243, 243);
-color: rgb(0, 160, 232);</source>
+color: rgb(0, 105, 165);</source>
         <translation>background-color: rgb(242, 243, 243);
-color: rgb(0, 160, 232);</translation>
+color: rgb(0, 105, 165);</translation>
     </message>
     <message>
         <source>Clamp</source>

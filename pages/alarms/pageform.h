@@ -107,9 +107,12 @@ inline QString fieldStyle()
 {
     return QStringLiteral("color: rgb(60, 60, 60); border: 0.5px solid rgba(200, 200, 200, 255); border-radius: 3px;");
 }
-inline QString valueStyle(int alpha = 255)
+// A value the controller reports, in the actual values' blue; a value of the cycle before in
+// a muted blue-grey. Both read at 4.5:1 on the light pages.
+inline QString valueStyle(bool earlier = false)
 {
-    return QStringLiteral("color: rgba(0, 160, 232, %1); background: transparent; border: none;").arg(alpha);
+    return QStringLiteral("color: %1; background: transparent; border: none;")
+        .arg(QLatin1String(earlier ? "rgb(84, 110, 134)" : "rgb(0, 105, 165)"));
 }
 inline QString captionStyle()
 {
@@ -123,7 +126,7 @@ inline QString buttonStyle(int radius = 3)
                " border: 1px solid rgba(159, 159, 160, 255); border-radius: %1px; color: rgb(60, 60, 60); }"
                "QPushButton:hover { border: 2px solid #009be2; }"
                "QPushButton:pressed { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgb(232, 232, 232), stop:1 white);"
-               " color: #009be2; }")
+               " color: rgb(0, 105, 165); }")
         .arg(radius);
 }
 

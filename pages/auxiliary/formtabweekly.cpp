@@ -140,7 +140,8 @@ void formTabWeekly::changeCounterColor(int value)
 {
     QLabel* counter = ui->mivoLbCnt;
     if (value > 0 && !counter->autoFillBackground()) {
-        counter->setStyleSheet(QStringLiteral("color: rgb(35, 200, 110);"));
+        // A running count in green, dark enough to read on the light page.
+        counter->setStyleSheet(QStringLiteral("color: rgb(20, 125, 70);"));
         counter->setAutoFillBackground(true);
     } else if (value <= 0 && counter->autoFillBackground()) {
         counter->setStyleSheet(QStringLiteral("color: rgb(75, 75, 75);"));

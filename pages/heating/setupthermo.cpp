@@ -11,6 +11,9 @@ SetupThermo::SetupThermo(QWidget* parent)
     , ui(new Ui::SetupThermo)
 {
     ui->setupUi(this);
+    // The page shows what lies within the main window's page area; the form's tab widget
+    // reaches far beyond it, over nothing but the legend it parks there.
+    setProperty("designedSize", QSize(696, height()));
     tabWidget = ui->tabWidget;
     store = ui->mivoEdMaxTemp->dataStore();
     // The operator's new maximum temperature lowers the set temperatures above it, shown or

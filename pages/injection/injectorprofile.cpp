@@ -31,6 +31,9 @@ injectorProfile::injectorProfile(QWidget* parent)
 {
     initClampPictures(); // the combo boxes' arrow picture
     ui->setupUi(this);
+    // The page shows what lies within the main window's page area: the spare grids and
+    // fields the form parks right of it are not scrolled to.
+    setProperty("designedSize", QSize(696, height()));
 
     for (ComboBox* c : {ui->SpdInjFPNum, ui->TrqInjFPNum, ui->TrqInjHPNum})
         connect(c, &ComboBox::integerVariableValueChanged, this, &injectorProfile::prfNumChanged);

@@ -379,7 +379,7 @@ void formEnergy::buildForm()
     value(average, QStringLiteral("labelKWhTotAvg"), 330, 64);
 
     // ---- production figures ----
-    const QString blue = QStringLiteral("color: rgb(0, 160, 232); background: transparent; border: none;");
+    const QString blue = QStringLiteral("color: rgb(0, 105, 165); background: transparent; border: none;");
     for (const FigureLine& f : kFigures) {
         caption(this, f.captionName, tr(f.caption), f.captionX, f.y, f.captionW, 27);
         auto* v = bound<Label>(this, f.valueName, f.variable, f.valueX, f.y, f.valueW, 27);

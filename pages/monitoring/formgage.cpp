@@ -151,7 +151,7 @@ void formGage::buildForm()
         f.setBold(true);
         l->setFont(f);
         l->setAlignment(Qt::AlignCenter);
-        l->setStyleSheet(QStringLiteral("color: rgb(0, 160, 232);"));
+        l->setStyleSheet(QStringLiteral("color: rgb(0, 105, 165);"));
         l->setVariableName(var);
         l->setText(text);
         return l;

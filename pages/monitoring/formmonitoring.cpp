@@ -178,7 +178,7 @@ void formMonitoring::buildForm()
         v->setObjectName(QLatin1String(r.value));
         v->setGeometry(r.x, r.y, r.w, 27);
         v->setFont(valueFont);
-        v->setStyleSheet(QStringLiteral("color: rgb(0, 160, 232);"));
+        v->setStyleSheet(QStringLiteral("color: rgb(0, 105, 165);"));
         v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         v->setVariableName(r.var);
     }

@@ -118,7 +118,7 @@ void formMonitoringTimer::buildForm()
     auto value = [](QWidget* parent, const char* name, const char* variable, int x, int y, int w, bool before) {
         auto* l = bound<Label>(parent, name, variable, x, y, w, 27);
         l->setFont(pageFont(koreanFamily(), 10, true));
-        l->setStyleSheet(valueStyle(before ? 155 : 255));
+        l->setStyleSheet(valueStyle(before));
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return l;
     };

@@ -106,6 +106,8 @@ Recipes::Recipes(QWidget* parent)
 {
     initRecipesPictures();
     ui->setupUi(this);
+    // The label only hands the page the data store: it is never shown.
+    ui->mivoLabel->hide();
     dataStore = ui->mivoLabel->dataStore();
     selectedSource.clear();
     pickedPath.clear();

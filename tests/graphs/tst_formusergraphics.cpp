@@ -5,7 +5,9 @@
 #include "tracepeer.h"
 
 #include "pageharness.h"
+#include "pagescroller.h"
 #include "processvalues.h"
+#include "textfit.h"
 #include "shippeddb.h"
 
 #include "datastore.h"
@@ -27,6 +29,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
@@ -184,6 +188,26 @@ private slots:
         QVERIFY(unitLabel->fontMetrics().horizontalAdvance(unitLabel->text()) <= unitLabel->width());
         PanelState::unitSystem = 0;
         Mivo::DisplayUnitManager::setDefaultsForSystem(0);
+    }
+
+    // Shown in the main window's 696 x 900 page area: no sideways scrolling to the widgets the
+    // form parks far right, and the ruler's unit "msec" whole at the area's right edge.
+    void operatorAreaOnly()
+    {
+        PageHarness h(fixture(), PageHarness::WithController, {}, TraceTest::freshLoopback());
+        QVERIFY2(h.isReady(), qPrintable(h.error()));
+        auto* page = h.build<formUserGraphics>();
+        page->resize(696, 900);
+        QScrollArea* scroll = PageScroller::install(page);
+        QVERIFY(scroll);
+        QTest::qWait(50);
+        QVERIFY2(scroll->horizontalScrollBar()->maximum() <= scroll->verticalScrollBar()->sizeHint().width(),
+                 qPrintable(QString::number(scroll->horizontalScrollBar()->maximum())));
+        auto* unit = page->findChild<QLabel*>(QStringLiteral("labemsec"));
+        TextFit::fitAll(page);
+        const int right = unit->mapTo(scroll->viewport(), QPoint(0, 0)).x()
+            + unit->fontMetrics().horizontalAdvance(unit->text());
+        QVERIFY2(right <= std::min(scroll->viewport()->width(), scroll->widget()->width()), qPrintable(QString::number(right)));
     }
 
     void acquisitionOverlapAndStop()

@@ -1,8 +1,11 @@
 // Pictures decoded when first shown: the labels of a page made hidden, and the pictures a
-// window's own style sheet names. The Chinese panel draws its texts in the Chinese font.
+// window's own style sheet names. The Chinese panel draws its texts in the Chinese font. The
+// chosen entry of an open list readable.
 #include "panellook.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QFontInfo>
 #include <QGlyphRun>
 #include <QImage>
@@ -11,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextLayout>
+
+#include <cmath>
 
 class TestPanelLook : public QObject {
     Q_OBJECT
@@ -21,12 +26,63 @@ private slots:
     void sheetPicturesWaitForTheFirstShow();
     void sheetPicturesGoAgainOnHideWhenAsked();
     void chineseTextsInTheChineseFont();
+    // Last: it gives the application the panel's whole look (the caption fit among it).
+    void chosenEntryOfAnOpenListReads_data();
+    void chosenEntryOfAnOpenListReads();
 
 private:
     QString redPicture(const QSize& size);
     QTemporaryDir m_dir;
     QString m_file;
 };
+
+void TestPanelLook::chosenEntryOfAnOpenListReads_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::newRow("no sheet") << QString();
+    // As the controller settings give their boxes: the open list's entry was white on white.
+    QTest::newRow("white box") << QStringLiteral("QComboBox { background-color: white; border: 1px solid rgb(44, 62, 80); }");
+    QTest::newRow("light selection") << QStringLiteral("QComboBox { selection-background-color: rgb(64, 161, 198); }");
+    QTest::newRow("list rule") << QStringLiteral("QComboBox QAbstractItemView { selection-background-color: rgb(165, 174, 173); "
+                                                  "color: rgb(60, 60, 60); }");
+}
+
+// The chosen entry of an open list reads at 4.5:1 whatever the box's sheet: the brightest
+// and the darkest pixels of its row, text and ground.
+void TestPanelLook::chosenEntryOfAnOpenListReads()
+{
+    QFETCH(QString, sheet);
+    PanelLook::apply();
+    QWidget page;
+    page.resize(300, 200);
+    auto* combo = new QComboBox(&page);
+    combo->setStyleSheet(sheet);
+    combo->addItems({QStringLiteral("English"), QStringLiteral("Deutsch"), QStringLiteral("Italiano")});
+    combo->setCurrentIndex(1);
+    combo->setGeometry(10, 10, 200, 30);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    combo->showPopup();
+    QAbstractItemView* view = combo->view();
+    QTRY_VERIFY(view->isVisible());
+    const QRect item = view->visualRect(view->model()->index(1, 0)).adjusted(2, 2, -2, -2);
+    const QImage image = view->viewport()->grab(item).toImage();
+    const auto luminance = [](QRgb c) {
+        const auto channel = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+    };
+    double lo = 1.0, hi = 0.0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            lo = std::min(lo, luminance(image.pixel(x, y)));
+            hi = std::max(hi, luminance(image.pixel(x, y)));
+        }
+    combo->hidePopup();
+    QVERIFY2((hi + 0.05) / (lo + 0.05) >= 4.5, qPrintable(QString::number((hi + 0.05) / (lo + 0.05))));
+}
 
 namespace {
 // The families other than `family` that draw Chinese characters of a label's text, and

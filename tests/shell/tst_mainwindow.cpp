@@ -30,6 +30,7 @@
 #include <QSet>
 #include <QPushButton>
 #include <QTimer>
+#include <QTabBar>
 #include <QtTest>
 
 using namespace PanelState;
@@ -448,9 +449,10 @@ private slots:
         row("menuInjection2", 1, 11, 1, 300, true, true, "injector", 1, "Injection Profiles", "injection");
         row("menuInjection3", 1, 11, 1, 300, true, true, "injector", 2, "Injection Profiles", "injection");
         row("menuInjection4", 1, 19, 4, 300, true, false, "", 0, "Injection Profiles", "injection");
+        // "Functions / Timer" shows the pages above the first tab, "Lubrication" that tab.
         for (int d = 0; d <= 4; ++d)
-            row(qPrintable(QString("menuSetting%1").arg(d)), 14, 14, 8, 300, true, true, "maintenance", d,
-                "Settings", "setting");
+            row(qPrintable(QString("menuSetting%1").arg(d)), 14, 14, 8, 300, true, true, "maintenance",
+                d <= 2 ? 0 : d, "Settings", "setting");
         row("menuMonitoring0", 18, 16, 20, 300, true, true, "", 0, "Monitoring", "monitoring");
         row("menuMonitoring1", 18, 16, 20, 300, true, true, "", 0, "Monitoring", "monitoring");
         row("menuEjector0", 3, 10, 3, 600, false, true, "ejector", 0, "Ejection Profiles", "ejector");
@@ -542,6 +544,44 @@ private slots:
         }
         // The layout the key gave is what the history keeps for this page.
         QVERIFY(w->historyLayout.at(w->historyIndex) == w->currentLayout());
+    }
+
+    // Every entry of the home menu that leads to a tab opens the tab its caption names.
+    void homeMenuEntriesOpenTheTabTheyName_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("tabs");
+        QTest::addColumn<QString>("page");
+        const char* const rows[][3] = {
+            {"menuMold1", "clamp", "moldProtect"},         {"menuMold2", "clamp", "moldInstall"},
+            {"menuMold3", "clamp", "clampForce"},          {"menuInjection1", "injector", "option"},
+            {"menuInjection2", "injector", "AUTOPURGE"},   {"menuInjection3", "injector", "valvegate1"},
+            {"menuSetting2", "maintenance", "LUBRICATIONTab"}, {"menuSetting3", "maintenance", "MAINTENANCE"},
+            {"menuSetting4", "maintenance", "options"},    {"menuEjector1", "ejector", "Option"},
+            {"menuEjector2", "ejector", "tab"},            {"menuEjector3", "ejector", "tab_2"},
+            {"menuDosing1", "dosing", "data"},             {"menuDosing2", "dosing", "Extrusion"},
+            {"menuDosing3", "dosing", "injUnit"},          {"menuProduction1", "production", "productcount"},
+            {"menuProduction2", "production", "stopmachine"}, {"menuProduction3", "production", "tab"},
+            {"menuCore1", "airunscrew", "airblast"},       {"menuCore2", "airunscrew", "unscrew1"},
+            {"menuCore3", "airunscrew", "unscrew2"},       {"menuCore4", "airunscrew", "tab"},
+            {"menuHeating1", "weekly", "tabSettings"},     {"menuHeating2", "weekly", "tabReservation"},
+            {"menuMoldHeating1", "weekly", "tabSettings"}, {"menuMoldHeating2", "weekly", "tabReservation"},
+            {"menuInputOutput_0", "diaginout", "INPUT"},
+        };
+        for (const auto& r : rows)
+            QTest::newRow(r[0]) << QString(r[0]) << QString(r[1]) << QString(r[2]);
+    }
+
+    void homeMenuEntriesOpenTheTabTheyName()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, tabs);
+        QFETCH(QString, page);
+        w->switchPage(7, 2, 4);
+        QTabWidget* t = tabPage(tabs);
+        t->setCurrentIndex(t->count() - 1);
+        emit w->homePage->chooseFromMenu(key);
+        QCOMPARE(t->currentWidget()->objectName(), page);
     }
 
     // Keys that start programs or open the job report; a press on the home page itself.
@@ -943,6 +983,31 @@ private slots:
         click(btn(w, "comButton11")); // monitoring, bar of 320 px
         QTRY_COMPARE(wid(w, "frameSubButton")->x(), 696 - 320);
         QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(300, 1030));
+        QTRY_COMPARE(wid(w, "frameSubButton")->x(), 696);
+    }
+
+    // A touch on the page closes the open sub-page bar also where a widget of the page takes
+    // the touch itself (a tab, a field): the bar does not stay over the page's content until
+    // it closes on its own.
+    void subPageBarClosesOnATouchOnThePage()
+    {
+        if (w->engineerMode)
+            click(btn(w, "comButton12")); // operator set
+        click(btn(w, "comButton10")); // settings: energy, SPC, mould data, production
+        QCOMPARE(shown(), (Triple {14, 14, 8}));
+        QTRY_COMPARE(wid(w, "frameSubButton")->x(), 696 - 320);
+        QVERIFY(w->subButtonIdleTicks > 0); // it would close on its own when these run out
+        QTabBar* tabs = w->tabMaintenance->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+        // Closing at once: the bar slides out and no longer waits for its idle ticks.
+        QCOMPARE(w->subButtonIdleTicks, -1);
+        QCOMPARE(w->subButtonSlide->endValue().toPoint().x(), 696);
+        QTRY_COMPARE(wid(w, "frameSubButton")->x(), 696);
+
+        // The side menu's buttons still open the bar and close it at their second press.
+        click(btn(w, "comButton10"));
+        QTRY_COMPARE(wid(w, "frameSubButton")->x(), 696 - 320);
+        click(btn(w, "comButton10"));
         QTRY_COMPARE(wid(w, "frameSubButton")->x(), 696);
     }
 

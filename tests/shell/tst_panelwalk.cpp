@@ -1,14 +1,19 @@
 // The whole panel as an operator sees it, in each of its five languages: every page of the
 // main window, every tab of every page (the page itself first), the dialogs the pages open and
 // the message boxes they show (each opened the way the panel opens it), each shown in turn. On
-// every screen: no caption is cut (by its own widget, by the frames that hold it or by a widget
-// drawn over it), every text a form colours itself reads at 4.5:1 against what is behind it,
-// no text is still the source text where the language has a translation, no text an operator
-// reads (captions, values, every entry of a list, table cells, placeholders, boxes) holds a word
-// of another language beyond the kept ones, a box grows to its texts and names its buttons as
-// they read, the Chinese panel draws every Chinese character in the Chinese font, and the
-// fonts draw every character. A picture of each screen goes to
-// screens/walk_<language>_<page>[_<tab>].png, of each box to walk_<language>_box_<name>.png.
+// every screen: no text is cut - captions, the values and units the controller's widgets show,
+// the text of a closed choice list and every entry of its list opened - by its own widget, by
+// the frames that hold it, by a widget drawn over it or by the edge its scroll area reaches; no
+// picture, lamp, field or separator line runs through a text, and no page scrolls sideways into
+// empty space; every text reads at 4.5:1 against what is behind it, in its form's colour or the
+// panel's (check boxes ticked and not, and the chosen entry of an open list); no text is still
+// the source text where the language has a translation, no text an operator reads (captions,
+// values, every entry of a list, table cells, placeholders, boxes) holds a word of another
+// language beyond the kept ones, a box grows to its texts and names its buttons as they read,
+// the Chinese panel draws every Chinese character in the Chinese font, and the fonts draw every
+// character. A picture of each screen goes to screens/walk_<language>_<page>[_<tab>].png, of
+// each box to walk_<language>_box_<name>.png.
+#include "listentries.h"
 #include "mainwindowfixture.h"
 #include "pagewalk.h"
 #include "walklanguage.h"
@@ -29,6 +34,8 @@
 #include "tinputvalue.h"
 
 #include <mivo/widgets/boundwidget.h>
+#include <mivo/widgets/led.h>
+#include <mivo/widgets/valuefit.h>
 
 #include <QAbstractScrollArea>
 #include <QComboBox>
@@ -36,7 +43,9 @@
 #include <QGlyphRun>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QRawFont>
@@ -50,6 +59,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
 #include <functional>
 #include <memory>
 
@@ -68,9 +78,12 @@ const QHash<QString, QString> kAcceptedCuts = {
     {QStringLiteral("formProdCounter/label_2"),
      QStringLiteral("the form stacks the production counter frame over the running-time header band; the "
                     "300 px page has no room to show the band without covering the startup-cycles row")},
-    {QStringLiteral("injectorProfile/labelHolding5_6"),
-     QStringLiteral("a stray white column number outside the panel, across the page's top edge: placed whole "
-                    "it is white on the light page ground (1.1:1), no caption an operator reads")},
+};
+
+// Pictures drawn under texts on purpose, with the reason ("window/object").
+const QHash<QString, QString> kGroundPictures = {
+    {QStringLiteral("dialogMaintenance/lbFiligrana"),
+     QStringLiteral("the sheet's watermark: the printed sheet carries its figures over it")},
 };
 
 // Texts shown as their source on purpose, with the reason.
@@ -199,14 +212,31 @@ QRect toWindow(const QWidget* w, const QRect& r, const QWidget* window)
 // The rectangle of `text` placed in `room` by `flags`: what QPainter::drawText covers.
 QRect inkRect(const QFontMetrics& fm, const QRect& room, int flags, const QString& text)
 {
-    // Trailing blanks take no room in the drawn line; leading ones do.
+    // The painter places each line with its blanks (a right-aligned line that ends in a blank
+    // stands a blank's width off the edge); the blanks at a line's end show nothing.
     static const QRegularExpression trailing(QStringLiteral("\\s+$"));
+    QRect ink = fm.boundingRect(room, flags, text);
     QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString& line : lines)
-        line.remove(trailing);
-    QRect ink = fm.boundingRect(room, flags, lines.join(QLatin1Char('\n')));
+    if (!(flags & Qt::TextWordWrap)) {
+        const int lineFlags = (flags & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextSingleLine;
+        int left = std::numeric_limits<int>::max();
+        int right = std::numeric_limits<int>::min();
+        for (const QString& line : lines) {
+            QString shown = line;
+            shown.remove(trailing);
+            if (shown.isEmpty())
+                continue;
+            const QRect placed = fm.boundingRect(room, lineFlags, line);
+            left = std::min(left, placed.left());
+            right = std::max(right, placed.left() + fm.horizontalAdvance(shown) - 1);
+        }
+        if (left <= right) {
+            ink.setLeft(left);
+            ink.setRight(right);
+        }
+    }
     // Empty last lines are placed but show nothing.
-    while (lines.size() > 1 && lines.last().isEmpty()) {
+    while (lines.size() > 1 && lines.last().trimmed().isEmpty()) {
         lines.removeLast();
         ink.setBottom(ink.bottom() - fm.lineSpacing());
     }
@@ -375,6 +405,8 @@ bool paintsOver(const QWidget* w)
     return false;
 }
 
+bool drawsPicture(const QWidget* w);
+
 // What is drawn over `w` by the widgets stacked above it or above one of its ancestors.
 void coveringRects(const QWidget* s, const QWidget* window, QList<QPair<QRect, QString>>& out)
 {
@@ -383,8 +415,12 @@ void coveringRects(const QWidget* s, const QWidget* window, QList<QPair<QRect, Q
     if (auto* label = qobject_cast<const QLabel*>(s)) {
         for (const ShownText& t : shownTexts(const_cast<QLabel*>(label), window, nullptr))
             out << qMakePair(t.ink & seenRect(s, window), s->objectName());
-        if (!label->pixmap(Qt::ReturnByValue).isNull() || paintsOver(s))
+        if (!label->pixmap(Qt::ReturnByValue).isNull() || paintsOver(s) || drawsPicture(s))
             out << qMakePair(seenRect(s, window), s->objectName());
+        return;
+    }
+    if (drawsPicture(s)) {
+        out << qMakePair(seenRect(s, window), s->objectName());
         return;
     }
     if (auto* frame = qobject_cast<const QFrame*>(s)) {
@@ -505,6 +541,224 @@ QString missingGlyphs(const QString& text, const QFont& font)
     return missing;
 }
 
+// ---- what is drawn where: pictures, lamps and lines beside the texts -----------------------
+
+// A widget that draws a picture: a label showing one, a lamp, or a widget whose own sheet
+// names an image.
+bool drawsPicture(const QWidget* w)
+{
+    if (auto* label = qobject_cast<const QLabel*>(w))
+        if (!label->pixmap(Qt::ReturnByValue).isNull())
+            return true;
+    if (auto* led = qobject_cast<const Mivo::Widgets::LED*>(w))
+        return !led->choices().isEmpty();
+    static const QRegularExpression image(QStringLiteral("(^|[;{\\s])(background-image|border-image|image)\\s*:\\s*url"));
+    return w->styleSheet().contains(image);
+}
+
+// The line a separator frame draws across the middle of its rectangle (window coordinates),
+// or an empty rectangle for any other widget.
+QRect separatorLine(const QWidget* w, const QWidget* window)
+{
+    auto* frame = qobject_cast<const QFrame*>(w);
+    if (!frame || (frame->frameShape() != QFrame::HLine && frame->frameShape() != QFrame::VLine))
+        return QRect();
+    const int thick = std::max(1, frame->lineWidth() + frame->midLineWidth() * 2);
+    QRect line = frame->rect();
+    if (frame->frameShape() == QFrame::HLine)
+        line = QRect(0, line.center().y() - thick / 2, line.width(), thick);
+    else
+        line = QRect(line.center().x() - thick / 2, 0, thick, line.height());
+    return toWindow(w, line, window);
+}
+
+// What a widget draws that a text beside it may meet: a picture, a lamp (drawn whenever its
+// value matches, so all of its place counts), a separator line, or a box an operator uses.
+struct Drawn {
+    enum Kind { Picture, Lamp, Line, Box };
+    Kind kind;
+    QRect rect; // window coordinates, clipped to what can be seen
+    const QWidget* widget;
+};
+
+// A box an operator uses (a bar, whose legend may stand on it, is not one).
+bool isBox(const QWidget* w)
+{
+    return qobject_cast<const QComboBox*>(w) || qobject_cast<const QLineEdit*>(w)
+        || qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const QPushButton*>(w);
+}
+
+// What `s` and the widgets it holds draw.
+void collectDrawn(const QWidget* s, const QWidget* window, QList<Drawn>& out)
+{
+    if (!s->isVisible() || s->isWindow())
+        return;
+    const QRect line = separatorLine(s, window);
+    if (!line.isEmpty()) {
+        out << Drawn {Drawn::Line, line & seenRect(s, window), s};
+        return;
+    }
+    if (qobject_cast<const Mivo::Widgets::LED*>(s)) {
+        if (drawsPicture(s))
+            out << Drawn {Drawn::Lamp, seenRect(s, window), s};
+        return;
+    }
+    if (isBox(s)) {
+        out << Drawn {Drawn::Box, seenRect(s, window), s};
+        return;
+    }
+    if (drawsPicture(s))
+        out << Drawn {Drawn::Picture, seenRect(s, window), s};
+    for (QObject* c : s->children())
+        if (c->isWidgetType())
+            collectDrawn(static_cast<QWidget*>(c), window, out);
+}
+
+// What is drawn before `w` (under it) or, with `over`, after it: its ancestors' earlier
+// (later) children, up to the window or the content of a scroll area. The ancestors
+// themselves are the ground the text stands on.
+QList<Drawn> drawnBeside(const QWidget* w, const QWidget* window, bool over)
+{
+    QList<Drawn> out;
+    const QWidget* child = w;
+    for (const QWidget* a = w->parentWidget(); a && !child->isWindow(); a = a->parentWidget()) {
+        // What a widget that paints its own ground lies over is hidden under it.
+        if (!over && paintsOver(child))
+            break;
+        const QObjectList& siblings = a->children();
+        const int at = siblings.indexOf(const_cast<QWidget*>(child));
+        for (int i = over ? at + 1 : 0; i >= 0 && i < (over ? siblings.size() : at); ++i)
+            if (siblings.at(i)->isWidgetType())
+                collectDrawn(static_cast<QWidget*>(siblings.at(i)), window, out);
+        auto* area = qobject_cast<const QAbstractScrollArea*>(a->parentWidget());
+        if (area && area->viewport() == a)
+            break;
+        child = a;
+    }
+    return out;
+}
+
+// Whether a picture drawn under a text shows marks across it: drawn alone, the picture's
+// pixels in the text's place (and what lies behind where it draws nothing, read on the
+// screen around the text) differ by 1.5:1 or more - an edge or a detail of the picture runs
+// through the text. A plain ground under the whole text, or a faint watermark, does not.
+bool pictureMarks(const QWidget* picture, const QRect& glyphs, const QImage& screen, const QWidget* window)
+{
+    const QPoint at = picture->mapTo(window, QPoint(0, 0));
+    // Drawn once per screen.
+    static QHash<const QWidget*, QImage> drawnAlone;
+    static const QImage* drawnFor = nullptr;
+    if (drawnFor != &screen || screen.cacheKey() != drawnAlone.value(nullptr).cacheKey()) {
+        drawnAlone.clear();
+        drawnAlone.insert(nullptr, screen);
+        drawnFor = &screen;
+    }
+    if (!drawnAlone.contains(picture)) {
+        QImage image(picture->size(), QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        const_cast<QWidget*>(picture)->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        drawnAlone.insert(picture, image);
+    }
+    const QImage alone = drawnAlone.value(picture);
+    const auto drawn = [&](int x, int y) {
+        const QPoint p = QPoint(x, y) - at;
+        return alone.rect().contains(p) && qAlpha(alone.pixel(p)) > 128;
+    };
+    const QRect inner = glyphs & QRect(at, picture->size()) & screen.rect();
+    if (inner.isEmpty())
+        return false;
+    QVector<double> behind;
+    const QRect outer = glyphs.adjusted(-3, -3, 3, 3) & screen.rect();
+    for (int y = outer.top(); y <= outer.bottom(); ++y)
+        for (int x = outer.left(); x <= outer.right(); ++x)
+            if (!glyphs.contains(x, y) && !drawn(x, y))
+                behind << luminance(screen.pixel(x, y));
+    double lo = 2.0, hi = -1.0;
+    if (!behind.isEmpty()) {
+        std::nth_element(behind.begin(), behind.begin() + behind.size() / 2, behind.end());
+        lo = hi = behind.at(behind.size() / 2);
+    }
+    for (int y = inner.top(); y <= inner.bottom(); ++y)
+        for (int x = inner.left(); x <= inner.right(); ++x)
+            if (drawn(x, y)) {
+                const double l = luminance(qUnpremultiply(alone.pixel(QPoint(x, y) - at)));
+                lo = std::min(lo, l);
+                hi = std::max(hi, l);
+            }
+    return hi >= lo && (hi + 0.05) / (lo + 0.05) >= 1.5;
+}
+
+// The rows the glyphs of a one-line plain text cover (window coordinates): its drawn box
+// `ink` narrowed to the outlines' top and bottom. Other texts: `ink` itself.
+QRect glyphRows(const ShownText& t, bool plainLine)
+{
+    if (!plainLine || t.text.contains(QLatin1Char('\n')))
+        return t.ink;
+    const QFontMetrics fm(t.font);
+    const QRect tight = fm.tightBoundingRect(t.text.trimmed());
+    if (tight.isEmpty())
+        return t.ink;
+    const int baseline = t.ink.top() + fm.ascent();
+    return QRect(t.ink.left(), baseline + tight.top(), t.ink.width(), tight.height());
+}
+
+// Whether a widget shows its text on one line as plain text.
+bool plainLine(const QWidget* w)
+{
+    if (auto* label = qobject_cast<const QLabel*>(w))
+        return !label->wordWrap() && label->textFormat() != Qt::RichText
+            && !(label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    return true;
+}
+
+// The rectangle of a combo box's shown text: the edit field, as the style draws the label.
+struct ComboOptions : QComboBox {
+    using QComboBox::initStyleOption;
+};
+QRect comboTextRoom(QComboBox* combo)
+{
+    QStyleOptionComboBox opt;
+    static_cast<ComboOptions*>(combo)->initStyleOption(&opt);
+    QRect r = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+    if (!opt.currentIcon.isNull())
+        r.setLeft(r.left() + opt.iconSize.width() + 4);
+    return r.adjusted(1, 0, -1, 0);
+}
+
+// The text a closed combo box shows, as a label's (an empty text for an editable box: its
+// line edit shows it).
+ShownText comboText(QComboBox* combo, const QWidget* window, const QWidget* page)
+{
+    const QString text = combo->isEditable() ? QString() : combo->currentText();
+    const QRect room = comboTextRoom(combo);
+    const QFontMetrics fm(combo->font());
+    const int align = int(QStyle::visualAlignment(combo->layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter));
+    return ShownText {combo, text, toWindow(combo, inkRect(fm, room, align, text), window), toWindow(combo, room, window),
+                      combo->font(), pathName(combo, page)};
+}
+
+// The size the visible widgets under `content` that hold no visible widget reach (separator
+// lines aside), in its coordinates.
+QRect leafReach(const QWidget* content)
+{
+    QRect reach;
+    for (const QWidget* w : content->findChildren<QWidget*>()) {
+        if (w->isHidden() || w->isWindow() || !separatorLine(w, content).isEmpty())
+            continue;
+        bool leaf = true;
+        for (const QObject* c : w->children())
+            if (c->isWidgetType() && !static_cast<const QWidget*>(c)->isHidden()
+                && !static_cast<const QWidget*>(c)->isWindow())
+                leaf = false;
+        bool shown = true;
+        for (const QWidget* a = w; a && a != content; a = a->parentWidget())
+            shown = shown && !a->isHidden();
+        if (leaf && shown)
+            reach |= QRect(w->mapTo(content, QPoint(0, 0)), w->size());
+    }
+    return reach;
+}
+
 } // namespace
 
 class TestPanelWalk : public QObject {
@@ -514,6 +768,9 @@ class TestPanelWalk : public QObject {
     formGeneral* w = nullptr;
     QHash<QString, QSet<QString>> m_translations;
     QSet<QString> m_cut, m_contrast, m_source, m_glyphs;
+    QSet<QString> m_emptyScroll; // scroll areas that scroll on into empty space
+    QSet<QComboBox*> m_listsOpened;
+    QImage m_screen; // the screen being checked
     QSet<QString> m_contrastData; // "where<TAB>colour<TAB>background luminance<TAB>ratio"
     QSet<QWidget*> m_seenWidgets;
     int m_screens = 0;
@@ -554,7 +811,9 @@ class TestPanelWalk : public QObject {
         for (int i = pending.size() - 1; i >= 0; --i) {
             const Contrast& c = pending.at(i);
             QWidget* x = c.widget;
-            const QList<ShownText> now = shownTexts(x, window, nullptr);
+            QList<ShownText> now = shownTexts(x, window, nullptr);
+            if (auto* combo = qobject_cast<QComboBox*>(x))
+                now << comboText(combo, window, nullptr);
             QRect ink;
             for (const ShownText& t : now)
                 if (t.text == c.text.text)
@@ -572,6 +831,235 @@ class TestPanelWalk : public QObject {
                                       .arg(back, 0, 'f', 4).arg(ratio, 0, 'f', 2);
             }
             pending.removeAt(i);
+        }
+    }
+
+    // (a) A text that is not whole: wider or higher than its room, cut by the frames that hold
+    // it, under a
+    // widget drawn over it, or crossed by a picture, lamp or separator line drawn under or over
+    // it (a picture that holds the whole text is the ground it stands on).
+    void noteCut(QWidget* x, const ShownText& t, const QString& line, QWidget* window)
+    {
+        if (accepted(kAcceptedCuts, t.where))
+            return;
+        const QRect seen = seenRect(x, window);
+        // A pixel of slack on either side: the fringe of the glyphs' smoothing.
+        const bool ownRoom = t.ink.width() <= t.room.width() + 2 && t.ink.height() <= t.room.height() + 3;
+        const QRect inside = t.ink.adjusted(1, 1, -1, -1);
+        const bool clipped = !(seen.contains(inside.topLeft()) && seen.contains(inside.bottomRight()));
+        const QRect glyphs = glyphRows(t, plainLine(x));
+        if (!ownRoom) {
+            m_cut << line + QStringLiteral(" (needs %1x%2, has %3x%4)").arg(t.ink.width()).arg(t.ink.height())
+                                .arg(t.room.width()).arg(t.room.height());
+            return;
+        }
+        if (clipped) {
+            m_cut << line + QStringLiteral(" (clipped by its frame)");
+            return;
+        }
+        QString over;
+        for (const auto& cover : coveredBy(x, window)) {
+            const QRect hit = cover.first & inside;
+            if (hit == inside)
+                return; // wholly hidden: not a caption of this screen
+            if (hit.width() > 2 && hit.height() > 2 && over.isEmpty())
+                over = cover.second;
+        }
+        if (!over.isEmpty()) {
+            m_cut << line + QStringLiteral(" (under %1)").arg(over);
+            return;
+        }
+        // A label that draws a picture of its own sheet behind its text.
+        if (qobject_cast<QLabel*>(x) && drawsPicture(x)) {
+            m_cut << line + QStringLiteral(" (over its own picture)");
+            return;
+        }
+        for (const Drawn& d : drawnBeside(x, window, false)) {
+            const QRect hit = d.rect & glyphs;
+            if (hit.isEmpty())
+                continue;
+            const QString name = d.widget->objectName();
+            if (d.kind == Drawn::Line) {
+                if (hit.height() > 2 || hit.width() > 2) {
+                    m_cut << line + QStringLiteral(" (crossed by the line %1)").arg(name);
+                    return;
+                }
+            } else if (hit.width() > 2 && hit.height() > 2) {
+                if (d.kind == Drawn::Lamp) {
+                    m_cut << line + QStringLiteral(" (over the lamp %1)").arg(name);
+                    return;
+                }
+                if (d.kind == Drawn::Box && pictureMarks(d.widget, glyphs, m_screen, window)) {
+                    m_cut << line + QStringLiteral(" (over the widget %1)").arg(name);
+                    return;
+                }
+                const QString picture = d.widget->window()->objectName() + QLatin1Char('/') + name;
+                if (d.kind == Drawn::Picture && !kGroundPictures.contains(picture)
+                    && pictureMarks(d.widget, glyphs, m_screen, window)) {
+                    m_cut << line + QStringLiteral(" (over the picture %1)").arg(name);
+                    return;
+                }
+            }
+        }
+        for (const Drawn& d : drawnBeside(x, window, true)) {
+            const QRect hit = d.rect & glyphs;
+            if (d.kind == Drawn::Line && !hit.isEmpty() && (hit.height() > 2 || hit.width() > 2)) {
+                m_cut << line + QStringLiteral(" (crossed by the line %1)").arg(d.widget->objectName());
+                return;
+            }
+        }
+    }
+
+    // A value or unit the controller's widgets show: whole (a number too wide for its field
+    // shows the marker instead, by design) and readable like a caption.
+    void checkValueLabel(QLabel* label, QWidget* page, QWidget* window, QList<Contrast>& pending)
+    {
+        auto* fit = label->findChild<Mivo::Widgets::ValueFit*>(QString(), Qt::FindDirectChildrenOnly);
+        const bool marker = fit && fit->marked();
+        for (const ShownText& t : shownTexts(label, window, page)) {
+            if ((t.ink & seenRect(label, window)).isEmpty())
+                continue;
+            const QString line = QStringLiteral("%1: \"%2\"").arg(t.where, QString(t.text).replace('\n', "\\n"));
+            if (!marker)
+                noteCut(label, t, line, window);
+            if (label->isEnabled() && !accepted(kAcceptedContrast, t.where))
+                pending << Contrast {label, t, line};
+        }
+    }
+
+    // A combo box: the text it shows closed, and its list opened: every entry whole, the
+    // current one readable.
+    void checkComboBox(QComboBox* combo, QWidget* page, QWidget* window, QList<Contrast>& pending)
+    {
+        const ShownText t = comboText(combo, window, page);
+        if (!t.text.trimmed().isEmpty() && !(t.ink & seenRect(combo, window)).isEmpty()) {
+            const QString line = QStringLiteral("%1: \"%2\"").arg(t.where, t.text);
+            noteCut(combo, t, line, window);
+            if (combo->isEnabled() && !accepted(kAcceptedContrast, t.where))
+                pending << Contrast {combo, t, line};
+        }
+        if (!combo->isEnabled() || combo->count() == 0 || m_listsOpened.contains(combo))
+            return;
+        m_listsOpened << combo;
+        combo->showPopup();
+        QCoreApplication::processEvents();
+        QAbstractItemView* view = combo->view();
+        QWidget* popup = view->window();
+        const QString where = pathName(combo, page) + QStringLiteral(" list");
+        auto* list = qobject_cast<QListView*>(view);
+        for (int row = 0; row < combo->count(); ++row) {
+            const QString text = combo->itemText(row);
+            if ((list && list->isRowHidden(row)) || text.trimmed().isEmpty() || accepted(kAcceptedCuts, where))
+                continue;
+            const QModelIndex index = combo->model()->index(row, combo->modelColumn(), combo->rootModelIndex());
+            if (PressconTest::listEntryCut(view, index))
+                m_cut << QStringLiteral("%1: \"%2\" (cut in the list %3 px wide)").arg(where, text).arg(view->viewport()->width());
+        }
+        const QModelIndex current = combo->model()->index(combo->currentIndex(), combo->modelColumn(), combo->rootModelIndex());
+        if (current.isValid() && !accepted(kAcceptedContrast, where)) {
+            const QRect item = view->visualRect(current).translated(view->viewport()->mapTo(popup, QPoint(0, 0)));
+            const double ratio = inkContrast(popup->grab().toImage(), item.adjusted(3, 3, -3, -3), popup->rect());
+            if (ratio < 4.5)
+                m_contrast << QStringLiteral("%1: \"%2\" (the current entry, %3:1)").arg(where, combo->currentText())
+                                  .arg(ratio, 0, 'f', 1);
+        }
+        combo->hidePopup();
+        QCoreApplication::processEvents();
+    }
+
+    // Check boxes and other buttons the forms colour: readable ticked and not ticked (a sheet
+    // may colour a ticked box otherwise, which the widget's palette does not tell). Each state
+    // is read on the screen; the other one is shown only, as a page's own setter shows it:
+    // nothing is written.
+    void measureStates(const QList<QAbstractButton*>& buttons, QWidget* page, QWidget* window)
+    {
+        const auto measure = [&](QAbstractButton* b) {
+            QCoreApplication::processEvents();
+            const QRect visible = visibleRect(b, window);
+            // Only the part around the button is drawn: the contrast reads a ring about the text.
+            const QRect around = visible.adjusted(-4, -4, 4, 4) & window->rect();
+            const QImage image = window->grab(around).toImage();
+            for (const ShownText& t : shownTexts(b, window, page)) {
+                if (!visible.contains(t.ink.adjusted(1, 1, -1, -1)) || accepted(kAcceptedContrast, t.where))
+                    continue;
+                const double ratio = inkContrast(image, t.ink.translated(-around.topLeft()),
+                                                 visible.translated(-around.topLeft()));
+                if (ratio < 4.5)
+                    m_contrast << QStringLiteral("%1: \"%2\" (%3, %4:1)")
+                                      .arg(t.where, t.text, b->isChecked() ? QStringLiteral("ticked") : QStringLiteral("not ticked"))
+                                      .arg(ratio, 0, 'f', 1);
+            }
+        };
+        for (QAbstractButton* b : buttons) {
+            if (!b->isVisible())
+                continue;
+            PageScroller::reveal(b);
+            measure(b);
+            const bool was = b->isChecked();
+            {
+                const QSignalBlocker block(b);
+                b->setChecked(!was);
+            }
+            if (b->isChecked() != was) {
+                measure(b);
+                const QSignalBlocker block(b);
+                b->setChecked(was);
+            }
+        }
+        for (QScrollArea* a : window->findChildren<QScrollArea*>()) {
+            a->horizontalScrollBar()->setValue(0);
+            a->verticalScrollBar()->setValue(0);
+        }
+        QCoreApplication::processEvents();
+    }
+
+    // Scroll areas: every text can be brought wholly into view (none lies beyond the edge the
+    // area scrolls to), and a page scrolls only as far as its widgets reach, not on into empty
+    // space.
+    void checkScrollAreas(QWidget* root, QWidget* page, QWidget* window)
+    {
+        QList<QScrollArea*> areas = root->findChildren<QScrollArea*>();
+        if (auto* self = qobject_cast<QScrollArea*>(root))
+            areas.prepend(self);
+        for (QScrollArea* area : areas) {
+            QWidget* content = area->widget();
+            if (!area->isVisible() || !content)
+                continue;
+            const int hMax = area->horizontalScrollBar()->maximum();
+            const int vMax = area->verticalScrollBar()->maximum();
+            const QSize viewport = area->viewport()->size();
+            const QString name = pathName(area, page);
+            // Sideways only: the walk shows every page in the stacks' smallest heights, where
+            // a page meant for a taller area scrolls down over its own ground.
+            const QRect leaves = leafReach(content);
+            const int emptyRight = hMax > 0 ? std::min(hMax, content->width() - leaves.right() - 1) : 0;
+            if (emptyRight > 40 && !accepted(kAcceptedCuts, name))
+                m_emptyScroll << QStringLiteral("%1: scrolls %2 px sideways into empty space (content %3 px wide, "
+                                                "its widgets reach %4 px)")
+                                     .arg(name).arg(emptyRight).arg(content->width()).arg(leaves.right() + 1);
+            const QPoint origin = content->mapTo(window, QPoint(0, 0));
+            const QRect reach(0, 0, hMax + viewport.width(), vMax + viewport.height());
+            for (QWidget* x : content->findChildren<QWidget*>()) {
+                if (!x->isVisible())
+                    continue;
+                QScrollArea* nearest = nullptr;
+                for (QWidget* a = x->parentWidget(); a && !nearest; a = a->parentWidget())
+                    if (auto* s = qobject_cast<QScrollArea*>(a->parentWidget()); s && s->viewport() == a)
+                        nearest = s;
+                if (nearest != area)
+                    continue;
+                QList<ShownText> texts = shownTexts(x, window, page);
+                if (auto* combo = qobject_cast<QComboBox*>(x))
+                    texts << comboText(combo, window, page);
+                for (const ShownText& t : texts) {
+                    if (t.text.trimmed().isEmpty() || (t.ink & seenRect(x, window)).isEmpty()
+                        || accepted(kAcceptedCuts, t.where))
+                        continue;
+                    if (!reach.contains(t.ink.translated(-origin).adjusted(1, 1, -1, -1)))
+                        m_cut << QStringLiteral("%1: \"%2\" (beyond the edge its scroll area reaches)")
+                                     .arg(t.where, QString(t.text).replace('\n', "\\n"));
+                }
+            }
         }
     }
 
@@ -622,9 +1110,11 @@ class TestPanelWalk : public QObject {
     {
         QCoreApplication::processEvents();
         const QImage image = window->grab().toImage();
+        m_screen = image;
         QList<QWidget*> widgets {root};
         widgets += root->findChildren<QWidget*>();
         QList<Contrast> pending;
+        QList<QAbstractButton*> checkables;
         for (QWidget* x : widgets) {
             if (!x->isVisible())
                 continue;
@@ -632,41 +1122,26 @@ class TestPanelWalk : public QObject {
             if (!page && pageOf(x, w))
                 continue;
             checkLanguage(x, page);
-            if (dynamic_cast<Mivo::Widgets::BoundWidget*>(x) && qobject_cast<QLabel*>(x))
-                continue; // values: their own widget keeps them whole (marker or smaller font)
+            if (dynamic_cast<Mivo::Widgets::BoundWidget*>(x) && qobject_cast<QLabel*>(x)) {
+                checkValueLabel(static_cast<QLabel*>(x), page, window, pending);
+                continue;
+            }
             m_seenWidgets << x;
+            if (auto* combo = qobject_cast<QComboBox*>(x))
+                checkComboBox(combo, page, window, pending);
+            if (auto* button = qobject_cast<QAbstractButton*>(x);
+                button && button->isCheckable() && button->isEnabled() && colouredByForm(button))
+                checkables << button;
             for (const ShownText& t : shownTexts(x, window, page)) {
                 const QRect seen = seenRect(x, window);
                 if ((t.ink & seen).isEmpty())
                     continue; // parked out of sight, or scrolled away with its tab bar's tabs
                 const QString line = QStringLiteral("%1: \"%2\"").arg(t.where, QString(t.text).replace('\n', "\\n"));
-                // (a) cut: by its own room, its ancestors or what lies over it.
-                if (!accepted(kAcceptedCuts, t.where)) {
-                    // A pixel of slack on either side: the fringe of the glyphs' smoothing.
-                    const bool ownRoom = t.ink.width() <= t.room.width() + 2 && t.ink.height() <= t.room.height() + 3;
-                    const QRect inside = t.ink.adjusted(1, 1, -1, -1);
-                    const bool clipped = !(seen.contains(inside.topLeft()) && seen.contains(inside.bottomRight()));
-                    QString over;
-                    if (ownRoom && !clipped)
-                        for (const auto& cover : coveredBy(x, window)) {
-                            const QRect hit = cover.first & inside;
-                            if (hit == inside) {
-                                over.clear(); // wholly hidden: not a caption of this screen
-                                break;
-                            }
-                            if (hit.width() > 2 && hit.height() > 2 && over.isEmpty())
-                                over = cover.second;
-                        }
-                    if (!ownRoom)
-                        m_cut << line + QStringLiteral(" (needs %1x%2, has %3x%4)").arg(t.ink.width()).arg(t.ink.height())
-                                            .arg(t.room.width()).arg(t.room.height());
-                    else if (clipped)
-                        m_cut << line + QStringLiteral(" (clipped by its frame)");
-                    else if (!over.isEmpty())
-                        m_cut << line + QStringLiteral(" (under %1)").arg(over);
-                }
-                // (b) contrast of the texts the forms colour, where they are on the screen.
-                if (x->isEnabled() && colouredByForm(x) && !accepted(kAcceptedContrast, t.where))
+                // (a) cut: by its own room, its ancestors or what lies over or under it.
+                noteCut(x, t, line, window);
+                // (b) contrast, where the text is on the screen: in the colour its form gives it
+                // or the panel's, over whatever ground it stands on.
+                if (x->isEnabled() && !accepted(kAcceptedContrast, t.where))
                     pending << Contrast {x, t, line};
                 // (c) still the source text where a translation exists.
                 const QString p = plain(t.text);
@@ -720,6 +1195,8 @@ class TestPanelWalk : public QObject {
             hb->setValue(0);
             vb->setValue(0);
         }
+        measureStates(checkables, page, window);
+        checkScrollAreas(root, page, window);
         PageHarness::saveScreen(window, QStringLiteral("walk_%1_%2").arg(tag(), picture));
         ++m_screens;
     }
@@ -1011,6 +1488,8 @@ private slots:
         m_glyphs.clear();
         m_contrastData.clear();
         m_seenWidgets.clear();
+        m_emptyScroll.clear();
+        m_listsOpened.clear();
         m_screens = 0;
         m_translations = readTranslations(QStringLiteral(PRESSCON_SOURCE_DIR "/translations/")
                                           + QLatin1String(kTsFiles[language]));
@@ -1141,6 +1620,7 @@ private slots:
         report("texts of low contrast", m_contrast, failures);
         report("texts still in the source language", m_source, failures);
         report("texts with missing glyphs", m_glyphs, failures);
+        report("areas scrolling into empty space", m_emptyScroll, failures);
         report("texts not in the panel's language", m_notInLanguage, failures);
         report("message box faults", m_boxFaults, failures);
         report("Chinese texts drawn from another font than the Chinese one", m_otherFont, failures);

@@ -191,6 +191,8 @@ private slots:
         QVERIFY(statusFlags & (1 << 17));
         const auto& d = w->dataStore->getDescription("HMI_StsCmdClOp");
         QCOMPARE(w->labelWarning->text(), QString::fromStdString(d.description));
+        // A notice on the light band under the header: dark, not white.
+        QCOMPARE(w->labelWarning->styleSheet(), PanelLook::warningLineStyle(false));
         QCOMPARE(key->styleSheet(), QString("* { background-color: rgb(247, 181, 55); }"));
         QVERIFY(savePicture(w, "refresh_mould_opening"));
         QVERIFY(f.harness->setControllerBool("HMI_StsCmdClOp", false));

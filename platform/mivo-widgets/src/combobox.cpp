@@ -2,6 +2,8 @@
 
 #include <QAbstractItemView>
 #include <QEvent>
+#include <QScreen>
+#include <QScrollBar>
 #include <QWheelEvent>
 
 #include "datastore.h"
@@ -68,7 +70,31 @@ void ComboBox::showPopup()
             list->setFont(font());
         view()->doItemsLayout();
     }
+    // The list is at least as wide as its entries need (a narrow box would cut them): the
+    // widest text, its picture, and room for the marks and margins an entry draws.
+    const QFontMetrics fm(view()->font());
+    int widest = 0;
+    for (int i = 0; i < count(); ++i) {
+        int w = fm.horizontalAdvance(itemText(i));
+        if (!itemIcon(i).isNull())
+            w += iconSize().width() + 4;
+        widest = std::max(widest, w);
+    }
+    int need = widest + 2 * fm.height() + 24;
+    if (count() > maxVisibleItems())
+        need += view()->verticalScrollBar()->sizeHint().width();
+    view()->setMinimumWidth(need > width() ? need : 0);
     QComboBox::showPopup();
+    // Kept on the screen when it grew beyond the box's right edge.
+    QWidget* list = view()->window();
+    if (list != window() && list->isVisible()) {
+        const QRect screen = list->screen() ? list->screen()->availableGeometry() : QRect();
+        QRect g = list->geometry();
+        if (screen.isValid() && g.right() > screen.right()) {
+            g.moveRight(screen.right());
+            list->move(std::max(screen.left(), g.left()), g.top());
+        }
+    }
 }
 
 void ComboBox::changeEvent(QEvent* event)
@@ -87,7 +113,10 @@ void ComboBox::changeEvent(QEvent* event)
     QComboBox::changeEvent(event);
     if (event->type() != QEvent::LanguageChange || !isBound())
         return;
-    // The items are renamed in place: the index, and so the page's slots, stay still.
+    // The items are renamed in place: the index, and so the page's slots, stay still. A value
+    // shown as a number needs no translation.
+    if (variableDescr().choices.empty())
+        return;
     const QStringList texts = choiceTexts();
     for (int i = 0; i < texts.size() && i < count(); ++i)
         setItemText(i, texts.at(i));
@@ -106,6 +135,20 @@ void ComboBox::display(Refresh why, bool changed)
     if (why == Refresh::Bind)
         fill();
     const VariableDescr& d = variableDescr();
+    if (d.choices.empty()) {
+        // Without choices the list shows the value itself, as a number: its one entry.
+        const QString number = decimalText();
+        if (count() != 1)
+            addItem(number);
+        else if (itemText(0) != number)
+            setItemText(0, number);
+        setCurrentIndex(0);
+        if (changed) {
+            traceValue(number);
+            emit integerVariableValueChanged(currentInt());
+        }
+        return;
+    }
     const int pos = d.choiceIndex(store()->getValue(variableIndex()));
     setCurrentIndex(pos);
     if (changed) {
@@ -119,6 +162,8 @@ void ComboBox::chosen(int index)
     if (!isBound())
         return;
     const VariableDescr& d = variableDescr();
+    if (d.choices.empty())
+        return; // the value shown is no choice to write
     const int shown = d.choiceIndex(store()->getValue(variableIndex()));
     if (index < 0 || index >= int(d.choices.size())) {
         setCurrentIndex(shown);

@@ -291,9 +291,9 @@ void TestFormTabWeekly::counterColour()
     h->store()->setValue("RvCOSCPR", 0); // a first 0 keeps the design style
     QCOMPARE(counter->styleSheet(), design);
     h->store()->setValue("RvCOSCPR", 5);
-    QCOMPARE(counter->styleSheet(), QStringLiteral("color: rgb(35, 200, 110);"));
+    QCOMPARE(counter->styleSheet(), QStringLiteral("color: rgb(20, 125, 70);"));
     h->store()->setValue("RvCOSCPR", 7);
-    QCOMPARE(counter->styleSheet(), QStringLiteral("color: rgb(35, 200, 110);"));
+    QCOMPARE(counter->styleSheet(), QStringLiteral("color: rgb(20, 125, 70);"));
     h->store()->setValue("RvCOSCPR", 0);
     QCOMPARE(counter->styleSheet(), QStringLiteral("color: rgb(75, 75, 75);"));
     h->store()->setValue("RvCOSCPR", -1);

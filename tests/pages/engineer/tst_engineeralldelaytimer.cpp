@@ -19,7 +19,7 @@ using PressconTest::PageHarness;
 
 namespace {
 const QString kSetStyle = QStringLiteral("\tbackground-color: rgb(249, 251, 252, a);\n    color: rgb(60, 60, 60);");
-const QString kActStyle = QStringLiteral("\tbackground-color: rgb(242, 243, 243, a);\n    color: rgba(0, 160, 232, 255);");
+const QString kActStyle = QStringLiteral("\tbackground-color: rgb(242, 243, 243, a);\n    color: rgb(0, 105, 165);");
 }
 
 class TestEngineerAllDelayTimer : public QObject {

@@ -203,6 +203,9 @@ void TestFormTabRamps::unitLabels()
     }
     QCOMPARE(find<QLabel>("mivoUnitLabel_33")->text(), find<QLabel>("mivoUnitLabel_23")->text());
     QCOMPARE(find<Mivo::Widgets::UnitLabel>("mivoUnitLabel_38")->variableName(), QStringLiteral("SpdRmpInjFPrg"));
+    // The ejector profile panel shows no mould unit cut by its edge or under a choice box.
+    for (const char* copy : {"mivoUnitLabel_35", "mivoUnitLabel_36", "mivoUnitLabel_37"})
+        QVERIFY2(find<QLabel>(copy)->isHidden(), copy);
 }
 
 void TestFormTabRamps::pictures()

@@ -7,7 +7,9 @@
 #include "setupthermo.h"
 
 #include "keypadentry.h"
+#include "listentries.h"
 #include "pageharness.h"
+#include "pagescroller.h"
 #include "writegate.h"
 #include "panelstate.h"
 
@@ -23,6 +25,9 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -83,6 +88,8 @@ private slots:
     void commandRowsShareTheirVariables();
     void setButtonsChangeNothing();
     void legendLiesOutOfView();
+    void openListsShowTheirEntriesWhole();
+    void tabsLieWithinThePageArea();
     void pictures();
 
 private:
@@ -447,6 +454,53 @@ void TestSetupThermo::setButtonsChangeNothing()
     QTest::qWait(50);
     QVERIFY(snapshot() == before);
     QCOMPARE(page->findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^pbSet(Min|Max)[0-3]$"))).size(), 8);
+}
+
+// The page's narrow choice boxes (sensor types, zone modes) open lists that show every
+// entry whole.
+void TestSetupThermo::openListsShowTheirEntriesWhole()
+{
+    int opened = 0;
+    for (Mivo::Widgets::ComboBox* combo : page->findChildren<Mivo::Widgets::ComboBox*>()) {
+        if (combo->count() == 0 || !combo->isEnabled())
+            continue;
+        for (QWidget* p = combo; p && p != page; p = p->parentWidget())
+            if (p->parentWidget() && p->parentWidget()->parentWidget() == page->tabWidget)
+                page->tabWidget->setCurrentWidget(p);
+        if (!combo->isVisible())
+            continue;
+        combo->showPopup();
+        QAbstractItemView* list = combo->view();
+        QTRY_VERIFY(list->isVisible());
+        for (int i = 0; i < combo->count(); ++i)
+            QVERIFY2(!PressconTest::listEntryCut(list, list->model()->index(i, combo->modelColumn())),
+                     qPrintable(QStringLiteral("%1: \"%2\" in %3 px")
+                                    .arg(combo->objectName(), combo->itemText(i))
+                                    .arg(list->viewport()->width())));
+        combo->hidePopup();
+        ++opened;
+    }
+    QVERIFY(opened >= 14);
+}
+
+// As the main window shows the page, scrolling where it is larger than its area: it does not
+// scroll sideways over the form's empty width, and every tab of its bar lies within the
+// area, its title whole.
+void TestSetupThermo::tabsLieWithinThePageArea()
+{
+    QScrollArea* scroll = PageScroller::install(page);
+    QVERIFY(scroll);
+    QTest::qWait(50);
+    QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+    QTabBar* bar = page->tabWidget->tabBar();
+    for (int i = 0; i < bar->count(); ++i) {
+        page->tabWidget->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        const QRect tab(bar->mapTo(scroll->viewport(), bar->tabRect(i).topLeft()), bar->tabRect(i).size());
+        QVERIFY2(tab.right() < scroll->viewport()->width(), qPrintable(bar->tabText(i)));
+        const QFontMetrics fm(bar->font());
+        QVERIFY2(fm.horizontalAdvance(bar->tabText(i).trimmed()) <= bar->tabRect(i).width(), qPrintable(bar->tabText(i)));
+    }
 }
 
 void TestSetupThermo::legendLiesOutOfView()

@@ -4,6 +4,7 @@
 #include "injectorprofile.h"
 
 #include "pageharness.h"
+#include "pagescroller.h"
 #include "writegate.h"
 #include "pagegraph.h"
 #include "processvalues.h"
@@ -15,6 +16,8 @@
 #include <mivo/widgets/label.h>
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using PressconTest::PageHarness;
@@ -97,6 +100,7 @@ private slots:
     void init();
     void cleanup();
     void constructionHidesTheSpareColumns();
+    void noSidewaysScrollToTheParkedWidgets();
     void fillingColumns_data();
     void fillingColumns();
     void showTakesTheSelectorIndexes();
@@ -197,6 +201,20 @@ void TestInjectorProfile::constructionHidesTheSpareColumns()
     QCOMPARE(w<Edit>("TimeH0")->text(), QStringLiteral("300"));
     QCOMPARE(h->store()->getValueAsInt("TimTInjH0"), 300);
     QVERIFY(w<QTimer>("refreshTimer")->isActive()); // the shown page
+}
+
+// Shown in the main window's 696 px wide page area (scrolling where the page is larger), the
+// page does not scroll sideways to the spare grids and fields its form parks right of it.
+void TestInjectorProfile::noSidewaysScrollToTheParkedWidgets()
+{
+    page->resize(696, 300);
+    QScrollArea* scroll = PageScroller::install(page);
+    QVERIFY(scroll);
+    QTest::qWait(50);
+    QVERIFY(scroll->verticalScrollBar()->maximum() > 0); // what lies below is reached
+    // At most the width the vertical bar takes from the page.
+    QVERIFY2(scroll->horizontalScrollBar()->maximum() <= scroll->verticalScrollBar()->sizeHint().width(),
+             qPrintable(QString::number(scroll->horizontalScrollBar()->maximum())));
 }
 
 void TestInjectorProfile::fillingColumns_data()

@@ -45,6 +45,7 @@ private slots:
     void mouldPictureStaysInTheRecipeFolder();
     void modelAndArticleAtOpening();
     void touchCloses();
+    void saveKeyPictureLeavesItsCaptionFree();
     void pictures();
 
 private:
@@ -456,6 +457,30 @@ void TestDialogMaintenance::touchCloses()
     QVERIFY(QTest::qWaitForWindowExposed(sheet));
     QTest::mouseClick(sheet, Qt::LeftButton, {}, QPoint(300, 400));
     QVERIFY(!sheet->isVisible());
+}
+
+// The save key's picture (its sheet's border image, drawn over the whole key) keeps its USB
+// mark off the rows of the key's caption, the first and the last of its three lines.
+void TestDialogMaintenance::saveKeyPictureLeavesItsCaptionFree()
+{
+    build();
+    QPushButton* key = sheet->pbPrint;
+    const QImage face = QImage(QStringLiteral(":/usb-remove.png"))
+                            .scaled(key->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QVERIFY(!face.isNull());
+    const QFontMetrics fm(key->font());
+    const QStringList lines = key->text().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 3);
+    const int top = (key->height() - lines.size() * fm.lineSpacing()) / 2;
+    for (int line : {0, 2}) {
+        const int width = fm.horizontalAdvance(lines.at(line));
+        const QRect row((key->width() - width) / 2, top + line * fm.lineSpacing(), width, fm.height());
+        int marks = 0;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = row.left(); x <= row.right(); ++x)
+                marks += qGray(face.pixel(x, y)) > 235 ? 1 : 0;
+        QVERIFY2(marks == 0, qPrintable(QStringLiteral("%1 mark pixels under \"%2\"").arg(marks).arg(lines.at(line))));
+    }
 }
 
 void TestDialogMaintenance::pictures()

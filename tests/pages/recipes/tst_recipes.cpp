@@ -214,6 +214,12 @@ void TestRecipes::builtPage()
     QCOMPARE(w<QPushButton>("buttonSave_2")->text(), QStringLiteral("&All Save"));
     QVERIFY(!w("mivoLabel")->isEnabled());
     QCOMPARE(w("mivoLabel")->property("variableName").toString(), QStringLiteral("SDINP01"));
+    // The store carrier is never shown: nothing the page shows lies right of the 696 px the
+    // main window gives it (the page would scroll sideways into empty space to a stray text).
+    QVERIFY(w("mivoLabel")->isHidden());
+    for (QWidget* c : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!c->isHidden() && !c->isWindow())
+            QVERIFY2(c->geometry().right() < 696, qPrintable(c->objectName()));
     auto* view = w<QTreeView>("treeViewCF");
     QVERIFY(view->isColumnHidden(1) && view->isColumnHidden(2) && !view->isColumnHidden(3));
     QCOMPARE(view->columnWidth(0), 225);

@@ -482,6 +482,17 @@ void TestMachineDataPages::hardwareConfigStates()
     QCOMPARE(combos, 11);
     QCOMPARE(boxes, 3);
     QCOMPARE(page->findChild<Mivo::Widgets::ComboBox*>("selAsso")->variableName(), QStringLiteral("I_RSCCASSO"));
+    // No list is blank: the three whose variables the database gives no choices show the
+    // value as a number.
+    for (auto* c : page->findChildren<Mivo::Widgets::ComboBox*>())
+        QVERIFY2(!c->currentText().isEmpty(), qPrintable(c->variableName()));
+    for (const char* name : {"HwCfgEj", "HwCfgInjU", "I_RSCCASSO"}) {
+        auto combos = page->findChildren<Mivo::Widgets::ComboBox*>();
+        const auto it = std::find_if(combos.begin(), combos.end(),
+                                     [&](auto* c) { return c->variableName() == QLatin1String(name); });
+        QVERIFY2(it != combos.end(), name);
+        QCOMPARE((*it)->currentText(), QString::number(h->store()->getValueAsInt(name)));
+    }
 }
 
 void TestMachineDataPages::associationBlocks_data()

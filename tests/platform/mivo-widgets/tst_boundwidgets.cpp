@@ -109,6 +109,7 @@ private slots:
     void checkBoxWritesOnItsOwnClick();
     void comboBoxWritesOnActivatedOnly();
     void comboBoxIndexFollowsChoiceValues();
+    void comboBoxWithoutChoicesShowsTheNumber();
     void comboBoxListTakesTheBoxFontWhenItOpens();
     void wheelOverAClosedFieldScrollsThePage_data();
     void wheelOverAClosedFieldScrollsThePage();
@@ -437,6 +438,27 @@ void TestBoundWidgets::comboBoxIndexFollowsChoiceValues()
     QCOMPARE(combo->currentIndex(), -1);
     QCOMPARE(values.count(), 1);
     QCOMPARE(values.at(0).at(0).toInt(), 9);
+}
+
+// A variable declared without choices: the box shows its value as a number (never an empty
+// box), follows the controller, and choosing that one entry writes nothing.
+void TestBoundWidgets::comboBoxWithoutChoicesShowsTheNumber()
+{
+    auto* combo = new ComboBox(page);
+    combo->setVariableName("NCav"); // default 4, no choices
+    QCOMPARE(combo->count(), 1);
+    QCOMPARE(combo->currentText(), QStringLiteral("4"));
+    QSignalSpy values(combo, &ComboBox::integerVariableValueChanged);
+    QVERIFY(h->setControllerInt("NCav", 8));
+    QTRY_COMPARE(combo->currentText(), QStringLiteral("8"));
+    QCOMPARE(combo->count(), 1);
+    QCOMPARE(values.last().at(0).toInt(), 8);
+    QSignalSpy logger(combo, &ComboBox::ui2LoggerMsg);
+    PageHarness::choose(combo, 0);
+    QTest::qWait(kQuietMs);
+    QCOMPARE(store->getValueAsInt("NCav"), 8);
+    QCOMPARE(logger.count(), 0);
+    QCOMPARE(combo->currentText(), QStringLiteral("8"));
 }
 
 void TestBoundWidgets::comboBoxListTakesTheBoxFontWhenItOpens()

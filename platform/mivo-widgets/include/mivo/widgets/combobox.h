@@ -1,8 +1,9 @@
 #pragma once
 // A choice list: filled with the variable's choices (tr(text, name)) when bound; the
 // current index is the position of the choice whose value equals the stored value (-1
-// when none matches). Only the operator's choice (activated) writes the variable;
-// setCurrentIndex and setCurrentText by a page change the display only.
+// when none matches). A variable declared without choices shows its value as a number, the
+// list's one entry, which writes nothing. Only the operator's choice (activated) writes the
+// variable; setCurrentIndex and setCurrentText by a page change the display only.
 //
 // integerVariableValueChanged(int) carries the variable's value (not the index) on every
 // real change; Qt's currentIndexChanged/currentTextChanged follow the index.
@@ -11,7 +12,7 @@
 // scrolls); in the open list it moves through the list as usual.
 // setDescription(text) becomes the tool tip. A language change translates the choices again.
 // The popup list is made when it first opens (or a page asks for view()); it then takes the
-// box's font.
+// box's font, and is at least as wide as its entries need, however narrow the box.
 #include "mivo/widgets/boundwidget.h"
 
 #include <QComboBox>
