@@ -135,9 +135,6 @@ const QHash<QString, QString> kAcceptedContrast = {
                     "mid-tone (3.9:1), where no text colour reaches 4.5:1 on both ends")},
     {QStringLiteral("formTabRamps/label_86@Chinese"),
      QStringLiteral("as label_84: the same gradient frame")},
-    {QStringLiteral("formMonitoring/productionTime"),
-     QStringLiteral("a value (the production time in hours and minutes) in the colour of the bound values "
-                    "beside it, which are values and not measured either")},
 };
 
 QString compiledFile(int language)
