@@ -153,23 +153,11 @@ QString plain(const QString& text)
 QHash<QString, QSet<QString>> readTranslations(const QString& path)
 {
     QHash<QString, QSet<QString>> out;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return out;
-    QXmlStreamReader xml(&file);
-    QString source;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (!xml.isStartElement())
-            continue;
-        if (xml.name() == QLatin1String("source")) {
-            source = plain(xml.readElementText());
-        } else if (xml.name() == QLatin1String("translation")) {
-            const bool finished = xml.attributes().value(QLatin1String("type")).isEmpty();
-            const QString text = plain(xml.readElementText(QXmlStreamReader::IncludeChildElements));
-            if (finished && !text.isEmpty() && !source.isEmpty())
-                out[source] << text;
-        }
+    for (const TranslationMessage& m : readMessages(path)) {
+        const QString source = plain(m.source);
+        const QString text = plain(m.translation);
+        if (m.finished && !text.isEmpty() && !source.isEmpty())
+            out[source] << text;
     }
     return out;
 }
