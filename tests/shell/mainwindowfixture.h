@@ -99,6 +99,18 @@ public:
         }, timeoutMs);
     }
 
+    // A value set on the controller, once the panel's store has read it back.
+    bool controllerInt(const char* name, int value)
+    {
+        return harness->setControllerInt(name, value)
+            && PressconTest::PageHarness::waitUntil([&] { return w->dataStore->getValueAsInt(name) == value; });
+    }
+    bool controllerBool(const char* name, bool value)
+    {
+        return harness->setControllerBool(name, value)
+            && PressconTest::PageHarness::waitUntil([&] { return w->dataStore->getValueAsBool(name) == value; });
+    }
+
     // Runs in the working folder before the window is built (folders its pages list).
     std::function<void(const QString& dir)> prepareFolder;
     // Runs once the controller stand-in exists, before the window is built (the machine

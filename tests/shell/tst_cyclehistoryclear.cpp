@@ -73,11 +73,7 @@ class TestCycleHistoryClear : public QObject {
     }
     // "Average" of the table column `c`.
     QString average(int c) const { return stat()->item(2, c) ? stat()->item(2, c)->text() : QString(); }
-    void controllerInt(const char* name, int value)
-    {
-        QVERIFY(f->harness->setControllerInt(name, value));
-        QVERIFY(PageHarness::waitUntil([&] { return w->dataStore->getValueAsInt(name) == value; }));
-    }
+    void controllerInt(const char* name, int value) { QVERIFY(f->controllerInt(name, value)); }
     // A cycle of the machine: its cycle time, then the counter moves on.
     void cycle(int counter, int cycleTimeMs)
     {

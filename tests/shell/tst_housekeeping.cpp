@@ -29,11 +29,7 @@ class TestHousekeeping : public QObject {
     formGeneral* w = nullptr;
 
     // Sets a controller variable and waits until the main window's store has it.
-    void controllerInt(const char* name, int value)
-    {
-        QVERIFY(f.harness->setControllerInt(name, value));
-        QVERIFY(PageHarness::waitUntil([&] { return w->dataStore->getValueAsInt(name) == value; }));
-    }
+    void controllerInt(const char* name, int value) { QVERIFY(f.controllerInt(name, value)); }
 
     // Every mode source off, and the ticks until the panel has seen it.
     void allModesOff()

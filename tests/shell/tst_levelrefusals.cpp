@@ -41,16 +41,8 @@ class TestLevelRefusals : public QObject {
     template <class T = QWidget>
     T* child(const char* name) const { return w->findChild<T*>(QLatin1String(name)); }
 
-    void controllerInt(const char* name, int value)
-    {
-        QVERIFY(f.harness->setControllerInt(name, value));
-        QVERIFY(PageHarness::waitUntil([&] { return w->dataStore->getValueAsInt(name) == value; }));
-    }
-    void controllerBool(const char* name, bool value)
-    {
-        QVERIFY(f.harness->setControllerBool(name, value));
-        QVERIFY(PageHarness::waitUntil([&] { return w->dataStore->getValueAsBool(name) == value; }));
-    }
+    void controllerInt(const char* name, int value) { QVERIFY(f.controllerInt(name, value)); }
+    void controllerBool(const char* name, bool value) { QVERIFY(f.controllerBool(name, value)); }
     // The production tab page on the tab of `button`, the cloud panel slid open.
     QPushButton* productionButton(const char* button)
     {

@@ -40,16 +40,8 @@ class TestProductionPages : public QObject {
 
     QString media() const { return system.filePath(QStringLiteral("media")) + QLatin1Char('/'); }
 
-    void controllerInt(const char* name, int value)
-    {
-        QVERIFY(f.harness->setControllerInt(name, value));
-        QVERIFY(PageHarness::waitUntil([&] { return w->dataStore->getValueAsInt(name) == value; }));
-    }
-    void controllerBool(const char* name, bool value)
-    {
-        QVERIFY(f.harness->setControllerBool(name, value));
-        QVERIFY(PageHarness::waitUntil([&] { return w->dataStore->getValueAsBool(name) == value; }));
-    }
+    void controllerInt(const char* name, int value) { QVERIFY(f.controllerInt(name, value)); }
+    void controllerBool(const char* name, bool value) { QVERIFY(f.controllerBool(name, value)); }
     Recipes* recipes() const { return static_cast<Recipes*>(w->recipesPage); }
     template <class T = QWidget>
     T* recipeWidget(const char* name) const { return w->recipesPage->findChild<T*>(QLatin1String(name)); }

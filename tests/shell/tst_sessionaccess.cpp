@@ -59,11 +59,7 @@ class TestSessionAccess : public QObject {
     QPushButton* button(const char* name) const { return child<QPushButton>(name); }
     int top() const { return child<QStackedWidget>("stkwTop")->currentIndex(); }
 
-    void controllerInt(const char* name, int value)
-    {
-        QVERIFY(f.harness->setControllerInt(name, value));
-        QVERIFY(PageHarness::waitUntil([&] { return w->dataStore->getValueAsInt(name) == value; }));
-    }
+    void controllerInt(const char* name, int value) { QVERIFY(f.controllerInt(name, value)); }
 
     // Signs in through the overlay's fields and button (empty fields: the automatic guest).
     void signIn(const QString& name, const QString& password)
