@@ -5,9 +5,10 @@
 // controller, with its refresh and housekeeping timers running, shows every page, goes
 // through a link drop and reconnect, and sees every input of a page rule change on the
 // controller side: the controller receives no write request but the panel's own signals
-// (language, HMI requests), and the write gate writes and refuses nothing. Against the
-// shipped defaults (a fresh stand-in) the same holds. The operator's entry of a dosing end
-// position writes it and what it derives, each once, with its history line.
+// (language, weekly clock requests, reminder days), and the write gate writes and refuses
+// nothing. Against the shipped defaults (a fresh stand-in) the same holds. The operator's
+// entry of a dosing end position writes it and what it derives, each once, with its history
+// line.
 #include "mainwindowfixture.h"
 
 #include "dosingprofile.h"
@@ -38,12 +39,13 @@ namespace {
 // The controller's registers of every remote variable.
 using Registers = std::map<int, std::vector<uint16_t>>;
 
-// Registers the panel may write by itself: its language, its requests to the controller and
-// the days its maintenance reminders were last shown.
+// Registers the panel may write by itself: its language, the weekly clock's requests for the
+// heating and the auxiliary output, and the days its maintenance reminders were last shown.
+// Never a request an operator triggers (a reset, a counter request).
 bool panelSignal(const std::string& name)
 {
     const bool reminder = name.rfind("Last", 0) == 0 && name.size() > 9 && name.compare(name.size() - 5, 5, "Check") == 0;
-    return name == "Language" || name.rfind("HMI_Req", 0) == 0 || reminder;
+    return name == "Language" || name == "HMI_ReqClockHeat" || name == "HMI_ReqClockAux" || reminder;
 }
 
 // Model 3 of the toggle presets: the linkage in the controller's units.
