@@ -52,7 +52,7 @@ public:
     class SaveFile : public QSaveFile {
     public:
         explicit SaveFile(const QString& path);
-        bool open(OpenMode mode = QIODevice::WriteOnly);
+        bool open(OpenMode mode = QIODevice::WriteOnly) override;
         // Flushes (checked), then renames; on a failure the old file stays and false.
         bool commit();
         QString failure() const { return m_failure; }

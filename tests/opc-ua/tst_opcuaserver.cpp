@@ -11,6 +11,7 @@
 #include "pageharness.h"
 #include "plcsimserver.h"
 #include "processvalues.h"
+#include "quietport.h"
 #include "recordingprocesslauncher.h"
 #include "shellsettings.h"
 #include "systempaths.h"
@@ -33,7 +34,6 @@
 #include <QCryptographicHash>
 #include <QPushButton>
 #include <QSettings>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
@@ -128,13 +128,6 @@ UA_NodeId ns5(UA_UInt32 id) { return UA_NODEID_NUMERIC(5, id); }
 QString cstr(const std::shared_ptr<Mivo::DataStore>& store, const char* name)
 {
     return QString::fromUtf8(store->getCString(name).c_str());
-}
-
-int freePort()
-{
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
 }
 
 UA_Variant stringVar(const QString& text)
@@ -286,6 +279,16 @@ class TestOpcUaServer : public QObject {
     }
 
     QLabel* productionLabel(const char* name) { return production->findChild<QLabel*>(name); }
+    // SetCyclicJobList with `job` as its one entry (the job stays the caller's).
+    UA_StatusCode callJobList(const UA_CyclicJobListElementType& job)
+    {
+        UA_Variant list;
+        UA_Variant_init(&list);
+        UA_Variant_setArrayCopy(&list, &job, 1, &UA_TYPES_PLASTICS[UA_TYPES_PLASTICS_CYCLICJOBLISTELEMENTTYPE]);
+        const UA_StatusCode rc = client->call(ns5(5014), ns5(7016), {list});
+        UA_Variant_clear(&list);
+        return rc;
+    }
     QString eu77Log() { return page->findChild<QLabel*>("eu77_log")->text(); }
     bool waitServing(int ms = 60000)
     {
@@ -296,7 +299,7 @@ private slots:
     void initTestCase()
     {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settings.path());
-        port = freePort();
+        port = quietPort();
         {
             QSettings s("Solvane Soft", "presscon");
             s.setValue(OpcUa::ServerSettings::kPort, port);
@@ -854,12 +857,8 @@ private slots:
             job.jobName = UA_STRING_ALLOC("REFUSED");
             job.expectedCycleTime = cycleTime;
             job.nominalParts = parts;
-            UA_Variant list;
-            UA_Variant_init(&list);
-            UA_Variant_setArrayCopy(&list, &job, 1, &UA_TYPES_PLASTICS[UA_TYPES_PLASTICS_CYCLICJOBLISTELEMENTTYPE]);
+            rc = callJobList(job);
             UA_CyclicJobListElementType_clear(&job);
-            rc = client->call(ns5(5014), ns5(7016), {list});
-            UA_Variant_clear(&list);
         } else {
             Job j{"REFUSED", "D", "C", "R", "PD", {"PP"}, {"X"}, {"Y"}, false, parts, 10, cycleTime, "M", 2};
             auto args = jobArgs(j);
@@ -1019,9 +1018,7 @@ private slots:
             job.productNameSize = 1;
             job.expectedCycleTime = j.cycleTime;
             job.nominalParts = j.parts;
-            UA_Variant list;
-            UA_Variant_init(&list);
-            UA_Variant_setArrayCopy(&list, &job, 1, &UA_TYPES_PLASTICS[UA_TYPES_PLASTICS_CYCLICJOBLISTELEMENTTYPE]);
+            rc = callJobList(job);
             job.material = nullptr;
             job.materialSize = 0;
             job.productName = nullptr;
@@ -1030,8 +1027,6 @@ private slots:
             for (UA_String& m : material)
                 UA_String_clear(&m);
             UA_String_clear(&product);
-            rc = client->call(ns5(5014), ns5(7016), {list});
-            UA_Variant_clear(&list);
         } else {
             auto args = jobArgs(j);
             rc = client->call(ns5(method == 7006 ? 5015 : 5020), ns5(UA_UInt32(method)), args);
@@ -1298,12 +1293,8 @@ private slots:
             UA_CyclicJobListElementType_init(&job);
             UA_String_copy(&jobName, &job.jobName);
             job.nominalParts = 10;
-            UA_Variant list;
-            UA_Variant_init(&list);
-            UA_Variant_setArrayCopy(&list, &job, 1, &UA_TYPES_PLASTICS[UA_TYPES_PLASTICS_CYCLICJOBLISTELEMENTTYPE]);
+            rc = callJobList(job);
             UA_CyclicJobListElementType_clear(&job);
-            rc = client->call(ns5(5014), ns5(7016), {list});
-            UA_Variant_clear(&list);
         } else {
             Job j{"", "D", "C", "R", "PD", {"PP"}, {"X"}, {"Y"}, false, 10, 10, 0.0, "M", 2};
             auto args = jobArgs(j);
@@ -1567,7 +1558,7 @@ private slots:
     {
         auto store = h->store();
         store->setValue("HMI_ReqPrdRes", 0);
-        const int second = freePort();
+        const int second = quietPort();
         QSettings settings("Solvane Soft", "presscon");
         settings.setValue(OpcUa::ServerSettings::kPort, second);
         auto* other = h->build<formCtrlSOptions>();
@@ -1597,7 +1588,7 @@ private slots:
             UaClient refused(s);
             QVERIFY(refused.connect(port) != UA_STATUSCODE_GOOD);
         }
-        const int second = freePort();
+        const int second = quietPort();
         QSettings settings("Solvane Soft", "presscon");
         settings.setValue(OpcUa::ServerSettings::kPort, second);
         settings.setValue(OpcUa::ServerSettings::kTrustOnFirstUse, true);
@@ -1674,7 +1665,7 @@ private slots:
     // worker ends without a result and the page shows it stopped.
     void portInUse()
     {
-        const int taken = freePort();
+        const int taken = quietPort();
         UA_ServerConfig config;
         std::memset(&config, 0, sizeof(config));
         QCOMPARE(UA_ServerConfig_setMinimal(&config, UA_UInt16(taken), nullptr), UA_STATUSCODE_GOOD);

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 using PressconTest::PageHarness;
@@ -77,6 +78,9 @@ private:
     QStringList listTexts() const;
     // A fresh manager reading the users file.
     boost::optional<Mivo::User> fromFile(const std::string& name) const;
+    // Runs `act` on a full disk: one box says the users file was not written, and the file
+    // holds what it held.
+    void onFullDisk(const std::function<void()>& act);
 
     std::unique_ptr<SettingsTest::IsolatedSettings> m_settings;
     std::unique_ptr<PageHarness> m_h;
@@ -180,6 +184,21 @@ boost::optional<Mivo::User> TestFormCtrlsPassword::fromFile(const std::string& n
     return fresh.findUser(name);
 }
 
+void TestFormCtrlsPassword::onFullDisk(const std::function<void()>& act)
+{
+    {
+        PressconTest::FileSystemFull full(m_usersFile.size() / 2);
+        QVERIFY(full.isActive());
+        act();
+    }
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.at(0).informativeText,
+             QStringLiteral("Sorry! The users file could not be written! Type OK to proceed."));
+    QFile file(m_h->filePath(".mb_bzds"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), m_usersFile);
+}
+
 void TestFormCtrlsPassword::listsLevelsThenUsers()
 {
     QCOMPARE(listTexts(), QStringList({"User Level  1", "User Level 2", "User Level 3", "User Level 4",
@@ -250,17 +269,9 @@ void TestFormCtrlsPassword::fullDiskKeepsTheUsersFile()
     PageHarness::typeInto(m_page->findChild<QLineEdit*>("leNewUserName"), "dave", false);
     PageHarness::typeInto(m_page->findChild<QLineEdit*>("leNewPassword"), "dave-pw", false);
     PageHarness::choose(m_page->findChild<QComboBox*>("cbNewLevel"), 2);
-    {
-        PressconTest::FileSystemFull full(m_usersFile.size() / 2);
-        QVERIFY(full.isActive());
-        PageHarness::click(button("buttonBoxNewUser", QDialogButtonBox::Ok));
-    }
-    QCOMPARE(m_boxes->boxes.size(), 1);
-    QCOMPARE(m_boxes->boxes.at(0).informativeText,
-             QStringLiteral("Sorry! The users file could not be written! Type OK to proceed."));
-    QFile file(m_h->filePath(".mb_bzds"));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), m_usersFile);
+    onFullDisk([&] { PageHarness::click(button("buttonBoxNewUser", QDialogButtonBox::Ok)); });
+    if (QTest::currentTestFailed())
+        return;
     const auto alice = fromFile("alice");
     QVERIFY(alice && alice->checkPassword("alice-pw"));
 
@@ -306,18 +317,9 @@ void TestFormCtrlsPassword::fullDiskUndoesDeleteAndChange()
         }
         PageHarness::click(named(deleting ? "pbDelete" : "pbChange"));
     };
-    {
-        PressconTest::FileSystemFull full(m_usersFile.size() / 2);
-        QVERIFY(full.isActive());
-        act();
-    }
-    QCOMPARE(m_boxes->boxes.size(), 1);
-    QCOMPARE(m_boxes->boxes.at(0).informativeText,
-             QStringLiteral("Sorry! The users file could not be written! Type OK to proceed."));
-    QFile file(m_h->filePath(".mb_bzds"));
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), m_usersFile);
-    file.close();
+    onFullDisk(act);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(listTexts(), before);
     QVERIFY(users.findUser("bob"));
     QCOMPARE(users.findUser("bob")->accessLevel(), 3);

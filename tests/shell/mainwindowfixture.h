@@ -4,6 +4,7 @@
 // housekeeping runs by hand. Message boxes are recorded and answered, outside programs
 // recorded, the program's end noted.
 #include "formgeneral.h"
+#include "formtabproducounter.h"
 #include "formuserlogin.h"
 #include "pageharness.h"
 #include "panelstate.h"
@@ -12,7 +13,13 @@
 #include "recordingprocesslauncher.h"
 #include "shellfixture.h"
 
+#include <QFile>
+#include <QFileSystemModel>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 
 #include <functional>
@@ -109,6 +116,36 @@ public:
     {
         return harness->setControllerBool(name, value)
             && PressconTest::PageHarness::waitUntil([&] { return w->dataStore->getValueAsBool(name) == value; });
+    }
+
+    // A job file for this machine (customer 3, machine 7) holding `variables`, picked in the
+    // production page's job list; the load key once it is enabled, null if it never is.
+    QPushButton* pickJob(const QString& path, const QJsonObject& variables, int date)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return nullptr;
+        file.write(QJsonDocument(QJsonObject {{"Customer", 3}, {"Machine Id", 7}, {"Date", date},
+                                              {"Variables", variables}})
+                       .toJson());
+        file.close();
+        w->switchPage(17, 15, 19);
+        formTabProducounter* production = w->tabProducounter;
+        production->setCurrentIndex(3);
+        auto* view = production->findChild<QTreeView*>(QStringLiteral("lwDisk"));
+        auto* model = view ? qobject_cast<QFileSystemModel*>(view->model()) : nullptr;
+        auto* load = production->findChild<QPushButton*>(QStringLiteral("pbRecipeJSON"));
+        if (!model || !load)
+            return nullptr;
+        QModelIndex index;
+        if (!PressconTest::PageHarness::waitUntil([&] {
+                index = model->index(path, 0);
+                return index.isValid() && view->visualRect(index).isValid();
+            }))
+            return nullptr;
+        view->scrollTo(index);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        return PressconTest::PageHarness::waitUntil([&] { return load->isEnabled(); }) ? load : nullptr;
     }
 
     // Runs in the working folder before the window is built (folders its pages list).

@@ -124,7 +124,7 @@ inline QStringList cutTexts(const QList<QWidget*>& widgets, const formGeneral* w
         const QFontMetrics fm(w->font());
         if (auto* label = qobject_cast<QLabel*>(w)) {
             const QString text = label->text();
-            if (text.trimmed().isEmpty() || (label->pixmap() && !label->pixmap()->isNull()))
+            if (text.trimmed().isEmpty() || !label->pixmap(Qt::ReturnByValue).isNull())
                 continue;
             QRect cr = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(),
                                                       -label->margin());

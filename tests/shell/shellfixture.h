@@ -5,6 +5,7 @@
 #include "boxrecorder.h"
 #include "shippeddb.h"
 #include "modalbox.h"
+#include "quietport.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,6 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
-#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -37,12 +37,9 @@ public:
         QStandardPaths::setTestModeEnabled(true);
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
         // A panel under test serves OPC UA on loopback, on a port nobody else holds.
-        QTcpServer probe;
-        if (probe.listen(QHostAddress::LocalHost, 0)) {
-            QSettings s(QStringLiteral("Solvane Soft"), QStringLiteral("presscon"));
-            s.setValue(QStringLiteral("opcua/port"), int(probe.serverPort()));
-            s.setValue(QStringLiteral("opcua/listenHost"), QStringLiteral("127.0.0.1"));
-        }
+        QSettings s(QStringLiteral("Solvane Soft"), QStringLiteral("presscon"));
+        s.setValue(QStringLiteral("opcua/port"), quietPort());
+        s.setValue(QStringLiteral("opcua/listenHost"), QStringLiteral("127.0.0.1"));
     }
     bool isValid() const { return m_dir.isValid(); }
 

@@ -86,32 +86,12 @@ class TestCycleHistoryClear : public QObject {
     void loadJob()
     {
         const QString job = QDir(web.path()).filePath(QStringLiteral("ORD77_1700000900.json"));
-        {
-            const QJsonObject variables {{"RecipesName", "current"}, {"OrderCode", "ORD77"},
-                                         {"StopWaste", "false"},    {"StopLot", "false"},
-                                         {"StopOrder", "false"},    {"OrderPiecesNum", "300"},
-                                         {"LotPieceNum", 30},       {"ConsWasteNum", "2"}};
-            QFile file(job);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QJsonDocument(QJsonObject {{"Customer", 3}, {"Machine Id", 7}, {"Date", 1700000900},
-                                                  {"Variables", variables}})
-                           .toJson());
-        }
-        w->switchPage(17, 15, 19);
-        formTabProducounter* production = w->tabProducounter;
-        production->setCurrentIndex(3);
-        auto* view = in<QTreeView>(production, "lwDisk");
-        auto* model = qobject_cast<QFileSystemModel*>(view->model());
-        QVERIFY(model);
-        QModelIndex index;
-        QVERIFY(PageHarness::waitUntil([&] {
-            index = model->index(job, 0);
-            return index.isValid() && view->visualRect(index).isValid();
-        }));
-        view->scrollTo(index);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-        auto* load = in<QPushButton>(production, "pbRecipeJSON");
-        QTRY_VERIFY(load->isEnabled());
+        const QJsonObject variables {{"RecipesName", "current"}, {"OrderCode", "ORD77"},
+                                     {"StopWaste", "false"},    {"StopLot", "false"},
+                                     {"StopOrder", "false"},    {"OrderPiecesNum", "300"},
+                                     {"LotPieceNum", 30},       {"ConsWasteNum", "2"}};
+        QPushButton* load = f->pickJob(job, variables, 1700000900);
+        QVERIFY(load);
         f->boxes->clear();
         QTest::mouseClick(load, Qt::LeftButton);
         QVERIFY(QFile::exists(job + QStringLiteral(".loaded")));

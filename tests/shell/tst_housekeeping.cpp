@@ -509,7 +509,7 @@ private slots:
         f.harness->controller()->stop();
         auto* status = label("connectionStatus");
         const QImage offline = QPixmap(QStringLiteral(":/DataOff.png")).toImage();
-        QVERIFY(f.tickUntil([&] { return status->pixmap() && status->pixmap()->toImage() == offline; }, 20000));
+        QVERIFY(f.tickUntil([&] { return status->pixmap(Qt::ReturnByValue).toImage() == offline; }, 20000));
         QVERIFY(f.exitCodes.isEmpty());
         QFile::remove(QStringLiteral("AlarmsHistory.txt"));
         w->alarmsPage->setHistoryLines({QStringLiteral("16.12.2026 10:00:00 Update")});

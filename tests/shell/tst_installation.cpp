@@ -3,6 +3,7 @@
 // controller stand-in, runs from its own folder: it reads the installed db.cfg, finds every
 // picture and translation, and saves and loads recipes in the installed recipes folder. A
 // driver plugin loaded into the program acts as the operator (presscondriver/).
+#include "quietport.h"
 #include "systempaths.h"
 
 #include <dbregisterloader.h>
@@ -15,7 +16,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -66,7 +66,7 @@ public:
     {
         const QByteArray wanted = text.toUtf8();
         const QByteArray failed = "driver: failed";
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             return m_err.contains(wanted) || m_err.contains(failed) || m_process.state() == QProcess::NotRunning;
         }, timeoutMs);
         if (m_err.contains(wanted))
@@ -180,9 +180,7 @@ void TestInstallation::installedPanelRunsFromItsFolder()
             if (path.startsWith(QLatin1Char('/')))
                 settings.setValue(SystemPaths::keyName(key), sys + path);
         }
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        settings.setValue(QStringLiteral("opcua/port"), int(probe.serverPort()));
+        settings.setValue(QStringLiteral("opcua/port"), quietPort());
         settings.setValue(QStringLiteral("opcua/listenHost"), QStringLiteral("127.0.0.1"));
     }
     for (const char* folder : {"home", "bin", "elsewhere"})

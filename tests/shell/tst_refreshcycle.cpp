@@ -485,7 +485,7 @@ private slots:
         const QImage stale = QPixmap(":/DataStale.png").toImage();
         QVERIFY(!stale.isNull() && stale != fresh);
         auto* status = w->findChild<QLabel*>("connectionStatus");
-        auto shows = [&](const QImage& picture) { return status->pixmap() && status->pixmap()->toImage() == picture; };
+        auto shows = [&](const QImage& picture) { return status->pixmap(Qt::ReturnByValue).toImage() == picture; };
         QVERIFY(tickUntil([&] { return shows(fresh); }));
         const Mivo::VariableDescr d = w->dataStore->getDescriptionCopy("PVTeZ0");
         f.harness->controller()->refuseReads(d.remoteInfo.address(), 2);
@@ -506,7 +506,7 @@ private slots:
         const QImage offline = QPixmap(":/DataOff.png").toImage();
         QVERIFY(!offline.isNull());
         auto* status = w->findChild<QLabel*>("connectionStatus");
-        auto isOffline = [&] { return status->pixmap() && status->pixmap()->toImage() == offline; };
+        auto isOffline = [&] { return status->pixmap(Qt::ReturnByValue).toImage() == offline; };
         QVERIFY(!isOffline());
         f.harness->controller()->stop();
         // Tick by tick: the offline edge (in the slow group, the tick's last step) clears

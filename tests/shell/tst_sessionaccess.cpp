@@ -327,33 +327,13 @@ private slots:
         signIn("tech", "tech-pw");
         statusFlags = 0;
         const QString job = QDir(system.filePath("jsons")).filePath("KEEP1_1700000500.json");
-        {
-            const QJsonObject variables {{"RecipesName", "current"}, {"OrderCode", "KEEP1"},
-                                         {"StopWaste", "false"},    {"StopLot", "false"},
-                                         {"StopOrder", "false"},    {"OrderPiecesNum", "100"},
-                                         {"LotPieceNum", 10},       {"ConsWasteNum", "2"},
-                                         {"Msg2machine", "NO RESET"}};
-            QFile file(job);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QJsonDocument(QJsonObject {{"Customer", 3}, {"Machine Id", 7}, {"Date", 1700000500},
-                                                  {"Variables", variables}})
-                           .toJson());
-        }
-        w->switchPage(17, 15, 19);
-        formTabProducounter* production = w->tabProducounter;
-        production->setCurrentIndex(3);
-        auto* view = production->findChild<QTreeView*>("lwDisk");
-        auto* model = qobject_cast<QFileSystemModel*>(view->model());
-        QVERIFY(model);
-        QModelIndex index;
-        QVERIFY(PageHarness::waitUntil([&] {
-            index = model->index(job, 0);
-            return index.isValid() && view->visualRect(index).isValid();
-        }));
-        view->scrollTo(index);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-        QPushButton* load = production->findChild<QPushButton*>("pbRecipeJSON");
-        QTRY_VERIFY(load->isEnabled());
+        const QJsonObject variables {{"RecipesName", "current"}, {"OrderCode", "KEEP1"},
+                                     {"StopWaste", "false"},    {"StopLot", "false"},
+                                     {"StopOrder", "false"},    {"OrderPiecesNum", "100"},
+                                     {"LotPieceNum", 10},       {"ConsWasteNum", "2"},
+                                     {"Msg2machine", "NO RESET"}};
+        QPushButton* load = f.pickJob(job, variables, 1700000500);
+        QVERIFY(load);
 
         // The operator had the keypad open on a field of the production screen.
         Mivo::Widgets::EditInteger* field = nullptr;

@@ -61,6 +61,18 @@ void reported(PageHarness& h)
         store.valueFromController(int(i), store.controllerRegisters(int(i)));
 }
 
+// Where the alarm messages go: the chat service's address, the machine they name, the bot
+// and the group.
+void chatTo(const QString& base, const QString& serial, const QString& token, const QString& chat)
+{
+    QSettings settings(QStringLiteral("Solvane Soft"), QStringLiteral("presscon"));
+    settings.setValue(QStringLiteral("alarms/chatApiBase"), base);
+    settings.sync();
+    PanelState::machineSerialNumber = serial;
+    PanelState::botToken = token;
+    PanelState::chatId = chat;
+}
+
 QStringList rows(const FormAlarms* page)
 {
     QStringList r;
@@ -235,12 +247,8 @@ private slots:
         ChatReceiver receiver;
         receiver.useTls(m_pki.certificate, m_pki.key);
         QVERIFY(receiver.base().startsWith("https://"));
-        QSettings settings(QStringLiteral("Solvane Soft"), QStringLiteral("presscon"));
-        settings.setValue(QStringLiteral("alarms/chatApiBase"), receiver.base() + "/");
-        settings.sync();
-        PanelState::machineSerialNumber = QStringLiteral("SN 42");
-        PanelState::botToken = QStringLiteral("123:AbC_d-e");
-        PanelState::chatId = QStringLiteral("-1001&x=1");
+        chatTo(receiver.base() + "/", QStringLiteral("SN 42"), QStringLiteral("123:AbC_d-e"),
+               QStringLiteral("-1001&x=1"));
 
         PageHarness h(AlarmsTest::offline(kFixture));
         QVERIFY2(h.isReady(), qPrintable(h.error()));
@@ -304,12 +312,7 @@ private slots:
         const QString base = receiver.base();
         if (!listening)
             receiver.close();
-        QSettings settings(QStringLiteral("Solvane Soft"), QStringLiteral("presscon"));
-        settings.setValue(QStringLiteral("alarms/chatApiBase"), base);
-        settings.sync();
-        PanelState::machineSerialNumber = QStringLiteral("SN7");
-        PanelState::botToken = QStringLiteral("5151:SeCrEt_tok-en");
-        PanelState::chatId = QStringLiteral("77");
+        chatTo(base, QStringLiteral("SN7"), QStringLiteral("5151:SeCrEt_tok-en"), QStringLiteral("77"));
 
         PageHarness h(AlarmsTest::offline(kFixture));
         QVERIFY2(h.isReady(), qPrintable(h.error()));
@@ -345,12 +348,7 @@ private slots:
         QFETCH(QString, base);
         ChatReceiver receiver; // plain HTTP: it would take the request
         QVERIFY(receiver.base().startsWith("http://"));
-        QSettings settings(QStringLiteral("Solvane Soft"), QStringLiteral("presscon"));
-        settings.setValue(QStringLiteral("alarms/chatApiBase"), base.arg(receiver.serverPort()));
-        settings.sync();
-        PanelState::machineSerialNumber = QStringLiteral("SN1");
-        PanelState::botToken = QStringLiteral("123:abc");
-        PanelState::chatId = QStringLiteral("77");
+        chatTo(base.arg(receiver.serverPort()), QStringLiteral("SN1"), QStringLiteral("123:abc"), QStringLiteral("77"));
 
         PageHarness h(AlarmsTest::offline(kFixture));
         QVERIFY2(h.isReady(), qPrintable(h.error()));
@@ -387,12 +385,7 @@ private slots:
         QFETCH(QString, chat);
         ChatReceiver receiver;
         receiver.useTls(m_pki.certificate, m_pki.key);
-        QSettings settings(QStringLiteral("Solvane Soft"), QStringLiteral("presscon"));
-        settings.setValue(QStringLiteral("alarms/chatApiBase"), receiver.base());
-        settings.sync();
-        PanelState::machineSerialNumber = serial;
-        PanelState::botToken = token;
-        PanelState::chatId = chat;
+        chatTo(receiver.base(), serial, token, chat);
 
         PageHarness h(AlarmsTest::offline(kFixture));
         QVERIFY2(h.isReady(), qPrintable(h.error()));
@@ -544,12 +537,7 @@ end
     {
         ChatReceiver receiver;
         receiver.useTls(m_pki.certificate, m_pki.key);
-        QSettings settings(QStringLiteral("Solvane Soft"), QStringLiteral("presscon"));
-        settings.setValue(QStringLiteral("alarms/chatApiBase"), receiver.base());
-        settings.sync();
-        PanelState::machineSerialNumber = "SN-42";
-        PanelState::botToken = "123:abc";
-        PanelState::chatId = "777";
+        chatTo(receiver.base(), "SN-42", "123:abc", "777");
 
         PageHarness h(kFixture, PageHarness::WithController | PageHarness::ControllerDown);
         QVERIFY2(h.isReady(), qPrintable(h.error()));
