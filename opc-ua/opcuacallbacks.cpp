@@ -26,9 +26,11 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <atomic>
 #include <cfenv>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <mutex>
 
@@ -158,6 +160,10 @@ bool tooLongFor(const Mivo::DataStore& s, const char* name, const QString& text)
 bool tooLongText(const QString& text)
 {
     return text.size() > OpcUa::kNodeTextBytes || text.toUtf8().size() > OpcUa::kNodeTextBytes;
+}
+bool anyTooLongText(std::initializer_list<QString> texts)
+{
+    return std::any_of(texts.begin(), texts.end(), tooLongText);
 }
 
 // Method calls change the machine: a client session needs a user of the write level. The
@@ -423,11 +429,9 @@ UA_StatusCode setCyclicJobData(UA_Server* server, const UA_NodeId* sessionId, bo
               || tooLongFor(*s, "WhareName", joinKeepingEmpty(productName))
               || tooLongFor(*s, "WhareIDCode", joinKeepingEmpty(productDescription))))
         return UA_STATUSCODE_BADOUTOFRANGE;
-    for (const QString& text : {jobName, jobDescription, customerName, datasetName, datasetDescription, mouldId,
-                                joinKeepingEmpty(material), joinKeepingEmpty(productName),
-                                joinKeepingEmpty(productDescription)})
-        if (tooLongText(text))
-            return UA_STATUSCODE_BADOUTOFRANGE;
+    if (anyTooLongText({jobName, jobDescription, customerName, datasetName, datasetDescription, mouldId,
+                        joinKeepingEmpty(material), joinKeepingEmpty(productName), joinKeepingEmpty(productDescription)}))
+        return UA_STATUSCODE_BADOUTOFRANGE;
 
     if (!active) {
         JobFileData job;
@@ -578,22 +582,10 @@ UA_StatusCode sendCyclicJobList(const UA_Variant& list)
             out << uaText(items[i]);
         return out;
     };
-    // The job's texts go into a job file, then into the controller and the production page
-    // when the job is loaded: each as long as its place holds, or the job is refused.
     const QString productNames = joinSkippingEmpty(texts(e->productName, e->productNameSize));
     const QString productDescriptions = joinSkippingEmpty(texts(e->productDescription, e->productDescriptionSize));
-    const QString jobName = uaText(e->jobName);
-    const QString mouldId = uaText(e->mouldId);
-    if (s && (tooLongFor(*s, "OrderIDCode", jobName) || tooLongFor(*s, "MoldIDCode", mouldId)))
-        return UA_STATUSCODE_BADOUTOFRANGE;
-    for (const QString& text : {jobName, mouldId, uaText(e->productionDatasetName), uaText(e->jobDescription),
-                                uaText(e->productionDatasetDescription), uaText(e->customerName),
-                                joinSkippingEmpty(texts(e->material, e->materialSize)), productNames,
-                                productDescriptions})
-        if (tooLongText(text))
-            return UA_STATUSCODE_BADOUTOFRANGE;
     JobFileData job;
-    job.jobName = jobName;
+    job.jobName = uaText(e->jobName);
     job.customer = QString::number(s ? s->getValueAsInt("CustomerID") : 0);
     job.machineModel = machineModel();
     job.machineId = s ? s->getValueAsInt("IDJsonApp") : 0;
@@ -614,6 +606,13 @@ UA_StatusCode sendCyclicJobList(const UA_Variant& list)
     job.mouldId = uaText(e->mouldId);
     job.withMouldId = !job.mouldId.isEmpty();
     job.cavities = e->numCavities;
+    // The job's texts go into a job file, then into the controller and the production page
+    // when the job is loaded: each as long as its place holds, or the job is refused.
+    if (s && (tooLongFor(*s, "OrderIDCode", job.jobName) || tooLongFor(*s, "MoldIDCode", job.mouldId)))
+        return UA_STATUSCODE_BADOUTOFRANGE;
+    if (anyTooLongText({job.jobName, job.mouldId, job.recipesName, job.lotIdCode, job.datasetDescription,
+                        job.customerName, job.material, productNames, productDescriptions}))
+        return UA_STATUSCODE_BADOUTOFRANGE;
     qDebug() << job.jobName << job.lotIdCode << job.recipesName << job.datasetDescription << job.material
              << productNames << productDescriptions << job.orderPieces;
     return writeJobFile(job);
@@ -803,7 +802,6 @@ void setCurrentMould(const QString& name)
 
 } // namespace OpcUa
 
-
 namespace {
 
 // Guards the job-list event type, kept from one server to the next.
@@ -889,7 +887,6 @@ void registerCallbacks(UA_Server* server)
     }
     qDebug().noquote() << QStringLiteral("UA_Server_readNodeId StatusCode %1").arg(QString::fromLatin1(UA_StatusCode_name(rc)));
 }
-
 
 void copyJobListEventType(UA_NodeId* type)
 {

@@ -22,6 +22,12 @@ namespace {
 const char* const kNarrowSans = "DejaVu Sans Condensed";
 const char* const kPlainSans = "DejaVu Sans";
 
+// Where the families the forms name but Debian lacks are drawn from.
+QStringList sansFamilies()
+{
+    return {QLatin1String(kNarrowSans), QLatin1String(kPlainSans)};
+}
+
 // Check-box indicators: the pictures are drawn by the panel's picture tool (shell list).
 const char* const kStyleSheet =
     "QCheckBox::indicator { width: 18px; height: 18px; }\n"
@@ -215,7 +221,7 @@ namespace PanelLook {
 
 void substituteFonts()
 {
-    const QStringList sans {QLatin1String(kNarrowSans), QLatin1String(kPlainSans)};
+    const QStringList sans = sansFamilies();
     for (const char* family : kMissingFamilies) {
         if (QFont::substitutes(QLatin1String(family)).isEmpty())
             QFont::insertSubstitutions(QLatin1String(family), sans);
@@ -236,7 +242,7 @@ QString chineseFamily()
 void applyLanguageFonts(int language)
 {
     const bool chinese = language == 2;
-    const QStringList sans {QLatin1String(kNarrowSans), QLatin1String(kPlainSans)};
+    const QStringList sans = sansFamilies();
     for (const char* family : kMissingFamilies) {
         QFont::removeSubstitutions(QLatin1String(family));
         QFont::insertSubstitutions(QLatin1String(family),

@@ -216,9 +216,7 @@ QRect freeOfNeighbours(const QWidget* w, QRect room)
             } else {
                 over = label->rect();
             }
-        } else if (qobject_cast<const QLineEdit*>(s) || qobject_cast<const QComboBox*>(s)
-                 || qobject_cast<const QAbstractButton*>(s) || qobject_cast<const QAbstractSpinBox*>(s)
-                 || qobject_cast<const QProgressBar*>(s) || qobject_cast<const Mivo::Widgets::LED*>(s))
+        } else if (field || qobject_cast<const QProgressBar*>(s) || qobject_cast<const Mivo::Widgets::LED*>(s))
             over = s->rect(); // a lamp takes its place whether lit now or not
         if (over.isEmpty())
             continue;

@@ -89,6 +89,29 @@ bool inGuiThread()
     return !app || app->thread() == QThread::currentThread();
 }
 
+// What a one-value call answers: whether the gate took it, and the refusal when asked.
+bool answer(const WriteGate::Result& r, QString* why)
+{
+    if (why)
+        *why = r.refusal;
+    return r.ok;
+}
+
+// A request: sent also when the value is unchanged, no history line.
+template <typename Key>
+WriteGate::Batch requestBatch(const Key& key, double raw)
+{
+    WriteGate::Batch batch;
+    batch.set(key, raw);
+    batch.changes.back().momentary = true;
+    return batch;
+}
+
+QString levelRefusal(const QString& what, int needed)
+{
+    return WriteGate::tr("%1: access level %2 needed!").arg(what).arg(needed);
+}
+
 // The number is one the variable's kind can hold.
 bool fitsKind(const Mivo::VariableDescr& d, double v)
 {
@@ -284,7 +307,7 @@ WriteGate::Result WriteGate::run(Mivo::DataStore& store, const Batch& batch, con
             // A value the variable holds already changes nothing: no write, no refusal.
             if (holdsAlready(store, d, c))
                 continue;
-            return refuse(tr("%1: access level %2 needed!").arg(name).arg(needed));
+            return refuse(levelRefusal(name, needed));
         }
 
         kind = Refusal::Link;
@@ -411,30 +434,21 @@ bool WriteGate::set(Mivo::DataStore& store, int index, double raw, Origin origin
 {
     Batch batch;
     batch.set(index, raw);
-    const Result r = write(store, batch, origin);
-    if (why)
-        *why = r.refusal;
-    return r.ok;
+    return answer(write(store, batch, origin), why);
 }
 
 bool WriteGate::set(Mivo::DataStore& store, const std::string& name, double raw, Origin origin, QString* why)
 {
     Batch batch;
     batch.set(name, raw);
-    const Result r = write(store, batch, origin);
-    if (why)
-        *why = r.refusal;
-    return r.ok;
+    return answer(write(store, batch, origin), why);
 }
 
 bool WriteGate::setText(Mivo::DataStore& store, int index, const std::string& utf8, Origin origin, QString* why)
 {
     Batch batch;
     batch.setText(index, utf8);
-    const Result r = write(store, batch, origin);
-    if (why)
-        *why = r.refusal;
-    return r.ok;
+    return answer(write(store, batch, origin), why);
 }
 
 bool WriteGate::signal(Mivo::DataStore& store, const std::string& name, double raw, QString* why)
@@ -467,47 +481,29 @@ bool WriteGate::signal(Mivo::DataStore& store, int index, double raw, QString* w
 
 bool WriteGate::request(Mivo::DataStore& store, const std::string& name, double raw, QString* why)
 {
-    Who who;
-    const Result r = request(store, name, raw, who);
-    if (why)
-        *why = r.refusal;
-    return r.ok;
+    return answer(write(store, requestBatch(name, raw), Who()), why);
 }
 
 bool WriteGate::request(Mivo::DataStore& store, int index, double raw, QString* why)
 {
-    Batch batch;
-    batch.set(index, raw);
-    batch.changes.back().momentary = true;
-    const Result r = write(store, batch, Who());
-    if (why)
-        *why = r.refusal;
-    return r.ok;
+    return answer(write(store, requestBatch(index, raw), Who()), why);
 }
 
 WriteGate::Result WriteGate::request(Mivo::DataStore& store, const std::string& name, double raw, const Who& who)
 {
-    Batch batch;
-    batch.set(name, raw);
-    batch.changes.back().momentary = true;
-    return write(store, batch, who);
+    return write(store, requestBatch(name, raw), who);
 }
 
 bool WriteGate::mayRequest(Mivo::DataStore& store, const std::string& name, double raw, QString* why)
 {
-    Batch batch;
-    batch.set(name, raw);
-    batch.changes.back().momentary = true;
     const Who who;
-    const Result r = check(store, batch, who);
-    if (why)
-        *why = r.refusal;
+    const Result r = check(store, requestBatch(name, raw), who);
     if (!r.ok) {
         qWarning().noquote() << QStringLiteral("request refused (%1): %2")
                                     .arg(userText(PanelState::currentUser, who.origin), r.refusal);
         emit notifier()->refused(r.refusal);
     }
-    return r.ok;
+    return answer(r, why);
 }
 
 bool WriteGate::panelRule(Mivo::DataStore& store, const std::string& name, double raw, QString* why)
@@ -517,17 +513,14 @@ bool WriteGate::panelRule(Mivo::DataStore& store, const std::string& name, doubl
     Who who;
     who.origin = Origin::Derived;
     who.panelRule = true;
-    const Result r = write(store, batch, who);
-    if (why)
-        *why = r.refusal;
-    return r.ok;
+    return answer(write(store, batch, who), why);
 }
 
 bool WriteGate::levelReaches(int level, int needed, const QString& what, QString* why)
 {
     if (level >= needed)
         return true;
-    const QString refusal = tr("%1: access level %2 needed!").arg(what).arg(needed);
+    const QString refusal = levelRefusal(what, needed);
     if (why)
         *why = refusal;
     qWarning().noquote() << QStringLiteral("change refused (%1): %2").arg(PanelState::currentUser, refusal);

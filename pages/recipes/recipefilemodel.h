@@ -7,7 +7,8 @@
 class RecipeFileModel : public QFileSystemModel {
     Q_OBJECT
 public:
-    using QFileSystemModel::QFileSystemModel;
+    // The recipe files under `root` whose names match `nameFilters` (the others hidden).
+    RecipeFileModel(const QString& root, const QStringList& nameFilters, QObject* parent);
 
     // The column of the date a file was last changed.
     static constexpr int kDateColumn = 3;

@@ -152,14 +152,8 @@ Recipes::Recipes(QWidget* parent)
     if (!usbPresent)
         selectedSource = QStringLiteral("CF");
 
-    localModel = new RecipeFileModel(this);
-    localModel->setRootPath(localRecipesPath);
-    localModel->setNameFilterDisables(false);
-    localModel->setNameFilters(nameFilters);
-    usbModel = new RecipeFileModel(this);
-    usbModel->setRootPath(usbRecipesPath);
-    usbModel->setNameFilterDisables(false);
-    usbModel->setNameFilters(nameFilters);
+    localModel = new RecipeFileModel(localRecipesPath, nameFilters, this);
+    usbModel = new RecipeFileModel(usbRecipesPath, nameFilters, this);
     emptyListModel = new QStandardItemModel(this);
     setupList(ui->treeViewCF, localModel, localRecipesPath);
     showUsbList(usbPresent);
@@ -1042,10 +1036,7 @@ void Recipes::refreshUsbDisk()
     if (exists != usbPresent) {
         ui->labelUSB->setText(exists ? tr("- USB DISK") : tr("- NO USB DISK FOUND !"));
         QFileSystemModel* old = usbModel;
-        usbModel = new RecipeFileModel(this);
-        usbModel->setRootPath(usbRecipesPath);
-        usbModel->setNameFilterDisables(false);
-        usbModel->setNameFilters(nameFilters);
+        usbModel = new RecipeFileModel(usbRecipesPath, nameFilters, this);
         showUsbList(exists);
         delete old;
     }

@@ -23,7 +23,10 @@
 #include <QtTest>
 
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace ShellTest {
 
@@ -116,6 +119,25 @@ public:
     {
         return harness->setControllerBool(name, value)
             && PressconTest::PageHarness::waitUntil([&] { return w->dataStore->getValueAsBool(name) == value; });
+    }
+
+    // The two start orders a main-window test runs in: its data column "linkAfterPages".
+    static void startOrders()
+    {
+        QTest::addColumn<bool>("linkAfterPages");
+        QTest::newRow("link up first") << false;
+        QTest::newRow("link up after the pages") << true;
+    }
+
+    // The machine the controller holds before the window is built: names and values.
+    template <typename Machine>
+    void holdMachine(const Machine& machine)
+    {
+        const std::vector<std::pair<const char*, int>> values(std::begin(machine), std::end(machine));
+        prepareController = [values](PressconTest::PageHarness& h) {
+            for (const auto& v : values)
+                QVERIFY2(h.setControllerInt(v.first, v.second), v.first);
+        };
     }
 
     // A job file for this machine (customer 3, machine 7) holding `variables`, picked in the

@@ -100,9 +100,7 @@ class TestCycleHistoryClear : public QObject {
 private slots:
     void jobLoadClearsForGood_data()
     {
-        QTest::addColumn<bool>("linkAfterPages");
-        QTest::newRow("link up first") << false;
-        QTest::newRow("link up after the pages") << true;
+        ShellTest::MainWindowFixture::startOrders();
     }
 
     void jobLoadClearsForGood()

@@ -34,19 +34,14 @@ class TestGaugePage : public QObject {
 private slots:
     void pressureInTheUnitShown_data()
     {
-        QTest::addColumn<bool>("linkAfterPages");
-        QTest::newRow("link up first") << false;
-        QTest::newRow("link up after the pages") << true;
+        ShellTest::MainWindowFixture::startOrders();
     }
     void pressureInTheUnitShown()
     {
         QFETCH(bool, linkAfterPages);
         PanelState::statusFlags = 0;
         ShellTest::MainWindowFixture f;
-        f.prepareController = [](PressconTest::PageHarness& h) {
-            for (const auto& v : kMachine)
-                QVERIFY2(h.setControllerInt(v.first, v.second), v.first);
-        };
+        f.holdMachine(kMachine);
         QVERIFY2(f.setUp(QString(), linkAfterPages), qPrintable(f.error));
         for (const auto& v : kMachine)
             QVERIFY2(f.harness->waitForStoreInt(v.first, v.second, 10000), v.first);

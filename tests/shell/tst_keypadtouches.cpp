@@ -69,9 +69,7 @@ class TestKeypadTouches : public QObject {
 private slots:
     void timedTouches_data()
     {
-        QTest::addColumn<bool>("linkAfterPages");
-        QTest::newRow("link up first") << false;
-        QTest::newRow("link up after the pages") << true;
+        ShellTest::MainWindowFixture::startOrders();
     }
 
     void timedTouches()
@@ -79,10 +77,7 @@ private slots:
         QFETCH(bool, linkAfterPages);
         ShellTest::MainWindowFixture fixture;
         f = &fixture;
-        fixture.prepareController = [](PressconTest::PageHarness& h) {
-            for (const auto& v : kMachine)
-                QVERIFY2(h.setControllerInt(v.first, v.second), v.first);
-        };
+        fixture.holdMachine(kMachine);
         QVERIFY2(fixture.setUp(QString(), linkAfterPages), qPrintable(fixture.error));
         w = fixture.w;
         fixture.signIn(QStringLiteral("anna"), 4);

@@ -86,6 +86,19 @@ class TestLevelRefusals : public QObject {
         auto* label = w->toast ? w->toast->findChild<QLabel*>() : nullptr;
         return label && w->toast->isVisible() ? label->text() : QString();
     }
+    // A guest's tap on `button` (a box that asks is answered Yes): refused with the gate's
+    // message, told once and on the toast, before any box opens.
+    void guestTapRefused(QAbstractButton* button, const QSignalSpy& refused)
+    {
+        f.boxes->clear();
+        f.boxes->answer = QMessageBox::Yes;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(refused.count(), 1);
+        const QString told = refused.at(0).at(0).toString();
+        QVERIFY2(told.contains(QStringLiteral("access level 1 needed")), qPrintable(told));
+        QCOMPARE(toastText(), told);
+        QVERIFY(f.boxes->boxes.isEmpty());
+    }
     QByteArray fileText(const char* name) const
     {
         QFile file(f.harness->filePath(QLatin1String(name)));
@@ -143,14 +156,9 @@ private slots:
         auto* reset = child<QPushButton>(qPrintable(button));
         QVERIFY(reset && reset->isVisible() && reset->isEnabled());
         QSignalSpy refused(WriteGate::notifier(), &WriteGateNotifier::refused);
-        f.boxes->clear();
-        f.boxes->answer = QMessageBox::Yes;
-        QTest::mouseClick(reset, Qt::LeftButton);
-        QCOMPARE(refused.count(), 1);
-        QVERIFY2(refused.at(0).at(0).toString().contains(QStringLiteral("access level 1 needed")),
-                 qPrintable(refused.at(0).at(0).toString()));
-        QCOMPARE(toastText(), refused.at(0).at(0).toString());
-        QVERIFY(f.boxes->boxes.isEmpty());
+        guestTapRefused(reset, refused);
+        if (QTest::currentTestFailed())
+            return;
         QTest::qWait(300);
         QCOMPARE(production.entryList(QDir::Files).size(), 15);
         QCOMPARE(uniqueJsonCode, QStringLiteral("JOB-4711"));
@@ -232,14 +240,9 @@ private slots:
         for (QPushButton* b : production->stateButtons)
             checked << b->isChecked();
         QSignalSpy refused(WriteGate::notifier(), &WriteGateNotifier::refused);
-        f.boxes->clear();
-        f.boxes->answer = QMessageBox::Yes;
-        QTest::mouseClick(pressed, Qt::LeftButton);
-        QCOMPARE(refused.count(), 1);
-        QVERIFY2(refused.at(0).at(0).toString().contains(QStringLiteral("access level 1 needed")),
-                 qPrintable(refused.at(0).at(0).toString()));
-        QCOMPARE(toastText(), refused.at(0).at(0).toString());
-        QVERIFY(f.boxes->boxes.isEmpty());
+        guestTapRefused(pressed, refused);
+        if (QTest::currentTestFailed())
+            return;
         if (button == QLatin1String("pbAvviamento"))
             PageHarness::saveScreen(w, QStringLiteral("levels_guestMachineState"));
         QTest::qWait(300);

@@ -60,19 +60,14 @@ class TestReportedFigures : public QObject {
 private slots:
     void figuresUnderTheirCaptions_data()
     {
-        QTest::addColumn<bool>("linkAfterPages");
-        QTest::newRow("link up first") << false;
-        QTest::newRow("link up after the pages") << true;
+        ShellTest::MainWindowFixture::startOrders();
     }
 
     void figuresUnderTheirCaptions()
     {
         QFETCH(bool, linkAfterPages);
         ShellTest::MainWindowFixture f;
-        f.prepareController = [](PressconTest::PageHarness& h) {
-            for (const auto& v : kMachine)
-                QVERIFY2(h.setControllerInt(v.first, v.second), v.first);
-        };
+        f.holdMachine(kMachine);
         QVERIFY2(f.setUp(QString(), linkAfterPages), qPrintable(f.error));
         w = f.w;
         f.signIn(QStringLiteral("anna"), 3);

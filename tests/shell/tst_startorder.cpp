@@ -64,9 +64,7 @@ class TestStartOrder : public QObject {
 private slots:
     void followsTheController_data()
     {
-        QTest::addColumn<bool>("linkAfterPages");
-        QTest::newRow("link up first") << false;
-        QTest::newRow("link up after the pages") << true;
+        ShellTest::MainWindowFixture::startOrders();
     }
 
     void followsTheController()
