@@ -17,6 +17,9 @@
 // The first line on standard output is "plcsim listening on ADDRESS:PORT". SIGUSR1 prints
 // one line of the requests served so far:
 //   "plcsim requests read=N write=N other=N exceptions=N connections=N maxread=N".
+// SIGUSR2 turns busy on and off: while busy, every read is answered with the exception
+// "server device busy", as a busy or rebooting controller does; it prints "plcsim busy" or
+// "plcsim not busy".
 #include "dbregisterloader.h"
 #include "plcsimserver.h"
 
@@ -121,6 +124,7 @@ int main(int argc, char** argv)
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGUSR1);
+    sigaddset(&set, SIGUSR2);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 
     QCoreApplication app(argc, argv); // the store's notifier is a QObject
@@ -186,6 +190,13 @@ int main(int argc, char** argv)
     int sig = 0;
     for (;;) {
         sigwait(&set, &sig);
+        if (sig == SIGUSR2) {
+            const bool busy = server.mode() != ControllerSim::PlcSimServer::Mode::Busy;
+            server.setMode(busy ? ControllerSim::PlcSimServer::Mode::Busy : ControllerSim::PlcSimServer::Mode::Serve);
+            std::printf(busy ? "plcsim busy\n" : "plcsim not busy\n");
+            std::fflush(stdout);
+            continue;
+        }
         if (sig != SIGUSR1)
             break;
         const ControllerSim::PlcSimServer::Stats st = server.stats();

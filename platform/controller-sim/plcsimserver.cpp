@@ -329,8 +329,12 @@ void PlcSimServer::serve()
                 break;
             }
             int rc;
-            const bool refusedRead = function == MODBUS_FC_READ_HOLDING_REGISTERS && d->anyRefused(address, count);
-            if (refusedRead || (d->strict && count > 0 && !d->allDeclared(address, count))) {
+            const bool read = function == MODBUS_FC_READ_HOLDING_REGISTERS;
+            if (read && mode == Mode::Busy) {
+                ++d->stats.exceptions;
+                rc = modbus_reply_exception(d->ctx, query.data(), MODBUS_EXCEPTION_SLAVE_OR_SERVER_BUSY);
+            } else if ((read && d->anyRefused(address, count))
+                       || (d->strict && count > 0 && !d->allDeclared(address, count))) {
                 ++d->stats.exceptions;
                 rc = modbus_reply_exception(d->ctx, query.data(), MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS);
             } else {

@@ -18,6 +18,8 @@ public:
         Serve, // answer every request
         Drop,  // close every connection, accept new ones and close them at once
         Hang,  // keep the connections but answer nothing and accept nothing (requests time out)
+        Busy,  // answer every read with the exception "server device busy", as a busy or
+               // rebooting controller does
     };
 
     struct Stats {

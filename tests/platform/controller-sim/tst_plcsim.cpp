@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <sstream>
 
 using ControllerSim::DbRegisterLoader;
@@ -36,17 +37,28 @@ bool writeFile(const QString& path, const QByteArray& text)
     return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
 }
 
-// Reads registers from a server with a plain libmodbus client.
-bool readRegisters(int port, int address, int n, Regs& out)
+// Reads registers from a server with a plain libmodbus client; the error (errno) of a
+// failed read goes to *error.
+bool readRegisters(int port, int address, int n, Regs& out, int* error = nullptr)
 {
     modbus_t* ctx = modbus_new_tcp("127.0.0.1", port);
     if (!ctx)
         return false;
     out.assign(size_t(n), 0);
     const bool ok = modbus_connect(ctx) == 0 && modbus_read_registers(ctx, address, n, out.data()) == n;
+    if (error)
+        *error = ok ? 0 : errno;
     modbus_close(ctx);
     modbus_free(ctx);
     return ok;
+}
+
+// The next line plcsim prints.
+QString nextLine(QProcess& plcsim)
+{
+    if (!plcsim.canReadLine() && !plcsim.waitForReadyRead(5000))
+        return QString();
+    return QString::fromUtf8(plcsim.readLine()).trimmed();
 }
 
 bool writeRegisters(int port, int address, const Regs& regs)
@@ -163,6 +175,18 @@ void TestPlcSim::programServesAndKeepsWrites()
     QCOMPARE(regs, Regs({0, 205, 0, 205, 0, 205}));
     QVERIFY(writeRegisters(port, 12, {0, 300}));
     QVERIFY(readRegisters(port, 12, 2, regs)); // another connection sees the write
+    QCOMPARE(regs, Regs({0, 300}));
+
+    // SIGUSR2: busy, every read refused as a busy controller does; again: not busy.
+    QVERIFY(nextLine(plcsim).startsWith("plcsim serving 5 variables"));
+    ::kill(pid_t(plcsim.processId()), SIGUSR2);
+    QCOMPARE(nextLine(plcsim), QString("plcsim busy"));
+    int error = 0;
+    QVERIFY(!readRegisters(port, 12, 2, regs, &error));
+    QCOMPARE(error, int(EMBXSBUSY));
+    ::kill(pid_t(plcsim.processId()), SIGUSR2);
+    QCOMPARE(nextLine(plcsim), QString("plcsim not busy"));
+    QVERIFY(readRegisters(port, 12, 2, regs));
     QCOMPARE(regs, Regs({0, 300}));
 
     plcsim.terminate(); // SIGTERM: a clean stop
