@@ -42,12 +42,20 @@
 // request or write and every write dropped while the link is down counts one, on the
 // endpoint and in nErrors; a poll pass of an endpoint that ends without a new error takes
 // that endpoint's errors back out, so the count returns to 0 once the link works again.
-// Errors: a Modbus exception reply (e.g. illegal data address) keeps the link. A coalesced
-// request that draws one is not a fault of its own: the link stops reading across gaps,
-// and if a request without gaps still draws one, its points are read one by one from then
-// on. An exception to a request of a single point, or to a write, counts an error. Any
-// other failure (time-out, reset, protocol error) counts an error, closes the context and
+// Errors: a Modbus exception reply (e.g. illegal data address, or busy) keeps the link. A
+// coalesced request that draws one is not a fault of its own: when it reads across gaps the
+// link stops reading across gaps; when it does not, its points are read one by one. An
+// exception to a request of a single point, or to a write, counts an error. Any other
+// failure (time-out, reset, protocol error) counts an error, closes the context and
 // reconnects.
+// Refusals: what a refusal teaches holds only while the controller keeps refusing, as one
+// that is busy or rebooting refuses everything for a while:
+//   - a point is read alone while its own read is refused, and merged again once answered;
+//   - reading across gaps resumes after a pass without a new refusal (a point refused
+//     again on its own is not new). When that pass's requests across gaps are refused
+//     again, and nothing else is, the controller refuses the gaps themselves (it serves
+//     only the registers it has): the link reads without gaps until the next connect;
+//   - a (re)connect forgets all of it.
 // Writes: kept in a queue (the latest value of a point replaces an older pending one) while
 // the link is starting or online; while it is known to be down a write is dropped and
 // counts an error: the controller keeps its value, and the read after the reconnect brings
@@ -70,6 +78,14 @@ constexpr int kMaxGap = 8; // registers read along rather than starting a new re
 constexpr int kStopGraceMs = 100; // stop(): time a worker gets before its request is cut
 
 enum LinkState { Starting, Up, Down };
+
+// Whether a request may read the registers between two points along with them.
+enum class Gaps {
+    Read,      // yes
+    Suspended, // no: a request across gaps was refused
+    Retried,   // yes again, after a pass without a new refusal
+    Refused,   // no, until the next connect: refused again when retried, and nothing else was
+};
 
 using Clock = std::chrono::steady_clock;
 
@@ -135,7 +151,7 @@ struct ModbusConnector::Impl {
         Point p;
         std::vector<uint16_t> last;
         bool known = false;
-        bool isolate = false; // read in a request of its own
+        bool isolate = false; // read in a request of its own while its reads are refused
         bool written = false; // written while a pass was under way: its image is stale
         bool stale = false;   // its read is refused: the value held is not the controller's
     };
@@ -151,7 +167,7 @@ struct ModbusConnector::Impl {
         bool fullPass = true; // the first pass after a (re)connect reads every point
         int imageBase = 0;
         std::vector<uint16_t> image; // registers of the last pass, from imageBase
-        bool noGaps = false;
+        Gaps gaps = Gaps::Read;
         // Errors of this endpoint since its last poll pass without one (part of nErrors).
         std::atomic<int> errors{0};
         // A fetch went unanswered: fetches do not wait until the endpoint answers again.
@@ -489,6 +505,7 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
         bool refused; // the controller refused this request of a single point
         int firstPoint; // position in active
         int lastPoint;
+        bool acrossGaps; // reads registers between its points
     };
     // Blocks: runs of points, in register order, that one request reads (adjacent or close
     // registers, at most 125 of them; skipped points and points read on their own end a
@@ -496,7 +513,7 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
     // points around a needed one come along without a request of their own.
     const Clock::time_point passStart = Clock::now();
     const size_t nPoints = ep.points.size();
-    const int gap = ep.noGaps ? 0 : kMaxGap;
+    const int gap = ep.gaps == Gaps::Read || ep.gaps == Gaps::Retried ? kMaxGap : 0;
     std::vector<PollRate> rate(nPoints);
     std::vector<int> blockOf(nPoints, -1);
     std::vector<std::pair<size_t, size_t>> blocks; // first and last position
@@ -564,28 +581,35 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
             const PointState& ps = ep.points[first];
             const int r0 = int(reqs.size());
             for (int off = 0; off < ps.p.nRegisters; off += kMaxRead)
-                reqs.push_back({ps.p.address + off, std::min(kMaxRead, ps.p.nRegisters - off), false, false, k0, k0});
+                reqs.push_back({ps.p.address + off, std::min(kMaxRead, ps.p.nRegisters - off), false, false, k0, k0, false});
             active.push_back(int(first));
             pointReqs.push_back({r0, int(reqs.size()) - 1});
             continue;
         }
         int lo = 65536;
         int hi = 0;
+        bool acrossGaps = false;
         for (size_t i = first; i <= last; ++i) {
             if (rate[i] == PollRate::Skip)
                 continue;
             const PointState& ps = ep.points[i];
+            acrossGaps = acrossGaps || (hi > 0 && ps.p.address > hi);
             lo = std::min(lo, ps.p.address);
             hi = std::max(hi, ps.p.address + ps.p.nRegisters);
             active.push_back(int(i));
             pointReqs.push_back({int(reqs.size()), int(reqs.size())});
         }
-        reqs.push_back({lo, hi - lo, false, false, k0, int(active.size()) - 1});
+        reqs.push_back({lo, hi - lo, false, false, k0, int(active.size()) - 1, acrossGaps});
     }
 
+    bool answered = false;   // a request of the pass was answered
+    bool gapsTried = false;  // a request read across gaps
+    bool gapsRefused = false; // and was refused
+    bool newRefusal = false; // another refusal, of registers not known to be refused
     for (Req& r : reqs) {
         if (ep.stopping.load())
             return true;
+        gapsTried = gapsTried || r.acrossGaps;
         {
             bool fetchesWaiting;
             {
@@ -598,6 +622,7 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
         uint16_t* dest = ep.image.data() + (r.start - ep.imageBase);
         if (modbus_read_registers(ctx, r.start, r.n, dest) == r.n) {
             r.ok = true;
+            answered = true;
             markUp(ep, delayMs);
             continue;
         }
@@ -610,13 +635,35 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
         if (r.firstPoint == r.lastPoint) {
             failure(ep); // the point itself is refused
             r.refused = true;
-        } else if (!ep.noGaps) {
-            ep.noGaps = true; // refused because of the registers read along: no fault
+            PointState& ps = ep.points[size_t(active[size_t(r.firstPoint)])];
+            newRefusal = newRefusal || !ps.stale;
+            ps.isolate = true;
+        } else if (r.acrossGaps) {
+            gapsRefused = true; // perhaps because of the registers read along: no fault
         } else {
-            // Find the refused point(s): read these points one by one from now on.
+            // Find the refused point(s): read these points one by one while refused.
+            newRefusal = true;
             for (int k = r.firstPoint; k <= r.lastPoint; ++k)
                 ep.points[size_t(active[size_t(k)])].isolate = true;
         }
+    }
+    switch (ep.gaps) {
+    case Gaps::Read:
+        if (gapsRefused)
+            ep.gaps = Gaps::Suspended;
+        break;
+    case Gaps::Suspended:
+        if (answered && !newRefusal)
+            ep.gaps = Gaps::Retried;
+        break;
+    case Gaps::Retried:
+        if (gapsRefused)
+            ep.gaps = newRefusal ? Gaps::Suspended : Gaps::Refused;
+        else if (gapsTried)
+            ep.gaps = Gaps::Read;
+        break;
+    case Gaps::Refused:
+        break;
     }
 
     for (size_t k = 0; k < active.size(); ++k) {
@@ -628,11 +675,13 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
         }
         // Refused on its own: what the store holds is no longer the controller's value. A
         // point refused only with the registers read along it is read again on its own.
-        if (refused)
+        PointState& ps = ep.points[size_t(active[k])];
+        if (refused) {
             setStale(ep, active[k], true);
-        else if (ok)
+        } else if (ok) {
             setStale(ep, active[k], false);
-        const PointState& ps = ep.points[size_t(active[k])];
+            ps.isolate = false; // answered: merged again from the next pass
+        }
         if (!ok || ps.written)
             continue; // a point written during the pass is read again by the next one
         report(ep, active[k], ep.image.data() + (ps.p.address - ep.imageBase));
@@ -675,8 +724,11 @@ void ModbusConnector::Impl::run(Endpoint* epp)
                 linkDown(ep, !ep.stopping.load());
                 continue;
             }
-            for (auto& ps : ep.points)
+            for (auto& ps : ep.points) {
                 ps.known = false;
+                ps.isolate = false; // what refusals taught is forgotten
+            }
+            ep.gaps = Gaps::Read;
             ep.fullPass = true;
             nextPass = Clock::now();
         }
@@ -905,13 +957,10 @@ void ModbusConnector::start()
             ep->state.store(Starting);
             ep->finished = false;
         }
-        ep->noGaps = false;
         ep->fullPass = true;
         ep->slowPos = 0;
-        for (auto& ps : ep->points) {
+        for (auto& ps : ep->points)
             ps.known = false;
-            ps.isolate = false;
-        }
         ep->thread = std::thread(&Impl::run, d.get(), ep.get());
     }
     d->isRunning.store(true);

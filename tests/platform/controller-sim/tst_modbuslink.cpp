@@ -1,6 +1,7 @@
 // The controller link (Mivo::ModbusConnector) against the controller stand-in's Modbus
 // server on loopback, on a free port.
 #include "plcsimserver.h"
+#include "quietport.h"
 
 #include <modbusconnector.h>
 
@@ -96,6 +97,94 @@ void quick(ModbusConnector& c, int pollMs = 10)
     c.setResponseTimeout(200);
 }
 
+// The read requests the server answered in each poll pass of the link, taken at the end of
+// every pass (in the worker, between two passes). Replaces the link's pass handler.
+class PassRequests {
+public:
+    explicit PassRequests(const PlcSimServer& server) : m_server(server)
+    {
+        m_ends.push_back(server.stats().readRequests);
+    }
+    void attach(ModbusConnector& link)
+    {
+        link.setPassHandler([this] {
+            std::lock_guard<std::mutex> lk(m_m);
+            m_ends.push_back(m_server.stats().readRequests);
+        });
+    }
+    // After the server's statistics were reset while the link was offline.
+    void restart()
+    {
+        std::lock_guard<std::mutex> lk(m_m);
+        m_ends.assign(1, 0);
+    }
+    // The requests of each of the next n passes, the one under way first; fewer when the
+    // link makes no progress.
+    std::vector<long> next(int n)
+    {
+        size_t from;
+        {
+            std::lock_guard<std::mutex> lk(m_m);
+            from = m_ends.size() - 1;
+        }
+        QElapsedTimer t;
+        t.start();
+        while (ends().size() < from + 1 + size_t(n) && t.elapsed() < 20000)
+            QTest::qWait(5);
+        const std::vector<long> e = ends();
+        std::vector<long> perPass;
+        for (size_t k = from; k + 1 < e.size() && perPass.size() < size_t(n); ++k)
+            perPass.push_back(e[k + 1] - e[k]);
+        return perPass;
+    }
+
+private:
+    std::vector<long> ends() const
+    {
+        std::lock_guard<std::mutex> lk(m_m);
+        return m_ends;
+    }
+    const PlcSimServer& m_server;
+    mutable std::mutex m_m;
+    std::vector<long> m_ends;
+};
+
+// Registers as a database lays them out: values 0..29 three registers apart (one request
+// across the gaps, 30 without), values 30..49 side by side from 1000 (one request) and
+// value 50 far away at 5000 (a request of its own): three requests a pass when merged.
+constexpr int kLayoutPoints = 51;
+constexpr long kLayoutMerged = 3;
+
+int layoutAddress(int index)
+{
+    return index < 30 ? 3 * index : index < 50 ? 1000 + 2 * (index - 30) : 5000;
+}
+
+void serveLayout(PlcSimServer& server)
+{
+    for (int i = 0; i < kLayoutPoints; ++i)
+        server.addRegisters(layoutAddress(i), word32(uint32_t(100 + i)));
+}
+
+// A link reading the layout from a started server, its reports and requests recorded.
+struct LayoutLink {
+    Recorder rec; // outlives the link that reports to it
+    PassRequests perPass;
+    ModbusConnector link;
+
+    explicit LayoutLink(const PlcSimServer& server) : perPass(server)
+    {
+        rec.attach(link);
+        perPass.attach(link);
+        quick(link);
+        std::vector<ModbusConnector::Point> pts;
+        for (int i = 0; i < kLayoutPoints; ++i)
+            pts.push_back(point(i, server.port(), layoutAddress(i)));
+        link.setPoints(pts);
+        link.start();
+    }
+};
+
 } // namespace
 
 class TestModbusLink : public QObject {
@@ -108,6 +197,9 @@ private slots:
     void batching_data();
     void batching();
     void gapsOnStrictServer();
+    void registersAlwaysRefused_data();
+    void registersAlwaysRefused();
+    void busyControllerGetsMergedReadsBack();
     void pollFilterSkipsPoints();
     void serverKilledGoesOfflineWithoutBlocking();
     void serverRestartReconnectsAndReportsAgain();
@@ -275,16 +367,10 @@ void TestModbusLink::batching()
         p.port = server.port();
 
     Recorder rec; // outlives the link that reports to it
+    PassRequests perPass(server);
     ModbusConnector link;
     rec.attach(link);
-    // The server's request count at the end of every pass (taken in the worker, between
-    // two passes).
-    std::mutex m;
-    std::vector<long> requestsAtPassEnd;
-    link.setPassHandler([&] {
-        std::lock_guard<std::mutex> lk(m);
-        requestsAtPassEnd.push_back(server.stats().readRequests);
-    });
+    perPass.attach(link);
     quick(link, 20);
     link.setPoints(pts);
     link.start();
@@ -292,15 +378,11 @@ void TestModbusLink::batching()
     for (int i : {0, points / 2, points - 1})
         QCOMPARE(rec.lastOf(i), word32(uint32_t(i * 3 + 1)));
 
-    QTRY_VERIFY([&] {
-        std::lock_guard<std::mutex> lk(m);
-        return requestsAtPassEnd.size() >= 3;
-    }());
+    const std::vector<long> perPassCounts = perPass.next(3);
     link.stop();
-    for (size_t k = 1; k < requestsAtPassEnd.size(); ++k) {
-        const long n = requestsAtPassEnd[k] - requestsAtPassEnd[k - 1];
+    QCOMPARE(perPassCounts.size(), size_t(3));
+    for (long n : perPassCounts)
         QVERIFY2(n > 0 && n <= maxRequests, qPrintable(QString("%1 requests for one pass").arg(n)));
-    }
     QVERIFY(server.stats().maxReadCount <= 125);
     QCOMPARE(link.nErrors.load(), 0);
 }
@@ -346,6 +428,90 @@ void TestModbusLink::gapsOnStrictServer()
     QCOMPARE(rec2.lastOf(100), word32(5));
     QTRY_VERIFY(bad.nErrors.load() > 0);
     QVERIFY(bad.connection(0)->online());
+}
+
+void TestModbusLink::registersAlwaysRefused_data()
+{
+    QTest::addColumn<bool>("strict"); // registers of no value refused
+    QTest::addColumn<int>("refused"); // the value whose registers are refused, -1: none
+    QTest::addColumn<long>("requests"); // per pass, once the link has found the refusals
+
+    // The values three apart one by one, the others as before.
+    QTest::newRow("gaps") << true << -1 << 32L;
+    // The refused value alone, the values before it and after it across their gaps.
+    QTest::newRow("a value three apart") << false << 10 << 5L;
+    QTest::newRow("a value three apart, gaps refused") << true << 10 << 32L;
+    // The refused value alone, the values side by side before it and after it.
+    QTest::newRow("a value side by side") << false << 35 << 5L;
+}
+
+void TestModbusLink::registersAlwaysRefused()
+{
+    // A controller that always refuses the same registers: they are read alone, the rest
+    // merged, pass after pass, and every other value arrives.
+    QFETCH(bool, strict);
+    QFETCH(int, refused);
+    QFETCH(long, requests);
+
+    PlcSimServer server;
+    serveLayout(server);
+    server.setStrict(strict);
+    if (refused >= 0)
+        server.refuseReads(layoutAddress(refused), 2);
+    QVERIFY(server.start());
+    LayoutLink l(server);
+    Recorder& rec = l.rec;
+    PassRequests& perPass = l.perPass;
+    ModbusConnector& link = l.link;
+    QTRY_COMPARE(rec.totalReads(), kLayoutPoints - (refused >= 0 ? 1 : 0));
+    perPass.next(10);
+    QCOMPARE(perPass.next(8), std::vector<long>(8, requests));
+    for (int i = 0; i < kLayoutPoints; ++i)
+        QCOMPARE(rec.count(i), i == refused ? 0 : 1);
+    QVERIFY(link.connection(0)->online());
+    QCOMPARE(link.nErrors.load() > 0, refused >= 0);
+}
+
+void TestModbusLink::busyControllerGetsMergedReadsBack()
+{
+    // A controller that refuses every read for a moment, as a busy or rebooting one does:
+    // once it answers again the link reads as merged as before, and from the first pass
+    // after a reconnect.
+    PlcSimServer server("127.0.0.1", quietPort());
+    serveLayout(server);
+    QVERIFY(server.start());
+    LayoutLink l(server);
+    Recorder& rec = l.rec;
+    PassRequests& perPass = l.perPass;
+    ModbusConnector& link = l.link;
+    QTRY_COMPARE(rec.totalReads(), kLayoutPoints);
+    const std::vector<long> merged(5, kLayoutMerged);
+    QCOMPARE(perPass.next(5), merged);
+
+    server.setMode(PlcSimServer::Mode::Busy);
+    server.setRegisters(layoutAddress(7), word32(777));
+    const long refusedBefore = server.stats().exceptions;
+    QCOMPARE(perPass.next(8).size(), size_t(8));
+    QVERIFY(server.stats().exceptions >= refusedBefore + 8);
+    QVERIFY(link.connection(0)->online()); // a refusal is an answer
+    QVERIFY(link.nErrors.load() > 0);
+    server.setMode(PlcSimServer::Mode::Serve);
+    QTRY_COMPARE(rec.lastOf(7), word32(777));
+    QTRY_COMPARE(link.nErrors.load(), 0);
+    perPass.next(3); // the pass under way, and the link finding the refusals gone
+    QCOMPARE(perPass.next(5), merged);
+
+    // Busy again, and the connection is lost meanwhile.
+    server.setMode(PlcSimServer::Mode::Busy);
+    QCOMPARE(perPass.next(8).size(), size_t(8));
+    server.stop();
+    QTRY_VERIFY(!link.connection(0)->online());
+    server.resetStats();
+    perPass.restart();
+    server.setMode(PlcSimServer::Mode::Serve);
+    QVERIFY(server.start());
+    QCOMPARE(perPass.next(5), merged);
+    QCOMPARE(rec.lastOf(7), word32(777));
 }
 
 void TestModbusLink::pollFilterSkipsPoints()
