@@ -91,6 +91,21 @@ const char* const kRequiredVariables[] = {"RActSpdInj", "PVTeZ0", "HMI_Req34"};
 
 } // namespace
 
+void formGeneral::checkDeclaredFields()
+{
+    const StartupChecks::UndeclaredFields missing = StartupChecks::undeclaredFields(*this, *dataStore);
+    if (missing.count == 0)
+        return;
+    constexpr int kNamesShown = 5;
+    QString names = missing.names.mid(0, kNamesShown).join(QStringLiteral(", "));
+    if (missing.names.size() > kNamesShown)
+        names += QStringLiteral(", ...");
+    const QString what = missing.count == 1 ? QStringLiteral("1 field names a variable")
+                                            : QStringLiteral("%1 fields name variables").arg(missing.count);
+    databaseFailure(applicationDir + QStringLiteral("/db.cfg: ") + what
+                    + QStringLiteral(" the file does not declare: ") + names);
+}
+
 formGeneral::formGeneral(QWidget* parent)
     : QFrame(parent)
     , ui(new Ui::formGeneral)

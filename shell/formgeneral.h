@@ -381,6 +381,9 @@ private:
     void prepareCreationSteps();
     bool createNextPage();
     void fillPageStacks();
+    // Every page exists: a field that names a variable the database does not declare (a
+    // database cut short) ends the program with the database's box.
+    void checkDeclaredFields();
     // Scrolling for pages larger than their area, tab titles as written.
     void presentPages();
     void endOfLoading();

@@ -661,6 +661,7 @@ void formGeneral::showTime()
 void formGeneral::endOfLoading()
 {
     fillPageStacks();
+    checkDeclaredFields();
     connect(static_cast<formTabEjector*>(tabEjector), &formTabEjector::emitStayInFront,
             m_ejectorProfile, &EjectorProfile::ChangeFrameVisible);
     connect(keypad, &TInputValue::fieldModified, modHistoryPage, &formModHistory::addNewField);
