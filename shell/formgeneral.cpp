@@ -213,7 +213,7 @@ formGeneral::formGeneral(QWidget* parent)
     ui->actClampMP->hide();
     // The mould position handed back to the controller: a value the panel keeps there.
     connect(ui->actClamp, &Mivo::Widgets::Label::integerVariableValueChanged, this, [this](int value) {
-        if (ui->actClampMP->variableIndex() >= 0 && dataStore->getValueAsInt(ui->actClampMP->variableIndex()) != value)
+        if (ui->actClampMP->variableIndex() >= 0)
             WriteGate::signal(*dataStore, ui->actClampMP->variableIndex(), value);
     });
 

@@ -80,6 +80,17 @@ bool formTabWeekly::checkValue(int n) const
     return dataStore->getValueAsBool(checkIndex[n]);
 }
 
+bool formTabWeekly::weekKnown() const
+{
+    for (int i : editIndex)
+        if (i >= 0 && !dataStore->hasControllerValue(i))
+            return false;
+    for (int i : checkIndex)
+        if (i >= 0 && !dataStore->hasControllerValue(i))
+            return false;
+    return dataStore->hasControllerValue("HMI_ReqClockHeat") && dataStore->hasControllerValue("HMI_ReqClockAux");
+}
+
 void formTabWeekly::evaluateClock(const ClockRow& row, int now, const char* request)
 {
     const std::string name(request);
@@ -109,7 +120,7 @@ void formTabWeekly::timer1min()
 
     ui->mivoPushButton->setText(dataStore->getValueAsBool(std::string("HMI_StsAux")) ? tr("ON") : tr("OFF"));
 
-    if (currentMinute == lastMinute)
+    if (currentMinute == lastMinute || !weekKnown())
         return;
     lastMinute = currentMinute;
 
