@@ -186,10 +186,20 @@ formGeneral::formGeneral(QWidget* parent)
         Mivo::DisplayUnitManager::setDefaultsForSystem(unitSystem);
     });
 
-    // Only the five languages the panel has are handed to the controller.
+    // The panel runs in its own language and hands it to the controller once the controller's
+    // value has been read, whatever the start order: the language the controller held before
+    // is no choice to confirm. Only the five languages the panel has are handed over.
     if (currentLanguage >= 0 && currentLanguage <= 4) {
-        WriteGate::signal(*dataStore, "Language", currentLanguage);
         shownLanguage = currentLanguage;
+        const int language = currentLanguage;
+        StoreWatch::whenKnown(this, *dataStore, {"Language"}, [this, language] {
+            shownLanguage = language;
+            WriteGate::signal(*dataStore, "Language", language);
+            languageChangePending = dataStore->getValueAsInt("Language") != language;
+            m_languageHandedOver = true;
+        });
+    } else {
+        m_languageHandedOver = true;
     }
 
     refreshTimer = new QTimer(this);

@@ -399,6 +399,9 @@ void formGeneral::heaterTrendSample()
 // A new language needs a restart: asked once per change.
 void formGeneral::languageChangeStep()
 {
+    // A language the controller reports before the panel's own is handed over is no choice.
+    if (!m_languageHandedOver)
+        return;
     languageChangePending = false;
     // A value that is none of the panel's languages (the controller's) is never stored.
     const int chosen = dataStore->getValueAsInt("Language");
