@@ -3,6 +3,7 @@
 
 #include "clamppictures.h"
 #include "processvalues.h"
+#include "storewatch.h"
 #include "writegate.h"
 
 #include "datastore.h"
@@ -18,6 +19,8 @@ formTabWeekly::formTabWeekly(QWidget* parent)
 
     connect(ui->mivoLbCnt, &Mivo::Widgets::Label::integerVariableValueChanged, this,
             &formTabWeekly::changeCounterColor);
+    // The counter's colour also from the count the controller holds at the start.
+    StoreWatch::showKnownValue(this, *ui->mivoLbCnt, [this](int value) { changeCounterColor(value); });
 
     auto* timer = new QTimer(this);
     timer->setObjectName(QStringLiteral("weeklyClockTimer"));
