@@ -8,6 +8,7 @@
 #include "panelstate.h"
 #include "processlauncher.h"
 #include "processvalues.h"
+#include "settingsfile.h"
 #include "shellsettings.h"
 #include "systempaths.h"
 #include "writegate.h"
@@ -164,6 +165,53 @@ bool tooLongText(const QString& text)
 bool anyTooLongText(std::initializer_list<QString> texts)
 {
     return std::any_of(texts.begin(), texts.end(), tooLongText);
+}
+
+// A label of the production page that a client's text sets: its object name and its text.
+struct JobLabel {
+    QString objectName;
+    QString text;
+};
+
+// The label a text node sets (customer name, job description, material, data set
+// description); none for the other nodes.
+bool labelOfNode(UA_UInt32 id, const QString& text, JobLabel& label)
+{
+    switch (id) {
+    case 6032:
+        label = {QStringLiteral("customerName"), text};
+        return true;
+    case 6033:
+        label = {QStringLiteral("lotIDCode"), text};
+        return true;
+    case 6035:
+        label = {QStringLiteral("material"), QStringLiteral("Material: ") + text};
+        return true;
+    case 6038:
+        label = {QStringLiteral("productionDatasetDescription"), QStringLiteral("ProductionDatasetDescription: ") + text};
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The labels are kept for the next start before the page shows them: labels that cannot be
+// stored (a full disk) are not taken, and the client is told so.
+UA_StatusCode storeLabels(const QList<JobLabel>& labels)
+{
+    QVariantMap values;
+    for (const JobLabel& l : labels)
+        values.insert(SettingsFile::jobLabelKey(l.objectName), l.text);
+    if (values.isEmpty() || SettingsFile::store(values))
+        return UA_STATUSCODE_GOOD;
+    qWarning() << "OPC UA: the job labels were not stored; the client's texts are refused";
+    return UA_STATUSCODE_BADRESOURCEUNAVAILABLE;
+}
+
+void showLabels(const QList<JobLabel>& labels)
+{
+    for (const JobLabel& l : labels)
+        OpcUa::setProductionLabel(l.objectName, l.text);
 }
 
 // Method calls change the machine: a client session needs a user of the write level. The
@@ -490,11 +538,32 @@ UA_StatusCode setCyclicJobData(UA_Server* server, const UA_NodeId* sessionId, bo
     }
     values.setText("MoldIDCode", mouldId.toStdString());
     values.set("RSMldCav", cavities);
+    // The job's labels of the production page.
+    QList<JobLabel> labels;
+    if (!jobDescription.isEmpty())
+        labels.append({QStringLiteral("lotIDCode"), QStringLiteral("JobDescription: ") + jobDescription});
+    if (!customerName.isEmpty())
+        labels.append({QStringLiteral("customerName"), customerName});
+    labels.append({QStringLiteral("productionDatasetDescription"),
+                   QStringLiteral("ProductionDatasetDescription: ") + datasetDescription});
+    if (!material.isEmpty())
+        labels.append({QStringLiteral("material"), QStringLiteral("Material: ") + joinKeepingEmpty(material)});
+    // The controller's values are checked, the labels stored, and only then is the job
+    // written: a refusal or labels that cannot be stored change nothing.
+    if (s) {
+        const WriteGate::Result checkedValues = WriteGate::check(*s, values, clientWho(server, sessionId));
+        if (!checkedValues.ok)
+            return statusOf(checkedValues);
+    }
+    const UA_StatusCode stored = storeLabels(labels);
+    if (stored != UA_STATUSCODE_GOOD)
+        return stored;
     if (s) {
         const WriteGate::Result written = WriteGate::write(*s, values, clientWho(server, sessionId));
         if (!written.ok)
             return statusOf(written);
     }
+    showLabels(labels);
 
     // The property writes below carry the method's values, which are checked above.
     OpcUaServerContext* context = OpcUaServerContext::of(server);
@@ -507,13 +576,10 @@ UA_StatusCode setCyclicJobData(UA_Server* server, const UA_NodeId* sessionId, bo
     }
     if (!jobDescription.isEmpty()) {
         UA_Server_writeValue(server, node(6033), input[1]);
-        OpcUa::setProductionLabel(QStringLiteral("lotIDCode"), QStringLiteral("JobDescription: ") + jobDescription);
         logText("onMethodCalling JobDescription value=", jobDescription);
     }
-    if (!customerName.isEmpty()) {
+    if (!customerName.isEmpty())
         UA_Server_writeValue(server, node(6032), input[2]);
-        OpcUa::setProductionLabel(QStringLiteral("customerName"), customerName);
-    }
     logText("onMethodCalling CustomerNAme value=", customerName);
     OpcUa::setCurrentMould(datasetName);
     if (!datasetName.isEmpty())
@@ -521,15 +587,10 @@ UA_StatusCode setCyclicJobData(UA_Server* server, const UA_NodeId* sessionId, bo
     logText("onMethodCalling ProductionDatasetName value=", datasetName);
     if (!datasetDescription.isEmpty())
         UA_Server_writeValue(server, node(6038), input[4]);
-    OpcUa::setProductionLabel(QStringLiteral("productionDatasetDescription"),
-                              QStringLiteral("ProductionDatasetDescription: ") + datasetDescription);
     logText("onMethodCalling ProductionDatasetDescription value=", datasetDescription);
 
-    if (!material.isEmpty()) {
-        if (!material.first().isEmpty())
-            UA_Server_writeValue(server, node(6035), input[5]);
-        OpcUa::setProductionLabel(QStringLiteral("material"), QStringLiteral("Material: ") + joinKeepingEmpty(material));
-    }
+    if (!material.isEmpty() && !material.first().isEmpty())
+        UA_Server_writeValue(server, node(6035), input[5]);
     if (!productName.isEmpty()) {
         if (!productName.first().isEmpty())
             UA_Server_writeValue(server, node(6040), input[6]);
@@ -1007,26 +1068,11 @@ void afterWriteTime(UA_Server*, const UA_NodeId*, void*, const UA_NodeId* nodeId
         if (!str->data || str->length == 0)
             return;
         const QString text = uaText(*str);
-        switch (id) {
-        case 6032:
-            OpcUa::setProductionLabel(QStringLiteral("customerName"), text);
-            break;
-        case 6033:
-            OpcUa::setProductionLabel(QStringLiteral("lotIDCode"), text);
-            break;
-        case 6035:
-            OpcUa::setProductionLabel(QStringLiteral("material"), QStringLiteral("Material: ") + text);
-            break;
-        case 6038:
-            OpcUa::setProductionLabel(QStringLiteral("productionDatasetDescription"),
-                                      QStringLiteral("ProductionDatasetDescription: ") + text);
-            break;
-        case 6039:
+        JobLabel label;
+        if (labelOfNode(id, text, label))
+            showLabels({label});
+        else if (id == 6039)
             OpcUa::setCurrentMould(text);
-            break;
-        default:
-            break;
-        }
         qDebug() << "afterWriteTime:" << logged(text) << " nodeid=" << id
                  << " method_active=" << PanelState::method_active.load();
     }
@@ -1245,6 +1291,10 @@ UA_StatusCode storeClientValue(UA_Server* server, const UA_NodeId* sessionId, UA
         const auto* str = static_cast<const UA_String*>(v.data);
         if (!str->data || str->length == 0)
             break;
+        // A label is kept for the next start before it is taken.
+        JobLabel label;
+        if (labelOfNode(id, uaText(*str), label))
+            return storeLabels({label});
         const std::string text = uaText(*str).toStdString();
         if (id == 6034)
             batch.setText("OrderIDCode", text);

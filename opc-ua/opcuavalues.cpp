@@ -3,6 +3,7 @@
 #include "panelstate.h"
 #include "processvalues.h"
 
+#include <QDebug>
 #include <QSettings>
 
 namespace PanelState {
@@ -35,8 +36,17 @@ ServerSettings ServerSettings::load()
     QSettings s(QStringLiteral("Solvane Soft"), QStringLiteral("presscon"));
     ServerSettings r;
     bool ok = false;
-    const int port = s.value(QLatin1String(kPort), 4840).toInt(&ok);
-    r.port = (ok && port > 0 && port < 65536) ? quint16(port) : quint16(4840);
+    // A port setting that is no port is said, with the port the server takes instead.
+    const QVariant port = s.value(QLatin1String(kPort));
+    if (port.isValid()) {
+        const int number = port.toInt(&ok);
+        if (ok && number > 0 && number < 65536)
+            r.port = quint16(number);
+        else
+            qWarning().noquote() << QStringLiteral("%1: \"%2\" is no port (1 to 65535): the server uses port %3")
+                                        .arg(QLatin1String(kPort), port.toString())
+                                        .arg(r.port);
+    }
     r.listenHost = s.value(QLatin1String(kListenHost)).toString();
     r.instanceUriBase = s.value(QLatin1String(kInstanceUriBase),
                                 QStringLiteral("http://www.solvanesoft.com")).toString();

@@ -219,3 +219,8 @@ bool SettingsFile::store(const QString& key, const QVariant& value, QString* err
 {
     return store(QVariantMap{{key, value}}, error);
 }
+
+QString SettingsFile::jobLabelKey(const QString& objectName)
+{
+    return QStringLiteral("tabProducounter/") + objectName;
+}

@@ -23,4 +23,8 @@ public:
 
     // The text of a store with `values` set in `old` (the file's bytes); exposed for tests.
     static QByteArray edited(const QByteArray& old, const QVariantMap& values);
+
+    // The key of a production job label: the text of the production page's label of that
+    // object name, kept for the next start.
+    static QString jobLabelKey(const QString& objectName);
 };

@@ -2,6 +2,9 @@
 
 #include "datastore.h"
 #include "storenotifier.h"
+#include "variabledescr.h"
+
+#include <mivo/widgets/boundwidget.h>
 
 #include <QPointer>
 
@@ -143,4 +146,17 @@ bool StoreWatch::known(const Mivo::DataStore& store, const std::vector<std::stri
         if (!store.hasControllerValue(i))
             return false;
     return true;
+}
+
+void StoreWatch::showKnownValue(QObject* owner, const Mivo::Widgets::BoundWidget& source,
+                                std::function<void(int)> apply)
+{
+    const std::shared_ptr<Mivo::DataStore> held = source.dataStore();
+    const int index = source.variableIndex();
+    if (!held || index < 0)
+        return;
+    // The watch lives in the store's notifier: it holds the store by a plain pointer.
+    Mivo::DataStore* store = held.get();
+    whenKnown(owner, *store, {store->getDescriptionCopy(index).name},
+              [store, index, apply] { apply(store->getValueAsInt(index)); });
 }

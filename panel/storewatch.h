@@ -16,6 +16,9 @@
 
 namespace Mivo {
 class DataStore;
+namespace Widgets {
+class BoundWidget;
+}
 }
 
 class StoreWatch {
@@ -41,4 +44,12 @@ public:
     // The controller's values of all the variables have reached the store (variables the
     // controller does not hold count as known; unknown names are left out).
     static bool known(const Mivo::DataStore& store, const std::vector<std::string>& names);
+
+    // For a display fed by a bound widget's change signal: `apply` gets the raw value of the
+    // widget's variable once the controller's value of it is known (at once when it already
+    // is). So the display starts from the value the variable holds when the signal is
+    // connected, or from the controller's first report, which no change signal carries when
+    // it equals the value held before. An unbound widget gives nothing.
+    static void showKnownValue(QObject* owner, const Mivo::Widgets::BoundWidget& source,
+                               std::function<void(int)> apply);
 };

@@ -453,16 +453,31 @@ bool WriteGate::setText(Mivo::DataStore& store, int index, const std::string& ut
 
 bool WriteGate::signal(Mivo::DataStore& store, const std::string& name, double raw, QString* why)
 {
+    return sendSignal(store, name, raw, false, why);
+}
+
+bool WriteGate::signal(Mivo::DataStore& store, int index, double raw, QString* why)
+{
+    return sendSignal(store, index, raw, false, why);
+}
+
+bool WriteGate::signalEachTime(Mivo::DataStore& store, const std::string& name, double raw, QString* why)
+{
+    return sendSignal(store, name, raw, true, why);
+}
+
+bool WriteGate::sendSignal(Mivo::DataStore& store, const std::string& name, double raw, bool eachTime, QString* why)
+{
     const int index = store.indexOf(name);
     if (index < 0) {
         if (why)
             *why = tr("Unknown variable %1: nothing written!").arg(QString::fromStdString(name));
         return false;
     }
-    return signal(store, index, raw, why);
+    return sendSignal(store, index, raw, eachTime, why);
 }
 
-bool WriteGate::signal(Mivo::DataStore& store, int index, double raw, QString* why)
+bool WriteGate::sendSignal(Mivo::DataStore& store, int index, double raw, bool eachTime, QString* why)
 {
     auto refuse = [&](const QString& reason) {
         if (why)
@@ -474,9 +489,16 @@ bool WriteGate::signal(Mivo::DataStore& store, int index, double raw, QString* w
     const Mivo::VariableDescr d = store.getDescriptionCopy(index);
     if (isTextVariable(d) || !std::isfinite(raw))
         return refuse(tr("%1: %2 does not fit the variable!").arg(nameOf(d), QString::number(raw)));
-    if (d.isRemote() && store.hasRemoteVariables() && !linkUp(store, d))
-        return refuse(tr("No connection to the controller: %1 not written!").arg(nameOf(d)));
-    return store.setValue(index, Mivo::VariableValue::fromNumber(d.kind, raw));
+    if (d.isRemote() && store.hasRemoteVariables()) {
+        if (!linkUp(store, d))
+            return refuse(tr("No connection to the controller: %1 not written!").arg(nameOf(d)));
+        if (!store.hasControllerValue(index))
+            return refuse(tr("%1 not read from the controller yet: not written!").arg(nameOf(d)));
+    }
+    const Mivo::VariableValue value = Mivo::VariableValue::fromNumber(d.kind, raw);
+    if (!eachTime && store.getValue(index).equals(value))
+        return true;
+    return store.setValue(index, value);
 }
 
 bool WriteGate::request(Mivo::DataStore& store, const std::string& name, double raw, QString* why)

@@ -136,13 +136,19 @@ public:
     static bool setText(Mivo::DataStore& store, int index, const std::string& utf8, Origin origin,
                         QString* why = nullptr);
 
-    // A signal the panel owns, sent whoever is signed in (its language, the clocks' and the
-    // scans' requests, the values it computes and keeps in the controller: production state,
-    // stop times, energy figures, reminder days): kind and link are checked, no level, no
-    // history line; the value is sent also when it is unchanged. Never for what an operator
-    // triggers: that is a request().
+    // A signal the panel owns, sent whoever is signed in (its language, the clocks'
+    // requests, the values it computes and keeps in the controller: production state, stop
+    // times, energy figures, reminder days, the mould position): kind and link are checked,
+    // no level, no history line. It is sent only when it changes the controller's value: a
+    // value the controller holds already sends nothing (and is no refusal); before the
+    // controller's value has been read it is refused, as nobody knows whether it would
+    // change it. Never for what an operator triggers: that is a request().
     static bool signal(Mivo::DataStore& store, const std::string& name, double raw, QString* why = nullptr);
     static bool signal(Mivo::DataStore& store, int index, double raw, QString* why = nullptr);
+    // The same, sent also when the controller holds the value already: a request the
+    // controller takes at each write (the heater boards' scan request, raised again on
+    // every tick of a scan that finds a report).
+    static bool signalEachTime(Mivo::DataStore& store, const std::string& name, double raw, QString* why = nullptr);
 
     // A request or command the operator triggers (a reset, a counter request, a command a
     // button sends): checked as the operator's entry (the variable's edit level and at least
@@ -189,4 +195,6 @@ public:
 
 private:
     static Result run(Mivo::DataStore& store, const Batch& batch, const Who& who, bool log, bool dryRun);
+    static bool sendSignal(Mivo::DataStore& store, const std::string& name, double raw, bool eachTime, QString* why);
+    static bool sendSignal(Mivo::DataStore& store, int index, double raw, bool eachTime, QString* why);
 };

@@ -91,6 +91,21 @@ const char* const kRequiredVariables[] = {"RActSpdInj", "PVTeZ0", "HMI_Req34"};
 
 } // namespace
 
+void formGeneral::checkDeclaredFields()
+{
+    const StartupChecks::UndeclaredFields missing = StartupChecks::undeclaredFields(*this, *dataStore);
+    if (missing.count == 0)
+        return;
+    constexpr int kNamesShown = 5;
+    QString names = missing.names.mid(0, kNamesShown).join(QStringLiteral(", "));
+    if (missing.names.size() > kNamesShown)
+        names += QStringLiteral(", ...");
+    const QString what = missing.count == 1 ? QStringLiteral("1 field names a variable")
+                                            : QStringLiteral("%1 fields name variables").arg(missing.count);
+    databaseFailure(applicationDir + QStringLiteral("/db.cfg: ") + what
+                    + QStringLiteral(" the file does not declare: ") + names);
+}
+
 formGeneral::formGeneral(QWidget* parent)
     : QFrame(parent)
     , ui(new Ui::formGeneral)
@@ -171,10 +186,20 @@ formGeneral::formGeneral(QWidget* parent)
         Mivo::DisplayUnitManager::setDefaultsForSystem(unitSystem);
     });
 
-    // Only the five languages the panel has are handed to the controller.
+    // The panel runs in its own language and hands it to the controller once the controller's
+    // value has been read, whatever the start order: the language the controller held before
+    // is no choice to confirm. Only the five languages the panel has are handed over.
     if (currentLanguage >= 0 && currentLanguage <= 4) {
-        WriteGate::signal(*dataStore, "Language", currentLanguage);
         shownLanguage = currentLanguage;
+        const int language = currentLanguage;
+        StoreWatch::whenKnown(this, *dataStore, {"Language"}, [this, language] {
+            shownLanguage = language;
+            WriteGate::signal(*dataStore, "Language", language);
+            languageChangePending = dataStore->getValueAsInt("Language") != language;
+            m_languageHandedOver = true;
+        });
+    } else {
+        m_languageHandedOver = true;
     }
 
     refreshTimer = new QTimer(this);
@@ -198,7 +223,7 @@ formGeneral::formGeneral(QWidget* parent)
     ui->actClampMP->hide();
     // The mould position handed back to the controller: a value the panel keeps there.
     connect(ui->actClamp, &Mivo::Widgets::Label::integerVariableValueChanged, this, [this](int value) {
-        if (ui->actClampMP->variableIndex() >= 0 && dataStore->getValueAsInt(ui->actClampMP->variableIndex()) != value)
+        if (ui->actClampMP->variableIndex() >= 0)
             WriteGate::signal(*dataStore, ui->actClampMP->variableIndex(), value);
     });
 

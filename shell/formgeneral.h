@@ -334,6 +334,9 @@ private:
     void standbyNotice();
     void heaterTrendSample();
     void languageChangeStep();
+    // The panel's language went to the controller once its value was read (or is none of
+    // the panel's): until then no language change is asked.
+    bool m_languageHandedOver = false;
     // Machine state of the production page for the cloud report.
     void moveMachineState(int to);
     void automaticMachineState();
@@ -381,6 +384,9 @@ private:
     void prepareCreationSteps();
     bool createNextPage();
     void fillPageStacks();
+    // Every page exists: a field that names a variable the database does not declare (a
+    // database cut short) ends the program with the database's box.
+    void checkDeclaredFields();
     // Scrolling for pages larger than their area, tab titles as written.
     void presentPages();
     void endOfLoading();

@@ -466,12 +466,18 @@ void formGeneral::prepareCreationSteps()
     // 71-80
     step([this, bottom] {
         m_gage = new formGage(stack(2));
+        // The dials start from the values the labels show now (read long before this page
+        // was made) or from the controller's first report, and follow their changes.
+        formGage* gauges = m_gage;
         connect(ui->actForce, &Mivo::Widgets::Label::integerVariableValueChanged, m_gage,
                 &formGage::setGage1Value);
+        StoreWatch::showKnownValue(m_gage, *ui->actForce, [gauges](int v) { gauges->setGage1Value(v); });
         if (QWidget* inj = middlePages[11])
-            if (auto* speed = inj->findChild<Mivo::Widgets::Label*>(QStringLiteral("injPos_2")))
+            if (auto* speed = inj->findChild<Mivo::Widgets::Label*>(QStringLiteral("injPos_2"))) {
                 connect(speed, &Mivo::Widgets::Label::integerVariableValueChanged, m_gage,
                         &formGage::setGage2Value);
+                StoreWatch::showKnownValue(m_gage, *speed, [gauges](int v) { gauges->setGage2Value(v); });
+            }
         return bottom(20, m_gage);
     });
     step([this, top] { return top(40, new engineerSettingMain(stack(0))); });
@@ -661,6 +667,7 @@ void formGeneral::showTime()
 void formGeneral::endOfLoading()
 {
     fillPageStacks();
+    checkDeclaredFields();
     connect(static_cast<formTabEjector*>(tabEjector), &formTabEjector::emitStayInFront,
             m_ejectorProfile, &EjectorProfile::ChangeFrameVisible);
     connect(keypad, &TInputValue::fieldModified, modHistoryPage, &formModHistory::addNewField);

@@ -399,6 +399,9 @@ void formGeneral::heaterTrendSample()
 // A new language needs a restart: asked once per change.
 void formGeneral::languageChangeStep()
 {
+    // A language the controller reports before the panel's own is handed over is no choice.
+    if (!m_languageHandedOver)
+        return;
     languageChangePending = false;
     // A value that is none of the panel's languages (the controller's) is never stored.
     const int chosen = dataStore->getValueAsInt("Language");
@@ -770,7 +773,7 @@ void formGeneral::writeSettings()
     QVariantMap values;
     for (const auto& key : kJobLabels)
         if (auto* label = tabProducounter->findChild<QLabel*>(QLatin1String(key[0])))
-            values.insert(QStringLiteral("tabProducounter/") + QLatin1String(key[0]), label->text());
+            values.insert(SettingsFile::jobLabelKey(QLatin1String(key[0])), label->text());
     values.insert(QStringLiteral("tunnels/VNC port"), vncTunnelPort);
     if (auto* edit = tabProducounter->findChild<QLineEdit*>(QStringLiteral("ed_I_TUNNPORT")))
         values.insert(QStringLiteral("tunnels/Clavora port"), edit->text().toInt());
@@ -798,10 +801,13 @@ void formGeneral::fileWriteFailed(const QString& path, const QString& reason)
 
 void formGeneral::storeJobLabel(const QString& objectName, const QString& text)
 {
-    // A job label is stored at its change: a panel that is killed keeps it.
-    for (const auto& key : kJobLabels)
-        if (objectName == QLatin1String(key[0]))
-            SettingsFile::store(QStringLiteral("tabProducounter/") + objectName, text);
+    // A job label is stored at its change: a panel that is killed keeps it. A label an OPC
+    // UA client gave is stored already (its write is refused when it cannot be).
+    const QString key = SettingsFile::jobLabelKey(objectName);
+    for (const auto& label : kJobLabels)
+        if (objectName == QLatin1String(label[0])
+            && QSettings(QStringLiteral("Solvane Soft"), QStringLiteral("presscon")).value(key) != text)
+            SettingsFile::store(key, text);
 }
 
 void formGeneral::jsonUniqueCodeGenerate()

@@ -333,7 +333,9 @@ void formGeneral::associationScan(bool heating)
                 qDebug().noquote() << QStringLiteral("asso_counter=%1 tot_stato_asso=%2").arg(m_assoCounter).arg(m_assoTotal);
             const bool request = m_assoTotal != 0;
             if (request != m_assoLastRequest || m_assoTotal != 0) {
-                WriteGate::signal(*dataStore, dataStore->getDescription(hmiReq34Index).name, request ? 1 : 0);
+                // Raised again on every tick of a scan that finds a report: a request the
+                // controller takes at each write, sent also when it holds it already.
+                WriteGate::signalEachTime(*dataStore, dataStore->getDescription(hmiReq34Index).name, request ? 1 : 0);
                 dataStore->setDirty(hmiReq34Index, true);
             }
             m_assoLastRequest = request;

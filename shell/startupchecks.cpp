@@ -5,6 +5,7 @@
 #include "updatearchives.h"
 
 #include <mivo.h>
+#include <mivo/widgets/boundwidget.h>
 
 #include <QDebug>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QObject>
+#include <QWidget>
 
 namespace {
 
@@ -167,4 +169,22 @@ bool StartupChecks::ensureBuiltInAccounts(Mivo::UserManager& users, const QStrin
         return false;
     }
     return true;
+}
+
+StartupChecks::UndeclaredFields StartupChecks::undeclaredFields(const QWidget& root, const Mivo::DataStore& store)
+{
+    UndeclaredFields out;
+    for (const QWidget* w : root.findChildren<QWidget*>()) {
+        const auto* bound = dynamic_cast<const Mivo::Widgets::BoundWidget*>(w);
+        if (!bound || bound->variableIndex() >= 0)
+            continue;
+        const QString name = bound->variableName().trimmed();
+        if (name.isEmpty() || name == QLatin1String(Mivo::Widgets::BoundWidget::kPlaceholderName)
+            || store.hasVariable(name.toStdString()))
+            continue;
+        ++out.count;
+        if (!out.names.contains(name))
+            out.names << name;
+    }
+    return out;
 }

@@ -1,12 +1,15 @@
 #pragma once
 // The checks the main window runs while it is built: the installation kind (by the
 // program's path), the update files left in the working folder, the variable dump of a
-// "dump_req" start, and the built-in service accounts of the users file.
+// "dump_req" start, the built-in service accounts of the users file, and the fields that
+// name variables the database does not declare.
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
 class QIODevice;
+class QWidget;
 
 namespace Mivo {
 class DataStore;
@@ -42,4 +45,12 @@ public:
     // fails to load is reported and left as it is (only the built-in accounts would be
     // left in it). Returns false in that case or when the file could not be saved.
     static bool ensureBuiltInAccounts(Mivo::UserManager& users, const QString& path);
+
+    // The bound widgets under `root` that name a variable the store does not declare (a
+    // database cut short): how many, and their names, each once, in the order found.
+    struct UndeclaredFields {
+        int count = 0;
+        QStringList names;
+    };
+    static UndeclaredFields undeclaredFields(const QWidget& root, const Mivo::DataStore& store);
 };

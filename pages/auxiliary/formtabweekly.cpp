@@ -3,6 +3,7 @@
 
 #include "clamppictures.h"
 #include "processvalues.h"
+#include "storewatch.h"
 #include "writegate.h"
 
 #include "datastore.h"
@@ -18,6 +19,8 @@ formTabWeekly::formTabWeekly(QWidget* parent)
 
     connect(ui->mivoLbCnt, &Mivo::Widgets::Label::integerVariableValueChanged, this,
             &formTabWeekly::changeCounterColor);
+    // The counter's colour also from the count the controller holds at the start.
+    StoreWatch::showKnownValue(this, *ui->mivoLbCnt, [this](int value) { changeCounterColor(value); });
 
     auto* timer = new QTimer(this);
     timer->setObjectName(QStringLiteral("weeklyClockTimer"));
@@ -80,6 +83,17 @@ bool formTabWeekly::checkValue(int n) const
     return dataStore->getValueAsBool(checkIndex[n]);
 }
 
+bool formTabWeekly::weekKnown() const
+{
+    for (int i : editIndex)
+        if (i >= 0 && !dataStore->hasControllerValue(i))
+            return false;
+    for (int i : checkIndex)
+        if (i >= 0 && !dataStore->hasControllerValue(i))
+            return false;
+    return dataStore->hasControllerValue("HMI_ReqClockHeat") && dataStore->hasControllerValue("HMI_ReqClockAux");
+}
+
 void formTabWeekly::evaluateClock(const ClockRow& row, int now, const char* request)
 {
     const std::string name(request);
@@ -109,7 +123,7 @@ void formTabWeekly::timer1min()
 
     ui->mivoPushButton->setText(dataStore->getValueAsBool(std::string("HMI_StsAux")) ? tr("ON") : tr("OFF"));
 
-    if (currentMinute == lastMinute)
+    if (currentMinute == lastMinute || !weekKnown())
         return;
     lastMinute = currentMinute;
 

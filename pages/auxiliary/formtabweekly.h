@@ -44,6 +44,9 @@ private:
     void evaluateClock(const ClockRow& row, int now, const char* request);
     int editValue(int n) const;
     bool checkValue(int n) const;
+    // The controller's week and requests have reached the store: the clock compares
+    // nothing before (it would act on the database's defaults).
+    bool weekKnown() const;
 
     std::shared_ptr<Mivo::DataStore> dataStore;
     QStringList ledChoices;

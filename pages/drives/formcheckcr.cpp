@@ -1,4 +1,5 @@
 #include "formcheckcr.h"
+#include "storewatch.h"
 #include "ui_formcheckcr.h"
 
 #include "datastore.h"
@@ -25,6 +26,10 @@ formCheckCR::formCheckCR(QWidget* parent)
                     &formCheckCR::addressChanged);
     }
     store = ui->mivoLabel1->dataStore();
+    // The addresses the controller holds bind their widgets too, not only a change of them.
+    for (int n = 0; n < kFields; ++n)
+        if (auto* field = findChild<Mivo::Widgets::EditInteger*>(kFieldPrefix + QString::number(n)))
+            StoreWatch::showKnownValue(this, *field, [this, field](int address) { bindToAddress(field, address); });
 }
 
 formCheckCR::~formCheckCR()
@@ -34,7 +39,11 @@ formCheckCR::~formCheckCR()
 
 void formCheckCR::addressChanged(int value)
 {
-    auto* field = qobject_cast<Mivo::Widgets::EditInteger*>(sender());
+    bindToAddress(qobject_cast<Mivo::Widgets::EditInteger*>(sender()), value);
+}
+
+void formCheckCR::bindToAddress(const QObject* field, int value)
+{
     if (!field || !store)
         return;
     QString name = field->objectName();

@@ -63,10 +63,11 @@ formGage::formGage(QWidget* parent) : QFrame(parent), m_form(new Form)
         g->setSuffix(QString());
 
     connect(m_form->realTon, &Mivo::Widgets::Label::integerVariableValueChanged, this, &formGage::setGage3Value);
-    connect(m_form->realPump, &Mivo::Widgets::Label::integerVariableValueChanged, this, [this](int value) {
+    const auto pumpValue = [this](int value) {
         if (m_pump)
             setGage4Value(value);
-    });
+    };
+    connect(m_form->realPump, &Mivo::Widgets::Label::integerVariableValueChanged, this, pumpValue);
     if (!m_store) {
         initSetDefault();
         return;
@@ -85,7 +86,12 @@ formGage::formGage(QWidget* parent) : QFrame(parent), m_form(new Form)
         m_pump = m_store->indexOf("HwCfgInjU") >= 0 && m_store->getValueAsInt("HwCfgInjU") == 3;
         m_gauges[3]->setVisible(m_pump);
         m_form->label_4->setVisible(m_pump);
+        if (m_pump && m_form->realPump->variableIndex() >= 0)
+            setGage4Value(m_store->getValueAsInt(m_form->realPump->variableIndex()));
     });
+    // The force and pump dials start from the controller's values, not only at their changes.
+    StoreWatch::showKnownValue(this, *m_form->realTon, [this](int v) { setGage3Value(v); });
+    StoreWatch::showKnownValue(this, *m_form->realPump, pumpValue);
     // The scales follow the machine data and the unit system they are drawn from.
     StoreWatch::follow(this, *m_store, {"MachineModel", "MaxPrsSInj", "MaxDosBkPrs", "MaxLAI_Tab5", "ConvUnitSel"}, [this] {
         if (m_initGiven)

@@ -31,6 +31,19 @@ struct PlcSimServer::Impl {
     std::vector<long> readCounts = std::vector<long>(kRegisterCount, 0);
     std::vector<WriteRequest> writes;
 
+    // A write request with the registers it is about to change (under the lock) and the
+    // values it carries, high byte first from `data`.
+    WriteRequest writeRequest(int address, int count, const uint8_t* data) const
+    {
+        WriteRequest w{address, count, {}, {}};
+        for (int k = 0; k < count && k < MODBUS_MAX_WRITE_REGISTERS; ++k) {
+            const int a = address + k;
+            w.before.push_back(a >= 0 && a < kRegisterCount ? map->tab_registers[a] : 0);
+            w.values.push_back(uint16_t((data[2 * k] << 8) | data[2 * k + 1]));
+        }
+        return w;
+    }
+
     // Owned by the serving thread while it runs.
     modbus_t* ctx = nullptr;
     int listenFd = -1;
@@ -317,12 +330,12 @@ void PlcSimServer::serve()
             case MODBUS_FC_WRITE_SINGLE_REGISTER:
                 count = 1;
                 ++d->stats.writeRequests;
-                d->writes.push_back({address, count});
+                d->writes.push_back(d->writeRequest(address, count, q + 3));
                 break;
             case MODBUS_FC_WRITE_MULTIPLE_REGISTERS:
                 count = (q[3] << 8) | q[4];
                 ++d->stats.writeRequests;
-                d->writes.push_back({address, count});
+                d->writes.push_back(d->writeRequest(address, count, q + 6));
                 break;
             default:
                 ++d->stats.otherRequests;

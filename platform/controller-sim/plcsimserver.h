@@ -64,10 +64,13 @@ public:
     void setMode(Mode mode);
     Mode mode() const { return m_mode.load(); }
 
-    // A write request as it arrived: its first register and how many it wrote.
+    // A write request as it arrived: its first register, how many it wrote, what those
+    // registers held before it and the values it wrote.
     struct WriteRequest {
         int address = 0;
         int count = 0;
+        std::vector<uint16_t> before;
+        std::vector<uint16_t> values;
     };
 
     Stats stats() const;

@@ -257,6 +257,47 @@ private slots:
         page->urlAddressChanged("no");
         QCOMPARE(PanelState::industryServerUrl, QString("no"));
     }
+
+    // The server's port setting: a value that is no port is said in the log, naming the
+    // setting, the value and the port the server takes instead; a port is taken silently.
+    void portSetting_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<bool>("said");
+        QTest::newRow("a port") << "4841" << 4841 << false;
+        QTest::newRow("the highest port") << "65535" << 65535 << false;
+        QTest::newRow("letters") << "abc" << 4840 << true;
+        QTest::newRow("beyond the ports") << "70000" << 4840 << true;
+        QTest::newRow("zero") << "0" << 4840 << true;
+        QTest::newRow("negative") << "-4841" << 4840 << true;
+        QTest::newRow("empty") << "" << 4840 << true;
+        QTest::newRow("a port and more") << "4841x" << 4840 << true;
+    }
+    void portSetting()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, port);
+        QFETCH(bool, said);
+        QSettings("Solvane Soft", "presscon").setValue(OpcUa::ServerSettings::kPort, value);
+        static QStringList* sink = nullptr;
+        QStringList log;
+        sink = &log;
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { sink->append(text); });
+        const OpcUa::ServerSettings settings = OpcUa::ServerSettings::load();
+        qInstallMessageHandler(previous);
+        QSettings("Solvane Soft", "presscon").remove(OpcUa::ServerSettings::kPort);
+        QCOMPARE(int(settings.port), port);
+        if (!said) {
+            QCOMPARE(log, QStringList());
+            return;
+        }
+        QCOMPARE(log.size(), 1);
+        const QString line = log.first();
+        QVERIFY2(line.contains("opcua/port") && line.contains('"' + value + '"') && line.contains("port 4840"),
+                 qPrintable(line));
+    }
 };
 
 QTEST_MAIN(TestFormCtrlSOptions)

@@ -3,6 +3,7 @@
 // encrypted channel, an anonymous one over the plain endpoint), with the data store (and
 // the controller stand-in behind it) on the other side.
 #include "filewriter.h"
+#include "settingsfile.h"
 #include "formctrlsoptions.h"
 #include "opcuavalues.h"
 
@@ -27,6 +28,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -1315,6 +1317,68 @@ private slots:
             QVERIFY(files.first().startsWith(QString::fromUtf8(name) + "_"));
         QVERIFY(QDir(folder + "/sub").entryList(QDir::Files).isEmpty());
         QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"jobs"});
+    }
+
+    // A label of the production page that the panel cannot keep for the next start (a full
+    // disk) is no label taken: the client is answered BadResourceUnavailable, as for a job
+    // file, and the node, the page's label, the stored labels and the controller keep what
+    // they held. With room again the same text is taken, shown and stored.
+    void labelsOnAFullDisk_data()
+    {
+        QTest::addColumn<int>("node"); // a text node, or 7006: SetCyclicJobData on the active job
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("CustomerName") << 6032 << "FULL CUSTOMER" << "customerName" << "FULL CUSTOMER";
+        QTest::newRow("JobDescription") << 6033 << "FULL LOT" << "lotIDCode" << "FULL LOT";
+        QTest::newRow("Material") << 6035 << "FULL RESIN" << "material" << "Material: FULL RESIN";
+        QTest::newRow("ProductionDatasetDescription")
+            << 6038 << "FULL SET" << "productionDatasetDescription" << "ProductionDatasetDescription: FULL SET";
+        QTest::newRow("SetCyclicJobData on the active job")
+            << 7006 << "FULL CUSTOMER 2" << "customerName" << "FULL CUSTOMER 2";
+    }
+    void labelsOnAFullDisk()
+    {
+        QFETCH(int, node);
+        QFETCH(QString, text);
+        QFETCH(QString, label);
+        QFETCH(QString, shown);
+        auto store = h->store();
+        const bool method = node == 7006;
+        const UA_UInt32 textNode = method ? 6032 : UA_UInt32(node);
+        auto give = [&] {
+            if (!method)
+                return client->writeStrings(ns5(textNode), {text});
+            Job j{"FULLJOB", "D", text, "R", "PD", {"PP"}, {"X"}, {"Y"}, false, 10, 10, 20000.0, "M", 2};
+            auto args = jobArgs(j);
+            const UA_StatusCode rc = client->call(ns5(5015), ns5(7006), args);
+            clearArgs(args);
+            return rc;
+        };
+        const QString settingsFile = SettingsFile::path();
+        const QByteArray storedBefore = readFile(settingsFile);
+        const QVariant nodeBefore = client->value(ns5(textNode));
+        const QString shownBefore = productionLabel(label.toLatin1().constData())->text();
+        const QString order = cstr(store, "OrderIDCode");
+        UA_StatusCode rc;
+        int hits = 0;
+        {
+            FileWriter::FailurePoint full(FileWriter::Step::Write, QFileInfo(settingsFile).fileName());
+            rc = give();
+            hits = full.hits();
+        }
+        QVERIFY2(rc == UA_STATUSCODE_BADRESOURCEUNAVAILABLE, UA_StatusCode_name(rc));
+        QCOMPARE(hits, 1);
+        QCOMPARE(client->value(ns5(textNode)), nodeBefore);
+        QTest::qWait(50); // a hand-over to the page would have run by now
+        QCOMPARE(productionLabel(label.toLatin1().constData())->text(), shownBefore);
+        QCOMPARE(readFile(settingsFile), storedBefore);
+        QCOMPARE(cstr(store, "OrderIDCode"), order);
+
+        QCOMPARE(give(), UA_STATUSCODE_GOOD);
+        QTRY_COMPARE(productionLabel(label.toLatin1().constData())->text(), shown);
+        QCOMPARE(QSettings("Solvane Soft", "presscon").value(SettingsFile::jobLabelKey(label)).toString(), shown);
+        QCOMPARE(client->value(ns5(textNode)), QVariant(QStringList{text}));
     }
 
     void activeJobSetsThePlcAndThePage()

@@ -257,17 +257,36 @@ void TestWriteGate::operatorEntryIsMarked()
 
 void TestWriteGate::panelSignals()
 {
-    // A signal of the panel: sent also when unchanged, at any level, without a line.
+    // A signal of the panel: at any level, without a line, sent only when it changes the
+    // controller's value.
     h->store()->accessLevel(0);
     h->controller()->resetStats();
     QVERIFY(WriteGate::signal(*h->store(), "HMI_ReqTest", 1));
     QTRY_COMPARE(h->controller()->stats().writeRequests, 1L);
+    QCOMPARE(h->controllerInt("HMI_ReqTest"), 1);
+    QVERIFY(WriteGate::signal(*h->store(), "HMI_ReqTest", 1));
+    QVERIFY(WriteGate::signal(*h->store(), h->store()->indexOf("HMI_ReqTest"), 1));
+    QTest::qWait(100);
+    QCOMPARE(h->controller()->stats().writeRequests, 1L);
+    // The controller changed it meanwhile: the same signal is a change again.
+    QVERIFY(h->setControllerInt("HMI_ReqTest", 0));
+    QTRY_COMPARE(raw("HMI_ReqTest"), 0);
     QVERIFY(WriteGate::signal(*h->store(), "HMI_ReqTest", 1));
     QTRY_COMPARE(h->controller()->stats().writeRequests, 2L);
     QCOMPARE(h->controllerInt("HMI_ReqTest"), 1);
+    // A request the controller takes at each write: sent also when it holds it already.
+    QVERIFY(WriteGate::signalEachTime(*h->store(), "HMI_ReqTest", 1));
+    QTRY_COMPARE(h->controller()->stats().writeRequests, 3L);
     QVERIFY(PageHarness::historyLines().isEmpty());
+    // Whether a value the controller was never asked for would change it, nobody knows:
+    // refused, and nothing goes out.
     QString why;
+    QVERIFY(!WriteGate::signal(*h->store(), "Unread", 5, &why));
+    QVERIFY2(why.contains(QStringLiteral("not read from the controller")), qPrintable(why));
     QVERIFY(!WriteGate::signal(*h->store(), "Code", 1, &why));
+    QTest::qWait(100);
+    QCOMPARE(h->controller()->stats().writeRequests, 3L);
+    QCOMPARE(h->controllerInt("Unread"), 0);
 }
 
 void TestWriteGate::heldValuesNeedNoLevel_data()

@@ -140,6 +140,20 @@ public:
         };
     }
 
+    // The window built (see setUp) against a controller that holds `machine` (names and
+    // values), once the panel's store has read each of its values.
+    template <typename Machine>
+    bool setUpHolding(const Machine& machine, bool linkAfterPages)
+    {
+        holdMachine(machine);
+        if (!setUp(QString(), linkAfterPages))
+            return false;
+        for (const auto& v : machine)
+            if (!harness->waitForStoreInt(v.first, v.second, 10000))
+                return fail(QStringLiteral("%1 not read from the controller").arg(QLatin1String(v.first)));
+        return true;
+    }
+
     // A job file for this machine (customer 3, machine 7) holding `variables`, picked in the
     // production page's job list; the load key once it is enabled, null if it never is.
     QPushButton* pickJob(const QString& path, const QJsonObject& variables, int date)

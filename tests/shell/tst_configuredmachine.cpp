@@ -4,14 +4,17 @@
 // is in the controller before the panel starts; the panel starts before or after the
 // controller, with its refresh and housekeeping timers running, shows every page, goes
 // through a link drop and reconnect, and sees every input of a page rule change on the
-// controller side: the controller receives no write request but the panel's own signals
-// (language, weekly clock requests, reminder days), and the write gate writes and refuses
-// nothing. Against the shipped defaults (a fresh stand-in) the same holds. The operator's
-// entry of a dosing end position writes it and what it derives, each once, with its history
-// line.
+// controller side: the controller receives no write request but the panel's own signals,
+// each by its rule and only when it changes the controller's value, and the write gate
+// writes and refuses nothing. Against the shipped defaults (a fresh stand-in) the same holds.
+// The inputs of the panel's signals change on the controller: each signal goes out once when
+// its rule changes the controller's value, and not at all when the controller holds it. The
+// operator's entry of a dosing end position writes it and what it derives, each once, with
+// its history line.
 #include "mainwindowfixture.h"
 
 #include "dosingprofile.h"
+#include "formtabweekly.h"
 #include "tinputvalue.h"
 #include "togglegeometry.h"
 #include "writegate.h"
@@ -39,13 +42,42 @@ namespace {
 // The controller's registers of every remote variable.
 using Registers = std::map<int, std::vector<uint16_t>>;
 
-// Registers the panel may write by itself: its language, the weekly clock's requests for the
-// heating and the auxiliary output, and the days its maintenance reminders were last shown.
-// Never a request an operator triggers (a reset, a counter request).
-bool panelSignal(const std::string& name)
+// The registers the panel writes by itself, each by a rule of its page, and only when the rule
+// changes the controller's value; but for a request the controller takes at each write (sent
+// also when it holds it already). Never a request an operator triggers (a reset, a counter
+// request). A name ending in '*' stands for every variable it begins.
+struct PanelSignal {
+    const char* name;
+    const char* rule;
+    bool eachTime;
+};
+const PanelSignal kPanelSignals[] = {
+    {"Language", "the panel's language, once the controller's value is read", false},
+    {"RActPosClMP", "the mould position, at each change of RActPosCl", false},
+    {"HMI_ReqSbp*", "the by-pass requests of the core pulls and unscrewing cores off, when automatic or "
+                    "semi-automatic operation starts", false},
+    {"HMI_ReqClock*", "the weekly clock of the heating and of the auxiliary output: on at today's start, off at "
+                      "its stop and while today's start is not chosen", false},
+    {"Last*", "the day, week, month or year a maintenance reminder was last shown", false},
+    {"weight4hour", "the material throughput, at each cycle (RvPrdMCyCnt)", false},
+    {"watt4g*", "the energy per gram (of the order), at each cycle", false},
+    {"OrderKWhCons", "the energy of the order, at each cycle", false},
+    {"TotalKWhCons", "the energy of the machine, at each cycle", false},
+    {"RActCntPoKWh", "the energy of the order in whole kWh, at each cycle", false},
+    {"KWhGaWattG", "the energy meter's energy per gram of the order, at each cycle", false},
+    {"KWhGaMed5C", "the energy meter's average of the last five cycles, at each cycle", false},
+    {"HMI_Req34", "the heater boards' scan request, on every tick of a scan that finds a report", true},
+};
+
+const PanelSignal* panelSignal(const std::string& name)
 {
-    const bool reminder = name.rfind("Last", 0) == 0 && name.size() > 9 && name.compare(name.size() - 5, 5, "Check") == 0;
-    return name == "Language" || name == "HMI_ReqClockHeat" || name == "HMI_ReqClockAux" || reminder;
+    for (const PanelSignal& s : kPanelSignals) {
+        const std::string pattern = s.name;
+        const bool family = pattern.back() == '*';
+        if (family ? name.rfind(pattern.substr(0, pattern.size() - 1), 0) == 0 : name == pattern)
+            return &s;
+    }
+    return nullptr;
 }
 
 // Model 3 of the toggle presets: the linkage in the controller's units.
@@ -264,8 +296,9 @@ class TestConfiguredMachine : public QObject {
     }
 
     // The variables of the write requests the controller received from the `from`th on (a
-    // write of an unchanged value counts too), each with its number of requests; the
-    // panel's own signals and `expected` left out.
+    // write of an unchanged value counts too), each with its number of requests; `expected`
+    // left out, and the panel's own signals but where one was sent though the controller
+    // held its value already.
     QStringList writeRequests(size_t from = 0, const std::set<std::string>& expected = {}) const
     {
         std::map<QString, int> named;
@@ -278,9 +311,17 @@ class TestConfiguredMachine : public QObject {
                     continue;
                 known = true;
                 const std::string name = db().getDescriptionCopy(p.index).name;
-                if (!panelSignal(name) && !expected.count(name))
-                    ++named[QString::fromStdString(name) + QStringLiteral(" = ")
-                            + shownRegisters(p.index, controller().registers(p.address, p.nRegisters))];
+                if (expected.count(name))
+                    continue;
+                const PanelSignal* signal = panelSignal(name);
+                if (signal && (signal->eachTime || w.values != w.before))
+                    continue;
+                const QString value = shownRegisters(p.index, controller().registers(p.address, p.nRegisters));
+                if (signal)
+                    ++named[QStringLiteral("%1 = %2, held already (%3)").arg(QString::fromStdString(name), value,
+                                                                              QLatin1String(signal->rule))];
+                else
+                    ++named[QString::fromStdString(name) + QStringLiteral(" = ") + value];
             }
             if (!known)
                 ++named[QStringLiteral("registers %1 to %2").arg(w.address).arg(w.address + w.count - 1)];
@@ -288,6 +329,23 @@ class TestConfiguredMachine : public QObject {
         QStringList out;
         for (const auto& entry : named)
             out << QStringLiteral("%1 (%2 write requests)").arg(entry.first).arg(entry.second);
+        return out;
+    }
+
+    // The panel's signals written from the `from`th request on, each with its number of
+    // write requests.
+    std::map<std::string, int> signalsWritten(size_t from) const
+    {
+        std::map<std::string, int> out;
+        const std::vector<PlcSimServer::WriteRequest> writes = controller().writeRequests();
+        for (size_t i = from; i < writes.size(); ++i)
+            for (const auto& p : db().remotePoints()) {
+                if (p.address >= writes[i].address + writes[i].count || p.address + p.nRegisters <= writes[i].address)
+                    continue;
+                const std::string name = db().getDescriptionCopy(p.index).name;
+                if (panelSignal(name))
+                    ++out[name];
+            }
         return out;
     }
 
@@ -514,6 +572,87 @@ private slots:
         for (const QString& why : gateRefusals)
             found << QStringLiteral("write refused: %1").arg(why);
         QCOMPARE(PanelState::currentAccessLevel, 4);
+        report(found);
+    }
+
+    // The inputs of the panel's signals change on the controller: the mould position, the
+    // cycle count (the energy figures), the automatic operation (the by-pass requests) and
+    // the weekly clock's week (its requests evaluated again). A signal goes out once when its
+    // rule changes the controller's value, and not at all when the controller holds the
+    // value already; nothing else is written.
+    void signalsFollowTheirRules_data()
+    {
+        ShellTest::MainWindowFixture::startOrders();
+    }
+
+    void signalsFollowTheirRules()
+    {
+        QFETCH(bool, linkAfterPages);
+        QVERIFY(build(linkAfterPages));
+        if (linkAfterPages) {
+            controller().setMode(PlcSimServer::Mode::Serve);
+            QVERIFY(waitOnline(true));
+        }
+        runPanel();
+        QStringList found = faults(QStringLiteral("at the start"));
+        auto* weekly = f->w->findChild<formTabWeekly*>();
+        QVERIFY(weekly);
+        const int cycles = f->w->dataStore->getValueAsInt("RvPrdMCyCnt");
+        const int week = f->w->dataStore->getValueAsInt("MonHHRun");
+        // Controller-side values held before a step's input changes.
+        using Held = std::vector<std::pair<const char*, int>>;
+        using Writes = std::map<std::string, int>;
+        const struct {
+            const char* what;
+            Held held;
+            const char* input;
+            int raw;
+            bool expectedKnown; // false: the signals whose values change, once each
+            Writes expected;
+        } steps[] = {
+            {"the mould moves", {}, "RActPosCl", 12345, true, {{"RActPosClMP", 1}}},
+            {"the mould moves to the position the controller holds for it", {{"RActPosClMP", 23456}}, "RActPosCl",
+             23456, true, {}},
+            {"a cycle", {}, "RvPrdMCyCnt", cycles + 1, false, {}},
+            {"the next cycle, the same figures", {}, "RvPrdMCyCnt", cycles + 2, true, {}},
+            {"automatic operation starts, two by-pass requests on",
+             {{"HMI_ReqSbpCor2", 1}, {"HMI_ReqSbpUScr1", 1}}, "HMI_StsAut", 1, true,
+             {{"HMI_ReqSbpCor2", 1}, {"HMI_ReqSbpUScr1", 1}}},
+            {"automatic operation ends", {}, "HMI_StsAut", 0, true, {}},
+            {"automatic operation starts, every by-pass request off", {}, "HMI_StsAut", 1, true, {}},
+            {"the weekly clock's week changes", {}, "MonHHRun", week == 5 ? 4 : 5, false, {}},
+        };
+        for (const auto& step : steps) {
+            for (const auto& held : step.held)
+                QVERIFY2(f->controllerInt(held.first, held.second), held.first);
+            settle();
+            const Registers before = registers();
+            const size_t writes = controller().writeRequests().size();
+            QVERIFY2(f->controllerInt(step.input, step.raw), step.input);
+            settle();
+            weekly->timer1min();
+            settle();
+            Writes expected = step.expected;
+            if (!step.expectedKnown)
+                for (const auto& entry : before)
+                    if (panelSignal(db().getDescriptionCopy(entry.first).name)
+                        && registers().at(entry.first) != entry.second)
+                        expected[db().getDescriptionCopy(entry.first).name] = 1;
+            const Writes written = signalsWritten(writes);
+            if (written != expected) {
+                QStringList sent;
+                for (const auto& w : written)
+                    sent << QStringLiteral("%1 (%2)").arg(QString::fromStdString(w.first)).arg(w.second);
+                found << QStringLiteral("%1: the panel's signals sent: %2").arg(QLatin1String(step.what),
+                                                                             sent.join(QStringLiteral(", ")));
+            }
+            for (const QString& write : writeRequests(writes, {step.input}))
+                found << QStringLiteral("%1, write request: %2").arg(QLatin1String(step.what), write);
+        }
+        for (const QString& line : gateLines)
+            found << QStringLiteral("history line: %1").arg(line);
+        for (const QString& why : gateRefusals)
+            found << QStringLiteral("write refused: %1").arg(why);
         report(found);
     }
 

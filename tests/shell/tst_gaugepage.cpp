@@ -41,10 +41,7 @@ private slots:
         QFETCH(bool, linkAfterPages);
         PanelState::statusFlags = 0;
         ShellTest::MainWindowFixture f;
-        f.holdMachine(kMachine);
-        QVERIFY2(f.setUp(QString(), linkAfterPages), qPrintable(f.error));
-        for (const auto& v : kMachine)
-            QVERIFY2(f.harness->waitForStoreInt(v.first, v.second, 10000), v.first);
+        QVERIFY2(f.setUpHolding(kMachine, linkAfterPages), qPrintable(f.error));
         // Every value the scales are drawn from has come: none resets them later.
         QVERIFY(PressconTest::PageHarness::waitUntil(
             [&] {

@@ -4,7 +4,8 @@
 // says after its first read: the unit system and the pressure scale, the time-outs, the
 // automatic sign-in, the serial number of the alarm messages, the Industry 4.0 address, the
 // capacity of a new cycle ring, the dosing unit and the pages laid out by the hardware
-// configuration.
+// configuration; and the panel's own language goes to the controller, with no language
+// change asked.
 #include "mainwindowfixture.h"
 
 #include "../pages/alarms/chatreceiver.h"
@@ -132,6 +133,37 @@ private slots:
         f.tearDown();
         botToken.clear();
         chatId.clear();
+    }
+
+    // The controller holds another language (2) than the panel runs in (0): once the
+    // controller's value is read, the panel hands its own over, in either start order, and
+    // asks no language change.
+    void panelLanguageGoesToTheController_data()
+    {
+        ShellTest::MainWindowFixture::startOrders();
+    }
+
+    void panelLanguageGoesToTheController()
+    {
+        QFETCH(bool, linkAfterPages);
+        ShellTest::MainWindowFixture f;
+        f.prepareController = [](PressconTest::PageHarness& h) { QVERIFY(h.setControllerInt("Language", 2)); };
+        QVERIFY2(f.setUp(QString(), linkAfterPages), qPrintable(f.error));
+        QCOMPARE(currentLanguage, 0);
+        QVERIFY(f.tickUntil([&] { return f.harness->controllerInt("Language") == 0; }, 10000));
+        for (int i = 0; i < 3; ++i)
+            f.cycle();
+        QCOMPARE(f.harness->controllerInt("Language"), 0);
+        QCOMPARE(f.w->dataStore->getValueAsInt("Language"), 0);
+        QCOMPARE(currentLanguage, 0);
+        QCOMPARE(shownLanguage, 0);
+        QVERIFY(!languageChangePending);
+        QStringList asked;
+        for (const auto& box : f.boxes->boxes)
+            asked << box.text;
+        QCOMPARE(asked, QStringList());
+        QCOMPARE(f.exitCodes, QList<int>());
+        f.tearDown();
     }
 };
 
