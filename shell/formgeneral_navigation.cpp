@@ -949,6 +949,7 @@ void formGeneral::menuChoosedPage(QString btName)
             if (jobReportDialog) {
                 if (QWidget* frame = jobReportDialog->findChild<QWidget*>(QStringLiteral("frameJobReport")))
                     frame->setVisible(true);
+                jobReportDialog->reminderTitle->hide();
                 jobReportDialog->setGeometry(0, 140, 767, 1084);
                 jobReportDialog->setStyleSheet(QString());
                 jobReportDialog->setWindowTitle(tr("JOB REPORT"));

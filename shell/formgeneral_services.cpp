@@ -448,7 +448,7 @@ void formGeneral::linkSupervision()
     if (currentAccessLevel > 99)
         qDebug() << "b_online: " << online << " mdbstatus:" << m_linkOnline << " mdb_con->online():" << online;
     // The link is green only while the controller serves everything the panel reads: values
-    // it refuses (Modbus exceptions) are stale, and LINK says so.
+    // it refuses (Modbus exceptions) are stale, and the link icon says so.
     const int stale = online ? dataStore->staleCount() : 0;
     if (online && m_linkOnline && (stale > 0) != m_linkStale)
         ui->connectionStatus->setPixmap(QPixmap(stale > 0 ? QStringLiteral(":/DataStale.png")
@@ -637,6 +637,8 @@ void formGeneral::maintenanceReminders(const QDate& today)
         jobReportDialog->setStyleSheet(QStringLiteral("background-image: url(") + QLatin1String(r.picture)
                                        + QStringLiteral(");"));
         jobReportDialog->setWindowTitle(tr(r.title));
+        jobReportDialog->reminderTitle->setText(tr(r.title));
+        jobReportDialog->reminderTitle->show();
         jobReportDialog->show();
     }
 }

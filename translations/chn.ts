@@ -267,6 +267,42 @@
         <source>Ejector Counter Cycle</source>
         <translation>顶针计数周期</translation>
     </message>
+    <message>
+        <source>Normal</source>
+        <translation>常规</translation>
+    </message>
+    <message>
+        <source>Partially forward</source>
+        <translation>部分顶出</translation>
+    </message>
+    <message>
+        <source>Partially forward
+Oscillation</source>
+        <translation>部分顶出
+振动</translation>
+    </message>
+    <message>
+        <source>Stay in front</source>
+        <translation>停留在前位</translation>
+    </message>
+    <message>
+        <source>Partially forward
+Stay in front</source>
+        <translation>部分顶出
+停留在前位</translation>
+    </message>
+    <message>
+        <source>Oscillation
+Stay in front</source>
+        <translation>振动
+停留在前位</translation>
+    </message>
+    <message>
+        <source>Partially fw. + Oscillation
+Stay in front</source>
+        <translation>部分顶出 + 振动
+停留在前位</translation>
+    </message>
 </context>
 <context>
     <name>FormAlarmDialog</name>
@@ -112557,6 +112593,50 @@ Type No to discard.</source>
         <source> Ver.Plugin 1.0.0 </source>
         <translation> 插件版本 1.0.0 </translation>
     </message>
+    <message>
+        <source>Ej</source>
+        <translation>顶针</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>合模</translation>
+    </message>
+    <message>
+        <source>Unit▶</source>
+        <translation>射台▶</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>开模</translation>
+    </message>
+    <message>
+        <source>Core</source>
+        <translation>抽芯</translation>
+    </message>
+    <message>
+        <source>Cool</source>
+        <translation>冷却</translation>
+    </message>
+    <message>
+        <source>Air</source>
+        <translation>吹气</translation>
+    </message>
+    <message>
+        <source>Inj</source>
+        <translation>注射</translation>
+    </message>
+    <message>
+        <source>◀Unit</source>
+        <translation>◀射台</translation>
+    </message>
+    <message>
+        <source>Suck</source>
+        <translation>松退</translation>
+    </message>
+    <message>
+        <source>Dos</source>
+        <translation>储料</translation>
+    </message>
 </context>
 <context>
     <name>formHome</name>
@@ -124069,6 +124149,38 @@ Contattare Pellora!</source>
         <source>Check the connection.!</source>
         <translation>请检查连接！</translation>
     </message>
+    <message>
+        <source>fixed pivot</source>
+        <translation>固定铰点</translation>
+    </message>
+    <message>
+        <source>link #1</source>
+        <translation>连杆 #1</translation>
+    </message>
+    <message>
+        <source>link #1&apos;</source>
+        <translation>连杆 #1&apos;</translation>
+    </message>
+    <message>
+        <source>link #2</source>
+        <translation>连杆 #2</translation>
+    </message>
+    <message>
+        <source>link #3</source>
+        <translation>连杆 #3</translation>
+    </message>
+    <message>
+        <source>cross-head</source>
+        <translation>十字头</translation>
+    </message>
+    <message>
+        <source>moving platen</source>
+        <translation>动模板</translation>
+    </message>
+    <message>
+        <source>Toggle linkage: Z1 ... Z11, links #1, #1&apos;, #2, #3, heights h1 and h2</source>
+        <translation>肘杆机构：Z1 ... Z11，连杆 #1、#1&apos;、#2、#3，高度 h1 和 h2</translation>
+    </message>
 </context>
 <context>
     <name>formUserGraphics</name>
@@ -124383,6 +124495,22 @@ Value</source>
     <message>
         <source>Occuer Time</source>
         <translation>发生时间</translation>
+    </message>
+    <message>
+        <source>Bookmark page</source>
+        <translation>书签页</translation>
+    </message>
+    <message>
+        <source>Top: page of slot 1</source>
+        <translation>上：槽位1的页面</translation>
+    </message>
+    <message>
+        <source>Mid: page of slot 2</source>
+        <translation>中：槽位2的页面</translation>
+    </message>
+    <message>
+        <source>Bott.: page of slot 3</source>
+        <translation>下：槽位3的页面</translation>
     </message>
 </context>
 <context>

@@ -267,6 +267,42 @@
         <source>Ejector Counter Cycle</source>
         <translation>Ejector Counter Cycle</translation>
     </message>
+    <message>
+        <source>Normal</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>Partially forward</source>
+        <translation>Partially forward</translation>
+    </message>
+    <message>
+        <source>Partially forward
+Oscillation</source>
+        <translation>Partially forward
+Oscillation</translation>
+    </message>
+    <message>
+        <source>Stay in front</source>
+        <translation>Stay in front</translation>
+    </message>
+    <message>
+        <source>Partially forward
+Stay in front</source>
+        <translation>Partially forward
+Stay in front</translation>
+    </message>
+    <message>
+        <source>Oscillation
+Stay in front</source>
+        <translation>Oscillation
+Stay in front</translation>
+    </message>
+    <message>
+        <source>Partially fw. + Oscillation
+Stay in front</source>
+        <translation>Partially fw. + Oscillation
+Stay in front</translation>
+    </message>
 </context>
 <context>
     <name>FormAlarmDialog</name>
@@ -2582,7 +2618,7 @@ Points</translation>
     <message>
         <source>Core</source>
         <comment>SHome1Top</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Core</translation>
     </message>
     <message>
         <source>Injection</source>
@@ -2647,7 +2683,7 @@ Points</translation>
     <message>
         <source>Core</source>
         <comment>SHome1Mid</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Core</translation>
     </message>
     <message>
         <source>Injection</source>
@@ -2712,7 +2748,7 @@ Points</translation>
     <message>
         <source>Core</source>
         <comment>SHome1Bot</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Core</translation>
     </message>
     <message>
         <source>Injection</source>
@@ -2777,7 +2813,7 @@ Points</translation>
     <message>
         <source>Core</source>
         <comment>SHome2Top</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Core</translation>
     </message>
     <message>
         <source>Injection</source>
@@ -2842,7 +2878,7 @@ Points</translation>
     <message>
         <source>Core</source>
         <comment>SHome2Mid</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Core</translation>
     </message>
     <message>
         <source>Injection</source>
@@ -2907,7 +2943,7 @@ Points</translation>
     <message>
         <source>Core</source>
         <comment>SHome2Bot</comment>
-        <translation type="unfinished"></translation>
+        <translation type="unfinished">Core</translation>
     </message>
     <message>
         <source>Injection</source>
@@ -112557,6 +112593,50 @@ Type No to discard.</translation>
         <source> Ver.Plugin 1.0.0 </source>
         <translation> Ver.Plugin 1.0.0 </translation>
     </message>
+    <message>
+        <source>Ej</source>
+        <translation>Ej</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Unit▶</source>
+        <translation>Unit▶</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Core</source>
+        <translation>Core</translation>
+    </message>
+    <message>
+        <source>Cool</source>
+        <translation>Cool</translation>
+    </message>
+    <message>
+        <source>Air</source>
+        <translation>Air</translation>
+    </message>
+    <message>
+        <source>Inj</source>
+        <translation>Inj</translation>
+    </message>
+    <message>
+        <source>◀Unit</source>
+        <translation>◀Unit</translation>
+    </message>
+    <message>
+        <source>Suck</source>
+        <translation>Suck</translation>
+    </message>
+    <message>
+        <source>Dos</source>
+        <translation>Dos</translation>
+    </message>
 </context>
 <context>
     <name>formHome</name>
@@ -124069,6 +124149,38 @@ Contact Pellora!</translation>
         <source>Check the connection.!</source>
         <translation>Check the connection.!</translation>
     </message>
+    <message>
+        <source>fixed pivot</source>
+        <translation>fixed pivot</translation>
+    </message>
+    <message>
+        <source>link #1</source>
+        <translation>link #1</translation>
+    </message>
+    <message>
+        <source>link #1&apos;</source>
+        <translation>link #1&apos;</translation>
+    </message>
+    <message>
+        <source>link #2</source>
+        <translation>link #2</translation>
+    </message>
+    <message>
+        <source>link #3</source>
+        <translation>link #3</translation>
+    </message>
+    <message>
+        <source>cross-head</source>
+        <translation>cross-head</translation>
+    </message>
+    <message>
+        <source>moving platen</source>
+        <translation>moving platen</translation>
+    </message>
+    <message>
+        <source>Toggle linkage: Z1 ... Z11, links #1, #1&apos;, #2, #3, heights h1 and h2</source>
+        <translation>Toggle linkage: Z1 ... Z11, links #1, #1&apos;, #2, #3, heights h1 and h2</translation>
+    </message>
 </context>
 <context>
     <name>formUserGraphics</name>
@@ -124383,6 +124495,22 @@ Value</translation>
     <message>
         <source>Occuer Time</source>
         <translation>Occuer Time</translation>
+    </message>
+    <message>
+        <source>Bookmark page</source>
+        <translation>Bookmark page</translation>
+    </message>
+    <message>
+        <source>Top: page of slot 1</source>
+        <translation>Top: page of slot 1</translation>
+    </message>
+    <message>
+        <source>Mid: page of slot 2</source>
+        <translation>Mid: page of slot 2</translation>
+    </message>
+    <message>
+        <source>Bott.: page of slot 3</source>
+        <translation>Bott.: page of slot 3</translation>
     </message>
 </context>
 <context>

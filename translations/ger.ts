@@ -267,6 +267,42 @@
         <source>Ejector Counter Cycle</source>
         <translation>Auswerferhübe/Zyklus</translation>
     </message>
+    <message>
+        <source>Normal</source>
+        <translation>Normalhub</translation>
+    </message>
+    <message>
+        <source>Partially forward</source>
+        <translation>Teilvorhub</translation>
+    </message>
+    <message>
+        <source>Partially forward
+Oscillation</source>
+        <translation>Teilvorhub
+Rütteln</translation>
+    </message>
+    <message>
+        <source>Stay in front</source>
+        <translation>Bleibt vorn</translation>
+    </message>
+    <message>
+        <source>Partially forward
+Stay in front</source>
+        <translation>Teilvorhub
+Bleibt vorn</translation>
+    </message>
+    <message>
+        <source>Oscillation
+Stay in front</source>
+        <translation>Rütteln
+Bleibt vorn</translation>
+    </message>
+    <message>
+        <source>Partially fw. + Oscillation
+Stay in front</source>
+        <translation>Teilvorhub + Rütteln
+Bleibt vorn</translation>
+    </message>
 </context>
 <context>
     <name>FormAlarmDialog</name>
@@ -112557,6 +112593,50 @@ Mit Nein verwerfen.</translation>
         <source> Ver.Plugin 1.0.0 </source>
         <translation> Vers. Plugin 1.0.0 </translation>
     </message>
+    <message>
+        <source>Ej</source>
+        <translation>Ausw.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Wz. zu</translation>
+    </message>
+    <message>
+        <source>Unit▶</source>
+        <translation>Aggr.▶</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Wz. auf</translation>
+    </message>
+    <message>
+        <source>Core</source>
+        <translation>Kernzug</translation>
+    </message>
+    <message>
+        <source>Cool</source>
+        <translation>Kühlen</translation>
+    </message>
+    <message>
+        <source>Air</source>
+        <translation>Blasluft</translation>
+    </message>
+    <message>
+        <source>Inj</source>
+        <translation>Einspr.</translation>
+    </message>
+    <message>
+        <source>◀Unit</source>
+        <translation>◀Aggr.</translation>
+    </message>
+    <message>
+        <source>Suck</source>
+        <translation>Dekompr.</translation>
+    </message>
+    <message>
+        <source>Dos</source>
+        <translation>Dos.</translation>
+    </message>
 </context>
 <context>
     <name>formHome</name>
@@ -124069,6 +124149,38 @@ Bitte Pellora kontaktieren!</translation>
         <source>Check the connection.!</source>
         <translation>Verbindung prüfen!</translation>
     </message>
+    <message>
+        <source>fixed pivot</source>
+        <translation>Festlager</translation>
+    </message>
+    <message>
+        <source>link #1</source>
+        <translation>Hebel #1</translation>
+    </message>
+    <message>
+        <source>link #1&apos;</source>
+        <translation>Hebel #1&apos;</translation>
+    </message>
+    <message>
+        <source>link #2</source>
+        <translation>Hebel #2</translation>
+    </message>
+    <message>
+        <source>link #3</source>
+        <translation>Hebel #3</translation>
+    </message>
+    <message>
+        <source>cross-head</source>
+        <translation>Kreuzkopf</translation>
+    </message>
+    <message>
+        <source>moving platen</source>
+        <translation>bewegliche Aufspannplatte</translation>
+    </message>
+    <message>
+        <source>Toggle linkage: Z1 ... Z11, links #1, #1&apos;, #2, #3, heights h1 and h2</source>
+        <translation>Kniehebel: Z1 ... Z11, Hebel #1, #1&apos;, #2, #3, Höhen h1 und h2</translation>
+    </message>
 </context>
 <context>
     <name>formUserGraphics</name>
@@ -124383,6 +124495,22 @@ wert</translation>
     <message>
         <source>Occuer Time</source>
         <translation>Zeitpunkt</translation>
+    </message>
+    <message>
+        <source>Bookmark page</source>
+        <translation>Lesezeichen-Seite</translation>
+    </message>
+    <message>
+        <source>Top: page of slot 1</source>
+        <translation>Oben: Seite in Feld 1</translation>
+    </message>
+    <message>
+        <source>Mid: page of slot 2</source>
+        <translation>Mitte: Seite in Feld 2</translation>
+    </message>
+    <message>
+        <source>Bott.: page of slot 3</source>
+        <translation>Unten: Seite in Feld 3</translation>
     </message>
 </context>
 <context>

@@ -267,6 +267,42 @@
         <source>Ejector Counter Cycle</source>
         <translation>Contatore cicli estrattore</translation>
     </message>
+    <message>
+        <source>Normal</source>
+        <translation>Normale</translation>
+    </message>
+    <message>
+        <source>Partially forward</source>
+        <translation>Parziale avanti</translation>
+    </message>
+    <message>
+        <source>Partially forward
+Oscillation</source>
+        <translation>Parziale avanti
+Oscillazione</translation>
+    </message>
+    <message>
+        <source>Stay in front</source>
+        <translation>Resta avanti</translation>
+    </message>
+    <message>
+        <source>Partially forward
+Stay in front</source>
+        <translation>Parziale avanti
+Resta avanti</translation>
+    </message>
+    <message>
+        <source>Oscillation
+Stay in front</source>
+        <translation>Oscillazione
+Resta avanti</translation>
+    </message>
+    <message>
+        <source>Partially fw. + Oscillation
+Stay in front</source>
+        <translation>Parz. avanti + Oscillazione
+Resta avanti</translation>
+    </message>
 </context>
 <context>
     <name>FormAlarmDialog</name>
@@ -112557,6 +112593,50 @@ Premere No per annullare.</translation>
         <source> Ver.Plugin 1.0.0 </source>
         <translation> Ver. plugin 1.0.0 </translation>
     </message>
+    <message>
+        <source>Ej</source>
+        <translation>Estr.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Chius.</translation>
+    </message>
+    <message>
+        <source>Unit▶</source>
+        <translation>Carr.▶</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Apert.</translation>
+    </message>
+    <message>
+        <source>Core</source>
+        <translation>Maschio</translation>
+    </message>
+    <message>
+        <source>Cool</source>
+        <translation>Raffr.</translation>
+    </message>
+    <message>
+        <source>Air</source>
+        <translation>Aria</translation>
+    </message>
+    <message>
+        <source>Inj</source>
+        <translation>Iniez.</translation>
+    </message>
+    <message>
+        <source>◀Unit</source>
+        <translation>◀Carr.</translation>
+    </message>
+    <message>
+        <source>Suck</source>
+        <translation>Decompr.</translation>
+    </message>
+    <message>
+        <source>Dos</source>
+        <translation>Dos.</translation>
+    </message>
 </context>
 <context>
     <name>formHome</name>
@@ -124069,6 +124149,38 @@ Contattare Pellora!</translation>
         <source>Check the connection.!</source>
         <translation>Verificare il collegamento.!</translation>
     </message>
+    <message>
+        <source>fixed pivot</source>
+        <translation>fulcro fisso</translation>
+    </message>
+    <message>
+        <source>link #1</source>
+        <translation>leva #1</translation>
+    </message>
+    <message>
+        <source>link #1&apos;</source>
+        <translation>leva #1&apos;</translation>
+    </message>
+    <message>
+        <source>link #2</source>
+        <translation>leva #2</translation>
+    </message>
+    <message>
+        <source>link #3</source>
+        <translation>leva #3</translation>
+    </message>
+    <message>
+        <source>cross-head</source>
+        <translation>testa a croce</translation>
+    </message>
+    <message>
+        <source>moving platen</source>
+        <translation>piano mobile</translation>
+    </message>
+    <message>
+        <source>Toggle linkage: Z1 ... Z11, links #1, #1&apos;, #2, #3, heights h1 and h2</source>
+        <translation>Ginocchiera: Z1 ... Z11, leve #1, #1&apos;, #2, #3, altezze h1 e h2</translation>
+    </message>
 </context>
 <context>
     <name>formUserGraphics</name>
@@ -124383,6 +124495,22 @@ trigger</translation>
     <message>
         <source>Occuer Time</source>
         <translation>Ora evento</translation>
+    </message>
+    <message>
+        <source>Bookmark page</source>
+        <translation>Pagina preferita</translation>
+    </message>
+    <message>
+        <source>Top: page of slot 1</source>
+        <translation>Alto: pagina del riquadro 1</translation>
+    </message>
+    <message>
+        <source>Mid: page of slot 2</source>
+        <translation>Centro: pagina del riquadro 2</translation>
+    </message>
+    <message>
+        <source>Bott.: page of slot 3</source>
+        <translation>Basso: pagina del riquadro 3</translation>
     </message>
 </context>
 <context>

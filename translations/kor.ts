@@ -267,6 +267,42 @@
         <source>Ejector Counter Cycle</source>
         <translation>이젝터 사이클 횟수</translation>
     </message>
+    <message>
+        <source>Normal</source>
+        <translation>일반</translation>
+    </message>
+    <message>
+        <source>Partially forward</source>
+        <translation>부분 전진</translation>
+    </message>
+    <message>
+        <source>Partially forward
+Oscillation</source>
+        <translation>부분 전진
+진동</translation>
+    </message>
+    <message>
+        <source>Stay in front</source>
+        <translation>전진 유지</translation>
+    </message>
+    <message>
+        <source>Partially forward
+Stay in front</source>
+        <translation>부분 전진
+전진 유지</translation>
+    </message>
+    <message>
+        <source>Oscillation
+Stay in front</source>
+        <translation>진동
+전진 유지</translation>
+    </message>
+    <message>
+        <source>Partially fw. + Oscillation
+Stay in front</source>
+        <translation>부분 전진 + 진동
+전진 유지</translation>
+    </message>
 </context>
 <context>
     <name>FormAlarmDialog</name>
@@ -112557,6 +112593,50 @@ Type No to discard.</source>
         <source> Ver.Plugin 1.0.0 </source>
         <translation> 플러그인 버전 1.0.0 </translation>
     </message>
+    <message>
+        <source>Ej</source>
+        <translation>이젝터</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>형폐</translation>
+    </message>
+    <message>
+        <source>Unit▶</source>
+        <translation>유닛▶</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>형개</translation>
+    </message>
+    <message>
+        <source>Core</source>
+        <translation>코어</translation>
+    </message>
+    <message>
+        <source>Cool</source>
+        <translation>냉각</translation>
+    </message>
+    <message>
+        <source>Air</source>
+        <translation>에어</translation>
+    </message>
+    <message>
+        <source>Inj</source>
+        <translation>사출</translation>
+    </message>
+    <message>
+        <source>◀Unit</source>
+        <translation>◀유닛</translation>
+    </message>
+    <message>
+        <source>Suck</source>
+        <translation>석백</translation>
+    </message>
+    <message>
+        <source>Dos</source>
+        <translation>계량</translation>
+    </message>
 </context>
 <context>
     <name>formHome</name>
@@ -124069,6 +124149,38 @@ Pellora에 문의하십시오!</translation>
         <source>Check the connection.!</source>
         <translation>연결을 확인하십시오.!</translation>
     </message>
+    <message>
+        <source>fixed pivot</source>
+        <translation>고정 지점</translation>
+    </message>
+    <message>
+        <source>link #1</source>
+        <translation>레버 #1</translation>
+    </message>
+    <message>
+        <source>link #1&apos;</source>
+        <translation>레버 #1&apos;</translation>
+    </message>
+    <message>
+        <source>link #2</source>
+        <translation>레버 #2</translation>
+    </message>
+    <message>
+        <source>link #3</source>
+        <translation>레버 #3</translation>
+    </message>
+    <message>
+        <source>cross-head</source>
+        <translation>크로스헤드</translation>
+    </message>
+    <message>
+        <source>moving platen</source>
+        <translation>가동판</translation>
+    </message>
+    <message>
+        <source>Toggle linkage: Z1 ... Z11, links #1, #1&apos;, #2, #3, heights h1 and h2</source>
+        <translation>토글 링크: Z1 ... Z11, 레버 #1, #1&apos;, #2, #3, 높이 h1, h2</translation>
+    </message>
 </context>
 <context>
     <name>formUserGraphics</name>
@@ -124383,6 +124495,22 @@ Value</source>
     <message>
         <source>Occuer Time</source>
         <translation>발생 시간</translation>
+    </message>
+    <message>
+        <source>Bookmark page</source>
+        <translation>북마크 페이지</translation>
+    </message>
+    <message>
+        <source>Top: page of slot 1</source>
+        <translation>상: 슬롯 1의 페이지</translation>
+    </message>
+    <message>
+        <source>Mid: page of slot 2</source>
+        <translation>중: 슬롯 2의 페이지</translation>
+    </message>
+    <message>
+        <source>Bott.: page of slot 3</source>
+        <translation>하: 슬롯 3의 페이지</translation>
     </message>
 </context>
 <context>

@@ -198,13 +198,24 @@ void EjectorProfile::ChangeFrameVisible()
     ui->frame_7->setVisible(oscillation || partial);
 
     const bool stayInFront = store && store->getValueAsBool(std::string("MSEj_StFrn"));
-    // [stay in front][oscillation][partially forward]
-    static const char* const pictures[2][2][2] = {
-        {{":/Normal.png", ":/Partiallyforward.png"}, {":/Oscillation.png", ":/PartiallyforwardOscillation.png"}},
-        {{":/Stayinfront.png", ":/PartiallyforwardStayinfront.png"},
-         {":/OscillationStayinfront.png", ":/PartiallyforwardOscillationStayinfront.png"}},
+    // The function's picture and the caption over its lower band.
+    struct Function {
+        const char* picture;
+        const char* caption;
     };
-    ui->information_label->setPixmap(QPixmap(QLatin1String(pictures[stayInFront][oscillation][partial])));
+    // [stay in front][oscillation][partially forward]
+    static const Function functions[2][2][2] = {
+        {{{":/Normal.png", QT_TR_NOOP("Normal")}, {":/Partiallyforward.png", QT_TR_NOOP("Partially forward")}},
+         {{":/Oscillation.png", QT_TR_NOOP("Oscillation")},
+          {":/PartiallyforwardOscillation.png", QT_TR_NOOP("Partially forward\nOscillation")}}},
+        {{{":/Stayinfront.png", QT_TR_NOOP("Stay in front")},
+          {":/PartiallyforwardStayinfront.png", QT_TR_NOOP("Partially forward\nStay in front")}},
+         {{":/OscillationStayinfront.png", QT_TR_NOOP("Oscillation\nStay in front")},
+          {":/PartiallyforwardOscillationStayinfront.png", QT_TR_NOOP("Partially fw. + Oscillation\nStay in front")}}},
+    };
+    const Function& f = functions[stayInFront][oscillation][partial];
+    ui->information_label->setPixmap(QPixmap(QLatin1String(f.picture)));
+    ui->informationCaption->setText(tr(f.caption));
 }
 
 void EjectorProfile::ViewChangePosition()

@@ -34,7 +34,8 @@ public slots:
     void SpdEjBWPNumChanged2(int n);
     void TrqClPNumChanged2(int n);
     void SpdEjFWPNumChanged_3(int n);
-    // Step box and function picture, from the two mode boxes and the stay-in-front mode.
+    // Step box, function picture and its caption, from the two mode boxes and the
+    // stay-in-front mode.
     void ChangeFrameVisible();
     void ViewChangePosition();
     void FinishView();

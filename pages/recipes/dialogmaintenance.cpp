@@ -26,6 +26,8 @@ dialogMaintenance::dialogMaintenance(QWidget* parent)
     connect(ui->BitBtnCloseDialog, &QPushButton::released, this, &QDialog::close);
     applyHotRunnerRule(PanelState::heaterBoardAssociation);
     labelData = ui->labelData;
+    reminderTitle = ui->reminderTitle;
+    reminderTitle->hide();
 
     // "1°Pressione" is the pressure of the injection profile's first step: the highest of
     // the steps in use (the profile counts them from TrqInjFl9 down).

@@ -1,7 +1,8 @@
 #pragma once
 // Job report sheet: an A4-like page of the current job's set-up (times, pressures, speeds,
 // positions, temperatures, hot runners, article and mould) from live store values. The main
-// window also shows it, with the report frame hidden, as the maintenance reminder window.
+// window also shows it, with the report frame hidden, as the maintenance reminder window:
+// the reminder's picture as background and its title in `reminderTitle` (hidden otherwise).
 #include <QDialog>
 
 #include <memory>
@@ -31,6 +32,7 @@ public:
     QFrame* frameJobReport = nullptr;
     QPushButton* pbPrint = nullptr;
     QLabel* labelData = nullptr;
+    QLabel* reminderTitle = nullptr;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

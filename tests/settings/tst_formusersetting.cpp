@@ -3,7 +3,9 @@
 #include "formusersetting.h"
 #include "processvalues.h"
 
+#include <languagefile.h>
 #include <pageharness.h>
+#include <picturelabel.h>
 
 #include "datastore.h"
 
@@ -55,6 +57,8 @@ private slots:
     void changesReachProcessValues();
     void changeFromControllerReachesProcessValue();
     void bookmarksShownNotEditable();
+    void bookmarkExplanation_data();
+    void bookmarkExplanation();
     void buttonsForTheMainWindow();
     void picture();
 
@@ -170,6 +174,34 @@ void TestFormUserSetting::bookmarksShownNotEditable()
     PageHarness::click(m_page->findChild<QCheckBox*>("checkBox"));
     QVERIFY(m_h->store()->getValueAsBool("SHomeEnable"));
     QVERIFY(!m_page->findChild<QLabel*>("label_7")->pixmap()->isNull());
+}
+
+void TestFormUserSetting::bookmarkExplanation_data()
+{
+    PressconTest::addLanguageRows();
+}
+
+// The bookmark explanation's texts stand in the operator's language on the title band and
+// the three slot keys of its picture, whole, each on the ground of its shape (darker than
+// the picture's ground).
+void TestFormUserSetting::bookmarkExplanation()
+{
+    PRESSCON_ROW_LANGUAGE(language);
+    auto* page = m_h->build<formUserSetting>(nullptr);
+    page->show();
+    const auto* picture = page->findChild<QLabel*>("label_7");
+    const char* const texts[][2] = {{"labelExplainTitle", "Bookmark page"},
+                                    {"labelExplainTop", "Top: page of slot 1"},
+                                    {"labelExplainMid", "Mid: page of slot 2"},
+                                    {"labelExplainBott", "Bott.: page of slot 3"}};
+    const auto onShape = [](const QColor& c) { return c.lightness() < 220; };
+    for (const auto& t : texts) {
+        const QString fault =
+            PressconTest::pictureLabelFault(picture, page->findChild<QLabel*>(t[0]), QString(t[1]), language, onShape);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+    QVERIFY(!PageHarness::saveScreen(page, QStringLiteral("formUserSetting_") + QLatin1String(QTest::currentDataTag()))
+                 .isEmpty());
 }
 
 void TestFormUserSetting::buttonsForTheMainWindow()

@@ -3,8 +3,10 @@
 // report, the automatic-purge box, and the housekeeping runs (OPC UA start, ejector
 // position label, start-up cycle prompt, cycle-start button, maintenance reminders) and the
 // restart once the controller is back after an update.
+#include "contexttranslator.h"
 #include "mainwindowfixture.h"
 
+#include "formhome.h"
 #include "mainwindowpages.h"
 #include "plcsimserver.h"
 #include "servicevalues.h"
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace PanelState;
@@ -394,9 +397,16 @@ private slots:
     }
 
     // Reminders due today write the day (week, month, year) into their last variable and
-    // show on the job report dialog; two due the same day leave the later one shown.
+    // show on the job report dialog, their title in the operator's language over the
+    // picture; two due the same day leave the later one shown. The job report opened
+    // afterwards shows its sheet without the reminder's title.
     void maintenanceReminders()
     {
+        ContextTranslator german;
+        german.add(QStringLiteral("formGeneral"), QStringLiteral("Weekly Maintenance"),
+                   QStringLiteral("Wöchentliche Wartung"));
+        QCoreApplication::installTranslator(&german);
+        auto removeGerman = qScopeGuard([&] { QCoreApplication::removeTranslator(&german); });
         const QDate day(2026, 12, 16); // a Wednesday of ISO week 51
         for (const char* name : {"SDailyCheck", "SWeeklyCheck", "SMontlyCheck", "S6MonthCheck", "SYearlyCheck",
                                  "LastDailyCheck", "LastWeeklyCheck", "LastMontlyCheck", "Last6MonthCheck",
@@ -414,12 +424,22 @@ private slots:
         QCOMPARE(w->dataStore->getValueAsInt("LastWeeklyCheck"), 51);
         QCOMPARE(w->dataStore->getValueAsInt("LastYearlyCheck"), 2025);
         dialogMaintenance* dialog = w->jobReportDialog;
+        auto* reminderTitle = dialog->findChild<QLabel*>(QStringLiteral("reminderTitle"));
+        QVERIFY(reminderTitle);
         QVERIFY(dialog->isVisible());
         QVERIFY(dialog->frameJobReport->isHidden());
-        QCOMPARE(dialog->windowTitle(), QString("Weekly Maintenance"));
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Wöchentliche Wartung"));
+        QVERIFY(reminderTitle->isVisible());
+        QCOMPARE(reminderTitle->text(), QStringLiteral("Wöchentliche Wartung"));
+        QVERIFY(QRect(QPoint(0, 0), dialog->size()).contains(reminderTitle->geometry()));
         QCOMPARE(dialog->styleSheet(), QString("background-image: url(:/weekly.png);"));
         QCOMPARE(dialog->size(), QSize(600, 840));
         PageHarness::saveScreen(dialog, QStringLiteral("housekeeping_maintenance_reminder"));
+        dialog->hide();
+        emit w->homePage->chooseFromMenu(QStringLiteral("menuMonitoring4"));
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->frameJobReport->isVisible());
+        QVERIFY(reminderTitle->isHidden());
         dialog->hide();
 
         // Already shown today: nothing more. The next day only the daily one.
@@ -427,6 +447,9 @@ private slots:
         QVERIFY(dialog->isHidden());
         w->maintenanceReminders(day.addDays(1));
         QCOMPARE(dialog->windowTitle(), QString("Yearly Maintenance"));
+        QVERIFY(dialog->frameJobReport->isHidden());
+        QCOMPARE(reminderTitle->text(), QString("Yearly Maintenance"));
+        QVERIFY(reminderTitle->isVisible());
         QCOMPARE(w->dataStore->getValueAsInt("LastDailyCheck"), 17);
         QCOMPARE(w->dataStore->getValueAsInt("LastYearlyCheck"), 2026);
         dialog->hide();

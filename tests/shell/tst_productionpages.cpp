@@ -1,7 +1,8 @@
 // The production, cycle history and recipe pages as the main window joins them, against the
 // controller stand-in: the machine state that closes an order lets a mould recipe load, the
 // production report carries the production page's material, and a USB stick of any volume
-// label becomes the recipe page's USB folder.
+// label becomes the recipe page's USB folder and shows on the header's one USB picture, the
+// USB key.
 #include "mainwindowfixture.h"
 
 #include "formpiecehistory.h"
@@ -15,6 +16,7 @@
 #include <datastore.h>
 #include <mivo/widgets/combobox.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -72,6 +74,26 @@ class TestProductionPages : public QObject {
         for (int r = 0; r < model->rowCount(root); ++r)
             names << model->fileName(model->index(r, 0, root));
         return names;
+    }
+    // The header's widgets that show a USB picture, each as "name: on" or "name: off".
+    QStringList headerUsbPictures() const
+    {
+        const QImage on = QImage(QStringLiteral(":/usbON.png")).convertToFormat(QImage::Format_ARGB32);
+        const QImage off = QImage(QStringLiteral(":/usbOFF.png")).convertToFormat(QImage::Format_ARGB32);
+        QStringList out;
+        for (QWidget* c : w->findChild<QWidget*>(QStringLiteral("topFrame"))->findChildren<QWidget*>()) {
+            if (!c->isVisible())
+                continue;
+            QImage shown;
+            if (auto* label = qobject_cast<QLabel*>(c))
+                shown = label->pixmap(Qt::ReturnByValue).toImage();
+            else if (auto* button = qobject_cast<QAbstractButton*>(c))
+                shown = button->icon().pixmap(on.size()).toImage();
+            shown = shown.convertToFormat(QImage::Format_ARGB32);
+            if (shown == on || shown == off)
+                out << c->objectName() + (shown == on ? QStringLiteral(": on") : QStringLiteral(": off"));
+        }
+        return out;
     }
     void writeMtab(const QStringList& mountPoints)
     {
@@ -248,10 +270,12 @@ private slots:
         auto* usbList = recipeWidget<QTreeView>("treeViewUSB");
         QVERIFY(!recipes()->usbPresent);
         QVERIFY(listed(usbList).isEmpty());
+        QCOMPARE(headerUsbPictures(), QStringList{"pbusbStick: off"});
 
         w->timer1min();
         QCOMPARE(recipes()->usbRecipesPath, stick + QStringLiteral("/recipes"));
         QVERIFY(recipes()->usbPresent);
+        QCOMPARE(headerUsbPictures(), QStringList{"pbusbStick: on"});
         QCOMPARE(recipeWidget<QLabel>("labelUSB")->text(), QString("- USB DISK"));
         QTRY_COMPARE(listed(usbList), QStringList{"FROMSTICK.MOULD"});
         QVERIFY(QDir(stick).exists(QStringLiteral("screen_capture")));
@@ -268,6 +292,7 @@ private slots:
         QVERIFY(QDir(stick).removeRecursively());
         w->timer1min();
         QVERIFY(!recipes()->usbPresent);
+        QCOMPARE(headerUsbPictures(), QStringList{"pbusbStick: off"});
         QCOMPARE(recipeWidget<QLabel>("labelUSB")->text(), QString("- NO USB DISK FOUND !"));
         QVERIFY(listed(usbList).isEmpty());
         QCOMPARE(usbList->model()->rowCount(usbList->rootIndex()), 0);

@@ -1,6 +1,7 @@
 // The five compiled translation files: each loads, and the main window built under it
-// shows its texts (header captions, page title, loading line, home menu) in that
-// language; English keeps the source texts. Pictures of the home menu go to screens/.
+// shows its texts (header captions, page title, loading line, home menu, the names of the
+// cycle diagram's phases over their lamps) in that language; English keeps the source
+// texts. Pictures of the home menu go to screens/.
 #include "mainwindowfixture.h"
 #include "pagewalk.h"
 
@@ -70,6 +71,26 @@ private slots:
             QCOMPARE(w->pageTitle->text(), title);
             QCOMPARE(w->tr(" loaded!"), loaded);
             QCOMPARE(w->homePage->findChild<QPushButton*>(QStringLiteral("menuMold1"))->text(), moldProtect);
+            // The cycle diagram's lamps carry no words: each phase is named by a caption
+            // centred on its lamp.
+            const char* const phases[][2] = {{"pEjector", "Ej"}, {"pMoldClose", "Close"},
+                                             {"pInjectionUnitForward", "Unit▶"}, {"pMoldOpen", "Open"},
+                                             {"pCore", "Core"}, {"pCooling", "Cool"},
+                                             {"pAirBlast", "Air"}, {"pInjection", "Inj"},
+                                             {"pInjectionUnitBackward", "◀Unit"}, {"pSuckback", "Suck"},
+                                             {"pDosing", "Dos"}};
+            for (const auto& phase : phases) {
+                auto* lamp = w->findChild<QLabel*>(QLatin1String(phase[0]));
+                auto* caption = w->findChild<QLabel*>(QLatin1String(phase[0]) + QStringLiteral("Caption"));
+                QVERIFY2(lamp && caption, phase[0]);
+                QCOMPARE(caption->parentWidget(), lamp->parentWidget());
+                QCOMPARE(caption->geometry().center(), lamp->geometry().center());
+                QVERIFY(lamp->geometry().contains(caption->geometry()));
+                if (language == 0)
+                    QCOMPARE(caption->text(), QString::fromUtf8(phase[1]));
+                else
+                    QVERIFY2(caption->text() != QString::fromUtf8(phase[1]), phase[0]);
+            }
             // The home menu and the main window's own texts fit in this language too.
             w->showOperatorSideMenu();
             w->applyLayout({900, 300, false, false});

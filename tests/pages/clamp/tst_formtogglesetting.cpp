@@ -8,7 +8,9 @@
 #include "writegate.h"
 
 #include "panelstate.h"
+#include "languagefile.h"
 #include "pageharness.h"
+#include "picturelabel.h"
 
 #include "datastore.h"
 #include "displayunitmanager.h"
@@ -84,6 +86,8 @@ private slots:
     void positionsFollowTheMachinesLinkage();
     void positionsBeyondTheReachAreRefused();
     void refusedWhileTheLinkIsDown();
+    void diagramNamesOnFreePlaces_data();
+    void diagramNamesOnFreePlaces();
     void picture();
 
 private:
@@ -337,6 +341,38 @@ void TestFormToggleSetting::refusedWhileTheLinkIsDown()
     QVERIFY(page->findChild<toastwidget*>()->isHidden());
     QTRY_COMPARE(h->controllerInt("MachineModel"), 2);
     QTRY_COMPARE(h->controllerInt("MIMachTons"), formToggleSetting::kPresets[1][29]);
+}
+
+void TestFormToggleSetting::diagramNamesOnFreePlaces_data()
+{
+    PressconTest::addLanguageRows();
+}
+
+// The diagram names its links and parts in labels over it, in the operator's language: each
+// lies on the diagram where it draws nothing (no stroke runs through a name) and shows its
+// whole text.
+void TestFormToggleSetting::diagramNamesOnFreePlaces()
+{
+    PRESSCON_ROW_LANGUAGE(language);
+    auto* shown = h->build<formToggleSetting>();
+    shown->show();
+    const auto* diagram = shown->findChild<QLabel*>(QStringLiteral("label_7"));
+    const char* const names[][2] = {{"labelFixedPivot", "fixed pivot"},
+                                    {"labelLink1", "link #1"},
+                                    {"labelLink1b", "link #1'"},
+                                    {"labelLink2", "link #2"},
+                                    {"labelLink3", "link #3"},
+                                    {"labelCrossHead", "cross-head"},
+                                    {"labelMovingPlaten", "moving platen"},
+                                    {"labelDiagram", "Toggle linkage: Z1 ... Z11, links #1, #1', #2, #3, heights h1 and h2"}};
+    const auto blank = [](const QColor& c) { return std::min({c.red(), c.green(), c.blue()}) >= 245; };
+    for (const auto& name : names) {
+        const QString fault = PressconTest::pictureLabelFault(diagram, shown->findChild<QLabel*>(QLatin1String(name[0])),
+                                                              QString::fromUtf8(name[1]), language, blank);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
+    QVERIFY(!PageHarness::saveScreen(shown, QStringLiteral("formToggleSetting_") + QLatin1String(QTest::currentDataTag()))
+                 .isEmpty());
 }
 
 void TestFormToggleSetting::picture()

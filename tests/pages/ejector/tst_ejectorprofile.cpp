@@ -6,7 +6,9 @@
 #include "ejectorprofile.h"
 
 #include "keypadentry.h"
+#include "languagefile.h"
 #include "pageharness.h"
+#include "picturelabel.h"
 #include "panelstate.h"
 
 #include "datastore.h"
@@ -17,6 +19,7 @@
 #include <mivo/widgets/editinteger.h>
 #include <mivo/widgets/label.h>
 
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QtTest>
@@ -88,6 +91,8 @@ private slots:
     void stepForwardBox();
     void functionPicture_data();
     void functionPicture();
+    void functionCaption_data();
+    void functionCaption();
     void stayInFrontFromTheTabPage();
     void mouldOpenGuard_data();
     void mouldOpenGuard();
@@ -295,14 +300,19 @@ void TestEjectorProfile::functionPicture_data()
     QTest::addColumn<bool>("oscillation");
     QTest::addColumn<bool>("partial");
     QTest::addColumn<QString>("picture");
-    QTest::newRow("normal") << false << false << false << ":/Normal.png";
-    QTest::newRow("oscillation") << false << true << false << ":/Oscillation.png";
-    QTest::newRow("partially forward") << false << false << true << ":/Partiallyforward.png";
-    QTest::newRow("both") << false << true << true << ":/PartiallyforwardOscillation.png";
-    QTest::newRow("stay in front") << true << false << false << ":/Stayinfront.png";
-    QTest::newRow("oscillation, stay") << true << true << false << ":/OscillationStayinfront.png";
-    QTest::newRow("partially forward, stay") << true << false << true << ":/PartiallyforwardStayinfront.png";
-    QTest::newRow("both, stay") << true << true << true << ":/PartiallyforwardOscillationStayinfront.png";
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("normal") << false << false << false << ":/Normal.png" << "Normal";
+    QTest::newRow("oscillation") << false << true << false << ":/Oscillation.png" << "Oscillation";
+    QTest::newRow("partially forward") << false << false << true << ":/Partiallyforward.png" << "Partially forward";
+    QTest::newRow("both") << false << true << true << ":/PartiallyforwardOscillation.png"
+                          << "Partially forward\nOscillation";
+    QTest::newRow("stay in front") << true << false << false << ":/Stayinfront.png" << "Stay in front";
+    QTest::newRow("oscillation, stay") << true << true << false << ":/OscillationStayinfront.png"
+                                       << "Oscillation\nStay in front";
+    QTest::newRow("partially forward, stay") << true << false << true << ":/PartiallyforwardStayinfront.png"
+                                             << "Partially forward\nStay in front";
+    QTest::newRow("both, stay") << true << true << true << ":/PartiallyforwardOscillationStayinfront.png"
+                                << "Partially fw. + Oscillation\nStay in front";
 }
 
 void TestEjectorProfile::functionPicture()
@@ -311,6 +321,7 @@ void TestEjectorProfile::functionPicture()
     QFETCH(bool, oscillation);
     QFETCH(bool, partial);
     QFETCH(QString, picture);
+    QFETCH(QString, caption);
 
     QVERIFY(h->setControllerBool("MSEj_StFrn", stay));
     QVERIFY(h->waitForStoreInt("MSEj_StFrn", stay));
@@ -325,7 +336,39 @@ void TestEjectorProfile::functionPicture()
     QCOMPARE(h->store()->getValueAsBool(std::string("MSEj_PrtFw")), partial);
     QCOMPARE(w("frame_7")->isHidden(), !oscillation && !partial);
     QVERIFY2(samePicture(w<QLabel>("information_label"), qPrintable(picture)), qPrintable(picture));
+    QCOMPARE(w<QLabel>("informationCaption")->text(), caption);
     QTRY_COMPARE(h->controllerInt("MSEj_Osc"), int(oscillation));
+}
+
+void TestEjectorProfile::functionCaption_data()
+{
+    PressconTest::addLanguageRows();
+}
+
+// The function's name stands in the operator's language under the picture's arrows, on the
+// band the picture leaves empty, and shows whole, for the longest name too.
+void TestEjectorProfile::functionCaption()
+{
+    PRESSCON_ROW_LANGUAGE(language);
+    auto* shown = h->build<EjectorProfile>();
+    shown->show();
+    auto* picture = shown->findChild<QLabel*>(QStringLiteral("information_label"));
+    const QColor ground = picture->grab().toImage().pixelColor(picture->width() / 2, picture->height() - 12);
+    const auto empty = [&](const QColor& c) { return c == ground; };
+    const char* const english[2] = {"Normal", "Partially fw. + Oscillation\nStay in front"};
+    for (bool all : {false, true}) {
+        shown->findChild<QCheckBox*>(QStringLiteral("mivoCheckBoxOscill"))->setChecked(all);
+        shown->findChild<QCheckBox*>(QStringLiteral("mivoCheckBoxPartial"))->setChecked(all);
+        h->store()->setValue(std::string("MSEj_StFrn"), all);
+        shown->ChangeFrameVisible();
+        const QString fault = PressconTest::pictureLabelFault(
+            picture, shown->findChild<QLabel*>(QStringLiteral("informationCaption")), QString::fromUtf8(english[all]),
+            language, empty);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        PageHarness::saveScreen(shown, QStringLiteral("EjectorProfile-caption-%1-%2")
+                                           .arg(QLatin1String(QTest::currentDataTag()))
+                                           .arg(all ? QStringLiteral("all") : QStringLiteral("normal")));
+    }
 }
 
 void TestEjectorProfile::stayInFrontFromTheTabPage()

@@ -110,11 +110,14 @@ void TestDialogMaintenance::builtSheet()
     QCOMPARE(sheet->pbPrint->text(), QStringLiteral("Salva\n\nsu"));
     QVERIFY(!sheet->isVisible());
 
-    const QObjectList direct = sheet->children();
-    int directWidgets = 0;
-    for (QObject* o : direct)
-        directWidgets += o->isWidgetType() ? 1 : 0;
-    QCOMPARE(directWidgets, 1);
+    // The sheet frame and, over it, the maintenance reminder's title (hidden but for a
+    // reminder).
+    QList<QObject*> directWidgets;
+    for (QObject* o : sheet->children())
+        if (o->isWidgetType())
+            directWidgets << o;
+    QCOMPARE(directWidgets, (QList<QObject*> {sheet->frameJobReport, w<QLabel>("reminderTitle")}));
+    QVERIFY(w("reminderTitle")->isHidden());
     auto count = [this](const char* cls) {
         int n = 0;
         for (QWidget* c : sheet->frameJobReport->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))

@@ -2,8 +2,11 @@
 // that serves each of them as ":/<name>.png".
 //
 //   picturetool --out <folder> --qrc <file.qrc> [--sheet <file.png>] <list> [<list> ...]
+//   picturetool --labels <list> [<list> ...]
 //
 // --sheet also writes a contact sheet of every picture with its name, for reviewers.
+// --labels draws nothing: it prints every label the lists draw, one a line, as
+// "<file>:<line>\t<picture>\t<label>" with a line break of the label written "\n".
 //
 // List format, one picture per line ('#' starts a comment, blank lines are skipped):
 //
@@ -12,7 +15,8 @@
 //
 // A line starting with '+' adds a layer to the picture above it, in picture pixels.
 // Styles: fill, vgrad (vertical gradient), button (rounded, shaded, with a border),
-// circle, key (keypad key), frame (border only), none (transparent).
+// circle (shaded), disc (a flat circle with a thin border: a caption laid over it reads on
+// one colour), key (keypad key), frame (border only), none (transparent).
 // Colours: #rrggbb, #aarrggbb, a Qt colour name, or '-' for none. The label is drawn
 // centred, bold, as large as fits; "\n" in a label breaks the line.
 // A name may be given once across all lists; a repeated name is an error.
@@ -44,12 +48,14 @@ struct Layer {
     QColor bg;
     QColor fg;
     QString label;
+    int line = 0; // its line in the list
 };
 
 struct Picture {
     QString name;
     QSize size;
     QVector<Layer> layers;
+    QString file;   // the list it comes from
     QString origin; // file:line, for messages
 };
 
@@ -112,8 +118,8 @@ QStringList splitFields(const QString& line, bool* ok)
 }
 
 const QStringList kStyles = {QStringLiteral("fill"),   QStringLiteral("vgrad"), QStringLiteral("button"),
-                             QStringLiteral("circle"), QStringLiteral("key"),   QStringLiteral("frame"),
-                             QStringLiteral("none")};
+                             QStringLiteral("circle"), QStringLiteral("disc"),  QStringLiteral("key"),
+                             QStringLiteral("frame"),  QStringLiteral("none")};
 
 bool parseLayerTail(const QStringList& f, int from, Layer& layer, QString* err)
 {
@@ -182,6 +188,7 @@ bool readList(const QString& path, QVector<Picture>& pictures, QSet<QString>& na
             }
             Layer layer;
             layer.style = f.at(1);
+            layer.line = lineNo;
             layer.rect = QRectF(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
                                 m.captured(4).toInt());
             if (!parseLayerTail(f, 3, layer, &err)) {
@@ -197,6 +204,7 @@ bool readList(const QString& path, QVector<Picture>& pictures, QSet<QString>& na
         }
         Picture p;
         p.name = f.at(0);
+        p.file = path;
         p.origin = QStringLiteral("%1:%2").arg(path).arg(lineNo);
         if (p.name.contains(QLatin1Char('/')) || p.name.endsWith(QLatin1String(".png"))) {
             fail(QStringLiteral("name '%1' must be a plain name without '.png'").arg(p.name));
@@ -215,6 +223,7 @@ bool readList(const QString& path, QVector<Picture>& pictures, QSet<QString>& na
         }
         Layer base;
         base.style = f.at(2);
+        base.line = lineNo;
         base.rect = QRectF(QPointF(0, 0), QSizeF(p.size));
         if (!parseLayerTail(f, 3, base, &err)) {
             fail(err);
@@ -288,6 +297,11 @@ void drawLayer(QPainter& painter, const Layer& layer)
         painter.setPen(QPen(layer.bg.darker(170), 1.0));
         painter.drawEllipse(b);
         painter.setBrush(Qt::NoBrush);
+    } else if (layer.style == QLatin1String("disc")) {
+        painter.setBrush(layer.bg);
+        painter.setPen(QPen(layer.bg.darker(150), 1.0));
+        painter.drawEllipse(r.adjusted(1.5, 1.5, -1.5, -1.5));
+        painter.setBrush(Qt::NoBrush);
     } else if (layer.style == QLatin1String("frame")) {
         painter.setPen(QPen(layer.bg, 2.0));
         painter.drawRoundedRect(r.adjusted(1, 1, -1, -1), 4, 4);
@@ -326,6 +340,18 @@ bool writeIfChanged(const QString& path, const QByteArray& bytes)
         return false;
     }
     return true;
+}
+
+// Every label the pictures draw, one a line: "<file>:<line>\t<picture>\t<label>".
+void printLabels(const QVector<Picture>& pictures)
+{
+    QTextStream out(stdout);
+    out.setCodec("UTF-8");
+    for (const Picture& p : pictures)
+        for (const Layer& layer : p.layers)
+            if (!layer.label.isEmpty())
+                out << p.file << ':' << layer.line << '\t' << p.name << '\t'
+                    << QString(layer.label).replace(QLatin1Char('\n'), QLatin1String("\\n")) << '\n';
 }
 
 // All pictures in a grid of 130 x 150 cells, each scaled to fit 120 x 120, with its name.
@@ -376,13 +402,17 @@ int main(int argc, char** argv)
                               QStringLiteral("file"));
     QCommandLineOption sheetOpt(QStringLiteral("sheet"), QStringLiteral("Contact sheet to write."),
                                 QStringLiteral("file"));
+    QCommandLineOption labelsOpt(QStringLiteral("labels"), QStringLiteral("Print the labels, draw nothing."));
     parser.addOption(outOpt);
     parser.addOption(qrcOpt);
     parser.addOption(sheetOpt);
+    parser.addOption(labelsOpt);
     parser.addPositionalArgument(QStringLiteral("lists"), QStringLiteral("Picture lists."));
     parser.process(app);
-    if (!parser.isSet(outOpt) || !parser.isSet(qrcOpt) || parser.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "usage: picturetool --out <folder> --qrc <file.qrc> <list>...\n");
+    const bool labels = parser.isSet(labelsOpt);
+    if ((!labels && (!parser.isSet(outOpt) || !parser.isSet(qrcOpt))) || parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "usage: picturetool --out <folder> --qrc <file.qrc> <list>...\n"
+                             "       picturetool --labels <list>...\n");
         return 2;
     }
     QVector<Picture> pictures;
@@ -392,6 +422,10 @@ int main(int argc, char** argv)
         good = readList(list, pictures, names) && good;
     if (!good)
         return 1;
+    if (labels) {
+        printLabels(pictures);
+        return 0;
+    }
 
     const QDir outDir(parser.value(outOpt));
     if (!QDir().mkpath(outDir.absolutePath())) {
