@@ -315,6 +315,11 @@ formTabProducounter::formTabProducounter(QWidget* parent)
                        {pbInattivita, pbCambioStampo, pbAvviamento, pbProduzione, pbAllarme, formUi->startButton,
                         formUi->stopButton, formUi->pbConfirmReal, formUi->pbAnnulla},
                        [this](QAbstractButton* button) { return mayPress(button); });
+    // The remote desktop's set-up is the engineer's, like the tunnel ports beside it: also
+    // when the key was left enabled as the session ended.
+    PressGate::install(this, {formUi->pbVinoPref}, [](QAbstractButton* key) {
+        return WriteGate::levelReaches(currentAccessLevel, kEngineerLevel, key->text());
+    });
 
     if (sharedStore) {
         clavoraEnabled = sharedStore->getValueAsBool(formUi->mivoCBRAbCloud->variableIndex())

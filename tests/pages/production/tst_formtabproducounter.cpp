@@ -1216,6 +1216,14 @@ void TestFormTabProducounter::vncPreferences()
     QCOMPARE(launcher.calls().first().mode, RecordingProcessLauncher::Mode::Detached);
     QCOMPARE(launcher.calls().first().program, QString("vino-preferences"));
     QVERIFY(launcher.calls().first().arguments.isEmpty());
+    // The session ends with the page shown: the key left enabled refuses the guest's press.
+    QSignalSpy refused(WriteGate::notifier(), &WriteGateNotifier::refused);
+    currentAccessLevel = 0;
+    QVERIFY(vnc->isEnabled());
+    QTest::mouseClick(vnc, Qt::LeftButton);
+    QCOMPARE(launcher.calls().size(), 1);
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(refused.first().first().toString(), QStringLiteral("VNC Setup: access level 9 needed!"));
     currentAccessLevel = 8;
     page->hide();
     page->show();
