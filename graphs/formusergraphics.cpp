@@ -148,6 +148,11 @@ formUserGraphics::formUserGraphics(QWidget* parent)
     for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{ui->ckbTrack, ui->zoom1, ui->zoom2, ui->zoom3, ui->zoom4})
         connect(b, &QAbstractButton::clicked, this, &formUserGraphics::myCursorTracking);
     connect(ui->pbSave, &QPushButton::clicked, this, &formUserGraphics::saveTraces);
+    // Saving every trace from now on writes files: an operator's choice.
+    connect(ui->graphSaving, &QCheckBox::clicked, this, [this](bool on) {
+        if (on && dataStore && !WriteGate::mayChange(*dataStore, ui->graphSaving->text()))
+            ui->graphSaving->setChecked(false);
+    });
     connect(ui->pbLoad, &QPushButton::clicked, this, &formUserGraphics::loadTraces);
 
     dataStore = ui->mivoLabel->dataStore();
@@ -444,6 +449,8 @@ void formUserGraphics::saveNewTrace(DataSet* set, int channel)
 
 void formUserGraphics::saveTraces()
 {
+    if (dataStore && !WriteGate::mayChange(*dataStore, ui->pbSave->text()))
+        return;
     for (int n = 0; n < kTraceChannels; ++n) {
         if (traceCombos[n]->currentIndex() != 0 && traceSets[n])
             saveNewTrace(traceSets[n].get(), n);

@@ -8,9 +8,11 @@
 #include "datastore.h"
 #include "displayunitmanager.h"
 #include "machineidentity.h"
+#include "pressgate.h"
 #include "processlauncher.h"
 #include "processvalues.h"
 #include "shellsettings.h"
+#include "writegate.h"
 
 #include "mivo/widgets/combobox.h"
 #include "mivo/widgets/editcstring.h"
@@ -128,6 +130,12 @@ formCtrlSOptions::formCtrlSOptions(QWidget* parent)
 
     connect(ui->cbUnitSel, &Mivo::Widgets::ComboBox::integerVariableValueChanged, this, &formCtrlSOptions::changeUnit);
     connect(ui->pbSetAddr, &QPushButton::clicked, this, &formCtrlSOptions::psSetAddrClicked);
+    // The server serves the machine to the MES (and makes its certificate at its first
+    // start): an operator starts and stops it; the panel's own start goes on at any level.
+    PressGate::install(this, {ui->pushButton, ui->pbStopOPC}, [this](QAbstractButton* key) {
+        const auto store = ui->cbDosUnitSel->dataStore();
+        return !store || WriteGate::mayChange(*store, key->text());
+    });
     connect(ui->mivoEditString, &Mivo::Widgets::EditString::stringVariableValueChanged, this,
             &formCtrlSOptions::urlAddressChanged);
 

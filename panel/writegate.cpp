@@ -550,6 +550,11 @@ bool WriteGate::levelReaches(int level, int needed, const QString& what, QString
     return false;
 }
 
+bool WriteGate::mayChange(const Mivo::DataStore& store, const QString& what, int needed, QString* why)
+{
+    return levelReaches(store.accessLevel(), std::max(1, needed), what, why);
+}
+
 void WriteGate::installForWidgets()
 {
     notifier();

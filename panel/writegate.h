@@ -174,6 +174,13 @@ public:
     // <needed> needed!" is logged and told.
     static bool levelReaches(int level, int needed, const QString& what, QString* why = nullptr);
 
+    // An operator's action on the panel's own data (a file of the working folder, the
+    // settings store, a mark, a memo, a history, an export or a capture) or on what the
+    // panel runs (a server, the clock, the shut-down): true when the store's access level
+    // reaches `needed`, at least 1 (a guest only looks); otherwise refused as levelReaches
+    // refuses, before the action changes anything. The panel's own rules never ask.
+    static bool mayChange(const Mivo::DataStore& store, const QString& what, int needed = 1, QString* why = nullptr);
+
     // The bound widgets' writes of the operator's input go through the gate from now on.
     static void installForWidgets();
 

@@ -7,6 +7,7 @@
 #include "processvalues.h"
 #include "shellsettings.h"
 #include "systempaths.h"
+#include "writegate.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -79,6 +80,10 @@ QString formControllerSetting::dateArgument(int year, int month, int day, int ho
 
 void formControllerSetting::setDateTime()
 {
+    // The panel's clock is the machine's: an operator sets it.
+    if (const auto store = ui->mivoCbLanguage->dataStore())
+        if (!WriteGate::mayChange(*store, ui->labelDateTime->text()))
+            return;
     const QString when = dateArgument(ui->sbYear->text().toInt(), ui->sbMonth->text().toInt(),
                                       ui->sbDay->text().toInt(), ui->sbHour->text().toInt(),
                                       ui->cbAmPm->currentIndex() == 1, ui->sbMinute->text().toInt());

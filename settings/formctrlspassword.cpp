@@ -9,6 +9,7 @@
 #include "shellsettings.h"
 #include "user.h"
 #include "usermanager.h"
+#include "writegate.h"
 
 #include <mivo/widgets/label.h>
 
@@ -232,6 +233,13 @@ void formCtrlsPassword::userDeleted()
 
 void formCtrlsPassword::userPswChanged()
 {
+    // The users file is the panel's: a guest changes no password in it.
+    if (store && !WriteGate::mayChange(*store, tr("&Change").remove(QLatin1Char('&')))) {
+        ui->leChgPassword->clear();
+        ui->leOldPassword->clear();
+        ui->lePConfPassword->clear();
+        return;
+    }
     const QString name = ui->leUserNameDel->text();
     const bool chosen = chosenItem && chosenRow >= 0 && ui->listUsers->item(chosenRow) == chosenItem
         && !name.isEmpty() && chosenItem->text() == name;

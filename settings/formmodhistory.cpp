@@ -290,6 +290,10 @@ QString formModHistory::csvLine(const QStringList& cells)
 
 void formModHistory::export2CSV()
 {
+    // The export replaces the file of the one before: an operator's.
+    if (const auto store = ui->fromYear->dataStore())
+        if (!WriteGate::mayChange(*store, ui->historyAlarms->text()))
+            return;
     FileWriter::SaveFile file(exportFile());
     if (!file.open(QIODevice::WriteOnly)) {
         qWarning() << "export: cannot open" << exportFile() << file.errorString();

@@ -12,6 +12,7 @@
 #include "myqlineedit.h"
 #include "formmodhistory.h"
 #include "mainwindowpages.h"
+#include "pressgate.h"
 #include "processlauncher.h"
 #include "shellsettings.h"
 #include "startupchecks.h"
@@ -396,6 +397,7 @@ void formGeneral::makeConnections()
                                 ui->comButton23, ui->comButton24})
         connect(button, &QPushButton::pressed, this, &formGeneral::comSubBtnPressed);
     connect(ui->comShutdown, &QPushButton::clicked, this, &formGeneral::comShutdownPressed);
+    gateShutdownKey(ui->comShutdown);
     for (QPushButton* button : {ui->comButton01, ui->comButton02, ui->comButton03,
                                 ui->comButton13, ui->pbCommNO086, ui->pbCommSI085})
         connect(button, &QPushButton::released, this, &formGeneral::comButtonReleased);
@@ -611,6 +613,15 @@ void formGeneral::comShutdownPressed()
     if (!askShutdown())
         return;
     shutDown();
+}
+
+void formGeneral::gateShutdownKey(QAbstractButton* key)
+{
+    // Halting the panel is an operator's: a guest's press never reaches a shut-down key,
+    // also one left enabled when the session ended.
+    PressGate::install(this, {key}, [this](QAbstractButton*) {
+        return WriteGate::mayChange(*dataStore, QCoreApplication::translate("formUserSetting", "Shut Down"));
+    });
 }
 
 void formGeneral::shutDown()

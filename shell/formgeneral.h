@@ -24,6 +24,7 @@
 
 #include <mivo.h>
 
+class QAbstractButton;
 class QComboBox;
 class QDBusConnection;
 class QLabel;
@@ -321,6 +322,8 @@ private:
     // Shut-down helpers.
     void waitMs(int ms);
     bool askShutdown();
+    // A shut-down key refuses a guest's press (the gate's message) before it asks.
+    void gateShutdownKey(QAbstractButton* key);
     // The shut-down once it is confirmed (or needs no question).
     void shutDown();
     // Services and the pieces of the refresh tick and the housekeeping run.

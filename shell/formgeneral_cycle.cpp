@@ -413,6 +413,7 @@ void formGeneral::prepareCreationSteps()
         connect(p->minimizeButton, &QPushButton::clicked, this, &QWidget::showMinimized);
         connect(p->fullScreenButton, &QPushButton::clicked, this, &QWidget::showFullScreen);
         connect(p->shutDownButton, &QPushButton::clicked, this, &formGeneral::comShutdownPressed);
+        gateShutdownKey(p->shutDownButton);
         return top(30, p);
     });
     // 61-70

@@ -3,6 +3,7 @@
 
 #include "modalbox.h"
 #include "processvalues.h"
+#include "writegate.h"
 
 #include <datastore.h>
 
@@ -249,6 +250,8 @@ void PageCapture::cameraButton()
         stopCycle();
         return;
     }
+    if (!mayCapture(false))
+        return;
     if (QMessageBox* box = m_host->messageBox()) {
         box->setWindowFlags(Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint);
         box->setText(tr("Do you really want to start the Print-Screen Cycle?"));
@@ -485,8 +488,23 @@ PageCapture::Outcome PageCapture::write(const Job& job)
     return out;
 }
 
+bool PageCapture::mayCapture(bool report) const
+{
+    // A picture a key asks for is a file of the panel's: an operator's.
+    const QString what = report ? QCoreApplication::translate("formHome", "  Job Report")
+                                : QCoreApplication::translate("formHome", "  Screen capture");
+    return WriteGate::mayChange(*m_store, what.trimmed());
+}
+
 void PageCapture::printScreen(Origin origin)
 {
+    if (origin != Origin::Cycle) {
+        QWidget* sheet = m_host->jobReportSheet();
+        if (!mayCapture(origin == Origin::PrintButton || (sheet && sheet->isVisible()))) {
+            emit captureFinished(QString());
+            return;
+        }
+    }
     const QDateTime now = QDateTime::currentDateTime();
     Job job;
     job.relative = QLatin1String(kCaptureFolder) + QLatin1Char('/')

@@ -114,6 +114,8 @@ private:
     struct Row;
     static const Row* rows();
     void stopCycle();
+    // The operator may have a picture written (report: the job report sheet).
+    bool mayCapture(bool report) const;
     void applyRow(const Row& row);
     void applyGroup(int group);
     int schedule() const;

@@ -4,6 +4,7 @@
 #include "alarmhistoryfile.h"
 #include "pageform.h"
 #include "processvalues.h"
+#include "writegate.h"
 
 #include "datastore.h"
 
@@ -313,6 +314,9 @@ void FormAlarms::historyAlarmsClick()
 
 void FormAlarms::resetAlarmsClick()
 {
+    // The history kept in its file is the operator's to erase.
+    if (m_store && !WriteGate::mayChange(*m_store, resetAlarms->text()))
+        return;
     historyList.clear();
     updateWarningLabel();
     refreshList();

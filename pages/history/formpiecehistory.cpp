@@ -503,6 +503,9 @@ void formPieceHistory::showEmptyHint(bool noColumns)
 
 void formPieceHistory::pbClearPressed()
 {
+    // The clear mark outlives the session: only an operator moves it.
+    if (dataStore && !WriteGate::mayChange(*dataStore, ui->pbClear->text()))
+        return;
     // Every record the ring holds now is gone from the page, also for the next load.
     setClearMark(fileQueue && fileQueue->isOpen() ? fileQueue->header().count : 0);
     clearTable();
@@ -542,6 +545,8 @@ void formPieceHistory::restartTable()
 
 void formPieceHistory::export2CSV()
 {
+    if (dataStore && !WriteGate::mayChange(*dataStore, ui->pbExport->text()))
+        return;
     const QDateTime now = QDateTime::currentDateTime();
     const QString path = QStringLiteral("./SPCdata/") + now.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char('_')
         + now.toString(QStringLiteral("hhmmss")) + QStringLiteral("_production.csv");

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTextStream>
 #include <QTimer>
 
@@ -62,6 +63,7 @@ formBadProduct::formBadProduct(QWidget* parent)
 
     connect(memoEdit, &QTextEdit::textChanged, this, &formBadProduct::myRestart);
     memoEdit->setHintText(tr("Memo"));
+    takenMemo = memoEdit->toPlainText();
 
     for (Mivo::Widgets::EditInteger* c : counters)
         connect(c, &Mivo::Widgets::EditInteger::integerVariableValueChanged, this, &formBadProduct::totalBadProduct);
@@ -70,6 +72,8 @@ formBadProduct::formBadProduct(QWidget* parent)
 formBadProduct::~formBadProduct()
 {
     savePendingMemo();
+    // The memo goes with the page's children, after the page's own members.
+    disconnect(memoEdit, nullptr, this, nullptr);
     delete ui;
 }
 
@@ -79,8 +83,28 @@ void formBadProduct::savePendingMemo()
         saveTextEdit();
 }
 
+QString formBadProduct::memoMeaning(const QString& text) const
+{
+    return text.isEmpty() || text == memoEdit->hint() ? QString::fromLatin1(kEmptyMemo) : text;
+}
+
 void formBadProduct::myRestart()
 {
+    const QString text = memoEdit->toPlainText();
+    // The memo is the operator's: a guest's typing is refused and the memo shows what it
+    // held (the hint coming and going changes nothing).
+    if (store && memoMeaning(text) != memoMeaning(takenMemo) && !WriteGate::mayChange(*store, tr("Memo"))) {
+        const QSignalBlocker quiet(memoEdit);
+        memoEdit->clear();
+        if (memoMeaning(takenMemo) != QLatin1String(kEmptyMemo)) {
+            memoEdit->setHintColor(false);
+            memoEdit->insertPlainText(takenMemo);
+        } else if (!memoEdit->hasFocus()) {
+            memoEdit->setHintText(memoEdit->hint());
+        }
+        return;
+    }
+    takenMemo = text;
     saveTimer->start(5000);
 }
 

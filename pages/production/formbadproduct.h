@@ -43,4 +43,8 @@ private:
     std::shared_ptr<Mivo::DataStore> store;
     TextEdit* memoEdit = nullptr;
     Mivo::Widgets::EditInteger* counters[10] = {};
+    // The memo's text as last taken (shown at the start or entered by an operator).
+    QString takenMemo;
+    // What a memo text stands for in the file: the hint and no text are the empty memo.
+    QString memoMeaning(const QString& text) const;
 };

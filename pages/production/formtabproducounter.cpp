@@ -4,6 +4,7 @@
 #include "ui_formtabproducounter.h"
 
 #include "modalbox.h"
+#include "pressgate.h"
 #include "processlauncher.h"
 #include "processvalues.h"
 #include "productionvalues.h"
@@ -29,8 +30,6 @@
 #include <QHeaderView>
 #include <QJsonDocument>
 #include <QJsonValue>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QStandardItemModel>
 #include <QTextStream>
@@ -312,9 +311,15 @@ formTabProducounter::formTabProducounter(QWidget* parent)
     // An operator's press of these buttons is a command sent to the controller: it needs a
     // level that may send it. The main window's own moves check the state buttons with
     // setChecked and press nothing, so they work whoever is signed in.
-    for (QPushButton* button : {pbInattivita, pbCambioStampo, pbAvviamento, pbProduzione, pbAllarme,
-                                formUi->startButton, formUi->stopButton, formUi->pbConfirmReal, formUi->pbAnnulla})
-        button->installEventFilter(this);
+    PressGate::install(this,
+                       {pbInattivita, pbCambioStampo, pbAvviamento, pbProduzione, pbAllarme, formUi->startButton,
+                        formUi->stopButton, formUi->pbConfirmReal, formUi->pbAnnulla},
+                       [this](QAbstractButton* button) { return mayPress(button); });
+    // The remote desktop's set-up is the engineer's, like the tunnel ports beside it: also
+    // when the key was left enabled as the session ended.
+    PressGate::install(this, {formUi->pbVinoPref}, [](QAbstractButton* key) {
+        return WriteGate::levelReaches(currentAccessLevel, kEngineerLevel, key->text());
+    });
 
     if (sharedStore) {
         clavoraEnabled = sharedStore->getValueAsBool(formUi->mivoCBRAbCloud->variableIndex())
@@ -632,6 +637,10 @@ void formTabProducounter::loadJsonRecipe()
 {
     if (isCycleRunning())
         return;
+    // A job load is the operator's request: below its level the gate's refusal is all that
+    // happens (nothing is read again, written, sent, cleared, removed or renamed).
+    if (sharedStore && !WriteGate::mayChange(*sharedStore, tr("Load Production")))
+        return;
 
     // The whole job is read and checked again before anything is written: the file may
     // have changed since it was selected.
@@ -664,14 +673,24 @@ void formTabProducounter::loadJsonRecipe()
             return;
         }
     }
+    // The operator's load asks the controller for the resets, sent also when unchanged.
+    WriteGate::Batch requests;
+    if (resets) {
+        for (const char* request : {"HMI_ReqPrdRes", "HMI_ReqPrdPcsG", "HMI_ReqLotRes", "HMI_ReqPrdPcsW"}) {
+            requests.set(request, 1);
+            requests.changes.back().momentary = true;
+        }
+    }
     WriteGate::Who job;
     job.origin = WriteGate::Origin::Job;
     if (sharedStore) {
-        const WriteGate::Result checked = WriteGate::check(*sharedStore, values, job);
-        if (!checked.ok) {
-            formUi->pbDeleteJSON->show();
-            reportJobFailure(checked.refusal);
-            return;
+        for (const WriteGate::Batch* batch : {&values, &requests}) {
+            const WriteGate::Result checked = WriteGate::check(*sharedStore, *batch, job);
+            if (!checked.ok) {
+                formUi->pbDeleteJSON->show();
+                reportJobFailure(checked.refusal);
+                return;
+            }
         }
     }
 
@@ -690,19 +709,21 @@ void formTabProducounter::loadJsonRecipe()
     }
 
     if (sharedStore) {
+        // A step the gate refuses ends the load there, and is shown.
         Mivo::DataStore& s = *sharedStore;
-        const WriteGate::Result written = WriteGate::write(s, values, job);
-        if (!written.ok) {
-            formUi->pbDeleteJSON->show();
-            reportJobFailure(written.refusal);
-            return;
+        QString why;
+        for (const WriteGate::Batch* batch : {&values, &requests}) {
+            const WriteGate::Result written = WriteGate::write(s, *batch, job);
+            if (!written.ok) {
+                formUi->pbDeleteJSON->show();
+                reportJobFailure(written.refusal);
+                return;
+            }
         }
-        if (resets) {
-            // The operator's load asks the controller for the resets; the order's energy
-            // figure is the panel's own.
-            for (const char* request : {"HMI_ReqPrdRes", "HMI_ReqPrdPcsG", "HMI_ReqLotRes", "HMI_ReqPrdPcsW"})
-                WriteGate::request(s, request, 1);
-            WriteGate::signal(s, "OrderKWhCons", 0);
+        // The order's energy figure is the panel's own.
+        if (resets && !WriteGate::signal(s, "OrderKWhCons", 0, &why)) {
+            reportJobFailure(why);
+            return;
         }
     }
     // The extra data's labels.
@@ -734,6 +755,9 @@ void formTabProducounter::loadJsonRecipe()
 
 void formTabProducounter::deleteJsonRecipe()
 {
+    // Removing a job file is the operator's: a guest's press changes nothing.
+    if (sharedStore && !WriteGate::mayChange(*sharedStore, tr("Delete Production")))
+        return;
     formUi->pbDeleteJSON->hide();
     if (jobFilePath.isEmpty())
         return;
@@ -1033,28 +1057,6 @@ void formTabProducounter::resinTypeChanged(QString str)
 }
 
 // ---- machine state and count correction ---------------------------------------------------
-
-bool formTabProducounter::eventFilter(QObject* watched, QEvent* event)
-{
-    bool press = false;
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-        press = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
-        break;
-    case QEvent::KeyPress: {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        press = key == Qt::Key_Space || key == Qt::Key_Select || key == Qt::Key_Enter || key == Qt::Key_Return;
-        break;
-    }
-    default:
-        break;
-    }
-    auto* button = qobject_cast<QAbstractButton*>(watched);
-    if (press && button && button->isEnabled() && !mayPress(button))
-        return true; // the press never reaches the button
-    return QTabWidget::eventFilter(watched, event);
-}
 
 bool formTabProducounter::mayPress(QObject* button)
 {

@@ -131,9 +131,6 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    // An operator's press (mouse, touch or key) of a button that sends something to the
-    // controller, refused before it acts when the gate would not send it.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 protected slots:
     void loadJsonRecipe();
@@ -178,7 +175,8 @@ private:
     // The state buttons as the controller's machine state says.
     void applyMachineState();
     // Whether the operator may press the button now (told when not): its request, checked
-    // as the gate checks an operator's request.
+    // as the gate checks an operator's request. The buttons that send something to the
+    // controller ask it before a press reaches them (PressGate).
     bool mayPress(QObject* button);
     // Reads and checks the job file into the job members and labels; true when it can be
     // loaded. `atLoad`: the second reading just before a load (no warning frame).

@@ -12,6 +12,7 @@
 #include "servicevalues.h"
 #include "shellsettings.h"
 #include "systempaths.h"
+#include "writegate.h"
 
 #include "datastore.h"
 #include "variabledescr.h"
@@ -307,14 +308,23 @@ QString Recipes::nameWithoutType(const QString& displayed) const
     return name.remove(QLatin1Char('.') + typeText(), Qt::CaseSensitive);
 }
 
+int Recipes::recipeLevel() const
+{
+    return typeText().contains(QLatin1String("MOULD")) ? 1 : 2;
+}
+
+bool Recipes::mayChangeRecipes(const QString& what) const
+{
+    return !dataStore || WriteGate::mayChange(*dataStore, what, recipeLevel());
+}
+
 void Recipes::applyButtonRule()
 {
-    const int level = PanelState::currentAccessLevel;
-    const bool on = level > 1 || (level > 0 && typeText().contains(QLatin1String("MOULD")));
-    ui->buttonDelete->setEnabled(on);
-    ui->buttonLoad->setEnabled(on);
-    ui->buttonSave->setEnabled(on);
-    ui->buttonSave_2->setEnabled(on);
+    // Every key that changes a recipe file follows the level of the recipe type.
+    const bool on = PanelState::currentAccessLevel >= recipeLevel();
+    for (QPushButton* button : {ui->buttonDelete, ui->buttonLoad, ui->buttonSave, ui->buttonSave_2, ui->pushCopy,
+                                ui->pbLoadImmagini})
+        button->setEnabled(on);
 }
 
 void Recipes::showCurrentLine()
@@ -455,6 +465,9 @@ void Recipes::hideEvent(QHideEvent* event)
 
 void Recipes::recipeLoading()
 {
+    // A load is the operator's request, also where the controller holds the recipe's values.
+    if (!mayChangeRecipes(ui->buttonLoad->text()))
+        return;
     const int flags = PanelState::statusFlags;
     if ((flags & (PanelState::StatusAutomatic | PanelState::StatusSemiAutomatic))
         && PanelState::currentAccessLevel <= 99) {
@@ -572,7 +585,7 @@ int Recipes::productionActivityState() const
 void Recipes::recipeSaving()
 {
     QString folder;
-    if (!selectedFolder(folder))
+    if (!selectedFolder(folder) || !mayChangeRecipes(ui->buttonSave->text()))
         return;
     folder += QLatin1Char('/');
 
@@ -696,7 +709,7 @@ void Recipes::recipeSaving()
 void Recipes::recipeAllSaving()
 {
     QString folder;
-    if (!selectedFolder(folder))
+    if (!selectedFolder(folder) || !mayChangeRecipes(ui->buttonSave_2->text()))
         return;
     const QString name = ui->recipeName->text();
     if (name.isEmpty())
@@ -929,7 +942,7 @@ void Recipes::copyRecipe()
     }
     const QString folder = copyToUsb ? usbRecipesPath : localRecipesPath;
     const QString destination = folder + selectedFileName;
-    if (QFileInfo(destination) == QFileInfo(selectedPath))
+    if (QFileInfo(destination) == QFileInfo(selectedPath) || !mayChangeRecipes(ui->pushCopy->text()))
         return;
     if (QFile::exists(destination)) {
         if (ask(tr("Recipe file already exist! Overwrite it?\nFile Name : ") + selectedPath,
@@ -970,6 +983,8 @@ void Recipes::copyRecipe()
 
 void Recipes::deleteRecipe()
 {
+    if (!mayChangeRecipes(ui->buttonDelete->text()))
+        return;
     if (selectedPath.isEmpty() || !QFile::exists(selectedPath)) {
         ask(tr("Recipe does not exist!\n Please select the file to delete."), tr("Type Ok to Proceed."), false);
         return;
@@ -1007,6 +1022,9 @@ void Recipes::on_pbLoadImmagini_released()
         notice(tr("Immagini associabili solo a ricette stampo!"));
         return;
     }
+    // The picture replaces the recipe's own: an operator's change.
+    if (!mayChangeRecipes(tr("Carica immagine")))
+        return;
     const QString title = tr("Carica immagine");
     const QString filter = tr("File immagini (*.png *.jpg *.bmp *.jpeg)");
     const QString chosen = pictureChooser() ? pictureChooser()(this, title, usbRecipesPath, filter)

@@ -108,6 +108,11 @@ private:
     void showUsbList(bool present);
     bool usbFolderPresent() const;
     void applyButtonRule();
+    // The level the recipe files of the chosen type need: 1 for moulds, 2 for the others.
+    int recipeLevel() const;
+    // The operator may change the recipe files of the chosen type (`what` names the action
+    // in the gate's refusal).
+    bool mayChangeRecipes(const QString& what) const;
     void showCurrentLine();
     QString typeText() const;
     // The folder of the list the pick came from (local or USB); false without a pick.

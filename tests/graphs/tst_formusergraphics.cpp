@@ -8,6 +8,7 @@
 #include "pagescroller.h"
 #include "processvalues.h"
 #include "textfit.h"
+#include "writegate.h"
 #include "shippeddb.h"
 
 #include "datastore.h"
@@ -31,6 +32,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
 #include <QtTest>
@@ -519,6 +521,42 @@ private slots:
         QCOMPARE(int(page->traceSet(0)->points().size()), 3);
         QCOMPARE(page->traceSet(0)->points()[1].y(), -2.0);
         QCOMPARE(combo->currentIndex(), 1);
+        page->findChild<QCheckBox*>(QStringLiteral("graphEnable"))->setChecked(false);
+        page->endLineGraph();
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isAcquiring(), 10000);
+    }
+
+    // Trace files are written on an operator's tap: a guest's save writes none and a guest's
+    // tick of the saving of every trace does not stay; both are refused with the gate's
+    // message. An operator's tick stays.
+    void savingNeedsAnOperator()
+    {
+        const QString host = TraceTest::freshLoopback();
+        PageHarness h(fixture(), PageHarness::WithController, {}, host);
+        QVERIFY(h.waitOnline());
+        auto* page = h.build<formUserGraphics>();
+        // An operator started the graph (no producer: the sets exist, nothing arrives); a
+        // guest is at the panel now.
+        PageHarness::click(page->findChild<QCheckBox*>(QStringLiteral("graphEnable")));
+        QVERIFY(page->isAcquiring());
+        for (int c = 0; c < kTraceChannels; ++c)
+            page->traceSet(c)->setPoints(std::vector<double>{0, 4}, std::vector<double>{1, 2}, true);
+        auto* saving = page->findChild<QCheckBox*>(QStringLiteral("graphSaving"));
+        QSignalSpy refused(WriteGate::notifier(), &WriteGateNotifier::refused);
+        h.store()->accessLevel(0);
+        PageHarness::click(page->findChild<QPushButton*>(QStringLiteral("pbSave")));
+        PageHarness::click(saving);
+        QVERIFY(!saving->isChecked());
+        QCOMPARE(refused.count(), 2);
+        for (const QList<QVariant>& why : refused)
+            QVERIFY2(why.first().toString().endsWith(QStringLiteral(": access level 1 needed!")),
+                     qPrintable(why.first().toString()));
+        QCOMPARE(QDir(h.filePath(QStringLiteral("graphs"))).entryList({QStringLiteral("*.csv")}, QDir::Files),
+                 QStringList());
+        h.store()->accessLevel(1);
+        PageHarness::click(saving);
+        QVERIFY(saving->isChecked());
+        QCOMPARE(refused.count(), 2);
         page->findChild<QCheckBox*>(QStringLiteral("graphEnable"))->setChecked(false);
         page->endLineGraph();
         QTRY_VERIFY_WITH_TIMEOUT(!page->isAcquiring(), 10000);

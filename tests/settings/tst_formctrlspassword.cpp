@@ -6,6 +6,7 @@
 #include "panelstate.h"
 #include "settingsfixture.h"
 #include "shellsettings.h"
+#include "writegate.h"
 
 #include <pageharness.h>
 
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -59,6 +61,7 @@ private slots:
     void changePassword();
     void changePasswordRefusals_data();
     void changePasswordRefusals();
+    void changePasswordNeedsAnOperator();
     void deleteEnabling_data();
     void deleteEnabling();
     void deleteChosenUser();
@@ -476,6 +479,33 @@ void TestFormCtrlsPassword::changePasswordRefusals()
     QCOMPARE(m_boxes->lastInformativeText(), message);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), before);
+    for (const char* field : {"leOldPassword", "leChgPassword", "lePConfPassword"})
+        QVERIFY(m_page->findChild<QLineEdit*>(field)->text().isEmpty());
+}
+
+// A guest who knows a user's password changes nothing in the users file: refused with the
+// gate's message before anything is asked or written.
+void TestFormCtrlsPassword::changePasswordNeedsAnOperator()
+{
+    QFile file(m_h->filePath(".mb_bzds"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    choose(QStringLiteral("alice"));
+    m_page->findChild<QLineEdit*>("leOldPassword")->setText(QStringLiteral("alice-pw"));
+    m_page->findChild<QLineEdit*>("leChgPassword")->setText(QStringLiteral("guest-pw"));
+    m_page->findChild<QLineEdit*>("lePConfPassword")->setText(QStringLiteral("guest-pw"));
+    QSignalSpy refused(WriteGate::notifier(), &WriteGateNotifier::refused);
+    m_h->store()->accessLevel(0);
+    PageHarness::click(named("pbChange"));
+    m_h->store()->accessLevel(1);
+
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(refused.first().first().toString(), QStringLiteral("Change: access level 1 needed!"));
+    QVERIFY(m_boxes->boxes.isEmpty());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QVERIFY(m_h->store()->userManager().findUser("alice")->checkPassword("alice-pw"));
     for (const char* field : {"leOldPassword", "leChgPassword", "lePConfPassword"})
         QVERIFY(m_page->findChild<QLineEdit*>(field)->text().isEmpty());
 }

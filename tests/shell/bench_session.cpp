@@ -12,6 +12,7 @@
 #include "formuserlogin.h"
 #include "modalbox.h"
 #include "pageharness.h"
+#include "pagewalk.h"
 #include "panelstate.h"
 #include "recordingprocesslauncher.h"
 #include "shellfixture.h"
@@ -205,11 +206,7 @@ int main(int argc, char* argv[])
     w->dataStore->accessLevel(100);
     run(1000);
 
-    QList<QWidget*> pages;
-    for (const QVector<QWidget*>* list : {&w->topPages, &w->middlePages, &w->bottomPages})
-        for (QWidget* p : *list)
-            if (p && !pages.contains(p))
-                pages << p;
+    const QList<QWidget*> pages = ShellTest::mainWindowPages(w);
 
     Heartbeat heartbeat;
     std::vector<double> enterToRegister;

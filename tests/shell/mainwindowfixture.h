@@ -6,6 +6,7 @@
 #include "formgeneral.h"
 #include "formtabproducounter.h"
 #include "formuserlogin.h"
+#include "myqlineedit.h"
 #include "pageharness.h"
 #include "panelstate.h"
 #include "plcsimserver.h"
@@ -98,6 +99,21 @@ public:
         PanelState::currentUser = user;
         PanelState::currentAccessLevel = level;
         w->dataStore->accessLevel(level);
+    }
+
+    // Signs in at the sign-in overlay as the operator does, opening it and signing the one
+    // before out first (empty fields: the automatic guest); true once the overlay has gone.
+    bool signInAtOverlay(const QString& user, const QString& password)
+    {
+        auto* key = w->findChild<QPushButton*>(QStringLiteral("comButton13"));
+        if (w->loginOverlay->isHidden() && key)
+            QTest::mouseClick(key, Qt::LeftButton);
+        if (w->loginOverlay->pbLogin->text() == QLatin1String("Logout ?"))
+            QTest::mouseClick(w->loginOverlay->pbLogin, Qt::LeftButton);
+        w->loginOverlay->userField->setText(user);
+        w->loginOverlay->passwordField->setText(password);
+        QTest::mouseClick(w->loginOverlay->pbLogin, Qt::LeftButton);
+        return PressconTest::PageHarness::waitUntil([this] { return w->loginOverlay->isHidden(); });
     }
 
     // Ticks until `done` holds, with the event loop running between (the link polls).

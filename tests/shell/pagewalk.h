@@ -68,6 +68,17 @@ inline int linesWidth(const QFontMetrics& fm, const QString& text, Qt::Alignment
     return widest;
 }
 
+// Every page of the main window's three stacks, each once.
+inline QList<QWidget*> mainWindowPages(const formGeneral* window)
+{
+    QList<QWidget*> pages;
+    for (const QVector<QWidget*>* list : {&window->topPages, &window->middlePages, &window->bottomPages})
+        for (QWidget* p : *list)
+            if (p && !pages.contains(p))
+                pages << p;
+    return pages;
+}
+
 // The page a widget lies on: the widget just below a stack of the main window.
 inline QWidget* pageOf(QWidget* w, const formGeneral* window)
 {

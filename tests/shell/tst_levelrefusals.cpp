@@ -63,17 +63,7 @@ class TestLevelRefusals : public QObject {
         return PageHarness::waitUntil([b] { return b->isVisible() && b->isEnabled(); }) ? b : nullptr;
     }
     // Signs in through the overlay (both fields empty: the automatic guest at EnAutoLogin).
-    void signIn(const QString& name, const QString& password)
-    {
-        if (w->loginOverlay->isHidden())
-            QTest::mouseClick(child<QPushButton>("comButton13"), Qt::LeftButton);
-        if (w->loginOverlay->pbLogin->text() == QLatin1String("Logout ?"))
-            QTest::mouseClick(w->loginOverlay->pbLogin, Qt::LeftButton);
-        w->loginOverlay->userField->setText(name);
-        w->loginOverlay->passwordField->setText(password);
-        QTest::mouseClick(w->loginOverlay->pbLogin, Qt::LeftButton);
-        QTRY_VERIFY(w->loginOverlay->isHidden());
-    }
+    void signIn(const QString& name, const QString& password) { QVERIFY(f.signInAtOverlay(name, password)); }
     void guest()
     {
         controllerInt("EnAutoLogin", 0);

@@ -137,7 +137,9 @@ private slots:
         m_host = new FakeHost;
         m_boxes = new ShellTest::BoxRecorder;
         PanelState::printScreenCycleActive = false;
+        // An operator at the panel.
         PanelState::currentAccessLevel = 1;
+        m_store->accessLevel(1);
         PanelState::currentMould = "Mould A";
     }
     void cleanup()

@@ -28,15 +28,7 @@ class TestPanelPresentation : public QObject {
     MainWindowFixture f;
     formGeneral* w = nullptr;
 
-    QList<QWidget*> allPages() const
-    {
-        QList<QWidget*> pages;
-        for (const QVector<QWidget*>* list : {&w->topPages, &w->middlePages, &w->bottomPages})
-            for (QWidget* p : *list)
-                if (p && !pages.contains(p))
-                    pages << p;
-        return pages;
-    }
+    QList<QWidget*> allPages() const { return mainWindowPages(w); }
 
     // The screens the operator reaches: every home-menu key, then every side-menu button
     // with every sub-page button it shows, in the operator's and the engineer's set.

@@ -1417,15 +1417,7 @@ class TestPanelWalk : public QObject {
         signedIn();
     }
 
-    QList<QWidget*> allPages() const
-    {
-        QList<QWidget*> pages;
-        for (const QVector<QWidget*>* list : {&w->topPages, &w->middlePages, &w->bottomPages})
-            for (QWidget* p : *list)
-                if (p && !pages.contains(p))
-                    pages << p;
-        return pages;
-    }
+    QList<QWidget*> allPages() const { return mainWindowPages(w); }
 
     // Makes `tabs` and every tab widget around it show the way to it, then tab `index`.
     static void chooseTab(QTabWidget* tabs, int index)

@@ -462,6 +462,8 @@ private slots:
     // The job report's print button writes the sheet as a PDF through the page capture.
     void printButtonWritesTheJobReport()
     {
+        // An operator prints the sheet.
+        f.signIn(QStringLiteral("anna"), 1);
         currentMould = "M1";
         w->jobReportDialog->show();
         QSignalSpy written(w->capture, &PageCapture::pictureWritten);

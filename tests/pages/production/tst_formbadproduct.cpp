@@ -10,6 +10,7 @@
 #include "productionfixture.h"
 
 #include "datastore.h"
+#include "writegate.h"
 
 #include <mivo/widgets/label.h>
 
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTextStream>
 #include <QtTest>
 
@@ -36,6 +38,7 @@ private slots:
     void memoSavedAtExit_data();
     void memoSavedAtExit();
     void hintComesBack();
+    void memoIsTheOperators();
     void hintInTheOperatorsLanguage();
     void stopReasonsPage();
 
@@ -205,6 +208,26 @@ void TestFormBadProduct::hintComesBack()
     QCOMPARE(memo->toPlainText(), QString("Memo"));
     QTRY_COMPARE_WITH_TIMEOUT(readMemo(), QByteArray("Memo"), 15000);
     h->destroy(page);
+}
+
+// A guest's typing into the memo is refused with the gate's message at each key: the memo
+// shows what it held, and the file keeps it.
+void TestFormBadProduct::memoIsTheOperators()
+{
+    QVERIFY(writeMemo("shift notes"));
+    auto* page = h->build<formBadProduct>();
+    QSignalSpy refused(WriteGate::notifier(), &WriteGateNotifier::refused);
+    h->store()->accessLevel(0);
+    QVERIFY(focusMemo(page));
+    TextEdit* memo = page->memo();
+    QTest::keyClicks(memo, QStringLiteral("guest"));
+    QCOMPARE(memo->toPlainText(), QStringLiteral("shift notes"));
+    QCOMPARE(refused.count(), 5);
+    for (const QList<QVariant>& why : refused)
+        QCOMPARE(why.first().toString(), QStringLiteral("Memo: access level 1 needed!"));
+    h->destroy(page); // a save still waiting is made now
+    h->store()->accessLevel(1);
+    QCOMPARE(readMemo(), QByteArray("shift notes"));
 }
 
 // The hint reads in the operator's language; the file holds "Memo" for an empty memo in every

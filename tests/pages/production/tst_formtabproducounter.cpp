@@ -15,6 +15,7 @@
 #include "recordingprocesslauncher.h"
 #include "servicevalues.h"
 #include "systempaths.h"
+#include "writegate.h"
 
 #include <mivo/widgets/checkbox.h>
 #include <mivo/widgets/editinteger.h>
@@ -55,6 +56,9 @@ QJsonObject goodJob(const QString& order = QStringLiteral("ORD7"), int date = 17
     return QJsonObject{{"Customer", 3}, {"Machine Id", 159}, {"Date", date}, {"Variables", variables}};
 }
 
+// The counter resets a job load asks the controller for.
+const char* const kResetRequests[] = {"HMI_ReqPrdRes", "HMI_ReqPrdPcsG", "HMI_ReqLotRes", "HMI_ReqPrdPcsW"};
+
 } // namespace
 
 class TestFormTabProducounter : public QObject {
@@ -72,11 +76,14 @@ private slots:
     void loadJob_data();
     void loadJob();
     void loadFailsWithoutRecipe();
+    void loadStopsWhereTheGateRefuses_data();
+    void loadStopsWhereTheGateRefuses();
     void keepCurrentMould_data();
     void keepCurrentMould();
     void extraDataWritten();
     void extraDataRefusals_data();
     void extraDataRefusals();
+    void deleteJob_data();
     void deleteJob();
     void stopTimers();
     void stopTimesMonotonic();
@@ -106,6 +113,15 @@ private:
     }
     // Clicks the job file's row in the folder view as the operator does (column 0 or 1).
     bool clickJob(const QString& name, int column = 0);
+    // The controller before a load: no reset requested, `name` holding `value` (the store
+    // has read it).
+    void controllerBeforeLoad(const char* name, int value)
+    {
+        for (const char* request : kResetRequests)
+            QVERIFY(h->setControllerInt(request, 0));
+        QVERIFY(h->setControllerInt(name, value));
+        QVERIFY(h->waitForStoreInt(name, value));
+    }
     QPushButton* button(const char* name) const { return page->findChild<QPushButton*>(name); }
     QLabel* label(const char* name) const { return page->findChild<QLabel*>(name); }
 
@@ -356,10 +372,7 @@ void TestFormTabProducounter::loadJob()
 {
     QFETCH(QString, message);
     QFETCH(bool, resets);
-    for (const char* name : {"HMI_ReqPrdRes", "HMI_ReqPrdPcsG", "HMI_ReqLotRes", "HMI_ReqPrdPcsW"})
-        QVERIFY(h->setControllerInt(name, 0));
-    QVERIFY(h->setControllerInt("OrderKWhCons", 5));
-    QVERIFY(h->waitForStoreInt("OrderKWhCons", 5));
+    controllerBeforeLoad("OrderKWhCons", 5);
     // Reports waiting for upload: plain files go, a dot file and a subfolder stay.
     const QString reports = h->filePath(QStringLiteral("production"));
     for (const char* name : {"1591700000001.json", "last_sent_ok.sent", ".keep"}) {
@@ -398,7 +411,7 @@ void TestFormTabProducounter::loadJob()
     QTRY_VERIFY(h->controllerInt("MSStpCWstP") != 0);
     QTRY_VERIFY(h->controllerInt("MSAlrPrdRch") != 0);
     QCOMPARE(h->controllerInt("MSAlrLotRch"), 0);
-    for (const char* name : {"HMI_ReqPrdRes", "HMI_ReqPrdPcsG", "HMI_ReqLotRes", "HMI_ReqPrdPcsW"})
+    for (const char* name : kResetRequests)
         QTRY_COMPARE(h->controllerInt(name), resets ? 1 : 0);
     QTRY_COMPARE(h->controllerInt("OrderKWhCons"), resets ? 0 : 5);
     QCOMPARE(cleared.count(), resets ? 1 : 0);
@@ -435,6 +448,76 @@ void TestFormTabProducounter::loadFailsWithoutRecipe()
     QCOMPARE(boxes->boxes.size(), 1);
     QCOMPARE(boxes->boxes.first().text, QString("Clavora Recipe NOT loaded!\nRecipe not loaded: M1"));
     QCOMPARE(boxes->boxes.first().icon, QMessageBox::Warning);
+    QFile::remove(path);
+}
+
+void TestFormTabProducounter::loadStopsWhereTheGateRefuses_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<int>("resetLevel");
+    QTest::addColumn<QStringList>("told");
+    QTest::addColumn<QStringList>("shown");
+    // A guest is refused at the press: the gate's message on the panel, no box.
+    QTest::newRow("guest") << 0 << 0 << QStringList{"Load Production: access level 1 needed!"} << QStringList();
+    // A reset request the operator may not send ends the load before anything changes, and
+    // the load's box says why.
+    QTest::newRow("a reset above the operator's level")
+        << 1 << 2 << QStringList()
+        << QStringList{"Clavora Recipe NOT loaded!\nHMI_ReqPrdRes: access level 2 needed!"};
+}
+
+void TestFormTabProducounter::loadStopsWhereTheGateRefuses()
+{
+    QFETCH(int, level);
+    QFETCH(int, resetLevel);
+    QFETCH(QStringList, told);
+    QFETCH(QStringList, shown);
+    controllerBeforeLoad("SCntGodPrd", 7);
+    const QString reports = h->filePath(QStringLiteral("production"));
+    QFile report(QDir(reports).filePath(QStringLiteral("1591700000002.json")));
+    QVERIFY(report.open(QIODevice::WriteOnly));
+    report.close();
+    const QString path = writeJob(QStringLiteral("GATE_1700000600.json"), goodJob(QStringLiteral("GATE"), 1700000600));
+    QVERIFY(clickJob(QStringLiteral("GATE_1700000600.json")));
+    QVERIFY(button("pbRecipeJSON")->isEnabled());
+
+    const auto reset = h->store()->getDescriptionPtr("HMI_ReqPrdRes");
+    const int editLevel = reset->levels[3];
+    reset->levels[3] = resetLevel;
+    h->store()->accessLevel(level);
+    QStringList loaded;
+    auto loader = connect(page, &formTabProducounter::loadMouldRecipe, this, [&loaded](const QString& name) {
+        loaded << name;
+        return true;
+    });
+    QSignalSpy cleared(page, &formTabProducounter::clearCycleHistory);
+    QSignalSpy refused(WriteGate::notifier(), &WriteGateNotifier::refused);
+    uniqueJsonCode = QStringLiteral("1600000000_M0_X");
+    QTest::mouseClick(button("pbRecipeJSON"), Qt::LeftButton);
+    disconnect(loader);
+    h->store()->accessLevel(1);
+    reset->levels[3] = editLevel;
+
+    // Nothing was loaded, sent, cleared, removed or renamed, and no "loaded!" was said.
+    QCOMPARE(loaded, QStringList());
+    QCOMPARE(cleared.count(), 0);
+    QCOMPARE(uniqueJsonCode, QStringLiteral("1600000000_M0_X"));
+    QVERIFY(QFile::exists(path));
+    QVERIFY(!QFile::exists(path + QStringLiteral(".loaded")));
+    QVERIFY(report.exists());
+    QTest::qWait(300);
+    QCOMPARE(h->controllerInt("SCntGodPrd"), 7);
+    for (const char* name : kResetRequests)
+        QCOMPARE(h->controllerInt(name), 0);
+    QStringList refusals;
+    for (const QList<QVariant>& r : refused)
+        refusals << r.first().toString();
+    QCOMPARE(refusals, told);
+    QStringList texts;
+    for (const BoxRecorder::Box& b : boxes->boxes)
+        texts << b.text;
+    QCOMPARE(texts, shown);
+    report.remove();
     QFile::remove(path);
 }
 
@@ -578,17 +661,35 @@ void TestFormTabProducounter::extraDataRefusals()
     QFile::remove(path);
 }
 
+void TestFormTabProducounter::deleteJob_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("refusal"); // "": the file goes
+    QTest::newRow("an operator's press") << 1 << QString();
+    // A guest's press is refused with the gate's message: the file and the key stay.
+    QTest::newRow("a guest's press") << 0 << "Delete Production: access level 1 needed!";
+}
+
 void TestFormTabProducounter::deleteJob()
 {
+    QFETCH(int, level);
+    QFETCH(QString, refusal);
     QJsonObject job = goodJob(QStringLiteral("DEL"), 1700000500);
     job["Customer"] = 99;
     const QString path = writeJob(QStringLiteral("DEL_1700000500.json"), job);
     QVERIFY(clickJob(QStringLiteral("DEL_1700000500.json")));
     QVERIFY(!button("pbDeleteJSON")->isHidden());
+    QSignalSpy refused(WriteGate::notifier(), &WriteGateNotifier::refused);
+    h->store()->accessLevel(level);
     QTest::mouseClick(button("pbDeleteJSON"), Qt::LeftButton);
-    QVERIFY(!QFile::exists(path));
-    QVERIFY(button("pbDeleteJSON")->isHidden());
+    h->store()->accessLevel(1);
+    QCOMPARE(QFile::exists(path), !refusal.isEmpty());
+    QCOMPARE(button("pbDeleteJSON")->isHidden(), refusal.isEmpty());
     QCOMPARE(page->jobFilePath, path);
+    QCOMPARE(refused.count(), refusal.isEmpty() ? 0 : 1);
+    if (!refusal.isEmpty())
+        QCOMPARE(refused.first().first().toString(), refusal);
+    QFile::remove(path);
 }
 
 void TestFormTabProducounter::stopTimers()
@@ -1115,6 +1216,14 @@ void TestFormTabProducounter::vncPreferences()
     QCOMPARE(launcher.calls().first().mode, RecordingProcessLauncher::Mode::Detached);
     QCOMPARE(launcher.calls().first().program, QString("vino-preferences"));
     QVERIFY(launcher.calls().first().arguments.isEmpty());
+    // The session ends with the page shown: the key left enabled refuses the guest's press.
+    QSignalSpy refused(WriteGate::notifier(), &WriteGateNotifier::refused);
+    currentAccessLevel = 0;
+    QVERIFY(vnc->isEnabled());
+    QTest::mouseClick(vnc, Qt::LeftButton);
+    QCOMPARE(launcher.calls().size(), 1);
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(refused.first().first().toString(), QStringLiteral("VNC Setup: access level 9 needed!"));
     currentAccessLevel = 8;
     page->hide();
     page->show();

@@ -84,6 +84,12 @@ private:
     bool listed(QFileSystemModel* model, const QString& folder, const QString& name) const;
     void saveRecipeFile(const QString& path, const char* type, int posClOp);
     QString jsonPath() const { return h->filePath("jsons/Recipes-list-0.0.1.json"); }
+    // The operator's level in the panel and in the engine, as a sign-in leaves them.
+    void signedInAt(int level)
+    {
+        PanelState::currentAccessLevel = level;
+        h->store()->accessLevel(std::max(0, level));
+    }
 
     std::unique_ptr<IsolatedSettings> settings;
     std::unique_ptr<PageHarness> h;
@@ -100,6 +106,7 @@ void TestRecipes::init()
     QVERIFY2(h->isReady(), qPrintable(h->error()));
     QVERIFY(h->waitOnline());
     resetPanelState(h->dir());
+    signedInAt(PanelState::currentAccessLevel);
     QVERIFY(QDir(h->dir()).mkpath("recipes"));
     QVERIFY(QDir(h->dir()).mkpath("jsons"));
     SystemPaths::set(SystemPaths::MediaLargeModel, h->filePath("media/"));
@@ -334,9 +341,9 @@ void TestRecipes::accessRule()
     buildPage();
     page->hide();
     w<QComboBox>("recipeType")->setCurrentIndex(type);
-    PanelState::currentAccessLevel = level;
+    signedInAt(level);
     page->show();
-    for (const char* b : {"buttonLoad", "buttonSave", "buttonSave_2", "buttonDelete"})
+    for (const char* b : {"buttonLoad", "buttonSave", "buttonSave_2", "buttonDelete", "pushCopy", "pbLoadImmagini"})
         QVERIFY2(w(b)->isEnabled() == buttons, b);
     QCOMPARE(w("recipeType")->isEnabled(), selector);
     QCOMPARE(w<QLabel>("recipeCurrent")->text(),
@@ -499,7 +506,7 @@ void TestRecipes::loadRefusals()
     w<QComboBox>("recipeType")->setCurrentIndex(type);
     QVERIFY(clickFile(w<QTreeView>("treeViewCF"), page->localModel, local(QStringLiteral("R.") + typeName)).isValid());
     PanelState::statusFlags = flags;
-    PanelState::currentAccessLevel = level;
+    signedInAt(level);
     PanelState::clavoraEnabled = cloud;
     h->store()->setValue("RStatVexo", state);
     page->recipeLoading();
