@@ -493,8 +493,8 @@ void formGeneral::standbyNotice()
         // A box of its own: a question open on the shared box keeps its text and buttons.
         standbyBox.setWindowFlags(standbyBox.windowFlags() | Qt::WindowStaysOnTopHint
                                   | Qt::X11BypassWindowManagerHint);
-        standbyBox.setText(tr("Themperatures heating switched on stand-by mode!"));
-        standbyBox.setInformativeText(tr("Type Ok to proceed."));
+        standbyBox.setText(tr("Heating temperatures switched to stand-by mode!"));
+        standbyBox.setInformativeText(tr("Press OK to proceed."));
         standbyBox.setIcon(QMessageBox::Information);
         standbyBox.setStandardButtons(QMessageBox::Ok);
         standbyBox.show();
@@ -717,12 +717,10 @@ int formGeneral::saveAlarmsHistory()
 
 namespace {
 
-const char* const kJobLabels[4][2] = {
-    {"productionDatasetDescription", "productionDatasetDescription: "},
-    {"material", "Material: "},
-    {"lotIDCode", "JobDescription: "},
-    {"customerName", "CustomerName: "},
-};
+// The job's captions on the production page, by the names the settings keep them under.
+const char* const kJobLabels[4] = {"productionDatasetDescription", "material", "lotIDCode", "customerName"};
+// The caption the form gave a job label: kept in no settings file.
+const char* const kFormCaption = "presscon_formCaption";
 
 } // namespace
 
@@ -730,11 +728,15 @@ void formGeneral::readSettings()
 {
     QSettings settings(QStringLiteral("Solvane Soft"), QStringLiteral("presscon"));
     settings.beginGroup(QStringLiteral("tabProducounter"));
-    for (const auto& key : kJobLabels) {
-        const QString text = settings.value(QLatin1String(key[0]), QLatin1String(key[1])).toString();
-        if (tabProducounter)
-            if (auto* label = tabProducounter->findChild<QLabel*>(QLatin1String(key[0])))
-                label->setText(text);
+    for (const char* key : kJobLabels) {
+        auto* label = tabProducounter ? tabProducounter->findChild<QLabel*>(QLatin1String(key)) : nullptr;
+        if (!label)
+            continue;
+        // Without a job's text the caption stays as its form gives it, in the language.
+        label->setProperty(kFormCaption, label->text());
+        const QString text = settings.value(QLatin1String(key)).toString();
+        if (!text.isEmpty())
+            label->setText(text);
     }
     settings.endGroup();
 
@@ -768,9 +770,12 @@ void formGeneral::writeSettings()
         return; // nothing was read yet: the stored values stay
     ShellSettings::protectStore();
     QVariantMap values;
-    for (const auto& key : kJobLabels)
-        if (auto* label = tabProducounter->findChild<QLabel*>(QLatin1String(key[0])))
-            values.insert(QStringLiteral("tabProducounter/") + QLatin1String(key[0]), label->text());
+    for (const char* key : kJobLabels)
+        if (auto* label = tabProducounter->findChild<QLabel*>(QLatin1String(key))) {
+            const QString text = label->text();
+            values.insert(QStringLiteral("tabProducounter/") + QLatin1String(key),
+                          text == label->property(kFormCaption).toString() ? QString() : text);
+        }
     values.insert(QStringLiteral("tunnels/VNC port"), vncTunnelPort);
     if (auto* edit = tabProducounter->findChild<QLineEdit*>(QStringLiteral("ed_I_TUNNPORT")))
         values.insert(QStringLiteral("tunnels/Clavora port"), edit->text().toInt());
@@ -799,8 +804,8 @@ void formGeneral::fileWriteFailed(const QString& path, const QString& reason)
 void formGeneral::storeJobLabel(const QString& objectName, const QString& text)
 {
     // A job label is stored at its change: a panel that is killed keeps it.
-    for (const auto& key : kJobLabels)
-        if (objectName == QLatin1String(key[0]))
+    for (const char* key : kJobLabels)
+        if (objectName == QLatin1String(key))
             SettingsFile::store(QStringLiteral("tabProducounter/") + objectName, text);
 }
 

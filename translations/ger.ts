@@ -459,11 +459,11 @@
         <translation>Mit OK fortfahren.</translation>
     </message>
     <message>
-        <source>Type Tes to confirm or type NO to abort</source>
+        <source>Press Yes to confirm or No to abort</source>
         <translation>Mit Ja bestätigen oder mit Nein abbrechen</translation>
     </message>
     <message>
-        <source>Type Ok to proceed.</source>
+        <source>Press OK to proceed.</source>
         <translation>Mit OK fortfahren.</translation>
     </message>
 </context>
@@ -580,11 +580,11 @@ aktualis.</translation>
         <translation>Verbindungsfehler! IP-Verbindung und serielle Leitung prüfen!</translation>
     </message>
     <message>
-        <source>Connection OK! Receiving datas....</source>
+        <source>Connection OK! Receiving data....</source>
         <translation>Verbindung OK! Daten werden empfangen....</translation>
     </message>
     <message>
-        <source>Datas Received! Plotting graph....</source>
+        <source>Data received! Plotting graph....</source>
         <translation>Daten empfangen! Grafik wird gezeichnet....</translation>
     </message>
     <message>
@@ -1292,7 +1292,7 @@ aktualis.</translation>
     <message>
         <source>Mold Closing Profiles</source>
         <comment>EnScrCaptPag1</comment>
-        <translation>Profile Werkzeug schließen</translation>
+        <translation>Profile Wz. schließen</translation>
     </message>
     <message>
         <source>Ejection Profiles</source>
@@ -1337,7 +1337,7 @@ aktualis.</translation>
     <message>
         <source>Mold Closing Profiles</source>
         <comment>EnScrCaptPag2</comment>
-        <translation>Profile Werkzeug schließen</translation>
+        <translation>Profile Wz. schließen</translation>
     </message>
     <message>
         <source>Ejection Profiles</source>
@@ -1382,7 +1382,7 @@ aktualis.</translation>
     <message>
         <source>Mold Closing Profiles</source>
         <comment>EnScrCaptPag3</comment>
-        <translation>Profile Werkzeug schließen</translation>
+        <translation>Profile Wz. schließen</translation>
     </message>
     <message>
         <source>Ejection Profiles</source>
@@ -1520,7 +1520,7 @@ aktualis.</translation>
         <translation>Kreuzkopf Winkel zwischen Hebel 1 und Hebel 3</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L3 - Z2</source>
+        <source>Cross-head length Lever L3 - Z2</source>
         <comment>RCHLenL3-Z2</comment>
         <translation>Kreuzkopf Länge Hebel L3 - Z2</translation>
     </message>
@@ -1530,12 +1530,12 @@ aktualis.</translation>
         <translation>Kreuzkopf Höhe H1 - Z4</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L1a - Z3</source>
+        <source>Cross-head length Lever L1a - Z3</source>
         <comment>RCHLenL1a-Z3</comment>
         <translation>Kreuzkopf Länge Hebel L1a - Z3</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L1 - Z6</source>
+        <source>Cross-head length Lever L1 - Z6</source>
         <comment>RCHLenL1-Z6</comment>
         <translation>Kreuzkopf Länge Hebel L1 - Z6</translation>
     </message>
@@ -1545,17 +1545,17 @@ aktualis.</translation>
         <translation>Kreuzkopf Höhe H2 - Z8</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L2 - Z9</source>
+        <source>Cross-head length Lever L2 - Z9</source>
         <comment>RCHLenL2-Z9</comment>
         <translation>Kreuzkopf Länge Hebel L2 - Z9</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever Z1 Max</source>
+        <source>Cross-head length Lever Z1 Max</source>
         <comment>RCHLenZ1Max</comment>
         <translation>Kreuzkopf Länge Hebel Z1 max.</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever Z7 Max</source>
+        <source>Cross-head length Lever Z7 Max</source>
         <comment>RCHLenZ7Max</comment>
         <translation>Kreuzkopf Länge Hebel Z7 max.</translation>
     </message>
@@ -4507,7 +4507,7 @@ aktualis.</translation>
     <message>
         <source>Position and speed</source>
         <comment>SModHlInj</comment>
-        <translation>Position und Geschwindigkeit</translation>
+        <translation>Pos. und Geschw.</translation>
     </message>
     <message>
         <source>Position</source>
@@ -4527,7 +4527,7 @@ aktualis.</translation>
     <message>
         <source>Position and speed limit</source>
         <comment>SModHlInj</comment>
-        <translation>Position und Geschw.-Grenze</translation>
+        <translation>Pos. + Geschw.-Grenze</translation>
     </message>
     <message>
         <source>First holding pressure</source>
@@ -5497,7 +5497,7 @@ aktualis.</translation>
     <message>
         <source>Before and after dosing</source>
         <comment>SModSbk</comment>
-        <translation>Vor und nach dem Dosieren</translation>
+        <translation>Vor &amp; nach Dosieren</translation>
     </message>
     <message>
         <source>Suck-back speed before dosing</source>
@@ -7957,7 +7957,7 @@ aktualis.</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ0</comment>
-        <translation>Absenkung</translation>
+        <translation>Absenk.</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -7967,7 +7967,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>RSMTEZ0</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Control mode zone 1</source>
@@ -7987,7 +7987,7 @@ aktualis.</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ1</comment>
-        <translation>Absenkung</translation>
+        <translation>Absenk.</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -7997,7 +7997,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>RSMTEZ1</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Control mode zone 2</source>
@@ -8017,7 +8017,7 @@ aktualis.</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ2</comment>
-        <translation>Absenkung</translation>
+        <translation>Absenk.</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8027,7 +8027,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>RSMTEZ2</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Control mode zone 3</source>
@@ -8047,7 +8047,7 @@ aktualis.</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ3</comment>
-        <translation>Absenkung</translation>
+        <translation>Absenk.</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8057,7 +8057,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>RSMTEZ3</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Control mode zone 4</source>
@@ -8077,7 +8077,7 @@ aktualis.</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ4</comment>
-        <translation>Absenkung</translation>
+        <translation>Absenk.</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8087,7 +8087,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>RSMTEZ4</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Control mode zone 5</source>
@@ -8107,7 +8107,7 @@ aktualis.</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ5</comment>
-        <translation>Absenkung</translation>
+        <translation>Absenk.</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8117,7 +8117,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>RSMTEZ5</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Control mode zone 6</source>
@@ -8137,7 +8137,7 @@ aktualis.</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ6</comment>
-        <translation>Absenkung</translation>
+        <translation>Absenk.</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8147,7 +8147,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>RSMTEZ6</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Control mode zone 7</source>
@@ -8167,7 +8167,7 @@ aktualis.</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ7</comment>
-        <translation>Absenkung</translation>
+        <translation>Absenk.</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8177,7 +8177,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>RSMTEZ7</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Control mode zone 8</source>
@@ -8197,7 +8197,7 @@ aktualis.</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ8</comment>
-        <translation>Absenkung</translation>
+        <translation>Absenk.</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8207,7 +8207,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>RSMTEZ8</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Control mode zone 9</source>
@@ -8227,7 +8227,7 @@ aktualis.</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ9</comment>
-        <translation>Absenkung</translation>
+        <translation>Absenk.</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8237,7 +8237,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>RSMTEZ9</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Control mode zone 10</source>
@@ -8257,7 +8257,7 @@ aktualis.</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ10</comment>
-        <translation>Absenkung</translation>
+        <translation>Absenk.</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8267,7 +8267,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>RSMTEZ10</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Control mode zone 11</source>
@@ -8287,7 +8287,7 @@ aktualis.</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ11</comment>
-        <translation>Absenkung</translation>
+        <translation>Absenk.</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8297,7 +8297,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>RSMTEZ11</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Control mode zone 12</source>
@@ -8317,7 +8317,7 @@ aktualis.</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ12</comment>
-        <translation>Absenkung</translation>
+        <translation>Absenk.</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8327,7 +8327,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>RSMTEZ12</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Control mode zone 13</source>
@@ -8347,7 +8347,7 @@ aktualis.</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ13</comment>
-        <translation>Absenkung</translation>
+        <translation>Absenk.</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8357,7 +8357,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>RSMTEZ13</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Heater output nozzle</source>
@@ -8407,7 +8407,7 @@ aktualis.</translation>
     <message>
         <source>Stand-by</source>
         <comment>SModHeat</comment>
-        <translation>Absenkung</translation>
+        <translation>Absenk.</translation>
     </message>
     <message>
         <source>Heating state</source>
@@ -12752,7 +12752,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10008</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.2</source>
@@ -12777,7 +12777,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10009</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.3</source>
@@ -12802,7 +12802,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10010</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.4</source>
@@ -12827,7 +12827,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10011</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Set temperature Z.5</source>
@@ -12892,7 +12892,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10024</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.6</source>
@@ -12917,7 +12917,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10025</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.7</source>
@@ -12942,7 +12942,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10026</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.8</source>
@@ -12967,7 +12967,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10027</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Set temperature Z.9</source>
@@ -13032,7 +13032,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10040</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.10</source>
@@ -13057,7 +13057,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10041</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.11</source>
@@ -13082,7 +13082,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10042</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.12</source>
@@ -13107,7 +13107,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10043</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Set temperature Z.13</source>
@@ -13172,7 +13172,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10056</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.14</source>
@@ -13197,7 +13197,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10057</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.15</source>
@@ -13222,7 +13222,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10058</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.16</source>
@@ -13247,7 +13247,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10059</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Set temperature Z.17</source>
@@ -13312,7 +13312,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10072</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.18</source>
@@ -13337,7 +13337,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10073</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.19</source>
@@ -13362,7 +13362,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10074</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.20</source>
@@ -13387,7 +13387,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10075</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Set temperature Z.21</source>
@@ -13452,7 +13452,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10088</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.22</source>
@@ -13477,7 +13477,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10089</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.23</source>
@@ -13502,7 +13502,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10090</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.24</source>
@@ -13527,7 +13527,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10091</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Set temperature Z.25</source>
@@ -13592,7 +13592,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10104</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.26</source>
@@ -13617,7 +13617,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10105</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.27</source>
@@ -13642,7 +13642,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10106</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.28</source>
@@ -13667,7 +13667,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10107</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Set temperature Z.29</source>
@@ -13732,7 +13732,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10120</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.30</source>
@@ -13757,7 +13757,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10121</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.31</source>
@@ -13782,7 +13782,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10122</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.32</source>
@@ -13807,7 +13807,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10123</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mould heating switch</source>
@@ -24727,12 +24727,12 @@ aktualis.</translation>
     <message>
         <source>Rising edge</source>
         <comment>SLGTrgMod0</comment>
-        <translation>Steigende Flanke</translation>
+        <translation>Steigend</translation>
     </message>
     <message>
         <source>Falling edge</source>
         <comment>SLGTrgMod0</comment>
-        <translation>Fallende Flanke</translation>
+        <translation>Fallend</translation>
     </message>
     <message>
         <source>Cycle start</source>
@@ -24752,12 +24752,12 @@ aktualis.</translation>
     <message>
         <source>Rising edge</source>
         <comment>SLGTrgMod1</comment>
-        <translation>Steigende Flanke</translation>
+        <translation>Steigend</translation>
     </message>
     <message>
         <source>Falling edge</source>
         <comment>SLGTrgMod1</comment>
-        <translation>Fallende Flanke</translation>
+        <translation>Fallend</translation>
     </message>
     <message>
         <source>Cycle start</source>
@@ -24777,12 +24777,12 @@ aktualis.</translation>
     <message>
         <source>Rising edge</source>
         <comment>SLGTrgMod2</comment>
-        <translation>Steigende Flanke</translation>
+        <translation>Steigend</translation>
     </message>
     <message>
         <source>Falling edge</source>
         <comment>SLGTrgMod2</comment>
-        <translation>Fallende Flanke</translation>
+        <translation>Fallend</translation>
     </message>
     <message>
         <source>Cycle start</source>
@@ -24802,12 +24802,12 @@ aktualis.</translation>
     <message>
         <source>Rising edge</source>
         <comment>SLGTrgMod3</comment>
-        <translation>Steigende Flanke</translation>
+        <translation>Steigend</translation>
     </message>
     <message>
         <source>Falling edge</source>
         <comment>SLGTrgMod3</comment>
-        <translation>Fallende Flanke</translation>
+        <translation>Fallend</translation>
     </message>
     <message>
         <source>Cycle start</source>
@@ -104049,7 +104049,7 @@ aktualis.</translation>
         <translation>&amp;Alle speichern</translation>
     </message>
     <message>
-        <source>Mold datas</source>
+        <source>Mold data</source>
         <translation>Werkzeugdaten</translation>
     </message>
     <message>
@@ -104089,7 +104089,7 @@ aktualis.</translation>
         <translation>Laden eines Rezepts im Automatikbetrieb nicht erlaubt.</translation>
     </message>
     <message>
-        <source>Type Ok to Proceed.</source>
+        <source>Press OK to proceed.</source>
         <translation>Mit OK fortfahren.</translation>
     </message>
     <message>
@@ -104584,7 +104584,7 @@ beim Vorheizen</translation>
         <translation>Ist unkal.</translation>
     </message>
     <message>
-        <source>Descriprion</source>
+        <source>Description</source>
         <translation>Beschreibung</translation>
     </message>
     <message>
@@ -105128,7 +105128,7 @@ temperatur</translation>
         <translation>SPS-Update wird gesendet, bitte warten...</translation>
     </message>
     <message>
-        <source>Type Ok to proceed.</source>
+        <source>Press OK to proceed.</source>
         <translation>Mit OK fortfahren.</translation>
     </message>
     <message>
@@ -105149,7 +105149,7 @@ Mit Nein später neu starten.</translation>
         <translation>USB-Stick NICHT freigegeben! Programme schließen, die ihn verwenden, und erneut versuchen.</translation>
     </message>
     <message>
-        <source>Type Ok to proceed.</source>
+        <source>Press OK to proceed.</source>
         <translation>Mit OK fortfahren.</translation>
     </message>
 </context>
@@ -110521,8 +110521,8 @@ border-bottom-left-radius: 10px;</translation>
         <translation>Hardware-Konfig. Aggregat</translation>
     </message>
     <message>
-        <source>Asso Mold Heater</source>
-        <translation>Asso Wz.-Heizung</translation>
+        <source>Mold Heater Boards</source>
+        <translation>Wz.-Heizungskarten</translation>
     </message>
     <message>
         <source>background-color: rgba(255, 255, 255, 0);
@@ -110968,7 +110968,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>Das neue Passwort darf nicht leer sein! Mit OK fortfahren.</translation>
     </message>
     <message>
-        <source>Password updated! Type Ok to proceed.</source>
+        <source>Password updated! Press OK to proceed.</source>
         <translation>Passwort geändert! Mit OK fortfahren.</translation>
     </message>
 </context>
@@ -112532,7 +112532,7 @@ Type No to discard.</source>
 Mit Nein verwerfen.</translation>
     </message>
     <message>
-        <source>Type Ok to proceed.</source>
+        <source>Press OK to proceed.</source>
         <translation>Mit OK fortfahren.</translation>
     </message>
     <message>
@@ -112550,8 +112550,8 @@ Mit Nein verwerfen.</translation>
         <translation>SPS Vers. </translation>
     </message>
     <message>
-        <source>Themperatures heating switched on stand-by mode!</source>
-        <translation>Zylinderheizung in den Stand-by-Betrieb geschaltet!</translation>
+        <source>Heating temperatures switched to stand-by mode!</source>
+        <translation>Zylinderheizung auf Absenkung geschaltet!</translation>
     </message>
     <message>
         <source> Ver.Plugin 1.0.0 </source>
@@ -119610,7 +119610,7 @@ Mit OK fortfahren.</translation>
         <translation>Std.-Abw.</translation>
     </message>
     <message>
-        <source>Production Datas History</source>
+        <source>Production Data History</source>
         <translation>Produktionsdatenhistorie</translation>
     </message>
     <message>
@@ -120572,7 +120572,7 @@ Sind Sie sicher?</translation>
         <translation>Basiskarte AO4</translation>
     </message>
     <message>
-        <source>Canbus Inj.Unit Pump Seed Ref.</source>
+        <source>Canbus Inj.Unit Pump Speed Ref.</source>
         <translation>CAN Drehzahl-Soll Pumpe Aggregat</translation>
     </message>
     <message>
@@ -120580,7 +120580,7 @@ Sind Sie sicher?</translation>
         <translation>CAN Druck-Soll Pumpe Aggregat</translation>
     </message>
     <message>
-        <source>Canbus Main Pump Seed Ref.</source>
+        <source>Canbus Main Pump Speed Ref.</source>
         <translation>CAN Drehzahl-Soll Hauptpumpe</translation>
     </message>
     <message>
@@ -123165,19 +123165,19 @@ pression</translation>
     </message>
     <message>
         <source>Material:</source>
-        <translation>Material:</translation>
+        <translation>Werkstoff:</translation>
     </message>
     <message>
         <source>CustomerName:</source>
-        <translation>CustomerName:</translation>
+        <translation>Kunde:</translation>
     </message>
     <message>
         <source>ProductionDatasetDescription:</source>
-        <translation>ProductionDatasetDescription:</translation>
+        <translation>Datensatzbeschreibung:</translation>
     </message>
     <message>
         <source>JobDescription:</source>
-        <translation>JobDescription:</translation>
+        <translation>Auftragsbeschreibung:</translation>
     </message>
     <message>
         <source>   Clavora Json   </source>
@@ -123420,7 +123420,7 @@ BESTÄTIGEN</translation>
         <translation>Clavora-Rezept geladen!</translation>
     </message>
     <message>
-        <source>Type Ok to Proceed.</source>
+        <source>Press OK to proceed.</source>
         <translation>Mit OK fortfahren.</translation>
     </message>
     <message>
@@ -124026,7 +124026,7 @@ Bitte Pellora kontaktieren!</translation>
         <translation>Kreuzkopf Winkel zwischen Hebel 1 und Hebel 3</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L3 - Z2</source>
+        <source>Cross-head length Lever L3 - Z2</source>
         <translation>Kreuzkopf Länge Hebel L3 - Z2</translation>
     </message>
     <message>
@@ -124034,11 +124034,11 @@ Bitte Pellora kontaktieren!</translation>
         <translation>Kreuzkopf Höhe H1 - Z4</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L1a - Z3</source>
+        <source>Cross-head length Lever L1a - Z3</source>
         <translation>Kreuzkopf Länge Hebel L1a - Z3</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L1 - Z6</source>
+        <source>Cross-head length Lever L1 - Z6</source>
         <translation>Kreuzkopf Länge Hebel L1 - Z6</translation>
     </message>
     <message>
@@ -124046,15 +124046,15 @@ Bitte Pellora kontaktieren!</translation>
         <translation>Kreuzkopf Höhe H2 - Z8</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L2 - Z9</source>
+        <source>Cross-head length Lever L2 - Z9</source>
         <translation>Kreuzkopf Länge Hebel L2 - Z9</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever Z1 Max</source>
+        <source>Cross-head length Lever Z1 Max</source>
         <translation>Kreuzkopf Länge Hebel Z1 max.</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever Z7 Max</source>
+        <source>Cross-head length Lever Z7 Max</source>
         <translation>Kreuzkopf Länge Hebel Z7 max.</translation>
     </message>
     <message>
@@ -124555,7 +124555,7 @@ wert</translation>
         <translation>Keine Übersetzungen gefunden!</translation>
     </message>
     <message>
-        <source>Type Ok to proceed.</source>
+        <source>Press OK to proceed.</source>
         <translation>Mit OK fortfahren.</translation>
     </message>
 </context>
