@@ -119,11 +119,12 @@ const KeptWords kKeptWordList[] = {
      "named so on the controller"},
     {"mould setup", "recipe types: the extensions of the recipe files (.MOULD, .SETUP)"},
     {"enter esc", "the keypad's keycaps"},
-    {"min max", "the keypad's limit marks min= and max="},
+    {"min max", "the keypad's limit marks min= and max=, and minutes (min) beside a duration"},
     {"service root", "names of the built-in accounts, signed in with as they are written"},
     {"textlabel", "the register-test result of the user graphics page, before its first read"},
     {"on@Korean off@Korean", "ON and OFF, as the machine's switches read in Korean panels (glossary)"},
-    {"ok@German ok@Italian", "the OK button, which Qt's German and Italian translations name so"},
+    {"ok@German ok@Italian",
+     "OK, which German and Italian write as English does: Qt's OK button, a drive that is ready (ANTRIEB OK)"},
     {"information@German animation@German digital@German export@German linear@German spline@German "
      "bot@German token@German analog@German motor@German monitor@German system@German server@German "
      "filter@German test@German text@German name@German version@German timer@German trigger@German "
