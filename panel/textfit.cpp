@@ -1,5 +1,7 @@
 #include "textfit.h"
 
+#include "comboboxlabel.h"
+
 #include <mivo/widgets/boundwidget.h>
 #include <mivo/widgets/led.h>
 #include <mivo/widgets/unitlabel.h>
@@ -370,24 +372,24 @@ bool tabBarFits(QTabBar* bar)
     return true;
 }
 
-// A choice list fits when every entry fits the field that shows the chosen one: the font
-// does not change with the choice.
+// A choice list fits when every entry fits where the closed box draws it: the font does
+// not change with the choice.
 bool comboFits(QComboBox* combo)
 {
     QStyleOptionComboBox opt;
     static_cast<ComboOptions*>(combo)->initStyleOption(&opt);
-    QRect r = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
-    r.adjust(1, 0, -1, 0);
-    const QRect room = r & seenRect(combo);
-    if (room.isEmpty())
-        return true;
+    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+    const QRect seen = seenRect(combo);
     const QFontMetrics fm(combo->font());
     for (int i = 0; i < combo->count(); ++i) {
-        QRect line = r;
-        if (!combo->itemIcon(i).isNull())
-            line.setLeft(line.left() + opt.iconSize.width() + 4);
-        if (!linesFit(fm, combo->itemText(i), line, Qt::AlignLeft | Qt::AlignVCenter, combo->layoutDirection(),
-                      room & line))
+        const ComboBoxLabel::Placement at = ComboBoxLabel::of(combo, i);
+        if (!at.drawn)
+            continue;
+        const QRect room = at.clip & seen;
+        if (room.isEmpty())
+            return true;
+        const QRect line(at.textLeft, field.top(), std::max(1, at.clip.right() - at.textLeft + 1), field.height());
+        if (!linesFit(fm, combo->itemText(i), line, Qt::AlignLeft | Qt::AlignVCenter, Qt::LeftToRight, room & line))
             return false;
     }
     return true;

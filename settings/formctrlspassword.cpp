@@ -265,7 +265,7 @@ void formCtrlsPassword::userPswChanged()
                 if (!users.addUser(Mivo::User(utf8(name), utf8(ui->leChgPassword->text()), level))) {
                     users.addUser(*user); // keep the old record rather than lose the user
                 } else if (saveUsers()) {
-                    showMessage(tr("Password updated! Type Ok to proceed."));
+                    showMessage(tr("Password updated! Press OK to proceed."));
                 } else {
                     // The file keeps the old password: so does the panel.
                     users.delUser(utf8(name));

@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QStyle>
 #include <QShowEvent>
 #include <QStandardItemModel>
 #include <QTextStream>
@@ -117,7 +119,7 @@ void formModHistory::resetTable()
 {
     model->clear();
     model->setRowCount(0);
-    tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    fitColumns();
     // Rows are fitted to their content when they arrive (all of them after a load, the new
     // one on an insert): an insert stays cheap on a table of many weeks.
     tableView->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -125,15 +127,44 @@ void formModHistory::resetTable()
     model->setHorizontalHeaderLabels({tr("Date-Time"), tr("User"), tr("Var.name"),
                                       tr("Variable Description"), tr("Old value"),
                                       tr("New value")});
+    fitColumns();
+}
+
+// Every column as wide as its caption needs (a shared width would cut the longer captions
+// with dots), the rest of the table's width shared out equally.
+void formModHistory::fitColumns()
+{
+    QHeaderView* header = tableView->horizontalHeader();
+    const int count = model->columnCount();
+    if (count == 0)
+        return;
+    const QFontMetrics fm(header->font());
+    const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 6;
+    QVector<int> need(count);
+    int total = 0;
+    for (int c = 0; c < count; ++c) {
+        need[c] = fm.horizontalAdvance(model->headerData(c, Qt::Horizontal).toString()) + margin;
+        total += need[c];
+    }
+    // The room a vertical scroll bar leaves, whether rows need it yet or not.
+    const int room = tableView->width() - 2 * tableView->frameWidth() - tableView->verticalScrollBar()->sizeHint().width();
+    const int extra = std::max(0, room - total) / count;
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    int used = 0;
+    for (int c = 0; c < count; ++c) {
+        const int width = c + 1 < count ? need[c] + extra : std::max(need[c], room - used);
+        header->resizeSection(c, width);
+        used += width;
+    }
 }
 
 void formModHistory::attachModel()
 {
     tableView->setModel(model);
-    // The columns share the width; rows take the height of their (wrapped) content. The
+    // The columns share the width their captions leave; rows take the height of their (wrapped) content. The
     // widths are final only on screen: rows that arrive while the page is hidden are
     // fitted when it is shown.
-    tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    fitColumns();
     if (isVisible()) {
         tableView->resizeRowsToContents();
         rowsToFit = false;
@@ -195,7 +226,7 @@ void formModHistory::addNewField(QString line)
         model->insertRow(0, row);
     }
     tableView->setModel(model);
-    tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    fitColumns();
     if (!isVisible())
         rowsToFit = true;
     else if (fields.size() == columnCount)
@@ -329,7 +360,7 @@ void formModHistory::export2CSV()
 void formModHistory::showEvent(QShowEvent* event)
 {
     tableView->setModel(model);
-    tableView->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    fitColumns();
     tableView->show();
     QFrame::showEvent(event);
     if (rowsToFit) {

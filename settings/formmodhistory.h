@@ -58,6 +58,7 @@ private:
     // year, or not set at all, becomes this year's.
     void offerCurrentYear();
     void resetTable();
+    void fitColumns();
     // Appends the six-field lines of a week file to rows, in file order.
     void readWeekFile(const QString& path, QVector<QStringList>& rows) const;
     // Puts the rows into the emptied model, the last one on top.

@@ -632,7 +632,7 @@ void formGeneral::shutDown()
     if (saveAlarmsHistory() < 0) {
         qWarning() << "shutdown: the alarm history cannot be saved; shut-down stopped";
         messageBox.setText(tr("The alarm history could not be saved!\nThe panel stays on."));
-        messageBox.setInformativeText(tr("Type Ok to proceed."));
+        messageBox.setInformativeText(tr("Press OK to proceed."));
         messageBox.setIcon(QMessageBox::Warning);
         messageBox.setStandardButtons(QMessageBox::Ok);
         messageBox.setDefaultButton(QMessageBox::Ok);

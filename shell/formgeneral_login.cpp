@@ -44,7 +44,7 @@ void formGeneral::loginAccessReq()
             users.logout();
             dataStore->accessLevel(0);
             messageBox.setText(tr("Sorry! Wrong password."));
-            messageBox.setInformativeText(tr("Type Ok to proceed."));
+            messageBox.setInformativeText(tr("Press OK to proceed."));
             messageBox.setIcon(QMessageBox::Information);
             messageBox.setStandardButtons(QMessageBox::Ok);
             messageBox.setDefaultButton(QMessageBox::Ok);

@@ -496,8 +496,8 @@ void formGeneral::standbyNotice()
         // A box of its own: a question open on the shared box keeps its text and buttons.
         standbyBox.setWindowFlags(standbyBox.windowFlags() | Qt::WindowStaysOnTopHint
                                   | Qt::X11BypassWindowManagerHint);
-        standbyBox.setText(tr("Themperatures heating switched on stand-by mode!"));
-        standbyBox.setInformativeText(tr("Type Ok to proceed."));
+        standbyBox.setText(tr("Heating temperatures switched to stand-by mode!"));
+        standbyBox.setInformativeText(tr("Press OK to proceed."));
         standbyBox.setIcon(QMessageBox::Information);
         standbyBox.setStandardButtons(QMessageBox::Ok);
         standbyBox.show();
@@ -722,12 +722,19 @@ int formGeneral::saveAlarmsHistory()
 
 namespace {
 
-const char* const kJobLabels[4][2] = {
-    {"productionDatasetDescription", "productionDatasetDescription: "},
-    {"material", "Material: "},
-    {"lotIDCode", "JobDescription: "},
-    {"customerName", "CustomerName: "},
-};
+// The job's captions on the production page, by the names the settings keep them under.
+const char* const kJobLabels[4] = {"productionDatasetDescription", "material", "lotIDCode", "customerName"};
+// The caption the form gave a job label: kept in no settings file.
+const char* const kFormCaption = "presscon_formCaption";
+// The English captions earlier versions kept in the settings while no job had set a text.
+const char* const kOldCaptions[] = {"productionDatasetDescription: ", "Material: ", "JobDescription: ",
+                                    "CustomerName: "};
+
+// What the settings keep of a job label's text: nothing while it shows its caption.
+QString jobText(const QLabel& label, const QString& text)
+{
+    return text == label.property(kFormCaption).toString() ? QString() : text;
+}
 
 } // namespace
 
@@ -735,11 +742,15 @@ void formGeneral::readSettings()
 {
     QSettings settings(QStringLiteral("Solvane Soft"), QStringLiteral("presscon"));
     settings.beginGroup(QStringLiteral("tabProducounter"));
-    for (const auto& key : kJobLabels) {
-        const QString text = settings.value(QLatin1String(key[0]), QLatin1String(key[1])).toString();
-        if (tabProducounter)
-            if (auto* label = tabProducounter->findChild<QLabel*>(QLatin1String(key[0])))
-                label->setText(text);
+    for (const char* key : kJobLabels) {
+        auto* label = tabProducounter ? tabProducounter->findChild<QLabel*>(QLatin1String(key)) : nullptr;
+        if (!label)
+            continue;
+        // Without a job's text the caption stays as its form gives it, in the language.
+        label->setProperty(kFormCaption, label->text());
+        const QString text = settings.value(QLatin1String(key)).toString();
+        if (!text.isEmpty() && !std::count(std::begin(kOldCaptions), std::end(kOldCaptions), text))
+            label->setText(text);
     }
     settings.endGroup();
 
@@ -773,9 +784,9 @@ void formGeneral::writeSettings()
         return; // nothing was read yet: the stored values stay
     ShellSettings::protectStore();
     QVariantMap values;
-    for (const auto& key : kJobLabels)
-        if (auto* label = tabProducounter->findChild<QLabel*>(QLatin1String(key[0])))
-            values.insert(SettingsFile::jobLabelKey(QLatin1String(key[0])), label->text());
+    for (const char* key : kJobLabels)
+        if (auto* label = tabProducounter->findChild<QLabel*>(QLatin1String(key)))
+            values.insert(SettingsFile::jobLabelKey(QLatin1String(key)), jobText(*label, label->text()));
     values.insert(QStringLiteral("tunnels/VNC port"), vncTunnelPort);
     if (auto* edit = tabProducounter->findChild<QLineEdit*>(QStringLiteral("ed_I_TUNNPORT")))
         values.insert(QStringLiteral("tunnels/Clavora port"), edit->text().toInt());
@@ -806,10 +817,14 @@ void formGeneral::storeJobLabel(const QString& objectName, const QString& text)
     // A job label is stored at its change: a panel that is killed keeps it. A label an OPC
     // UA client gave is stored already (its write is refused when it cannot be).
     const QString key = SettingsFile::jobLabelKey(objectName);
-    for (const auto& label : kJobLabels)
-        if (objectName == QLatin1String(label[0])
-            && QSettings(QStringLiteral("Solvane Soft"), QStringLiteral("presscon")).value(key) != text)
-            SettingsFile::store(key, text);
+    for (const char* name : kJobLabels) {
+        if (objectName != QLatin1String(name))
+            continue;
+        const auto* label = tabProducounter ? tabProducounter->findChild<QLabel*>(objectName) : nullptr;
+        const QString stored = label ? jobText(*label, text) : text;
+        if (QSettings(QStringLiteral("Solvane Soft"), QStringLiteral("presscon")).value(key) != stored)
+            SettingsFile::store(key, stored);
+    }
 }
 
 void formGeneral::jsonUniqueCodeGenerate()

@@ -255,7 +255,7 @@ void PageCapture::cameraButton()
     if (QMessageBox* box = m_host->messageBox()) {
         box->setWindowFlags(Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint);
         box->setText(tr("Do you really want to start the Print-Screen Cycle?"));
-        box->setInformativeText(tr("Type Tes to confirm or type NO to abort"));
+        box->setInformativeText(tr("Press Yes to confirm or No to abort"));
         box->setIcon(QMessageBox::Question);
         box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box->setDefaultButton(QMessageBox::No);
@@ -468,7 +468,7 @@ PageCapture::Outcome PageCapture::write(const Job& job)
         out.written = writePdf(local, job.image, true);
         break;
     case Job::Png: {
-        out.informative = tr("Type Ok to proceed.");
+        out.informative = tr("Press OK to proceed.");
         if (writePng(local, job.image))
             out.written = local;
         if (out.written.isEmpty()) {

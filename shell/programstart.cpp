@@ -240,7 +240,7 @@ void ProgramStart::readWorkingFolder(const QStringList& arguments)
                            | Qt::X11BypassWindowManagerHint);
         box.setIcon(QMessageBox::Information);
         box.setText(QCoreApplication::translate("main", "No Translations founded!"));
-        box.setInformativeText(QCoreApplication::translate("main", "Type Ok to proceed."));
+        box.setInformativeText(QCoreApplication::translate("main", "Press OK to proceed."));
         box.setStandardButtons(QMessageBox::Ok);
         ModalBox::exec(box);
     }

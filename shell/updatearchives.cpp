@@ -417,7 +417,7 @@ void UpdateArchives::showNotice(const QString& text, QMessageBox::Icon icon)
         });
         return;
     }
-    showBox(text, tr("Type Ok to proceed."), icon, QMessageBox::Ok, QMessageBox::Ok);
+    showBox(text, tr("Press OK to proceed."), icon, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void UpdateArchives::bootScript()
@@ -496,7 +496,7 @@ void UpdateArchives::askUsbUpdate(const QString& usbFolder)
         }
         if (!failed.isEmpty())
             showBox(tr("Copy from the USB stick failed:\n") + failed.join(QLatin1Char('\n')),
-                    tr("Type Ok to proceed."), QMessageBox::Warning, QMessageBox::Ok,
+                    tr("Press OK to proceed."), QMessageBox::Warning, QMessageBox::Ok,
                     QMessageBox::Ok);
     } else if (answer != QMessageBox::Yes) {
         m_usbScanDone = true;

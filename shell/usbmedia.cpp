@@ -78,7 +78,7 @@ void UsbMedia::notice(const QString& text)
         return;
     m_box->setWindowFlags(Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint);
     m_box->setText(text);
-    m_box->setInformativeText(tr("Type Ok to proceed."));
+    m_box->setInformativeText(tr("Press OK to proceed."));
     m_box->setIcon(QMessageBox::Information);
     m_box->setStandardButtons(QMessageBox::Ok);
     m_box->setDefaultButton(QMessageBox::Ok);

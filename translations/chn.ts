@@ -495,11 +495,11 @@ Stay in front</source>
         <translation>按“确定”继续。</translation>
     </message>
     <message>
-        <source>Type Tes to confirm or type NO to abort</source>
+        <source>Press Yes to confirm or No to abort</source>
         <translation>按“是(Y)”确认，按“否(N)”放弃</translation>
     </message>
     <message>
-        <source>Type Ok to proceed.</source>
+        <source>Press OK to proceed.</source>
         <translation>按“确定”继续。</translation>
     </message>
 </context>
@@ -616,11 +616,11 @@ Points</source>
         <translation>连接错误！请检查IP连接和串行线路！</translation>
     </message>
     <message>
-        <source>Connection OK! Receiving datas....</source>
+        <source>Connection OK! Receiving data....</source>
         <translation>连接正常！正在接收数据....</translation>
     </message>
     <message>
-        <source>Datas Received! Plotting graph....</source>
+        <source>Data received! Plotting graph....</source>
         <translation>数据已接收！正在绘制图表....</translation>
     </message>
     <message>
@@ -1556,7 +1556,7 @@ Points</source>
         <translation>十字头 连杆1与连杆3夹角</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L3 - Z2</source>
+        <source>Cross-head length Lever L3 - Z2</source>
         <comment>RCHLenL3-Z2</comment>
         <translation>十字头 连杆长度 L3 - Z2</translation>
     </message>
@@ -1566,12 +1566,12 @@ Points</source>
         <translation>十字头 高度 H1 - Z4</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L1a - Z3</source>
+        <source>Cross-head length Lever L1a - Z3</source>
         <comment>RCHLenL1a-Z3</comment>
         <translation>十字头 连杆长度 L1a - Z3</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L1 - Z6</source>
+        <source>Cross-head length Lever L1 - Z6</source>
         <comment>RCHLenL1-Z6</comment>
         <translation>十字头 连杆长度 L1 - Z6</translation>
     </message>
@@ -1581,17 +1581,17 @@ Points</source>
         <translation>十字头 高度 H2 - Z8</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L2 - Z9</source>
+        <source>Cross-head length Lever L2 - Z9</source>
         <comment>RCHLenL2-Z9</comment>
         <translation>十字头 连杆长度 L2 - Z9</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever Z1 Max</source>
+        <source>Cross-head length Lever Z1 Max</source>
         <comment>RCHLenZ1Max</comment>
         <translation>十字头 连杆长度 Z1 最大</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever Z7 Max</source>
+        <source>Cross-head length Lever Z7 Max</source>
         <comment>RCHLenZ7Max</comment>
         <translation>十字头 连杆长度 Z7 最大</translation>
     </message>
@@ -10043,7 +10043,7 @@ Points</source>
     <message>
         <source>Hysteresis in ON/OFF mode</source>
         <comment>RONOFFH</comment>
-        <translation>ON/OFF 模式回差</translation>
+        <translation>开关模式回差</translation>
     </message>
     <message>
         <source>Stand-by set temperature</source>
@@ -26113,182 +26113,182 @@ Points</source>
     <message>
         <source>Injection unit speed reference forward minimum in DAC bits</source>
         <comment>MinLDAC_Tab0</comment>
-        <translation>射台前进速度给定最小值 (DAC bit)</translation>
+        <translation>射台前进速度给定最小值 (DAC 位)</translation>
     </message>
     <message>
         <source>Injection unit speed reference backward minimum in DAC bits</source>
         <comment>MinLDAC_Tab1</comment>
-        <translation>射台后退速度给定最小值 (DAC bit)</translation>
+        <translation>射台后退速度给定最小值 (DAC 位)</translation>
     </message>
     <message>
         <source>Injection unit pressure reference minimum in DAC bits</source>
         <comment>MinLDAC_Tab2</comment>
-        <translation>射台压力给定最小值 (DAC bit)</translation>
+        <translation>射台压力给定最小值 (DAC 位)</translation>
     </message>
     <message>
         <source>Core-pull unscrew speed reference minimum in DAC bits</source>
         <comment>MinLDAC_Tab3</comment>
-        <translation>抽芯/脱螺纹速度给定最小值 (DAC bit)</translation>
+        <translation>抽芯/脱螺纹速度给定最小值 (DAC 位)</translation>
     </message>
     <message>
         <source>Core-pull unscrew pressure reference minimum in DAC bits</source>
         <comment>MinLDAC_Tab4</comment>
-        <translation>抽芯/脱螺纹压力给定最小值 (DAC bit)</translation>
+        <translation>抽芯/脱螺纹压力给定最小值 (DAC 位)</translation>
     </message>
     <message>
         <source>Die height speed reference minimum in DAC bits</source>
         <comment>MinLDAC_Tab5</comment>
-        <translation>调模速度给定最小值 (DAC bit)</translation>
+        <translation>调模速度给定最小值 (DAC 位)</translation>
     </message>
     <message>
         <source>Die height pressure reference minimum in DAC bits</source>
         <comment>MinLDAC_Tab6</comment>
-        <translation>调模压力给定最小值 (DAC bit)</translation>
+        <translation>调模压力给定最小值 (DAC 位)</translation>
     </message>
     <message>
         <source>Main pump speed reference minimum in DAC bits</source>
         <comment>MinLDAC_Tab7</comment>
-        <translation>主油泵速度给定最小值 (DAC bit)</translation>
+        <translation>主油泵速度给定最小值 (DAC 位)</translation>
     </message>
     <message>
         <source>Main pump pressure reference minimum in DAC bits</source>
         <comment>MinLDAC_Tab8</comment>
-        <translation>主油泵压力给定最小值 (DAC bit)</translation>
+        <translation>主油泵压力给定最小值 (DAC 位)</translation>
     </message>
     <message>
         <source>Ejection forward speed reference minimum in DAC bits</source>
         <comment>MinLDAC_Tab9</comment>
-        <translation>顶出速度给定最小值 (DAC bit)</translation>
+        <translation>顶出速度给定最小值 (DAC 位)</translation>
     </message>
     <message>
         <source>Ejection pressure reference minimum in DAC bits</source>
         <comment>MinLDAC_Tab10</comment>
-        <translation>顶针压力给定最小值 (DAC bit)</translation>
+        <translation>顶针压力给定最小值 (DAC 位)</translation>
     </message>
     <message>
         <source>Ejection backward speed reference minimum in DAC bits</source>
         <comment>MinLDAC_Tab11</comment>
-        <translation>顶退速度给定最小值 (DAC bit)</translation>
+        <translation>顶退速度给定最小值 (DAC 位)</translation>
     </message>
     <message>
         <source>Injection unit speed reference forward maximum in DAC bits</source>
         <comment>MaxLDAC_Tab0</comment>
-        <translation>射台前进速度给定最大值 (DAC bit)</translation>
+        <translation>射台前进速度给定最大值 (DAC 位)</translation>
     </message>
     <message>
         <source>Injection unit speed reference backward maximum in DAC bits</source>
         <comment>MaxLDAC_Tab1</comment>
-        <translation>射台后退速度给定最大值 (DAC bit)</translation>
+        <translation>射台后退速度给定最大值 (DAC 位)</translation>
     </message>
     <message>
         <source>Injection unit pressure reference maximum in DAC bits</source>
         <comment>MaxLDAC_Tab2</comment>
-        <translation>射台压力给定最大值 (DAC bit)</translation>
+        <translation>射台压力给定最大值 (DAC 位)</translation>
     </message>
     <message>
         <source>Core-pull unscrew speed reference maximum in DAC bits</source>
         <comment>MaxLDAC_Tab3</comment>
-        <translation>抽芯/脱螺纹速度给定最大值 (DAC bit)</translation>
+        <translation>抽芯/脱螺纹速度给定最大值 (DAC 位)</translation>
     </message>
     <message>
         <source>Core-pull unscrew pressure reference maximum in DAC bits</source>
         <comment>MaxLDAC_Tab4</comment>
-        <translation>抽芯/脱螺纹压力给定最大值 (DAC bit)</translation>
+        <translation>抽芯/脱螺纹压力给定最大值 (DAC 位)</translation>
     </message>
     <message>
         <source>Die height speed reference maximum in DAC bits</source>
         <comment>MaxLDAC_Tab5</comment>
-        <translation>调模速度给定最大值 (DAC bit)</translation>
+        <translation>调模速度给定最大值 (DAC 位)</translation>
     </message>
     <message>
         <source>Die height pressure reference maximum in DAC bits</source>
         <comment>MaxLDAC_Tab6</comment>
-        <translation>调模压力给定最大值 (DAC bit)</translation>
+        <translation>调模压力给定最大值 (DAC 位)</translation>
     </message>
     <message>
         <source>Main pump speed reference maximum in DAC bits</source>
         <comment>MaxLDAC_Tab7</comment>
-        <translation>主油泵速度给定最大值 (DAC bit)</translation>
+        <translation>主油泵速度给定最大值 (DAC 位)</translation>
     </message>
     <message>
         <source>Main pump pressure reference maximum in DAC bits</source>
         <comment>MaxLDAC_Tab8</comment>
-        <translation>主油泵压力给定最大值 (DAC bit)</translation>
+        <translation>主油泵压力给定最大值 (DAC 位)</translation>
     </message>
     <message>
         <source>Ejection forward speed reference maximum in DAC bits</source>
         <comment>MaxLDAC_Tab9</comment>
-        <translation>顶出速度给定最大值 (DAC bit)</translation>
+        <translation>顶出速度给定最大值 (DAC 位)</translation>
     </message>
     <message>
         <source>Ejection pressure reference maximum in DAC bits</source>
         <comment>MaxLDAC_Tab10</comment>
-        <translation>顶针压力给定最大值 (DAC bit)</translation>
+        <translation>顶针压力给定最大值 (DAC 位)</translation>
     </message>
     <message>
         <source>Ejection backward speed reference maximum in DAC bits</source>
         <comment>MaxLDAC_Tab11</comment>
-        <translation>顶退速度给定最大值 (DAC bit)</translation>
+        <translation>顶退速度给定最大值 (DAC 位)</translation>
     </message>
     <message>
         <source>Analog output function 0 in DAC bits</source>
         <comment>LDAC_Tab0</comment>
-        <translation>模拟输出功能0 (DAC bit)</translation>
+        <translation>模拟输出功能0 (DAC 位)</translation>
     </message>
     <message>
         <source>Analog output function 1 in DAC bits</source>
         <comment>LDAC_Tab1</comment>
-        <translation>模拟输出功能1 (DAC bit)</translation>
+        <translation>模拟输出功能1 (DAC 位)</translation>
     </message>
     <message>
         <source>Analog output function 2 in DAC bits</source>
         <comment>LDAC_Tab2</comment>
-        <translation>模拟输出功能2 (DAC bit)</translation>
+        <translation>模拟输出功能2 (DAC 位)</translation>
     </message>
     <message>
         <source>Analog output function 3 in DAC bits</source>
         <comment>LDAC_Tab3</comment>
-        <translation>模拟输出功能3 (DAC bit)</translation>
+        <translation>模拟输出功能3 (DAC 位)</translation>
     </message>
     <message>
         <source>Analog output function 4 in DAC bits</source>
         <comment>LDAC_Tab4</comment>
-        <translation>模拟输出功能4 (DAC bit)</translation>
+        <translation>模拟输出功能4 (DAC 位)</translation>
     </message>
     <message>
         <source>Analog output function 5 in DAC bits</source>
         <comment>LDAC_Tab5</comment>
-        <translation>模拟输出功能5 (DAC bit)</translation>
+        <translation>模拟输出功能5 (DAC 位)</translation>
     </message>
     <message>
         <source>Analog output function 6 in DAC bits</source>
         <comment>LDAC_Tab6</comment>
-        <translation>模拟输出功能6 (DAC bit)</translation>
+        <translation>模拟输出功能6 (DAC 位)</translation>
     </message>
     <message>
         <source>Analog output function 7 in DAC bits</source>
         <comment>LDAC_Tab7</comment>
-        <translation>模拟输出功能7 (DAC bit)</translation>
+        <translation>模拟输出功能7 (DAC 位)</translation>
     </message>
     <message>
         <source>Analog output function 8 in DAC bits</source>
         <comment>LDAC_Tab8</comment>
-        <translation>模拟输出功能8 (DAC bit)</translation>
+        <translation>模拟输出功能8 (DAC 位)</translation>
     </message>
     <message>
         <source>Analog output function 9 in DAC bits</source>
         <comment>LDAC_Tab9</comment>
-        <translation>模拟输出功能9 (DAC bit)</translation>
+        <translation>模拟输出功能9 (DAC 位)</translation>
     </message>
     <message>
         <source>Analog output function 10 in DAC bits</source>
         <comment>LDAC_Tab10</comment>
-        <translation>模拟输出功能10 (DAC bit)</translation>
+        <translation>模拟输出功能10 (DAC 位)</translation>
     </message>
     <message>
         <source>Analog output function 11 in DAC bits</source>
         <comment>LDAC_Tab11</comment>
-        <translation>模拟输出功能11 (DAC bit)</translation>
+        <translation>模拟输出功能11 (DAC 位)</translation>
     </message>
     <message>
         <source>Analog output function 0 output</source>
@@ -27133,62 +27133,62 @@ Points</source>
     <message>
         <source>Analog output 0 in DAC bits</source>
         <comment>DAC_Tab0</comment>
-        <translation>模拟输出0 (DAC bit)</translation>
+        <translation>模拟输出0 (DAC 位)</translation>
     </message>
     <message>
         <source>Analog output 1 in DAC bits</source>
         <comment>DAC_Tab1</comment>
-        <translation>模拟输出1 (DAC bit)</translation>
+        <translation>模拟输出1 (DAC 位)</translation>
     </message>
     <message>
         <source>Analog output 2 in DAC bits</source>
         <comment>DAC_Tab2</comment>
-        <translation>模拟输出2 (DAC bit)</translation>
+        <translation>模拟输出2 (DAC 位)</translation>
     </message>
     <message>
         <source>Analog output 3 in DAC bits</source>
         <comment>DAC_Tab3</comment>
-        <translation>模拟输出3 (DAC bit)</translation>
+        <translation>模拟输出3 (DAC 位)</translation>
     </message>
     <message>
         <source>Analog output 4 in DAC bits</source>
         <comment>DAC_Tab4</comment>
-        <translation>模拟输出4 (DAC bit)</translation>
+        <translation>模拟输出4 (DAC 位)</translation>
     </message>
     <message>
         <source>Analog output 5 in DAC bits</source>
         <comment>DAC_Tab5</comment>
-        <translation>模拟输出5 (DAC bit)</translation>
+        <translation>模拟输出5 (DAC 位)</translation>
     </message>
     <message>
         <source>Analog output 6 in DAC bits</source>
         <comment>DAC_Tab6</comment>
-        <translation>模拟输出6 (DAC bit)</translation>
+        <translation>模拟输出6 (DAC 位)</translation>
     </message>
     <message>
         <source>Analog output 7 in DAC bits</source>
         <comment>DAC_Tab7</comment>
-        <translation>模拟输出7 (DAC bit)</translation>
+        <translation>模拟输出7 (DAC 位)</translation>
     </message>
     <message>
         <source>Analog output 8 in DAC bits</source>
         <comment>DAC_Tab8</comment>
-        <translation>模拟输出8 (DAC bit)</translation>
+        <translation>模拟输出8 (DAC 位)</translation>
     </message>
     <message>
         <source>Analog output 9 in DAC bits</source>
         <comment>DAC_Tab9</comment>
-        <translation>模拟输出9 (DAC bit)</translation>
+        <translation>模拟输出9 (DAC 位)</translation>
     </message>
     <message>
         <source>Analog output 10 in DAC bits</source>
         <comment>DAC_Tab10</comment>
-        <translation>模拟输出10 (DAC bit)</translation>
+        <translation>模拟输出10 (DAC 位)</translation>
     </message>
     <message>
         <source>Analog output 11 in DAC bits</source>
         <comment>DAC_Tab11</comment>
-        <translation>模拟输出11 (DAC bit)</translation>
+        <translation>模拟输出11 (DAC 位)</translation>
     </message>
     <message>
         <source>DAC 1 uncalibrated value</source>
@@ -104085,7 +104085,7 @@ Points</source>
         <translation>全部保存(&amp;A)</translation>
     </message>
     <message>
-        <source>Mold datas</source>
+        <source>Mold data</source>
         <translation>模具数据</translation>
     </message>
     <message>
@@ -104125,7 +104125,7 @@ Points</source>
         <translation>全自动状态下不允许加载配方。</translation>
     </message>
     <message>
-        <source>Type Ok to Proceed.</source>
+        <source>Press OK to proceed.</source>
         <translation>按“确定”继续。</translation>
     </message>
     <message>
@@ -104479,7 +104479,7 @@ Article code:</source>
     </message>
     <message>
         <source>Hysteresis in ONOFF mode</source>
-        <translation>ON/OFF 模式回差</translation>
+        <translation>开关模式回差</translation>
     </message>
     <message>
         <source>Pre-Heating Max Programmed Timer</source>
@@ -104620,7 +104620,7 @@ during pre-heat</source>
         <translation>未校实际</translation>
     </message>
     <message>
-        <source>Descriprion</source>
+        <source>Description</source>
         <translation>描述</translation>
     </message>
     <message>
@@ -105164,7 +105164,7 @@ temperature</source>
         <translation>正在发送 PLC 更新，请稍候...</translation>
     </message>
     <message>
-        <source>Type Ok to proceed.</source>
+        <source>Press OK to proceed.</source>
         <translation>按“确定”继续。</translation>
     </message>
     <message>
@@ -105185,7 +105185,7 @@ Type No to reboot later.</source>
         <translation>U盘未释放！请关闭正在使用它的程序后重试。</translation>
     </message>
     <message>
-        <source>Type Ok to proceed.</source>
+        <source>Press OK to proceed.</source>
         <translation>按“确定”继续。</translation>
     </message>
 </context>
@@ -106476,7 +106476,7 @@ color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>(bit)</source>
-        <translation>(bit)</translation>
+        <translation>(位)</translation>
     </message>
     <message>
         <source>QLineEdit[isEnabled=&quot;false&quot;]{
@@ -110557,8 +110557,8 @@ border-bottom-left-radius: 10px;</translation>
         <translation>射台硬件配置</translation>
     </message>
     <message>
-        <source>Asso Mold Heater</source>
-        <translation>ASSO 模温加热</translation>
+        <source>Mold Heater Boards</source>
+        <translation>模温加热板卡</translation>
     </message>
     <message>
         <source>background-color: rgba(255, 255, 255, 0);
@@ -111004,7 +111004,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>抱歉！新密码不能为空！按“确定”继续。</translation>
     </message>
     <message>
-        <source>Password updated! Type Ok to proceed.</source>
+        <source>Password updated! Press OK to proceed.</source>
         <translation>密码已更新！按“确定”继续。</translation>
     </message>
 </context>
@@ -112568,7 +112568,7 @@ Type No to discard.</source>
 按“否(N)”放弃。</translation>
     </message>
     <message>
-        <source>Type Ok to proceed.</source>
+        <source>Press OK to proceed.</source>
         <translation>按“确定”继续。</translation>
     </message>
     <message>
@@ -112586,7 +112586,7 @@ Type No to discard.</source>
         <translation>PLC 版本 </translation>
     </message>
     <message>
-        <source>Themperatures heating switched on stand-by mode!</source>
+        <source>Heating temperatures switched to stand-by mode!</source>
         <translation>温度加热已切换到待机模式！</translation>
     </message>
     <message>
@@ -112960,7 +112960,7 @@ Type No to discard.</source>
     </message>
     <message>
         <source>OFF</source>
-        <translation>OFF</translation>
+        <translation>关</translation>
     </message>
     <message>
         <source>Slave 01</source>
@@ -119690,7 +119690,7 @@ Type OK to proceed.</source>
         <translation>标准差</translation>
     </message>
     <message>
-        <source>Production Datas History</source>
+        <source>Production Data History</source>
         <translation>生产数据历史</translation>
     </message>
     <message>
@@ -120561,15 +120561,15 @@ Are you sure?</source>
     </message>
     <message>
         <source>min. bit</source>
-        <translation>bit 最小</translation>
+        <translation>最小位值</translation>
     </message>
     <message>
         <source>max. bit</source>
-        <translation>bit 最大</translation>
+        <translation>最大位值</translation>
     </message>
     <message>
         <source>Real Bit</source>
-        <translation>实际 bit</translation>
+        <translation>实际位值</translation>
     </message>
     <message>
         <source>Injection Unit Speed Ref. Fw</source>
@@ -120652,7 +120652,7 @@ Are you sure?</source>
         <translation>主板 AO4</translation>
     </message>
     <message>
-        <source>Canbus Inj.Unit Pump Seed Ref.</source>
+        <source>Canbus Inj.Unit Pump Speed Ref.</source>
         <translation>CAN总线 射台油泵速度给定</translation>
     </message>
     <message>
@@ -120660,7 +120660,7 @@ Are you sure?</source>
         <translation>CAN总线 射台油泵压力给定</translation>
     </message>
     <message>
-        <source>Canbus Main Pump Seed Ref.</source>
+        <source>Canbus Main Pump Speed Ref.</source>
         <translation>CAN总线 主油泵速度给定</translation>
     </message>
     <message>
@@ -123245,19 +123245,19 @@ back</source>
     </message>
     <message>
         <source>Material:</source>
-        <translation>Material:</translation>
+        <translation>材料:</translation>
     </message>
     <message>
         <source>CustomerName:</source>
-        <translation>CustomerName:</translation>
+        <translation>客户名称:</translation>
     </message>
     <message>
         <source>ProductionDatasetDescription:</source>
-        <translation>ProductionDatasetDescription:</translation>
+        <translation>生产数据集描述:</translation>
     </message>
     <message>
         <source>JobDescription:</source>
-        <translation>JobDescription:</translation>
+        <translation>作业描述:</translation>
     </message>
     <message>
         <source>   Clavora Json   </source>
@@ -123500,7 +123500,7 @@ PEZZI PRODOTTI</source>
         <translation>Clavora 配方已加载！</translation>
     </message>
     <message>
-        <source>Type Ok to Proceed.</source>
+        <source>Press OK to proceed.</source>
         <translation>按“确定”继续。</translation>
     </message>
     <message>
@@ -123943,7 +123943,7 @@ Contattare Pellora!</source>
     </message>
     <message>
         <source>OFF</source>
-        <translation>OFF</translation>
+        <translation>关</translation>
     </message>
     <message>
         <source>ON</source>
@@ -124106,7 +124106,7 @@ Contattare Pellora!</source>
         <translation>十字头 连杆1与连杆3夹角</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L3 - Z2</source>
+        <source>Cross-head length Lever L3 - Z2</source>
         <translation>十字头 连杆长度 L3 - Z2</translation>
     </message>
     <message>
@@ -124114,11 +124114,11 @@ Contattare Pellora!</source>
         <translation>十字头 高度 H1 - Z4</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L1a - Z3</source>
+        <source>Cross-head length Lever L1a - Z3</source>
         <translation>十字头 连杆长度 L1a - Z3</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L1 - Z6</source>
+        <source>Cross-head length Lever L1 - Z6</source>
         <translation>十字头 连杆长度 L1 - Z6</translation>
     </message>
     <message>
@@ -124126,15 +124126,15 @@ Contattare Pellora!</source>
         <translation>十字头 高度 H2 - Z8</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L2 - Z9</source>
+        <source>Cross-head length Lever L2 - Z9</source>
         <translation>十字头 连杆长度 L2 - Z9</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever Z1 Max</source>
+        <source>Cross-head length Lever Z1 Max</source>
         <translation>十字头 连杆长度 Z1 最大</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever Z7 Max</source>
+        <source>Cross-head length Lever Z7 Max</source>
         <translation>十字头 连杆长度 Z7 最大</translation>
     </message>
     <message>
@@ -124683,7 +124683,7 @@ Value</source>
         <translation>未找到翻译！</translation>
     </message>
     <message>
-        <source>Type Ok to proceed.</source>
+        <source>Press OK to proceed.</source>
         <translation>按“确定”继续。</translation>
     </message>
 </context>

@@ -495,12 +495,12 @@ Stay in front</translation>
         <translation>Press OK to proceed.</translation>
     </message>
     <message>
-        <source>Type Tes to confirm or type NO to abort</source>
-        <translation>Type Tes to confirm or type NO to abort</translation>
+        <source>Press Yes to confirm or No to abort</source>
+        <translation>Press Yes to confirm or No to abort</translation>
     </message>
     <message>
-        <source>Type Ok to proceed.</source>
-        <translation>Type Ok to proceed.</translation>
+        <source>Press OK to proceed.</source>
+        <translation>Press OK to proceed.</translation>
     </message>
 </context>
 <context>
@@ -616,12 +616,12 @@ Points</translation>
         <translation>Connection Error! Check IP Connection and serial line!</translation>
     </message>
     <message>
-        <source>Connection OK! Receiving datas....</source>
-        <translation>Connection OK! Receiving datas....</translation>
+        <source>Connection OK! Receiving data....</source>
+        <translation>Connection OK! Receiving data....</translation>
     </message>
     <message>
-        <source>Datas Received! Plotting graph....</source>
-        <translation>Datas Received! Plotting graph....</translation>
+        <source>Data received! Plotting graph....</source>
+        <translation>Data received! Plotting graph....</translation>
     </message>
     <message>
         <source>Points not written:</source>
@@ -1556,9 +1556,9 @@ Points</translation>
         <translation type="unfinished">Cross-head degree between Lever 1 and Lever 3</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L3 - Z2</source>
+        <source>Cross-head length Lever L3 - Z2</source>
         <comment>RCHLenL3-Z2</comment>
-        <translation type="unfinished">Cross-head lenght Lever L3 - Z2</translation>
+        <translation type="unfinished">Cross-head length Lever L3 - Z2</translation>
     </message>
     <message>
         <source>Cross-head Height H1 - Z4</source>
@@ -1566,14 +1566,14 @@ Points</translation>
         <translation type="unfinished">Cross-head Height H1 - Z4</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L1a - Z3</source>
+        <source>Cross-head length Lever L1a - Z3</source>
         <comment>RCHLenL1a-Z3</comment>
-        <translation type="unfinished">Cross-head lenght Lever L1a - Z3</translation>
+        <translation type="unfinished">Cross-head length Lever L1a - Z3</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L1 - Z6</source>
+        <source>Cross-head length Lever L1 - Z6</source>
         <comment>RCHLenL1-Z6</comment>
-        <translation type="unfinished">Cross-head lenght Lever L1 - Z6</translation>
+        <translation type="unfinished">Cross-head length Lever L1 - Z6</translation>
     </message>
     <message>
         <source>Cross-head Height H2 - Z8</source>
@@ -1581,19 +1581,19 @@ Points</translation>
         <translation type="unfinished">Cross-head Height H2 - Z8</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L2 - Z9</source>
+        <source>Cross-head length Lever L2 - Z9</source>
         <comment>RCHLenL2-Z9</comment>
-        <translation type="unfinished">Cross-head lenght Lever L2 - Z9</translation>
+        <translation type="unfinished">Cross-head length Lever L2 - Z9</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever Z1 Max</source>
+        <source>Cross-head length Lever Z1 Max</source>
         <comment>RCHLenZ1Max</comment>
-        <translation type="unfinished">Cross-head lenght Lever Z1 Max</translation>
+        <translation type="unfinished">Cross-head length Lever Z1 Max</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever Z7 Max</source>
+        <source>Cross-head length Lever Z7 Max</source>
         <comment>RCHLenZ7Max</comment>
-        <translation type="unfinished">Cross-head lenght Lever Z7 Max</translation>
+        <translation type="unfinished">Cross-head length Lever Z7 Max</translation>
     </message>
     <message>
         <source>Machine model</source>
@@ -104085,8 +104085,8 @@ Points</translation>
         <translation>&amp;All Save</translation>
     </message>
     <message>
-        <source>Mold datas</source>
-        <translation>Mold datas</translation>
+        <source>Mold data</source>
+        <translation>Mold data</translation>
     </message>
     <message>
         <source>
@@ -104125,8 +104125,8 @@ Points</translation>
         <translation>Recipe loading not permitted in Automatic State.</translation>
     </message>
     <message>
-        <source>Type Ok to Proceed.</source>
-        <translation>Type Ok to Proceed.</translation>
+        <source>Press OK to proceed.</source>
+        <translation>Press OK to proceed.</translation>
     </message>
     <message>
         <source>Recipe does not exist!
@@ -104620,8 +104620,8 @@ during pre-heat</translation>
         <translation>Real Unc.</translation>
     </message>
     <message>
-        <source>Descriprion</source>
-        <translation>Descriprion</translation>
+        <source>Description</source>
+        <translation>Description</translation>
     </message>
     <message>
         <source>Channel</source>
@@ -105164,8 +105164,8 @@ temperature</translation>
         <translation>Sending the PLC update, please wait...</translation>
     </message>
     <message>
-        <source>Type Ok to proceed.</source>
-        <translation>Type Ok to proceed.</translation>
+        <source>Press OK to proceed.</source>
+        <translation>Press OK to proceed.</translation>
     </message>
     <message>
         <source>Type Yes to confirm and reboot.
@@ -105185,8 +105185,8 @@ Type No to reboot later.</translation>
         <translation>USB stick NOT released! Close what uses it and try again.</translation>
     </message>
     <message>
-        <source>Type Ok to proceed.</source>
-        <translation>Type Ok to proceed.</translation>
+        <source>Press OK to proceed.</source>
+        <translation>Press OK to proceed.</translation>
     </message>
 </context>
 <context>
@@ -110557,8 +110557,8 @@ border-bottom-left-radius: 10px;</translation>
         <translation>Carriage Hardware Configuration</translation>
     </message>
     <message>
-        <source>Asso Mold Heater</source>
-        <translation>Asso Mold Heater</translation>
+        <source>Mold Heater Boards</source>
+        <translation>Mold Heater Boards</translation>
     </message>
     <message>
         <source>background-color: rgba(255, 255, 255, 0);
@@ -111004,8 +111004,8 @@ color: rgb(63, 63, 63);</translation>
         <translation>Sorry! The new password must not be empty! Type OK to proceed.</translation>
     </message>
     <message>
-        <source>Password updated! Type Ok to proceed.</source>
-        <translation>Password updated! Type Ok to proceed.</translation>
+        <source>Password updated! Press OK to proceed.</source>
+        <translation>Password updated! Press OK to proceed.</translation>
     </message>
 </context>
 <context>
@@ -112568,8 +112568,8 @@ Type No to discard.</source>
 Type No to discard.</translation>
     </message>
     <message>
-        <source>Type Ok to proceed.</source>
-        <translation>Type Ok to proceed.</translation>
+        <source>Press OK to proceed.</source>
+        <translation>Press OK to proceed.</translation>
     </message>
     <message>
         <source>Data: </source>
@@ -112586,8 +112586,8 @@ Type No to discard.</translation>
         <translation>PLC Ver. </translation>
     </message>
     <message>
-        <source>Themperatures heating switched on stand-by mode!</source>
-        <translation>Themperatures heating switched on stand-by mode!</translation>
+        <source>Heating temperatures switched to stand-by mode!</source>
+        <translation>Heating temperatures switched to stand-by mode!</translation>
     </message>
     <message>
         <source> Ver.Plugin 1.0.0 </source>
@@ -119690,8 +119690,8 @@ Type OK to proceed.</translation>
         <translation>Std Dev.</translation>
     </message>
     <message>
-        <source>Production Datas History</source>
-        <translation>Production Datas History</translation>
+        <source>Production Data History</source>
+        <translation>Production Data History</translation>
     </message>
     <message>
         <source>Production List</source>
@@ -120652,16 +120652,16 @@ Are you sure?</translation>
         <translation>Base board AO4</translation>
     </message>
     <message>
-        <source>Canbus Inj.Unit Pump Seed Ref.</source>
-        <translation>Canbus Inj.Unit Pump Seed Ref.</translation>
+        <source>Canbus Inj.Unit Pump Speed Ref.</source>
+        <translation>Canbus Inj.Unit Pump Speed Ref.</translation>
     </message>
     <message>
         <source>Canbus Inj.Unit Pump Pressure Ref.</source>
         <translation>Canbus Inj.Unit Pump Pressure Ref.</translation>
     </message>
     <message>
-        <source>Canbus Main Pump Seed Ref.</source>
-        <translation>Canbus Main Pump Seed Ref.</translation>
+        <source>Canbus Main Pump Speed Ref.</source>
+        <translation>Canbus Main Pump Speed Ref.</translation>
     </message>
     <message>
         <source>Canbus Main Pump Pressure Ref.</source>
@@ -123249,15 +123249,15 @@ back</translation>
     </message>
     <message>
         <source>CustomerName:</source>
-        <translation>CustomerName:</translation>
+        <translation>Customer name:</translation>
     </message>
     <message>
         <source>ProductionDatasetDescription:</source>
-        <translation>ProductionDatasetDescription:</translation>
+        <translation>Dataset description:</translation>
     </message>
     <message>
         <source>JobDescription:</source>
-        <translation>JobDescription:</translation>
+        <translation>Job description:</translation>
     </message>
     <message>
         <source>   Clavora Json   </source>
@@ -123500,8 +123500,8 @@ PIECES PRODUCED</translation>
         <translation>Clavora Recipe loaded!</translation>
     </message>
     <message>
-        <source>Type Ok to Proceed.</source>
-        <translation>Type Ok to Proceed.</translation>
+        <source>Press OK to proceed.</source>
+        <translation>Press OK to proceed.</translation>
     </message>
     <message>
         <source>Err.Var.</source>
@@ -124106,36 +124106,36 @@ Contact Pellora!</translation>
         <translation>Cross-head degree between Lever 1 and Lever 3</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L3 - Z2</source>
-        <translation>Cross-head lenght Lever L3 - Z2</translation>
+        <source>Cross-head length Lever L3 - Z2</source>
+        <translation>Cross-head length Lever L3 - Z2</translation>
     </message>
     <message>
         <source>Cross-head Height H1 - Z4</source>
         <translation>Cross-head Height H1 - Z4</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L1a - Z3</source>
-        <translation>Cross-head lenght Lever L1a - Z3</translation>
+        <source>Cross-head length Lever L1a - Z3</source>
+        <translation>Cross-head length Lever L1a - Z3</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L1 - Z6</source>
-        <translation>Cross-head lenght Lever L1 - Z6</translation>
+        <source>Cross-head length Lever L1 - Z6</source>
+        <translation>Cross-head length Lever L1 - Z6</translation>
     </message>
     <message>
         <source>Cross-head Height H2 - Z8</source>
         <translation>Cross-head Height H2 - Z8</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L2 - Z9</source>
-        <translation>Cross-head lenght Lever L2 - Z9</translation>
+        <source>Cross-head length Lever L2 - Z9</source>
+        <translation>Cross-head length Lever L2 - Z9</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever Z1 Max</source>
-        <translation>Cross-head lenght Lever Z1 Max</translation>
+        <source>Cross-head length Lever Z1 Max</source>
+        <translation>Cross-head length Lever Z1 Max</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever Z7 Max</source>
-        <translation>Cross-head lenght Lever Z7 Max</translation>
+        <source>Cross-head length Lever Z7 Max</source>
+        <translation>Cross-head length Lever Z7 Max</translation>
     </message>
     <message>
         <source>Conversion test from Mold to Cross-head</source>
@@ -124683,8 +124683,8 @@ Value</translation>
         <translation>No Translations founded!</translation>
     </message>
     <message>
-        <source>Type Ok to proceed.</source>
-        <translation>Type Ok to proceed.</translation>
+        <source>Press OK to proceed.</source>
+        <translation>Press OK to proceed.</translation>
     </message>
 </context>
 <context>

@@ -495,11 +495,11 @@ Bleibt vorn</translation>
         <translation>Mit OK fortfahren.</translation>
     </message>
     <message>
-        <source>Type Tes to confirm or type NO to abort</source>
+        <source>Press Yes to confirm or No to abort</source>
         <translation>Mit Ja bestätigen oder mit Nein abbrechen</translation>
     </message>
     <message>
-        <source>Type Ok to proceed.</source>
+        <source>Press OK to proceed.</source>
         <translation>Mit OK fortfahren.</translation>
     </message>
 </context>
@@ -616,11 +616,11 @@ aktualis.</translation>
         <translation>Verbindungsfehler! IP-Verbindung und serielle Leitung prüfen!</translation>
     </message>
     <message>
-        <source>Connection OK! Receiving datas....</source>
+        <source>Connection OK! Receiving data....</source>
         <translation>Verbindung OK! Daten werden empfangen....</translation>
     </message>
     <message>
-        <source>Datas Received! Plotting graph....</source>
+        <source>Data received! Plotting graph....</source>
         <translation>Daten empfangen! Grafik wird gezeichnet....</translation>
     </message>
     <message>
@@ -1328,7 +1328,7 @@ aktualis.</translation>
     <message>
         <source>Mold Closing Profiles</source>
         <comment>EnScrCaptPag1</comment>
-        <translation>Profile Werkzeug schließen</translation>
+        <translation>Profile Wz. schließen</translation>
     </message>
     <message>
         <source>Ejection Profiles</source>
@@ -1373,7 +1373,7 @@ aktualis.</translation>
     <message>
         <source>Mold Closing Profiles</source>
         <comment>EnScrCaptPag2</comment>
-        <translation>Profile Werkzeug schließen</translation>
+        <translation>Profile Wz. schließen</translation>
     </message>
     <message>
         <source>Ejection Profiles</source>
@@ -1418,7 +1418,7 @@ aktualis.</translation>
     <message>
         <source>Mold Closing Profiles</source>
         <comment>EnScrCaptPag3</comment>
-        <translation>Profile Werkzeug schließen</translation>
+        <translation>Profile Wz. schließen</translation>
     </message>
     <message>
         <source>Ejection Profiles</source>
@@ -1556,7 +1556,7 @@ aktualis.</translation>
         <translation>Kreuzkopf Winkel zwischen Hebel 1 und Hebel 3</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L3 - Z2</source>
+        <source>Cross-head length Lever L3 - Z2</source>
         <comment>RCHLenL3-Z2</comment>
         <translation>Kreuzkopf Länge Hebel L3 - Z2</translation>
     </message>
@@ -1566,12 +1566,12 @@ aktualis.</translation>
         <translation>Kreuzkopf Höhe H1 - Z4</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L1a - Z3</source>
+        <source>Cross-head length Lever L1a - Z3</source>
         <comment>RCHLenL1a-Z3</comment>
         <translation>Kreuzkopf Länge Hebel L1a - Z3</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L1 - Z6</source>
+        <source>Cross-head length Lever L1 - Z6</source>
         <comment>RCHLenL1-Z6</comment>
         <translation>Kreuzkopf Länge Hebel L1 - Z6</translation>
     </message>
@@ -1581,17 +1581,17 @@ aktualis.</translation>
         <translation>Kreuzkopf Höhe H2 - Z8</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L2 - Z9</source>
+        <source>Cross-head length Lever L2 - Z9</source>
         <comment>RCHLenL2-Z9</comment>
         <translation>Kreuzkopf Länge Hebel L2 - Z9</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever Z1 Max</source>
+        <source>Cross-head length Lever Z1 Max</source>
         <comment>RCHLenZ1Max</comment>
         <translation>Kreuzkopf Länge Hebel Z1 max.</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever Z7 Max</source>
+        <source>Cross-head length Lever Z7 Max</source>
         <comment>RCHLenZ7Max</comment>
         <translation>Kreuzkopf Länge Hebel Z7 max.</translation>
     </message>
@@ -4543,7 +4543,7 @@ aktualis.</translation>
     <message>
         <source>Position and speed</source>
         <comment>SModHlInj</comment>
-        <translation>Position und Geschwindigkeit</translation>
+        <translation>Pos. und Geschw.</translation>
     </message>
     <message>
         <source>Position</source>
@@ -4563,7 +4563,7 @@ aktualis.</translation>
     <message>
         <source>Position and speed limit</source>
         <comment>SModHlInj</comment>
-        <translation>Position und Geschw.-Grenze</translation>
+        <translation>Pos. + Geschw.-Grenze</translation>
     </message>
     <message>
         <source>First holding pressure</source>
@@ -5533,7 +5533,7 @@ aktualis.</translation>
     <message>
         <source>Before and after dosing</source>
         <comment>SModSbk</comment>
-        <translation>Vor und nach dem Dosieren</translation>
+        <translation>Vor &amp; nach Dosieren</translation>
     </message>
     <message>
         <source>Suck-back speed before dosing</source>
@@ -7993,7 +7993,7 @@ aktualis.</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ0</comment>
-        <translation>Absenkung</translation>
+        <translation>Absenk.</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8003,7 +8003,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>RSMTEZ0</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Control mode zone 1</source>
@@ -8023,7 +8023,7 @@ aktualis.</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ1</comment>
-        <translation>Absenkung</translation>
+        <translation>Absenk.</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8033,7 +8033,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>RSMTEZ1</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Control mode zone 2</source>
@@ -8053,7 +8053,7 @@ aktualis.</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ2</comment>
-        <translation>Absenkung</translation>
+        <translation>Absenk.</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8063,7 +8063,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>RSMTEZ2</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Control mode zone 3</source>
@@ -8083,7 +8083,7 @@ aktualis.</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ3</comment>
-        <translation>Absenkung</translation>
+        <translation>Absenk.</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8093,7 +8093,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>RSMTEZ3</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Control mode zone 4</source>
@@ -8113,7 +8113,7 @@ aktualis.</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ4</comment>
-        <translation>Absenkung</translation>
+        <translation>Absenk.</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8123,7 +8123,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>RSMTEZ4</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Control mode zone 5</source>
@@ -8143,7 +8143,7 @@ aktualis.</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ5</comment>
-        <translation>Absenkung</translation>
+        <translation>Absenk.</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8153,7 +8153,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>RSMTEZ5</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Control mode zone 6</source>
@@ -8173,7 +8173,7 @@ aktualis.</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ6</comment>
-        <translation>Absenkung</translation>
+        <translation>Absenk.</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8183,7 +8183,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>RSMTEZ6</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Control mode zone 7</source>
@@ -8203,7 +8203,7 @@ aktualis.</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ7</comment>
-        <translation>Absenkung</translation>
+        <translation>Absenk.</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8213,7 +8213,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>RSMTEZ7</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Control mode zone 8</source>
@@ -8233,7 +8233,7 @@ aktualis.</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ8</comment>
-        <translation>Absenkung</translation>
+        <translation>Absenk.</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8243,7 +8243,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>RSMTEZ8</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Control mode zone 9</source>
@@ -8263,7 +8263,7 @@ aktualis.</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ9</comment>
-        <translation>Absenkung</translation>
+        <translation>Absenk.</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8273,7 +8273,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>RSMTEZ9</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Control mode zone 10</source>
@@ -8293,7 +8293,7 @@ aktualis.</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ10</comment>
-        <translation>Absenkung</translation>
+        <translation>Absenk.</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8303,7 +8303,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>RSMTEZ10</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Control mode zone 11</source>
@@ -8323,7 +8323,7 @@ aktualis.</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ11</comment>
-        <translation>Absenkung</translation>
+        <translation>Absenk.</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8333,7 +8333,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>RSMTEZ11</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Control mode zone 12</source>
@@ -8353,7 +8353,7 @@ aktualis.</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ12</comment>
-        <translation>Absenkung</translation>
+        <translation>Absenk.</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8363,7 +8363,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>RSMTEZ12</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Control mode zone 13</source>
@@ -8383,7 +8383,7 @@ aktualis.</translation>
     <message>
         <source>Standby</source>
         <comment>RSMTEZ13</comment>
-        <translation>Absenkung</translation>
+        <translation>Absenk.</translation>
     </message>
     <message>
         <source>Out %</source>
@@ -8393,7 +8393,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>RSMTEZ13</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Heater output nozzle</source>
@@ -8443,7 +8443,7 @@ aktualis.</translation>
     <message>
         <source>Stand-by</source>
         <comment>SModHeat</comment>
-        <translation>Absenkung</translation>
+        <translation>Absenk.</translation>
     </message>
     <message>
         <source>Heating state</source>
@@ -12788,7 +12788,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10008</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.2</source>
@@ -12813,7 +12813,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10009</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.3</source>
@@ -12838,7 +12838,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10010</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.4</source>
@@ -12863,7 +12863,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10011</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Set temperature Z.5</source>
@@ -12928,7 +12928,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10024</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.6</source>
@@ -12953,7 +12953,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10025</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.7</source>
@@ -12978,7 +12978,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10026</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.8</source>
@@ -13003,7 +13003,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10027</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Set temperature Z.9</source>
@@ -13068,7 +13068,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10040</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.10</source>
@@ -13093,7 +13093,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10041</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.11</source>
@@ -13118,7 +13118,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10042</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.12</source>
@@ -13143,7 +13143,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10043</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Set temperature Z.13</source>
@@ -13208,7 +13208,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10056</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.14</source>
@@ -13233,7 +13233,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10057</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.15</source>
@@ -13258,7 +13258,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10058</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.16</source>
@@ -13283,7 +13283,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10059</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Set temperature Z.17</source>
@@ -13348,7 +13348,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10072</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.18</source>
@@ -13373,7 +13373,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10073</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.19</source>
@@ -13398,7 +13398,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10074</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.20</source>
@@ -13423,7 +13423,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10075</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Set temperature Z.21</source>
@@ -13488,7 +13488,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10088</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.22</source>
@@ -13513,7 +13513,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10089</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.23</source>
@@ -13538,7 +13538,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10090</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.24</source>
@@ -13563,7 +13563,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10091</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Set temperature Z.25</source>
@@ -13628,7 +13628,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10104</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.26</source>
@@ -13653,7 +13653,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10105</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.27</source>
@@ -13678,7 +13678,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10106</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.28</source>
@@ -13703,7 +13703,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10107</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Set temperature Z.29</source>
@@ -13768,7 +13768,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10120</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.30</source>
@@ -13793,7 +13793,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10121</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.31</source>
@@ -13818,7 +13818,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10122</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mode Z.32</source>
@@ -13843,7 +13843,7 @@ aktualis.</translation>
     <message>
         <source>Monitor</source>
         <comment>I_ASSO10123</comment>
-        <translation>Überwachen</translation>
+        <translation>Überw.</translation>
     </message>
     <message>
         <source>Mould heating switch</source>
@@ -24763,12 +24763,12 @@ aktualis.</translation>
     <message>
         <source>Rising edge</source>
         <comment>SLGTrgMod0</comment>
-        <translation>Steigende Flanke</translation>
+        <translation>Steigend</translation>
     </message>
     <message>
         <source>Falling edge</source>
         <comment>SLGTrgMod0</comment>
-        <translation>Fallende Flanke</translation>
+        <translation>Fallend</translation>
     </message>
     <message>
         <source>Cycle start</source>
@@ -24788,12 +24788,12 @@ aktualis.</translation>
     <message>
         <source>Rising edge</source>
         <comment>SLGTrgMod1</comment>
-        <translation>Steigende Flanke</translation>
+        <translation>Steigend</translation>
     </message>
     <message>
         <source>Falling edge</source>
         <comment>SLGTrgMod1</comment>
-        <translation>Fallende Flanke</translation>
+        <translation>Fallend</translation>
     </message>
     <message>
         <source>Cycle start</source>
@@ -24813,12 +24813,12 @@ aktualis.</translation>
     <message>
         <source>Rising edge</source>
         <comment>SLGTrgMod2</comment>
-        <translation>Steigende Flanke</translation>
+        <translation>Steigend</translation>
     </message>
     <message>
         <source>Falling edge</source>
         <comment>SLGTrgMod2</comment>
-        <translation>Fallende Flanke</translation>
+        <translation>Fallend</translation>
     </message>
     <message>
         <source>Cycle start</source>
@@ -24838,12 +24838,12 @@ aktualis.</translation>
     <message>
         <source>Rising edge</source>
         <comment>SLGTrgMod3</comment>
-        <translation>Steigende Flanke</translation>
+        <translation>Steigend</translation>
     </message>
     <message>
         <source>Falling edge</source>
         <comment>SLGTrgMod3</comment>
-        <translation>Fallende Flanke</translation>
+        <translation>Fallend</translation>
     </message>
     <message>
         <source>Cycle start</source>
@@ -104085,7 +104085,7 @@ aktualis.</translation>
         <translation>&amp;Alle speichern</translation>
     </message>
     <message>
-        <source>Mold datas</source>
+        <source>Mold data</source>
         <translation>Werkzeugdaten</translation>
     </message>
     <message>
@@ -104125,7 +104125,7 @@ aktualis.</translation>
         <translation>Laden eines Rezepts im Automatikbetrieb nicht erlaubt.</translation>
     </message>
     <message>
-        <source>Type Ok to Proceed.</source>
+        <source>Press OK to proceed.</source>
         <translation>Mit OK fortfahren.</translation>
     </message>
     <message>
@@ -104620,7 +104620,7 @@ beim Vorheizen</translation>
         <translation>Ist unkal.</translation>
     </message>
     <message>
-        <source>Descriprion</source>
+        <source>Description</source>
         <translation>Beschreibung</translation>
     </message>
     <message>
@@ -105164,7 +105164,7 @@ temperatur</translation>
         <translation>SPS-Update wird gesendet, bitte warten...</translation>
     </message>
     <message>
-        <source>Type Ok to proceed.</source>
+        <source>Press OK to proceed.</source>
         <translation>Mit OK fortfahren.</translation>
     </message>
     <message>
@@ -105185,7 +105185,7 @@ Mit Nein später neu starten.</translation>
         <translation>USB-Stick NICHT freigegeben! Programme schließen, die ihn verwenden, und erneut versuchen.</translation>
     </message>
     <message>
-        <source>Type Ok to proceed.</source>
+        <source>Press OK to proceed.</source>
         <translation>Mit OK fortfahren.</translation>
     </message>
 </context>
@@ -110557,8 +110557,8 @@ border-bottom-left-radius: 10px;</translation>
         <translation>Hardware-Konfig. Aggregat</translation>
     </message>
     <message>
-        <source>Asso Mold Heater</source>
-        <translation>Asso Wz.-Heizung</translation>
+        <source>Mold Heater Boards</source>
+        <translation>Wz.-Heizungskarten</translation>
     </message>
     <message>
         <source>background-color: rgba(255, 255, 255, 0);
@@ -111004,7 +111004,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>Das neue Passwort darf nicht leer sein! Mit OK fortfahren.</translation>
     </message>
     <message>
-        <source>Password updated! Type Ok to proceed.</source>
+        <source>Password updated! Press OK to proceed.</source>
         <translation>Passwort geändert! Mit OK fortfahren.</translation>
     </message>
 </context>
@@ -112568,7 +112568,7 @@ Type No to discard.</source>
 Mit Nein verwerfen.</translation>
     </message>
     <message>
-        <source>Type Ok to proceed.</source>
+        <source>Press OK to proceed.</source>
         <translation>Mit OK fortfahren.</translation>
     </message>
     <message>
@@ -112586,8 +112586,8 @@ Mit Nein verwerfen.</translation>
         <translation>SPS Vers. </translation>
     </message>
     <message>
-        <source>Themperatures heating switched on stand-by mode!</source>
-        <translation>Zylinderheizung in den Stand-by-Betrieb geschaltet!</translation>
+        <source>Heating temperatures switched to stand-by mode!</source>
+        <translation>Zylinderheizung auf Absenkung geschaltet!</translation>
     </message>
     <message>
         <source> Ver.Plugin 1.0.0 </source>
@@ -119690,7 +119690,7 @@ Mit OK fortfahren.</translation>
         <translation>Std.-Abw.</translation>
     </message>
     <message>
-        <source>Production Datas History</source>
+        <source>Production Data History</source>
         <translation>Produktionsdatenhistorie</translation>
     </message>
     <message>
@@ -120652,7 +120652,7 @@ Sind Sie sicher?</translation>
         <translation>Basiskarte AO4</translation>
     </message>
     <message>
-        <source>Canbus Inj.Unit Pump Seed Ref.</source>
+        <source>Canbus Inj.Unit Pump Speed Ref.</source>
         <translation>CAN Drehzahl-Soll Pumpe Aggregat</translation>
     </message>
     <message>
@@ -120660,7 +120660,7 @@ Sind Sie sicher?</translation>
         <translation>CAN Druck-Soll Pumpe Aggregat</translation>
     </message>
     <message>
-        <source>Canbus Main Pump Seed Ref.</source>
+        <source>Canbus Main Pump Speed Ref.</source>
         <translation>CAN Drehzahl-Soll Hauptpumpe</translation>
     </message>
     <message>
@@ -123245,19 +123245,19 @@ pression</translation>
     </message>
     <message>
         <source>Material:</source>
-        <translation>Material:</translation>
+        <translation>Werkstoff:</translation>
     </message>
     <message>
         <source>CustomerName:</source>
-        <translation>CustomerName:</translation>
+        <translation>Kunde:</translation>
     </message>
     <message>
         <source>ProductionDatasetDescription:</source>
-        <translation>ProductionDatasetDescription:</translation>
+        <translation>Datensatzbeschreibung:</translation>
     </message>
     <message>
         <source>JobDescription:</source>
-        <translation>JobDescription:</translation>
+        <translation>Auftragsbeschreibung:</translation>
     </message>
     <message>
         <source>   Clavora Json   </source>
@@ -123500,7 +123500,7 @@ BESTÄTIGEN</translation>
         <translation>Clavora-Rezept geladen!</translation>
     </message>
     <message>
-        <source>Type Ok to Proceed.</source>
+        <source>Press OK to proceed.</source>
         <translation>Mit OK fortfahren.</translation>
     </message>
     <message>
@@ -124106,7 +124106,7 @@ Bitte Pellora kontaktieren!</translation>
         <translation>Kreuzkopf Winkel zwischen Hebel 1 und Hebel 3</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L3 - Z2</source>
+        <source>Cross-head length Lever L3 - Z2</source>
         <translation>Kreuzkopf Länge Hebel L3 - Z2</translation>
     </message>
     <message>
@@ -124114,11 +124114,11 @@ Bitte Pellora kontaktieren!</translation>
         <translation>Kreuzkopf Höhe H1 - Z4</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L1a - Z3</source>
+        <source>Cross-head length Lever L1a - Z3</source>
         <translation>Kreuzkopf Länge Hebel L1a - Z3</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L1 - Z6</source>
+        <source>Cross-head length Lever L1 - Z6</source>
         <translation>Kreuzkopf Länge Hebel L1 - Z6</translation>
     </message>
     <message>
@@ -124126,15 +124126,15 @@ Bitte Pellora kontaktieren!</translation>
         <translation>Kreuzkopf Höhe H2 - Z8</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L2 - Z9</source>
+        <source>Cross-head length Lever L2 - Z9</source>
         <translation>Kreuzkopf Länge Hebel L2 - Z9</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever Z1 Max</source>
+        <source>Cross-head length Lever Z1 Max</source>
         <translation>Kreuzkopf Länge Hebel Z1 max.</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever Z7 Max</source>
+        <source>Cross-head length Lever Z7 Max</source>
         <translation>Kreuzkopf Länge Hebel Z7 max.</translation>
     </message>
     <message>
@@ -124683,7 +124683,7 @@ wert</translation>
         <translation>Keine Übersetzungen gefunden!</translation>
     </message>
     <message>
-        <source>Type Ok to proceed.</source>
+        <source>Press OK to proceed.</source>
         <translation>Mit OK fortfahren.</translation>
     </message>
 </context>

@@ -495,11 +495,11 @@ Resta avanti</translation>
         <translation>Premere OK per procedere.</translation>
     </message>
     <message>
-        <source>Type Tes to confirm or type NO to abort</source>
+        <source>Press Yes to confirm or No to abort</source>
         <translation>Premere Sì per confermare o No per annullare</translation>
     </message>
     <message>
-        <source>Type Ok to proceed.</source>
+        <source>Press OK to proceed.</source>
         <translation>Premere OK per procedere.</translation>
     </message>
 </context>
@@ -616,11 +616,11 @@ punti</translation>
         <translation>Errore di connessione! Verificare la connessione IP e la linea seriale!</translation>
     </message>
     <message>
-        <source>Connection OK! Receiving datas....</source>
+        <source>Connection OK! Receiving data....</source>
         <translation>Connessione OK! Ricezione dati....</translation>
     </message>
     <message>
-        <source>Datas Received! Plotting graph....</source>
+        <source>Data received! Plotting graph....</source>
         <translation>Dati ricevuti! Tracciamento grafico....</translation>
     </message>
     <message>
@@ -1556,7 +1556,7 @@ punti</translation>
         <translation>Angolo testa a croce tra leva 1 e leva 3</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L3 - Z2</source>
+        <source>Cross-head length Lever L3 - Z2</source>
         <comment>RCHLenL3-Z2</comment>
         <translation>Lunghezza leva testa a croce L3 - Z2</translation>
     </message>
@@ -1566,12 +1566,12 @@ punti</translation>
         <translation>Altezza testa a croce H1 - Z4</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L1a - Z3</source>
+        <source>Cross-head length Lever L1a - Z3</source>
         <comment>RCHLenL1a-Z3</comment>
         <translation>Lunghezza leva testa a croce L1a - Z3</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L1 - Z6</source>
+        <source>Cross-head length Lever L1 - Z6</source>
         <comment>RCHLenL1-Z6</comment>
         <translation>Lunghezza leva testa a croce L1 - Z6</translation>
     </message>
@@ -1581,17 +1581,17 @@ punti</translation>
         <translation>Altezza testa a croce H2 - Z8</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L2 - Z9</source>
+        <source>Cross-head length Lever L2 - Z9</source>
         <comment>RCHLenL2-Z9</comment>
         <translation>Lunghezza leva testa a croce L2 - Z9</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever Z1 Max</source>
+        <source>Cross-head length Lever Z1 Max</source>
         <comment>RCHLenZ1Max</comment>
         <translation>Lunghezza leva testa a croce Z1 max</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever Z7 Max</source>
+        <source>Cross-head length Lever Z7 Max</source>
         <comment>RCHLenZ7Max</comment>
         <translation>Lunghezza leva testa a croce Z7 max</translation>
     </message>
@@ -4563,7 +4563,7 @@ punti</translation>
     <message>
         <source>Position and speed limit</source>
         <comment>SModHlInj</comment>
-        <translation>Posizione e limite velocità</translation>
+        <translation>Pos. e limite velocità</translation>
     </message>
     <message>
         <source>First holding pressure</source>
@@ -24763,12 +24763,12 @@ punti</translation>
     <message>
         <source>Rising edge</source>
         <comment>SLGTrgMod0</comment>
-        <translation>Fronte di salita</translation>
+        <translation>Salita</translation>
     </message>
     <message>
         <source>Falling edge</source>
         <comment>SLGTrgMod0</comment>
-        <translation>Fronte di discesa</translation>
+        <translation>Discesa</translation>
     </message>
     <message>
         <source>Cycle start</source>
@@ -24788,12 +24788,12 @@ punti</translation>
     <message>
         <source>Rising edge</source>
         <comment>SLGTrgMod1</comment>
-        <translation>Fronte di salita</translation>
+        <translation>Salita</translation>
     </message>
     <message>
         <source>Falling edge</source>
         <comment>SLGTrgMod1</comment>
-        <translation>Fronte di discesa</translation>
+        <translation>Discesa</translation>
     </message>
     <message>
         <source>Cycle start</source>
@@ -24813,12 +24813,12 @@ punti</translation>
     <message>
         <source>Rising edge</source>
         <comment>SLGTrgMod2</comment>
-        <translation>Fronte di salita</translation>
+        <translation>Salita</translation>
     </message>
     <message>
         <source>Falling edge</source>
         <comment>SLGTrgMod2</comment>
-        <translation>Fronte di discesa</translation>
+        <translation>Discesa</translation>
     </message>
     <message>
         <source>Cycle start</source>
@@ -24838,12 +24838,12 @@ punti</translation>
     <message>
         <source>Rising edge</source>
         <comment>SLGTrgMod3</comment>
-        <translation>Fronte di salita</translation>
+        <translation>Salita</translation>
     </message>
     <message>
         <source>Falling edge</source>
         <comment>SLGTrgMod3</comment>
-        <translation>Fronte di discesa</translation>
+        <translation>Discesa</translation>
     </message>
     <message>
         <source>Cycle start</source>
@@ -28223,7 +28223,7 @@ punti</translation>
     <message>
         <source>DIRECT DRIVE</source>
         <comment>HwCfgCl</comment>
-        <translation>AZIONAMENTO DIRETTO</translation>
+        <translation>AZION. DIRETTO</translation>
     </message>
     <message>
         <source>Injection hardware configuration</source>
@@ -104085,7 +104085,7 @@ punti</translation>
         <translation>Salva &amp;tutto</translation>
     </message>
     <message>
-        <source>Mold datas</source>
+        <source>Mold data</source>
         <translation>Dati stampo</translation>
     </message>
     <message>
@@ -104125,7 +104125,7 @@ punti</translation>
         <translation>Caricamento ricetta non consentito in automatico.</translation>
     </message>
     <message>
-        <source>Type Ok to Proceed.</source>
+        <source>Press OK to proceed.</source>
         <translation>Premere OK per procedere.</translation>
     </message>
     <message>
@@ -104620,7 +104620,7 @@ durante preriscaldamento</translation>
         <translation>Reale n.cal.</translation>
     </message>
     <message>
-        <source>Descriprion</source>
+        <source>Description</source>
         <translation>Descrizione</translation>
     </message>
     <message>
@@ -105164,7 +105164,7 @@ quadro</translation>
         <translation>Invio aggiornamento PLC in corso, attendere...</translation>
     </message>
     <message>
-        <source>Type Ok to proceed.</source>
+        <source>Press OK to proceed.</source>
         <translation>Premere OK per procedere.</translation>
     </message>
     <message>
@@ -105185,7 +105185,7 @@ Premere No per riavviare più tardi.</translation>
         <translation>Chiavetta USB NON rilasciata! Chiudere ciò che la usa e riprovare.</translation>
     </message>
     <message>
-        <source>Type Ok to proceed.</source>
+        <source>Press OK to proceed.</source>
         <translation>Premere OK per procedere.</translation>
     </message>
 </context>
@@ -106381,11 +106381,11 @@ su</translation>
     </message>
     <message>
         <source>TO Grease Lubr. Inj. Low Level</source>
-        <translation>TO livello basso grasso iniez.</translation>
+        <translation>Time-out livello basso grasso iniez.</translation>
     </message>
     <message>
         <source>TO Grease Lubr. Low Level</source>
-        <translation>TO livello basso grasso</translation>
+        <translation>Time-out livello basso grasso</translation>
     </message>
     <message>
         <source>Set Delay Auto Purge Cycle Start</source>
@@ -110557,8 +110557,8 @@ border-bottom-left-radius: 10px;</translation>
         <translation>Configurazione hardware carrello</translation>
     </message>
     <message>
-        <source>Asso Mold Heater</source>
-        <translation>Termoregolatore stampo Asso</translation>
+        <source>Mold Heater Boards</source>
+        <translation>Schede termoreg. stampo</translation>
     </message>
     <message>
         <source>background-color: rgba(255, 255, 255, 0);
@@ -111004,7 +111004,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>Spiacenti! La nuova password non può essere vuota! Premere OK per procedere.</translation>
     </message>
     <message>
-        <source>Password updated! Type Ok to proceed.</source>
+        <source>Password updated! Press OK to proceed.</source>
         <translation>Password aggiornata! Premere OK per procedere.</translation>
     </message>
 </context>
@@ -112568,7 +112568,7 @@ Type No to discard.</source>
 Premere No per annullare.</translation>
     </message>
     <message>
-        <source>Type Ok to proceed.</source>
+        <source>Press OK to proceed.</source>
         <translation>Premere OK per procedere.</translation>
     </message>
     <message>
@@ -112586,7 +112586,7 @@ Premere No per annullare.</translation>
         <translation>Ver. PLC </translation>
     </message>
     <message>
-        <source>Themperatures heating switched on stand-by mode!</source>
+        <source>Heating temperatures switched to stand-by mode!</source>
         <translation>Riscaldamento temperature passato in stand-by!</translation>
     </message>
     <message>
@@ -119551,7 +119551,7 @@ Premere OK per procedere.</translation>
     </message>
     <message>
         <source>Injection Pressure After End Suckback</source>
-        <translation>Pressione iniezione dopo fine decompressione</translation>
+        <translation>Press. iniezione dopo fine decompr.</translation>
     </message>
     <message>
         <source>39</source>
@@ -119690,7 +119690,7 @@ Premere OK per procedere.</translation>
         <translation>Dev. std.</translation>
     </message>
     <message>
-        <source>Production Datas History</source>
+        <source>Production Data History</source>
         <translation>Storico dati produzione</translation>
     </message>
     <message>
@@ -120028,7 +120028,7 @@ Premere &quot;%1&quot; e spuntare i valori da mostrare.</translation>
     </message>
     <message>
         <source>Injection Pressure After End Suckback</source>
-        <translation>Pressione iniezione dopo fine decompressione</translation>
+        <translation>Press. iniezione dopo fine decompr.</translation>
     </message>
     <message>
         <source>40</source>
@@ -120652,7 +120652,7 @@ Continuare?</translation>
         <translation>Scheda base AO4</translation>
     </message>
     <message>
-        <source>Canbus Inj.Unit Pump Seed Ref.</source>
+        <source>Canbus Inj.Unit Pump Speed Ref.</source>
         <translation>Rif. vel. pompa carrello CAN</translation>
     </message>
     <message>
@@ -120660,7 +120660,7 @@ Continuare?</translation>
         <translation>Rif. pressione pompa carrello CAN</translation>
     </message>
     <message>
-        <source>Canbus Main Pump Seed Ref.</source>
+        <source>Canbus Main Pump Speed Ref.</source>
         <translation>Rif. vel. pompa principale CAN</translation>
     </message>
     <message>
@@ -123500,7 +123500,7 @@ PEZZI PRODOTTI</translation>
         <translation>Ricetta Clavora caricata!</translation>
     </message>
     <message>
-        <source>Type Ok to Proceed.</source>
+        <source>Press OK to proceed.</source>
         <translation>Premere OK per procedere.</translation>
     </message>
     <message>
@@ -124106,7 +124106,7 @@ Contattare Pellora!</translation>
         <translation>Angolo testa a croce tra leva 1 e leva 3</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L3 - Z2</source>
+        <source>Cross-head length Lever L3 - Z2</source>
         <translation>Lunghezza leva testa a croce L3 - Z2</translation>
     </message>
     <message>
@@ -124114,11 +124114,11 @@ Contattare Pellora!</translation>
         <translation>Altezza testa a croce H1 - Z4</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L1a - Z3</source>
+        <source>Cross-head length Lever L1a - Z3</source>
         <translation>Lunghezza leva testa a croce L1a - Z3</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L1 - Z6</source>
+        <source>Cross-head length Lever L1 - Z6</source>
         <translation>Lunghezza leva testa a croce L1 - Z6</translation>
     </message>
     <message>
@@ -124126,15 +124126,15 @@ Contattare Pellora!</translation>
         <translation>Altezza testa a croce H2 - Z8</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L2 - Z9</source>
+        <source>Cross-head length Lever L2 - Z9</source>
         <translation>Lunghezza leva testa a croce L2 - Z9</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever Z1 Max</source>
+        <source>Cross-head length Lever Z1 Max</source>
         <translation>Lunghezza leva testa a croce Z1 max</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever Z7 Max</source>
+        <source>Cross-head length Lever Z7 Max</source>
         <translation>Lunghezza leva testa a croce Z7 max</translation>
     </message>
     <message>
@@ -124683,7 +124683,7 @@ trigger</translation>
         <translation>Nessuna traduzione trovata!</translation>
     </message>
     <message>
-        <source>Type Ok to proceed.</source>
+        <source>Press OK to proceed.</source>
         <translation>Premere OK per procedere.</translation>
     </message>
 </context>

@@ -98,7 +98,7 @@
     </message>
     <message>
         <source>Delay (sec)</source>
-        <translation>지연 (sec)</translation>
+        <translation>지연 (초)</translation>
     </message>
     <message>
         <source>Dosing</source>
@@ -495,11 +495,11 @@ Stay in front</source>
         <translation>계속하려면 확인을 누르십시오.</translation>
     </message>
     <message>
-        <source>Type Tes to confirm or type NO to abort</source>
+        <source>Press Yes to confirm or No to abort</source>
         <translation>확인하려면 예(Y), 중단하려면 아니요(N)를 누르십시오</translation>
     </message>
     <message>
-        <source>Type Ok to proceed.</source>
+        <source>Press OK to proceed.</source>
         <translation>계속하려면 확인을 누르십시오.</translation>
     </message>
 </context>
@@ -616,11 +616,11 @@ Points</source>
         <translation>통신 오류! IP 연결과 시리얼 라인을 확인하십시오!</translation>
     </message>
     <message>
-        <source>Connection OK! Receiving datas....</source>
-        <translation>연결 OK! 데이터 수신 중....</translation>
+        <source>Connection OK! Receiving data....</source>
+        <translation>연결 완료! 데이터 수신 중....</translation>
     </message>
     <message>
-        <source>Datas Received! Plotting graph....</source>
+        <source>Data received! Plotting graph....</source>
         <translation>데이터 수신 완료! 그래프 그리는 중....</translation>
     </message>
     <message>
@@ -1556,7 +1556,7 @@ Points</source>
         <translation>레버 1과 레버 3 사이 크로스헤드 각도</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L3 - Z2</source>
+        <source>Cross-head length Lever L3 - Z2</source>
         <comment>RCHLenL3-Z2</comment>
         <translation>크로스헤드 레버 길이 L3 - Z2</translation>
     </message>
@@ -1566,12 +1566,12 @@ Points</source>
         <translation>크로스헤드 높이 H1 - Z4</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L1a - Z3</source>
+        <source>Cross-head length Lever L1a - Z3</source>
         <comment>RCHLenL1a-Z3</comment>
         <translation>크로스헤드 레버 길이 L1a - Z3</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L1 - Z6</source>
+        <source>Cross-head length Lever L1 - Z6</source>
         <comment>RCHLenL1-Z6</comment>
         <translation>크로스헤드 레버 길이 L1 - Z6</translation>
     </message>
@@ -1581,17 +1581,17 @@ Points</source>
         <translation>크로스헤드 높이 H2 - Z8</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L2 - Z9</source>
+        <source>Cross-head length Lever L2 - Z9</source>
         <comment>RCHLenL2-Z9</comment>
         <translation>크로스헤드 레버 길이 L2 - Z9</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever Z1 Max</source>
+        <source>Cross-head length Lever Z1 Max</source>
         <comment>RCHLenZ1Max</comment>
         <translation>크로스헤드 레버 길이 Z1 최대</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever Z7 Max</source>
+        <source>Cross-head length Lever Z7 Max</source>
         <comment>RCHLenZ7Max</comment>
         <translation>크로스헤드 레버 길이 Z7 최대</translation>
     </message>
@@ -14808,7 +14808,7 @@ Points</source>
     <message>
         <source>Core pull 1 IN selection</source>
         <comment>SMOCor1Fw</comment>
-        <translation>코어 1 IN 선택</translation>
+        <translation>코어 1 전진 선택</translation>
     </message>
     <message>
         <source>Not used</source>
@@ -14838,7 +14838,7 @@ Points</source>
     <message>
         <source>Core pull 2 IN selection</source>
         <comment>SMOCor2Fw</comment>
-        <translation>코어 2 IN 선택</translation>
+        <translation>코어 2 전진 선택</translation>
     </message>
     <message>
         <source>Not used</source>
@@ -14868,7 +14868,7 @@ Points</source>
     <message>
         <source>Core pull 3 IN selection</source>
         <comment>SMOCor3Fw</comment>
-        <translation>코어 3 IN 선택</translation>
+        <translation>코어 3 전진 선택</translation>
     </message>
     <message>
         <source>Not used</source>
@@ -14898,7 +14898,7 @@ Points</source>
     <message>
         <source>Core pull 4 IN selection</source>
         <comment>SMOCor4Fw</comment>
-        <translation>코어 4 IN 선택</translation>
+        <translation>코어 4 전진 선택</translation>
     </message>
     <message>
         <source>Not used</source>
@@ -14928,7 +14928,7 @@ Points</source>
     <message>
         <source>Core pull 1 OUT selection</source>
         <comment>SMOCor1Bw</comment>
-        <translation>코어 1 OUT 선택</translation>
+        <translation>코어 1 후진 선택</translation>
     </message>
     <message>
         <source>Not used</source>
@@ -14958,7 +14958,7 @@ Points</source>
     <message>
         <source>Core pull 2 OUT selection</source>
         <comment>SMOCor2Bw</comment>
-        <translation>코어 2 OUT 선택</translation>
+        <translation>코어 2 후진 선택</translation>
     </message>
     <message>
         <source>Not used</source>
@@ -14988,7 +14988,7 @@ Points</source>
     <message>
         <source>Core pull 3 OUT selection</source>
         <comment>SMOCor3Bw</comment>
-        <translation>코어 3 OUT 선택</translation>
+        <translation>코어 3 후진 선택</translation>
     </message>
     <message>
         <source>Not used</source>
@@ -15018,7 +15018,7 @@ Points</source>
     <message>
         <source>Core pull 4 OUT selection</source>
         <comment>SMOCor4Bw</comment>
-        <translation>코어 4 OUT 선택</translation>
+        <translation>코어 4 후진 선택</translation>
     </message>
     <message>
         <source>Not used</source>
@@ -15048,7 +15048,7 @@ Points</source>
     <message>
         <source>Core pull 1 IN sequence order</source>
         <comment>MSOrdCor1Fw</comment>
-        <translation>코어 1 IN 시퀀스 순서</translation>
+        <translation>코어 1 전진 시퀀스 순서</translation>
     </message>
     <message>
         <source>Sequence 1</source>
@@ -15073,7 +15073,7 @@ Points</source>
     <message>
         <source>Core pull 2 IN sequence order</source>
         <comment>MSOrdCor2Fw</comment>
-        <translation>코어 2 IN 시퀀스 순서</translation>
+        <translation>코어 2 전진 시퀀스 순서</translation>
     </message>
     <message>
         <source>Sequence 1</source>
@@ -15098,7 +15098,7 @@ Points</source>
     <message>
         <source>Core pull 3 IN sequence order</source>
         <comment>MSOrdCor3Fw</comment>
-        <translation>코어 3 IN 시퀀스 순서</translation>
+        <translation>코어 3 전진 시퀀스 순서</translation>
     </message>
     <message>
         <source>Sequence 1</source>
@@ -15123,7 +15123,7 @@ Points</source>
     <message>
         <source>Core pull 4 IN sequence order</source>
         <comment>MSOrdCor4Fw</comment>
-        <translation>코어 4 IN 시퀀스 순서</translation>
+        <translation>코어 4 전진 시퀀스 순서</translation>
     </message>
     <message>
         <source>Sequence 1</source>
@@ -15148,7 +15148,7 @@ Points</source>
     <message>
         <source>Core pull 1 OUT sequence order</source>
         <comment>MSOrdCor1Bw</comment>
-        <translation>코어 1 OUT 시퀀스 순서</translation>
+        <translation>코어 1 후진 시퀀스 순서</translation>
     </message>
     <message>
         <source>Sequence 1</source>
@@ -15173,7 +15173,7 @@ Points</source>
     <message>
         <source>Core pull 2 OUT sequence order</source>
         <comment>MSOrdCor2Bw</comment>
-        <translation>코어 2 OUT 시퀀스 순서</translation>
+        <translation>코어 2 후진 시퀀스 순서</translation>
     </message>
     <message>
         <source>Sequence 1</source>
@@ -15198,7 +15198,7 @@ Points</source>
     <message>
         <source>Core pull 3 OUT sequence order</source>
         <comment>MSOrdCor3Bw</comment>
-        <translation>코어 3 OUT 시퀀스 순서</translation>
+        <translation>코어 3 후진 시퀀스 순서</translation>
     </message>
     <message>
         <source>Sequence 1</source>
@@ -15223,7 +15223,7 @@ Points</source>
     <message>
         <source>Core pull 4 OUT sequence order</source>
         <comment>MSOrdCor4Bw</comment>
-        <translation>코어 4 OUT 시퀀스 순서</translation>
+        <translation>코어 4 후진 시퀀스 순서</translation>
     </message>
     <message>
         <source>Sequence 1</source>
@@ -15248,7 +15248,7 @@ Points</source>
     <message>
         <source>Core pull 1 IN feedback sensor</source>
         <comment>SFdbCor1Fw</comment>
-        <translation>코어 1 IN 피드백 센서</translation>
+        <translation>코어 1 전진 피드백 센서</translation>
     </message>
     <message>
         <source>Time</source>
@@ -15263,7 +15263,7 @@ Points</source>
     <message>
         <source>Core pull 2 IN feedback sensor</source>
         <comment>SFdbCor2Fw</comment>
-        <translation>코어 2 IN 피드백 센서</translation>
+        <translation>코어 2 전진 피드백 센서</translation>
     </message>
     <message>
         <source>Time</source>
@@ -15278,7 +15278,7 @@ Points</source>
     <message>
         <source>Core pull 3 IN feedback sensor</source>
         <comment>SFdbCor3Fw</comment>
-        <translation>코어 3 IN 피드백 센서</translation>
+        <translation>코어 3 전진 피드백 센서</translation>
     </message>
     <message>
         <source>Time</source>
@@ -15293,7 +15293,7 @@ Points</source>
     <message>
         <source>Core pull 4 IN feedback sensor</source>
         <comment>SFdbCor4Fw</comment>
-        <translation>코어 4 IN 피드백 센서</translation>
+        <translation>코어 4 전진 피드백 센서</translation>
     </message>
     <message>
         <source>Time</source>
@@ -15308,7 +15308,7 @@ Points</source>
     <message>
         <source>Core pull 1 OUT feedback sensor</source>
         <comment>SFdbCor1Bw</comment>
-        <translation>코어 1 OUT 피드백 센서</translation>
+        <translation>코어 1 후진 피드백 센서</translation>
     </message>
     <message>
         <source>Time</source>
@@ -15323,7 +15323,7 @@ Points</source>
     <message>
         <source>Core pull 2 OUT feedback sensor</source>
         <comment>SFdbCor2Bw</comment>
-        <translation>코어 2 OUT 피드백 센서</translation>
+        <translation>코어 2 후진 피드백 센서</translation>
     </message>
     <message>
         <source>Time</source>
@@ -15338,7 +15338,7 @@ Points</source>
     <message>
         <source>Core pull 3 OUT feedback sensor</source>
         <comment>SFdbCor3Bw</comment>
-        <translation>코어 3 OUT 피드백 센서</translation>
+        <translation>코어 3 후진 피드백 센서</translation>
     </message>
     <message>
         <source>Time</source>
@@ -15353,7 +15353,7 @@ Points</source>
     <message>
         <source>Core pull 4 OUT feedback sensor</source>
         <comment>SFdbCor4Bw</comment>
-        <translation>코어 4 OUT 피드백 센서</translation>
+        <translation>코어 4 후진 피드백 센서</translation>
     </message>
     <message>
         <source>Time</source>
@@ -15368,7 +15368,7 @@ Points</source>
     <message>
         <source>Core pull 1 IN valve behaviour</source>
         <comment>MSArtCor1Fw</comment>
-        <translation>코어 1 IN 밸브 동작</translation>
+        <translation>코어 1 전진 밸브 동작</translation>
     </message>
     <message>
         <source>Released at end</source>
@@ -15383,7 +15383,7 @@ Points</source>
     <message>
         <source>Core pull 2 IN valve behaviour</source>
         <comment>MSArtCor2Fw</comment>
-        <translation>코어 2 IN 밸브 동작</translation>
+        <translation>코어 2 전진 밸브 동작</translation>
     </message>
     <message>
         <source>Released at end</source>
@@ -15398,7 +15398,7 @@ Points</source>
     <message>
         <source>Core pull 3 IN valve behaviour</source>
         <comment>MSArtCor3Fw</comment>
-        <translation>코어 3 IN 밸브 동작</translation>
+        <translation>코어 3 전진 밸브 동작</translation>
     </message>
     <message>
         <source>Released at end</source>
@@ -15413,7 +15413,7 @@ Points</source>
     <message>
         <source>Core pull 4 IN valve behaviour</source>
         <comment>MSArtCor4Fw</comment>
-        <translation>코어 4 IN 밸브 동작</translation>
+        <translation>코어 4 전진 밸브 동작</translation>
     </message>
     <message>
         <source>Released at end</source>
@@ -15428,7 +15428,7 @@ Points</source>
     <message>
         <source>Core pull 1 OUT valve behaviour</source>
         <comment>MSArtCor1Bw</comment>
-        <translation>코어 1 OUT 밸브 동작</translation>
+        <translation>코어 1 후진 밸브 동작</translation>
     </message>
     <message>
         <source>Released at end</source>
@@ -15443,7 +15443,7 @@ Points</source>
     <message>
         <source>Core pull 2 OUT valve behaviour</source>
         <comment>MSArtCor2Bw</comment>
-        <translation>코어 2 OUT 밸브 동작</translation>
+        <translation>코어 2 후진 밸브 동작</translation>
     </message>
     <message>
         <source>Released at end</source>
@@ -15458,7 +15458,7 @@ Points</source>
     <message>
         <source>Core pull 3 OUT valve behaviour</source>
         <comment>MSArtCor3Bw</comment>
-        <translation>코어 3 OUT 밸브 동작</translation>
+        <translation>코어 3 후진 밸브 동작</translation>
     </message>
     <message>
         <source>Released at end</source>
@@ -15473,7 +15473,7 @@ Points</source>
     <message>
         <source>Core pull 4 OUT valve behaviour</source>
         <comment>MSArtCor4Bw</comment>
-        <translation>코어 4 OUT 밸브 동작</translation>
+        <translation>코어 4 후진 밸브 동작</translation>
     </message>
     <message>
         <source>Released at end</source>
@@ -15488,322 +15488,322 @@ Points</source>
     <message>
         <source>Core pull 1 IN mould position</source>
         <comment>PosClCor1Fw</comment>
-        <translation>코어 1 IN 금형 위치</translation>
+        <translation>코어 1 전진 금형 위치</translation>
     </message>
     <message>
         <source>Core pull 2 IN mould position</source>
         <comment>PosClCor2Fw</comment>
-        <translation>코어 2 IN 금형 위치</translation>
+        <translation>코어 2 전진 금형 위치</translation>
     </message>
     <message>
         <source>Core pull 3 IN mould position</source>
         <comment>PosClCor3Fw</comment>
-        <translation>코어 3 IN 금형 위치</translation>
+        <translation>코어 3 전진 금형 위치</translation>
     </message>
     <message>
         <source>Core pull 4 IN mould position</source>
         <comment>PosClCor4Fw</comment>
-        <translation>코어 4 IN 금형 위치</translation>
+        <translation>코어 4 전진 금형 위치</translation>
     </message>
     <message>
         <source>Core pull 1 OUT mould position</source>
         <comment>PosClCor1Bw</comment>
-        <translation>코어 1 OUT 금형 위치</translation>
+        <translation>코어 1 후진 금형 위치</translation>
     </message>
     <message>
         <source>Core pull 2 OUT mould position</source>
         <comment>PosClCor2Bw</comment>
-        <translation>코어 2 OUT 금형 위치</translation>
+        <translation>코어 2 후진 금형 위치</translation>
     </message>
     <message>
         <source>Core pull 3 OUT mould position</source>
         <comment>PosClCor3Bw</comment>
-        <translation>코어 3 OUT 금형 위치</translation>
+        <translation>코어 3 후진 금형 위치</translation>
     </message>
     <message>
         <source>Core pull 4 OUT mould position</source>
         <comment>PosClCor4Bw</comment>
-        <translation>코어 4 OUT 금형 위치</translation>
+        <translation>코어 4 후진 금형 위치</translation>
     </message>
     <message>
         <source>Core pull 1 IN movement delay</source>
         <comment>RSDlyCor1Fw</comment>
-        <translation>코어 1 IN 동작 지연</translation>
+        <translation>코어 1 전진 동작 지연</translation>
     </message>
     <message>
         <source>Core pull 2 IN movement delay</source>
         <comment>RSDlyCor2Fw</comment>
-        <translation>코어 2 IN 동작 지연</translation>
+        <translation>코어 2 전진 동작 지연</translation>
     </message>
     <message>
         <source>Core pull 3 IN movement delay</source>
         <comment>RSDlyCor3Fw</comment>
-        <translation>코어 3 IN 동작 지연</translation>
+        <translation>코어 3 전진 동작 지연</translation>
     </message>
     <message>
         <source>Core pull 4 IN movement delay</source>
         <comment>RSDlyCor4Fw</comment>
-        <translation>코어 4 IN 동작 지연</translation>
+        <translation>코어 4 전진 동작 지연</translation>
     </message>
     <message>
         <source>Core pull 1 OUT movement delay</source>
         <comment>RSDlyCor1Bw</comment>
-        <translation>코어 1 OUT 동작 지연</translation>
+        <translation>코어 1 후진 동작 지연</translation>
     </message>
     <message>
         <source>Core pull 2 OUT movement delay</source>
         <comment>RSDlyCor2Bw</comment>
-        <translation>코어 2 OUT 동작 지연</translation>
+        <translation>코어 2 후진 동작 지연</translation>
     </message>
     <message>
         <source>Core pull 3 OUT movement delay</source>
         <comment>RSDlyCor3Bw</comment>
-        <translation>코어 3 OUT 동작 지연</translation>
+        <translation>코어 3 후진 동작 지연</translation>
     </message>
     <message>
         <source>Core pull 4 OUT movement delay</source>
         <comment>RSDlyCor4Bw</comment>
-        <translation>코어 4 OUT 동작 지연</translation>
+        <translation>코어 4 후진 동작 지연</translation>
     </message>
     <message>
         <source>Core pull 1 IN safety time</source>
         <comment>RSTScCor1Fw</comment>
-        <translation>코어 1 IN 안전 시간</translation>
+        <translation>코어 1 전진 안전 시간</translation>
     </message>
     <message>
         <source>Core pull 2 IN safety time</source>
         <comment>RSTScCor2Fw</comment>
-        <translation>코어 2 IN 안전 시간</translation>
+        <translation>코어 2 전진 안전 시간</translation>
     </message>
     <message>
         <source>Core pull 3 IN safety time</source>
         <comment>RSTScCor3Fw</comment>
-        <translation>코어 3 IN 안전 시간</translation>
+        <translation>코어 3 전진 안전 시간</translation>
     </message>
     <message>
         <source>Core pull 4 IN safety time</source>
         <comment>RSTScCor4Fw</comment>
-        <translation>코어 4 IN 안전 시간</translation>
+        <translation>코어 4 전진 안전 시간</translation>
     </message>
     <message>
         <source>Core pull 1 OUT safety time</source>
         <comment>RSTScCor1Bw</comment>
-        <translation>코어 1 OUT 안전 시간</translation>
+        <translation>코어 1 후진 안전 시간</translation>
     </message>
     <message>
         <source>Core pull 2 OUT safety time</source>
         <comment>RSTScCor2Bw</comment>
-        <translation>코어 2 OUT 안전 시간</translation>
+        <translation>코어 2 후진 안전 시간</translation>
     </message>
     <message>
         <source>Core pull 3 OUT safety time</source>
         <comment>RSTScCor3Bw</comment>
-        <translation>코어 3 OUT 안전 시간</translation>
+        <translation>코어 3 후진 안전 시간</translation>
     </message>
     <message>
         <source>Core pull 4 OUT safety time</source>
         <comment>RSTScCor4Bw</comment>
-        <translation>코어 4 OUT 안전 시간</translation>
+        <translation>코어 4 후진 안전 시간</translation>
     </message>
     <message>
         <source>Core pull 1 IN limit switch delay time</source>
         <comment>RSTDOffCor1Fw</comment>
-        <translation>코어 1 IN 리밋 스위치 지연 시간</translation>
+        <translation>코어 1 전진 리밋 스위치 지연 시간</translation>
     </message>
     <message>
         <source>Core pull 2 IN limit switch delay time</source>
         <comment>RSTDOffCor2Fw</comment>
-        <translation>코어 2 IN 리밋 스위치 지연 시간</translation>
+        <translation>코어 2 전진 리밋 스위치 지연 시간</translation>
     </message>
     <message>
         <source>Core pull 3 IN limit switch delay time</source>
         <comment>RSTDOffCor3Fw</comment>
-        <translation>코어 3 IN 리밋 스위치 지연 시간</translation>
+        <translation>코어 3 전진 리밋 스위치 지연 시간</translation>
     </message>
     <message>
         <source>Core pull 4 IN limit switch delay time</source>
         <comment>RSTDOffCor4Fw</comment>
-        <translation>코어 4 IN 리밋 스위치 지연 시간</translation>
+        <translation>코어 4 전진 리밋 스위치 지연 시간</translation>
     </message>
     <message>
         <source>Core pull 1 OUT limit switch delay time</source>
         <comment>RSTDOffCor1Bw</comment>
-        <translation>코어 1 OUT 리밋 스위치 지연 시간</translation>
+        <translation>코어 1 후진 리밋 스위치 지연 시간</translation>
     </message>
     <message>
         <source>Core pull 2 OUT limit switch delay time</source>
         <comment>RSTDOffCor2Bw</comment>
-        <translation>코어 2 OUT 리밋 스위치 지연 시간</translation>
+        <translation>코어 2 후진 리밋 스위치 지연 시간</translation>
     </message>
     <message>
         <source>Core pull 3 OUT limit switch delay time</source>
         <comment>RSTDOffCor3Bw</comment>
-        <translation>코어 3 OUT 리밋 스위치 지연 시간</translation>
+        <translation>코어 3 후진 리밋 스위치 지연 시간</translation>
     </message>
     <message>
         <source>Core pull 4 OUT limit switch delay time</source>
         <comment>RSTDOffCor4Bw</comment>
-        <translation>코어 4 OUT 리밋 스위치 지연 시간</translation>
+        <translation>코어 4 후진 리밋 스위치 지연 시간</translation>
     </message>
     <message>
         <source>Core pull 1 IN elapsed movement delay</source>
         <comment>ETDlyCor1Fw</comment>
-        <translation>코어 1 IN 동작 지연 경과</translation>
+        <translation>코어 1 전진 동작 지연 경과</translation>
     </message>
     <message>
         <source>Core pull 2 IN elapsed movement delay</source>
         <comment>ETDlyCor2Fw</comment>
-        <translation>코어 2 IN 동작 지연 경과</translation>
+        <translation>코어 2 전진 동작 지연 경과</translation>
     </message>
     <message>
         <source>Core pull 3 IN elapsed movement delay</source>
         <comment>ETDlyCor3Fw</comment>
-        <translation>코어 3 IN 동작 지연 경과</translation>
+        <translation>코어 3 전진 동작 지연 경과</translation>
     </message>
     <message>
         <source>Core pull 4 IN elapsed movement delay</source>
         <comment>ETDlyCor4Fw</comment>
-        <translation>코어 4 IN 동작 지연 경과</translation>
+        <translation>코어 4 전진 동작 지연 경과</translation>
     </message>
     <message>
         <source>Core pull 1 OUT elapsed movement delay</source>
         <comment>ETDlyCor1Bw</comment>
-        <translation>코어 1 OUT 동작 지연 경과</translation>
+        <translation>코어 1 후진 동작 지연 경과</translation>
     </message>
     <message>
         <source>Core pull 2 OUT elapsed movement delay</source>
         <comment>ETDlyCor2Bw</comment>
-        <translation>코어 2 OUT 동작 지연 경과</translation>
+        <translation>코어 2 후진 동작 지연 경과</translation>
     </message>
     <message>
         <source>Core pull 3 OUT elapsed movement delay</source>
         <comment>ETDlyCor3Bw</comment>
-        <translation>코어 3 OUT 동작 지연 경과</translation>
+        <translation>코어 3 후진 동작 지연 경과</translation>
     </message>
     <message>
         <source>Core pull 4 OUT elapsed movement delay</source>
         <comment>ETDlyCor4Bw</comment>
-        <translation>코어 4 OUT 동작 지연 경과</translation>
+        <translation>코어 4 후진 동작 지연 경과</translation>
     </message>
     <message>
         <source>Core pull 1 IN elapsed safety time</source>
         <comment>ETScCor1Fw</comment>
-        <translation>코어 1 IN 안전 시간 경과</translation>
+        <translation>코어 1 전진 안전 시간 경과</translation>
     </message>
     <message>
         <source>Core pull 2 IN elapsed safety time</source>
         <comment>ETScCor2Fw</comment>
-        <translation>코어 2 IN 안전 시간 경과</translation>
+        <translation>코어 2 전진 안전 시간 경과</translation>
     </message>
     <message>
         <source>Core pull 3 IN elapsed safety time</source>
         <comment>ETScCor3Fw</comment>
-        <translation>코어 3 IN 안전 시간 경과</translation>
+        <translation>코어 3 전진 안전 시간 경과</translation>
     </message>
     <message>
         <source>Core pull 4 IN elapsed safety time</source>
         <comment>ETScCor4Fw</comment>
-        <translation>코어 4 IN 안전 시간 경과</translation>
+        <translation>코어 4 전진 안전 시간 경과</translation>
     </message>
     <message>
         <source>Core pull 1 OUT elapsed safety time</source>
         <comment>ETScCor1Bw</comment>
-        <translation>코어 1 OUT 안전 시간 경과</translation>
+        <translation>코어 1 후진 안전 시간 경과</translation>
     </message>
     <message>
         <source>Core pull 2 OUT elapsed safety time</source>
         <comment>ETScCor2Bw</comment>
-        <translation>코어 2 OUT 안전 시간 경과</translation>
+        <translation>코어 2 후진 안전 시간 경과</translation>
     </message>
     <message>
         <source>Core pull 3 OUT elapsed safety time</source>
         <comment>ETScCor3Bw</comment>
-        <translation>코어 3 OUT 안전 시간 경과</translation>
+        <translation>코어 3 후진 안전 시간 경과</translation>
     </message>
     <message>
         <source>Core pull 4 OUT elapsed safety time</source>
         <comment>ETScCor4Bw</comment>
-        <translation>코어 4 OUT 안전 시간 경과</translation>
+        <translation>코어 4 후진 안전 시간 경과</translation>
     </message>
     <message>
         <source>Core pull 1 IN elapsed limit switch delay</source>
         <comment>ETDOffCor1Fw</comment>
-        <translation>코어 1 IN 리밋 스위치 지연 경과</translation>
+        <translation>코어 1 전진 리밋 스위치 지연 경과</translation>
     </message>
     <message>
         <source>Core pull 2 IN elapsed limit switch delay</source>
         <comment>ETDOffCor2Fw</comment>
-        <translation>코어 2 IN 리밋 스위치 지연 경과</translation>
+        <translation>코어 2 전진 리밋 스위치 지연 경과</translation>
     </message>
     <message>
         <source>Core pull 3 IN elapsed limit switch delay</source>
         <comment>ETDOffCor3Fw</comment>
-        <translation>코어 3 IN 리밋 스위치 지연 경과</translation>
+        <translation>코어 3 전진 리밋 스위치 지연 경과</translation>
     </message>
     <message>
         <source>Core pull 4 IN elapsed limit switch delay</source>
         <comment>ETDOffCor4Fw</comment>
-        <translation>코어 4 IN 리밋 스위치 지연 경과</translation>
+        <translation>코어 4 전진 리밋 스위치 지연 경과</translation>
     </message>
     <message>
         <source>Core pull 1 OUT elapsed limit switch delay</source>
         <comment>ETDOffCor1Bw</comment>
-        <translation>코어 1 OUT 리밋 스위치 지연 경과</translation>
+        <translation>코어 1 후진 리밋 스위치 지연 경과</translation>
     </message>
     <message>
         <source>Core pull 2 OUT elapsed limit switch delay</source>
         <comment>ETDOffCor2Bw</comment>
-        <translation>코어 2 OUT 리밋 스위치 지연 경과</translation>
+        <translation>코어 2 후진 리밋 스위치 지연 경과</translation>
     </message>
     <message>
         <source>Core pull 3 OUT elapsed limit switch delay</source>
         <comment>ETDOffCor3Bw</comment>
-        <translation>코어 3 OUT 리밋 스위치 지연 경과</translation>
+        <translation>코어 3 후진 리밋 스위치 지연 경과</translation>
     </message>
     <message>
         <source>Core pull 4 OUT elapsed limit switch delay</source>
         <comment>ETDOffCor4Bw</comment>
-        <translation>코어 4 OUT 리밋 스위치 지연 경과</translation>
+        <translation>코어 4 후진 리밋 스위치 지연 경과</translation>
     </message>
     <message>
         <source>Core pull 1 IN limit switch</source>
         <comment>HMI_StsCor1Fw</comment>
-        <translation>코어 1 IN 리밋 스위치</translation>
+        <translation>코어 1 전진 리밋 스위치</translation>
     </message>
     <message>
         <source>Core pull 2 IN limit switch</source>
         <comment>HMI_StsCor2Fw</comment>
-        <translation>코어 2 IN 리밋 스위치</translation>
+        <translation>코어 2 전진 리밋 스위치</translation>
     </message>
     <message>
         <source>Core pull 3 IN limit switch</source>
         <comment>HMI_StsCor3Fw</comment>
-        <translation>코어 3 IN 리밋 스위치</translation>
+        <translation>코어 3 전진 리밋 스위치</translation>
     </message>
     <message>
         <source>Core pull 4 IN limit switch</source>
         <comment>HMI_StsCor4Fw</comment>
-        <translation>코어 4 IN 리밋 스위치</translation>
+        <translation>코어 4 전진 리밋 스위치</translation>
     </message>
     <message>
         <source>Core pull 1 OUT limit switch</source>
         <comment>HMI_StsCor1Bw</comment>
-        <translation>코어 1 OUT 리밋 스위치</translation>
+        <translation>코어 1 후진 리밋 스위치</translation>
     </message>
     <message>
         <source>Core pull 2 OUT limit switch</source>
         <comment>HMI_StsCor2Bw</comment>
-        <translation>코어 2 OUT 리밋 스위치</translation>
+        <translation>코어 2 후진 리밋 스위치</translation>
     </message>
     <message>
         <source>Core pull 3 OUT limit switch</source>
         <comment>HMI_StsCor3Bw</comment>
-        <translation>코어 3 OUT 리밋 스위치</translation>
+        <translation>코어 3 후진 리밋 스위치</translation>
     </message>
     <message>
         <source>Core pull 4 OUT limit switch</source>
         <comment>HMI_StsCor4Bw</comment>
-        <translation>코어 4 OUT 리밋 스위치</translation>
+        <translation>코어 4 후진 리밋 스위치</translation>
     </message>
     <message>
         <source>Manual unscrewing core 1 forward</source>
@@ -15838,7 +15838,7 @@ Points</source>
     <message>
         <source>Unscrewing core 1 IN selection</source>
         <comment>SMOUScr1Fw</comment>
-        <translation>언스크류 코어 1 IN 선택</translation>
+        <translation>언스크류 코어 1 전진 선택</translation>
     </message>
     <message>
         <source>Not used</source>
@@ -15868,7 +15868,7 @@ Points</source>
     <message>
         <source>Unscrewing core 2 IN selection</source>
         <comment>SMOUScr2Fw</comment>
-        <translation>언스크류 코어 2 IN 선택</translation>
+        <translation>언스크류 코어 2 전진 선택</translation>
     </message>
     <message>
         <source>Not used</source>
@@ -15898,7 +15898,7 @@ Points</source>
     <message>
         <source>Unscrewing core 1 OUT selection</source>
         <comment>SMOUScr1Bw</comment>
-        <translation>언스크류 코어 1 OUT 선택</translation>
+        <translation>언스크류 코어 1 후진 선택</translation>
     </message>
     <message>
         <source>Not used</source>
@@ -15928,7 +15928,7 @@ Points</source>
     <message>
         <source>Unscrewing core 2 OUT selection</source>
         <comment>SMOUScr2Bw</comment>
-        <translation>언스크류 코어 2 OUT 선택</translation>
+        <translation>언스크류 코어 2 후진 선택</translation>
     </message>
     <message>
         <source>Not used</source>
@@ -15958,7 +15958,7 @@ Points</source>
     <message>
         <source>Unscrewing core 1 IN sequence order</source>
         <comment>SMOUScr1FwOrd</comment>
-        <translation>언스크류 코어 1 IN 시퀀스 순서</translation>
+        <translation>언스크류 코어 1 전진 시퀀스 순서</translation>
     </message>
     <message>
         <source>Sequence 1</source>
@@ -15983,7 +15983,7 @@ Points</source>
     <message>
         <source>Unscrewing core 2 IN sequence order</source>
         <comment>SMOUScr2FwOrd</comment>
-        <translation>언스크류 코어 2 IN 시퀀스 순서</translation>
+        <translation>언스크류 코어 2 전진 시퀀스 순서</translation>
     </message>
     <message>
         <source>Sequence 1</source>
@@ -16008,7 +16008,7 @@ Points</source>
     <message>
         <source>Unscrewing core 1 OUT sequence order</source>
         <comment>SMOUScr1BwOrd</comment>
-        <translation>언스크류 코어 1 OUT 시퀀스 순서</translation>
+        <translation>언스크류 코어 1 후진 시퀀스 순서</translation>
     </message>
     <message>
         <source>Sequence 1</source>
@@ -16033,7 +16033,7 @@ Points</source>
     <message>
         <source>Unscrewing core 2 OUT sequence order</source>
         <comment>SMOUScr2BwOrd</comment>
-        <translation>언스크류 코어 2 OUT 시퀀스 순서</translation>
+        <translation>언스크류 코어 2 후진 시퀀스 순서</translation>
     </message>
     <message>
         <source>Sequence 1</source>
@@ -16058,7 +16058,7 @@ Points</source>
     <message>
         <source>Unscrewing core 1 IN feedback sensor</source>
         <comment>MSFdbUScr1Fw</comment>
-        <translation>언스크류 코어 1 IN 피드백 센서</translation>
+        <translation>언스크류 코어 1 전진 피드백 센서</translation>
     </message>
     <message>
         <source>Time</source>
@@ -16078,7 +16078,7 @@ Points</source>
     <message>
         <source>Unscrewing core 2 IN feedback sensor</source>
         <comment>MSFdbUScr2Fw</comment>
-        <translation>언스크류 코어 2 IN 피드백 센서</translation>
+        <translation>언스크류 코어 2 전진 피드백 센서</translation>
     </message>
     <message>
         <source>Time</source>
@@ -16098,7 +16098,7 @@ Points</source>
     <message>
         <source>Unscrewing core 1 OUT feedback sensor</source>
         <comment>MSFdbUScr1Bw</comment>
-        <translation>언스크류 코어 1 OUT 피드백 센서</translation>
+        <translation>언스크류 코어 1 후진 피드백 센서</translation>
     </message>
     <message>
         <source>Time</source>
@@ -16118,7 +16118,7 @@ Points</source>
     <message>
         <source>Unscrewing core 2 OUT feedback sensor</source>
         <comment>MSFdbUScr2Bw</comment>
-        <translation>언스크류 코어 2 OUT 피드백 센서</translation>
+        <translation>언스크류 코어 2 후진 피드백 센서</translation>
     </message>
     <message>
         <source>Time</source>
@@ -16138,182 +16138,182 @@ Points</source>
     <message>
         <source>Unscrewing core 1 IN mould position</source>
         <comment>PosClUScr1Fw</comment>
-        <translation>언스크류 코어 1 IN 금형 위치</translation>
+        <translation>언스크류 코어 1 전진 금형 위치</translation>
     </message>
     <message>
         <source>Unscrewing core 2 IN mould position</source>
         <comment>PosClUScr2Fw</comment>
-        <translation>언스크류 코어 2 IN 금형 위치</translation>
+        <translation>언스크류 코어 2 전진 금형 위치</translation>
     </message>
     <message>
         <source>Unscrewing core 1 OUT mould position</source>
         <comment>PosClUScr1Bw</comment>
-        <translation>언스크류 코어 1 OUT 금형 위치</translation>
+        <translation>언스크류 코어 1 후진 금형 위치</translation>
     </message>
     <message>
         <source>Unscrewing core 2 OUT mould position</source>
         <comment>PosClUScr2Bw</comment>
-        <translation>언스크류 코어 2 OUT 금형 위치</translation>
+        <translation>언스크류 코어 2 후진 금형 위치</translation>
     </message>
     <message>
         <source>Unscrewing core 1 IN movement delay</source>
         <comment>RSDlyUScr1Fw</comment>
-        <translation>언스크류 코어 1 IN 동작 지연</translation>
+        <translation>언스크류 코어 1 전진 동작 지연</translation>
     </message>
     <message>
         <source>Unscrewing core 2 IN movement delay</source>
         <comment>RSDlyUScr2Fw</comment>
-        <translation>언스크류 코어 2 IN 동작 지연</translation>
+        <translation>언스크류 코어 2 전진 동작 지연</translation>
     </message>
     <message>
         <source>Unscrewing core 1 OUT movement delay</source>
         <comment>RSDlyUScr1Bw</comment>
-        <translation>언스크류 코어 1 OUT 동작 지연</translation>
+        <translation>언스크류 코어 1 후진 동작 지연</translation>
     </message>
     <message>
         <source>Unscrewing core 2 OUT movement delay</source>
         <comment>RSDlyUScr2Bw</comment>
-        <translation>언스크류 코어 2 OUT 동작 지연</translation>
+        <translation>언스크류 코어 2 후진 동작 지연</translation>
     </message>
     <message>
         <source>Unscrewing core 1 IN safety time</source>
         <comment>RSTScUScr1Fw</comment>
-        <translation>언스크류 코어 1 IN 안전 시간</translation>
+        <translation>언스크류 코어 1 전진 안전 시간</translation>
     </message>
     <message>
         <source>Unscrewing core 2 IN safety time</source>
         <comment>RSTScUScr2Fw</comment>
-        <translation>언스크류 코어 2 IN 안전 시간</translation>
+        <translation>언스크류 코어 2 전진 안전 시간</translation>
     </message>
     <message>
         <source>Unscrewing core 1 OUT safety time</source>
         <comment>RSTScUScr1Bw</comment>
-        <translation>언스크류 코어 1 OUT 안전 시간</translation>
+        <translation>언스크류 코어 1 후진 안전 시간</translation>
     </message>
     <message>
         <source>Unscrewing core 2 OUT safety time</source>
         <comment>RSTScUScr2Bw</comment>
-        <translation>언스크류 코어 2 OUT 안전 시간</translation>
+        <translation>언스크류 코어 2 후진 안전 시간</translation>
     </message>
     <message>
         <source>Unscrewing core 1 IN counter pulses</source>
         <comment>RSCntUScr1Fw</comment>
-        <translation>언스크류 코어 1 IN 카운터 펄스</translation>
+        <translation>언스크류 코어 1 전진 카운터 펄스</translation>
     </message>
     <message>
         <source>Unscrewing core 2 IN counter pulses</source>
         <comment>RSCntUScr2Fw</comment>
-        <translation>언스크류 코어 2 IN 카운터 펄스</translation>
+        <translation>언스크류 코어 2 전진 카운터 펄스</translation>
     </message>
     <message>
         <source>Unscrewing core 1 OUT counter pulses</source>
         <comment>RSCntUScr1Bw</comment>
-        <translation>언스크류 코어 1 OUT 카운터 펄스</translation>
+        <translation>언스크류 코어 1 후진 카운터 펄스</translation>
     </message>
     <message>
         <source>Unscrewing core 2 OUT counter pulses</source>
         <comment>RSCntUScr2Bw</comment>
-        <translation>언스크류 코어 2 OUT 카운터 펄스</translation>
+        <translation>언스크류 코어 2 후진 카운터 펄스</translation>
     </message>
     <message>
         <source>Unscrewing core 1 IN elapsed movement delay</source>
         <comment>ETDlyUScr1Fw</comment>
-        <translation>언스크류 코어 1 IN 동작 지연 경과</translation>
+        <translation>언스크류 코어 1 전진 동작 지연 경과</translation>
     </message>
     <message>
         <source>Unscrewing core 2 IN elapsed movement delay</source>
         <comment>ETDlyUScr2Fw</comment>
-        <translation>언스크류 코어 2 IN 동작 지연 경과</translation>
+        <translation>언스크류 코어 2 전진 동작 지연 경과</translation>
     </message>
     <message>
         <source>Unscrewing core 1 OUT elapsed movement delay</source>
         <comment>ETDlyUScr1Bw</comment>
-        <translation>언스크류 코어 1 OUT 동작 지연 경과</translation>
+        <translation>언스크류 코어 1 후진 동작 지연 경과</translation>
     </message>
     <message>
         <source>Unscrewing core 2 OUT elapsed movement delay</source>
         <comment>ETDlyUScr2Bw</comment>
-        <translation>언스크류 코어 2 OUT 동작 지연 경과</translation>
+        <translation>언스크류 코어 2 후진 동작 지연 경과</translation>
     </message>
     <message>
         <source>Unscrewing core 1 IN elapsed safety time</source>
         <comment>ETScUScr1Fw</comment>
-        <translation>언스크류 코어 1 IN 안전 시간 경과</translation>
+        <translation>언스크류 코어 1 전진 안전 시간 경과</translation>
     </message>
     <message>
         <source>Unscrewing core 2 IN elapsed safety time</source>
         <comment>ETScUScr2Fw</comment>
-        <translation>언스크류 코어 2 IN 안전 시간 경과</translation>
+        <translation>언스크류 코어 2 전진 안전 시간 경과</translation>
     </message>
     <message>
         <source>Unscrewing core 1 OUT elapsed safety time</source>
         <comment>ETScUScr1Bw</comment>
-        <translation>언스크류 코어 1 OUT 안전 시간 경과</translation>
+        <translation>언스크류 코어 1 후진 안전 시간 경과</translation>
     </message>
     <message>
         <source>Unscrewing core 2 OUT elapsed safety time</source>
         <comment>ETScUScr2Bw</comment>
-        <translation>언스크류 코어 2 OUT 안전 시간 경과</translation>
+        <translation>언스크류 코어 2 후진 안전 시간 경과</translation>
     </message>
     <message>
         <source>Unscrewing core 1 IN counted pulses</source>
         <comment>RvCntUScr1Fw</comment>
-        <translation>언스크류 코어 1 IN 카운트 펄스</translation>
+        <translation>언스크류 코어 1 전진 카운트 펄스</translation>
     </message>
     <message>
         <source>Unscrewing core 2 IN counted pulses</source>
         <comment>RvCntUScr2Fw</comment>
-        <translation>언스크류 코어 2 IN 카운트 펄스</translation>
+        <translation>언스크류 코어 2 전진 카운트 펄스</translation>
     </message>
     <message>
         <source>Unscrewing core 1 OUT counted pulses</source>
         <comment>RvCntUScr1Bw</comment>
-        <translation>언스크류 코어 1 OUT 카운트 펄스</translation>
+        <translation>언스크류 코어 1 후진 카운트 펄스</translation>
     </message>
     <message>
         <source>Unscrewing core 2 OUT counted pulses</source>
         <comment>RvCntUScr2Bw</comment>
-        <translation>언스크류 코어 2 OUT 카운트 펄스</translation>
+        <translation>언스크류 코어 2 후진 카운트 펄스</translation>
     </message>
     <message>
         <source>Unscrewing core 1 IN limit switch</source>
         <comment>HMI_StsUScr1Fw</comment>
-        <translation>언스크류 코어 1 IN 리밋 스위치</translation>
+        <translation>언스크류 코어 1 전진 리밋 스위치</translation>
     </message>
     <message>
         <source>Unscrewing core 2 IN limit switch</source>
         <comment>HMI_StsUScr2Fw</comment>
-        <translation>언스크류 코어 2 IN 리밋 스위치</translation>
+        <translation>언스크류 코어 2 전진 리밋 스위치</translation>
     </message>
     <message>
         <source>Unscrewing core 1 OUT limit switch</source>
         <comment>HMI_StsUScr1Bw</comment>
-        <translation>언스크류 코어 1 OUT 리밋 스위치</translation>
+        <translation>언스크류 코어 1 후진 리밋 스위치</translation>
     </message>
     <message>
         <source>Unscrewing core 2 OUT limit switch</source>
         <comment>HMI_StsUScr2Bw</comment>
-        <translation>언스크류 코어 2 OUT 리밋 스위치</translation>
+        <translation>언스크류 코어 2 후진 리밋 스위치</translation>
     </message>
     <message>
         <source>Output unscrewing core 1 IN</source>
         <comment>ODUnsCor1Fw</comment>
-        <translation>언스크류 코어 1 IN 출력</translation>
+        <translation>언스크류 코어 1 전진 출력</translation>
     </message>
     <message>
         <source>Output unscrewing core 2 IN</source>
         <comment>ODUnsCor2Fw</comment>
-        <translation>언스크류 코어 2 IN 출력</translation>
+        <translation>언스크류 코어 2 전진 출력</translation>
     </message>
     <message>
         <source>Output unscrewing core 1 OUT</source>
         <comment>ODUnsCor1Bw</comment>
-        <translation>언스크류 코어 1 OUT 출력</translation>
+        <translation>언스크류 코어 1 후진 출력</translation>
     </message>
     <message>
         <source>Output unscrewing core 2 OUT</source>
         <comment>ODUnsCor2Bw</comment>
-        <translation>언스크류 코어 2 OUT 출력</translation>
+        <translation>언스크류 코어 2 후진 출력</translation>
     </message>
     <message>
         <source>Core pull 1 FW speed</source>
@@ -26113,182 +26113,182 @@ Points</source>
     <message>
         <source>Injection unit speed reference forward minimum in DAC bits</source>
         <comment>MinLDAC_Tab0</comment>
-        <translation>사출 유닛 전진 속도 지령 최소값 (DAC bit)</translation>
+        <translation>사출 유닛 전진 속도 지령 최소값 (DAC 비트)</translation>
     </message>
     <message>
         <source>Injection unit speed reference backward minimum in DAC bits</source>
         <comment>MinLDAC_Tab1</comment>
-        <translation>사출 유닛 후진 속도 지령 최소값 (DAC bit)</translation>
+        <translation>사출 유닛 후진 속도 지령 최소값 (DAC 비트)</translation>
     </message>
     <message>
         <source>Injection unit pressure reference minimum in DAC bits</source>
         <comment>MinLDAC_Tab2</comment>
-        <translation>사출 유닛 압력 지령 최소값 (DAC bit)</translation>
+        <translation>사출 유닛 압력 지령 최소값 (DAC 비트)</translation>
     </message>
     <message>
         <source>Core-pull unscrew speed reference minimum in DAC bits</source>
         <comment>MinLDAC_Tab3</comment>
-        <translation>코어 언스크류 속도 지령 최소값 (DAC bit)</translation>
+        <translation>코어 언스크류 속도 지령 최소값 (DAC 비트)</translation>
     </message>
     <message>
         <source>Core-pull unscrew pressure reference minimum in DAC bits</source>
         <comment>MinLDAC_Tab4</comment>
-        <translation>코어 언스크류 압력 지령 최소값 (DAC bit)</translation>
+        <translation>코어 언스크류 압력 지령 최소값 (DAC 비트)</translation>
     </message>
     <message>
         <source>Die height speed reference minimum in DAC bits</source>
         <comment>MinLDAC_Tab5</comment>
-        <translation>형두께 속도 지령 최소값 (DAC bit)</translation>
+        <translation>형두께 속도 지령 최소값 (DAC 비트)</translation>
     </message>
     <message>
         <source>Die height pressure reference minimum in DAC bits</source>
         <comment>MinLDAC_Tab6</comment>
-        <translation>형두께 압력 지령 최소값 (DAC bit)</translation>
+        <translation>형두께 압력 지령 최소값 (DAC 비트)</translation>
     </message>
     <message>
         <source>Main pump speed reference minimum in DAC bits</source>
         <comment>MinLDAC_Tab7</comment>
-        <translation>메인 펌프 속도 지령 최소값 (DAC bit)</translation>
+        <translation>메인 펌프 속도 지령 최소값 (DAC 비트)</translation>
     </message>
     <message>
         <source>Main pump pressure reference minimum in DAC bits</source>
         <comment>MinLDAC_Tab8</comment>
-        <translation>메인 펌프 압력 지령 최소값 (DAC bit)</translation>
+        <translation>메인 펌프 압력 지령 최소값 (DAC 비트)</translation>
     </message>
     <message>
         <source>Ejection forward speed reference minimum in DAC bits</source>
         <comment>MinLDAC_Tab9</comment>
-        <translation>이젝터 전진 속도 지령 최소값 (DAC bit)</translation>
+        <translation>이젝터 전진 속도 지령 최소값 (DAC 비트)</translation>
     </message>
     <message>
         <source>Ejection pressure reference minimum in DAC bits</source>
         <comment>MinLDAC_Tab10</comment>
-        <translation>이젝터 압력 지령 최소값 (DAC bit)</translation>
+        <translation>이젝터 압력 지령 최소값 (DAC 비트)</translation>
     </message>
     <message>
         <source>Ejection backward speed reference minimum in DAC bits</source>
         <comment>MinLDAC_Tab11</comment>
-        <translation>이젝터 후진 속도 지령 최소값 (DAC bit)</translation>
+        <translation>이젝터 후진 속도 지령 최소값 (DAC 비트)</translation>
     </message>
     <message>
         <source>Injection unit speed reference forward maximum in DAC bits</source>
         <comment>MaxLDAC_Tab0</comment>
-        <translation>사출 유닛 전진 속도 지령 최대값 (DAC bit)</translation>
+        <translation>사출 유닛 전진 속도 지령 최대값 (DAC 비트)</translation>
     </message>
     <message>
         <source>Injection unit speed reference backward maximum in DAC bits</source>
         <comment>MaxLDAC_Tab1</comment>
-        <translation>사출 유닛 후진 속도 지령 최대값 (DAC bit)</translation>
+        <translation>사출 유닛 후진 속도 지령 최대값 (DAC 비트)</translation>
     </message>
     <message>
         <source>Injection unit pressure reference maximum in DAC bits</source>
         <comment>MaxLDAC_Tab2</comment>
-        <translation>사출 유닛 압력 지령 최대값 (DAC bit)</translation>
+        <translation>사출 유닛 압력 지령 최대값 (DAC 비트)</translation>
     </message>
     <message>
         <source>Core-pull unscrew speed reference maximum in DAC bits</source>
         <comment>MaxLDAC_Tab3</comment>
-        <translation>코어 언스크류 속도 지령 최대값 (DAC bit)</translation>
+        <translation>코어 언스크류 속도 지령 최대값 (DAC 비트)</translation>
     </message>
     <message>
         <source>Core-pull unscrew pressure reference maximum in DAC bits</source>
         <comment>MaxLDAC_Tab4</comment>
-        <translation>코어 언스크류 압력 지령 최대값 (DAC bit)</translation>
+        <translation>코어 언스크류 압력 지령 최대값 (DAC 비트)</translation>
     </message>
     <message>
         <source>Die height speed reference maximum in DAC bits</source>
         <comment>MaxLDAC_Tab5</comment>
-        <translation>형두께 속도 지령 최대값 (DAC bit)</translation>
+        <translation>형두께 속도 지령 최대값 (DAC 비트)</translation>
     </message>
     <message>
         <source>Die height pressure reference maximum in DAC bits</source>
         <comment>MaxLDAC_Tab6</comment>
-        <translation>형두께 압력 지령 최대값 (DAC bit)</translation>
+        <translation>형두께 압력 지령 최대값 (DAC 비트)</translation>
     </message>
     <message>
         <source>Main pump speed reference maximum in DAC bits</source>
         <comment>MaxLDAC_Tab7</comment>
-        <translation>메인 펌프 속도 지령 최대값 (DAC bit)</translation>
+        <translation>메인 펌프 속도 지령 최대값 (DAC 비트)</translation>
     </message>
     <message>
         <source>Main pump pressure reference maximum in DAC bits</source>
         <comment>MaxLDAC_Tab8</comment>
-        <translation>메인 펌프 압력 지령 최대값 (DAC bit)</translation>
+        <translation>메인 펌프 압력 지령 최대값 (DAC 비트)</translation>
     </message>
     <message>
         <source>Ejection forward speed reference maximum in DAC bits</source>
         <comment>MaxLDAC_Tab9</comment>
-        <translation>이젝터 전진 속도 지령 최대값 (DAC bit)</translation>
+        <translation>이젝터 전진 속도 지령 최대값 (DAC 비트)</translation>
     </message>
     <message>
         <source>Ejection pressure reference maximum in DAC bits</source>
         <comment>MaxLDAC_Tab10</comment>
-        <translation>이젝터 압력 지령 최대값 (DAC bit)</translation>
+        <translation>이젝터 압력 지령 최대값 (DAC 비트)</translation>
     </message>
     <message>
         <source>Ejection backward speed reference maximum in DAC bits</source>
         <comment>MaxLDAC_Tab11</comment>
-        <translation>이젝터 후진 속도 지령 최대값 (DAC bit)</translation>
+        <translation>이젝터 후진 속도 지령 최대값 (DAC 비트)</translation>
     </message>
     <message>
         <source>Analog output function 0 in DAC bits</source>
         <comment>LDAC_Tab0</comment>
-        <translation>아날로그 출력 기능 0 (DAC bit)</translation>
+        <translation>아날로그 출력 기능 0 (DAC 비트)</translation>
     </message>
     <message>
         <source>Analog output function 1 in DAC bits</source>
         <comment>LDAC_Tab1</comment>
-        <translation>아날로그 출력 기능 1 (DAC bit)</translation>
+        <translation>아날로그 출력 기능 1 (DAC 비트)</translation>
     </message>
     <message>
         <source>Analog output function 2 in DAC bits</source>
         <comment>LDAC_Tab2</comment>
-        <translation>아날로그 출력 기능 2 (DAC bit)</translation>
+        <translation>아날로그 출력 기능 2 (DAC 비트)</translation>
     </message>
     <message>
         <source>Analog output function 3 in DAC bits</source>
         <comment>LDAC_Tab3</comment>
-        <translation>아날로그 출력 기능 3 (DAC bit)</translation>
+        <translation>아날로그 출력 기능 3 (DAC 비트)</translation>
     </message>
     <message>
         <source>Analog output function 4 in DAC bits</source>
         <comment>LDAC_Tab4</comment>
-        <translation>아날로그 출력 기능 4 (DAC bit)</translation>
+        <translation>아날로그 출력 기능 4 (DAC 비트)</translation>
     </message>
     <message>
         <source>Analog output function 5 in DAC bits</source>
         <comment>LDAC_Tab5</comment>
-        <translation>아날로그 출력 기능 5 (DAC bit)</translation>
+        <translation>아날로그 출력 기능 5 (DAC 비트)</translation>
     </message>
     <message>
         <source>Analog output function 6 in DAC bits</source>
         <comment>LDAC_Tab6</comment>
-        <translation>아날로그 출력 기능 6 (DAC bit)</translation>
+        <translation>아날로그 출력 기능 6 (DAC 비트)</translation>
     </message>
     <message>
         <source>Analog output function 7 in DAC bits</source>
         <comment>LDAC_Tab7</comment>
-        <translation>아날로그 출력 기능 7 (DAC bit)</translation>
+        <translation>아날로그 출력 기능 7 (DAC 비트)</translation>
     </message>
     <message>
         <source>Analog output function 8 in DAC bits</source>
         <comment>LDAC_Tab8</comment>
-        <translation>아날로그 출력 기능 8 (DAC bit)</translation>
+        <translation>아날로그 출력 기능 8 (DAC 비트)</translation>
     </message>
     <message>
         <source>Analog output function 9 in DAC bits</source>
         <comment>LDAC_Tab9</comment>
-        <translation>아날로그 출력 기능 9 (DAC bit)</translation>
+        <translation>아날로그 출력 기능 9 (DAC 비트)</translation>
     </message>
     <message>
         <source>Analog output function 10 in DAC bits</source>
         <comment>LDAC_Tab10</comment>
-        <translation>아날로그 출력 기능 10 (DAC bit)</translation>
+        <translation>아날로그 출력 기능 10 (DAC 비트)</translation>
     </message>
     <message>
         <source>Analog output function 11 in DAC bits</source>
         <comment>LDAC_Tab11</comment>
-        <translation>아날로그 출력 기능 11 (DAC bit)</translation>
+        <translation>아날로그 출력 기능 11 (DAC 비트)</translation>
     </message>
     <message>
         <source>Analog output function 0 output</source>
@@ -27133,62 +27133,62 @@ Points</source>
     <message>
         <source>Analog output 0 in DAC bits</source>
         <comment>DAC_Tab0</comment>
-        <translation>아날로그 출력 0 (DAC bit)</translation>
+        <translation>아날로그 출력 0 (DAC 비트)</translation>
     </message>
     <message>
         <source>Analog output 1 in DAC bits</source>
         <comment>DAC_Tab1</comment>
-        <translation>아날로그 출력 1 (DAC bit)</translation>
+        <translation>아날로그 출력 1 (DAC 비트)</translation>
     </message>
     <message>
         <source>Analog output 2 in DAC bits</source>
         <comment>DAC_Tab2</comment>
-        <translation>아날로그 출력 2 (DAC bit)</translation>
+        <translation>아날로그 출력 2 (DAC 비트)</translation>
     </message>
     <message>
         <source>Analog output 3 in DAC bits</source>
         <comment>DAC_Tab3</comment>
-        <translation>아날로그 출력 3 (DAC bit)</translation>
+        <translation>아날로그 출력 3 (DAC 비트)</translation>
     </message>
     <message>
         <source>Analog output 4 in DAC bits</source>
         <comment>DAC_Tab4</comment>
-        <translation>아날로그 출력 4 (DAC bit)</translation>
+        <translation>아날로그 출력 4 (DAC 비트)</translation>
     </message>
     <message>
         <source>Analog output 5 in DAC bits</source>
         <comment>DAC_Tab5</comment>
-        <translation>아날로그 출력 5 (DAC bit)</translation>
+        <translation>아날로그 출력 5 (DAC 비트)</translation>
     </message>
     <message>
         <source>Analog output 6 in DAC bits</source>
         <comment>DAC_Tab6</comment>
-        <translation>아날로그 출력 6 (DAC bit)</translation>
+        <translation>아날로그 출력 6 (DAC 비트)</translation>
     </message>
     <message>
         <source>Analog output 7 in DAC bits</source>
         <comment>DAC_Tab7</comment>
-        <translation>아날로그 출력 7 (DAC bit)</translation>
+        <translation>아날로그 출력 7 (DAC 비트)</translation>
     </message>
     <message>
         <source>Analog output 8 in DAC bits</source>
         <comment>DAC_Tab8</comment>
-        <translation>아날로그 출력 8 (DAC bit)</translation>
+        <translation>아날로그 출력 8 (DAC 비트)</translation>
     </message>
     <message>
         <source>Analog output 9 in DAC bits</source>
         <comment>DAC_Tab9</comment>
-        <translation>아날로그 출력 9 (DAC bit)</translation>
+        <translation>아날로그 출력 9 (DAC 비트)</translation>
     </message>
     <message>
         <source>Analog output 10 in DAC bits</source>
         <comment>DAC_Tab10</comment>
-        <translation>아날로그 출력 10 (DAC bit)</translation>
+        <translation>아날로그 출력 10 (DAC 비트)</translation>
     </message>
     <message>
         <source>Analog output 11 in DAC bits</source>
         <comment>DAC_Tab11</comment>
-        <translation>아날로그 출력 11 (DAC bit)</translation>
+        <translation>아날로그 출력 11 (DAC 비트)</translation>
     </message>
     <message>
         <source>DAC 1 uncalibrated value</source>
@@ -104085,7 +104085,7 @@ Points</source>
         <translation>전체 저장(&amp;A)</translation>
     </message>
     <message>
-        <source>Mold datas</source>
+        <source>Mold data</source>
         <translation>금형 데이터</translation>
     </message>
     <message>
@@ -104125,7 +104125,7 @@ Points</source>
         <translation>전자동 상태에서는 레시피를 불러올 수 없습니다.</translation>
     </message>
     <message>
-        <source>Type Ok to Proceed.</source>
+        <source>Press OK to proceed.</source>
         <translation>계속하려면 확인을 누르십시오.</translation>
     </message>
     <message>
@@ -104331,7 +104331,7 @@ Article code:</source>
     </message>
     <message>
         <source>* Derivation Filter Time Constant  (TF sec.)</source>
-        <translation>* 미분 필터 시정수  (TF sec.)</translation>
+        <translation>* 미분 필터 시정수  (TF 초)</translation>
     </message>
     <message>
         <source>* Feed Forward Lost Compensation (%)</source>
@@ -104343,11 +104343,11 @@ Article code:</source>
     </message>
     <message>
         <source>* Measured Start-up Time  (sec.)</source>
-        <translation>* 측정 기동 시간  (sec.)</translation>
+        <translation>* 측정 기동 시간  (초)</translation>
     </message>
     <message>
         <source>* Measured Delay Time  (sec.)</source>
-        <translation>* 측정 지연 시간  (sec.)</translation>
+        <translation>* 측정 지연 시간  (초)</translation>
     </message>
     <message>
         <source>Start Inj. Auto-tuning</source>
@@ -104415,11 +104415,11 @@ Article code:</source>
     </message>
     <message>
         <source>TI (sec.)</source>
-        <translation>TI (sec.)</translation>
+        <translation>TI (초)</translation>
     </message>
     <message>
         <source>TD (sec.)</source>
-        <translation>TD (sec.)</translation>
+        <translation>TD (초)</translation>
     </message>
     <message>
         <source>P-I-D Parameters</source>
@@ -104620,7 +104620,7 @@ during pre-heat</source>
         <translation>실제 미보정</translation>
     </message>
     <message>
-        <source>Descriprion</source>
+        <source>Description</source>
         <translation>설명</translation>
     </message>
     <message>
@@ -104676,7 +104676,7 @@ during pre-heat</source>
     </message>
     <message>
         <source>mm/sec</source>
-        <translation>mm/sec</translation>
+        <translation>mm/s</translation>
     </message>
     <message>
         <source>FILLING INJECTION</source>
@@ -105164,7 +105164,7 @@ temperature</source>
         <translation>PLC 업데이트를 전송 중입니다. 잠시 기다리십시오...</translation>
     </message>
     <message>
-        <source>Type Ok to proceed.</source>
+        <source>Press OK to proceed.</source>
         <translation>계속하려면 확인을 누르십시오.</translation>
     </message>
     <message>
@@ -105185,7 +105185,7 @@ Type No to reboot later.</source>
         <translation>USB 메모리가 해제되지 않았습니다! 사용 중인 항목을 닫고 다시 시도하십시오.</translation>
     </message>
     <message>
-        <source>Type Ok to proceed.</source>
+        <source>Press OK to proceed.</source>
         <translation>계속하려면 확인을 누르십시오.</translation>
     </message>
 </context>
@@ -105276,7 +105276,7 @@ Type No to reboot later.</source>
     </message>
     <message>
         <source>sec.</source>
-        <translation>sec.</translation>
+        <translation>초</translation>
     </message>
     <message>
         <source>Mantenimento</source>
@@ -106381,11 +106381,11 @@ su</source>
     </message>
     <message>
         <source>TO Grease Lubr. Inj. Low Level</source>
-        <translation>사출부 그리스 윤활 저레벨 TO</translation>
+        <translation>사출부 그리스 윤활 저레벨 타임아웃</translation>
     </message>
     <message>
         <source>TO Grease Lubr. Low Level</source>
-        <translation>그리스 윤활 저레벨 TO</translation>
+        <translation>그리스 윤활 저레벨 타임아웃</translation>
     </message>
     <message>
         <source>Set Delay Auto Purge Cycle Start</source>
@@ -106476,7 +106476,7 @@ color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>(bit)</source>
-        <translation>(bit)</translation>
+        <translation>(비트)</translation>
     </message>
     <message>
         <source>QLineEdit[isEnabled=&quot;false&quot;]{
@@ -106614,7 +106614,7 @@ color: rgb(0, 105, 165);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
-        <translation>드라이브 OK</translation>
+        <translation>드라이브 정상</translation>
     </message>
     <message>
         <source>Real Clamp</source>
@@ -106706,7 +106706,7 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>(sec)</source>
-        <translation>(sec)</translation>
+        <translation>(초)</translation>
     </message>
     <message>
         <source>Actual Counter Encoder Die Heght</source>
@@ -106764,7 +106764,7 @@ color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Drive OK</source>
-        <translation>드라이브 OK</translation>
+        <translation>드라이브 정상</translation>
     </message>
     <message>
         <source>Drive alarm</source>
@@ -106935,7 +106935,7 @@ color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>DRIVE OK</source>
-        <translation>드라이브 OK</translation>
+        <translation>드라이브 정상</translation>
     </message>
     <message>
         <source>border: 1px solid rgb(170, 170, 170);
@@ -107023,7 +107023,7 @@ color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Drive OK</source>
-        <translation>드라이브 OK</translation>
+        <translation>드라이브 정상</translation>
     </message>
     <message>
         <source>Drive alarm</source>
@@ -107264,7 +107264,7 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>DRIVE OK</source>
-        <translation>드라이브 OK</translation>
+        <translation>드라이브 정상</translation>
     </message>
     <message>
         <source>Real Ejector</source>
@@ -107310,7 +107310,7 @@ color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Drive OK</source>
-        <translation>드라이브 OK</translation>
+        <translation>드라이브 정상</translation>
     </message>
     <message>
         <source>Drive alarm</source>
@@ -107531,7 +107531,7 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>DRIVE OK</source>
-        <translation>드라이브 OK</translation>
+        <translation>드라이브 정상</translation>
     </message>
     <message>
         <source>background-color: rgb(242, 243, 243,a);
@@ -107607,7 +107607,7 @@ color: rgb(0, 105, 165);</translation>
     </message>
     <message>
         <source>Drive OK</source>
-        <translation>드라이브 OK</translation>
+        <translation>드라이브 정상</translation>
     </message>
     <message>
         <source>Drive alarm</source>
@@ -107884,7 +107884,7 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>DRIVE OK</source>
-        <translation>드라이브 OK</translation>
+        <translation>드라이브 정상</translation>
     </message>
     <message>
         <source>border: 0px;
@@ -107992,7 +107992,7 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>Drive OK</source>
-        <translation>드라이브 OK</translation>
+        <translation>드라이브 정상</translation>
     </message>
     <message>
         <source>Drive alarm</source>
@@ -108428,7 +108428,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>(sec)</source>
-        <translation>(sec)</translation>
+        <translation>(초)</translation>
     </message>
     <message>
         <source>Start Cycle</source>
@@ -110557,8 +110557,8 @@ border-bottom-left-radius: 10px;</translation>
         <translation>사출 유닛 하드웨어 구성</translation>
     </message>
     <message>
-        <source>Asso Mold Heater</source>
-        <translation>Asso 금형 히터</translation>
+        <source>Mold Heater Boards</source>
+        <translation>금형 히터 보드</translation>
     </message>
     <message>
         <source>background-color: rgba(255, 255, 255, 0);
@@ -110677,75 +110677,75 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>sec.</source>
-        <translation>sec.</translation>
+        <translation>초</translation>
     </message>
     <message>
         <source>IN Selection</source>
-        <translation>IN 선택</translation>
+        <translation>전진 선택</translation>
     </message>
     <message>
         <source>IN Sequence order</source>
-        <translation>IN 시퀀스 순서</translation>
+        <translation>전진 시퀀스 순서</translation>
     </message>
     <message>
         <source>IN Mold position</source>
-        <translation>IN 금형 위치</translation>
+        <translation>전진 금형 위치</translation>
     </message>
     <message>
         <source>IN Movement delay</source>
-        <translation>IN 동작 지연</translation>
+        <translation>전진 동작 지연</translation>
     </message>
     <message>
         <source>IN Safety time</source>
-        <translation>IN 안전 시간</translation>
+        <translation>전진 안전 시간</translation>
     </message>
     <message>
         <source>IN Feedback sensor</source>
-        <translation>IN 피드백 센서</translation>
+        <translation>전진 피드백 센서</translation>
     </message>
     <message>
         <source>IN Valve behaviour</source>
-        <translation>IN 밸브 동작</translation>
+        <translation>전진 밸브 동작</translation>
     </message>
     <message>
         <source>IN LS Delay time</source>
-        <translation>IN LS 지연 시간</translation>
+        <translation>전진 리밋 스위치 지연</translation>
     </message>
     <message>
         <source>OUT Selection</source>
-        <translation>OUT 선택</translation>
+        <translation>후진 선택</translation>
     </message>
     <message>
         <source>sec</source>
-        <translation>sec</translation>
+        <translation>초</translation>
     </message>
     <message>
         <source>OUT Sequence order</source>
-        <translation>OUT 시퀀스 순서</translation>
+        <translation>후진 시퀀스 순서</translation>
     </message>
     <message>
         <source>OUT Mold position</source>
-        <translation>OUT 금형 위치</translation>
+        <translation>후진 금형 위치</translation>
     </message>
     <message>
         <source>OUT Movement delay</source>
-        <translation>OUT 동작 지연</translation>
+        <translation>후진 동작 지연</translation>
     </message>
     <message>
         <source>OUT Safety time</source>
-        <translation>OUT 안전 시간</translation>
+        <translation>후진 안전 시간</translation>
     </message>
     <message>
         <source>OUT Feedback sensor</source>
-        <translation>OUT 피드백 센서</translation>
+        <translation>후진 피드백 센서</translation>
     </message>
     <message>
         <source>OUT valve behaviour</source>
-        <translation>OUT 밸브 동작</translation>
+        <translation>후진 밸브 동작</translation>
     </message>
     <message>
         <source>OUT LS Delay time</source>
-        <translation>OUT LS 지연 시간</translation>
+        <translation>후진 리밋 스위치 지연</translation>
     </message>
     <message>
         <source> CORE - PULL 2</source>
@@ -111004,7 +111004,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>죄송합니다! 새 비밀번호는 비워 둘 수 없습니다! 계속하려면 확인을 누르십시오.</translation>
     </message>
     <message>
-        <source>Password updated! Type Ok to proceed.</source>
+        <source>Password updated! Press OK to proceed.</source>
         <translation>비밀번호가 변경되었습니다! 계속하려면 확인을 누르십시오.</translation>
     </message>
 </context>
@@ -111074,7 +111074,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>(sec.)</source>
-        <translation>(sec.)</translation>
+        <translation>(초)</translation>
     </message>
     <message>
         <source>Eject Position                                                </source>
@@ -111124,7 +111124,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>sec.</source>
-        <translation>sec.</translation>
+        <translation>초</translation>
     </message>
     <message>
         <source>Amount cavity</source>
@@ -112209,7 +112209,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>sec</source>
-        <translation>sec</translation>
+        <translation>초</translation>
     </message>
     <message>
         <source>User</source>
@@ -112568,7 +112568,7 @@ Type No to discard.</source>
 취소하려면 아니요(N)를 누르십시오.</translation>
     </message>
     <message>
-        <source>Type Ok to proceed.</source>
+        <source>Press OK to proceed.</source>
         <translation>계속하려면 확인을 누르십시오.</translation>
     </message>
     <message>
@@ -112586,7 +112586,7 @@ Type No to discard.</source>
         <translation>PLC 버전 </translation>
     </message>
     <message>
-        <source>Themperatures heating switched on stand-by mode!</source>
+        <source>Heating temperatures switched to stand-by mode!</source>
         <translation>온도 히터가 대기 모드로 전환되었습니다!</translation>
     </message>
     <message>
@@ -112941,7 +112941,7 @@ Type No to discard.</source>
     </message>
     <message>
         <source>(sec)</source>
-        <translation>(sec)</translation>
+        <translation>(초)</translation>
     </message>
     <message>
         <source>Graph 2</source>
@@ -118960,7 +118960,7 @@ Type OK to proceed.</source>
     </message>
     <message>
         <source>(sec.)</source>
-        <translation>(sec.)</translation>
+        <translation>(초)</translation>
     </message>
     <message>
         <source>Mold Position                                                </source>
@@ -119116,11 +119116,11 @@ Type OK to proceed.</source>
     </message>
     <message>
         <source>Mold closing time (sec)</source>
-        <translation>형폐 시간 (sec)</translation>
+        <translation>형폐 시간 (초)</translation>
     </message>
     <message>
         <source>Mold opening time (sec)</source>
-        <translation>형개 시간 (sec)</translation>
+        <translation>형개 시간 (초)</translation>
     </message>
     <message>
         <source>Eject position</source>
@@ -119128,7 +119128,7 @@ Type OK to proceed.</source>
     </message>
     <message>
         <source>Eject time (sec)</source>
-        <translation>이젝터 시간 (sec)</translation>
+        <translation>이젝터 시간 (초)</translation>
     </message>
     <message>
         <source>Screw position</source>
@@ -119140,15 +119140,15 @@ Type OK to proceed.</source>
     </message>
     <message>
         <source>Cooling time (sec)</source>
-        <translation>냉각 시간 (sec)</translation>
+        <translation>냉각 시간 (초)</translation>
     </message>
     <message>
         <source>Injection time (sec)</source>
-        <translation>사출 시간 (sec)</translation>
+        <translation>사출 시간 (초)</translation>
     </message>
     <message>
         <source>Dosing time (sec)</source>
-        <translation>계량 시간 (sec)</translation>
+        <translation>계량 시간 (초)</translation>
     </message>
     <message>
         <source>Nozzle</source>
@@ -119690,7 +119690,7 @@ Type OK to proceed.</source>
         <translation>표준 편차</translation>
     </message>
     <message>
-        <source>Production Datas History</source>
+        <source>Production Data History</source>
         <translation>생산 데이터 이력</translation>
     </message>
     <message>
@@ -120257,7 +120257,7 @@ Press &quot;%1&quot; and tick the values to show.</source>
     </message>
     <message>
         <source>sec.</source>
-        <translation>sec.</translation>
+        <translation>초</translation>
     </message>
     <message>
         <source>mm</source>
@@ -120561,15 +120561,15 @@ Are you sure?</source>
     </message>
     <message>
         <source>min. bit</source>
-        <translation>최소 bit</translation>
+        <translation>최소 비트</translation>
     </message>
     <message>
         <source>max. bit</source>
-        <translation>최대 bit</translation>
+        <translation>최대 비트</translation>
     </message>
     <message>
         <source>Real Bit</source>
-        <translation>실제 bit</translation>
+        <translation>실제 비트</translation>
     </message>
     <message>
         <source>Injection Unit Speed Ref. Fw</source>
@@ -120652,7 +120652,7 @@ Are you sure?</source>
         <translation>기본 보드 AO4</translation>
     </message>
     <message>
-        <source>Canbus Inj.Unit Pump Seed Ref.</source>
+        <source>Canbus Inj.Unit Pump Speed Ref.</source>
         <translation>CAN버스 사출 유닛 펌프 속도 지령</translation>
     </message>
     <message>
@@ -120660,7 +120660,7 @@ Are you sure?</source>
         <translation>CAN버스 사출 유닛 펌프 압력 지령</translation>
     </message>
     <message>
-        <source>Canbus Main Pump Seed Ref.</source>
+        <source>Canbus Main Pump Speed Ref.</source>
         <translation>CAN버스 메인 펌프 속도 지령</translation>
     </message>
     <message>
@@ -120874,7 +120874,7 @@ Are you sure?</source>
     </message>
     <message>
         <source>(sec.)</source>
-        <translation>(sec.)</translation>
+        <translation>(초)</translation>
     </message>
     <message>
         <source>Set time</source>
@@ -120926,11 +120926,11 @@ Are you sure?</source>
     </message>
     <message>
         <source>IN - Forward</source>
-        <translation>IN - 전진</translation>
+        <translation>전진 - 전진</translation>
     </message>
     <message>
         <source>OUT - Backward</source>
-        <translation>OUT - 후진</translation>
+        <translation>후진 - 후진</translation>
     </message>
     <message>
         <source>Manual Security By-pass</source>
@@ -120938,67 +120938,67 @@ Are you sure?</source>
     </message>
     <message>
         <source>sec.</source>
-        <translation>sec.</translation>
+        <translation>초</translation>
     </message>
     <message>
         <source>IN Selection</source>
-        <translation>IN 선택</translation>
+        <translation>전진 선택</translation>
     </message>
     <message>
         <source>IN Sequence order</source>
-        <translation>IN 시퀀스 순서</translation>
+        <translation>전진 시퀀스 순서</translation>
     </message>
     <message>
         <source>IN Mold position</source>
-        <translation>IN 금형 위치</translation>
+        <translation>전진 금형 위치</translation>
     </message>
     <message>
         <source>IN Movement delay</source>
-        <translation>IN 동작 지연</translation>
+        <translation>전진 동작 지연</translation>
     </message>
     <message>
         <source>IN Safety time</source>
-        <translation>IN 안전 시간</translation>
+        <translation>전진 안전 시간</translation>
     </message>
     <message>
         <source>IN Feedback sensor</source>
-        <translation>IN 피드백 센서</translation>
+        <translation>전진 피드백 센서</translation>
     </message>
     <message>
         <source>IN counter pulses</source>
-        <translation>IN 카운터 펄스</translation>
+        <translation>전진 카운터 펄스</translation>
     </message>
     <message>
         <source>sec</source>
-        <translation>sec</translation>
+        <translation>초</translation>
     </message>
     <message>
         <source>OUT Selection</source>
-        <translation>OUT 선택</translation>
+        <translation>후진 선택</translation>
     </message>
     <message>
         <source>OUT Sequence order</source>
-        <translation>OUT 시퀀스 순서</translation>
+        <translation>후진 시퀀스 순서</translation>
     </message>
     <message>
         <source>OUT Mold position</source>
-        <translation>OUT 금형 위치</translation>
+        <translation>후진 금형 위치</translation>
     </message>
     <message>
         <source>OUT Movement delay</source>
-        <translation>OUT 동작 지연</translation>
+        <translation>후진 동작 지연</translation>
     </message>
     <message>
         <source>OUT Safety time</source>
-        <translation>OUT 안전 시간</translation>
+        <translation>후진 안전 시간</translation>
     </message>
     <message>
         <source>OUT Feedback sensor</source>
-        <translation>OUT 피드백 센서</translation>
+        <translation>후진 피드백 센서</translation>
     </message>
     <message>
         <source>OUT counter pulses</source>
-        <translation>OUT 카운터 펄스</translation>
+        <translation>후진 카운터 펄스</translation>
     </message>
     <message>
         <source>     Unscrew core2     </source>
@@ -121127,7 +121127,7 @@ Are you sure?</source>
     </message>
     <message>
         <source>(sec.)   Mould protection time-out</source>
-        <translation>(sec.)   금형 보호 타임아웃</translation>
+        <translation>(초)   금형 보호 타임아웃</translation>
     </message>
     <message>
         <source>Disable Mold Protect</source>
@@ -121314,7 +121314,7 @@ Occur Mold Protection</source>
     <message>
         <source>(sec)  Set Time of Switching to
  Clamp Force from Charge</source>
-        <translation>(sec)  충전에서 형체력으로
+        <translation>(초)  충전에서 형체력으로
  전환 시간 설정</translation>
     </message>
     <message>
@@ -121323,7 +121323,7 @@ Occur Mold Protection</source>
     </message>
     <message>
         <source>(sec) Set Delay Time of Depressurizing</source>
-        <translation>(sec) 감압 지연 시간 설정</translation>
+        <translation>(초) 감압 지연 시간 설정</translation>
     </message>
     <message>
         <source>   Motor Info   </source>
@@ -121969,7 +121969,7 @@ Occur Mold Protection</source>
     </message>
     <message>
         <source>(sec)</source>
-        <translation>(sec)</translation>
+        <translation>(초)</translation>
     </message>
     <message>
         <source>Force</source>
@@ -121989,11 +121989,11 @@ Occur Mold Protection</source>
     </message>
     <message>
         <source>(sec) Set Injection Delay from Shut Off Nozzle</source>
-        <translation>(sec) 셧오프 노즐 후 사출 지연 설정</translation>
+        <translation>(초) 셧오프 노즐 후 사출 지연 설정</translation>
     </message>
     <message>
         <source>(sec) Set Delay Off Shut Off Nozzle</source>
-        <translation>(sec) 셧오프 노즐 OFF 지연 설정</translation>
+        <translation>(초) 셧오프 노즐 OFF 지연 설정</translation>
     </message>
     <message>
         <source>Shut Off Nozzle</source>
@@ -122005,19 +122005,19 @@ Occur Mold Protection</source>
     </message>
     <message>
         <source>(sec) Inj. Unit Backward Delay Set</source>
-        <translation>(sec) 사출 유닛 후진 지연 설정</translation>
+        <translation>(초) 사출 유닛 후진 지연 설정</translation>
     </message>
     <message>
         <source>(sec) Inj. Unit Backward Time Set</source>
-        <translation>(sec) 사출 유닛 후진 시간 설정</translation>
+        <translation>(초) 사출 유닛 후진 시간 설정</translation>
     </message>
     <message>
         <source>(sec) Time-Out Inj. Unit Forward Set</source>
-        <translation>(sec) 사출 유닛 전진 타임아웃 설정</translation>
+        <translation>(초) 사출 유닛 전진 타임아웃 설정</translation>
     </message>
     <message>
         <source>(sec) Time-Out Inj. Unit Bacward Set</source>
-        <translation>(sec) 사출 유닛 후진 타임아웃 설정</translation>
+        <translation>(초) 사출 유닛 후진 타임아웃 설정</translation>
     </message>
     <message>
         <source>Inj. Unit Backward movement after alarm</source>
@@ -122232,7 +122232,7 @@ Occur Mold Protection</source>
     </message>
     <message>
         <source>(sec)</source>
-        <translation>(sec)</translation>
+        <translation>(초)</translation>
     </message>
     <message>
         <source>Ejector Cycle Delay Set</source>
@@ -122304,7 +122304,7 @@ Occur Mold Protection</source>
     </message>
     <message>
         <source>(sec.)</source>
-        <translation>(sec.)</translation>
+        <translation>(초)</translation>
     </message>
     <message>
         <source>Set time</source>
@@ -122601,7 +122601,7 @@ Occur Mold Protection</source>
     </message>
     <message>
         <source>(sec)</source>
-        <translation>(sec)</translation>
+        <translation>(초)</translation>
     </message>
     <message>
         <source>Selection Max Cushion For Alarm</source>
@@ -122851,11 +122851,11 @@ back</source>
     </message>
     <message>
         <source>DRIVE OK</source>
-        <translation>드라이브 OK</translation>
+        <translation>드라이브 정상</translation>
     </message>
     <message>
         <source>Drive OK</source>
-        <translation>드라이브 OK</translation>
+        <translation>드라이브 정상</translation>
     </message>
     <message>
         <source>Drive alarm</source>
@@ -122878,7 +122878,7 @@ back</source>
     </message>
     <message>
         <source>sec.</source>
-        <translation>sec.</translation>
+        <translation>초</translation>
     </message>
     <message>
         <source>Set Timer ON Cycles Grease Lubrication</source>
@@ -123030,7 +123030,7 @@ back</source>
     </message>
     <message>
         <source>(sec)</source>
-        <translation>(sec)</translation>
+        <translation>(초)</translation>
     </message>
 </context>
 <context>
@@ -123500,7 +123500,7 @@ PEZZI PRODOTTI</source>
         <translation>Clavora 레시피를 불러왔습니다!</translation>
     </message>
     <message>
-        <source>Type Ok to Proceed.</source>
+        <source>Press OK to proceed.</source>
         <translation>계속하려면 확인을 누르십시오.</translation>
     </message>
     <message>
@@ -123831,7 +123831,7 @@ Pellora에 문의하십시오!</translation>
     </message>
     <message>
         <source>Off Delay Mold Cooling (sec)</source>
-        <translation>금형 냉각 OFF 지연 (sec)</translation>
+        <translation>금형 냉각 OFF 지연 (초)</translation>
     </message>
     <message>
         <source>Auto Change Stand-by mode</source>
@@ -123851,11 +123851,11 @@ Pellora에 문의하십시오!</translation>
     </message>
     <message>
         <source>Cold screw preventive (sec)</source>
-        <translation>냉간 스크류 방지 (sec)</translation>
+        <translation>냉간 스크류 방지 (초)</translation>
     </message>
     <message>
         <source>Shorted sensor alarm threshold (sec)</source>
-        <translation>센서 단락 알람 임계값 (sec)</translation>
+        <translation>센서 단락 알람 임계값 (초)</translation>
     </message>
     <message>
         <source>Set-point Temperature Stand-by &apos;H&apos; (%)</source>
@@ -123996,7 +123996,7 @@ Pellora에 문의하십시오!</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Timer Settings (sec)&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;타이머 설정 (sec)&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;타이머 설정 (초)&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Self-Adjust die height time-out</source>
@@ -124106,7 +124106,7 @@ Pellora에 문의하십시오!</translation>
         <translation>레버 1과 레버 3 사이 크로스헤드 각도</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L3 - Z2</source>
+        <source>Cross-head length Lever L3 - Z2</source>
         <translation>크로스헤드 레버 길이 L3 - Z2</translation>
     </message>
     <message>
@@ -124114,11 +124114,11 @@ Pellora에 문의하십시오!</translation>
         <translation>크로스헤드 높이 H1 - Z4</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L1a - Z3</source>
+        <source>Cross-head length Lever L1a - Z3</source>
         <translation>크로스헤드 레버 길이 L1a - Z3</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L1 - Z6</source>
+        <source>Cross-head length Lever L1 - Z6</source>
         <translation>크로스헤드 레버 길이 L1 - Z6</translation>
     </message>
     <message>
@@ -124126,15 +124126,15 @@ Pellora에 문의하십시오!</translation>
         <translation>크로스헤드 높이 H2 - Z8</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever L2 - Z9</source>
+        <source>Cross-head length Lever L2 - Z9</source>
         <translation>크로스헤드 레버 길이 L2 - Z9</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever Z1 Max</source>
+        <source>Cross-head length Lever Z1 Max</source>
         <translation>크로스헤드 레버 길이 Z1 최대</translation>
     </message>
     <message>
-        <source>Cross-head lenght Lever Z7 Max</source>
+        <source>Cross-head length Lever Z7 Max</source>
         <translation>크로스헤드 레버 길이 Z7 최대</translation>
     </message>
     <message>
@@ -124242,11 +124242,11 @@ Pellora에 문의하십시오!</translation>
     </message>
     <message>
         <source>min.msec</source>
-        <translation>min.msec</translation>
+        <translation>min.ms</translation>
     </message>
     <message>
         <source>max.msec</source>
-        <translation>max.msec</translation>
+        <translation>max.ms</translation>
     </message>
     <message>
         <source>min.Y</source>
@@ -124304,7 +124304,7 @@ Value</source>
         <source>Sample
 (msec)</source>
         <translation>샘플
-(msec)</translation>
+(ms)</translation>
     </message>
     <message>
         <source>X</source>
@@ -124340,7 +124340,7 @@ Value</source>
     </message>
     <message>
         <source>msec</source>
-        <translation>msec</translation>
+        <translation>ms</translation>
     </message>
     <message>
         <source>Traces Records</source>
@@ -124470,7 +124470,7 @@ Value</source>
     </message>
     <message>
         <source>sec</source>
-        <translation>sec</translation>
+        <translation>초</translation>
     </message>
     <message>
         <source>Enable Auto Login access</source>
@@ -124533,7 +124533,7 @@ Value</source>
     </message>
     <message>
         <source>Time (msec)</source>
-        <translation>시간 (msec)</translation>
+        <translation>시간 (ms)</translation>
     </message>
     <message>
         <source>10</source>
@@ -124593,7 +124593,7 @@ Value</source>
     </message>
     <message>
         <source>Inj.Delay(sec)</source>
-        <translation>사출 지연(sec)</translation>
+        <translation>사출 지연(초)</translation>
     </message>
     <message>
         <source>Holding</source>
@@ -124629,7 +124629,7 @@ Value</source>
     </message>
     <message>
         <source>(sec)</source>
-        <translation>(sec)</translation>
+        <translation>(초)</translation>
     </message>
     <message>
         <source>Interpolation</source>
@@ -124683,7 +124683,7 @@ Value</source>
         <translation>번역 파일을 찾을 수 없습니다!</translation>
     </message>
     <message>
-        <source>Type Ok to proceed.</source>
+        <source>Press OK to proceed.</source>
         <translation>계속하려면 확인을 누르십시오.</translation>
     </message>
 </context>

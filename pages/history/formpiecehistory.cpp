@@ -578,7 +578,7 @@ void formPieceHistory::export2CSV()
     const bool saved = file.isOpen() && file.commit();
 
     msgBox->setWindowFlags(Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint);
-    msgBox->setText(tr("Production Datas History"));
+    msgBox->setText(tr("Production Data History"));
     if (saved) {
         msgBox->setInformativeText(tr("SPCData File Saved : ") + path);
         msgBox->setIcon(QMessageBox::Information);

@@ -528,7 +528,7 @@ void PageGraph::buttonReadClicked()
     const bool queued = DriveRegisterLink::shared().request(
         CamTableReader::blockReads(DriveRegisterLink::kInjectionDriveUnit), CamTableReader::kDeadlineMs, this,
         [this](int done, int total) {
-            ui->labelMsg->setText(tr("Connection OK! Receiving datas...."));
+            ui->labelMsg->setText(tr("Connection OK! Receiving data...."));
             ui->pbGraph->setValue(ui->pbGraph->minimum() + (ui->pbGraph->maximum() - ui->pbGraph->minimum()) * done / total);
             ui->pbGraph->show();
             ui->pbGraph->raise();
@@ -581,7 +581,7 @@ void PageGraph::camReadDone(int total)
 
     if (total == kCamRegisterCount) {
         const double s = double(PanelState::camScale) / 4096.0;
-        ui->labelMsg->setText(tr("Datas Received! Plotting graph...."));
+        ui->labelMsg->setText(tr("Data received! Plotting graph...."));
         ui->pbGraph->setValue(0);
         ui->pbGraph->show();
         ui->pbGraph->raise();

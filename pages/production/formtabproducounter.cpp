@@ -627,7 +627,7 @@ void formTabProducounter::reportJobFailure(const QString& reason)
     qDebug().noquote() << "job not loaded:" << reason;
     messageBox.setWindowFlags(Qt::WindowStaysOnTopHint | Qt::BypassWindowManagerHint);
     messageBox.setText(tr("Clavora Recipe NOT loaded!") + QLatin1Char('\n') + reason);
-    messageBox.setInformativeText(tr("Type Ok to Proceed."));
+    messageBox.setInformativeText(tr("Press OK to proceed."));
     messageBox.setIcon(QMessageBox::Warning);
     messageBox.setStandardButtons(QMessageBox::Ok);
     ModalBox::exec(messageBox);
@@ -744,7 +744,7 @@ void formTabProducounter::loadJsonRecipe()
 
     messageBox.setWindowFlags(Qt::WindowStaysOnTopHint | Qt::BypassWindowManagerHint);
     messageBox.setText(tr("Clavora Recipe loaded!"));
-    messageBox.setInformativeText(tr("Type Ok to Proceed."));
+    messageBox.setInformativeText(tr("Press OK to proceed."));
     messageBox.setIcon(QMessageBox::Information);
     messageBox.setStandardButtons(QMessageBox::Ok);
     ModalBox::exec(messageBox);
@@ -1357,7 +1357,7 @@ void formTabProducounter::hideEvent(QHideEvent* event)
         messageBox.setWindowFlags(Qt::WindowStaysOnTopHint | Qt::BypassWindowManagerHint);
         messageBox.setIcon(QMessageBox::Information);
         messageBox.setStandardButtons(QMessageBox::Ok);
-        messageBox.setInformativeText(tr("Type Ok to Proceed."));
+        messageBox.setInformativeText(tr("Press OK to proceed."));
         if (!QFileInfo::exists(SystemPaths::get(SystemPaths::TunnelKeyFile))) {
             // Said once for each setting the operator makes, not at every exit.
             if (keyMissingToldFor != qMakePair(base, v)) {

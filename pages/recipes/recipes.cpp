@@ -471,7 +471,7 @@ void Recipes::recipeLoading()
     const int flags = PanelState::statusFlags;
     if ((flags & (PanelState::StatusAutomatic | PanelState::StatusSemiAutomatic))
         && PanelState::currentAccessLevel <= 99) {
-        ask(tr("Recipe loading not permitted in Automatic State."), tr("Type Ok to Proceed."), false);
+        ask(tr("Recipe loading not permitted in Automatic State."), tr("Press OK to proceed."), false);
         return;
     }
     if (PanelState::clavoraEnabled && typeText().contains(QLatin1String("MOULD"), Qt::CaseInsensitive)
@@ -493,7 +493,7 @@ void Recipes::recipeLoading()
     // A name that leaves the folder names no recipe.
     if (!isSafeRecipeName(name) || !QFileInfo(path).isFile()) {
         ask(tr("Recipe does not exist!\n Please select the file to load.\n Name : ") + path,
-            tr("Type Ok to Proceed."), false);
+            tr("Press OK to proceed."), false);
         ui->recipeName->clear();
         return;
     }
@@ -514,7 +514,7 @@ void Recipes::recipeLoading()
         ui->labelMsg->hide();
         ui->progressBar->hide();
         ask(tr("Recipe NOT loaded!\n Name : ") + path + (why.isEmpty() ? QString() : QStringLiteral("\n") + why),
-            tr("Type Ok to Proceed."), false);
+            tr("Press OK to proceed."), false);
         repaint();
         return;
     }
@@ -600,7 +600,7 @@ void Recipes::recipeSaving()
     if (!isSafeRecipeName(name) || badCode) {
         ask(tr("Recipe name empty or with / character not allowed!\n Please check properly.\n File Name : ")
                 + name + tr("\nArticle code:") + code,
-            tr("Type Ok to Proceed."), false);
+            tr("Press OK to proceed."), false);
         return;
     }
 
@@ -616,7 +616,7 @@ void Recipes::recipeSaving()
                 ask(tr("Recipe file already contains a different whare code into the brackets!\n Please check "
                        "properly.\n File Name : ")
                         + name,
-                    tr("Type Ok to Proceed."), false);
+                    tr("Press OK to proceed."), false);
             fileName.remove(open, close - open + 1);
         }
         plain = folder + fileName;
@@ -668,7 +668,7 @@ void Recipes::recipeSaving()
     // save fails (a stick that has gone, a full disk), and nothing is written then.
     if (!dataStore->saveRecipe(utf8(path), utf8(type), instead)) {
         restoreAside();
-        ask(tr("Recipe NOT saved!\n File Name : ") + path, tr("Type Ok to Proceed."), false);
+        ask(tr("Recipe NOT saved!\n File Name : ") + path, tr("Press OK to proceed."), false);
         repaint();
         return;
     }
@@ -686,7 +686,7 @@ void Recipes::recipeSaving()
 
     ask(tr("Saved File Name : ") + name + QLatin1Char('.') + type
             + (described ? QString() : tr("\nThe description was NOT saved!")),
-        tr("Type Ok to Proceed."), false);
+        tr("Press OK to proceed."), false);
     repaint();
 
     if (type.contains(QLatin1String("MOULD"), Qt::CaseInsensitive)) {
@@ -718,7 +718,7 @@ void Recipes::recipeAllSaving()
         const QString code = QString::fromStdString(dataStore->getValueAsString("WhareIDCode"));
         ask(tr("Recipe name empty or with / character not allowed!\n Please check properly.\n File Name : ")
                 + name + tr("\nArticle code:") + code,
-            tr("Type Ok to Proceed."), false);
+            tr("Press OK to proceed."), false);
         return;
     }
     for (const char* t : kTypes) {
@@ -731,10 +731,10 @@ void Recipes::recipeAllSaving()
                 return;
         }
         if (!dataStore->saveRecipe(utf8(path), utf8(type))) {
-            ask(tr("Recipe NOT saved!\n File Name : ") + path, tr("Type Ok to Proceed."), false);
+            ask(tr("Recipe NOT saved!\n File Name : ") + path, tr("Press OK to proceed."), false);
             return;
         }
-        ask(tr("Saved File Name : ") + name + QLatin1Char('.') + type, tr("Type Ok to Proceed."), false);
+        ask(tr("Saved File Name : ") + name + QLatin1Char('.') + type, tr("Press OK to proceed."), false);
         if (type == QLatin1String("MOULD"))
             doJsonRecipeList();
     }
@@ -977,7 +977,7 @@ void Recipes::copyRecipe()
             ui->treeViewUSB->update();
             ui->treeViewCF->update();
             if (!copied)
-                ask(tr("Recipe NOT copied!\nFile Name : ") + destination, tr("Type Ok to Proceed."), false);
+                ask(tr("Recipe NOT copied!\nFile Name : ") + destination, tr("Press OK to proceed."), false);
         });
 }
 
@@ -986,7 +986,7 @@ void Recipes::deleteRecipe()
     if (!mayChangeRecipes(ui->buttonDelete->text()))
         return;
     if (selectedPath.isEmpty() || !QFile::exists(selectedPath)) {
-        ask(tr("Recipe does not exist!\n Please select the file to delete."), tr("Type Ok to Proceed."), false);
+        ask(tr("Recipe does not exist!\n Please select the file to delete."), tr("Press OK to proceed."), false);
         return;
     }
     if (ask(tr("Do you really want delete recipe?\nFile name : ") + selectedPath,

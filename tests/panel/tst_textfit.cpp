@@ -305,6 +305,44 @@ private slots:
         QCOMPARE(editable->font().pointSizeF(), font.pointSizeF());
     }
 
+    // A choice list whose sheet gives it only a border leaves its label to the style beneath,
+    // which paints it in a narrower field than the sheet reports: an entry that fits the
+    // reported field is still drawn whole, at a smaller font.
+    void choiceListPaintedByTheStyleBeneath()
+    {
+        QWidget page;
+        page.resize(300, 60);
+        auto* combo = new QComboBox(&page);
+        combo->setStyleSheet(QStringLiteral(
+            "QComboBox { border: 1px solid rgb(170, 170, 170); border-radius: 3px; color: black;"
+            " background: white; }\n"
+            "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 15px; }"));
+        const QFont font(QStringLiteral("DejaVu Sans"), 10);
+        combo->setFont(font);
+        const QString entry = QStringLiteral("Am Ende abgeschaltet");
+        combo->addItems({QStringLiteral("Zeit"), entry});
+        combo->setCurrentIndex(1);
+        // The sheet's field (border and drop-down aside) holds the entry with two pixels to spare.
+        const int advance = QFontMetrics(font).horizontalAdvance(entry);
+        combo->setGeometry(10, 10, advance + 2 + 2 + 15 + 2, 27);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCoreApplication::processEvents();
+        // The text's ink on the screen, left of the drop-down: as wide as the whole entry.
+        const QImage image = combo->grab().toImage();
+        int left = image.width(), right = -1;
+        for (int y = 6; y < image.height() - 6; ++y)
+            for (int x = 3; x < image.width() - 18; ++x)
+                if (qGray(image.pixel(x, y)) < 128) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        const int whole = QFontMetrics(combo->font()).tightBoundingRect(entry).width();
+        QVERIFY2(right - left + 1 >= whole - 2, qPrintable(QStringLiteral("%1 of %2 px drawn at %4 pt from %3")
+                                                               .arg(right - left + 1).arg(whole).arg(left)
+                                                               .arg(combo->font().pointSizeF())));
+    }
+
     // A separator line across a caption's row ends its room, drawn before it or after it: a
     // vertical one between two columns, a horizontal rule beside a heading.
     void separatorLinesEndTheRoom_data()

@@ -337,7 +337,7 @@ void TestFormCtrlsPassword::fullDiskUndoesDeleteAndChange()
         QVERIFY(!fromFile("bob"));
         QVERIFY(!entry("bob"));
     } else {
-        QCOMPARE(m_boxes->lastInformativeText(), QString("Password updated! Type Ok to proceed."));
+        QCOMPARE(m_boxes->lastInformativeText(), QString("Password updated! Press OK to proceed."));
         const auto saved = fromFile("bob");
         QVERIFY(saved && saved->checkPassword("new-pw"));
         QVERIFY(users.login("bob", "new-pw"));
@@ -419,7 +419,7 @@ void TestFormCtrlsPassword::changePassword()
     m_page->findChild<QLineEdit*>("lePConfPassword")->setText("new-pw");
     PageHarness::click(named("pbChange"));
 
-    QCOMPARE(m_boxes->lastInformativeText(), QString("Password updated! Type Ok to proceed."));
+    QCOMPARE(m_boxes->lastInformativeText(), QString("Password updated! Press OK to proceed."));
     const auto saved = fromFile("alice");
     QVERIFY(saved);
     QVERIFY(saved->checkPassword("new-pw"));

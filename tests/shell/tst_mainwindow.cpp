@@ -206,7 +206,7 @@ private slots:
         signIn("tech", "not-the-password");
         QCOMPARE(m_boxes->boxes.size(), 1);
         QCOMPARE(m_boxes->boxes[0].text, QString("Sorry! Wrong password."));
-        QCOMPARE(m_boxes->boxes[0].informativeText, QString("Type Ok to proceed."));
+        QCOMPARE(m_boxes->boxes[0].informativeText, QString("Press OK to proceed."));
         QCOMPARE(currentAccessLevel, -1);
         QCOMPARE(w->dataStore->accessLevel(), 0);
         QCOMPARE(lbl(w, "labelLevel")->text(), QString("-1"));

@@ -174,7 +174,7 @@ private slots:
         QCOMPARE(picture.size(), QSize(768, 1366));
         QCOMPARE(QColor(picture.pixel(700, 700)), QColor(200, 30, 30));
         QCOMPARE(m_boxes->boxes.size(), 1);
-        QCOMPARE(m_boxes->boxes.at(0).informativeText, QString("Type Ok to proceed."));
+        QCOMPARE(m_boxes->boxes.at(0).informativeText, QString("Press OK to proceed."));
         if (stick) {
             QCOMPARE(filesUnder(usb.path()), local);
             QCOMPARE(m_boxes->boxes.at(0).text, "Picture " + usb.path() + "/" + local.at(0) + " saved on USB");
@@ -322,7 +322,7 @@ private slots:
         capture.cameraButton();
         QCOMPARE(m_boxes->boxes.size(), 1);
         QCOMPARE(m_boxes->boxes.at(0).text, QString("Do you really want to start the Print-Screen Cycle?"));
-        QCOMPARE(m_boxes->boxes.at(0).informativeText, QString("Type Tes to confirm or type NO to abort"));
+        QCOMPARE(m_boxes->boxes.at(0).informativeText, QString("Press Yes to confirm or No to abort"));
         QVERIFY(!capture.cycleRunning());
         m_boxes->answer = QMessageBox::Yes;
         capture.cameraButton();

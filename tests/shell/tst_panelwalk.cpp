@@ -1,18 +1,22 @@
 // The whole panel as an operator sees it, in each of its five languages: every page of the
-// main window, every tab of every page (the page itself first), the dialogs the pages open and
-// the message boxes they show (each opened the way the panel opens it), each shown in turn. On
-// every screen: no text is cut - captions, the values and units the controller's widgets show,
-// the text of a closed choice list and every entry of its list opened - by its own widget, by
-// the frames that hold it, by a widget drawn over it or by the edge its scroll area reaches; no
-// picture, lamp, field or separator line runs through a text, and no page scrolls sideways into
-// empty space; every text reads at 4.5:1 against what is behind it, in its form's colour or the
-// panel's (check boxes ticked and not, and the chosen entry of an open list); no text is still
-// the source text where the language has a translation, no text an operator reads (captions,
-// values, every entry of a list, table cells, placeholders, boxes) holds a word of another
-// language beyond the kept ones, a box grows to its texts and names its buttons as they read,
-// the Chinese panel draws every Chinese character in the Chinese font, and the fonts draw every
-// character. A picture of each screen goes to screens/walk_<language>_<page>[_<tab>].png, of
-// each box to walk_<language>_box_<name>.png.
+// main window in the layout the key that opens it gives (the side menu and its sub-page keys,
+// the home menu's keys, the keys on pages that lead to others, as an operator and as an
+// engineer), scrolled as the page is first seen; every tab of every page (the page itself
+// first), the dialogs the pages open and the message boxes they show (each opened the way the
+// panel opens it), each shown in turn. On every screen: no text is cut - captions, column
+// captions, the values and units the controller's widgets show, the text of a closed choice
+// list on every entry it may show and every entry of its list opened - by its own widget, by
+// the frames that hold it, by the side of the page as it is first seen, by a widget drawn
+// over it or by the edge its scroll area reaches; no picture, lamp, field or separator line
+// runs through a text, and no page scrolls sideways into empty space; every text reads at
+// 4.5:1 against what is behind it, in its form's colour or the panel's (check boxes ticked
+// and not, and the chosen entry of an open list); no text is still the source text where the
+// language has a translation, no text an operator reads (captions, values, every entry of a
+// list, table cells, placeholders, boxes) holds a word of another language beyond the kept
+// ones, a box grows to its texts and names its buttons as they read, the Chinese panel draws
+// every Chinese character in the Chinese font, and the fonts draw every character. A picture
+// of each screen goes to screens/walk_<language>_<page>[_<tab>].png (a page walked again in
+// another layout adds its height), of each box to walk_<language>_box_<name>.png.
 #include "listentries.h"
 #include "mainwindowfixture.h"
 #include "pagewalk.h"
@@ -20,6 +24,7 @@
 
 #include "dialogmaintenance.h"
 #include "formalarmdialog.h"
+#include "formempty.h"
 #include "formhome.h"
 #include "formmodhistory.h"
 #include "formpiecehistory.h"
@@ -30,6 +35,7 @@
 #include "myqlineedit.h"
 #include "processvalues.h"
 #include "panellook.h"
+#include "comboboxlabel.h"
 #include "programstart.h"
 #include "tinputvalue.h"
 
@@ -42,11 +48,13 @@
 #include <QDialogButtonBox>
 #include <QGlyphRun>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
+#include <QPropertyAnimation>
 #include <QRadioButton>
 #include <QRawFont>
 #include <QScrollArea>
@@ -86,13 +94,6 @@ const QHash<QString, QString> kGroundPictures = {
      QStringLiteral("the sheet's watermark: the printed sheet carries its figures over it")},
 };
 
-// Texts shown as their source on purpose, with the reason.
-const QHash<QString, QString> kAcceptedSourceTexts = {
-    {QStringLiteral("CustomerName:"), QStringLiteral("job-file field name, shown as the job file names it")},
-    {QStringLiteral("JobDescription:"), QStringLiteral("job-file field name, shown as the job file names it")},
-    {QStringLiteral("Material:"), QStringLiteral("job-file field name, shown as the job file names it")},
-};
-
 // Words an operator reads in another language than the panel's, kept with the reason. A word
 // is written in lower case, "word@Language" keeps it in that language only.
 struct KeptWords {
@@ -102,21 +103,49 @@ struct KeptWords {
 const KeptWords kKeptWordList[] = {
     {"pp ps pe pa abs san ca pom pmma pc pvc hpvc spvc tpe pbt gf",
      "plastics by their ISO abbreviations (PP, PA66 GF30, ...), written so in every language"},
-    {"kevra tavisk iox llexec teamviewer telegram clavora qt",
-     "names of products, machines, drives, boards and services"},
-    {"mpa", "the unit symbol MPa"},
-    {"ai pt pdo pwm iso pdf png fw mh",
-     "abbreviations written so in every language: analog inputs AI 1 to AI 10, PT100 sensors, the CANopen "
-     "PDO, PWM, ISO, PDF and PNG files, firmware (FW) versions, mould-heating zones MH1 to MH8"},
+    {"kevra tavisk iox llexec teamviewer telegram clavora pellora kavim zp qt app",
+     "names of products, machines (ZP4000, ZP-HMI, KAVIM-HMI), drives, boards and services (the JSON App)"},
+    {"mpa mm cm kg bar ton nm wh watt rpm rev pls ms msec",
+     "unit symbols, written so in every language: MPa, mm, Kg/cm2, bar, ton, Nm, Wh, Watt, rpm, "
+     "revolutions, encoder pulses (Pls), ms"},
+    {"ai ao pt pdo pwm iso pdf png csv json fw mh dac can cpu usb plc hmi spc opc ua ip vnc id",
+     "abbreviations written so in every language: analog inputs and outputs AI 1 to AI 10 and AO1, PT100 "
+     "sensors, the CANopen PDO and CAN bus, PWM, ISO, the PDF, PNG, CSV and JSON files, firmware (FW) "
+     "versions, mould-heating zones MH1 to MH8, the DAC, CPU, USB, PLC and HMI, SPC, OPC UA, IP, VNC and ID"},
+    {"kp ti td tf", "the symbols of the heating controller's parameters KP, TI, TD and TF"},
+    {"ldi ldo", "the controller's logical inputs and outputs, named LDI 36, LDO 19 as in its I/O list"},
+    {"cr cw sw ffe",
+     "the CR monitor's name and the control and status words (CW, SW) it shows, and the FFE drive boards, "
+     "named so on the controller"},
     {"mould setup", "recipe types: the extensions of the recipe files (.MOULD, .SETUP)"},
     {"enter esc", "the keypad's keycaps"},
-    {"min max", "the keypad's limit marks min= and max="},
+    {"min max", "the keypad's limit marks min= and max=, and minutes (min) beside a duration"},
     {"service root", "names of the built-in accounts, signed in with as they are written"},
     {"textlabel", "the register-test result of the user graphics page, before its first read"},
+    {"on@Korean off@Korean", "ON and OFF, as the machine's switches read in Korean panels (glossary)"},
+    {"ok@German ok@Italian",
+     "OK, which German and Italian write as English does: Qt's OK button, a drive that is ready (ANTRIEB OK)"},
     {"information@German animation@German digital@German export@German linear@German spline@German "
-     "bot@German token@German",
+     "bot@German token@German analog@German motor@German monitor@German system@German server@German "
+     "filter@German test@German text@German name@German version@German timer@German trigger@German "
+     "offset@German extrusion@German interpolation@German gateway@German cursor@German "
+     "administrator@German plugin@German plugins@German slave@German abnormal@German bit@German",
      "German words written as in English"},
-    {"spline@Italian", "the Italian word for the curve type"},
+    {"temp@German param@German prop@German var@German ver@German post@German",
+     "German short forms written as in English: Soll-Temp., Appl.-Param., Prop.-Ventil, Var.-Name, Ver., "
+     "Post-Trigger"},
+    {"spline@Italian auto@Italian area@Italian gas@Italian standard@Italian semi@Italian multi@Italian "
+     "pre@Italian post@Italian no@Italian",
+     "Italian words written as in English"},
+    {"sec@Italian temp@Italian interm@Italian dos@Italian man@Italian appl@Italian var@Italian ver@Italian "
+     "prop@Italian",
+     "Italian short forms: sec. (secondi), temp., interm., dos., man., appl., var., ver., prop."},
+    {"time@Italian out@Italian timer@Italian stop@Italian home@Italian reset@Italian autoreset@Italian "
+     "robot@Italian test@Italian encoder@Italian offset@Italian hardware@Italian hw@Italian slave@Italian "
+     "trigger@Italian feed@Italian forward@Italian zoom@Italian web@Italian browser@Italian login@Italian "
+     "token@Italian bot@Italian subnet@Italian mask@Italian gateway@Italian",
+     "English words Italian machine and computer language uses as its own (time-out, timer, reset, "
+     "encoder, feed-forward, subnet mask, ...)"},
 };
 QHash<QString, QString> keptWords()
 {
@@ -696,30 +725,28 @@ bool plainLine(const QWidget* w)
     return true;
 }
 
-// The rectangle of a combo box's shown text: the edit field, as the style draws the label.
-struct ComboOptions : QComboBox {
-    using QComboBox::initStyleOption;
-};
-QRect comboTextRoom(QComboBox* combo)
+// The text a closed combo box shows for entry `index`, where its style draws it (an empty
+// text for an editable box: its line edit shows it).
+ShownText comboText(QComboBox* combo, const QWidget* window, const QWidget* page, int index)
 {
-    QStyleOptionComboBox opt;
-    static_cast<ComboOptions*>(combo)->initStyleOption(&opt);
-    QRect r = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
-    if (!opt.currentIcon.isNull())
-        r.setLeft(r.left() + opt.iconSize.width() + 4);
-    return r.adjusted(1, 0, -1, 0);
+    const QString text = combo->isEditable() ? QString() : combo->itemText(index);
+    const ComboBoxLabel::Placement at = ComboBoxLabel::of(combo, index);
+    const QFontMetrics fm(combo->font());
+    QRect ink;
+    // The room runs from where the text starts to the edge it is drawn within.
+    const QRect room(at.textLeft, at.clip.top(), std::max(0, at.clip.right() - at.textLeft + 1), at.clip.height());
+    if (at.drawn && !text.isEmpty()) {
+        const QRect line(at.textLeft, at.clip.top(), std::max(1, fm.horizontalAdvance(text)), at.clip.height());
+        ink = inkRect(fm, line, Qt::AlignLeft | Qt::AlignVCenter, text);
+    }
+    return ShownText {combo, text, toWindow(combo, ink, window), toWindow(combo, room, window), combo->font(),
+                      pathName(combo, page)};
 }
 
-// The text a closed combo box shows, as a label's (an empty text for an editable box: its
-// line edit shows it).
+// The text a closed combo box shows now.
 ShownText comboText(QComboBox* combo, const QWidget* window, const QWidget* page)
 {
-    const QString text = combo->isEditable() ? QString() : combo->currentText();
-    const QRect room = comboTextRoom(combo);
-    const QFontMetrics fm(combo->font());
-    const int align = int(QStyle::visualAlignment(combo->layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter));
-    return ShownText {combo, text, toWindow(combo, inkRect(fm, room, align, text), window), toWindow(combo, room, window),
-                      combo->font(), pathName(combo, page)};
+    return comboText(combo, window, page, combo->currentIndex());
 }
 
 // The size the visible widgets under `content` that hold no visible widget reach (separator
@@ -758,6 +785,8 @@ class TestPanelWalk : public QObject {
     QImage m_screen; // the screen being checked
     QSet<QString> m_contrastData; // "where<TAB>colour<TAB>background luminance<TAB>ratio"
     QSet<QWidget*> m_seenWidgets;
+    QSet<QWidget*> m_walkedPages;
+    QSet<QString> m_walkedLayouts; // page, place and size
     int m_screens = 0;
     // The operator's language: its words and the others', what is not in it.
     LanguageWords m_words;
@@ -842,6 +871,17 @@ class TestPanelWalk : public QObject {
             m_cut << line + QStringLiteral(" (clipped by its frame)");
             return;
         }
+        // As the page is first seen (its scroll areas at their start), no text is cut at its
+        // side: a word cut there reads as another ("Motortemperatu"). A line cut at the bottom
+        // of a page that scrolls down shows that the page goes on.
+        // The page's edge takes the glyphs' fringe too: a text within two pixels of it is cut.
+        const QRect shown = visibleRect(x, window);
+        const bool leftEdge = shown.left() > seen.left() && t.ink.left() - 2 < shown.left();
+        const bool rightEdge = shown.right() < seen.right() && t.ink.right() + 2 > shown.right();
+        if (!(shown & inside).isEmpty() && (leftEdge || rightEdge)) {
+            m_cut << line + QStringLiteral(" (cut at the side of the page as it is first seen)");
+            return;
+        }
         QString over;
         for (const auto& cover : coveredBy(x, window)) {
             const QRect hit = cover.first & inside;
@@ -923,6 +963,17 @@ class TestPanelWalk : public QObject {
             if (combo->isEnabled() && !accepted(kAcceptedContrast, t.where))
                 pending << Contrast {combo, t, line};
         }
+        // Closed on any other entry, the box shows it in the same place.
+        for (int i = 0; i < combo->count(); ++i) {
+            if (i == combo->currentIndex() || accepted(kAcceptedCuts, t.where))
+                continue;
+            const ShownText e = comboText(combo, window, page, i);
+            if (e.text.trimmed().isEmpty() || (e.ink & seenRect(combo, window)).isEmpty())
+                continue;
+            if (e.ink.width() > e.room.width() + 2)
+                m_cut << QStringLiteral("%1: \"%2\" (closed on this entry: needs %3 px, has %4 px)")
+                             .arg(e.where, e.text).arg(e.ink.width()).arg(e.room.width());
+        }
         if (!combo->isEnabled() || combo->count() == 0 || m_listsOpened.contains(combo))
             return;
         m_listsOpened << combo;
@@ -950,6 +1001,46 @@ class TestPanelWalk : public QObject {
         }
         combo->hidePopup();
         QCoreApplication::processEvents();
+    }
+
+    // The column captions of a table: each whole in its section, as the header draws it (a
+    // caption too wide for its section is shortened with dots). A row header grows to its
+    // captions.
+    void checkHeader(QHeaderView* header, QWidget* page)
+    {
+        QAbstractItemModel* model = header->model();
+        if (!model)
+            return;
+        const QString where = pathName(header->parentWidget() ? header->parentWidget() : header, page);
+        QStyle* style = header->style();
+        for (int v = 0; v < header->count(); ++v) {
+            const int logical = header->logicalIndex(v);
+            const QString text = model->headerData(logical, Qt::Horizontal).toString();
+            if (header->isSectionHidden(logical) || text.trimmed().isEmpty())
+                continue;
+            QStyleOptionHeader opt;
+            opt.initFrom(header);
+            opt.section = logical;
+            opt.text = text;
+            opt.textAlignment = header->defaultAlignment();
+            const int position = header->sectionViewportPosition(logical);
+            opt.rect = QRect(position, 0, header->sectionSize(logical), header->height());
+            if (!header->viewport()->rect().contains(opt.rect.center()))
+                continue;
+            const QRect room = style->subElementRect(QStyle::SE_HeaderLabel, &opt, header);
+            const int margin = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            QFont font = header->font();
+            const QVariant own = model->headerData(logical, Qt::Horizontal, Qt::FontRole);
+            if (own.canConvert<QFont>())
+                font = own.value<QFont>();
+            const QFontMetrics fm(font);
+            const int width = linesWidth(fm, text, Qt::AlignHCenter);
+            const int height = fm.lineSpacing() * (text.count(QLatin1Char('\n')) + 1);
+            if (width > room.width() - margin || height > room.height() + 2)
+                m_cut << QStringLiteral("%1 header %2: \"%3\" (needs %4x%5, has %6x%7)")
+                             .arg(where).arg(logical).arg(QString(text).replace('\n', "\\n"))
+                             .arg(width).arg(height).arg(room.width() - margin).arg(room.height());
+        }
     }
 
     // Check boxes and other buttons the forms colour: readable ticked and not ticked (a sheet
@@ -1066,8 +1157,6 @@ class TestPanelWalk : public QObject {
             if (qobject_cast<QAbstractButton*>(x))
                 text = withoutMnemonics(text);
             const QString line = QStringLiteral("%1%2: \"%3\"").arg(where, t.where, QString(text).replace('\n', "\\n"));
-            if (kAcceptedSourceTexts.contains(plain(text).trimmed()))
-                continue;
             QStringList foreign;
             for (const QString& word : m_words.foreignIn(text))
                 if (!keptWord(word))
@@ -1085,7 +1174,7 @@ class TestPanelWalk : public QObject {
                 continue; // the caption check reads it
             const QString p = plain(text);
             const auto found = m_translations.constFind(p);
-            if (found != m_translations.constEnd() && !found->contains(p) && !kAcceptedSourceTexts.contains(p.trimmed()))
+            if (found != m_translations.constEnd() && !found->contains(p))
                 m_notInLanguage << line + QStringLiteral(" (translated: \"%1\")").arg(found->values().value(0));
         }
     }
@@ -1114,6 +1203,8 @@ class TestPanelWalk : public QObject {
             m_seenWidgets << x;
             if (auto* combo = qobject_cast<QComboBox*>(x))
                 checkComboBox(combo, page, window, pending);
+            if (auto* header = qobject_cast<QHeaderView*>(x); header && header->orientation() == Qt::Horizontal)
+                checkHeader(header, page);
             if (auto* button = qobject_cast<QAbstractButton*>(x);
                 button && button->isCheckable() && button->isEnabled() && colouredByForm(button))
                 checkables << button;
@@ -1131,8 +1222,7 @@ class TestPanelWalk : public QObject {
                 // (c) still the source text where a translation exists.
                 const QString p = plain(t.text);
                 const auto found = m_translations.constFind(p);
-                if (found != m_translations.constEnd() && !found->contains(p)
-                    && !kAcceptedSourceTexts.contains(p.trimmed()))
+                if (found != m_translations.constEnd() && !found->contains(p))
                     m_source << line + QStringLiteral(" (translated: \"%1\")").arg(found->values().value(0));
                 // (d) glyphs.
                 const QString missing = missingGlyphs(t.text, t.font);
@@ -1148,7 +1238,7 @@ class TestPanelWalk : public QObject {
             if (!other.trimmed().isEmpty()) {
                 const QString p = plain(other);
                 const auto found = m_translations.constFind(p);
-                if (found != m_translations.constEnd() && !found->contains(p) && !kAcceptedSourceTexts.contains(p))
+                if (found != m_translations.constEnd() && !found->contains(p))
                     m_source << pathName(x, page) + QStringLiteral(": \"%1\"").arg(other);
                 const QString missing = missingGlyphs(other, x->font());
                 if (!missing.isEmpty())
@@ -1216,7 +1306,8 @@ class TestPanelWalk : public QObject {
     // "Ja", "Sì", "예(Y)", "확인", not "Yes" or "Ok".
     void checkButtonNames(const QMessageBox& box, const QString& name)
     {
-        const QStringList said = latinWords(box.text() + QLatin1Char(' ') + box.informativeText());
+        static const QRegularExpression word(QStringLiteral("[A-Za-z]+"));
+        const QString text = plainOf(box.text()) + QLatin1Char(' ') + plainOf(box.informativeText());
         const QList<QPair<QMessageBox::StandardButton, QString>> english = {
             {QMessageBox::Yes, QStringLiteral("yes")}, {QMessageBox::No, QStringLiteral("no")},
             {QMessageBox::Ok, QStringLiteral("ok")}, {QMessageBox::Cancel, QStringLiteral("cancel")}};
@@ -1225,9 +1316,13 @@ class TestPanelWalk : public QObject {
             if (!button)
                 continue;
             const QString shown = withoutMnemonics(button->text());
-            if (shown.compare(b.second, Qt::CaseInsensitive) != 0 && said.contains(b.second))
-                m_boxFaults << QStringLiteral("box %1: names the button \"%2\", which reads \"%3\"")
-                                   .arg(name, b.second, shown);
+            // Written as the button reads, letter case too ("Ok" beside "OK" is not its name).
+            for (auto it = word.globalMatch(text); it.hasNext();) {
+                const QString said = it.next().captured(0);
+                if (said.toLower() == b.second && said != shown)
+                    m_boxFaults << QStringLiteral("box %1: names the button \"%2\", which reads \"%3\"")
+                                       .arg(name, said, shown);
+            }
         }
     }
 
@@ -1383,7 +1478,8 @@ class TestPanelWalk : public QObject {
 
         // The recipe page with one recipe of the working folder chosen.
         QWidget* recipes = w->recipesPage;
-        showPage(recipes);
+        w->menuChoosedPage(QStringLiteral("menuRecipes0")); // the mould recipes
+        QCoreApplication::processEvents();
         auto* list = child<QTreeView>(recipes, "treeViewCF");
         if (list && PageHarness::waitUntil([&] { return list->model()->rowCount(list->rootIndex()) > 0; }, 10000)) {
             const QModelIndex first = list->model()->index(0, 0, list->rootIndex());
@@ -1447,6 +1543,154 @@ class TestPanelWalk : public QObject {
         }
     }
 
+    // ---- Keys: what opens the pages -----------------------------------------------------
+
+    struct Key {
+        QString name;
+        std::function<void()> press;
+        // A key on a page that changes what the page shows: the page is walked again, its
+        // pictures named with this.
+        QString shows = QString();
+    };
+
+    QPushButton* mainButton(const char* name) const
+    {
+        auto* b = w->findChild<QPushButton*>(QLatin1String(name));
+        if (!b)
+            qWarning("walk: no key %s", name);
+        return b;
+    }
+
+    // The keys in the order an operator meets them: the side menu with the sub-page keys
+    // each opens, the home menu's keys, the keys on the pages that lead to others; then the
+    // engineer's side menu and its sub-page keys.
+    QList<Key> keys(MainWindowFixture& f)
+    {
+        QList<Key> out;
+        auto click = [this](const char* name) {
+            return [this, name] {
+                if (QPushButton* b = mainButton(name))
+                    QTest::mouseClick(b, Qt::LeftButton);
+            };
+        };
+        auto side = [&](const char* name, int subKeys = 0) {
+            out << Key {QLatin1String(name), click(name)};
+            static const char* const sub[5] = {"comButton20", "comButton21", "comButton22", "comButton23", "comButton24"};
+            for (int i = 0; i < subKeys; ++i) {
+                out << Key {QLatin1String(name), click(name)};
+                out << Key {QLatin1String(name) + QLatin1Char('/') + QLatin1String(sub[i]), click(sub[i])};
+            }
+        };
+        auto onPage = [&](const char* name) { out << Key {QLatin1String(name), click(name)}; };
+        // Operator.
+        side("comButton01");
+        side("comButton04");
+        onPage("pbGraphMold");
+        side("comButton05");
+        side("comButton06");
+        side("comButton06");
+        side("comButton07");
+        onPage("pbGraphInj");
+        side("comButton07");
+        onPage("pbGraphFullInj");
+        side("comButton08");
+        side("comButton09", 1);
+        side("comButton10", 4);
+        side("comButton11", 4);
+        side("comButton01");
+        if (auto* home = w->findChild<formHome*>()) {
+            // The home keys that start a program or open the job report show no page.
+            const QSet<QString> noPage = {QStringLiteral("menuMonitoring2"), QStringLiteral("menuMonitoring3"),
+                                          QStringLiteral("menuMonitoring4"), QStringLiteral("menuProcessControl2")};
+            for (QPushButton* b : home->findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^menu"))))
+                if (!b->isHidden() && !noPage.contains(b->objectName()))
+                    out << Key {b->objectName(), [this, name = b->objectName()] { w->menuChoosedPage(name); }};
+        }
+        // The mould heating with all eight heater boards associated, and its key that shows
+        // the boards four at a time.
+        out << Key {QStringLiteral("menuMoldHeating0 with boards"), [this, &f] {
+                        QVERIFY(f.controllerInt("I_RSCCASSO", 8));
+                        w->menuChoosedPage(QStringLiteral("menuMoldHeating0"));
+                    }};
+        for (const char* group : {"_boards5to8", "_boards1to4"})
+            out << Key {QStringLiteral("pbAsso638"), click("pbAsso638"), QLatin1String(group)};
+        out << Key {QStringLiteral("boards off"), [&f] { QVERIFY(f.controllerInt("I_RSCCASSO", 0)); }};
+        // Engineer.
+        side("comButton12");
+        side("comButton04", 5);
+        side("comButton05", 1);
+        side("comButton06");
+        side("comButton07");
+        side("comButton08", 4);
+        side("comButton09", 1);
+        side("comButton10", 1);
+        out << Key {QStringLiteral("comButton10"), click("comButton10")};
+        out << Key {QStringLiteral("comButton10/comButton22"), click("comButton22")};
+        side("comButton11", 4);
+        side("comButton01");
+        side("comButton12");
+        return out;
+    }
+
+    // Presses `key`, lets the sub-page bar finish sliding and close, and walks every page
+    // the stacks show that was not yet walked in its place and size.
+    void pressAndWalk(const Key& key)
+    {
+        key.press();
+        finishSlide();
+        // A side key that opens the sub-page bar: it closes at the operator's next touch.
+        w->comSubBtnPressed();
+        finishSlide();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents(); // scroll areas installed as the pages showed
+        for (QWidget* first : {w->topPages.value(0), w->middlePages.value(0), w->bottomPages.value(0)}) {
+            auto* stack = first ? qobject_cast<QStackedWidget*>(first->parentWidget()) : nullptr;
+            if (!stack || !stack->isVisible() || !stack->currentWidget())
+                continue;
+            QWidget* page = stack->currentWidget();
+            const QRect place(page->mapTo(w, QPoint(0, 0)), page->size());
+            const QString layout = QStringLiteral("%1 %2,%3 %4x%5").arg(quintptr(page)).arg(place.x()).arg(place.y())
+                                       .arg(place.width()).arg(place.height());
+            if (m_walkedLayouts.contains(layout) && (key.shows.isEmpty() || !m_walkedPages.contains(page)))
+                continue;
+            m_walkedLayouts << layout;
+            QString name = fileName(page->objectName().isEmpty() ? QString::fromLatin1(page->metaObject()->className())
+                                                                 : page->objectName());
+            if (!key.shows.isEmpty())
+                name += key.shows;
+            else if (m_walkedPages.contains(page))
+                name += QStringLiteral("_%1").arg(place.height());
+            m_walkedPages << page;
+            walkPage(page, name);
+        }
+    }
+
+    void finishSlide()
+    {
+        QPropertyAnimation* slide = w->subButtonSlide;
+        if (slide && slide->state() == QAbstractAnimation::Running)
+            slide->setCurrentTime(slide->totalDuration());
+        QCoreApplication::processEvents();
+    }
+
+    // The page itself, then every tab of every tab widget on it.
+    void walkPage(QWidget* page, const QString& name)
+    {
+        check(page, page, w, name);
+        QList<QTabWidget*> tabWidgets = page->findChildren<QTabWidget*>();
+        if (auto* self = qobject_cast<QTabWidget*>(page))
+            tabWidgets.prepend(self);
+        for (QTabWidget* tabs : tabWidgets) {
+            const int was = tabs->currentIndex();
+            for (int i = 0; i < tabs->count(); ++i) {
+                chooseTab(tabs, i);
+                check(page, page, w, name + QLatin1Char('_') + fileName(tabs->objectName()) + QLatin1Char('_')
+                                         + QString::number(i));
+            }
+            tabs->setCurrentIndex(was);
+        }
+    }
+
 private slots:
     void walk_data()
     {
@@ -1507,27 +1751,22 @@ private slots:
         w = f.w;
         PanelState::currentAccessLevel = 100;
         w->dataStore->accessLevel(100);
-        w->applyLayout(formGeneral::PageLayout {});
 
+        // Every page in the layout the key that opens it gives, as an operator and as an
+        // engineer opens it.
+        m_walkedPages.clear();
+        m_walkedLayouts.clear();
+        for (const Key& key : keys(f))
+            pressAndWalk(key);
+        // The pages no key opens (the stacks keep them, an operator never meets them): in the
+        // stacks' first layout.
+        w->applyLayout(formGeneral::PageLayout {});
         for (QWidget* page : allPages()) {
-            auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget());
-            QVERIFY(stack);
-            stack->setCurrentWidget(page);
-            const QString name = fileName(page->objectName().isEmpty() ? QString::fromLatin1(page->metaObject()->className())
-                                                                       : page->objectName());
-            check(page, page, w, name);
-            QList<QTabWidget*> tabWidgets = page->findChildren<QTabWidget*>();
-            if (auto* self = qobject_cast<QTabWidget*>(page))
-                tabWidgets.prepend(self);
-            for (QTabWidget* tabs : tabWidgets) {
-                const int was = tabs->currentIndex();
-                for (int i = 0; i < tabs->count(); ++i) {
-                    chooseTab(tabs, i);
-                    check(page, page, w, name + QLatin1Char('_') + fileName(tabs->objectName()) + QLatin1Char('_')
-                                             + QString::number(i));
-                }
-                tabs->setCurrentIndex(was);
-            }
+            if (m_walkedPages.contains(page) || qobject_cast<formEmpty*>(page))
+                continue;
+            showPage(page);
+            walkPage(page, fileName(page->objectName().isEmpty() ? QString::fromLatin1(page->metaObject()->className())
+                                                                 : page->objectName()));
         }
         // The warning line under the header, as an alarm and as a notice.
         w->labelWarning->setStyleSheet(PanelLook::warningLineStyle(true));

@@ -248,8 +248,8 @@ private slots:
         QVERIFY(f.harness->setControllerBool("AlrPr4_X19", true));
         QVERIFY(PageHarness::waitUntil([&] { return w->dataStore->getValueAsBool("AlrPr4_X19"); }));
         w->timer1min();
-        QCOMPARE(w->standbyBox.text(), QString("Themperatures heating switched on stand-by mode!"));
-        QCOMPARE(w->standbyBox.informativeText(), QString("Type Ok to proceed."));
+        QCOMPARE(w->standbyBox.text(), QString("Heating temperatures switched to stand-by mode!"));
+        QCOMPARE(w->standbyBox.informativeText(), QString("Press OK to proceed."));
         QCOMPARE(w->standbyBox.standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
         QVERIFY(w->standbyBox.isVisible());
         QVERIFY(w->messageBox.isHidden());
@@ -330,7 +330,7 @@ private slots:
         QVERIFY(f.exitCodes.isEmpty());
         QCOMPARE(w->dataStore->getValueAsInt("Language"), shown);
         QVERIFY(w->standbyBox.isVisible());
-        QCOMPARE(w->standbyBox.text(), QString("Themperatures heating switched on stand-by mode!"));
+        QCOMPARE(w->standbyBox.text(), QString("Heating temperatures switched to stand-by mode!"));
         w->standbyBox.hide();
         QVERIFY(f.harness->setControllerBool("AlrPr4_X19", false));
         QVERIFY(PageHarness::waitUntil([&] { return !w->dataStore->getValueAsBool("AlrPr4_X19"); }));
@@ -384,7 +384,7 @@ private slots:
         QCOMPARE(vncTunnelPort, 5901);
         QCOMPARE(production->findChild<QLineEdit*>("ed_I_VNCsPort")->text(), QString("5901"));
         QCOMPARE(clavoraTunnelPort, 4007);
-        QCOMPARE(production->findChild<QLabel*>("customerName")->text(), QString("CustomerName: "));
+        QCOMPARE(production->findChild<QLabel*>("customerName")->text(), QString("CustomerName:"));
     }
 
     // The settings store holds the service-account and sudo passwords: its folder is the

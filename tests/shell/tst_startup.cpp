@@ -95,7 +95,7 @@ private slots:
         QCOMPARE(currentLanguage, 0);
         QCOMPARE(boxes.boxes.size(), 1);
         QCOMPARE(boxes.boxes[0].text, QString("No Translations founded!"));
-        QCOMPARE(boxes.boxes[0].informativeText, QString("Type Ok to proceed."));
+        QCOMPARE(boxes.boxes[0].informativeText, QString("Press OK to proceed."));
         QCOMPARE(boxes.boxes[0].icon, QMessageBox::Information);
         QVERIFY(!dumpRequested);
         QVERIFY(currentMould.isNull());

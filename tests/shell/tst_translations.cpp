@@ -42,15 +42,19 @@ private slots:
         QTest::addColumn<QString>("title");       // page title when loading ends
         QTest::addColumn<QString>("loaded");      // end of the loading line
         QTest::addColumn<QString>("moldProtect"); // home menu entry menuMold1
-        QTest::newRow("English") << 0 << "Mold" << "Mold Profiles" << " loaded!" << "  Mold Protect";
+        QTest::addColumn<QString>("dataset");     // the production page's caption before a job
+        QTest::newRow("English") << 0 << "Mold" << "Mold Profiles" << " loaded!" << "  Mold Protect"
+                                 << "Dataset description:";
         QTest::newRow("Korean") << 1 << QStringLiteral("금형") << QStringLiteral("금형 프로파일")
-                                << QStringLiteral(" 불러오기 완료!") << QStringLiteral("  금형 보호");
+                                << QStringLiteral(" 불러오기 완료!") << QStringLiteral("  금형 보호")
+                                << QStringLiteral("생산 데이터셋 설명:");
         QTest::newRow("Chinese") << 2 << QStringLiteral("模具") << QStringLiteral("模具曲线")
-                                 << QStringLiteral(" 已加载！") << QStringLiteral("  模具保护");
+                                 << QStringLiteral(" 已加载！") << QStringLiteral("  模具保护")
+                                 << QStringLiteral("生产数据集描述:");
         QTest::newRow("German") << 3 << "Werkzeug" << "Werkzeugprofile" << " geladen!"
-                                << "  Werkzeugschutz";
+                                << "  Werkzeugschutz" << "Datensatzbeschreibung:";
         QTest::newRow("Italian") << 4 << "Stampo" << "Profili stampo" << " caricata!"
-                                 << "  Protezione stampo";
+                                 << "  Protezione stampo" << "Descrizione dati produzione:";
     }
     void mainWindowInLanguage()
     {
@@ -59,6 +63,7 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QString, loaded);
         QFETCH(QString, moldProtect);
+        QFETCH(QString, dataset);
 
         QTranslator translator;
         QVERIFY2(translator.load(compiledFile(language)), qPrintable(compiledFile(language)));
@@ -91,6 +96,7 @@ private slots:
                 else
                     QVERIFY2(caption->text() != QString::fromUtf8(phase[1]), phase[0]);
             }
+            QCOMPARE(w->tabProducounter->findChild<QLabel*>(QStringLiteral("productionDatasetDescription"))->text(), dataset);
             // The home menu and the main window's own texts fit in this language too.
             w->showOperatorSideMenu();
             w->applyLayout({900, 300, false, false});
@@ -115,6 +121,7 @@ private slots:
     void confirmationsNameTheButtons_data()
     {
         QTest::addColumn<int>("language");
+        QTest::newRow("English") << 0;
         QTest::newRow("Korean") << 1;
         QTest::newRow("Chinese") << 2;
         QTest::newRow("German") << 3;
@@ -126,11 +133,15 @@ private slots:
         QTranslator panel;
         QVERIFY(panel.load(compiledFile(language)));
         QTranslator qt;
-        QVERIFY(qt.load(ProgramStart::qtTranslationName(language), QLibraryInfo::location(QLibraryInfo::TranslationsPath)));
+        // English buttons read as Qt writes them.
+        if (language != 0)
+            QVERIFY(qt.load(ProgramStart::qtTranslationName(language), QLibraryInfo::location(QLibraryInfo::TranslationsPath)));
+        auto button = [&](const char* text) {
+            const QString translated = qt.translate("QPlatformTheme", text);
+            return withoutMnemonics(translated.isEmpty() ? QString::fromLatin1(text) : translated);
+        };
         const QHash<QString, QString> shown = {
-            {QStringLiteral("yes"), withoutMnemonics(qt.translate("QPlatformTheme", "&Yes"))},
-            {QStringLiteral("no"), withoutMnemonics(qt.translate("QPlatformTheme", "&No"))},
-            {QStringLiteral("ok"), withoutMnemonics(qt.translate("QPlatformTheme", "OK"))}};
+            {QStringLiteral("yes"), button("&Yes")}, {QStringLiteral("no"), button("&No")}, {QStringLiteral("ok"), button("OK")}};
         for (const QString& name : shown)
             QVERIFY(!name.isEmpty());
         // "Type Yes", "type NO", "[Yes]", "Premere Ok"; "Tes" is a source's typing slip for "Yes".
@@ -153,7 +164,9 @@ private slots:
                 auto it = named.globalMatch(source);
                 if (!it.hasNext())
                     continue;
-                const QString translation = panel.translate(context.toUtf8().constData(), source.toUtf8().constData());
+                QString translation = panel.translate(context.toUtf8().constData(), source.toUtf8().constData());
+                if (translation.isEmpty())
+                    translation = source;
                 ++checked;
                 while (it.hasNext()) {
                     QString english = it.next().captured(1).toLower();
@@ -173,6 +186,41 @@ private slots:
         }
         QVERIFY(checked > 0);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+    }
+
+    // The English texts an operator reads, the variable descriptions among them, are
+    // spelled right: none of the slips once shown is back.
+    void englishSpelling_data()
+    {
+        QTest::addColumn<QString>("slip");
+        QTest::newRow("Themperatures") << QStringLiteral("Themperatures");
+        QTest::newRow("Descriprion") << QStringLiteral("Descriprion");
+        QTest::newRow("lenght") << QStringLiteral("lenght");
+        QTest::newRow("Pump Seed") << QStringLiteral("Pump Seed");
+        QTest::newRow("datas") << QStringLiteral("datas");
+    }
+    void englishSpelling()
+    {
+        QFETCH(QString, slip);
+        const QRegularExpression word(QStringLiteral("\\b%1\\b").arg(QRegularExpression::escape(slip)),
+                                      QRegularExpression::CaseInsensitiveOption);
+        QFile file(QStringLiteral(PRESSCON_SOURCE_DIR "/translations/eng.ts"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&file);
+        QStringList found;
+        int texts = 0;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement() || (xml.name() != QLatin1String("source") && xml.name() != QLatin1String("translation")))
+                continue;
+            const QString text = xml.readElementText();
+            ++texts;
+            if (word.match(text).hasMatch())
+                found << text;
+        }
+        QVERIFY(texts > 1000);
+        found.removeDuplicates();
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
     // Texts the files leave untranslated show in the source language.

@@ -208,7 +208,7 @@ private slots:
         QVERIFY(!usb.stickKnown());
         QCOMPARE(m_boxes->boxes.size(), 1);
         QCOMPARE(m_boxes->boxes.at(0).text, QString("USB safely removed. You can disconnected!"));
-        QCOMPARE(m_boxes->boxes.at(0).informativeText, QString("Type Ok to proceed."));
+        QCOMPARE(m_boxes->boxes.at(0).informativeText, QString("Press OK to proceed."));
         QCOMPARE(usb.releaseState(), 2);
         QVERIFY(usb.step());
         QCOMPARE(m_boxes->boxes.size(), 1);

@@ -118,10 +118,12 @@ inline void addWords(QSet<QString>& set, const QString& text)
 
 // `language` 0 is English, the source language (a few sources are Italian): its own words are
 // those English shows, foreign are the words only the German and Italian translations use.
-// Any other language: its own words are those of its translations that differ from their
-// source (a translation that repeats an English source says nothing about the language;
-// Italian keeps its own sources), foreign are the words of the sources and the names of
-// months and days Qt writes without a locale.
+// German and Italian, written in Latin letters: their own words are those their translators
+// wrote, the words of a translation its source does not hold (a source word a translation
+// keeps says nothing about the language; Italian keeps its own sources). Korean and Chinese
+// have no Latin word of their own: those they keep are listed with their reasons by the
+// caller. Foreign are the words of the sources and the names of months and days Qt writes
+// without a locale.
 inline LanguageWords languageWords(int language, const QString& folder)
 {
     static const char* const files[5] = {"eng.ts", "kor.ts", "chn.ts", "ger.ts", "ita.ts"};
@@ -135,14 +137,25 @@ inline LanguageWords languageWords(int language, const QString& folder)
                 if (m.finished && m.translation != m.source)
                     addWords(out.foreign, m.translation);
     } else {
+        const bool latinLetters = language == 3 || language == 4;
         QSet<QString> notEnglish; // sources English translates
         for (const TranslationMessage& m : english)
             if (m.finished && m.translation != m.source)
                 notEnglish.insert(m.source);
         for (const TranslationMessage& m : readMessages(folder + QLatin1String(files[language]))) {
             addWords(out.foreign, m.source);
-            if (m.finished && (m.translation != m.source || (language == 4 && notEnglish.contains(m.source))))
-                addWords(out.own, m.translation);
+            if (!latinLetters || !m.finished)
+                continue;
+            if (m.translation == m.source) {
+                if (language == 4 && notEnglish.contains(m.source))
+                    addWords(out.own, m.translation);
+                continue;
+            }
+            QSet<QString> kept;
+            addWords(kept, m.source);
+            for (const QString& w : latinWords(m.translation))
+                if (!kept.contains(w))
+                    out.own.insert(w);
         }
         QStringList names;
         const QLocale c = QLocale::c();

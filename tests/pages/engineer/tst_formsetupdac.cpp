@@ -144,7 +144,7 @@ void TestFormSetupDAC::outputTable()
         const int col = (n % 2) * 2;
         QCOMPARE(bindingOf(grid->itemAtPosition(row, col + 1)->widget()), QStringLiteral("DAC_Tab%1").arg(n));
     }
-    QCOMPARE(qobject_cast<QLabel*>(grid->itemAtPosition(5, 0)->widget())->text(), QStringLiteral("Canbus Inj.Unit Pump Seed Ref."));
+    QCOMPARE(qobject_cast<QLabel*>(grid->itemAtPosition(5, 0)->widget())->text(), QStringLiteral("Canbus Inj.Unit Pump Speed Ref."));
 }
 
 void TestFormSetupDAC::controllerValuesShown()

@@ -298,7 +298,7 @@ void TestSetupThermo::textsAreExact_data()
     QTest::newRow("nozzle power") << -1 << "label_57" << "Set Resistor Power Rated Nozzle";
     QTest::newRow("power title") << -1 << "label_43" << "Heaters Power Parameters [Watt]";
     QTest::newRow("resin gate") << -1 << "label9_4" << "Resin Gate ";
-    QTest::newRow("head misspelled") << -1 << "label_55" << "Descriprion";
+    QTest::newRow("head") << -1 << "label_55" << "Description";
     QTest::newRow("legend") << -1 << "labelDescr" << "Description";
     QTest::newRow("legend min") << -1 << "labelMinU" << "min.Unc.";
     QTest::newRow("head min") << -1 << "label_52" << "min. Unc.";

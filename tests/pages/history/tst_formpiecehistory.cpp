@@ -376,7 +376,7 @@ void TestFormPieceHistory::exportCsv()
     buildPages();
     PageHarness::click(button("pbExport"));
     QCOMPARE(boxes.boxes.size(), 1);
-    QCOMPARE(boxes.boxes.first().text, QStringLiteral("Production Datas History"));
+    QCOMPARE(boxes.boxes.first().text, QStringLiteral("Production Data History"));
     const QStringList files = QDir(h->filePath(QStringLiteral("SPCdata"))).entryList({"*_production.csv"}, QDir::Files);
     QCOMPARE(files.size(), 1);
     QVERIFY(QRegularExpression(QStringLiteral("^\\d{8}_\\d{6}_production\\.csv$")).match(files.first()).hasMatch());

@@ -425,7 +425,7 @@ void TestFormTabProducounter::loadJob()
     QCOMPARE(page->jobFilePath, path);
     QCOMPARE(boxes->boxes.size(), 1);
     QCOMPARE(boxes->boxes.last().text, QString("Clavora Recipe loaded!"));
-    QCOMPARE(boxes->boxes.last().informativeText, QString("Type Ok to Proceed."));
+    QCOMPARE(boxes->boxes.last().informativeText, QString("Press OK to proceed."));
     QVERIFY(boxes->boxes.last().flags & Qt::WindowStaysOnTopHint);
     QFile::remove(path + QStringLiteral(".loaded"));
     QDir(reports).rmdir(QStringLiteral("sub"));
@@ -1166,7 +1166,7 @@ void TestFormTabProducounter::tunnelPorts()
     QCOMPARE(boxes->boxes.size(), message.isEmpty() ? 0 : 1);
     if (!message.isEmpty()) {
         QCOMPARE(boxes->boxes.last().text, message);
-        QCOMPARE(boxes->boxes.last().informativeText, QString("Type Ok to Proceed."));
+        QCOMPARE(boxes->boxes.last().informativeText, QString("Press OK to proceed."));
         QCOMPARE(boxes->boxes.last().icon, QMessageBox::Information);
     }
     QCOMPARE(page->findChild<QLineEdit*>("ed_I_TUNNPORT")->text(), cloudField);

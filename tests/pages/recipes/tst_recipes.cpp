@@ -516,7 +516,7 @@ void TestRecipes::loadRefusals()
     QCOMPARE(!mainWindow->frameMsg->isHidden(), outcome == QLatin1String("frame"));
     if (outcome == QLatin1String("refused")) {
         QCOMPARE(boxes->texts(), QStringList{"Recipe loading not permitted in Automatic State."});
-        QCOMPARE(boxes->list[0].informativeText, QStringLiteral("Type Ok to Proceed."));
+        QCOMPARE(boxes->list[0].informativeText, QStringLiteral("Press OK to proceed."));
     }
     if (outcome == QLatin1String("frame"))
         QVERIFY(boxes->list.isEmpty());
@@ -601,7 +601,7 @@ void TestRecipes::failedLoadChangesNothing()
     QCOMPARE(boxes->texts(), (QStringList{"You are going to load the recipe " + local("Broken.MOULD") + "\nAre you sure?",
                                           "Recipe NOT loaded!\n Name : " + local("Broken.MOULD")
                                               + "\nThe file cannot be loaded: line 3: no end line: damaged"}));
-    QCOMPARE(boxes->list.last().informativeText, QStringLiteral("Type Ok to Proceed."));
+    QCOMPARE(boxes->list.last().informativeText, QStringLiteral("Press OK to proceed."));
     QCOMPARE(h->store()->getValueAsInt("PosClOp"), 0);
     QCOMPARE(PanelState::currentMould, QStringLiteral("OLD"));
     QVERIFY(!QFile::exists(h->filePath("curr_mould")));
