@@ -128,6 +128,8 @@ formCtrlSOptions::formCtrlSOptions(QWidget* parent)
 
     connect(ui->cbUnitSel, &Mivo::Widgets::ComboBox::integerVariableValueChanged, this, &formCtrlSOptions::changeUnit);
     connect(ui->pbSetAddr, &QPushButton::clicked, this, &formCtrlSOptions::psSetAddrClicked);
+    connect(ui->pushButton, &QPushButton::clicked, this, &formCtrlSOptions::on_pushButton_released);
+    connect(ui->pbStopOPC, &QPushButton::clicked, this, &formCtrlSOptions::on_pbStopOPC_released);
     connect(ui->mivoEditString, &Mivo::Widgets::EditString::stringVariableValueChanged, this,
             &formCtrlSOptions::urlAddressChanged);
 

@@ -214,9 +214,9 @@ formGeneral::formGeneral(QWidget* parent)
 
     manualPanel = new ManCom(this);
     manualPanel->setGeometry(0, 1367, 768, 72);
-    connect(manualPanel->ComPrintScreen, &QPushButton::released, this,
+    connect(manualPanel->ComPrintScreen, &QPushButton::clicked, this,
             &formGeneral::comPrintScreenReq);
-    connect(ui->pbusbStick, &QPushButton::released, this, &formGeneral::umountUSB);
+    connect(ui->pbusbStick, &QPushButton::clicked, this, &formGeneral::umountUSB);
     manualPanelSlide = new QPropertyAnimation(manualPanel, "geometry", this);
     manualPanelSlide->setDuration(300);
 
@@ -302,7 +302,7 @@ formGeneral::formGeneral(QWidget* parent)
     ui->frameComandi->hide();
     frameMsg = ui->frameMsg;
     frameMsg->hide();
-    connect(ui->pbCloseMsg, &QPushButton::pressed, frameMsg, &QWidget::hide);
+    connect(ui->pbCloseMsg, &QPushButton::clicked, frameMsg, &QWidget::hide);
     lbImagePreview = ui->lbImagePreview;
     lbImagePreview->hide();
 
@@ -364,16 +364,18 @@ void formGeneral::makeConnections()
                                       ui->comButton07, ui->comButton08, ui->comButton09,
                                       ui->comButton10, ui->comButton11, ui->comButton12,
                                       ui->comButton13};
+    // Every key acts when the touch ends on it: a touch that slides off (a swipe over the
+    // menu) does nothing. The keys' own pictures are set back after their action.
     for (QPushButton* button : side)
-        connect(button, &QPushButton::pressed, this, &formGeneral::comButtonPressed);
-    connect(comAlarms, &QPushButton::pressed, this, &formGeneral::comButtonPressed);
+        connect(button, &QPushButton::clicked, this, &formGeneral::comButtonPressed);
+    connect(comAlarms, &QPushButton::clicked, this, &formGeneral::comButtonPressed);
     for (QPushButton* button : {ui->comButton20, ui->comButton21, ui->comButton22,
                                 ui->comButton23, ui->comButton24})
-        connect(button, &QPushButton::pressed, this, &formGeneral::comSubBtnPressed);
+        connect(button, &QPushButton::clicked, this, &formGeneral::comSubBtnPressed);
     connect(ui->comShutdown, &QPushButton::clicked, this, &formGeneral::comShutdownPressed);
     for (QPushButton* button : {ui->comButton01, ui->comButton02, ui->comButton03,
                                 ui->comButton13, ui->pbCommNO086, ui->pbCommSI085})
-        connect(button, &QPushButton::released, this, &formGeneral::comButtonReleased);
+        connect(button, &QPushButton::clicked, this, &formGeneral::comButtonReleased);
 }
 
 // ---- on-screen keyboard ------------------------------------------------------------------
@@ -605,8 +607,8 @@ void formGeneral::shutDown()
     }
     writeSettings();
     destroyServices();
-    if (optionsPage)
-        QMetaObject::invokeMethod(optionsPage, "on_pbStopOPC_released");
+    if (auto* options = qobject_cast<formCtrlSOptions*>(optionsPage))
+        options->on_pbStopOPC_released();
 
     FileWriter::write(QStringLiteral("shutdown"), QByteArray());
     dataStore->stopUpdateObserver();

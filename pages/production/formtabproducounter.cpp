@@ -203,6 +203,7 @@ formTabProducounter::formTabProducounter(QWidget* parent)
     connect(formUi->startButton, &QPushButton::clicked, this, &formTabProducounter::startStopPressed);
     connect(formUi->stopButton, &QPushButton::clicked, this, &formTabProducounter::stopStopPressed);
     connect(formUi->mivoComboBox, &QComboBox::currentTextChanged, this, &formTabProducounter::resinTypeChanged);
+    connect(formUi->pbVinoPref, &QPushButton::clicked, this, &formTabProducounter::on_pbVinoPref_released);
     connect(formUi->chat_id, &QLineEdit::editingFinished, this, &formTabProducounter::contentsEditingFinished);
     connect(formUi->bot_token, &QLineEdit::editingFinished, this, &formTabProducounter::contentsEditingFinished);
     connect(formUi->mivoESIDNum, &Mivo::Widgets::EditString::stringVariableValueChanged, this,
@@ -270,8 +271,8 @@ formTabProducounter::formTabProducounter(QWidget* parent)
     connect(view, &QTreeView::clicked, this, &formTabProducounter::recipeSelected);
 
     connect(formUi->mivoCBJsonAl, &QAbstractButton::toggled, formUi->frameJsonProd, &QWidget::setVisible);
-    connect(formUi->pbRecipeJSON, &QPushButton::pressed, this, &formTabProducounter::loadJsonRecipe);
-    connect(formUi->pbDeleteJSON, &QPushButton::pressed, this, &formTabProducounter::deleteJsonRecipe);
+    connect(formUi->pbRecipeJSON, &QPushButton::clicked, this, &formTabProducounter::loadJsonRecipe);
+    connect(formUi->pbDeleteJSON, &QPushButton::clicked, this, &formTabProducounter::deleteJsonRecipe);
 
     messageBox.setWindowFlags(Qt::WindowStaysOnTopHint | Qt::BypassWindowManagerHint);
     messageBox.setStyleSheet(QStringLiteral(

@@ -172,9 +172,10 @@ private slots:
     // Checks a job's extra data: previews it (no batch, no labels), puts its values into
     // `batch`, or sets the job's information labels (labels true).
     void checkVarsAndSend(QJsonObject* jobj, WriteGate::Batch* batch = nullptr, bool labels = false);
-    void on_pbVinoPref_released();
 
 private:
+    // The VNC preferences button: connected to its clicked() (a touch that ends on it).
+    void on_pbVinoPref_released();
     // The state buttons as the controller's machine state says.
     void applyMachineState();
     // Whether the operator may press the button now (told when not): its request, checked
