@@ -316,6 +316,9 @@ formTabProducounter::formTabProducounter(QWidget* parent)
     for (QPushButton* button : {pbInattivita, pbCambioStampo, pbAvviamento, pbProduzione, pbAllarme,
                                 formUi->startButton, formUi->stopButton, formUi->pbConfirmReal, formUi->pbAnnulla})
         button->installEventFilter(this);
+    // The engineer's settings of the last tab: a touch on one that is locked says why.
+    for (QWidget* field : engineerFields())
+        field->installEventFilter(this);
 
     if (sharedStore) {
         clavoraEnabled = sharedStore->getValueAsBool(formUi->mivoCBRAbCloud->variableIndex())
@@ -1035,8 +1038,42 @@ void formTabProducounter::resinTypeChanged(QString str)
 
 // ---- machine state and count correction ---------------------------------------------------
 
+QList<QWidget*> formTabProducounter::engineerFields() const
+{
+    return {formUi->mivoESIDNum, formUi->chat_id, formUi->bot_token, formUi->ed_I_VNCsPort,
+            formUi->ed_I_TUNNPORT, formUi->pbVinoPref};
+}
+
+QString formTabProducounter::engineerFieldCaption(const QObject* field) const
+{
+    if (field == formUi->mivoESIDNum)
+        return formUi->label_64->text();
+    if (field == formUi->chat_id)
+        return formUi->label_63->text();
+    if (field == formUi->bot_token)
+        return formUi->label_62->text();
+    if (field == formUi->ed_I_VNCsPort)
+        return formUi->label_39->text();
+    if (field == formUi->ed_I_TUNNPORT)
+        return formUi->label_67->text();
+    return formUi->pbVinoPref->text();
+}
+
+void formTabProducounter::applyEngineerLocks()
+{
+    const bool engineer = currentAccessLevel >= kEngineerLevel;
+    for (QWidget* field : engineerFields())
+        field->setEnabled(engineer);
+}
+
 bool formTabProducounter::eventFilter(QObject* watched, QEvent* event)
 {
+    // A locked engineer's setting takes no touch; the touch is told why.
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()
+        && !static_cast<QWidget*>(watched)->isEnabled() && engineerFields().contains(static_cast<QWidget*>(watched))) {
+        WriteGate::levelReaches(currentAccessLevel, kEngineerLevel, engineerFieldCaption(watched));
+        return true;
+    }
     bool press = false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -1271,12 +1308,7 @@ void formTabProducounter::showEvent(QShowEvent* event)
         && sharedStore->getValueAsBool(formUi->mivoCBJsonAl->variableIndex());
     formUi->frameClavora->setVisible(clavoraEnabled);
     formUi->lvJson->hide();
-    const bool engineer = currentAccessLevel >= kEngineerLevel;
-    formUi->ed_I_TUNNPORT->setEnabled(engineer);
-    formUi->ed_I_VNCsPort->setEnabled(engineer);
-    formUi->pbVinoPref->setEnabled(engineer);
-    formUi->bot_token->setEnabled(engineer);
-    formUi->chat_id->setEnabled(engineer);
+    applyEngineerLocks();
     formUi->label_67->setStyleSheet(tunnelPid > 0 ? QStringLiteral("background-color: black;\ncolor: lime;")
                                                   : QStringLiteral("background-color: black;\ncolor: red;"));
     formUi->label_67->repaint();

@@ -39,6 +39,8 @@ class formTabProducounter : public QTabWidget {
     Q_OBJECT
 
 public:
+    // Opens the engineer's settings of the last tab at level 9 and above, locks them below.
+    void applyEngineerLocks();
     explicit formTabProducounter(QWidget* parent = nullptr);
     ~formTabProducounter() override;
 
@@ -181,6 +183,10 @@ private:
     // Whether the operator may press the button now (told when not): its request, checked
     // as the gate checks an operator's request.
     bool mayPress(QObject* button);
+    // The machine serial number, the alarm chat's secrets and the remote-support ports:
+    // the engineer's, and the caption that names each.
+    QList<QWidget*> engineerFields() const;
+    QString engineerFieldCaption(const QObject* field) const;
     // Reads and checks the job file into the job members and labels; true when it can be
     // loaded. `atLoad`: the second reading just before a load (no warning frame).
     bool readJob(const QString& path, bool atLoad);
