@@ -160,6 +160,7 @@ formGeneral::formGeneral(QWidget* parent)
     pageTitle = ui->pageTitle;
 
     ui->frameSubButton->move(696, 515);
+    subBarShownAt = ui->frameSubButton->pos();
     ui->stkwTop->setGeometry(0, 100, 696, 300);
     ui->stkwMiddle->setGeometry(0, 400, 696, 300);
     ui->stkwBottom->setGeometry(0, 700, 696, 300);
@@ -492,16 +493,50 @@ void formGeneral::mousePressEvent(QMouseEvent* event)
     QFrame::mousePressEvent(event);
 }
 
+namespace {
+
+bool isTouchBegin(QEvent::Type type)
+{
+    return type == QEvent::MouseButtonPress || type == QEvent::TouchBegin;
+}
+
+bool isTouchEnd(QEvent::Type type)
+{
+    return type == QEvent::MouseButtonRelease || type == QEvent::TouchEnd || type == QEvent::TouchCancel;
+}
+
+// Where a press or touch lands, in screen coordinates.
+QPoint screenPosOf(QEvent* event)
+{
+    if (event->type() == QEvent::TouchBegin) {
+        const auto& points = static_cast<QTouchEvent*>(event)->touchPoints();
+        return points.isEmpty() ? QPoint() : points.first().screenPos().toPoint();
+    }
+    return static_cast<QMouseEvent*>(event)->globalPos();
+}
+
+} // namespace
+
 bool formGeneral::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if ((type == QEvent::MouseButtonPress || type == QEvent::TouchBegin) && watched->isWidgetType()
-        && ui->frameSubButton->x() <= 695) {
+    // What the window is about to draw: the bar where it stands now.
+    if (watched == this && type == QEvent::UpdateRequest)
+        subBarShownAt = ui->frameSubButton->pos();
+    // The window's touches, before they reach a widget.
+    if (watched == windowHandle() && windowHandle()) {
+        if (isTouchBegin(type))
+            subBarTouchBegins(mapFromGlobal(screenPosOf(event)));
+        else if (isTouchEnd(type))
+            subBarTouchEnds();
+    } else if (isTouchBegin(type) && watched->isWidgetType() && ui->frameSubButton->x() <= 695) {
         auto* target = static_cast<QWidget*>(watched);
         // The bar's own buttons and the side menu, whose buttons open and close the bar, act
-        // by themselves.
+        // by themselves; so does a touch that lands where the bar is seen, whatever widget
+        // takes it.
         const bool barOrMenu = target == ui->frameSubButton || ui->frameSubButton->isAncestorOf(target)
-            || target == ui->frameButtonPages || ui->frameButtonPages->isAncestorOf(target);
+            || target == ui->frameButtonPages || ui->frameButtonPages->isAncestorOf(target)
+            || onSubBar(mapFromGlobal(screenPosOf(event)));
         if (target != this && !barOrMenu && target->window() == this)
             closeSubButtonBar();
     }

@@ -634,7 +634,7 @@ void formGeneral::showTime()
 
     if (PanelState::refreshTickCount < 50)
         ++PanelState::refreshTickCount;
-    if (subButtonIdleTicks >= 0) {
+    if (subButtonIdleTicks >= 0 && !subBarHeld) {
         --subButtonIdleTicks;
         if (subButtonIdleTicks == 0)
             comSubBtnPressed();

@@ -12,7 +12,6 @@
 #include "tinputvalue.h"
 #include "usbmedia.h"
 
-#include <mivo/widgets/editinteger.h>
 
 #include <QDir>
 #include <QLineEdit>
@@ -102,12 +101,6 @@ class TestTouchEnds : public QObject {
             w->switchPage(7, 2, 4);
             w->setSectionKey(QStringLiteral("home"));
         };
-        auto keypadField = [this]() -> Mivo::Widgets::EditInteger* {
-            for (auto* edit : w->findChildren<Mivo::Widgets::EditInteger*>())
-                if (edit->variableName() == QLatin1String("SpdClOp9") && edit->isVisible())
-                    return edit;
-            return nullptr;
-        };
         const QString capture = f->harness->filePath(QStringLiteral("screen_capture"));
         return {
             {"side key Mold", home, [this] { return child(w, "comButton04"); },
@@ -152,10 +145,10 @@ class TestTouchEnds : public QObject {
              [this] { return w->manualPanel->ComPrintScreen; },
              [capture] { return QDir(capture).exists(); }},
             {"keypad key",
-             [this, keypadField] {
+             [this] {
                  w->hideManualPanel();
                  w->menuChoosedPage(QStringLiteral("menuMold0"));
-                 Mivo::Widgets::EditInteger* field = keypadField();
+                 Mivo::Widgets::EditInteger* field = f->touchableField(QStringLiteral("SpdClOp9"));
                  QVERIFY(field);
                  w->myClearFocus();
                  settle();
