@@ -134,19 +134,27 @@ private slots:
         QCOMPARE(top(), 36);
         QTRY_COMPARE(bar()->x(), 696);
 
-        // A keypad entry taken: the first tap after it acts.
+        // A keypad entry taken: the first tap after it acts. The keypad hands the focus back
+        // as it closes; the refresh tick that notices it comes only once the tap's bar is on its
+        // way (the ticks driven by hand here, so that it does).
         w->showOperatorSideMenu();
         w->menuChoosedPage(QStringLiteral("menuMold0"));
         Mivo::Widgets::EditInteger* speed = fixture.touchableField(QStringLiteral("SpdClOp9"));
         QVERIFY(speed);
+        w->refreshTimer->stop();
         w->myClearFocus();
-        QTest::qWait(250);
+        w->showTime();
         tap(speed);
-        QTRY_VERIFY(w->keypad->isVisible());
+        w->showTime();
+        QVERIFY(w->keypad->isVisible());
         tap(w->keypad->findChild<QPushButton*>(QStringLiteral("pb3")));
         tap(w->keypad->findChild<QPushButton*>(QStringLiteral("pbEnter")));
         QVERIFY(w->keypad->isHidden());
         tap(key("comButton10"));
+        QTRY_VERIFY(bar()->x() <= 690);
+        w->showTime();
+        w->showTime();
+        w->refreshTimer->start(100);
         QTRY_COMPARE(bar()->x(), 696 - 320);
         tap(key("comButton21"));
         QCOMPARE(top(), 11);
