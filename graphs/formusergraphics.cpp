@@ -1,4 +1,5 @@
 #include "formusergraphics.h"
+#include "readonlyfiledialog.h"
 #include "panellook.h"
 #include "ui_formusergraphics.h"
 #include "storewatch.h"
@@ -22,7 +23,6 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
-#include <QFileDialog>
 #include <QThread>
 #include <QTimer>
 
@@ -459,13 +459,9 @@ void formUserGraphics::saveTraces()
 
 QStringList formUserGraphics::chooseTraceFiles()
 {
-    QFileDialog dialog(this);
+    ReadOnlyFileDialog dialog(this, tr("Traces Records"), QStringLiteral("./graphs"), tr("CSV Files (*.csv)"));
     dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setWindowTitle(tr("Traces Records"));
-    dialog.setDirectory(QStringLiteral("./graphs"));
-    dialog.setNameFilter(tr("CSV Files (*.csv)"));
     dialog.setViewMode(QFileDialog::Detail);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setModal(true);
     if (dialog.exec() == QDialog::Accepted)
         return dialog.selectedFiles();

@@ -136,6 +136,8 @@ formCtrlSOptions::formCtrlSOptions(QWidget* parent)
         const auto store = ui->cbDosUnitSel->dataStore();
         return !store || WriteGate::mayChange(*store, key->text());
     });
+    connect(ui->pushButton, &QPushButton::clicked, this, &formCtrlSOptions::on_pushButton_released);
+    connect(ui->pbStopOPC, &QPushButton::clicked, this, &formCtrlSOptions::on_pbStopOPC_released);
     connect(ui->mivoEditString, &Mivo::Widgets::EditString::stringVariableValueChanged, this,
             &formCtrlSOptions::urlAddressChanged);
 

@@ -59,9 +59,12 @@ signals:
     void startServer();
     void stopServer();
 
-public slots:
+public:
+    // The start and stop buttons: connected to their clicked() (a touch that ends on them).
     void on_pushButton_released();
     void on_pbStopOPC_released();
+
+public slots:
     void on_OPC_Stop();
     void handleResults(UA_StatusCode status);
     void opcStatusChanged();

@@ -41,7 +41,7 @@ public:
     // The table's rows, top first, each as its six cells joined by TAB.
     QStringList rows() const;
 
-    // The "Alarms" button; the main window connects its released().
+    // The "Alarms" button; the main window connects its clicked().
     QPushButton* jumpAlarm = nullptr;
 
 public slots:

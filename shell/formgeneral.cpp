@@ -176,6 +176,7 @@ formGeneral::formGeneral(QWidget* parent)
     pageTitle = ui->pageTitle;
 
     ui->frameSubButton->move(696, 515);
+    subBarShownAt = ui->frameSubButton->pos();
     ui->stkwTop->setGeometry(0, 100, 696, 300);
     ui->stkwMiddle->setGeometry(0, 400, 696, 300);
     ui->stkwBottom->setGeometry(0, 700, 696, 300);
@@ -240,9 +241,9 @@ formGeneral::formGeneral(QWidget* parent)
 
     manualPanel = new ManCom(this);
     manualPanel->setGeometry(0, 1367, 768, 72);
-    connect(manualPanel->ComPrintScreen, &QPushButton::released, this,
+    connect(manualPanel->ComPrintScreen, &QPushButton::clicked, this,
             &formGeneral::comPrintScreenReq);
-    connect(ui->pbusbStick, &QPushButton::released, this, &formGeneral::umountUSB);
+    connect(ui->pbusbStick, &QPushButton::clicked, this, &formGeneral::umountUSB);
     manualPanelSlide = new QPropertyAnimation(manualPanel, "geometry", this);
     manualPanelSlide->setDuration(300);
 
@@ -328,7 +329,7 @@ formGeneral::formGeneral(QWidget* parent)
     ui->frameComandi->hide();
     frameMsg = ui->frameMsg;
     frameMsg->hide();
-    connect(ui->pbCloseMsg, &QPushButton::pressed, frameMsg, &QWidget::hide);
+    connect(ui->pbCloseMsg, &QPushButton::clicked, frameMsg, &QWidget::hide);
     lbImagePreview = ui->lbImagePreview;
     lbImagePreview->hide();
 
@@ -390,17 +391,19 @@ void formGeneral::makeConnections()
                                       ui->comButton07, ui->comButton08, ui->comButton09,
                                       ui->comButton10, ui->comButton11, ui->comButton12,
                                       ui->comButton13};
+    // Every key acts when the touch ends on it: a touch that slides off (a swipe over the
+    // menu) does nothing. The keys' own pictures are set back after their action.
     for (QPushButton* button : side)
-        connect(button, &QPushButton::pressed, this, &formGeneral::comButtonPressed);
-    connect(comAlarms, &QPushButton::pressed, this, &formGeneral::comButtonPressed);
+        connect(button, &QPushButton::clicked, this, &formGeneral::comButtonPressed);
+    connect(comAlarms, &QPushButton::clicked, this, &formGeneral::comButtonPressed);
     for (QPushButton* button : {ui->comButton20, ui->comButton21, ui->comButton22,
                                 ui->comButton23, ui->comButton24})
-        connect(button, &QPushButton::pressed, this, &formGeneral::comSubBtnPressed);
+        connect(button, &QPushButton::clicked, this, &formGeneral::comSubBtnPressed);
     connect(ui->comShutdown, &QPushButton::clicked, this, &formGeneral::comShutdownPressed);
     gateShutdownKey(ui->comShutdown);
     for (QPushButton* button : {ui->comButton01, ui->comButton02, ui->comButton03,
                                 ui->comButton13, ui->pbCommNO086, ui->pbCommSI085})
-        connect(button, &QPushButton::released, this, &formGeneral::comButtonReleased);
+        connect(button, &QPushButton::clicked, this, &formGeneral::comButtonReleased);
 }
 
 // ---- on-screen keyboard ------------------------------------------------------------------
@@ -517,16 +520,50 @@ void formGeneral::mousePressEvent(QMouseEvent* event)
     QFrame::mousePressEvent(event);
 }
 
+namespace {
+
+bool isTouchBegin(QEvent::Type type)
+{
+    return type == QEvent::MouseButtonPress || type == QEvent::TouchBegin;
+}
+
+bool isTouchEnd(QEvent::Type type)
+{
+    return type == QEvent::MouseButtonRelease || type == QEvent::TouchEnd || type == QEvent::TouchCancel;
+}
+
+// Where a press or touch lands, in screen coordinates.
+QPoint screenPosOf(QEvent* event)
+{
+    if (event->type() == QEvent::TouchBegin) {
+        const auto& points = static_cast<QTouchEvent*>(event)->touchPoints();
+        return points.isEmpty() ? QPoint() : points.first().screenPos().toPoint();
+    }
+    return static_cast<QMouseEvent*>(event)->globalPos();
+}
+
+} // namespace
+
 bool formGeneral::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if ((type == QEvent::MouseButtonPress || type == QEvent::TouchBegin) && watched->isWidgetType()
-        && ui->frameSubButton->x() <= 695) {
+    // What the window is about to draw: the bar where it stands now.
+    if (watched == this && type == QEvent::UpdateRequest)
+        subBarShownAt = ui->frameSubButton->pos();
+    // The window's touches, before they reach a widget.
+    if (watched == windowHandle() && windowHandle()) {
+        if (isTouchBegin(type))
+            subBarTouchBegins(mapFromGlobal(screenPosOf(event)));
+        else if (isTouchEnd(type))
+            subBarTouchEnds();
+    } else if (isTouchBegin(type) && watched->isWidgetType() && ui->frameSubButton->x() <= 695) {
         auto* target = static_cast<QWidget*>(watched);
         // The bar's own buttons and the side menu, whose buttons open and close the bar, act
-        // by themselves.
+        // by themselves; so does a touch that lands where the bar is seen, whatever widget
+        // takes it.
         const bool barOrMenu = target == ui->frameSubButton || ui->frameSubButton->isAncestorOf(target)
-            || target == ui->frameButtonPages || ui->frameButtonPages->isAncestorOf(target);
+            || target == ui->frameButtonPages || ui->frameButtonPages->isAncestorOf(target)
+            || onSubBar(mapFromGlobal(screenPosOf(event)));
         if (target != this && !barOrMenu && target->window() == this)
             closeSubButtonBar();
     }
@@ -641,8 +678,8 @@ void formGeneral::shutDown()
     }
     writeSettings();
     destroyServices();
-    if (optionsPage)
-        QMetaObject::invokeMethod(optionsPage, "on_pbStopOPC_released");
+    if (auto* options = qobject_cast<formCtrlSOptions*>(optionsPage))
+        options->on_pbStopOPC_released();
 
     FileWriter::write(QStringLiteral("shutdown"), QByteArray());
     dataStore->stopUpdateObserver();

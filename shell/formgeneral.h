@@ -199,6 +199,13 @@ public:
 
     bool engineerMode = false;
     int subButtonIdleTicks = -1;
+    // Where the window last drew the sub-page bar (its place at the window's last repaint),
+    // and whether a touch that landed on it holds it: a held bar stands still under the
+    // finger and closes by no count or focus change until the touch ends.
+    QPoint subBarShownAt;
+    bool subBarHeld = false;
+    // The focused widget when the bar opened: only a later move of the focus closes it.
+    QPointer<QWidget> focusAtBarOpen;
     bool alarmDialogShown = false;
     bool alarmDialogDismissed = false;
     int manualKeyIdleTicks = 0;
@@ -303,6 +310,11 @@ private:
     void openSubButtonBar(QPushButton* sideButton, int width);
     void closeSubButtonBar();
     int subBarSlideMs() const;
+    // The bar's visible part, where it is drawn or where it stands now, holds `windowPos`.
+    bool onSubBar(const QPoint& windowPos) const;
+    // A touch of the window begins at `windowPos` / ends.
+    void subBarTouchBegins(const QPoint& windowPos);
+    void subBarTouchEnds();
     void setSubButton(QPushButton* button, const QString& picture, bool visible);
     void resetSubButtons();
     void openLogoutForm();

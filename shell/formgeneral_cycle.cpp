@@ -145,7 +145,7 @@ void formGeneral::prepareCreationSteps()
     };
     auto releaseOn = [this](QWidget* p, const char* button) {
         if (auto* b = p->findChild<QPushButton*>(QLatin1String(button)))
-            connect(b, &QPushButton::released, this, &formGeneral::comButtonReleased);
+            connect(b, &QPushButton::clicked, this, &formGeneral::comButtonReleased);
     };
     auto drive = [this, step, top](int slot, int number, int index) {
         step([this, top, slot, number, index] {
@@ -309,7 +309,7 @@ void formGeneral::prepareCreationSteps()
     step([this] {
         auto* dialog = new dialogMaintenance(this);
         dialog->hide();
-        connect(dialog->pbPrint, &QPushButton::released, this, &formGeneral::printScreenReq);
+        connect(dialog->pbPrint, &QPushButton::clicked, this, &formGeneral::printScreenReq);
         jobReportDialog = dialog;
         return static_cast<QWidget*>(dialog);
     });
@@ -404,7 +404,7 @@ void formGeneral::prepareCreationSteps()
     step([this, top] { return top(26, new formEngSensor(stack(0))); });
     step([this, top] {
         modHistoryPage = new formModHistory(stack(0));
-        connect(modHistoryPage->jumpAlarm, &QPushButton::released, this, &formGeneral::comButtonReleased);
+        connect(modHistoryPage->jumpAlarm, &QPushButton::clicked, this, &formGeneral::comButtonReleased);
         return top(29, modHistoryPage);
     });
     step([this, top] {
@@ -641,7 +641,7 @@ void formGeneral::showTime()
 
     if (PanelState::refreshTickCount < 50)
         ++PanelState::refreshTickCount;
-    if (subButtonIdleTicks >= 0) {
+    if (subButtonIdleTicks >= 0 && !subBarHeld) {
         --subButtonIdleTicks;
         if (subButtonIdleTicks == 0)
             comSubBtnPressed();

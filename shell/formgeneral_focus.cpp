@@ -50,7 +50,9 @@ void formGeneral::trackFocus()
     QWidget* focus = focusWidget();
     if (focus && focus != lastFocusWidget.data()) {
         QWidget* previous = lastFocusWidget.data();
-        if (ui->frameSubButton->x() <= 695)
+        // A focus that moved before the bar opened (the keypad gives it back as it closes,
+        // the tick notices only now) leaves the bar to the touch that opened it.
+        if (ui->frameSubButton->x() <= 695 && !subBarHeld && focus != focusAtBarOpen.data())
             comSubBtnPressed();
         // Nor does the keypad open over a message box: a field that gets the focus while a
         // box is shown (the focused button disabled under it) was not touched.

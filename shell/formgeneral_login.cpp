@@ -158,6 +158,8 @@ void formGeneral::applyAccessLevel()
     }
     if (tabDiagInOut && currentAccessLevel < 4)
         QMetaObject::invokeMethod(tabDiagInOut, "abortModifyIO");
+    if (tabProducounter)
+        tabProducounter->applyEngineerLocks();
 }
 
 void formGeneral::applyLevelBadge()

@@ -404,11 +404,50 @@ void formGeneral::openSubButtonBar(QPushButton* sideButton, int width)
         return;
     }
     subButtonIdleTicks = 50;
+    focusAtBarOpen = focusWidget();
+    // Over everything of the page area and the window's frames, under the side menu.
+    ui->frameSubButton->stackUnder(ui->frameButtonPages);
     subButtonSlide->stop();
     subButtonSlide->setStartValue(QPoint(696, y));
     subButtonSlide->setEndValue(QPoint(696 - width, y));
     subButtonSlide->setDuration(subBarSlideMs());
     subButtonSlide->start();
+}
+
+bool formGeneral::onSubBar(const QPoint& windowPos) const
+{
+    // Only what shows left of the side menu, which the bar slides out from under.
+    if (windowPos.x() >= ui->frameButtonPages->x() || ui->frameSubButton->x() > 695)
+        return false;
+    const QSize size = ui->frameSubButton->size();
+    return QRect(subBarShownAt, size).contains(windowPos) || ui->frameSubButton->geometry().contains(windowPos);
+}
+
+void formGeneral::subBarTouchBegins(const QPoint& windowPos)
+{
+    subBarHeld = onSubBar(windowPos);
+    if (!subBarHeld)
+        return;
+    // The bar stands still under the finger, where the operator sees it: a slide under way
+    // waits, and a bar that moved on since it was drawn goes back there, so that the touch
+    // finds the key that is shown at its place.
+    if (subButtonSlide->state() == QAbstractAnimation::Running)
+        subButtonSlide->pause();
+    if (QRect(subBarShownAt, ui->frameSubButton->size()).contains(windowPos)
+        && ui->frameSubButton->pos() != subBarShownAt)
+        ui->frameSubButton->move(subBarShownAt);
+}
+
+void formGeneral::subBarTouchEnds()
+{
+    if (!subBarHeld)
+        return;
+    subBarHeld = false;
+    // Once the touch is over (its key has acted or it slid off): a slide that waited goes on.
+    QMetaObject::invokeMethod(this, [this] {
+        if (!subBarHeld && subButtonSlide->state() == QAbstractAnimation::Paused)
+            subButtonSlide->resume();
+    }, Qt::QueuedConnection);
 }
 
 void formGeneral::closeSubButtonBar()

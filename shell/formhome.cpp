@@ -13,7 +13,7 @@ formHome::formHome(QWidget* parent)
     ui->setupUi(this);
     // Every button of the page is a menu key (section buttons and entries).
     for (QPushButton* button : findChildren<QPushButton*>())
-        connect(button, &QPushButton::pressed, this, &formHome::comPageMenu);
+        connect(button, &QPushButton::clicked, this, &formHome::comPageMenu);
     m_store = ui->mivoEdScrewDiam->dataStore();
     ui->mivoEdScrewDiam->hide();
     // The clamp page no longer offers the multi-toggle tab (the function is not available):

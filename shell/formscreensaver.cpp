@@ -1,11 +1,11 @@
 #include "formscreensaver.h"
+#include "readonlyfiledialog.h"
 #include "ui_formscreensaver.h"
 
 #include "panelstate.h"
 
 #include <QDebug>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMediaPlaylist>
 #include <QMouseEvent>
@@ -176,13 +176,10 @@ void formScreenSaver::openFile()
         return;
     }
     const QString folder = QFileInfo(videoFolder()).canonicalFilePath();
-    auto* dialog = new QFileDialog(this, tr("Open Movie"), folder);
+    auto* dialog = new ReadOnlyFileDialog(this, tr("Open Movie"), folder);
     dialog->setObjectName(QStringLiteral("openMovieDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ReadOnly
-                       | QFileDialog::DontResolveSymlinks);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setOption(QFileDialog::DontResolveSymlinks);
     dialog->setFilter(QDir::Files | QDir::NoDotAndDotDot);
     dialog->setSidebarUrls({ QUrl::fromLocalFile(folder) });
     dialog->setHistory({});

@@ -63,7 +63,7 @@ ManCom::ManCom(QWidget* parent)
         connect(button, &QPushButton::pressed, this, &ManCom::comManPressed);
         connect(button, &QPushButton::released, this, &ManCom::comManReleased);
     }
-    connect(menuProcessControl2, &QPushButton::pressed, this, &ManCom::comFirefox);
+    connect(menuProcessControl2, &QPushButton::clicked, this, &ManCom::comFirefox);
 
     manualKeyDown = false;
     // The browser key follows the controller's setting, also while the panel is shown.

@@ -48,12 +48,12 @@ TInputValue::TInputValue(QWidget* parent)
     const QList<QPushButton*> numKeys { ui->pb0, ui->pb1, ui->pb2, ui->pb3, ui->pb4, ui->pb5,
                                         ui->pb6, ui->pb7, ui->pb8, ui->pb9, ui->pbDot, ui->pbMinus };
     for (QPushButton* key : numKeys)
-        connect(key, &QPushButton::released, this, &TInputValue::numKeyPressed);
+        connect(key, &QPushButton::clicked, this, &TInputValue::numKeyPressed);
     const QList<QPushButton*> specialKeys { ui->pbEsc, ui->pbEnter, ui->pbBackspace, ui->pbDelete,
                                             ui->pbClose, ui->pbAccept, ui->pbMem, ui->pbKeyDown,
                                             ui->pbKeyUp, ui->pbKeyLeft, ui->pbKeyRight };
     for (QPushButton* key : specialKeys)
-        connect(key, &QPushButton::released, this, &TInputValue::specialKeyPressed);
+        connect(key, &QPushButton::clicked, this, &TInputValue::specialKeyPressed);
 
     connect(mivoEditOldVal, &QLineEdit::textChanged, labelAct, &QLabel::setText);
     connect(mivoEditOldVal, &Mivo::Widgets::EditInteger::integerVariableValueChanged, this,

@@ -24,7 +24,7 @@ public:
     explicit formAlarmSettings(QWidget* parent = nullptr);
     ~formAlarmSettings() override;
 
-    // The main window connects released() of the history button and sets the visibility of
+    // The main window connects clicked() of the history button and sets the visibility of
     // the start-cycle button and its caption.
     QPushButton* historyModification = nullptr;
     Mivo::Widgets::PushButton* comStartCycle = nullptr;

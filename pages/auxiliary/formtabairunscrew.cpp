@@ -2,6 +2,7 @@
 #include "ui_formtabairunscrew.h"
 
 #include "clamppictures.h"
+#include "confirmedclick.h"
 #include "modalbox.h"
 
 namespace {
@@ -27,7 +28,7 @@ formTabAirUnscrew::formTabAirUnscrew(QWidget* parent)
         "border-top-right-radius: 1px;border-bottom-left-radius: 1px; border-bottom-right-radius: 1px; "
         "border: 1px solid rgb(0, 0, 0);}"));
     msgBox.hide();
-    connect(ui->mivoCheckBox_15, &QAbstractButton::pressed, this, &formTabAirUnscrew::checkConfirm);
+    ConfirmedClick::install(ui->mivoCheckBox_15, [this] { checkConfirm(); });
 
     dataStore = ui->mivoCB0->dataStore();
 
@@ -102,8 +103,6 @@ void formTabAirUnscrew::checkConfirm()
     const int answer = ModalBox::exec(msgBox);
     msgBox.hide();
     Mivo::Widgets::CheckBox* box = ui->mivoCheckBox_15;
-    // Only the answer decides: the release of the press that opened the box must not toggle it.
-    box->setDown(false);
     if (answer != QMessageBox::Yes)
         return;
     box->setChecked(!box->isChecked());

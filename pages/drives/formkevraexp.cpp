@@ -36,8 +36,8 @@ formKevraExp::formKevraExp(QWidget* parent, int index)
 
     refreshTimer = new QTimer(this);
     refreshTimer->setObjectName(QStringLiteral("refreshTimer"));
-    connect(ui->btnConnect, &QPushButton::released, this, &formKevraExp::btnConnectReleased);
-    connect(ui->btnRead, &QPushButton::released, this, &formKevraExp::btnReadReleased);
+    connect(ui->btnConnect, &QPushButton::clicked, this, &formKevraExp::btnConnectReleased);
+    connect(ui->btnRead, &QPushButton::clicked, this, &formKevraExp::btnReadReleased);
     connect(ui->sbPar1, &QSpinBox::editingFinished, this, &formKevraExp::btnReadReleased);
     connect(ui->cbPar1, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &formKevraExp::reReadParameters);

@@ -3,6 +3,7 @@
 #include "storewatch.h"
 
 #include "clamppictures.h"
+#include "confirmedclick.h"
 #include "modalbox.h"
 #include "operatorentry.h"
 #include "writegate.h"
@@ -51,7 +52,7 @@ formTabEjector::formTabEjector(QWidget* parent)
     prepareConfirmBox();
     confirmBox.hide();
 
-    connect(ui->mivoCheckBox_16, &QAbstractButton::pressed, this, &formTabEjector::checkConfirm);
+    ConfirmedClick::install(ui->mivoCheckBox_16, [this] { checkConfirm(); });
     for (Mivo::Widgets::ComboBox* mode : {ui->mivoCB0, ui->mivoCB1, ui->mivoCB2, ui->mivoCB3})
         connect(mode, &Mivo::Widgets::ComboBox::integerVariableValueChanged, this,
                 &formTabEjector::changeAirBlowSelection);
@@ -209,8 +210,6 @@ void formTabEjector::checkConfirm()
     confirmBox.setDefaultButton(QMessageBox::Yes);
     const int answer = ModalBox::exec(confirmBox);
     confirmBox.hide();
-    // The answer alone decides: the release of this press must not toggle the box again.
-    vacuum->setDown(false);
     if (answer == QMessageBox::Yes)
         vacuum->setChecked(!vacuum->isChecked());
     emit vacuum->clicked(vacuum->isChecked());

@@ -63,7 +63,7 @@ TFormMHAsso::TFormMHAsso(QWidget* parent)
     updateReadoutCount();
     switchBlocks(Occasion::Construction);
 
-    connect(ui->pbAsso638, &QAbstractButton::released, this, &TFormMHAsso::browseAssoCards);
+    connect(ui->pbAsso638, &QAbstractButton::clicked, this, &TFormMHAsso::browseAssoCards);
 
     // Boards 5 to 8 take the places of boards 1 to 4: one group of four is seen at a time.
     for (int board = 5; board <= kMaxBoards; ++board)

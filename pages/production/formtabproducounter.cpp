@@ -202,6 +202,7 @@ formTabProducounter::formTabProducounter(QWidget* parent)
     connect(formUi->startButton, &QPushButton::clicked, this, &formTabProducounter::startStopPressed);
     connect(formUi->stopButton, &QPushButton::clicked, this, &formTabProducounter::stopStopPressed);
     connect(formUi->mivoComboBox, &QComboBox::currentTextChanged, this, &formTabProducounter::resinTypeChanged);
+    connect(formUi->pbVinoPref, &QPushButton::clicked, this, &formTabProducounter::on_pbVinoPref_released);
     connect(formUi->chat_id, &QLineEdit::editingFinished, this, &formTabProducounter::contentsEditingFinished);
     connect(formUi->bot_token, &QLineEdit::editingFinished, this, &formTabProducounter::contentsEditingFinished);
     connect(formUi->mivoESIDNum, &Mivo::Widgets::EditString::stringVariableValueChanged, this,
@@ -269,8 +270,8 @@ formTabProducounter::formTabProducounter(QWidget* parent)
     connect(view, &QTreeView::clicked, this, &formTabProducounter::recipeSelected);
 
     connect(formUi->mivoCBJsonAl, &QAbstractButton::toggled, formUi->frameJsonProd, &QWidget::setVisible);
-    connect(formUi->pbRecipeJSON, &QPushButton::pressed, this, &formTabProducounter::loadJsonRecipe);
-    connect(formUi->pbDeleteJSON, &QPushButton::pressed, this, &formTabProducounter::deleteJsonRecipe);
+    connect(formUi->pbRecipeJSON, &QPushButton::clicked, this, &formTabProducounter::loadJsonRecipe);
+    connect(formUi->pbDeleteJSON, &QPushButton::clicked, this, &formTabProducounter::deleteJsonRecipe);
 
     messageBox.setWindowFlags(Qt::WindowStaysOnTopHint | Qt::BypassWindowManagerHint);
     messageBox.setStyleSheet(QStringLiteral(
@@ -320,6 +321,9 @@ formTabProducounter::formTabProducounter(QWidget* parent)
     PressGate::install(this, {formUi->pbVinoPref}, [](QAbstractButton* key) {
         return WriteGate::levelReaches(currentAccessLevel, kEngineerLevel, key->text());
     });
+    // The engineer's settings of the last tab: a touch on one that is locked says why.
+    for (QWidget* field : engineerFields())
+        field->installEventFilter(this);
 
     if (sharedStore) {
         clavoraEnabled = sharedStore->getValueAsBool(formUi->mivoCBRAbCloud->variableIndex())
@@ -1058,6 +1062,45 @@ void formTabProducounter::resinTypeChanged(QString str)
 
 // ---- machine state and count correction ---------------------------------------------------
 
+QList<QWidget*> formTabProducounter::engineerFields() const
+{
+    return {formUi->mivoESIDNum, formUi->chat_id, formUi->bot_token, formUi->ed_I_VNCsPort,
+            formUi->ed_I_TUNNPORT, formUi->pbVinoPref};
+}
+
+QString formTabProducounter::engineerFieldCaption(const QObject* field) const
+{
+    if (field == formUi->mivoESIDNum)
+        return formUi->label_64->text();
+    if (field == formUi->chat_id)
+        return formUi->label_63->text();
+    if (field == formUi->bot_token)
+        return formUi->label_62->text();
+    if (field == formUi->ed_I_VNCsPort)
+        return formUi->label_39->text();
+    if (field == formUi->ed_I_TUNNPORT)
+        return formUi->label_67->text();
+    return formUi->pbVinoPref->text();
+}
+
+void formTabProducounter::applyEngineerLocks()
+{
+    const bool engineer = currentAccessLevel >= kEngineerLevel;
+    for (QWidget* field : engineerFields())
+        field->setEnabled(engineer);
+}
+
+bool formTabProducounter::eventFilter(QObject* watched, QEvent* event)
+{
+    // A locked engineer's setting takes no touch; the touch is told why.
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()
+        && !static_cast<QWidget*>(watched)->isEnabled() && engineerFields().contains(static_cast<QWidget*>(watched))) {
+        WriteGate::levelReaches(currentAccessLevel, kEngineerLevel, engineerFieldCaption(watched));
+        return true;
+    }
+    return QTabWidget::eventFilter(watched, event);
+}
+
 bool formTabProducounter::mayPress(QObject* button)
 {
     if (!sharedStore)
@@ -1272,12 +1315,7 @@ void formTabProducounter::showEvent(QShowEvent* event)
         && sharedStore->getValueAsBool(formUi->mivoCBJsonAl->variableIndex());
     formUi->frameClavora->setVisible(clavoraEnabled);
     formUi->lvJson->hide();
-    const bool engineer = currentAccessLevel >= kEngineerLevel;
-    formUi->ed_I_TUNNPORT->setEnabled(engineer);
-    formUi->ed_I_VNCsPort->setEnabled(engineer);
-    formUi->pbVinoPref->setEnabled(engineer);
-    formUi->bot_token->setEnabled(engineer);
-    formUi->chat_id->setEnabled(engineer);
+    applyEngineerLocks();
     formUi->label_67->setStyleSheet(tunnelPid > 0 ? QStringLiteral("background-color: black;\ncolor: lime;")
                                                   : QStringLiteral("background-color: black;\ncolor: red;"));
     formUi->label_67->repaint();

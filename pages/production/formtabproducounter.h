@@ -39,6 +39,8 @@ class formTabProducounter : public QTabWidget {
     Q_OBJECT
 
 public:
+    // Opens the engineer's settings of the last tab at level 9 and above, locks them below.
+    void applyEngineerLocks();
     explicit formTabProducounter(QWidget* parent = nullptr);
     ~formTabProducounter() override;
 
@@ -131,6 +133,8 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // A touch on a locked engineer's setting is told why.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 protected slots:
     void loadJsonRecipe();
@@ -169,15 +173,20 @@ private slots:
     // Checks a job's extra data: previews it (no batch, no labels), puts its values into
     // `batch`, or sets the job's information labels (labels true).
     void checkVarsAndSend(QJsonObject* jobj, WriteGate::Batch* batch = nullptr, bool labels = false);
-    void on_pbVinoPref_released();
 
 private:
+    // The VNC preferences button: connected to its clicked() (a touch that ends on it).
+    void on_pbVinoPref_released();
     // The state buttons as the controller's machine state says.
     void applyMachineState();
     // Whether the operator may press the button now (told when not): its request, checked
     // as the gate checks an operator's request. The buttons that send something to the
     // controller ask it before a press reaches them (PressGate).
     bool mayPress(QObject* button);
+    // The machine serial number, the alarm chat's secrets and the remote-support ports:
+    // the engineer's, and the caption that names each.
+    QList<QWidget*> engineerFields() const;
+    QString engineerFieldCaption(const QObject* field) const;
     // Reads and checks the job file into the job members and labels; true when it can be
     // loaded. `atLoad`: the second reading just before a load (no warning frame).
     bool readJob(const QString& path, bool atLoad);

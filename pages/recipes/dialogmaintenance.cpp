@@ -23,7 +23,7 @@ dialogMaintenance::dialogMaintenance(QWidget* parent)
     frameJobReport = ui->frameJobReport;
     pbPrint = ui->pbPrint;
     setMouseTracking(true);
-    connect(ui->BitBtnCloseDialog, &QPushButton::released, this, &QDialog::close);
+    connect(ui->BitBtnCloseDialog, &QPushButton::clicked, this, &QDialog::close);
     applyHotRunnerRule(PanelState::heaterBoardAssociation);
     labelData = ui->labelData;
     reminderTitle = ui->reminderTitle;

@@ -1,4 +1,5 @@
 #include "recipes.h"
+#include "readonlyfiledialog.h"
 #include "storewatch.h"
 #include "filewriter.h"
 #include "ui_recipes.h"
@@ -22,7 +23,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
@@ -114,6 +114,7 @@ Recipes::Recipes(QWidget* parent)
     pickedPath.clear();
 
     connect(ui->buttonLoad, &QPushButton::clicked, this, &Recipes::recipeLoading);
+    connect(ui->pbLoadImmagini, &QPushButton::clicked, this, &Recipes::on_pbLoadImmagini_released);
     connect(ui->buttonSave, &QPushButton::clicked, this, &Recipes::recipeSaving);
     connect(ui->buttonSave_2, &QPushButton::clicked, this, &Recipes::recipeAllSaving);
 
@@ -1027,8 +1028,14 @@ void Recipes::on_pbLoadImmagini_released()
         return;
     const QString title = tr("Carica immagine");
     const QString filter = tr("File immagini (*.png *.jpg *.bmp *.jpeg)");
-    const QString chosen = pictureChooser() ? pictureChooser()(this, title, usbRecipesPath, filter)
-                                            : QFileDialog::getOpenFileName(this, title, usbRecipesPath, filter);
+    QString chosen;
+    if (pictureChooser()) {
+        chosen = pictureChooser()(this, title, usbRecipesPath, filter);
+    } else {
+        ReadOnlyFileDialog dialog(this, title, usbRecipesPath, filter);
+        if (dialog.exec() == QDialog::Accepted)
+            chosen = dialog.selectedFiles().value(0);
+    }
     if (chosen.isEmpty())
         return;
     // The browser looks for lower-case extensions only.

@@ -82,6 +82,10 @@ public:
 signals:
     void currentRecipeChanged(QString name);
 
+public:
+    // The picture button: connected to its clicked() (a touch that ends on it).
+    void on_pbLoadImmagini_released();
+
 public slots:
     void recipeLoading();
     void recipeSaving();
@@ -92,7 +96,6 @@ public slots:
     void copyRecipe();
     void deleteRecipe();
     void newItemSelected(QModelIndex current, QModelIndex previous);
-    void on_pbLoadImmagini_released();
     void outputReceived();
     void cpFinished(int exitCode, QProcess::ExitStatus status);
     void recognitionError();

@@ -246,16 +246,18 @@ void TestFormControllerSetting::stepButtons_data()
     QTest::addColumn<int>("afterRelease");
     QTest::newRow("year + on click") << "pushButton" << "sbYear" << 2020 << 2020 << 2021;
     QTest::newRow("year + stops at 2099") << "pushButton" << "sbYear" << 2099 << 2099 << 2099;
-    QTest::newRow("year - on press") << "pushButton_2" << "sbYear" << 2020 << 2019 << 2019;
+    QTest::newRow("year - on click") << "pushButton_2" << "sbYear" << 2020 << 2020 << 2019;
     QTest::newRow("year - stops at 2014") << "pushButton_2" << "sbYear" << 2014 << 2014 << 2014;
     QTest::newRow("month + on click") << "pushButton_3" << "sbMonth" << 5 << 5 << 6;
     QTest::newRow("month - on click") << "pushButton_4" << "sbMonth" << 5 << 5 << 4;
     QTest::newRow("month + stops at 12") << "pushButton_3" << "sbMonth" << 12 << 12 << 12;
-    QTest::newRow("day + on press") << "pushButton_5" << "sbDay" << 30 << 31 << 31;
-    QTest::newRow("day - on press") << "pushButton_6" << "sbDay" << 1 << 1 << 1;
-    QTest::newRow("hour + on press") << "pushButton_7" << "sbHour" << 10 << 11 << 11;
+    QTest::newRow("day + on click") << "pushButton_5" << "sbDay" << 30 << 30 << 31;
+    QTest::newRow("day - on click") << "pushButton_6" << "sbDay" << 2 << 2 << 1;
+    QTest::newRow("day - stops at 1") << "pushButton_6" << "sbDay" << 1 << 1 << 1;
+    QTest::newRow("hour + on click") << "pushButton_7" << "sbHour" << 10 << 10 << 11;
     QTest::newRow("hour + does not wrap") << "pushButton_7" << "sbHour" << 11 << 11 << 11;
-    QTest::newRow("hour - on press") << "pushButton_8" << "sbHour" << 0 << 0 << 0;
+    QTest::newRow("hour - on click") << "pushButton_8" << "sbHour" << 1 << 1 << 0;
+    QTest::newRow("hour - stops at 0") << "pushButton_8" << "sbHour" << 0 << 0 << 0;
     QTest::newRow("minute + on click") << "pushButton_9" << "sbMinute" << 59 << 59 << 59;
     QTest::newRow("minute - on click") << "pushButton_10" << "sbMinute" << 1 << 1 << 0;
 }
@@ -271,6 +273,12 @@ void TestFormControllerSetting::stepButtons()
     auto* s = m_page->findChild<QSpinBox*>(spin);
     QVERIFY(b && s);
     s->setValue(start);
+    // A touch that slides off the button steps nothing.
+    const QPoint off(b->width() + 40, b->height() / 2);
+    QTest::mousePress(b, Qt::LeftButton);
+    QTest::mouseMove(b, off);
+    QTest::mouseRelease(b, Qt::LeftButton, Qt::NoModifier, off);
+    QCOMPARE(s->value(), start);
     QTest::mousePress(b, Qt::LeftButton);
     QCOMPARE(s->value(), afterPress);
     QTest::mouseRelease(b, Qt::LeftButton);

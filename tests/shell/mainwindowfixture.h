@@ -14,6 +14,8 @@
 #include "recordingprocesslauncher.h"
 #include "shellfixture.h"
 
+#include <mivo/widgets/editinteger.h>
+
 #include <QFile>
 #include <QFileSystemModel>
 #include <QJsonDocument>
@@ -135,6 +137,21 @@ public:
     {
         return harness->setControllerBool(name, value)
             && PressconTest::PageHarness::waitUntil([&] { return w->dataStore->getValueAsBool(name) == value; });
+    }
+
+    // A shown field bound to `variable` that a touch at its centre reaches (none of the
+    // page's widgets lies over it there); null when none turns up.
+    Mivo::Widgets::EditInteger* touchableField(const QString& variable) const
+    {
+        Mivo::Widgets::EditInteger* found = nullptr;
+        PressconTest::PageHarness::waitUntil([&] {
+            for (auto* edit : w->findChildren<Mivo::Widgets::EditInteger*>())
+                if (edit->variableName() == variable && edit->isVisible()
+                    && w->childAt(edit->mapTo(w, edit->rect().center())) == edit)
+                    found = edit;
+            return found != nullptr;
+        });
+        return found;
     }
 
     // The two start orders a main-window test runs in: its data column "linkAfterPages".

@@ -134,12 +134,18 @@ void TestFormHome::keys()
     QVERIFY(button->isVisible());
     QVERIFY(button->isEnabled());
     QSignalSpy chosen(m_home, &formHome::chooseFromMenu);
-    // The key goes out on the press, before the release.
+    // A touch that begins on the key and slides off it (a swipe) sends nothing.
+    const QPoint off(button->width() + 40, button->height() / 2);
     QTest::mousePress(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
-    QCOMPARE(chosen.count(), 1);
-    QCOMPARE(chosen.at(0).at(0).toString(), key);
+    QTest::mouseMove(button, off);
+    QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, off);
+    QCOMPARE(chosen.count(), 0);
+    // The key goes out when the touch ends on it.
+    QTest::mousePress(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    QCOMPARE(chosen.count(), 0);
     QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
     QCOMPARE(chosen.count(), 1);
+    QCOMPARE(chosen.at(0).at(0).toString(), key);
 }
 
 void TestFormHome::everyButtonIsAKey()

@@ -370,7 +370,7 @@ private slots:
         click(btn(w, "comButton12")); // back to the operator set
         w->setSectionKey("injection");
         const Triple before = shown();
-        emit btn(w, "comButton20")->pressed();
+        emit btn(w, "comButton20")->clicked();
         QCOMPARE(shown(), before);
     }
 

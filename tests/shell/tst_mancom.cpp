@@ -213,8 +213,9 @@ void TestManCom::browserButtonCallsTheMainWindow()
     m_panel->hide();
     m_panel->show();
     QTest::mousePress(m_panel->menuProcessControl2, Qt::LeftButton);
-    QCOMPARE(mainWindow.keys, QStringList { "menuProcessControl2" });
+    QVERIFY(mainWindow.keys.isEmpty());
     QTest::mouseRelease(m_panel->menuProcessControl2, Qt::LeftButton);
+    QCOMPARE(mainWindow.keys, QStringList { "menuProcessControl2" });
     QVERIFY(!m_panel->manualKeyDown);
     QCOMPARE(m_panel->ComPrintScreen->focusPolicy() == Qt::NoFocus, false);
 }

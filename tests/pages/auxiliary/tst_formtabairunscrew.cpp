@@ -188,9 +188,17 @@ void TestFormTabAirUnscrew::vacuumConfirmation()
     QSignalSpy clicks(vacuum, &QAbstractButton::clicked);
     QCOMPARE(h->store()->getValueAsInt("MSEnVacuum"), 0);
 
-    // The box opens at the press, not at the release.
+    // A touch that slides off the box asks nothing and changes nothing.
+    const QPoint off(vacuum->width() + 40, vacuum->height() / 2);
     QTest::mousePress(vacuum, Qt::LeftButton, Qt::NoModifier, vacuum->rect().center());
-    QCOMPARE(boxes.boxes.size(), 1);
+    QTest::mouseMove(vacuum, off);
+    QTest::mouseRelease(vacuum, Qt::LeftButton, Qt::NoModifier, off);
+    QVERIFY(boxes.boxes.isEmpty());
+    QVERIFY(!vacuum->isChecked());
+    QCOMPARE(clicks.count(), 0);
+    // The box opens when the touch ends on it, not at the press.
+    QTest::mousePress(vacuum, Qt::LeftButton, Qt::NoModifier, vacuum->rect().center());
+    QVERIFY(boxes.boxes.isEmpty());
     QTest::mouseRelease(vacuum, Qt::LeftButton, Qt::NoModifier, vacuum->rect().center());
     QCOMPARE(boxes.boxes.size(), 1);
     const auto& box = boxes.boxes.first();

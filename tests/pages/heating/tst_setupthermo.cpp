@@ -412,11 +412,13 @@ void TestSetupThermo::everyVariableBoundAsPlanned()
 void TestSetupThermo::commandRowsShareTheirVariables()
 {
     // Either tab's button writes the same request; both tabs' LEDs and labels follow.
+    // The request goes out when the touch ends on the button, and is taken back by itself.
     auto* button = w<QPushButton>(QStringLiteral("mivoPushButton_2"));
     QTest::mousePress(button, Qt::LeftButton);
+    QCOMPARE(h->store()->getValueAsInt("HMI_ReqHeatAT"), 0);
+    QTest::mouseRelease(button, Qt::LeftButton);
     QCOMPARE(h->store()->getValueAsInt("HMI_ReqHeatAT"), 1);
     QTRY_COMPARE(h->controllerInt("HMI_ReqHeatAT"), 1);
-    QTest::mouseRelease(button, Qt::LeftButton);
     QTRY_COMPARE(h->controllerInt("HMI_ReqHeatAT"), 0);
     QCOMPARE(h->controllerInt("HMI_ReqHeatMldAT"), 0);
 

@@ -114,6 +114,7 @@ private slots:
     void wheelOverAClosedFieldScrollsThePage_data();
     void wheelOverAClosedFieldScrollsThePage();
     void pushButtonCommandsWhileHeld();
+    void pushButtonRequestsWhenTheTouchEndsOnIt();
     void pushButtonDisabledWhileHeldReleasesCommand();
     void textFieldsWriteOnEditingFinished();
     void textSetAfterBindingGivesWayToTheValue_data();
@@ -553,6 +554,7 @@ void TestBoundWidgets::pushButtonCommandsWhileHeld()
     auto* button = new PushButton(page);
     button->setVariableName("HMI_MCmdClOp");
     button->setEmitInterval(100);
+    button->setHoldToRun(true);
     button->show();
     const long writesBefore = h->controller()->stats().writeRequests;
 
@@ -563,7 +565,8 @@ void TestBoundWidgets::pushButtonCommandsWhileHeld()
     // Held: the command went out again every emit interval.
     QVERIFY2(h->controller()->stats().writeRequests - writesBefore >= 3,
              qPrintable(QString::number(h->controller()->stats().writeRequests - writesBefore)));
-    QTest::mouseRelease(button, Qt::LeftButton);
+    // Any release stops it, one off the key too.
+    QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, QPoint(button->width() + 30, button->height() / 2));
     QVERIFY(!store->getValueAsBool("HMI_MCmdClOp"));
     QTRY_COMPARE(h->controllerInt("HMI_MCmdClOp"), 0);
     // A read of the controller made before the release may still be on its way.
@@ -577,10 +580,44 @@ void TestBoundWidgets::pushButtonCommandsWhileHeld()
     QTest::mouseRelease(button, Qt::LeftButton);
 }
 
+// A request acts only when the touch ends on the button: its 1 stands for one emit interval,
+// then it is taken back; a touch that slides off asks for nothing.
+void TestBoundWidgets::pushButtonRequestsWhenTheTouchEndsOnIt()
+{
+    auto* button = new PushButton(page);
+    button->setVariableName("HMI_MCmdClOp");
+    button->setEmitInterval(300);
+    button->show();
+    QVERIFY(!button->holdToRun());
+    const long writesBefore = h->controller()->stats().writeRequests;
+    const QPoint off(button->width() + 30, button->height() / 2);
+
+    QTest::mousePress(button, Qt::LeftButton);
+    QTest::mouseMove(button, off);
+    QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, off);
+    QVERIFY(!store->getValueAsBool("HMI_MCmdClOp"));
+    QTest::qWait(kQuietMs);
+    QCOMPARE(h->controller()->stats().writeRequests, writesBefore);
+
+    QTest::mousePress(button, Qt::LeftButton);
+    QVERIFY(!store->getValueAsBool("HMI_MCmdClOp"));
+    QTest::mouseRelease(button, Qt::LeftButton);
+    QVERIFY(store->getValueAsBool("HMI_MCmdClOp"));
+    QVERIFY(button->isHolding());
+    QTRY_COMPARE(h->controllerInt("HMI_MCmdClOp"), 1);
+    // Taken back by itself, once.
+    QTRY_VERIFY(!button->isHolding());
+    QVERIFY(!store->getValueAsBool("HMI_MCmdClOp"));
+    QTRY_COMPARE(h->controllerInt("HMI_MCmdClOp"), 0);
+    QTest::qWait(kQuietMs);
+    QCOMPARE(h->controller()->stats().writeRequests - writesBefore, 2);
+}
+
 void TestBoundWidgets::pushButtonDisabledWhileHeldReleasesCommand()
 {
     auto* button = new PushButton(page);
     button->setVariableName("HMI_MCmdClOp");
+    button->setHoldToRun(true);
     button->show();
     QTest::mousePress(button, Qt::LeftButton);
     QTRY_COMPARE(h->controllerInt("HMI_MCmdClOp"), 1);

@@ -1,8 +1,12 @@
 #pragma once
-// A command button: pressed writes 1 to its variable, the same value is written again
-// every emitInterval ms while it is held (500 by default; 0 or less: no repeat), released
-// writes 0. Disabled or unbound: no write. A button that is disabled, hidden, rebound or
-// destroyed while held writes 0 at once, so a command never stays on.
+// A command button. A request (the default) acts when a touch ends on the button (clicked):
+// it writes 1 to its variable and 0 one emitInterval later (500 ms by default; 0 or less:
+// 500 ms), so a touch that slides off the button asks for nothing. A hold-to-run key (a
+// manual movement, property holdToRun) acts on the press: it writes 1, the same value again
+// every emitInterval ms while it is held (0 or less: no repeat), and 0 when the finger slides
+// off it or lifts, wherever. Disabled or unbound: no write. A button that is disabled, rebound or
+// destroyed while its command is on writes 0 at once, and so does a hold-to-run key that is
+// hidden, so a command never stays on.
 #include "mivo/widgets/boundwidget.h"
 
 #include <QPushButton>
@@ -21,22 +25,31 @@ class PushButton : public QPushButton, public BoundWidget {
     Q_PROPERTY(bool descriptionAppend READ descriptionAppend WRITE setDescriptionAppend)
     Q_PROPERTY(bool displayParenthesis READ displayParenthesis WRITE setDisplayParenthesis)
     Q_PROPERTY(int emitInterval READ emitInterval WRITE setEmitInterval)
+    Q_PROPERTY(bool holdToRun READ holdToRun WRITE setHoldToRun)
 public:
     explicit PushButton(QWidget* parent = nullptr);
     ~PushButton() override;
+    // The command is on (held, or a request's 1 not yet taken back).
     bool isHolding() const { return m_holding; }
+    bool holdToRun() const { return m_holdToRun; }
+    // Changing the kind takes back a command that is on.
+    void setHoldToRun(bool hold);
 
 protected:
     void display(Refresh why, bool changed) override;
     void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void unbinding() override;
 
 private:
     void press();
+    void click();
     void release();
     void repeat();
+    bool start();
     bool m_holding = false;
+    bool m_holdToRun = false;
     QTimer* m_timer;
 };
 

@@ -1,0 +1,37 @@
+#include "confirmedclick.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMouseEvent>
+
+ConfirmedClick::ConfirmedClick(QAbstractButton* button, std::function<void()> ask)
+    : QObject(button)
+    , m_button(button)
+    , m_ask(std::move(ask))
+{
+    button->installEventFilter(this);
+}
+
+void ConfirmedClick::install(QAbstractButton* button, std::function<void()> ask)
+{
+    new ConfirmedClick(button, std::move(ask));
+}
+
+bool ConfirmedClick::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_button || m_resetting || event->type() != QEvent::MouseButtonRelease)
+        return false;
+    auto* release = static_cast<QMouseEvent*>(event);
+    if (release->button() != Qt::LeftButton || !m_button->isDown()
+        || !m_button->rect().contains(release->pos()))
+        return false;
+    // The button lets go as for a touch that left it (no toggle, no click), then asks.
+    m_resetting = true;
+    QMouseEvent away(QEvent::MouseButtonRelease, QPointF(-1, -1), release->windowPos(), release->screenPos(),
+                     Qt::LeftButton, release->buttons(), release->modifiers());
+    QApplication::sendEvent(m_button, &away);
+    m_resetting = false;
+    m_button->setDown(false);
+    m_ask();
+    return true;
+}
