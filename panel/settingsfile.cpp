@@ -201,9 +201,16 @@ bool SettingsFile::store(const QVariantMap& values, QString* error)
     } else {
         QDir().mkpath(QFileInfo(file).absolutePath());
     }
-    const QDateTime before = QFileInfo(file).lastModified();
     // The store holds secrets: it stays the owner's alone.
-    if (!FileWriter::write(file, edited(old, values), error, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const QByteArray text = edited(old, values);
+    // Values the file holds already: nothing to write.
+    if (in.exists() && text == old) {
+        QFile::setPermissions(file, owner);
+        return true;
+    }
+    const QDateTime before = QFileInfo(file).lastModified();
+    if (!FileWriter::write(file, text, error, owner))
         return false;
     // QSettings takes a file of the same size and time as the one it read as unchanged: a
     // store within the same tick of the file system's clock gets a later time.

@@ -16,8 +16,9 @@ class SettingsFile {
 public:
     // The store's file (QSettings' own name for it).
     static QString path();
-    // Sets every key of `values` and writes the store once. False, with the reason in
-    // `error`, when the store could not be written: it is then unchanged.
+    // Sets every key of `values` and writes the store once (not at all when it holds them
+    // already). False, with the reason in `error`, when the store could not be written: it
+    // is then unchanged.
     static bool store(const QVariantMap& values, QString* error = nullptr);
     static bool store(const QString& key, const QVariant& value, QString* error = nullptr);
 

@@ -119,7 +119,6 @@ void formModHistory::resetTable()
 {
     model->clear();
     model->setRowCount(0);
-    fitColumns();
     // Rows are fitted to their content when they arrive (all of them after a load, the new
     // one on an insert): an insert stays cheap on a table of many weeks.
     tableView->verticalHeader()->setSectionResizeMode(QHeaderView::Interactive);

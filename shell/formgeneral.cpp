@@ -195,7 +195,6 @@ formGeneral::formGeneral(QWidget* parent)
         shownLanguage = currentLanguage;
         const int language = currentLanguage;
         StoreWatch::whenKnown(this, *dataStore, {"Language"}, [this, language] {
-            shownLanguage = language;
             WriteGate::signal(*dataStore, "Language", language);
             languageChangePending = dataStore->getValueAsInt("Language") != language;
             m_languageHandedOver = true;

@@ -815,15 +815,12 @@ void formGeneral::fileWriteFailed(const QString& path, const QString& reason)
 void formGeneral::storeJobLabel(const QString& objectName, const QString& text)
 {
     // A job label is stored at its change: a panel that is killed keeps it. A label an OPC
-    // UA client gave is stored already (its write is refused when it cannot be).
-    const QString key = SettingsFile::jobLabelKey(objectName);
+    // UA client gave is stored already (the store then writes nothing).
     for (const char* name : kJobLabels) {
         if (objectName != QLatin1String(name))
             continue;
         const auto* label = tabProducounter ? tabProducounter->findChild<QLabel*>(objectName) : nullptr;
-        const QString stored = label ? jobText(*label, text) : text;
-        if (QSettings(QStringLiteral("Solvane Soft"), QStringLiteral("presscon")).value(key) != stored)
-            SettingsFile::store(key, stored);
+        SettingsFile::store(SettingsFile::jobLabelKey(objectName), label ? jobText(*label, text) : text);
     }
 }
 

@@ -316,12 +316,8 @@ formTabProducounter::formTabProducounter(QWidget* parent)
                        {pbInattivita, pbCambioStampo, pbAvviamento, pbProduzione, pbAllarme, formUi->startButton,
                         formUi->stopButton, formUi->pbConfirmReal, formUi->pbAnnulla},
                        [this](QAbstractButton* button) { return mayPress(button); });
-    // The remote desktop's set-up is the engineer's, like the tunnel ports beside it: also
-    // when the key was left enabled as the session ended.
-    PressGate::install(this, {formUi->pbVinoPref}, [](QAbstractButton* key) {
-        return WriteGate::levelReaches(currentAccessLevel, kEngineerLevel, key->text());
-    });
-    // The engineer's settings of the last tab: a touch on one that is locked says why.
+    // The engineer's settings of the last tab (the remote desktop's set-up among them): a
+    // touch below the engineer's level says why, also on one left enabled as the session ended.
     for (QWidget* field : engineerFields())
         field->installEventFilter(this);
 
@@ -1092,12 +1088,13 @@ void formTabProducounter::applyEngineerLocks()
 
 bool formTabProducounter::eventFilter(QObject* watched, QEvent* event)
 {
-    // A locked engineer's setting takes no touch; the touch is told why.
-    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()
-        && !static_cast<QWidget*>(watched)->isEnabled() && engineerFields().contains(static_cast<QWidget*>(watched))) {
-        WriteGate::levelReaches(currentAccessLevel, kEngineerLevel, engineerFieldCaption(watched));
+    // Below the engineer's level a locked setting, or the key left enabled as the session
+    // ended, takes no touch; the touch is told why.
+    auto* field = static_cast<QWidget*>(watched);
+    if (PressGate::isPress(event) && watched->isWidgetType() && engineerFields().contains(field)
+        && (!field->isEnabled() || qobject_cast<QAbstractButton*>(watched))
+        && !WriteGate::levelReaches(currentAccessLevel, kEngineerLevel, engineerFieldCaption(watched)))
         return true;
-    }
     return QTabWidget::eventFilter(watched, event);
 }
 

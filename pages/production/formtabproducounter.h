@@ -133,7 +133,7 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    // A touch on a locked engineer's setting is told why.
+    // A touch on a locked engineer's setting (or the VNC key left enabled) is told why.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 protected slots:

@@ -1024,9 +1024,9 @@ void Recipes::on_pbLoadImmagini_released()
         return;
     }
     // The picture replaces the recipe's own: an operator's change.
-    if (!mayChangeRecipes(tr("Carica immagine")))
-        return;
     const QString title = tr("Carica immagine");
+    if (!mayChangeRecipes(title))
+        return;
     const QString filter = tr("File immagini (*.png *.jpg *.bmp *.jpeg)");
     QString chosen;
     if (pictureChooser()) {

@@ -4,9 +4,9 @@
 // offers no rename, delete or new folder (the context menu's entries and the new-folder key
 // are off), it shows the folder it is for, and the files around it are as they were.
 #include "mainwindowfixture.h"
+#include "usbfolders.h"
 
 #include "formscreensaver.h"
-#include "systempaths.h"
 #include "usbmedia.h"
 
 #include <QAbstractItemView>
@@ -17,7 +17,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QWindow>
 #include <QtTest>
@@ -87,16 +86,9 @@ void contextMenuOver(QFileDialog* dialog, const QString& file, Seen& seen)
 class TestFileDialogs : public QObject {
     Q_OBJECT
 
-    QTemporaryDir system;
-    QString media() const { return system.filePath(QStringLiteral("media")) + QLatin1Char('/'); }
+    ShellTest::UsbFolders usb;
+    QString media() const { return usb.media(); }
 
-    void writeMtab(const QString& mountPoint)
-    {
-        QFile mtab(system.filePath(QStringLiteral("mtab")));
-        QVERIFY(mtab.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        if (!mountPoint.isEmpty())
-            mtab.write(("/dev/sdc1 " + mountPoint + " vfat rw 0 0\n").toUtf8());
-    }
     static void writeFile(const QString& path)
     {
         QDir().mkpath(QFileInfo(path).path());
@@ -121,17 +113,12 @@ private slots:
         QFETCH(QString, opener);
         QFETCH(QString, folder);
         QFETCH(QString, file);
-        QVERIFY(system.isValid());
-        QDir(media()).removeRecursively();
-        QVERIFY(QDir().mkpath(media()));
-        writeMtab(QString());
+        QVERIFY(usb.isValid());
+        usb.clear();
 
         ShellTest::MainWindowFixture fixture;
         fixture.prepareFolder = [this](const QString& dir) {
-            for (auto key : {SystemPaths::MediaDevelopment, SystemPaths::MediaLargeModel, SystemPaths::MediaSmallModel})
-                SystemPaths::set(key, media());
-            SystemPaths::set(SystemPaths::Mtab, system.filePath(QStringLiteral("mtab")));
-            SystemPaths::set(SystemPaths::UsbStorageProc, system.filePath(QStringLiteral("usb-storage")) + '/');
+            usb.pointPanelHere();
             QDir(dir).mkpath(QStringLiteral("recipes"));
             writeFile(QDir(dir).filePath(QStringLiteral("recipes/RA.MOULD")));
             writeFile(QDir(dir).filePath(QStringLiteral("production/report.json")));
@@ -149,7 +136,7 @@ private slots:
         };
         if (folder.startsWith(QLatin1String("stick:"))) {
             QVERIFY(QDir().mkpath(stick + QStringLiteral("recipes")));
-            writeMtab(QDir::cleanPath(stick));
+            usb.writeMtab(QDir::cleanPath(stick));
             w->timer1min();
             QVERIFY(w->usb->stickKnown());
         }

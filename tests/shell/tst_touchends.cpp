@@ -5,20 +5,18 @@
 // USB release, the print key, the keypad and the production page's VNC key. Against a
 // controller holding a configured machine, in both start orders.
 #include "mainwindowfixture.h"
+#include "usbfolders.h"
 
 #include "formhome.h"
 #include "mancom.h"
-#include "systempaths.h"
 #include "tinputvalue.h"
 #include "usbmedia.h"
-
 
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QWindow>
 #include <QtTest>
 
@@ -46,9 +44,9 @@ class TestTouchEnds : public QObject {
 
     ShellTest::MainWindowFixture* f = nullptr;
     formGeneral* w = nullptr;
-    QTemporaryDir system;
+    ShellTest::UsbFolders usb;
 
-    QString media() const { return system.filePath(QStringLiteral("media")) + QLatin1Char('/'); }
+    QString media() const { return usb.media(); }
     QStackedWidget* top() const { return w->findChild<QStackedWidget*>(QStringLiteral("stkwTop")); }
     template <typename T = QPushButton>
     T* child(QWidget* in, const char* name) const { return in->findChild<T*>(QLatin1String(name)); }
@@ -82,13 +80,6 @@ class TestTouchEnds : public QObject {
         QTest::qWait(50);
     }
 
-    void writeMtab(const QString& mountPoint)
-    {
-        QFile mtab(system.filePath(QStringLiteral("mtab")));
-        QVERIFY(mtab.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        if (!mountPoint.isEmpty())
-            mtab.write(("/dev/sdc1 " + mountPoint + " vfat rw 0 0\n").toUtf8());
-    }
 
     QList<Key> keys()
     {
@@ -129,7 +120,7 @@ class TestTouchEnds : public QObject {
              [this] {
                  const QString stick = media() + QStringLiteral("STICK");
                  QVERIFY(QDir().mkpath(stick + QStringLiteral("/recipes")));
-                 writeMtab(stick);
+                 usb.writeMtab(stick);
                  w->timer1min();
                  QVERIFY(w->usb->stickKnown());
                  f->launcher->clear();
@@ -174,29 +165,18 @@ class TestTouchEnds : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(system.isValid());
-        QVERIFY(QDir().mkpath(system.filePath(QStringLiteral("usb-storage"))));
-    }
+    void initTestCase() { QVERIFY(usb.isValid()); }
 
     void keysActWhenTheTouchEndsOnThem_data() { ShellTest::MainWindowFixture::startOrders(); }
     void keysActWhenTheTouchEndsOnThem()
     {
         QFETCH(bool, linkAfterPages);
-        writeMtab(QString());
-        QDir(media()).removeRecursively();
-        QVERIFY(QDir().mkpath(media()));
+        usb.clear();
         ShellTest::MainWindowFixture fixture;
         f = &fixture;
         fixture.holdMachine(kMachine);
         // The system paths live in the fixture's own settings.
-        fixture.prepareFolder = [this](const QString&) {
-            for (auto key : {SystemPaths::MediaDevelopment, SystemPaths::MediaLargeModel, SystemPaths::MediaSmallModel})
-                SystemPaths::set(key, media());
-            SystemPaths::set(SystemPaths::Mtab, system.filePath(QStringLiteral("mtab")));
-            SystemPaths::set(SystemPaths::UsbStorageProc, system.filePath(QStringLiteral("usb-storage")) + '/');
-        };
+        fixture.prepareFolder = [this](const QString&) { usb.pointPanelHere(); };
         QVERIFY2(fixture.setUp(QString(), linkAfterPages), qPrintable(fixture.error));
         w = fixture.w;
         fixture.signIn(QStringLiteral("anna"), 2);

@@ -16,6 +16,7 @@ const int kDefaultRequestMs = 500;
 PushButton::PushButton(QWidget* parent) : QPushButton(parent), BoundWidget(this), m_timer(new QTimer(this))
 {
     connect(this, &QAbstractButton::pressed, this, &PushButton::press);
+    // Only a hold-to-run key acts on released: it stops when the finger slides off it.
     connect(this, &QAbstractButton::released, this, [this] {
         if (m_holdToRun)
             release();
