@@ -638,7 +638,9 @@ bool formGeneral::askShutdown()
     messageBox.setIcon(QMessageBox::Question);
     messageBox.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     messageBox.setDefaultButton(QMessageBox::No);
-    return ModalBox::exec(messageBox) == QMessageBox::Yes;
+    // The answer holds for whoever is signed in once it is given: the level the shut-down
+    // chooses by is that one's.
+    return ModalBox::exec(messageBox) == QMessageBox::Yes && mayShutDown();
 }
 
 
@@ -651,13 +653,16 @@ void formGeneral::comShutdownPressed()
     shutDown();
 }
 
+bool formGeneral::mayShutDown() const
+{
+    return WriteGate::mayChange(*dataStore, QCoreApplication::translate("formUserSetting", "Shut Down"));
+}
+
 void formGeneral::gateShutdownKey(QAbstractButton* key)
 {
     // Halting the panel is an operator's: a guest's press never reaches a shut-down key,
     // also one left enabled when the session ended.
-    PressGate::install(this, {key}, [this](QAbstractButton*) {
-        return WriteGate::mayChange(*dataStore, QCoreApplication::translate("formUserSetting", "Shut Down"));
-    });
+    PressGate::install(this, {key}, [this](QAbstractButton*) { return mayShutDown(); });
 }
 
 void formGeneral::shutDown()

@@ -324,7 +324,7 @@ private:
     // Ends the signed-in user's session (the "Logout ?" form and the automatic log-out):
     // the overlay in the sign-in form, nobody signed in at level 0 in the header, badge and
     // shut-down button, the page history kept aside for the next sign-in, the programs the
-    // user started ended.
+    // user started ended, every open question answered "No".
     void endSession();
     // What follows the access level at once, on every change: the start-cycle button of
     // the alarm options (levels above 98) and the I/O assignment editor (closed below 4).
@@ -333,7 +333,10 @@ private:
     void applyScreenCaptureLimit();
     // Shut-down helpers.
     void waitMs(int ms);
+    // The shut-down question; true for a Yes that the level signed in then may give.
     bool askShutdown();
+    // The gate's word on a shut-down at the level signed in now.
+    bool mayShutDown() const;
     // A shut-down key refuses a guest's press (the gate's message) before it asks.
     void gateShutdownKey(QAbstractButton* key);
     // The shut-down once it is confirmed (or needs no question).

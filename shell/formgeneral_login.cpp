@@ -144,8 +144,10 @@ void formGeneral::endSession()
     ui->comShutdown->setEnabled(false);
     applyLevelBadge();
     applyAccessLevel();
-    // What the user started from the panel ends with the session.
+    // What the user started from the panel ends with the session, and what the panel asked
+    // the user is answered "No".
     operatorPrograms->endAll();
+    ModalBox::answerAllNo();
 }
 
 void formGeneral::applyAccessLevel()
