@@ -546,6 +546,8 @@ QPoint screenPosOf(QEvent* event)
 bool formGeneral::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::FocusIn || type == QEvent::KeyPress)
+        noteFocusEvent(watched, event);
     // What the window is about to draw: the bar where it stands now.
     if (watched == this && type == QEvent::UpdateRequest)
         subBarShownAt = ui->frameSubButton->pos();

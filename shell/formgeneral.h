@@ -204,12 +204,18 @@ public:
     // finger and closes by no count or focus change until the touch ends.
     QPoint subBarShownAt;
     bool subBarHeld = false;
-    // The focused widget when the bar opened: only a later move of the focus closes it.
-    QPointer<QWidget> focusAtBarOpen;
+    // The operator moved the keyboard focus (a touch on a field, Tab, a shortcut) since the
+    // bar opened or the last tick: only such a move closes the bar, not the moves the panel
+    // makes itself (a page change, the keypad handing the focus back).
+    bool operatorMovedFocus = false;
+    // A Tab key is on its way: the focus move it makes is the operator's.
+    bool tabKeyPending = false;
     bool alarmDialogShown = false;
     bool alarmDialogDismissed = false;
     int manualKeyIdleTicks = 0;
     bool pagesLoaded = false;
+    // "Sign In" was pressed while the pages were loading: the sign-in follows their end.
+    bool signInPending = false;
     // Services of the refresh cycle and the housekeeping timer.
     AlarmStatusReport* report = nullptr;
     CloudUploader* cloud = nullptr;
@@ -397,6 +403,8 @@ private:
     int m_idleSeconds = 0;
     // Focus tracking of the refresh tick and the keypad for an integer field.
     void trackFocus();
+    // Notes from the window's focus-in and key events whether the operator moved the focus.
+    void noteFocusEvent(QObject* watched, QEvent* event);
     void openKeypadFor(Mivo::Widgets::EditInteger* field, QWidget* previous);
     // Staged page creation: one step per loading tick; false when every page exists.
     void prepareCreationSteps();
