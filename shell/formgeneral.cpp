@@ -255,6 +255,10 @@ formGeneral::formGeneral(QWidget* parent)
             &formGeneral::myShowVirtualKeyboard);
     connect(loginOverlay->passwordField, &myQLineEdit::mouseClicked, this,
             &formGeneral::myShowVirtualKeyboard);
+    // The fields take the operator's name and password while the pages load; the sign-in
+    // waits for their end (loginAccessReq).
+    loginOverlay->userField->setEnabled(true);
+    loginOverlay->passwordField->setEnabled(true);
     loginOverlay->move(0, 0);
     loginOverlay->raise();
     loginOverlay->show();

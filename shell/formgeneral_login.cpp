@@ -19,6 +19,11 @@ using namespace PanelState;
 
 void formGeneral::loginAccessReq()
 {
+    // Pressed while the pages load: the sign-in runs with what the fields hold then.
+    if (!pagesLoaded) {
+        signInPending = true;
+        return;
+    }
     finishAccountsCheck();
     Mivo::UserManager& users = dataStore->userManager();
     myQLineEdit* userField = loginOverlay->userField;
