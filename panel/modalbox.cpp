@@ -1,5 +1,11 @@
 #include "modalbox.h"
 
+#include <QDialog>
+#include <QPointer>
+
+#include <algorithm>
+#include <vector>
+
 namespace {
 ModalBox::Handler& handler()
 {
@@ -7,21 +13,52 @@ ModalBox::Handler& handler()
     return h;
 }
 
-int openBoxes = 0;
-
 struct OpenBox {
-    OpenBox() { ++openBoxes; }
-    ~OpenBox() { --openBoxes; }
+    QPointer<QMessageBox> box;
+    bool answeredNo = false;
+};
+
+// The boxes shown now, the innermost last.
+std::vector<OpenBox*>& openBoxes()
+{
+    static std::vector<OpenBox*> boxes;
+    return boxes;
+}
+
+struct Opening {
+    explicit Opening(QMessageBox& box) { entry.box = &box; openBoxes().push_back(&entry); }
+    ~Opening() { openBoxes().erase(std::find(openBoxes().begin(), openBoxes().end(), &entry)); }
+    OpenBox entry;
 };
 } // namespace
 
 int ModalBox::exec(QMessageBox& box)
 {
-    OpenBox open;
+    Opening open(box);
     emit notifier()->opening();
-    if (handler())
-        return handler()(box);
-    return box.exec();
+    const int answer = handler() ? handler()(box) : box.exec();
+    return open.entry.answeredNo ? int(QMessageBox::No) : answer;
+}
+
+void ModalBox::answerAllNo()
+{
+    // Innermost first: each box's own loop ends as soon as the box inside it has returned.
+    const std::vector<OpenBox*> boxes = openBoxes();
+    for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
+        OpenBox* entry = *it;
+        entry->answeredNo = true;
+        if (entry->box && entry->box->isVisible())
+            entry->box->done(QMessageBox::No);
+    }
+    emit notifier()->answeringNo();
+}
+
+void ModalBox::rejectWhenAnsweredNo(QDialog* dialog)
+{
+    QObject::connect(notifier(), &ModalBoxNotifier::answeringNo, dialog, [dialog] {
+        if (dialog->isVisible())
+            dialog->reject();
+    });
 }
 
 void ModalBox::setHandler(Handler h)
@@ -36,7 +73,7 @@ bool ModalBox::hasHandler()
 
 bool ModalBox::isOpen()
 {
-    return openBoxes > 0;
+    return !openBoxes().empty();
 }
 
 ModalBoxNotifier* ModalBox::notifier()

@@ -1,5 +1,7 @@
 #include "readonlyfiledialog.h"
 
+#include "modalbox.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -13,6 +15,8 @@ ReadOnlyFileDialog::ReadOnlyFileDialog(QWidget* parent, const QString& title, co
     if (!nameFilter.isEmpty())
         setNameFilter(nameFilter);
     setDirectory(openingFolder(folder));
+    // A choice belongs to the session that opened the dialog.
+    ModalBox::rejectWhenAnsweredNo(this);
 }
 
 QString ReadOnlyFileDialog::openingFolder(const QString& folder)

@@ -3,7 +3,7 @@
 // dialog (never the desktop's), read-only (its list renames, deletes and makes no folder,
 // not from its context menu, not from a key), opened in the folder the caller names. A
 // folder that is missing (a stick not plugged in) opens its nearest existing parent, never
-// the working folder by chance.
+// the working folder by chance. A log-out closes it with nothing chosen.
 #include <QFileDialog>
 
 class ReadOnlyFileDialog : public QFileDialog {

@@ -255,6 +255,10 @@ formGeneral::formGeneral(QWidget* parent)
             &formGeneral::myShowVirtualKeyboard);
     connect(loginOverlay->passwordField, &myQLineEdit::mouseClicked, this,
             &formGeneral::myShowVirtualKeyboard);
+    // The fields take the operator's name and password while the pages load; the sign-in
+    // waits for their end (loginAccessReq).
+    loginOverlay->userField->setEnabled(true);
+    loginOverlay->passwordField->setEnabled(true);
     loginOverlay->move(0, 0);
     loginOverlay->raise();
     loginOverlay->show();
@@ -546,6 +550,8 @@ QPoint screenPosOf(QEvent* event)
 bool formGeneral::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::FocusIn || type == QEvent::KeyPress)
+        noteFocusEvent(watched, event);
     // What the window is about to draw: the bar where it stands now.
     if (watched == this && type == QEvent::UpdateRequest)
         subBarShownAt = ui->frameSubButton->pos();
@@ -638,7 +644,9 @@ bool formGeneral::askShutdown()
     messageBox.setIcon(QMessageBox::Question);
     messageBox.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     messageBox.setDefaultButton(QMessageBox::No);
-    return ModalBox::exec(messageBox) == QMessageBox::Yes;
+    // The answer holds for whoever is signed in once it is given: the level the shut-down
+    // chooses by is that one's.
+    return ModalBox::exec(messageBox) == QMessageBox::Yes && mayShutDown();
 }
 
 
@@ -651,13 +659,16 @@ void formGeneral::comShutdownPressed()
     shutDown();
 }
 
+bool formGeneral::mayShutDown() const
+{
+    return WriteGate::mayChange(*dataStore, QCoreApplication::translate("formUserSetting", "Shut Down"));
+}
+
 void formGeneral::gateShutdownKey(QAbstractButton* key)
 {
     // Halting the panel is an operator's: a guest's press never reaches a shut-down key,
     // also one left enabled when the session ended.
-    PressGate::install(this, {key}, [this](QAbstractButton*) {
-        return WriteGate::mayChange(*dataStore, QCoreApplication::translate("formUserSetting", "Shut Down"));
-    });
+    PressGate::install(this, {key}, [this](QAbstractButton*) { return mayShutDown(); });
 }
 
 void formGeneral::shutDown()

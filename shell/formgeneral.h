@@ -204,12 +204,18 @@ public:
     // finger and closes by no count or focus change until the touch ends.
     QPoint subBarShownAt;
     bool subBarHeld = false;
-    // The focused widget when the bar opened: only a later move of the focus closes it.
-    QPointer<QWidget> focusAtBarOpen;
+    // The operator moved the keyboard focus (a touch on a field, Tab, a shortcut) since the
+    // bar opened or the last tick: only such a move closes the bar, not the moves the panel
+    // makes itself (a page change, the keypad handing the focus back).
+    bool operatorMovedFocus = false;
+    // A Tab key is on its way: the focus move it makes is the operator's.
+    bool tabKeyPending = false;
     bool alarmDialogShown = false;
     bool alarmDialogDismissed = false;
     int manualKeyIdleTicks = 0;
     bool pagesLoaded = false;
+    // "Sign In" was pressed while the pages were loading: the sign-in follows their end.
+    bool signInPending = false;
     // Services of the refresh cycle and the housekeeping timer.
     AlarmStatusReport* report = nullptr;
     CloudUploader* cloud = nullptr;
@@ -324,7 +330,7 @@ private:
     // Ends the signed-in user's session (the "Logout ?" form and the automatic log-out):
     // the overlay in the sign-in form, nobody signed in at level 0 in the header, badge and
     // shut-down button, the page history kept aside for the next sign-in, the programs the
-    // user started ended.
+    // user started ended, every open question answered "No".
     void endSession();
     // What follows the access level at once, on every change: the start-cycle button of
     // the alarm options (levels above 98) and the I/O assignment editor (closed below 4).
@@ -333,7 +339,10 @@ private:
     void applyScreenCaptureLimit();
     // Shut-down helpers.
     void waitMs(int ms);
+    // The shut-down question; true for a Yes that the level signed in then may give.
     bool askShutdown();
+    // The gate's word on a shut-down at the level signed in now.
+    bool mayShutDown() const;
     // A shut-down key refuses a guest's press (the gate's message) before it asks.
     void gateShutdownKey(QAbstractButton* key);
     // The shut-down once it is confirmed (or needs no question).
@@ -394,6 +403,8 @@ private:
     int m_idleSeconds = 0;
     // Focus tracking of the refresh tick and the keypad for an integer field.
     void trackFocus();
+    // Notes from the window's focus-in and key events whether the operator moved the focus.
+    void noteFocusEvent(QObject* watched, QEvent* event);
     void openKeypadFor(Mivo::Widgets::EditInteger* field, QWidget* previous);
     // Staged page creation: one step per loading tick; false when every page exists.
     void prepareCreationSteps();

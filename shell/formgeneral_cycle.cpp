@@ -667,6 +667,9 @@ void formGeneral::showTime()
 
 void formGeneral::endOfLoading()
 {
+    // The operator may be typing the password already: that field keeps the focus.
+    myQLineEdit* typingIn = focusWidget() == loginOverlay->passwordField ? loginOverlay->passwordField
+                                                                         : loginOverlay->userField;
     fillPageStacks();
     checkDeclaredFields();
     connect(static_cast<formTabEjector*>(tabEjector), &formTabEjector::emitStayInFront,
@@ -697,16 +700,17 @@ void formGeneral::endOfLoading()
     loginOverlay->labelBoot->hide();
     loginOverlay->userField->setEnabled(true);
     loginOverlay->passwordField->setEnabled(true);
-    loginOverlay->userField->setFocus();
+    typingIn->setFocus();
     pagesLoaded = true;
     refreshTimer->start(100);
     housekeepingTimer->start(5000);
     ui->actClamp->ds2ui();
     // The automatic sign-in, once the controller's setting is known (at once when it is), as
-    // long as nobody has signed in meanwhile.
+    // long as nobody has signed in or tried to meanwhile and the fields hold nothing typed.
     StoreWatch::whenKnown(this, *dataStore, {"EnAutoLogin"}, [this] {
         if (dataStore->getValueAsBool("EnAutoLogin") && !dataStore->userManager().loggedIn()
-            && currentUser == noUser() && currentAccessLevel <= 0)
+            && currentUser == noUser() && currentAccessLevel == 0 && !signInPending
+            && loginOverlay->userField->text().isEmpty() && loginOverlay->passwordField->text().isEmpty())
             loginAccessReq();
     });
     readSettings();
@@ -716,6 +720,12 @@ void formGeneral::endOfLoading()
     // references would keep the ones replaced meanwhile (pictures fitted to their size).
     QPixmapCache::clear();
     ProgramStart::releaseFreeMemory();
+    // "Sign In" pressed while loading: the operator's sign-in, with what the fields hold now.
+    if (signInPending)
+        QMetaObject::invokeMethod(this, [this] {
+            signInPending = false;
+            loginAccessReq();
+        }, Qt::QueuedConnection);
 }
 
 void formGeneral::onAllPagesCreated(Mivo::DataStore*)

@@ -18,6 +18,8 @@
 #include <mivo/widgets/editinteger.h>
 
 #include <QDebug>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -50,9 +52,9 @@ void formGeneral::trackFocus()
     QWidget* focus = focusWidget();
     if (focus && focus != lastFocusWidget.data()) {
         QWidget* previous = lastFocusWidget.data();
-        // A focus that moved before the bar opened (the keypad gives it back as it closes,
-        // the tick notices only now) leaves the bar to the touch that opened it.
-        if (ui->frameSubButton->x() <= 695 && !subBarHeld && focus != focusAtBarOpen.data())
+        // Only the operator's own move closes the bar: the focus the panel moves (off a page
+        // that the side key hid, back from the keypad) leaves it to the touch that opened it.
+        if (ui->frameSubButton->x() <= 695 && !subBarHeld && operatorMovedFocus)
             comSubBtnPressed();
         // Nor does the keypad open over a message box: a field that gets the focus while a
         // box is shown (the focused button disabled under it) was not touched.
@@ -92,6 +94,35 @@ void formGeneral::trackFocus()
         }
     }
     lastFocusWidget = focus;
+    operatorMovedFocus = false;
+    tabKeyPending = false;
+}
+
+void formGeneral::noteFocusEvent(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+            tabKeyPending = true;
+        return;
+    }
+    if (event->type() != QEvent::FocusIn || !watched->isWidgetType()
+        || static_cast<QWidget*>(watched)->window() != this)
+        return;
+    switch (static_cast<QFocusEvent*>(event)->reason()) {
+    case Qt::MouseFocusReason:
+    case Qt::ShortcutFocusReason:
+        operatorMovedFocus = true;
+        break;
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+        // Qt moves the focus on as by Tab also off a widget that a page change hides.
+        if (tabKeyPending)
+            operatorMovedFocus = true;
+        break;
+    default:
+        break;
+    }
 }
 
 void formGeneral::openKeypadFor(Mivo::Widgets::EditInteger* field, QWidget* previous)

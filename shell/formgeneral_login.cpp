@@ -19,6 +19,11 @@ using namespace PanelState;
 
 void formGeneral::loginAccessReq()
 {
+    // Pressed while the pages load: the sign-in runs with what the fields hold then.
+    if (!pagesLoaded) {
+        signInPending = true;
+        return;
+    }
     finishAccountsCheck();
     Mivo::UserManager& users = dataStore->userManager();
     myQLineEdit* userField = loginOverlay->userField;
@@ -144,8 +149,10 @@ void formGeneral::endSession()
     ui->comShutdown->setEnabled(false);
     applyLevelBadge();
     applyAccessLevel();
-    // What the user started from the panel ends with the session.
+    // What the user started from the panel ends with the session, and what the panel asked
+    // the user is answered "No".
     operatorPrograms->endAll();
+    ModalBox::answerAllNo();
 }
 
 void formGeneral::applyAccessLevel()

@@ -404,7 +404,9 @@ void formGeneral::openSubButtonBar(QPushButton* sideButton, int width)
         return;
     }
     subButtonIdleTicks = 50;
-    focusAtBarOpen = focusWidget();
+    // A focus move made before the bar opened (noticed by a later tick) leaves the bar to the
+    // touch that opened it.
+    operatorMovedFocus = false;
     // Over everything of the page area and the window's frames, under the side menu.
     ui->frameSubButton->stackUnder(ui->frameButtonPages);
     subButtonSlide->stop();

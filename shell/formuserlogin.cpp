@@ -64,6 +64,8 @@ formUserLogin::~formUserLogin()
 
 void formUserLogin::myHide()
 {
+    // Fading, the overlay is on its way out: a touch meanwhile reaches the panel under it.
+    setAttribute(Qt::WA_TransparentForMouseEvents, true);
     auto* effect = new QGraphicsOpacityEffect(this);
     effect->setOpacity(1.0);
     setGraphicsEffect(effect);   // deletes the previous effect, which ends its animation
@@ -111,6 +113,8 @@ void formUserLogin::fadeIn()
 
 void formUserLogin::setVisible(bool visible)
 {
+    if (visible)
+        setAttribute(Qt::WA_TransparentForMouseEvents, false);
     if (visible && m_fadeOut) {
         cancelFadeOut();
         // Still on screen while fading out: no show event will come, so fade in here.

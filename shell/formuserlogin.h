@@ -35,7 +35,7 @@ public:
     void setVisible(bool visible) override;
 
 public slots:
-    // Fades out over one second, then hides.
+    // Fades out over one second, then hides; touches pass through it meanwhile.
     void myHide();
     // Nothing: showing is done with show(), whose show event fades in.
     void myShow();

@@ -259,7 +259,8 @@ void PageCapture::cameraButton()
         box->setIcon(QMessageBox::Question);
         box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box->setDefaultButton(QMessageBox::No);
-        if (ModalBox::exec(*box) == QMessageBox::Yes)
+        // Asked again after the question: the session may have ended under the box.
+        if (ModalBox::exec(*box) == QMessageBox::Yes && mayCapture(false))
             PanelState::printScreenCycleActive = true;
     }
     m_counter = 0;

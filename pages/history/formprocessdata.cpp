@@ -106,15 +106,20 @@ void formProcessData::numPiecesChanged(int value)
     confirmBox.setIcon(QMessageBox::Question);
     confirmBox.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     confirmBox.setDefaultButton(QMessageBox::No);
-    if (ModalBox::exec(confirmBox) == QMessageBox::Yes) {
+    const auto store = ui->mivoEdPieceNum->dataStore();
+    // A Yes counts at the level signed in once it is given: the session that asked may have
+    // ended under the box (which then answers No itself).
+    if (ModalBox::exec(confirmBox) == QMessageBox::Yes
+        && (!store || WriteGate::mayChange(*store, ui->labelVal_2->text()))) {
         emit fileQueueResize(value);
         if (!ringCapacity)
             confirmedCapacity = value;
     }
-    // Declined (or the resize failed): the field shows the capacity the ring file keeps.
+    // Declined (or the resize failed): the field shows the capacity the ring file keeps. The
+    // ring file's size is the panel's: the controller's value follows it whoever is signed
+    // in now (nobody, after a log-out under the box).
     const int capacity = capacityNow();
-    const auto store = ui->mivoEdPieceNum->dataStore();
     const int index = ui->mivoEdPieceNum->variableIndex();
     if (store && index >= 0 && capacity > 0 && store->getValueAsInt(index) != capacity)
-        WriteGate::set(*store, index, capacity, WriteGate::Origin::Derived);
+        WriteGate::panelRule(*store, store->getDescription(index).name, capacity);
 }

@@ -243,6 +243,14 @@ int Recipes::ask(const QString& text, const QString& informative, bool question)
     return ModalBox::exec(*messageBox);
 }
 
+bool Recipes::confirmed(const QString& question, const QString& what)
+{
+    // A Yes counts for the level signed in once it is given: the session that asked may have
+    // ended under the box.
+    return ask(question, tr("Type Yes to confirm.\n Type No to discard."), true) == QMessageBox::Yes
+        && mayChangeRecipes(what);
+}
+
 void Recipes::setupList(QTreeView* view, QFileSystemModel* model, const QString& root)
 {
     // A model rooted at a missing folder would show the whole file system.
@@ -401,7 +409,8 @@ bool Recipes::applyRecipe(const QString& path, const QString& type, const QStrin
         }
         if (ask(tr("The recipe is not complete:\n") + list + QStringLiteral("\n") + tr("Load the rest anyway?"),
                 tr("Type Yes to confirm.\n Type No to discard."), true)
-            != QMessageBox::Yes) {
+                != QMessageBox::Yes
+            || !mayChangeRecipes(ui->buttonLoad->text())) {
             *why = list;
             return false;
         }
@@ -498,9 +507,8 @@ void Recipes::recipeLoading()
         ui->recipeName->clear();
         return;
     }
-    if (ask(tr("You are going to load the recipe ") + path + QStringLiteral("\n") + tr("Are you sure?"),
-            tr("Type Yes to confirm.\n Type No to discard."), true)
-        != QMessageBox::Yes)
+    if (!confirmed(tr("You are going to load the recipe ") + path + QStringLiteral("\n") + tr("Are you sure?"),
+                   ui->buttonLoad->text()))
         return;
     ui->labelMsg->show();
     ui->labelMsg->raise();
@@ -625,9 +633,8 @@ void Recipes::recipeSaving()
             aside = plain + QStringLiteral("_tmp");
             QFile::remove(aside);
             const bool moved = QFile::rename(plain, aside);
-            if (ask(tr("Recipe file already exist! Overwrite it?\n File Name : ") + plain,
-                    tr("Type Yes to confirm.\n Type No to discard."), true)
-                != QMessageBox::Yes) {
+            if (!confirmed(tr("Recipe file already exist! Overwrite it?\n File Name : ") + plain,
+                           ui->buttonSave->text())) {
                 if (moved)
                     QFile::rename(aside, plain);
                 return;
@@ -645,9 +652,8 @@ void Recipes::recipeSaving()
             QFile::rename(aside, plain);
     };
     if (QFile::exists(path)) {
-        if (ask(tr("Recipe file already exist! Overwrite it?\n File Name : ") + path,
-                tr("Type Yes to confirm.\n Type No to discard."), true)
-            != QMessageBox::Yes) {
+        if (!confirmed(tr("Recipe file already exist! Overwrite it?\n File Name : ") + path,
+                       ui->buttonSave->text())) {
             restoreAside();
             return;
         }
@@ -726,9 +732,8 @@ void Recipes::recipeAllSaving()
         const QString type = QLatin1String(t);
         const QString path = folder + QStringLiteral("//") + name + QLatin1Char('.') + type;
         if (QFile::exists(path)) {
-            if (ask(tr("Recipe file already exist! Overwrite it?\n File Name : ") + path,
-                    tr("Type Yes to confirm.\n Type No to discard."), true)
-                != QMessageBox::Yes)
+            if (!confirmed(tr("Recipe file already exist! Overwrite it?\n File Name : ") + path,
+                           ui->buttonSave_2->text()))
                 return;
         }
         if (!dataStore->saveRecipe(utf8(path), utf8(type))) {
@@ -946,9 +951,8 @@ void Recipes::copyRecipe()
     if (QFileInfo(destination) == QFileInfo(selectedPath) || !mayChangeRecipes(ui->pushCopy->text()))
         return;
     if (QFile::exists(destination)) {
-        if (ask(tr("Recipe file already exist! Overwrite it?\nFile Name : ") + selectedPath,
-                tr("Type Yes to confirm.\n Type No to discard."), true)
-            != QMessageBox::Yes)
+        if (!confirmed(tr("Recipe file already exist! Overwrite it?\nFile Name : ") + selectedPath,
+                       ui->pushCopy->text()))
             return;
     }
     bool copied = copyReplacing(selectedPath, destination);
@@ -990,9 +994,8 @@ void Recipes::deleteRecipe()
         ask(tr("Recipe does not exist!\n Please select the file to delete."), tr("Press OK to proceed."), false);
         return;
     }
-    if (ask(tr("Do you really want delete recipe?\nFile name : ") + selectedPath,
-            tr("Type Yes to confirm.\n Type No to discard."), true)
-        != QMessageBox::Yes)
+    if (!confirmed(tr("Do you really want delete recipe?\nFile name : ") + selectedPath,
+                   ui->buttonDelete->text()))
         return;
     QFile::remove(selectedPath);
     if (selectedPath.contains(QLatin1String("/media/"))) {
@@ -1036,7 +1039,8 @@ void Recipes::on_pbLoadImmagini_released()
         if (dialog.exec() == QDialog::Accepted)
             chosen = dialog.selectedFiles().value(0);
     }
-    if (chosen.isEmpty())
+    // The session may have ended while the operator chose.
+    if (chosen.isEmpty() || !mayChangeRecipes(title))
         return;
     // The browser looks for lower-case extensions only.
     const QString ext = (chosen.contains(QLatin1String(".jpeg"), Qt::CaseInsensitive) ? chosen.right(5)

@@ -106,6 +106,9 @@ protected:
 
 private:
     int ask(const QString& text, const QString& informative, bool question);
+    // A Yes/No question about the recipe files, answered Yes at a level that still may
+    // change them (`what` names the action as for mayChangeRecipes).
+    bool confirmed(const QString& question, const QString& what);
     void setupList(QTreeView* view, QFileSystemModel* model, const QString& root);
     // The USB list shows the USB model while the folder exists, else nothing.
     void showUsbList(bool present);

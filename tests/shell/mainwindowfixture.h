@@ -201,20 +201,28 @@ public:
         w->switchPage(17, 15, 19);
         formTabProducounter* production = w->tabProducounter;
         production->setCurrentIndex(3);
-        auto* view = production->findChild<QTreeView*>(QStringLiteral("lwDisk"));
-        auto* model = view ? qobject_cast<QFileSystemModel*>(view->model()) : nullptr;
         auto* load = production->findChild<QPushButton*>(QStringLiteral("pbRecipeJSON"));
-        if (!model || !load)
+        if (!load || !clickFile(production->findChild<QTreeView*>(QStringLiteral("lwDisk")), path))
             return nullptr;
+        return PressconTest::PageHarness::waitUntil([&] { return load->isEnabled(); }) ? load : nullptr;
+    }
+
+    // Clicks the file `path` of a file list as the operator does, once the list shows it;
+    // false when it never does.
+    static bool clickFile(QTreeView* view, const QString& path)
+    {
+        auto* model = view ? qobject_cast<QFileSystemModel*>(view->model()) : nullptr;
+        if (!model)
+            return false;
         QModelIndex index;
         if (!PressconTest::PageHarness::waitUntil([&] {
                 index = model->index(path, 0);
                 return index.isValid() && view->visualRect(index).isValid();
             }))
-            return nullptr;
+            return false;
         view->scrollTo(index);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-        return PressconTest::PageHarness::waitUntil([&] { return load->isEnabled(); }) ? load : nullptr;
+        return true;
     }
 
     // Runs in the working folder before the window is built (folders its pages list).

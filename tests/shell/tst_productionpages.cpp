@@ -48,22 +48,6 @@ class TestProductionPages : public QObject {
     template <class T = QWidget>
     T* recipeWidget(const char* name) const { return w->recipesPage->findChild<T*>(QLatin1String(name)); }
 
-    // Clicks a file of a recipe list as the operator does, once the list shows it.
-    bool clickRecipe(QTreeView* view, const QString& path)
-    {
-        auto* model = qobject_cast<QFileSystemModel*>(view->model());
-        if (!model)
-            return false;
-        QModelIndex index;
-        if (!PageHarness::waitUntil([&] {
-                index = model->index(path, 0);
-                return index.isValid() && view->visualRect(index).isValid();
-            }))
-            return false;
-        view->scrollTo(index);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-        return true;
-    }
     QStringList listed(QTreeView* view) const
     {
         QStringList names;
@@ -156,7 +140,8 @@ private slots:
         w->frameMsg->hide();
         w->menuChoosedPage(QStringLiteral("menuRecipes0"));
         QVERIFY(recipes()->isVisible());
-        QVERIFY(clickRecipe(recipeWidget<QTreeView>("treeViewCF"), f.harness->filePath("recipes/M7.MOULD")));
+        QVERIFY(ShellTest::MainWindowFixture::clickFile(recipeWidget<QTreeView>("treeViewCF"),
+                                                        f.harness->filePath("recipes/M7.MOULD")));
         f.boxes->clear();
         PageHarness::click(recipeWidget("buttonLoad"));
         QVERIFY(w->frameMsg->isVisible());
@@ -188,7 +173,8 @@ private slots:
 
         // Now the mould recipe loads through the recipe page of the main window.
         w->menuChoosedPage(QStringLiteral("menuRecipes0"));
-        QVERIFY(clickRecipe(recipeWidget<QTreeView>("treeViewCF"), f.harness->filePath("recipes/M7.MOULD")));
+        QVERIFY(ShellTest::MainWindowFixture::clickFile(recipeWidget<QTreeView>("treeViewCF"),
+                                                        f.harness->filePath("recipes/M7.MOULD")));
         f.boxes->clear();
         f.boxes->answer = QMessageBox::Yes;
         PageHarness::click(recipeWidget("buttonLoad"));
@@ -282,7 +268,7 @@ private slots:
         PageHarness::saveScreen(w, QStringLiteral("productionpages_usb_stick"));
 
         // A recipe of the stick copies into the local folder.
-        QVERIFY(clickRecipe(usbList, stick + QStringLiteral("/recipes/FROMSTICK.MOULD")));
+        QVERIFY(ShellTest::MainWindowFixture::clickFile(usbList, stick + QStringLiteral("/recipes/FROMSTICK.MOULD")));
         f.boxes->clear();
         PageHarness::click(recipeWidget("pushCopy"));
         QVERIFY(QFile::exists(f.harness->filePath("recipes/FROMSTICK.MOULD")));

@@ -3,7 +3,8 @@
 // "Logout ?" form does (sign-in form, header, badge, shut-down button, programs, page history),
 // remote assistance and the browser run once for the panel and end with the session, the
 // remote-support tunnel is told about once per setting whatever order the controller and the
-// panel started in, and the keypad never covers a message box.
+// panel started in, the keypad never covers a message box, and the overlay that fades out after
+// a sign-in lets the first tap through.
 #include "mainwindowfixture.h"
 
 #include "formtabproducounter.h"
@@ -393,6 +394,42 @@ private slots:
         QVERIFY(w->keypad->isVisible());
         w->keypad->accept();
         QFile::remove(job + ".loaded");
+    }
+
+    // The overlay fades out after "Sign In": the operator's first tap meanwhile reaches the
+    // panel under it (a side key opens its section), also while the overlay is still almost
+    // opaque.
+    void aTapWhileTheOverlayFadesReachesThePanel()
+    {
+        if (w->loginOverlay->isHidden())
+            logOut();
+        else if (w->loginOverlay->pbLogin->text() == QString("Logout ?"))
+            QTest::mouseClick(w->loginOverlay->pbLogin, Qt::LeftButton);
+        w->switchPage(0, 0, 0);
+        QTRY_VERIFY(!qobject_cast<QGraphicsOpacityEffect*>(w->loginOverlay->graphicsEffect())
+                    || qobject_cast<QGraphicsOpacityEffect*>(w->loginOverlay->graphicsEffect())->opacity() >= 1.0);
+        w->loginOverlay->userField->setText("tech");
+        w->loginOverlay->passwordField->setText("tech-pw");
+        auto tapAt = [this](QWidget* widget) {
+            QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, widget->mapTo(w, widget->rect().center()));
+        };
+        tapAt(w->loginOverlay->pbLogin);
+        QCOMPARE(currentAccessLevel, 3);
+        QVERIFY(w->engineerMode);
+        // At once: the overlay is still there, fading.
+        QVERIFY(w->loginOverlay->isVisible());
+        tapAt(button("comButton10")); // controller settings
+        QCOMPARE(top(), 20);
+        QTRY_COMPARE(child<QWidget>("frameSubButton")->x(), 696 - 240);
+        QTRY_VERIFY(w->loginOverlay->isHidden());
+        // Shown again, the overlay takes its touches itself.
+        QTest::mouseClick(button("comButton13"), Qt::LeftButton);
+        QVERIFY(w->loginOverlay->isVisible());
+        w->switchPage(0, 0, 0);
+        tapAt(button("comButton10"));
+        QCOMPARE(top(), 0);
+        QTest::mouseClick(w->loginOverlay->pbCancel, Qt::LeftButton);
+        QTRY_VERIFY(w->loginOverlay->isHidden());
     }
 };
 

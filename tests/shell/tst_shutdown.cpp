@@ -1,7 +1,7 @@
 // Shut-down of the panel through the process launcher (the recording fake: nothing halts):
 // the question (asked in both kinds of installation), the choice between halt, desktop
-// log-out and quit by installation kind and access level, the key X, and a failed
-// alarm-history save.
+// log-out and quit by installation kind and access level (a Yes counts only at a level that
+// may shut down), the key X, and a failed alarm-history save.
 #include "alarmstatusreport.h"
 #include "formgeneral.h"
 #include "formuserlogin.h"
@@ -31,6 +31,13 @@ class TestShutdown : public QObject {
     QList<int> m_exits;
 
     int stopCount() const { return static_cast<formCtrlSOptions*>(w->optionsPage)->stopCount; }
+    // Signed in at `level` in the panel and in the engine (a refused sign-in, -1, leaves the
+    // engine at 0).
+    void signedInAt(int level)
+    {
+        currentAccessLevel = level;
+        w->dataStore->accessLevel(std::max(level, 0));
+    }
 
 private slots:
     void initTestCase()
@@ -75,7 +82,7 @@ private slots:
     void failedAlarmHistory()
     {
         developmentInstall = true;
-        currentAccessLevel = 3;
+        signedInAt(3);
         w->alarmsPage->setHistoryLines({"01.01.2025 10:00:00\tPump4_pressure low"});
         QFile::remove("AlarmsHistory.txt");
         QVERIFY(QDir().mkdir("AlarmsHistory.txt"));
@@ -129,15 +136,18 @@ private slots:
         const int yes = QMessageBox::Yes;
         const int no = QMessageBox::No;
         QTest::newRow("development, answer no") << false << false << 3 << no << "" << false;
-        QTest::newRow("development, level 0 halts") << false << false << 0 << yes << "sudo" << true;
+        QTest::newRow("development, level 0: refused after the question") << false << false << 0 << yes << "" << false;
+        QTest::newRow("development, level 1 halts") << false << false << 1 << yes << "sudo" << true;
         QTest::newRow("development, level 98 halts") << false << false << 98 << yes << "sudo" << true;
         QTest::newRow("development, level 99 quits") << false << false << 99 << yes << "" << true;
-        QTest::newRow("development, level -1 quits") << false << false << -1 << yes << "" << true;
+        QTest::newRow("development, level -1: refused after the question") << false << false << -1 << yes << ""
+                                                                             << false;
         QTest::newRow("production, answer no") << true << false << 3 << no << "" << false;
         QTest::newRow("production, level 3 halts") << true << false << 3 << yes << "sudo" << true;
         QTest::newRow("production, level 5 GNOME") << true << true << 5 << yes << "gnome-session-quit" << true;
         QTest::newRow("production, level 100 LXDE") << true << false << 100 << yes << "lxsession-logout" << true;
-        QTest::newRow("production, level -1 quits") << true << false << -1 << yes << "" << true;
+        QTest::newRow("production, level -1: refused after the question") << true << false << -1 << yes << ""
+                                                                            << false;
     }
 
     void shutdown()
@@ -150,7 +160,7 @@ private slots:
         QFETCH(bool, ends);
         developmentInstall = !production;
         isUbuntu = gnome;
-        currentAccessLevel = level;
+        signedInAt(level);
         m_boxes->answer = answer;
         const int stops = stopCount();
         ShellTest::LogCapture log;
@@ -200,7 +210,7 @@ private slots:
         QFETCH(int, answer);
         developmentInstall = true;
         isUbuntu = false;
-        currentAccessLevel = 3;
+        signedInAt(3);
         m_boxes->answer = answer;
         QPushButton* button = onUserSettings
             ? w->userSettingPage->findChild<QPushButton*>("pbShutDown")

@@ -15,6 +15,7 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QWindow>
 #include <QtTest>
 
@@ -177,6 +178,94 @@ private slots:
 
         fixture.tearDown();
         drawn = nullptr;
+        w = nullptr;
+    }
+
+    // A key of the page before had the keyboard focus: the side key opens the bar and changes
+    // the page, and Qt moves the focus off the hidden key. That move is the panel's, not the
+    // operator's: the bar stays until the tap on its key, which opens that key's page. A move
+    // the operator makes (Tab) still closes it.
+    void aFocusMovedByAPageChangeLeavesTheBarOpen_data()
+    {
+        QTest::addColumn<bool>("engineer");
+        QTest::addColumn<QString>("focusKey");
+        QTest::addColumn<QString>("sideKey");
+        QTest::addColumn<QString>("barKey");
+        QTest::addColumn<int>("barWidth");
+        QTest::addColumn<int>("page");
+        QTest::newRow("homing request, then Func and Ramp")
+            << true << "homingButton1" << "comButton05" << "comButton20" << 80 << 23;
+        QTest::newRow("cycle table reset, then Settings and Mold Data")
+            << false << "pbClear" << "comButton10" << "comButton22" << 320 << 16;
+    }
+    void aFocusMovedByAPageChangeLeavesTheBarOpen()
+    {
+        QFETCH(bool, engineer);
+        QFETCH(QString, focusKey);
+        QFETCH(QString, sideKey);
+        QFETCH(QString, barKey);
+        QFETCH(int, barWidth);
+        QFETCH(int, page);
+        currentAccessLevel = 0;
+        appliedMenuLevel = -1;
+        ShellTest::MainWindowFixture fixture;
+        fixture.holdMachine(kMachine);
+        QVERIFY2(fixture.setUp(), qPrintable(fixture.error));
+        w = fixture.w;
+        QVERIFY(fixture.signInAtOverlay(QStringLiteral("root"), QStringLiteral("mivo-root")));
+        QVERIFY(w->engineerMode);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+
+        // The page with the key, reached through the side menu and the bar.
+        if (engineer) {
+            tap(key("comButton04")); // drives
+            QTRY_COMPARE(bar()->x(), 696 - 400);
+            tap(key("comButton21")); // the clamp drive
+            QTRY_COMPARE(bar()->x(), 696);
+            auto* clamp = w->findChild<QTabWidget*>(QStringLiteral("engineerClampSetup"));
+            QVERIFY(clamp && clamp->isVisible());
+            clamp->setCurrentIndex(1); // homing
+        } else {
+            w->showOperatorSideMenu();
+            tap(key("comButton10")); // settings
+            QTRY_COMPARE(bar()->x(), 696 - 320);
+            tap(key("comButton21")); // SPC data
+            QCOMPARE(top(), 11);
+            QTRY_COMPARE(bar()->x(), 696);
+        }
+        // The key of the page shown (the axis pages share their keys' names).
+        QWidget* focusTaker = nullptr;
+        for (QWidget* candidate : w->findChildren<QWidget*>(focusKey))
+            if (candidate->isVisible())
+                focusTaker = candidate;
+        QVERIFY(focusTaker && focusTaker->isVisible());
+        tap(focusTaker);
+        QCOMPARE(w->focusWidget(), focusTaker);
+        w->showTime();
+
+        // The side key: the bar slides in while the refresh ticks go on.
+        tap(key(qPrintable(sideKey)));
+        QVERIFY(!focusTaker->isVisible());
+        QTRY_VERIFY(bar()->x() <= 690);
+        for (int i = 0; i < 3; ++i)
+            w->showTime();
+        QTRY_COMPARE(bar()->x(), 696 - barWidth);
+        w->showTime();
+        QCOMPARE(bar()->x(), 696 - barWidth);
+        tap(key(qPrintable(barKey)));
+        QCOMPARE(top(), page);
+        QTRY_COMPARE(bar()->x(), 696);
+
+        // The operator's Tab closes an open bar.
+        tap(key(qPrintable(sideKey)));
+        QTRY_COMPARE(bar()->x(), 696 - barWidth);
+        w->showTime();
+        QTest::keyClick(w, Qt::Key_Tab);
+        w->showTime();
+        QTRY_COMPARE(bar()->x(), 696);
+
+        fixture.tearDown();
         w = nullptr;
     }
 };

@@ -1,0 +1,228 @@
+// A question belongs to the session that asked it, through the main window against a controller
+// holding a configured machine: a service user starts an action that asks first (a recipe
+// deleted, saved or copied over one that exists, the print-screen cycle, the cycle history's
+// size, the shut-down by its key or by X), and under the open question the session ends. The
+// automatic log-out answers the question "No" (a guest signs in after it, at a level that
+// could act), and a Yes given at a level that may no longer act does nothing: no file changes,
+// no cycle starts, the ring keeps its size and the controller its value, nothing halts.
+#include "configuredmachine.h"
+#include "mainwindowfixture.h"
+#include "usbfolders.h"
+
+#include "filequeue.h"
+#include "formpiecehistory.h"
+#include "mancom.h"
+#include "spccolumns.h"
+#include "tinputvalue.h"
+#include "usbmedia.h"
+
+#include <mivo/widgets/editinteger.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStackedWidget>
+#include <QTreeView>
+#include <QtTest>
+
+using namespace PanelState;
+using PressconTest::PageHarness;
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+constexpr int kRingCapacity = 500;
+
+} // namespace
+
+class TestSessionQuestions : public QObject {
+    Q_OBJECT
+
+    ShellTest::MainWindowFixture f;
+    ShellTest::UsbFolders usb;
+    formGeneral* w = nullptr;
+
+    QString work(const QString& name) const { return QDir(f.harness->dir()).filePath(name); }
+    QString stick() const { return usb.media() + QStringLiteral("STICK"); }
+    template <class T = QWidget>
+    T* child(QObject* parent, const char* name) const { return parent->findChild<T*>(QLatin1String(name)); }
+    formPieceHistory* cycleHistory() const { return w->findChild<formPieceHistory*>(); }
+
+    // Clicks a file of a recipe list on the recipe page as the operator does.
+    bool clickRecipe(const char* list, const QString& path)
+    {
+        w->menuChoosedPage(QStringLiteral("menuRecipes0"));
+        return ShellTest::MainWindowFixture::clickFile(child<QTreeView>(w->recipesPage, list), path);
+    }
+
+    // The operator's entry of `digits` on the keypad for the shown field bound to `variable`.
+    void keypadEntry(const QString& variable, const QString& digits)
+    {
+        Mivo::Widgets::EditInteger* field = f.touchableField(variable);
+        QVERIFY2(field, qPrintable(variable));
+        w->myClearFocus();
+        w->showTime();
+        QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, field->mapTo(w, field->rect().center()));
+        w->showTime();
+        QVERIFY(w->keypad->isVisible());
+        QVERIFY(PageHarness::typeOnKeypad(w->keypad, digits));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(usb.isValid());
+        usb.clear();
+        usb.pointPanelHere();
+        usb.writeMtab(stick());
+        QVERIFY(writeFile(stick() + QStringLiteral("/recipes/RA.MOULD"), "# presscon recipe\n# the stick's RA\n"));
+        f.prepareFolder = [](const QString& dir) {
+            const QDir d(dir);
+            writeFile(d.filePath(QStringLiteral("recipes/RA.MOULD")), "# presscon recipe\n# the panel's RA\n");
+            writeFile(d.filePath(QStringLiteral("recipes/RB.MOULD")), "# presscon recipe\n# RB\n");
+            // The cycles of the order so far in the ring.
+            FileQueue ring(d.filePath(QStringLiteral("QHISTORY")), CycleRecord::kSize, kRingCapacity);
+            unsigned char bytes[CycleRecord::kSize];
+            for (int i = 0; i < 40; ++i) {
+                CycleRecord r;
+                r.values[0] = float(1000 + i);
+                r.toBytes(bytes);
+                ring.push(bytes);
+            }
+        };
+        f.prepareController = [](PageHarness& h) {
+            ShellTest::MachineImage machine(*h.store());
+            machine.awayFromDefaults();
+            machine.commissioned();
+            for (const auto& v : std::map<std::string, double>{{"EnAutoLogin", 0}, {"RSRicArt", 0}, {"ScrCaptEnable", 1},
+                                                                {"NPieceHistory", kRingCapacity}, {"HMI_StsAut", 0},
+                                                                {"HMI_StsS_A", 0}, {"RAbCloud", 0}, {"EnJsonApp", 0}})
+                machine.set(v.first, v.second);
+            QString error;
+            QVERIFY2(machine.load(*h.controller(), &error), qPrintable(error));
+        };
+        QVERIFY2(f.setUp(), qPrintable(f.error));
+        w = f.w;
+        w->keypad->setCloseInterval(600000);
+        w->keypad->setTouchGuardInterval(0);
+        // One housekeeping run takes the stick.
+        w->timer1min();
+        QTRY_VERIFY(QFileInfo(w->usb ? w->usb->usbFolder() : QString()).isDir());
+        QVERIFY(cycleHistory()->queue());
+        QCOMPARE(cycleHistory()->queue()->header().capacity, kRingCapacity);
+        statusFlags = 0;
+    }
+
+    void cleanupTestCase() { f.tearDown(); }
+
+    void answeredForTheSessionThatAsked_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<bool>("automaticLogOut"); // else: a guest at level 0 signed in meanwhile
+        const std::pair<const char*, const char*> actions[] = {
+            {"recipe delete", "Do you really want delete recipe?"},
+            {"recipe save over one that exists", "Recipe file already exist! Overwrite it?"},
+            {"recipe copy over one that exists", "Recipe file already exist! Overwrite it?"},
+            {"print-screen cycle", "Do you really want to start the Print-Screen Cycle?"},
+            {"cycle history size", "You are modifing the SPC file size!"},
+            // Last: an old panel shuts down here.
+            {"shut-down key", "Do you really want system shutdown?"},
+            {"key X", "Do you really want system shutdown?"},
+        };
+        for (const auto& a : actions) {
+            QTest::addRow("%s, automatic log-out", a.first) << a.first << a.second << true;
+            QTest::addRow("%s, a guest meanwhile", a.first) << a.first << a.second << false;
+        }
+    }
+    void answeredForTheSessionThatAsked()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, question);
+        QFETCH(bool, automaticLogOut);
+        // After the automatic log-out a guest comes in at once, at a level that may change
+        // recipes and shut down.
+        QVERIFY(f.controllerInt("EnAutoLogin", automaticLogOut ? 1 : 0));
+        QVERIFY(f.signInAtOverlay(QStringLiteral("root"), QStringLiteral("mivo-root")));
+        QCOMPARE(currentAccessLevel, 100);
+        statusFlags = 0;
+        printScreenCycleActive = false;
+        QVERIFY(writeFile(work(QStringLiteral("recipes/RA.MOULD")), "# presscon recipe\n# the panel's RA\n"));
+        QVERIFY(writeFile(work(QStringLiteral("recipes/RB.MOULD")), "# presscon recipe\n# RB\n"));
+        const QByteArray localRA = fileBytes(work(QStringLiteral("recipes/RA.MOULD")));
+        const QByteArray localRB = fileBytes(work(QStringLiteral("recipes/RB.MOULD")));
+        f.launcher->clear();
+
+        // The operator walks away from the open question; meanwhile the session ends, then
+        // someone presses Yes.
+        QStringList asked;
+        int levelAtAnswer = -2;
+        ModalBox::setHandler([&](QMessageBox& box) {
+            if (!(box.standardButtons() & QMessageBox::Yes) || !asked.isEmpty())
+                return int(QMessageBox::Ok);
+            asked << box.text();
+            if (automaticLogOut) {
+                idleCountdown = 1;
+                f.cycle();
+            } else {
+                f.signIn(QStringLiteral("guest"), 0);
+            }
+            levelAtAnswer = currentAccessLevel;
+            return int(QMessageBox::Yes);
+        });
+
+        if (action == QLatin1String("recipe delete")) {
+            QVERIFY(clickRecipe("treeViewCF", work(QStringLiteral("recipes/RB.MOULD"))));
+            PageHarness::click(child<QPushButton>(w->recipesPage, "buttonDelete"));
+        } else if (action == QLatin1String("recipe save over one that exists")) {
+            QVERIFY(clickRecipe("treeViewCF", work(QStringLiteral("recipes/RB.MOULD"))));
+            PageHarness::click(child<QPushButton>(w->recipesPage, "buttonSave"));
+        } else if (action == QLatin1String("recipe copy over one that exists")) {
+            QVERIFY(clickRecipe("treeViewUSB", stick() + QStringLiteral("/recipes/RA.MOULD")));
+            PageHarness::click(child<QPushButton>(w->recipesPage, "pushCopy"));
+        } else if (action == QLatin1String("print-screen cycle")) {
+            QTest::mouseClick(w->manualPanel->ComPrintScreen, Qt::LeftButton);
+        } else if (action == QLatin1String("cycle history size")) {
+            QTest::mouseClick(child<QPushButton>(w, "comButton09"), Qt::LeftButton); // SPC data setting
+            QCOMPARE(w->findChild<QStackedWidget*>(QStringLiteral("stkwTop"))->currentIndex(), 27);
+            keypadEntry(QStringLiteral("NPieceHistory"), QStringLiteral("250"));
+        } else if (action == QLatin1String("shut-down key")) {
+            PageHarness::click(child<QPushButton>(w, "comShutdown"));
+        } else if (action == QLatin1String("key X")) {
+            w->activateWindow();
+            QTest::keyClick(w, Qt::Key_X);
+        }
+        QTest::qWait(100);
+        f.boxes.reset(new ShellTest::BoxRecorder);
+
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.first().startsWith(question), qPrintable(asked.first()));
+        QCOMPARE(levelAtAnswer, automaticLogOut ? 1 : 0);
+        // Nothing of the action happened.
+        QCOMPARE(fileBytes(work(QStringLiteral("recipes/RB.MOULD"))), localRB);
+        QCOMPARE(fileBytes(work(QStringLiteral("recipes/RA.MOULD"))), localRA);
+        QVERIFY(!QFile::exists(work(QStringLiteral("recipes/RB.MOULD.txt"))));
+        QVERIFY(!printScreenCycleActive);
+        QCOMPARE(cycleHistory()->queue()->header().capacity, kRingCapacity);
+        QTRY_COMPARE(f.harness->controllerInt("NPieceHistory"), kRingCapacity);
+        QCOMPARE(w->dataStore->getValueAsInt("NPieceHistory"), kRingCapacity);
+        QVERIFY(!QFile::exists(work(QStringLiteral("shutdown"))));
+        QCOMPARE(f.exitCodes, QList<int>());
+        for (const char* program : {"sudo", "gnome-session-quit", "lxsession-logout"})
+            QVERIFY2(f.launcher->callsOf(program).isEmpty(), program);
+    }
+};
+
+QTEST_MAIN(TestSessionQuestions)
+#include "tst_sessionquestions.moc"
