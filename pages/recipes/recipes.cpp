@@ -400,7 +400,7 @@ bool Recipes::applyRecipe(const QString& path, const QString& type, const QStrin
             return false;
         }
         if (ask(tr("The recipe is not complete:\n") + list + QStringLiteral("\n") + tr("Load the rest anyway?"),
-                tr("Type Yes to confirm.\n Type No to discard."), true)
+                tr("Press Yes to confirm.\n Press No to discard."), true)
             != QMessageBox::Yes) {
             *why = list;
             return false;
@@ -499,7 +499,7 @@ void Recipes::recipeLoading()
         return;
     }
     if (ask(tr("You are going to load the recipe ") + path + QStringLiteral("\n") + tr("Are you sure?"),
-            tr("Type Yes to confirm.\n Type No to discard."), true)
+            tr("Press Yes to confirm.\n Press No to discard."), true)
         != QMessageBox::Yes)
         return;
     ui->labelMsg->show();
@@ -614,7 +614,7 @@ void Recipes::recipeSaving()
         if (open >= 0 && close > open) {
             const int at = fileName.indexOf(code);
             if (at < open || at > close)
-                ask(tr("Recipe file already contains a different whare code into the brackets!\n Please check "
+                ask(tr("Recipe file already contains a different article code into the brackets!\n Please check "
                        "properly.\n File Name : ")
                         + name,
                     tr("Press OK to proceed."), false);
@@ -626,7 +626,7 @@ void Recipes::recipeSaving()
             QFile::remove(aside);
             const bool moved = QFile::rename(plain, aside);
             if (ask(tr("Recipe file already exist! Overwrite it?\n File Name : ") + plain,
-                    tr("Type Yes to confirm.\n Type No to discard."), true)
+                    tr("Press Yes to confirm.\n Press No to discard."), true)
                 != QMessageBox::Yes) {
                 if (moved)
                     QFile::rename(aside, plain);
@@ -646,7 +646,7 @@ void Recipes::recipeSaving()
     };
     if (QFile::exists(path)) {
         if (ask(tr("Recipe file already exist! Overwrite it?\n File Name : ") + path,
-                tr("Type Yes to confirm.\n Type No to discard."), true)
+                tr("Press Yes to confirm.\n Press No to discard."), true)
             != QMessageBox::Yes) {
             restoreAside();
             return;
@@ -727,7 +727,7 @@ void Recipes::recipeAllSaving()
         const QString path = folder + QStringLiteral("//") + name + QLatin1Char('.') + type;
         if (QFile::exists(path)) {
             if (ask(tr("Recipe file already exist! Overwrite it?\n File Name : ") + path,
-                    tr("Type Yes to confirm.\n Type No to discard."), true)
+                    tr("Press Yes to confirm.\n Press No to discard."), true)
                 != QMessageBox::Yes)
                 return;
         }
@@ -947,7 +947,7 @@ void Recipes::copyRecipe()
         return;
     if (QFile::exists(destination)) {
         if (ask(tr("Recipe file already exist! Overwrite it?\nFile Name : ") + selectedPath,
-                tr("Type Yes to confirm.\n Type No to discard."), true)
+                tr("Press Yes to confirm.\n Press No to discard."), true)
             != QMessageBox::Yes)
             return;
     }
@@ -991,7 +991,7 @@ void Recipes::deleteRecipe()
         return;
     }
     if (ask(tr("Do you really want delete recipe?\nFile name : ") + selectedPath,
-            tr("Type Yes to confirm.\n Type No to discard."), true)
+            tr("Press Yes to confirm.\n Press No to discard."), true)
         != QMessageBox::Yes)
         return;
     QFile::remove(selectedPath);

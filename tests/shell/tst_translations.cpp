@@ -14,6 +14,8 @@
 #include <QXmlStreamReader>
 #include <QLabel>
 #include <QPushButton>
+#include <QProcess>
+#include <QTextDocumentFragment>
 #include <QTranslator>
 #include <QtTest>
 
@@ -198,6 +200,9 @@ private slots:
         QTest::newRow("lenght") << QStringLiteral("lenght");
         QTest::newRow("Pump Seed") << QStringLiteral("Pump Seed");
         QTest::newRow("datas") << QStringLiteral("datas");
+        // A box names its keys as keys to press, not words to type.
+        QTest::newRow("Type OK") << QStringLiteral("Type OK");
+        QTest::newRow("Type Yes") << QStringLiteral("Type Yes");
     }
     void englishSpelling()
     {
@@ -221,6 +226,87 @@ private slots:
         QVERIFY(texts > 1000);
         found.removeDuplicates();
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    // Every English text the panel shows (the English file's translation where it gives one,
+    // else the source text: forms, code and the variable database's descriptions and choices)
+    // passes a real spelling check: hunspell with its US English dictionary, and the panel's
+    // own words (translations/words-en.txt) besides. Style sheets, addresses and file names
+    // are no text; names written in mixed case or with a digit are no words.
+    void englishTextsPassTheSpellChecker()
+    {
+        QSet<QString> own;
+        QFile list(QStringLiteral(PRESSCON_SOURCE_DIR "/translations/words-en.txt"));
+        QVERIFY(list.open(QIODevice::ReadOnly | QIODevice::Text));
+        while (!list.atEnd()) {
+            const QString line = QString::fromUtf8(list.readLine()).trimmed();
+            if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')))
+                own << line.toLower();
+        }
+        QVERIFY(!own.isEmpty());
+
+        static const QRegularExpression styleSheet(QStringLiteral("[{}]|^\\s*[a-z-]+\\s*:[^;\\n]*;"),
+                                                   QRegularExpression::MultilineOption);
+        static const QRegularExpression address(QStringLiteral("\\b[A-Za-z]+://\\S*"));
+        static const QRegularExpression fileName(QStringLiteral("[\\w./*-]*\\.(png|svg|jpe?g|bmp|csv|json|txt)\\b"));
+        static const QRegularExpression token(QStringLiteral("[A-Za-z0-9_]+(?:'[A-Za-z]+)?"));
+        static const QRegularExpression name(QStringLiteral("[0-9_]|[a-z][A-Z]|[A-Z]{2}[a-z]"));
+        QFile file(QStringLiteral(PRESSCON_SOURCE_DIR "/translations/eng.ts"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&file);
+        QString context;
+        QString source;
+        QMap<QString, QString> usedIn; // word: where it is first shown
+        int texts = 0;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement())
+                continue;
+            if (xml.name() == QLatin1String("name")) {
+                context = xml.readElementText();
+                continue;
+            }
+            if (xml.name() == QLatin1String("source")) {
+                source = xml.readElementText();
+                continue;
+            }
+            if (xml.name() != QLatin1String("translation"))
+                continue;
+            const bool finished = xml.attributes().value(QLatin1String("type")).isEmpty();
+            const QString translation = xml.readElementText();
+            QString shown = finished && !translation.isEmpty() ? translation : source;
+            if (styleSheet.match(shown).hasMatch())
+                continue;
+            ++texts;
+            const QString where = context + QStringLiteral(": \"") + shown.simplified() + QLatin1Char('"');
+            if (Qt::mightBeRichText(shown))
+                shown = QTextDocumentFragment::fromHtml(shown).toPlainText();
+            shown.remove(address).remove(fileName);
+            auto it = token.globalMatch(shown);
+            while (it.hasNext()) {
+                const QString word = it.next().captured();
+                if (!name.match(word).hasMatch() && !own.contains(word.toLower()) && !usedIn.contains(word))
+                    usedIn.insert(word, where);
+            }
+        }
+        QVERIFY(texts > 10000);
+
+        QProcess hunspell;
+        hunspell.start(QStringLiteral("hunspell"), {QStringLiteral("-d"), QStringLiteral("en_US"), QStringLiteral("-l")});
+        QVERIFY2(hunspell.waitForStarted(), "hunspell is not installed (scripts/install-deps installs it)");
+        hunspell.write(QStringList(usedIn.keys()).join(QLatin1Char('\n')).toUtf8() + '\n');
+        hunspell.closeWriteChannel();
+        QVERIFY(hunspell.waitForFinished(60000));
+        QVERIFY2(hunspell.exitStatus() == QProcess::NormalExit && hunspell.exitCode() == 0,
+                 hunspell.readAllStandardError().constData());
+        QStringList unknown = QString::fromUtf8(hunspell.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        unknown.removeDuplicates();
+        QStringList found;
+        for (const QString& word : unknown)
+            found << word + QStringLiteral(" in ") + usedIn.value(word);
+        QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("misspelt (or add a word of the panel's own to "
+                                                            "translations/words-en.txt):\n")
+                                             + found.join(QLatin1Char('\n'))));
     }
 
     // Texts the files leave untranslated show in the source language.
