@@ -118971,7 +118971,7 @@ Press OK to proceed.</source>
     </message>
     <message>
         <source>Mold Heating Settings</source>
-        <translation>模温设置模温设置</translation>
+        <translation>模温设置</translation>
     </message>
     <message>
         <source>PWM (%)</source>
@@ -123205,11 +123205,11 @@ back</source>
     </message>
     <message>
         <source>Article ID Code</source>
-        <translation>产品代码产品代码</translation>
+        <translation>产品代码</translation>
     </message>
     <message>
         <source>Article Name</source>
-        <translation>产品名称产品名称</translation>
+        <translation>产品名称</translation>
     </message>
     <message>
         <source>Order ID Code</source>
@@ -124486,7 +124486,7 @@ Value</source>
     </message>
     <message>
         <source>Repeat Time</source>
-        <translation>重复时间重复时间</translation>
+        <translation>重复时间</translation>
     </message>
     <message>
         <source>Bookmark page</source>

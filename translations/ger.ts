@@ -118971,7 +118971,7 @@ Mit OK fortfahren.</translation>
     </message>
     <message>
         <source>Mold Heating Settings</source>
-        <translation>Einstellungen WerkzeugheizungEinstellungen Werkzeugheizung</translation>
+        <translation>Einstellungen Werkzeugheizung</translation>
     </message>
     <message>
         <source>PWM (%)</source>
@@ -123205,11 +123205,11 @@ pression</translation>
     </message>
     <message>
         <source>Article ID Code</source>
-        <translation>ArtikelnummerArtikelnummer</translation>
+        <translation>Artikelnummer</translation>
     </message>
     <message>
         <source>Article Name</source>
-        <translation>ArtikelnameArtikelname</translation>
+        <translation>Artikelname</translation>
     </message>
     <message>
         <source>Order ID Code</source>
@@ -124486,7 +124486,7 @@ wert</translation>
     </message>
     <message>
         <source>Repeat Time</source>
-        <translation>WiederholzeitWiederholzeit</translation>
+        <translation>Wiederholzeit</translation>
     </message>
     <message>
         <source>Bookmark page</source>

@@ -118971,7 +118971,7 @@ Premere OK per procedere.</translation>
     </message>
     <message>
         <source>Mold Heating Settings</source>
-        <translation>Impostazioni termoregolazione stampoImpostazioni termoregolazione stampo</translation>
+        <translation>Impostazioni termoregolazione stampo</translation>
     </message>
     <message>
         <source>PWM (%)</source>
@@ -123205,11 +123205,11 @@ pressione</translation>
     </message>
     <message>
         <source>Article ID Code</source>
-        <translation>Codice articoloCodice articolo</translation>
+        <translation>Codice articolo</translation>
     </message>
     <message>
         <source>Article Name</source>
-        <translation>Nome articoloNome articolo</translation>
+        <translation>Nome articolo</translation>
     </message>
     <message>
         <source>Order ID Code</source>
@@ -124486,7 +124486,7 @@ trigger</translation>
     </message>
     <message>
         <source>Repeat Time</source>
-        <translation>Tempo ripetizioneTempo ripetizione</translation>
+        <translation>Tempo ripetizione</translation>
     </message>
     <message>
         <source>Bookmark page</source>

@@ -118971,7 +118971,7 @@ Press OK to proceed.</source>
     </message>
     <message>
         <source>Mold Heating Settings</source>
-        <translation>금형 가열 설정금형 가열 설정</translation>
+        <translation>금형 가열 설정</translation>
     </message>
     <message>
         <source>PWM (%)</source>
@@ -123205,11 +123205,11 @@ back</source>
     </message>
     <message>
         <source>Article ID Code</source>
-        <translation>품목 코드품목 코드</translation>
+        <translation>품목 코드</translation>
     </message>
     <message>
         <source>Article Name</source>
-        <translation>품목 이름품목 이름</translation>
+        <translation>품목 이름</translation>
     </message>
     <message>
         <source>Order ID Code</source>
@@ -124486,7 +124486,7 @@ Value</source>
     </message>
     <message>
         <source>Repeat Time</source>
-        <translation>반복 시간반복 시간</translation>
+        <translation>반복 시간</translation>
     </message>
     <message>
         <source>Bookmark page</source>
