@@ -124671,7 +124671,7 @@ Value</source>
 <context>
     <name>main</name>
     <message>
-        <source>No Translations founded!</source>
+        <source>No translations found!</source>
         <translation>未找到翻译！</translation>
     </message>
     <message>

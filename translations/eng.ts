@@ -124671,8 +124671,8 @@ Value</translation>
 <context>
     <name>main</name>
     <message>
-        <source>No Translations founded!</source>
-        <translation>No Translations founded!</translation>
+        <source>No translations found!</source>
+        <translation>No translations found!</translation>
     </message>
     <message>
         <source>Press OK to proceed.</source>

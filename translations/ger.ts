@@ -124671,7 +124671,7 @@ wert</translation>
 <context>
     <name>main</name>
     <message>
-        <source>No Translations founded!</source>
+        <source>No translations found!</source>
         <translation>Keine Übersetzungen gefunden!</translation>
     </message>
     <message>

@@ -105037,7 +105037,7 @@ durante preriscaldamento</translation>
     </message>
     <message>
         <source>Barrel Heating</source>
-        <translation>Riscaldamento cilindro</translation>
+        <translation>Riscald. cilindro</translation>
     </message>
     <message>
         <source>Cabinet
@@ -124671,7 +124671,7 @@ trigger</translation>
 <context>
     <name>main</name>
     <message>
-        <source>No Translations founded!</source>
+        <source>No translations found!</source>
         <translation>Nessuna traduzione trovata!</translation>
     </message>
     <message>

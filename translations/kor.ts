@@ -124671,7 +124671,7 @@ Value</source>
 <context>
     <name>main</name>
     <message>
-        <source>No Translations founded!</source>
+        <source>No translations found!</source>
         <translation>번역 파일을 찾을 수 없습니다!</translation>
     </message>
     <message>
