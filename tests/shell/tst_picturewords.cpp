@@ -82,6 +82,21 @@ void findSources(const QDir& dir, const QStringList& patterns, QStringList& out)
         findSources(QDir(sub.absoluteFilePath()), patterns, out);
 }
 
+// The panel's own files of the tree with one of the suffixes (tests aside), by their path
+// relative to `root`, with their contents.
+QList<QPair<QString, QByteArray>> panelFiles(const QString& root, const QStringList& patterns)
+{
+    QStringList paths;
+    findSources(QDir(root), patterns, paths);
+    QList<QPair<QString, QByteArray>> files;
+    for (const QString& path : paths) {
+        QFile file(path);
+        if (!path.contains(QLatin1String("/tests/")) && file.open(QIODevice::ReadOnly))
+            files.append({QDir(root).relativeFilePath(path), file.readAll()});
+    }
+    return files;
+}
+
 bool isKeyClass(const QString& widgetClass)
 {
     return widgetClass.endsWith(QLatin1String("Button"));
@@ -103,16 +118,8 @@ QHash<QString, QStringList> placesOffKeys(const QString& root)
         while (it.hasNext())
             off[it.next().captured(1)] << place;
     };
-    QStringList forms;
-    findSources(QDir(root), {QStringLiteral("*.ui")}, forms);
-    for (const QString& path : forms) {
-        if (path.contains(QLatin1String("/tests/")))
-            continue;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QString rel = QDir(root).relativeFilePath(path);
-        QXmlStreamReader xml(&file);
+    for (const auto& [rel, contents] : panelFiles(root, {QStringLiteral("*.ui")})) {
+        QXmlStreamReader xml(contents);
         QStringList elements;
         QStringList classes;
         QStringList properties;
@@ -153,17 +160,8 @@ QHash<QString, QStringList> placesOffKeys(const QString& root)
     }
     static const QRegularExpression listEntry(QStringLiteral("addItem|insertItem|setItemIcon|QListWidgetItem|QTableWidgetItem|QStandardItem"));
     static const QRegularExpression labelPicture(QStringLiteral("setPixmap"));
-    QStringList sources;
-    findSources(QDir(root), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, sources);
-    for (const QString& path : sources) {
-        if (path.contains(QLatin1String("/tests/")))
-            continue;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QString rel = QDir(root).relativeFilePath(path);
-        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-        for (const QString& line : lines) {
+    for (const auto& [rel, contents] : panelFiles(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")})) {
+        for (const QString& line : QString::fromUtf8(contents).split(QLatin1Char('\n'))) {
             if (listEntry.match(line).hasMatch())
                 note(line, rel + QStringLiteral(": a list entry"));
             else if (labelPicture.match(line).hasMatch())

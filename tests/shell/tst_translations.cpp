@@ -31,6 +31,39 @@ QString compiledFile(int language)
     return QStringLiteral(PRESSCON_SCREENS_DIR "/../translations/") + name;
 }
 
+struct EnglishMessage {
+    QString context;
+    QString source;
+    QString shown; // what the English panel shows: the finished translation, else the source
+};
+
+// The messages of the English file.
+QList<EnglishMessage> englishMessages()
+{
+    QList<EnglishMessage> out;
+    QFile file(QStringLiteral(PRESSCON_SOURCE_DIR "/translations/eng.ts"));
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    QXmlStreamReader xml(&file);
+    EnglishMessage m;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("name")) {
+            m.context = xml.readElementText();
+        } else if (xml.name() == QLatin1String("source")) {
+            m.source = xml.readElementText();
+        } else if (xml.name() == QLatin1String("translation")) {
+            const bool finished = xml.attributes().value(QLatin1String("type")).isEmpty();
+            const QString translation = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            m.shown = finished && !translation.isEmpty() ? translation : m.source;
+            out << m;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 class TestTranslations : public QObject {
@@ -148,42 +181,29 @@ private slots:
             QVERIFY(!name.isEmpty());
         // "Type Yes", "type NO", "[Yes]", "Premere Ok"; "Tes" is a source's typing slip for "Yes".
         static const QRegularExpression named(QStringLiteral("(?:Type|type|Premere|Press|\\[)\\s*(Yes|Tes|No|NO|Ok|OK)\\b"));
-        QFile file(QStringLiteral(PRESSCON_SOURCE_DIR "/translations/eng.ts"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QXmlStreamReader xml(&file);
-        QString context;
-        QString source;
         int checked = 0;
         QStringList wrong;
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (!xml.isStartElement())
+        for (const EnglishMessage& m : englishMessages()) {
+            auto it = named.globalMatch(m.source);
+            if (!it.hasNext())
                 continue;
-            if (xml.name() == QLatin1String("name")) {
-                context = xml.readElementText();
-            } else if (xml.name() == QLatin1String("source")) {
-                source = xml.readElementText();
-                auto it = named.globalMatch(source);
-                if (!it.hasNext())
-                    continue;
-                QString translation = panel.translate(context.toUtf8().constData(), source.toUtf8().constData());
-                if (translation.isEmpty())
-                    translation = source;
-                ++checked;
-                while (it.hasNext()) {
-                    QString english = it.next().captured(1).toLower();
-                    if (english == QLatin1String("tes"))
-                        english = QStringLiteral("yes");
-                    const QString button = shown.value(english);
-                    const bool saysEnglish = button.compare(english, Qt::CaseInsensitive) != 0
-                        && QRegularExpression(QStringLiteral("(^|[^A-Za-z])%1([^A-Za-z]|$)").arg(english),
-                                              QRegularExpression::CaseInsensitiveOption)
-                               .match(translation)
-                               .hasMatch();
-                    if (!translation.contains(button) || saysEnglish)
-                        wrong << QStringLiteral("%1 \"%2\": \"%3\" (the button reads \"%4\")")
-                                     .arg(context, source, translation, button);
-                }
+            QString translation = panel.translate(m.context.toUtf8().constData(), m.source.toUtf8().constData());
+            if (translation.isEmpty())
+                translation = m.source;
+            ++checked;
+            while (it.hasNext()) {
+                QString english = it.next().captured(1).toLower();
+                if (english == QLatin1String("tes"))
+                    english = QStringLiteral("yes");
+                const QString button = shown.value(english);
+                const bool saysEnglish = button.compare(english, Qt::CaseInsensitive) != 0
+                    && QRegularExpression(QStringLiteral("(^|[^A-Za-z])%1([^A-Za-z]|$)").arg(english),
+                                          QRegularExpression::CaseInsensitiveOption)
+                           .match(translation)
+                           .hasMatch();
+                if (!translation.contains(button) || saysEnglish)
+                    wrong << QStringLiteral("%1 \"%2\": \"%3\" (the button reads \"%4\")")
+                                 .arg(m.context, m.source, translation, button);
             }
         }
         QVERIFY(checked > 0);
@@ -251,34 +271,14 @@ private slots:
         static const QRegularExpression fileName(QStringLiteral("[\\w./*-]*\\.(png|svg|jpe?g|bmp|csv|json|txt)\\b"));
         static const QRegularExpression token(QStringLiteral("[A-Za-z0-9_]+(?:'[A-Za-z]+)?"));
         static const QRegularExpression name(QStringLiteral("[0-9_]|[a-z][A-Z]|[A-Z]{2}[a-z]"));
-        QFile file(QStringLiteral(PRESSCON_SOURCE_DIR "/translations/eng.ts"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QXmlStreamReader xml(&file);
-        QString context;
-        QString source;
         QMap<QString, QString> usedIn; // word: where it is first shown
         int texts = 0;
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (!xml.isStartElement())
-                continue;
-            if (xml.name() == QLatin1String("name")) {
-                context = xml.readElementText();
-                continue;
-            }
-            if (xml.name() == QLatin1String("source")) {
-                source = xml.readElementText();
-                continue;
-            }
-            if (xml.name() != QLatin1String("translation"))
-                continue;
-            const bool finished = xml.attributes().value(QLatin1String("type")).isEmpty();
-            const QString translation = xml.readElementText();
-            QString shown = finished && !translation.isEmpty() ? translation : source;
+        for (const EnglishMessage& m : englishMessages()) {
+            QString shown = m.shown;
             if (styleSheet.match(shown).hasMatch())
                 continue;
             ++texts;
-            const QString where = context + QStringLiteral(": \"") + shown.simplified() + QLatin1Char('"');
+            const QString where = m.context + QStringLiteral(": \"") + shown.simplified() + QLatin1Char('"');
             if (Qt::mightBeRichText(shown))
                 shown = QTextDocumentFragment::fromHtml(shown).toPlainText();
             shown.remove(address).remove(fileName);
