@@ -2,12 +2,17 @@
 
 #include "textfit.h"
 
+#include <mivo/widgets/boundwidget.h>
+#include <mivo/widgets/unitlabel.h>
+
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QPointer>
 #include <QRegularExpression>
@@ -173,31 +178,58 @@ const char* const kChineseFamily = "WenQuanYi Micro Hei";
 // The families the forms name that are not installed.
 const char* const kMissingFamilies[] = {"Ubuntu", "KORVELIN R"};
 
-// Gives every widget the Chinese font as it is polished, and again when a font reaches it
-// later: its family, or the family its style sheet names, becomes the Chinese one; size and
-// weight stay.
-class ChineseFont : public QObject {
+// Gives widgets a language's font: their family, or the family their style sheet names,
+// becomes the language's one; size and weight stay. `every`: every widget, as it is polished
+// and again when a font reaches it later. Otherwise only the figures drawn in one of the
+// `from` families: fields, tables and labels bound to values as they are polished, and
+// any label when it is painted with a decimal number.
+class LanguageFont : public QObject {
 public:
-    using QObject::QObject;
-
-    static void apply(QWidget* w)
+    LanguageFont(QObject* parent, const QString& family, const QString& from, bool every)
+        : QObject(parent), m_family(family), m_named(QStringLiteral("\"(%1)\"").arg(from)),
+          m_from(QStringLiteral("^(%1)$").arg(from)), m_every(every)
     {
-        static const QRegularExpression named(QStringLiteral("\"(NanumGothic|나눔고딕|Ubuntu|KORVELIN R)\""));
+    }
+
+    void apply(QWidget* w) const
+    {
         const QString sheet = w->styleSheet();
-        if (sheet.contains(named))
-            w->setStyleSheet(QString(sheet).replace(named, QStringLiteral("\"%1\"").arg(QLatin1String(kChineseFamily))));
-        if (QFontInfo(w->font()).family() != QLatin1String(kChineseFamily)) {
+        if (sheet.contains(m_named))
+            w->setStyleSheet(QString(sheet).replace(m_named, QStringLiteral("\"%1\"").arg(m_family)));
+        const QString drawnIn = QFontInfo(w->font()).family();
+        if (drawnIn != m_family && (m_every || m_from.match(drawnIn).hasMatch())) {
             QFont font = w->font();
-            font.setFamily(QLatin1String(kChineseFamily));
+            font.setFamily(m_family);
             w->setFont(font);
         }
+    }
+
+    // Whether `w` gets the font now, on `event`.
+    bool wants(QWidget* w, QEvent::Type event) const
+    {
+        if (event == QEvent::Polish || event == QEvent::FontChange)
+            return m_every || qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractItemView*>(w) || showsValues(w);
+        if (event != QEvent::Paint || m_every)
+            return false;
+        static const QRegularExpression decimal(QStringLiteral("\\d\\.\\d"));
+        auto* label = qobject_cast<QLabel*>(w);
+        return label && label->text().contains(QLatin1Char('.')) && decimal.match(label->text()).hasMatch()
+            && QFontInfo(label->font()).family() != m_family;
+    }
+
+    bool isFor(const QString& family) const { return family == m_family; }
+
+    // A label bound to a controller value (a unit label is a caption).
+    static bool showsValues(QWidget* w)
+    {
+        auto* bound = dynamic_cast<Mivo::Widgets::BoundWidget*>(w);
+        return bound && bound->isBound() && qobject_cast<QLabel*>(w) && !qobject_cast<Mivo::Widgets::UnitLabel*>(w);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if ((event->type() == QEvent::Polish || event->type() == QEvent::FontChange) && watched->isWidgetType()
-            && !m_busy) {
+        if (!m_busy && watched->isWidgetType() && wants(static_cast<QWidget*>(watched), event->type())) {
             m_busy = true;
             apply(static_cast<QWidget*>(watched));
             m_busy = false;
@@ -206,12 +238,16 @@ protected:
     }
 
 private:
+    QString m_family;
+    QRegularExpression m_named;
+    QRegularExpression m_from;
+    bool m_every;
     bool m_busy = false;
 };
 
-QPointer<ChineseFont>& chineseFont()
+QPointer<LanguageFont>& languageFont()
 {
-    static QPointer<ChineseFont> filter;
+    static QPointer<LanguageFont> filter;
     return filter;
 }
 
@@ -248,15 +284,27 @@ void applyLanguageFonts(int language)
         QFont::insertSubstitutions(QLatin1String(family),
                                    chinese ? QStringList {QLatin1String(kChineseFamily)} + sans : sans);
     }
-    QPointer<ChineseFont>& filter = chineseFont();
-    if (chinese && !filter && QCoreApplication::instance()) {
-        filter = new ChineseFont(QCoreApplication::instance());
+    // Chinese: every text in the Chinese font. English, German and Italian: figures drawn in
+    // the forms' Korean font go to the narrow sans, whose point sits on the line (NanumGothic's
+    // falls below it and reads as a decimal comma beside "60.00" drawn elsewhere). Korean
+    // keeps its font.
+    QString family;
+    if (chinese)
+        family = QLatin1String(kChineseFamily);
+    else if (language != 1)
+        family = QLatin1String(kNarrowSans);
+    QPointer<LanguageFont>& filter = languageFont();
+    if (filter && !filter->isFor(family))
+        delete filter;
+    if (!family.isEmpty() && !filter && QCoreApplication::instance()) {
+        filter = chinese ? new LanguageFont(QCoreApplication::instance(), family,
+                                            QStringLiteral("NanumGothic|나눔고딕|Ubuntu|KORVELIN R"), true)
+                         : new LanguageFont(QCoreApplication::instance(), family,
+                                            QStringLiteral("NanumGothic|나눔고딕"), false);
         QCoreApplication::instance()->installEventFilter(filter);
         for (QWidget* w : QApplication::allWidgets())
-            if (w->testAttribute(Qt::WA_WState_Polished))
-                ChineseFont::apply(w);
-    } else if (!chinese && filter) {
-        delete filter;
+            if (w->testAttribute(Qt::WA_WState_Polished) && filter->wants(w, QEvent::Polish))
+                filter->apply(w);
     }
 }
 

@@ -138,7 +138,7 @@ bool formCtrlsPassword::saveUsers()
 {
     if (store && store->userManager().save(utf8(usersFile())))
         return true;
-    showMessage(tr("Sorry! The users file could not be written! Type OK to proceed."));
+    showMessage(tr("Sorry! The users file could not be written! Press OK to proceed."));
     return false;
 }
 
@@ -151,7 +151,7 @@ void formCtrlsPassword::addNewUser()
         return;
 
     if (level > PanelState::currentAccessLevel) {
-        showMessage(tr("Sorry! You cannot create a user above your own level! Type OK to proceed."));
+        showMessage(tr("Sorry! You cannot create a user above your own level! Press OK to proceed."));
         return;
     }
 
@@ -160,7 +160,7 @@ void formCtrlsPassword::addNewUser()
         ui->leNewUserName->clear();
         ui->leNewPassword->clear();
         ui->cbNewLevel->setCurrentIndex(0);
-        showMessage(tr("Sorry! This user already exists! Type OK to proceed."));
+        showMessage(tr("Sorry! This user already exists! Press OK to proceed."));
         return;
     }
 
@@ -200,7 +200,7 @@ void formCtrlsPassword::userDeleted()
 {
     const QString name = ui->leUserNameDel->text();
     if (isProtectedAccount(name)) {
-        showMessage(tr("Sorry! You cannot delete this user! Type OK to proceed."));
+        showMessage(tr("Sorry! You cannot delete this user! Press OK to proceed."));
         return;
     }
 
@@ -211,7 +211,7 @@ void formCtrlsPassword::userDeleted()
     if (chosen && chosenRow >= kFixedEntries && store) {
         const int level = entryLevel(chosenItem);
         if (level < 0 || PanelState::currentAccessLevel <= level) {
-            showMessage(tr("Sorry! You cannot delete this user! Type OK to proceed."));
+            showMessage(tr("Sorry! You cannot delete this user! Press OK to proceed."));
         } else {
             Mivo::UserManager& users = store->userManager();
             const boost::optional<Mivo::User> user = users.findUser(utf8(name));
@@ -250,15 +250,15 @@ void formCtrlsPassword::userPswChanged()
             chosenRow >= kFixedEntries ? users.findUser(utf8(name)) : boost::none;
         if (isProtectedAccount(name)) {
             showMessage(tr("Sorry! This is a built-in service account: its password is set by the "
-                           "installation and cannot be changed here! Type OK to proceed."));
+                           "installation and cannot be changed here! Press OK to proceed."));
         } else if (!user) {
-            showMessage(tr("Sorry! User name does not match! Type OK to proceed."));
+            showMessage(tr("Sorry! User name does not match! Press OK to proceed."));
         } else if (!user->checkPassword(utf8(ui->leOldPassword->text()))) {
-            showMessage(tr("Sorry! Wrong previously password! Type OK to proceed."));
+            showMessage(tr("Sorry! Wrong previous password! Press OK to proceed."));
         } else if (ui->leChgPassword->text() != ui->lePConfPassword->text()) {
-            showMessage(tr("Sorry! New passwords does not match! Type OK to proceed."));
+            showMessage(tr("Sorry! New passwords do not match! Press OK to proceed."));
         } else if (ui->leChgPassword->text().isEmpty()) {
-            showMessage(tr("Sorry! The new password must not be empty! Type OK to proceed."));
+            showMessage(tr("Sorry! The new password must not be empty! Press OK to proceed."));
         } else {
             const int level = user->accessLevel();
             if (users.delUser(utf8(name))) {

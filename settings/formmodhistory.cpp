@@ -350,7 +350,7 @@ void formModHistory::export2CSV()
     messageBox.setWindowFlags(messageBox.windowFlags() | Qt::WindowStaysOnTopHint
                               | Qt::X11BypassWindowManagerHint);
     messageBox.setText(tr("Modification History"));
-    messageBox.setInformativeText(tr("modificationHistory.csv File Saved!\nType OK to proceed."));
+    messageBox.setInformativeText(tr("modificationHistory.csv File Saved!\nPress OK to proceed."));
     messageBox.setIcon(QMessageBox::Information);
     messageBox.setStandardButtons(QMessageBox::Ok);
     ModalBox::exec(messageBox);

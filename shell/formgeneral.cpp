@@ -640,7 +640,7 @@ void formGeneral::waitMs(int ms)
 bool formGeneral::askShutdown()
 {
     messageBox.setText(tr("Do you really want system shutdown?"));
-    messageBox.setInformativeText(tr("Type Yes to confirm.\nType No to discard."));
+    messageBox.setInformativeText(tr("Press Yes to confirm.\nPress No to discard."));
     messageBox.setIcon(QMessageBox::Question);
     messageBox.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     messageBox.setDefaultButton(QMessageBox::No);

@@ -412,7 +412,7 @@ void formGeneral::languageChangeStep()
     messageBox.setWindowFlags(messageBox.windowFlags() | Qt::WindowStaysOnTopHint
                               | Qt::X11BypassWindowManagerHint);
     messageBox.setText(tr("Language selections changed! HMI must be reboot!"));
-    messageBox.setInformativeText(tr("Type Yes to confirm and reboot.\nType No to discard."));
+    messageBox.setInformativeText(tr("Press Yes to confirm and reboot.\nPress No to discard."));
     messageBox.setIcon(QMessageBox::Question);
     messageBox.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     messageBox.setDefaultButton(QMessageBox::Yes);
@@ -579,8 +579,8 @@ struct Reminder {
 const Reminder kReminders[] = {
     {"SDailyCheck", "LastDailyCheck", ":/daily.png", QT_TRANSLATE_NOOP("formGeneral", "Daily Maintenance")},
     {"SWeeklyCheck", "LastWeeklyCheck", ":/weekly.png", QT_TRANSLATE_NOOP("formGeneral", "Weekly Maintenance")},
-    {"SMontlyCheck", "LastMontlyCheck", ":/montly.png", QT_TRANSLATE_NOOP("formGeneral", "Montly Maintenance")},
-    {"S6MonthCheck", "Last6MonthCheck", ":/6montly.png", QT_TRANSLATE_NOOP("formGeneral", "6 Montly Maintenance")},
+    {"SMontlyCheck", "LastMontlyCheck", ":/montly.png", QT_TRANSLATE_NOOP("formGeneral", "Monthly Maintenance")},
+    {"S6MonthCheck", "Last6MonthCheck", ":/6montly.png", QT_TRANSLATE_NOOP("formGeneral", "6 Monthly Maintenance")},
     {"SYearlyCheck", "LastYearlyCheck", ":/yearly.png", QT_TRANSLATE_NOOP("formGeneral", "Yearly Maintenance")},
 };
 

@@ -239,7 +239,7 @@ void ProgramStart::readWorkingFolder(const QStringList& arguments)
         box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint
                            | Qt::X11BypassWindowManagerHint);
         box.setIcon(QMessageBox::Information);
-        box.setText(QCoreApplication::translate("main", "No Translations founded!"));
+        box.setText(QCoreApplication::translate("main", "No translations found!"));
         box.setInformativeText(QCoreApplication::translate("main", "Press OK to proceed."));
         box.setStandardButtons(QMessageBox::Ok);
         ModalBox::exec(box);

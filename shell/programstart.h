@@ -21,7 +21,7 @@ public:
     static void enterInstallationFolder();
     // Reads the working folder into the process-wide values (arguments as
     // QCoreApplication::arguments(), the program first). A missing translation shows
-    // the box "No Translations founded!" and start-up goes on after it.
+    // the box "No translations found!" and start-up goes on after it.
     static void readWorkingFolder(const QStringList& arguments);
     // Gives the memory that start-up used and freed back to the system (after the pages
     // are created).

@@ -432,7 +432,7 @@ void UpdateArchives::bootScript()
         return;
     }
     const int answer = showBox(tr("Boot script updating need the system reboot!"),
-                               tr("Type Yes to confirm and reboot.\nType No to reboot later."),
+                               tr("Press Yes to confirm and reboot.\nPress No to reboot later."),
                                QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
                                QMessageBox::Yes);
     if (answer != QMessageBox::Yes || !m_host->saveAlarmsHistory())

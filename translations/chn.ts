@@ -8458,7 +8458,7 @@ Points</source>
     <message>
         <source>OK</source>
         <comment>HMI_StsHeatOK</comment>
-        <translation>OK</translation>
+        <translation>正常</translation>
     </message>
     <message>
         <source>Cabinet temperature</source>
@@ -104145,8 +104145,8 @@ Points</source>
         <translation>确定吗？</translation>
     </message>
     <message>
-        <source>Type Yes to confirm.
- Type No to discard.</source>
+        <source>Press Yes to confirm.
+ Press No to discard.</source>
         <translation>按“是(Y)”确认。
  按“否(N)”放弃。</translation>
     </message>
@@ -104159,10 +104159,10 @@ Points</source>
  文件名： </translation>
     </message>
     <message>
-        <source>Recipe file already contains a different whare code into the brackets!
+        <source>Recipe file already contains a different article code into the brackets!
  Please check properly.
  File Name : </source>
-        <translation>配方文件的括号中已含有不同的物料代码！
+        <translation>配方文件的括号中已含有不同的产品代码！
  请检查。
  文件名： </translation>
     </message>
@@ -104642,10 +104642,6 @@ during pre-heat</source>
     <message>
         <source>min.Cal.</source>
         <translation>校准最小</translation>
-    </message>
-    <message>
-        <source>Description</source>
-        <translation>描述</translation>
     </message>
     <message>
         <source>min.Unc.</source>
@@ -105168,8 +105164,8 @@ temperature</source>
         <translation>按“确定”继续。</translation>
     </message>
     <message>
-        <source>Type Yes to confirm and reboot.
-Type No to reboot later.</source>
+        <source>Press Yes to confirm and reboot.
+Press No to reboot later.</source>
         <translation>按“是(Y)”确认并重启。
 按“否(N)”稍后重启。</translation>
     </message>
@@ -105750,7 +105746,7 @@ su</source>
         <translation>报警蜂鸣器</translation>
     </message>
     <message>
-        <source>Elapsed time uscrewing</source>
+        <source>Elapsed time unscrewing</source>
         <translation>脱螺纹已用时间</translation>
     </message>
     <message>
@@ -106709,7 +106705,7 @@ background-color: rgb(248, 248, 249);
         <translation>(秒)</translation>
     </message>
     <message>
-        <source>Actual Counter Encoder Die Heght</source>
+        <source>Actual Counter Encoder Die Height</source>
         <translation>调模编码器实际计数</translation>
     </message>
     <message>
@@ -106733,7 +106729,7 @@ background-color: rgb(248, 248, 249);
         <translation>(%) 高速设定</translation>
     </message>
     <message>
-        <source>Deceleration thresold</source>
+        <source>Deceleration threshold</source>
         <translation>减速阈值</translation>
     </message>
     <message>
@@ -106922,7 +106918,7 @@ color: rgb(60, 60, 60);</translation>
         <translation>注射轴回零位置偏移</translation>
     </message>
     <message>
-        <source>(rpm)   Clenaing Speed Refer. Dosing Drive</source>
+        <source>(rpm)   Cleaning Speed Refer. Dosing Drive</source>
         <translation>(rpm)   储料驱动器清洗速度</translation>
     </message>
     <message>
@@ -107514,7 +107510,7 @@ background-color: rgb(248, 248, 249);
         <translation>电机轴每转移动距离</translation>
     </message>
     <message>
-        <source>Injection Screw Plastificantion Diameter</source>
+        <source>Injection Screw Plasticizing Diameter</source>
         <translation>注射螺杆塑化直径</translation>
     </message>
     <message>
@@ -107867,7 +107863,7 @@ background-color: rgb(248, 248, 249);
         <translation>电机轴每转移动距离</translation>
     </message>
     <message>
-        <source>Injection Screw Plastificantion Diameter</source>
+        <source>Injection Screw Plasticizing Diameter</source>
         <translation>注射螺杆塑化直径</translation>
     </message>
     <message>
@@ -108094,7 +108090,7 @@ border-top-right-radius: 5px;
 }</translation>
     </message>
     <message>
-        <source>Machine Infomation</source>
+        <source>Machine Information</source>
         <translation>机器信息</translation>
     </message>
     <message>
@@ -108188,7 +108184,7 @@ background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb
 color: rgb(60, 60, 60);</translation>
     </message>
     <message>
-        <source>Remote Assistence</source>
+        <source>Remote Assistance</source>
         <translation>远程协助</translation>
     </message>
     <message>
@@ -108391,7 +108387,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>报警选项</translation>
     </message>
     <message>
-        <source>Unmaned operation selection</source>
+        <source>Unmanned operation selection</source>
         <translation>无人值守操作选择</translation>
     </message>
     <message>
@@ -108824,7 +108820,7 @@ History</source>
         <translation>24</translation>
     </message>
     <message>
-        <source>Bw. Screw Pos. with Complite Auto Purge</source>
+        <source>Bw. Screw Pos. with Complete Auto Purge</source>
         <translation>自动清料完成后螺杆后退位置</translation>
     </message>
     <message>
@@ -108848,7 +108844,7 @@ History</source>
         <translation>52</translation>
     </message>
     <message>
-        <source>Unmaned selection (Not Yet)</source>
+        <source>Unmanned selection (Not Yet)</source>
         <translation>无人值守选择 (暂未实现)</translation>
     </message>
     <message>
@@ -108928,7 +108924,7 @@ History</source>
         <translation>58</translation>
     </message>
     <message>
-        <source>Maintenace - Function enable</source>
+        <source>Maintenance - Function enable</source>
         <translation>保养 - 启用功能</translation>
     </message>
     <message>
@@ -108940,7 +108936,7 @@ History</source>
         <translation>59</translation>
     </message>
     <message>
-        <source>Maintenace - Daily Check</source>
+        <source>Maintenance - Daily Check</source>
         <translation>保养 - 每日检查</translation>
     </message>
     <message>
@@ -108952,7 +108948,7 @@ History</source>
         <translation>60</translation>
     </message>
     <message>
-        <source>Maintenace - Weekly Check</source>
+        <source>Maintenance - Weekly Check</source>
         <translation>保养 - 每周检查</translation>
     </message>
     <message>
@@ -108964,7 +108960,7 @@ History</source>
         <translation>61</translation>
     </message>
     <message>
-        <source>Maintenace - Montly Check</source>
+        <source>Maintenance - Monthly Check</source>
         <translation>保养 - 每月检查</translation>
     </message>
     <message>
@@ -108976,7 +108972,7 @@ History</source>
         <translation>62</translation>
     </message>
     <message>
-        <source>Maintenace - Half Yearly Check</source>
+        <source>Maintenance - Half Yearly Check</source>
         <translation>保养 - 半年检查</translation>
     </message>
     <message>
@@ -108988,7 +108984,7 @@ History</source>
         <translation>63</translation>
     </message>
     <message>
-        <source>Maintenace - Yearly Check</source>
+        <source>Maintenance - Yearly Check</source>
         <translation>保养 - 年度检查</translation>
     </message>
     <message>
@@ -109012,7 +109008,7 @@ History</source>
         <translation>65</translation>
     </message>
     <message>
-        <source>Selection Homing Axix Enabling Mode</source>
+        <source>Selection Homing Axis Enabling Mode</source>
         <translation>回零轴使能模式选择</translation>
     </message>
     <message>
@@ -109024,7 +109020,7 @@ History</source>
         <translation>66</translation>
     </message>
     <message>
-        <source>History - Select time bandwith</source>
+        <source>History - Select time bandwidth</source>
         <translation>历史 - 选择时间范围</translation>
     </message>
     <message>
@@ -109195,7 +109191,7 @@ History</source>
         <translation>脱螺纹2 退 安全时间</translation>
     </message>
     <message>
-        <source>Uscrewing time set</source>
+        <source>Unscrewing time set</source>
         <translation>脱螺纹时间设定</translation>
     </message>
     <message>
@@ -109533,7 +109529,7 @@ History</source>
         <translation>描述</translation>
     </message>
     <message>
-        <source>Unmand (Night Alarms)</source>
+        <source>Unmanned (Night Alarms)</source>
         <translation>无人值守 (夜间报警)</translation>
     </message>
     <message>
@@ -110593,7 +110589,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>框架</translation>
     </message>
     <message>
-        <source>Remote Assistence</source>
+        <source>Remote Assistance</source>
         <translation>远程协助</translation>
     </message>
     <message>
@@ -110952,7 +110948,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>确认</translation>
     </message>
     <message>
-        <source>User Choosed</source>
+        <source>Selected User</source>
         <translation>已选用户</translation>
     </message>
     <message>
@@ -110968,39 +110964,39 @@ color: rgb(63, 63, 63);</translation>
         <translation>KAVIM-HMI 用户管理</translation>
     </message>
     <message>
-        <source>Sorry! This is a built-in service account: its password is set by the installation and cannot be changed here! Type OK to proceed.</source>
+        <source>Sorry! This is a built-in service account: its password is set by the installation and cannot be changed here! Press OK to proceed.</source>
         <translation>抱歉！这是内置服务账户：其密码由安装设定，无法在此更改！按“确定”继续。</translation>
     </message>
     <message>
-        <source>Sorry! The users file could not be written! Type OK to proceed.</source>
+        <source>Sorry! The users file could not be written! Press OK to proceed.</source>
         <translation>抱歉！无法写入用户文件！按“确定”继续。</translation>
     </message>
     <message>
-        <source>Sorry! You cannot create a user above your own level! Type OK to proceed.</source>
+        <source>Sorry! You cannot create a user above your own level! Press OK to proceed.</source>
         <translation>抱歉！不能创建高于自身级别的用户！按“确定”继续。</translation>
     </message>
     <message>
-        <source>Sorry! This user already exists! Type OK to proceed.</source>
+        <source>Sorry! This user already exists! Press OK to proceed.</source>
         <translation>抱歉！该用户已存在！按“确定”继续。</translation>
     </message>
     <message>
-        <source>Sorry! You cannot delete this user! Type OK to proceed.</source>
+        <source>Sorry! You cannot delete this user! Press OK to proceed.</source>
         <translation>抱歉！无法删除该用户！按“确定”继续。</translation>
     </message>
     <message>
-        <source>Sorry! User name does not match! Type OK to proceed.</source>
+        <source>Sorry! User name does not match! Press OK to proceed.</source>
         <translation>抱歉！用户名不匹配！按“确定”继续。</translation>
     </message>
     <message>
-        <source>Sorry! Wrong previously password! Type OK to proceed.</source>
+        <source>Sorry! Wrong previous password! Press OK to proceed.</source>
         <translation>抱歉！原密码错误！按“确定”继续。</translation>
     </message>
     <message>
-        <source>Sorry! New passwords does not match! Type OK to proceed.</source>
+        <source>Sorry! New passwords do not match! Press OK to proceed.</source>
         <translation>抱歉！两次输入的新密码不一致！按“确定”继续。</translation>
     </message>
     <message>
-        <source>Sorry! The new password must not be empty! Type OK to proceed.</source>
+        <source>Sorry! The new password must not be empty! Press OK to proceed.</source>
         <translation>抱歉！新密码不能为空！按“确定”继续。</translation>
     </message>
     <message>
@@ -111717,7 +111713,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>24</translation>
     </message>
     <message>
-        <source>Bw. Screw Pos. with Complite Auto Purge</source>
+        <source>Bw. Screw Pos. with Complete Auto Purge</source>
         <translation>自动清料完成后螺杆后退位置</translation>
     </message>
     <message>
@@ -111741,7 +111737,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>52</translation>
     </message>
     <message>
-        <source>Unmaned selection (Not Yet)</source>
+        <source>Unmanned selection (Not Yet)</source>
         <translation>无人值守选择 (暂未实现)</translation>
     </message>
     <message>
@@ -111821,7 +111817,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>58</translation>
     </message>
     <message>
-        <source>Maintenace - Function enable</source>
+        <source>Maintenance - Function enable</source>
         <translation>保养 - 启用功能</translation>
     </message>
     <message>
@@ -111833,7 +111829,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>59</translation>
     </message>
     <message>
-        <source>Maintenace - Daily Check</source>
+        <source>Maintenance - Daily Check</source>
         <translation>保养 - 每日检查</translation>
     </message>
     <message>
@@ -111845,7 +111841,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>60</translation>
     </message>
     <message>
-        <source>Maintenace - Weekly Check</source>
+        <source>Maintenance - Weekly Check</source>
         <translation>保养 - 每周检查</translation>
     </message>
     <message>
@@ -111857,7 +111853,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>61</translation>
     </message>
     <message>
-        <source>Maintenace - Montly Check</source>
+        <source>Maintenance - Monthly Check</source>
         <translation>保养 - 每月检查</translation>
     </message>
     <message>
@@ -111869,7 +111865,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>62</translation>
     </message>
     <message>
-        <source>Maintenace - Half Yearly Check</source>
+        <source>Maintenance - Half Yearly Check</source>
         <translation>保养 - 半年检查</translation>
     </message>
     <message>
@@ -111881,7 +111877,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>63</translation>
     </message>
     <message>
-        <source>Maintenace - Yearly Check</source>
+        <source>Maintenance - Yearly Check</source>
         <translation>保养 - 年度检查</translation>
     </message>
     <message>
@@ -111905,7 +111901,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>65</translation>
     </message>
     <message>
-        <source>Selection Homing Axix Enabling Mode</source>
+        <source>Selection Homing Axis Enabling Mode</source>
         <translation>回零轴使能模式选择</translation>
     </message>
     <message>
@@ -111917,7 +111913,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>66</translation>
     </message>
     <message>
-        <source>History - Select time bandwith</source>
+        <source>History - Select time bandwidth</source>
         <translation>历史 - 选择时间范围</translation>
     </message>
     <message>
@@ -112096,7 +112092,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>抽芯1 用作转盘</translation>
     </message>
     <message>
-        <source>Unmand selection</source>
+        <source>Unmanned selection</source>
         <translation>无人值守选择</translation>
     </message>
     <message>
@@ -112542,11 +112538,11 @@ The panel stays on.</source>
         <translation>每周保养</translation>
     </message>
     <message>
-        <source>Montly Maintenance</source>
+        <source>Monthly Maintenance</source>
         <translation>每月保养</translation>
     </message>
     <message>
-        <source>6 Montly Maintenance</source>
+        <source>6 Monthly Maintenance</source>
         <translation>半年保养</translation>
     </message>
     <message>
@@ -112562,8 +112558,8 @@ The panel stays on.</source>
         <translation>手动</translation>
     </message>
     <message>
-        <source>Type Yes to confirm.
-Type No to discard.</source>
+        <source>Press Yes to confirm.
+Press No to discard.</source>
         <translation>按“是(Y)”确认。
 按“否(N)”放弃。</translation>
     </message>
@@ -112576,8 +112572,8 @@ Type No to discard.</source>
         <translation>日期：</translation>
     </message>
     <message>
-        <source>Type Yes to confirm and reboot.
-Type No to discard.</source>
+        <source>Press Yes to confirm and reboot.
+Press No to discard.</source>
         <translation>按“是(Y)”确认并重启。
 按“否(N)”放弃。</translation>
     </message>
@@ -112821,7 +112817,7 @@ Type No to discard.</source>
         <translation>  工单报告</translation>
     </message>
     <message>
-        <source>Remote Assistence</source>
+        <source>Remote Assistance</source>
         <translation>远程协助</translation>
     </message>
     <message>
@@ -113043,7 +113039,7 @@ Type No to discard.</source>
         <translation>读取</translation>
     </message>
     <message>
-        <source>A00 MOTOR ANYSOTROPY</source>
+        <source>A00 MOTOR ANISOTROPY</source>
         <translation>A00 电机各向异性</translation>
     </message>
     <message>
@@ -113903,7 +113899,7 @@ Type No to discard.</source>
         <translation>P198 - 最大指令脉冲频率</translation>
     </message>
     <message>
-        <source>P199 - Minumum command pulse duration</source>
+        <source>P199 - Minimum command pulse duration</source>
         <translation>P199 - 最短指令脉冲宽度</translation>
     </message>
     <message>
@@ -115103,7 +115099,7 @@ Type No to discard.</source>
         <translation>E98 - </translation>
     </message>
     <message>
-        <source>E99 - Init Paramiters From Master OK (0= Start-up)</source>
+        <source>E99 - Init Parameters From Master OK (0= Start-up)</source>
         <translation>E99 - 主站参数初始化完成 (0= 启动)</translation>
     </message>
     <message>
@@ -118870,7 +118866,7 @@ Type No to discard.</source>
         <translation>选择时间范围</translation>
     </message>
     <message>
-        <source>FORM</source>
+        <source>FROM</source>
         <translation>从</translation>
     </message>
     <message>
@@ -118927,7 +118923,7 @@ Type No to discard.</source>
     </message>
     <message>
         <source>modificationHistory.csv File Saved!
-Type OK to proceed.</source>
+Press OK to proceed.</source>
         <translation>文件 modificationHistory.csv 已保存！
 按“确定”继续。</translation>
     </message>
@@ -118974,8 +118970,8 @@ Type OK to proceed.</source>
         <translation>框架</translation>
     </message>
     <message>
-        <source>Barrel Heating Settings</source>
-        <translation>料筒加热设置</translation>
+        <source>Mold Heating Settings</source>
+        <translation>模温设置</translation>
     </message>
     <message>
         <source>PWM (%)</source>
@@ -120127,7 +120123,7 @@ Press &quot;%1&quot; and tick the values to show.</source>
         <translation>最大存储条数</translation>
     </message>
     <message>
-        <source>You are modifing the SPC file size!
+        <source>You are modifying the SPC file size!
 </source>
         <translation>正在修改SPC文件大小！
 </translation>
@@ -120393,8 +120389,8 @@ Are you sure?</source>
 确定吗？</translation>
     </message>
     <message>
-        <source>Type Yes to reset.
- Type No to abort.</source>
+        <source>Press Yes to reset.
+ Press No to abort.</source>
         <translation>按“是(Y)”复位。
  按“否(N)”放弃。</translation>
     </message>
@@ -120403,7 +120399,7 @@ Are you sure?</source>
         <translation>已达目标</translation>
     </message>
     <message>
-        <source>Machin produce Target number </source>
+        <source>The machine has produced the target number </source>
         <translation>机器已生产到目标数量 </translation>
     </message>
 </context>
@@ -120703,11 +120699,11 @@ Are you sure?</source>
         <translation>操作员不在</translation>
     </message>
     <message>
-        <source>Unplan production</source>
+        <source>Unplanned production</source>
         <translation>计划外生产</translation>
     </message>
     <message>
-        <source>Insperctor&apos;s standing by</source>
+        <source>Inspector&apos;s standing by</source>
         <translation>等待检验员</translation>
     </message>
     <message>
@@ -120765,10 +120761,6 @@ Are you sure?</source>
     <message>
         <source>Burn or Black line</source>
         <translation>烧焦或黑纹</translation>
-    </message>
-    <message>
-        <source>Change meterial</source>
-        <translation>换料</translation>
     </message>
 </context>
 <context>
@@ -121069,8 +121061,8 @@ Are you sure?</source>
         <translation>正在修改安全配置！确定吗？</translation>
     </message>
     <message>
-        <source>Type Yes to confirm.
- Type No to discard.</source>
+        <source>Press Yes to confirm.
+ Press No to discard.</source>
         <translation>按“是(Y)”确认。
  按“否(N)”放弃。</translation>
     </message>
@@ -121256,7 +121248,7 @@ Occur Mold Protection</source>
         <translation>锁模力异常报警</translation>
     </message>
     <message>
-        <source>Clamping force Self Adjust Enableing</source>
+        <source>Clamping force Self Adjust Enabling</source>
         <translation>启用锁模力自动调整</translation>
     </message>
     <message>
@@ -121268,7 +121260,7 @@ Occur Mold Protection</source>
         <translation>模厚周期模式</translation>
     </message>
     <message>
-        <source>Selection Reset Strain Guage Every Cycle</source>
+        <source>Selection Reset Strain Gauge Every Cycle</source>
         <translation>每周期应变片清零选择</translation>
     </message>
     <message>
@@ -121284,7 +121276,7 @@ Occur Mold Protection</source>
         <translation>0</translation>
     </message>
     <message>
-        <source>(%) Set Clamp Force befor Injection</source>
+        <source>(%) Set Clamp Force before Injection</source>
         <translation>(%) 注射前锁模力设定</translation>
     </message>
     <message>
@@ -121860,7 +121852,7 @@ Occur Mold Protection</source>
         <translation>   射胶量   </translation>
     </message>
     <message>
-        <source>Injection Screw Plastificantion Diameter</source>
+        <source>Injection Screw Plasticizing Diameter</source>
         <translation>注射螺杆塑化直径</translation>
     </message>
     <message>
@@ -122016,7 +122008,7 @@ Occur Mold Protection</source>
         <translation>(秒) 射台前进监控时间设定</translation>
     </message>
     <message>
-        <source>(sec) Time-Out Inj. Unit Bacward Set</source>
+        <source>(sec) Time-Out Inj. Unit Backward Set</source>
         <translation>(秒) 射台后退监控时间设定</translation>
     </message>
     <message>
@@ -122108,7 +122100,7 @@ Occur Mold Protection</source>
         <translation>压力 (bar)</translation>
     </message>
     <message>
-        <source>   Motor Infos   </source>
+        <source>   Motor Info   </source>
         <translation>   电机信息   </translation>
     </message>
     <message>
@@ -122367,7 +122359,7 @@ Occur Mold Protection</source>
         <translation>机械手与抽芯互锁旁路选择</translation>
     </message>
     <message>
-        <source>INTERBLOCK OUTPUTS:</source>
+        <source>INTERLOCK OUTPUTS:</source>
         <translation>互锁输出：</translation>
     </message>
     <message>
@@ -122407,7 +122399,7 @@ Occur Mold Protection</source>
         <translation>抽芯退完成</translation>
     </message>
     <message>
-        <source>INTERBLOCK INPUTS:</source>
+        <source>INTERLOCK INPUTS:</source>
         <translation>互锁输入：</translation>
     </message>
     <message>
@@ -122427,7 +122419,7 @@ Occur Mold Protection</source>
         <translation>顶出</translation>
     </message>
     <message>
-        <source>Ejector Bacward</source>
+        <source>Ejector Backward</source>
         <translation>顶退</translation>
     </message>
     <message>
@@ -122471,7 +122463,7 @@ Occur Mold Protection</source>
         <translation>输送带输出</translation>
     </message>
     <message>
-        <source>   Motor Infos    </source>
+        <source>   Motor Info    </source>
         <translation>   电机信息    </translation>
     </message>
     <message>
@@ -122527,8 +122519,8 @@ Occur Mold Protection</source>
         <translation>正在修改安全配置！确定吗？</translation>
     </message>
     <message>
-        <source>Type Yes to confirm.
- Type No to discard.</source>
+        <source>Press Yes to confirm.
+ Press No to discard.</source>
         <translation>按“是(Y)”确认。
  按“否(N)”放弃。</translation>
     </message>
@@ -122657,7 +122649,7 @@ Occur Mold Protection</source>
     </message>
     <message>
         <source>Bw. Screw Position 
-with Complite Auto Purge</source>
+with Complete Auto Purge</source>
         <translation>自动清料完成后
 螺杆后退位置</translation>
     </message>
@@ -122802,7 +122794,7 @@ back</source>
         <translation>区 12</translation>
     </message>
     <message>
-        <source>   Motor Infos   </source>
+        <source>   Motor Info   </source>
         <translation>   电机信息   </translation>
     </message>
     <message>
@@ -122901,7 +122893,7 @@ back</source>
         <translation>LDO 19 -油脂泵电机</translation>
     </message>
     <message>
-        <source>LDO 20 -GREASE RELIFE SOLENOID</source>
+        <source>LDO 20 -GREASE RELIEF SOLENOID</source>
         <translation>LDO 20 -油脂泄压电磁阀</translation>
     </message>
     <message>
@@ -122913,11 +122905,11 @@ back</source>
         <translation>   射台润滑    </translation>
     </message>
     <message>
-        <source>LDO 38 -GREASE RELIFE SOLENOID</source>
+        <source>LDO 38 -GREASE RELIEF SOLENOID</source>
         <translation>LDO 38 -油脂泄压电磁阀</translation>
     </message>
     <message>
-        <source>Set Minimun Time Grease Lubrication</source>
+        <source>Set Minimum Time Grease Lubrication</source>
         <translation>油脂润滑最短时间设定</translation>
     </message>
     <message>
@@ -122941,7 +122933,7 @@ back</source>
         <translation>LDI 31 -润滑油低位</translation>
     </message>
     <message>
-        <source>LDO 39 -LUBRICANTOIL MOTOR</source>
+        <source>LDO 39 -LUBRICANT OIL MOTOR</source>
         <translation>LDO 39 -润滑油泵电机</translation>
     </message>
     <message>
@@ -122961,7 +122953,7 @@ back</source>
         <translation>润滑油润滑关闭周期计时设定  </translation>
     </message>
     <message>
-        <source>Set Minimun Time Lubricant Lubrication</source>
+        <source>Set Minimum Time Lubricant Lubrication</source>
         <translation>润滑油润滑最短时间设定</translation>
     </message>
     <message>
@@ -123001,7 +122993,7 @@ back</source>
         <translation>半年检查</translation>
     </message>
     <message>
-        <source>Montly Check</source>
+        <source>Monthly Check</source>
         <translation>每月检查</translation>
     </message>
     <message>
@@ -123128,11 +123120,11 @@ back</source>
         <translation>操作员不在</translation>
     </message>
     <message>
-        <source>Unplan production</source>
+        <source>Unplanned production</source>
         <translation>计划外生产</translation>
     </message>
     <message>
-        <source>Insperctor&apos;s standing by</source>
+        <source>Inspector&apos;s standing by</source>
         <translation>等待检验员</translation>
     </message>
     <message>
@@ -123212,12 +123204,12 @@ back</source>
         <translation>模具代码</translation>
     </message>
     <message>
-        <source>Whare ID Code</source>
-        <translation>物料代码</translation>
+        <source>Article ID Code</source>
+        <translation>产品代码</translation>
     </message>
     <message>
-        <source>Whare Name</source>
-        <translation>物料名称</translation>
+        <source>Article Name</source>
+        <translation>产品名称</translation>
     </message>
     <message>
         <source>Order ID Code</source>
@@ -123570,8 +123562,8 @@ Contattare Pellora!</source>
         <translation>将生产件数从 %1 件合格、%2 件废品改为 %3 件合格、%4 件废品？</translation>
     </message>
     <message>
-        <source>Type Yes to confirm.
- Type No to discard.</source>
+        <source>Press Yes to confirm.
+ Press No to discard.</source>
         <translation>按“是(Y)”确认。
  按“否(N)”放弃。</translation>
     </message>
@@ -124493,8 +124485,8 @@ Value</source>
         <translation>报警对话框</translation>
     </message>
     <message>
-        <source>Occuer Time</source>
-        <translation>发生时间</translation>
+        <source>Repeat Time</source>
+        <translation>重复时间</translation>
     </message>
     <message>
         <source>Bookmark page</source>
@@ -124679,7 +124671,7 @@ Value</source>
 <context>
     <name>main</name>
     <message>
-        <source>No Translations founded!</source>
+        <source>No translations found!</source>
         <translation>未找到翻译！</translation>
     </message>
     <message>

@@ -104145,10 +104145,10 @@ Points</translation>
         <translation>Are you sure?</translation>
     </message>
     <message>
-        <source>Type Yes to confirm.
- Type No to discard.</source>
-        <translation>Type Yes to confirm.
- Type No to discard.</translation>
+        <source>Press Yes to confirm.
+ Press No to discard.</source>
+        <translation>Press Yes to confirm.
+ Press No to discard.</translation>
     </message>
     <message>
         <source>Recipe name empty or with / character not allowed!
@@ -104159,10 +104159,10 @@ Points</translation>
  File Name : </translation>
     </message>
     <message>
-        <source>Recipe file already contains a different whare code into the brackets!
+        <source>Recipe file already contains a different article code into the brackets!
  Please check properly.
  File Name : </source>
-        <translation>Recipe file already contains a different whare code into the brackets!
+        <translation>Recipe file already contains a different article code into the brackets!
  Please check properly.
  File Name : </translation>
     </message>
@@ -104642,10 +104642,6 @@ during pre-heat</translation>
     <message>
         <source>min.Cal.</source>
         <translation>min.Cal.</translation>
-    </message>
-    <message>
-        <source>Description</source>
-        <translation>Description</translation>
     </message>
     <message>
         <source>min.Unc.</source>
@@ -105168,10 +105164,10 @@ temperature</translation>
         <translation>Press OK to proceed.</translation>
     </message>
     <message>
-        <source>Type Yes to confirm and reboot.
-Type No to reboot later.</source>
-        <translation>Type Yes to confirm and reboot.
-Type No to reboot later.</translation>
+        <source>Press Yes to confirm and reboot.
+Press No to reboot later.</source>
+        <translation>Press Yes to confirm and reboot.
+Press No to reboot later.</translation>
     </message>
 </context>
 <context>
@@ -105750,8 +105746,8 @@ to</translation>
         <translation>Buzzer Alarms</translation>
     </message>
     <message>
-        <source>Elapsed time uscrewing</source>
-        <translation>Elapsed time uscrewing</translation>
+        <source>Elapsed time unscrewing</source>
+        <translation>Elapsed time unscrewing</translation>
     </message>
     <message>
         <source>Delay Suck-Back Before Dosing</source>
@@ -106709,8 +106705,8 @@ background-color: rgb(248, 248, 249);
         <translation>(sec)</translation>
     </message>
     <message>
-        <source>Actual Counter Encoder Die Heght</source>
-        <translation>Actual Counter Encoder Die Heght</translation>
+        <source>Actual Counter Encoder Die Height</source>
+        <translation>Actual Counter Encoder Die Height</translation>
     </message>
     <message>
         <source>(Pls)   Real Encoder Die Height Position</source>
@@ -106733,8 +106729,8 @@ background-color: rgb(248, 248, 249);
         <translation>(%) High speed set</translation>
     </message>
     <message>
-        <source>Deceleration thresold</source>
-        <translation>Deceleration thresold</translation>
+        <source>Deceleration threshold</source>
+        <translation>Deceleration threshold</translation>
     </message>
     <message>
         <source>border: 1px solid rgb(170, 170, 170);
@@ -106922,8 +106918,8 @@ color: rgb(60, 60, 60);</translation>
         <translation>Homing position offset Injector Axis</translation>
     </message>
     <message>
-        <source>(rpm)   Clenaing Speed Refer. Dosing Drive</source>
-        <translation>(rpm)   Clenaing Speed Refer. Dosing Drive</translation>
+        <source>(rpm)   Cleaning Speed Refer. Dosing Drive</source>
+        <translation>(rpm)   Cleaning Speed Refer. Dosing Drive</translation>
     </message>
     <message>
         <source>(%)   Cleaning Torque Limit Dosing Drive</source>
@@ -107514,8 +107510,8 @@ background-color: rgb(248, 248, 249);
         <translation>Moving distance by the motor shaft rotation</translation>
     </message>
     <message>
-        <source>Injection Screw Plastificantion Diameter</source>
-        <translation>Injection Screw Plastificantion Diameter</translation>
+        <source>Injection Screw Plasticizing Diameter</source>
+        <translation>Injection Screw Plasticizing Diameter</translation>
     </message>
     <message>
         <source>(Nm)   Injection Motor Nominal Torque</source>
@@ -107867,8 +107863,8 @@ background-color: rgb(248, 248, 249);
         <translation>Moving distance by the motor shaft rotation</translation>
     </message>
     <message>
-        <source>Injection Screw Plastificantion Diameter</source>
-        <translation>Injection Screw Plastificantion Diameter</translation>
+        <source>Injection Screw Plasticizing Diameter</source>
+        <translation>Injection Screw Plasticizing Diameter</translation>
     </message>
     <message>
         <source>(Nm)   Injection Motor Nominal Torque</source>
@@ -108094,8 +108090,8 @@ border-top-right-radius: 5px;
 }</translation>
     </message>
     <message>
-        <source>Machine Infomation</source>
-        <translation>Machine Infomation</translation>
+        <source>Machine Information</source>
+        <translation>Machine Information</translation>
     </message>
     <message>
         <source>QFrame#frame_13{
@@ -108188,8 +108184,8 @@ background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb
 color: rgb(60, 60, 60);</translation>
     </message>
     <message>
-        <source>Remote Assistence</source>
-        <translation>Remote Assistence</translation>
+        <source>Remote Assistance</source>
+        <translation>Remote Assistance</translation>
     </message>
     <message>
         <source>background-color: rgba(255, 255, 255, 0);
@@ -108391,8 +108387,8 @@ color: rgb(63, 63, 63);</translation>
         <translation>Alarm Option</translation>
     </message>
     <message>
-        <source>Unmaned operation selection</source>
-        <translation>Unmaned operation selection</translation>
+        <source>Unmanned operation selection</source>
+        <translation>Unmanned operation selection</translation>
     </message>
     <message>
         <source>20.00</source>
@@ -108824,8 +108820,8 @@ History</translation>
         <translation>24</translation>
     </message>
     <message>
-        <source>Bw. Screw Pos. with Complite Auto Purge</source>
-        <translation>Bw. Screw Pos. with Complite Auto Purge</translation>
+        <source>Bw. Screw Pos. with Complete Auto Purge</source>
+        <translation>Bw. Screw Pos. with Complete Auto Purge</translation>
     </message>
     <message>
         <source>51</source>
@@ -108848,8 +108844,8 @@ History</translation>
         <translation>52</translation>
     </message>
     <message>
-        <source>Unmaned selection (Not Yet)</source>
-        <translation>Unmaned selection (Not Yet)</translation>
+        <source>Unmanned selection (Not Yet)</source>
+        <translation>Unmanned selection (Not Yet)</translation>
     </message>
     <message>
         <source>26</source>
@@ -108928,8 +108924,8 @@ History</translation>
         <translation>58</translation>
     </message>
     <message>
-        <source>Maintenace - Function enable</source>
-        <translation>Maintenace - Function enable</translation>
+        <source>Maintenance - Function enable</source>
+        <translation>Maintenance - Function enable</translation>
     </message>
     <message>
         <source>85</source>
@@ -108940,8 +108936,8 @@ History</translation>
         <translation>59</translation>
     </message>
     <message>
-        <source>Maintenace - Daily Check</source>
-        <translation>Maintenace - Daily Check</translation>
+        <source>Maintenance - Daily Check</source>
+        <translation>Maintenance - Daily Check</translation>
     </message>
     <message>
         <source>86</source>
@@ -108952,8 +108948,8 @@ History</translation>
         <translation>60</translation>
     </message>
     <message>
-        <source>Maintenace - Weekly Check</source>
-        <translation>Maintenace - Weekly Check</translation>
+        <source>Maintenance - Weekly Check</source>
+        <translation>Maintenance - Weekly Check</translation>
     </message>
     <message>
         <source>87</source>
@@ -108964,8 +108960,8 @@ History</translation>
         <translation>61</translation>
     </message>
     <message>
-        <source>Maintenace - Montly Check</source>
-        <translation>Maintenace - Montly Check</translation>
+        <source>Maintenance - Monthly Check</source>
+        <translation>Maintenance - Monthly Check</translation>
     </message>
     <message>
         <source>88</source>
@@ -108976,8 +108972,8 @@ History</translation>
         <translation>62</translation>
     </message>
     <message>
-        <source>Maintenace - Half Yearly Check</source>
-        <translation>Maintenace - Half Yearly Check</translation>
+        <source>Maintenance - Half Yearly Check</source>
+        <translation>Maintenance - Half Yearly Check</translation>
     </message>
     <message>
         <source>89</source>
@@ -108988,8 +108984,8 @@ History</translation>
         <translation>63</translation>
     </message>
     <message>
-        <source>Maintenace - Yearly Check</source>
-        <translation>Maintenace - Yearly Check</translation>
+        <source>Maintenance - Yearly Check</source>
+        <translation>Maintenance - Yearly Check</translation>
     </message>
     <message>
         <source>90</source>
@@ -109012,8 +109008,8 @@ History</translation>
         <translation>65</translation>
     </message>
     <message>
-        <source>Selection Homing Axix Enabling Mode</source>
-        <translation>Selection Homing Axix Enabling Mode</translation>
+        <source>Selection Homing Axis Enabling Mode</source>
+        <translation>Selection Homing Axis Enabling Mode</translation>
     </message>
     <message>
         <source>92</source>
@@ -109024,8 +109020,8 @@ History</translation>
         <translation>66</translation>
     </message>
     <message>
-        <source>History - Select time bandwith</source>
-        <translation>History - Select time bandwith</translation>
+        <source>History - Select time bandwidth</source>
+        <translation>History - Select time bandwidth</translation>
     </message>
     <message>
         <source>93</source>
@@ -109195,8 +109191,8 @@ History</translation>
         <translation>Security Unscrew 2 BW</translation>
     </message>
     <message>
-        <source>Uscrewing time set</source>
-        <translation>Uscrewing time set</translation>
+        <source>Unscrewing time set</source>
+        <translation>Unscrewing time set</translation>
     </message>
     <message>
         <source>Valve Gate Running Time 1</source>
@@ -109533,8 +109529,8 @@ History</translation>
         <translation>Description</translation>
     </message>
     <message>
-        <source>Unmand (Night Alarms)</source>
-        <translation>Unmand (Night Alarms)</translation>
+        <source>Unmanned (Night Alarms)</source>
+        <translation>Unmanned (Night Alarms)</translation>
     </message>
     <message>
         <source>Pre-Heating Max Programmed</source>
@@ -110593,8 +110589,8 @@ color: rgb(63, 63, 63);</translation>
         <translation>Frame</translation>
     </message>
     <message>
-        <source>Remote Assistence</source>
-        <translation>Remote Assistence</translation>
+        <source>Remote Assistance</source>
+        <translation>Remote Assistance</translation>
     </message>
     <message>
         <source>Controller Language</source>
@@ -110952,8 +110948,8 @@ color: rgb(63, 63, 63);</translation>
         <translation>Confirm</translation>
     </message>
     <message>
-        <source>User Choosed</source>
-        <translation>User Choosed</translation>
+        <source>Selected User</source>
+        <translation>Selected User</translation>
     </message>
     <message>
         <source>&amp;Delete</source>
@@ -110968,40 +110964,40 @@ color: rgb(63, 63, 63);</translation>
         <translation>KAVIM-HMI USER MANAGER</translation>
     </message>
     <message>
-        <source>Sorry! This is a built-in service account: its password is set by the installation and cannot be changed here! Type OK to proceed.</source>
-        <translation>Sorry! This is a built-in service account: its password is set by the installation and cannot be changed here! Type OK to proceed.</translation>
+        <source>Sorry! This is a built-in service account: its password is set by the installation and cannot be changed here! Press OK to proceed.</source>
+        <translation>Sorry! This is a built-in service account: its password is set by the installation and cannot be changed here! Press OK to proceed.</translation>
     </message>
     <message>
-        <source>Sorry! The users file could not be written! Type OK to proceed.</source>
-        <translation>Sorry! The users file could not be written! Type OK to proceed.</translation>
+        <source>Sorry! The users file could not be written! Press OK to proceed.</source>
+        <translation>Sorry! The users file could not be written! Press OK to proceed.</translation>
     </message>
     <message>
-        <source>Sorry! You cannot create a user above your own level! Type OK to proceed.</source>
-        <translation>Sorry! You cannot create a user above your own level! Type OK to proceed.</translation>
+        <source>Sorry! You cannot create a user above your own level! Press OK to proceed.</source>
+        <translation>Sorry! You cannot create a user above your own level! Press OK to proceed.</translation>
     </message>
     <message>
-        <source>Sorry! This user already exists! Type OK to proceed.</source>
-        <translation>Sorry! This user already exists! Type OK to proceed.</translation>
+        <source>Sorry! This user already exists! Press OK to proceed.</source>
+        <translation>Sorry! This user already exists! Press OK to proceed.</translation>
     </message>
     <message>
-        <source>Sorry! You cannot delete this user! Type OK to proceed.</source>
-        <translation>Sorry! You cannot delete this user! Type OK to proceed.</translation>
+        <source>Sorry! You cannot delete this user! Press OK to proceed.</source>
+        <translation>Sorry! You cannot delete this user! Press OK to proceed.</translation>
     </message>
     <message>
-        <source>Sorry! User name does not match! Type OK to proceed.</source>
-        <translation>Sorry! User name does not match! Type OK to proceed.</translation>
+        <source>Sorry! User name does not match! Press OK to proceed.</source>
+        <translation>Sorry! User name does not match! Press OK to proceed.</translation>
     </message>
     <message>
-        <source>Sorry! Wrong previously password! Type OK to proceed.</source>
-        <translation>Sorry! Wrong previously password! Type OK to proceed.</translation>
+        <source>Sorry! Wrong previous password! Press OK to proceed.</source>
+        <translation>Sorry! Wrong previous password! Press OK to proceed.</translation>
     </message>
     <message>
-        <source>Sorry! New passwords does not match! Type OK to proceed.</source>
-        <translation>Sorry! New passwords does not match! Type OK to proceed.</translation>
+        <source>Sorry! New passwords do not match! Press OK to proceed.</source>
+        <translation>Sorry! New passwords do not match! Press OK to proceed.</translation>
     </message>
     <message>
-        <source>Sorry! The new password must not be empty! Type OK to proceed.</source>
-        <translation>Sorry! The new password must not be empty! Type OK to proceed.</translation>
+        <source>Sorry! The new password must not be empty! Press OK to proceed.</source>
+        <translation>Sorry! The new password must not be empty! Press OK to proceed.</translation>
     </message>
     <message>
         <source>Password updated! Press OK to proceed.</source>
@@ -111717,8 +111713,8 @@ color: rgb(63, 63, 63);</translation>
         <translation>24</translation>
     </message>
     <message>
-        <source>Bw. Screw Pos. with Complite Auto Purge</source>
-        <translation>Bw. Screw Pos. with Complite Auto Purge</translation>
+        <source>Bw. Screw Pos. with Complete Auto Purge</source>
+        <translation>Bw. Screw Pos. with Complete Auto Purge</translation>
     </message>
     <message>
         <source>51</source>
@@ -111741,8 +111737,8 @@ color: rgb(63, 63, 63);</translation>
         <translation>52</translation>
     </message>
     <message>
-        <source>Unmaned selection (Not Yet)</source>
-        <translation>Unmaned selection (Not Yet)</translation>
+        <source>Unmanned selection (Not Yet)</source>
+        <translation>Unmanned selection (Not Yet)</translation>
     </message>
     <message>
         <source>26</source>
@@ -111821,8 +111817,8 @@ color: rgb(63, 63, 63);</translation>
         <translation>58</translation>
     </message>
     <message>
-        <source>Maintenace - Function enable</source>
-        <translation>Maintenace - Function enable</translation>
+        <source>Maintenance - Function enable</source>
+        <translation>Maintenance - Function enable</translation>
     </message>
     <message>
         <source>85</source>
@@ -111833,8 +111829,8 @@ color: rgb(63, 63, 63);</translation>
         <translation>59</translation>
     </message>
     <message>
-        <source>Maintenace - Daily Check</source>
-        <translation>Maintenace - Daily Check</translation>
+        <source>Maintenance - Daily Check</source>
+        <translation>Maintenance - Daily Check</translation>
     </message>
     <message>
         <source>86</source>
@@ -111845,8 +111841,8 @@ color: rgb(63, 63, 63);</translation>
         <translation>60</translation>
     </message>
     <message>
-        <source>Maintenace - Weekly Check</source>
-        <translation>Maintenace - Weekly Check</translation>
+        <source>Maintenance - Weekly Check</source>
+        <translation>Maintenance - Weekly Check</translation>
     </message>
     <message>
         <source>87</source>
@@ -111857,8 +111853,8 @@ color: rgb(63, 63, 63);</translation>
         <translation>61</translation>
     </message>
     <message>
-        <source>Maintenace - Montly Check</source>
-        <translation>Maintenace - Montly Check</translation>
+        <source>Maintenance - Monthly Check</source>
+        <translation>Maintenance - Monthly Check</translation>
     </message>
     <message>
         <source>88</source>
@@ -111869,8 +111865,8 @@ color: rgb(63, 63, 63);</translation>
         <translation>62</translation>
     </message>
     <message>
-        <source>Maintenace - Half Yearly Check</source>
-        <translation>Maintenace - Half Yearly Check</translation>
+        <source>Maintenance - Half Yearly Check</source>
+        <translation>Maintenance - Half Yearly Check</translation>
     </message>
     <message>
         <source>89</source>
@@ -111881,8 +111877,8 @@ color: rgb(63, 63, 63);</translation>
         <translation>63</translation>
     </message>
     <message>
-        <source>Maintenace - Yearly Check</source>
-        <translation>Maintenace - Yearly Check</translation>
+        <source>Maintenance - Yearly Check</source>
+        <translation>Maintenance - Yearly Check</translation>
     </message>
     <message>
         <source>90</source>
@@ -111905,8 +111901,8 @@ color: rgb(63, 63, 63);</translation>
         <translation>65</translation>
     </message>
     <message>
-        <source>Selection Homing Axix Enabling Mode</source>
-        <translation>Selection Homing Axix Enabling Mode</translation>
+        <source>Selection Homing Axis Enabling Mode</source>
+        <translation>Selection Homing Axis Enabling Mode</translation>
     </message>
     <message>
         <source>92</source>
@@ -111917,8 +111913,8 @@ color: rgb(63, 63, 63);</translation>
         <translation>66</translation>
     </message>
     <message>
-        <source>History - Select time bandwith</source>
-        <translation>History - Select time bandwith</translation>
+        <source>History - Select time bandwidth</source>
+        <translation>History - Select time bandwidth</translation>
     </message>
     <message>
         <source>93</source>
@@ -112096,8 +112092,8 @@ color: rgb(63, 63, 63);</translation>
         <translation>Core-Pull 1 as Rotary Table</translation>
     </message>
     <message>
-        <source>Unmand selection</source>
-        <translation>Unmand selection</translation>
+        <source>Unmanned selection</source>
+        <translation>Unmanned selection</translation>
     </message>
     <message>
         <source>20.00</source>
@@ -112542,12 +112538,12 @@ The panel stays on.</translation>
         <translation>Weekly Maintenance</translation>
     </message>
     <message>
-        <source>Montly Maintenance</source>
-        <translation>Montly Maintenance</translation>
+        <source>Monthly Maintenance</source>
+        <translation>Monthly Maintenance</translation>
     </message>
     <message>
-        <source>6 Montly Maintenance</source>
-        <translation>6 Montly Maintenance</translation>
+        <source>6 Monthly Maintenance</source>
+        <translation>6 Monthly Maintenance</translation>
     </message>
     <message>
         <source>Yearly Maintenance</source>
@@ -112562,10 +112558,10 @@ The panel stays on.</translation>
         <translation>MANUAL</translation>
     </message>
     <message>
-        <source>Type Yes to confirm.
-Type No to discard.</source>
-        <translation>Type Yes to confirm.
-Type No to discard.</translation>
+        <source>Press Yes to confirm.
+Press No to discard.</source>
+        <translation>Press Yes to confirm.
+Press No to discard.</translation>
     </message>
     <message>
         <source>Press OK to proceed.</source>
@@ -112576,10 +112572,10 @@ Type No to discard.</translation>
         <translation>Date: </translation>
     </message>
     <message>
-        <source>Type Yes to confirm and reboot.
-Type No to discard.</source>
-        <translation>Type Yes to confirm and reboot.
-Type No to discard.</translation>
+        <source>Press Yes to confirm and reboot.
+Press No to discard.</source>
+        <translation>Press Yes to confirm and reboot.
+Press No to discard.</translation>
     </message>
     <message>
         <source>PLC Ver. </source>
@@ -112821,8 +112817,8 @@ Type No to discard.</translation>
         <translation>  Job Report</translation>
     </message>
     <message>
-        <source>Remote Assistence</source>
-        <translation>Remote Assistence</translation>
+        <source>Remote Assistance</source>
+        <translation>Remote Assistance</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;In/Output&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
@@ -113043,8 +113039,8 @@ Type No to discard.</translation>
         <translation>Read</translation>
     </message>
     <message>
-        <source>A00 MOTOR ANYSOTROPY</source>
-        <translation>A00 MOTOR ANYSOTROPY</translation>
+        <source>A00 MOTOR ANISOTROPY</source>
+        <translation>A00 MOTOR ANISOTROPY</translation>
     </message>
     <message>
         <source>A01 EPROM ALARM</source>
@@ -113903,8 +113899,8 @@ Type No to discard.</translation>
         <translation>P198 - Maximum command pulse frequency</translation>
     </message>
     <message>
-        <source>P199 - Minumum command pulse duration</source>
-        <translation>P199 - Minumum command pulse duration</translation>
+        <source>P199 - Minimum command pulse duration</source>
+        <translation>P199 - Minimum command pulse duration</translation>
     </message>
     <message>
         <source>C00 - Speed sensor</source>
@@ -115103,8 +115099,8 @@ Type No to discard.</translation>
         <translation>E98 - </translation>
     </message>
     <message>
-        <source>E99 - Init Paramiters From Master OK (0= Start-up)</source>
-        <translation>E99 - Init Paramiters From Master OK (0= Start-up)</translation>
+        <source>E99 - Init Parameters From Master OK (0= Start-up)</source>
+        <translation>E99 - Init Parameters From Master OK (0= Start-up)</translation>
     </message>
     <message>
         <source>E100 - Control Word</source>
@@ -118870,8 +118866,8 @@ Type No to discard.</translation>
         <translation>Select time bandwidth</translation>
     </message>
     <message>
-        <source>FORM</source>
-        <translation>FORM</translation>
+        <source>FROM</source>
+        <translation>FROM</translation>
     </message>
     <message>
         <source>Year</source>
@@ -118927,9 +118923,9 @@ Type No to discard.</translation>
     </message>
     <message>
         <source>modificationHistory.csv File Saved!
-Type OK to proceed.</source>
+Press OK to proceed.</source>
         <translation>modificationHistory.csv File Saved!
-Type OK to proceed.</translation>
+Press OK to proceed.</translation>
     </message>
 </context>
 <context>
@@ -118974,8 +118970,8 @@ Type OK to proceed.</translation>
         <translation>Frame</translation>
     </message>
     <message>
-        <source>Barrel Heating Settings</source>
-        <translation>Barrel Heating Settings</translation>
+        <source>Mold Heating Settings</source>
+        <translation>Mold Heating Settings</translation>
     </message>
     <message>
         <source>PWM (%)</source>
@@ -120127,9 +120123,9 @@ Press &quot;%1&quot; and tick the values to show.</translation>
         <translation>N° Max Item stored</translation>
     </message>
     <message>
-        <source>You are modifing the SPC file size!
+        <source>You are modifying the SPC file size!
 </source>
-        <translation>You are modifing the SPC file size!
+        <translation>You are modifying the SPC file size!
 </translation>
     </message>
     <message>
@@ -120393,18 +120389,18 @@ Are you sure?</source>
 Are you sure?</translation>
     </message>
     <message>
-        <source>Type Yes to reset.
- Type No to abort.</source>
-        <translation>Type Yes to reset.
- Type No to abort.</translation>
+        <source>Press Yes to reset.
+ Press No to abort.</source>
+        <translation>Press Yes to reset.
+ Press No to abort.</translation>
     </message>
     <message>
         <source>Target Complete</source>
         <translation>Target Complete</translation>
     </message>
     <message>
-        <source>Machin produce Target number </source>
-        <translation>Machin produce Target number </translation>
+        <source>The machine has produced the target number </source>
+        <translation>The machine has produced the target number </translation>
     </message>
 </context>
 <context>
@@ -120703,12 +120699,12 @@ Are you sure?</translation>
         <translation>Operator&apos;s absence</translation>
     </message>
     <message>
-        <source>Unplan production</source>
-        <translation>Unplan production</translation>
+        <source>Unplanned production</source>
+        <translation>Unplanned production</translation>
     </message>
     <message>
-        <source>Insperctor&apos;s standing by</source>
-        <translation>Insperctor&apos;s standing by</translation>
+        <source>Inspector&apos;s standing by</source>
+        <translation>Inspector&apos;s standing by</translation>
     </message>
     <message>
         <source>Others</source>
@@ -120765,10 +120761,6 @@ Are you sure?</translation>
     <message>
         <source>Burn or Black line</source>
         <translation>Burn or Black line</translation>
-    </message>
-    <message>
-        <source>Change meterial</source>
-        <translation>Change meterial</translation>
     </message>
 </context>
 <context>
@@ -121069,10 +121061,10 @@ Are you sure?</translation>
         <translation>You are changing a safety configuration! Are you sure?</translation>
     </message>
     <message>
-        <source>Type Yes to confirm.
- Type No to discard.</source>
-        <translation>Type Yes to confirm.
- Type No to discard.</translation>
+        <source>Press Yes to confirm.
+ Press No to discard.</source>
+        <translation>Press Yes to confirm.
+ Press No to discard.</translation>
     </message>
 </context>
 <context>
@@ -121256,8 +121248,8 @@ Occur Mold Protection</translation>
         <translation>Clamping force abnormal Alarm</translation>
     </message>
     <message>
-        <source>Clamping force Self Adjust Enableing</source>
-        <translation>Clamping force Self Adjust Enableing</translation>
+        <source>Clamping force Self Adjust Enabling</source>
+        <translation>Clamping force Self Adjust Enabling</translation>
     </message>
     <message>
         <source>Set Mold Thickness</source>
@@ -121268,8 +121260,8 @@ Occur Mold Protection</translation>
         <translation>Mold Thickness cycle mode</translation>
     </message>
     <message>
-        <source>Selection Reset Strain Guage Every Cycle</source>
-        <translation>Selection Reset Strain Guage Every Cycle</translation>
+        <source>Selection Reset Strain Gauge Every Cycle</source>
+        <translation>Selection Reset Strain Gauge Every Cycle</translation>
     </message>
     <message>
         <source>     Multi Toggle     </source>
@@ -121284,8 +121276,8 @@ Occur Mold Protection</translation>
         <translation>0</translation>
     </message>
     <message>
-        <source>(%) Set Clamp Force befor Injection</source>
-        <translation>(%) Set Clamp Force befor Injection</translation>
+        <source>(%) Set Clamp Force before Injection</source>
+        <translation>(%) Set Clamp Force before Injection</translation>
     </message>
     <message>
         <source>(%) Clamp Force</source>
@@ -121860,8 +121852,8 @@ Occur Mold Protection</translation>
         <translation>   Shot Size   </translation>
     </message>
     <message>
-        <source>Injection Screw Plastificantion Diameter</source>
-        <translation>Injection Screw Plastificantion Diameter</translation>
+        <source>Injection Screw Plasticizing Diameter</source>
+        <translation>Injection Screw Plasticizing Diameter</translation>
     </message>
     <message>
         <source>g/cm3</source>
@@ -122016,8 +122008,8 @@ Occur Mold Protection</translation>
         <translation>(sec) Time-Out Inj. Unit Forward Set</translation>
     </message>
     <message>
-        <source>(sec) Time-Out Inj. Unit Bacward Set</source>
-        <translation>(sec) Time-Out Inj. Unit Bacward Set</translation>
+        <source>(sec) Time-Out Inj. Unit Backward Set</source>
+        <translation>(sec) Time-Out Inj. Unit Backward Set</translation>
     </message>
     <message>
         <source>Inj. Unit Backward movement after alarm</source>
@@ -122108,8 +122100,8 @@ Occur Mold Protection</translation>
         <translation>Pressure (bar)</translation>
     </message>
     <message>
-        <source>   Motor Infos   </source>
-        <translation>   Motor Infos   </translation>
+        <source>   Motor Info   </source>
+        <translation>   Motor Info   </translation>
     </message>
     <message>
         <source>Dosing</source>
@@ -122367,8 +122359,8 @@ Occur Mold Protection</translation>
         <translation>Selection By-Pass Robot to Core-Pull Interlock</translation>
     </message>
     <message>
-        <source>INTERBLOCK OUTPUTS:</source>
-        <translation>INTERBLOCK OUTPUTS:</translation>
+        <source>INTERLOCK OUTPUTS:</source>
+        <translation>INTERLOCK OUTPUTS:</translation>
     </message>
     <message>
         <source>Automatic Cycle</source>
@@ -122407,8 +122399,8 @@ Occur Mold Protection</translation>
         <translation>Cores Backwarded</translation>
     </message>
     <message>
-        <source>INTERBLOCK INPUTS:</source>
-        <translation>INTERBLOCK INPUTS:</translation>
+        <source>INTERLOCK INPUTS:</source>
+        <translation>INTERLOCK INPUTS:</translation>
     </message>
     <message>
         <source>Closing Mold</source>
@@ -122427,8 +122419,8 @@ Occur Mold Protection</translation>
         <translation>Ejector Forward</translation>
     </message>
     <message>
-        <source>Ejector Bacward</source>
-        <translation>Ejector Bacward</translation>
+        <source>Ejector Backward</source>
+        <translation>Ejector Backward</translation>
     </message>
     <message>
         <source>Presence</source>
@@ -122471,8 +122463,8 @@ Occur Mold Protection</translation>
         <translation>Conveyor Output</translation>
     </message>
     <message>
-        <source>   Motor Infos    </source>
-        <translation>   Motor Infos    </translation>
+        <source>   Motor Info    </source>
+        <translation>   Motor Info    </translation>
     </message>
     <message>
         <source>Torque</source>
@@ -122527,10 +122519,10 @@ Occur Mold Protection</translation>
         <translation>You are changing a safety configuration! Are you sure?</translation>
     </message>
     <message>
-        <source>Type Yes to confirm.
- Type No to discard.</source>
-        <translation>Type Yes to confirm.
- Type No to discard.</translation>
+        <source>Press Yes to confirm.
+ Press No to discard.</source>
+        <translation>Press Yes to confirm.
+ Press No to discard.</translation>
     </message>
 </context>
 <context>
@@ -122657,9 +122649,9 @@ Occur Mold Protection</translation>
     </message>
     <message>
         <source>Bw. Screw Position 
-with Complite Auto Purge</source>
+with Complete Auto Purge</source>
         <translation>Bw. Screw Position 
-with Complite Auto Purge</translation>
+with Complete Auto Purge</translation>
     </message>
     <message>
         <source>Inj.Unit Fw before purge</source>
@@ -122802,8 +122794,8 @@ back</translation>
         <translation>Zone 12</translation>
     </message>
     <message>
-        <source>   Motor Infos   </source>
-        <translation>   Motor Infos   </translation>
+        <source>   Motor Info   </source>
+        <translation>   Motor Info   </translation>
     </message>
     <message>
         <source>Real Linearized Injection Position</source>
@@ -122901,8 +122893,8 @@ back</translation>
         <translation>LDO 19 -GREASE MOTOR</translation>
     </message>
     <message>
-        <source>LDO 20 -GREASE RELIFE SOLENOID</source>
-        <translation>LDO 20 -GREASE RELIFE SOLENOID</translation>
+        <source>LDO 20 -GREASE RELIEF SOLENOID</source>
+        <translation>LDO 20 -GREASE RELIEF SOLENOID</translation>
     </message>
     <message>
         <source>LDI 29 -GREASE HIGH PRESSURE</source>
@@ -122913,12 +122905,12 @@ back</translation>
         <translation>   Lubrication Inj    </translation>
     </message>
     <message>
-        <source>LDO 38 -GREASE RELIFE SOLENOID</source>
-        <translation>LDO 38 -GREASE RELIFE SOLENOID</translation>
+        <source>LDO 38 -GREASE RELIEF SOLENOID</source>
+        <translation>LDO 38 -GREASE RELIEF SOLENOID</translation>
     </message>
     <message>
-        <source>Set Minimun Time Grease Lubrication</source>
-        <translation>Set Minimun Time Grease Lubrication</translation>
+        <source>Set Minimum Time Grease Lubrication</source>
+        <translation>Set Minimum Time Grease Lubrication</translation>
     </message>
     <message>
         <source>LDI 30 -GREASE HIGH PRESSURE</source>
@@ -122941,8 +122933,8 @@ back</translation>
         <translation>LDI 31 -LUB. OIL LOW LEVEL</translation>
     </message>
     <message>
-        <source>LDO 39 -LUBRICANTOIL MOTOR</source>
-        <translation>LDO 39 -LUBRICANTOIL MOTOR</translation>
+        <source>LDO 39 -LUBRICANT OIL MOTOR</source>
+        <translation>LDO 39 -LUBRICANT OIL MOTOR</translation>
     </message>
     <message>
         <source>Set Machine Cycles for Lubricant Lubrication</source>
@@ -122961,8 +122953,8 @@ back</translation>
         <translation>Set Timer OFF Cycles Lubricant Lubrication  </translation>
     </message>
     <message>
-        <source>Set Minimun Time Lubricant Lubrication</source>
-        <translation>Set Minimun Time Lubricant Lubrication</translation>
+        <source>Set Minimum Time Lubricant Lubrication</source>
+        <translation>Set Minimum Time Lubricant Lubrication</translation>
     </message>
     <message>
         <source>Set Time-Out Lubrication Low Pressure</source>
@@ -123001,8 +122993,8 @@ back</translation>
         <translation>Half Yearly Check</translation>
     </message>
     <message>
-        <source>Montly Check</source>
-        <translation>Montly Check</translation>
+        <source>Monthly Check</source>
+        <translation>Monthly Check</translation>
     </message>
     <message>
         <source>DAY</source>
@@ -123128,12 +123120,12 @@ back</translation>
         <translation>Operator&apos;s absence</translation>
     </message>
     <message>
-        <source>Unplan production</source>
-        <translation>Unplan production</translation>
+        <source>Unplanned production</source>
+        <translation>Unplanned production</translation>
     </message>
     <message>
-        <source>Insperctor&apos;s standing by</source>
-        <translation>Insperctor&apos;s standing by</translation>
+        <source>Inspector&apos;s standing by</source>
+        <translation>Inspector&apos;s standing by</translation>
     </message>
     <message>
         <source>Others</source>
@@ -123212,12 +123204,12 @@ back</translation>
         <translation>Mold ID Code</translation>
     </message>
     <message>
-        <source>Whare ID Code</source>
-        <translation>Whare ID Code</translation>
+        <source>Article ID Code</source>
+        <translation>Article ID Code</translation>
     </message>
     <message>
-        <source>Whare Name</source>
-        <translation>Whare Name</translation>
+        <source>Article Name</source>
+        <translation>Article Name</translation>
     </message>
     <message>
         <source>Order ID Code</source>
@@ -123570,10 +123562,10 @@ Contact Pellora!</translation>
         <translation>Change the produced pieces from %1 good and %2 waste to %3 good and %4 waste?</translation>
     </message>
     <message>
-        <source>Type Yes to confirm.
- Type No to discard.</source>
-        <translation>Type Yes to confirm.
- Type No to discard.</translation>
+        <source>Press Yes to confirm.
+ Press No to discard.</source>
+        <translation>Press Yes to confirm.
+ Press No to discard.</translation>
     </message>
     <message>
         <source>Please insert the Telegram bot token here.....</source>
@@ -124493,8 +124485,8 @@ Value</translation>
         <translation>Alarm Dialog</translation>
     </message>
     <message>
-        <source>Occuer Time</source>
-        <translation>Occuer Time</translation>
+        <source>Repeat Time</source>
+        <translation>Repeat Time</translation>
     </message>
     <message>
         <source>Bookmark page</source>
@@ -124679,8 +124671,8 @@ Value</translation>
 <context>
     <name>main</name>
     <message>
-        <source>No Translations founded!</source>
-        <translation>No Translations founded!</translation>
+        <source>No translations found!</source>
+        <translation>No translations found!</translation>
     </message>
     <message>
         <source>Press OK to proceed.</source>

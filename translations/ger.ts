@@ -104145,8 +104145,8 @@ aktualis.</translation>
         <translation>Sind Sie sicher?</translation>
     </message>
     <message>
-        <source>Type Yes to confirm.
- Type No to discard.</source>
+        <source>Press Yes to confirm.
+ Press No to discard.</source>
         <translation>Mit Ja bestätigen.
  Mit Nein verwerfen.</translation>
     </message>
@@ -104159,10 +104159,10 @@ aktualis.</translation>
  Dateiname : </translation>
     </message>
     <message>
-        <source>Recipe file already contains a different whare code into the brackets!
+        <source>Recipe file already contains a different article code into the brackets!
  Please check properly.
  File Name : </source>
-        <translation>Die Rezeptdatei enthält bereits einen anderen Lagercode in den Klammern!
+        <translation>Die Rezeptdatei enthält bereits einen anderen Artikelcode in den Klammern!
  Bitte prüfen.
  Dateiname : </translation>
     </message>
@@ -104642,10 +104642,6 @@ beim Vorheizen</translation>
     <message>
         <source>min.Cal.</source>
         <translation>min. Kal.</translation>
-    </message>
-    <message>
-        <source>Description</source>
-        <translation>Beschreibung</translation>
     </message>
     <message>
         <source>min.Unc.</source>
@@ -105168,8 +105164,8 @@ temperatur</translation>
         <translation>Mit OK fortfahren.</translation>
     </message>
     <message>
-        <source>Type Yes to confirm and reboot.
-Type No to reboot later.</source>
+        <source>Press Yes to confirm and reboot.
+Press No to reboot later.</source>
         <translation>Mit Ja bestätigen und neu starten.
 Mit Nein später neu starten.</translation>
     </message>
@@ -105750,7 +105746,7 @@ auf</translation>
         <translation>Summer Alarme</translation>
     </message>
     <message>
-        <source>Elapsed time uscrewing</source>
+        <source>Elapsed time unscrewing</source>
         <translation>Laufzeit Ausschrauben</translation>
     </message>
     <message>
@@ -106709,7 +106705,7 @@ background-color: rgb(248, 248, 249);
         <translation>(s)</translation>
     </message>
     <message>
-        <source>Actual Counter Encoder Die Heght</source>
+        <source>Actual Counter Encoder Die Height</source>
         <translation>Geberzählerstand Einbauhöhe</translation>
     </message>
     <message>
@@ -106733,7 +106729,7 @@ background-color: rgb(248, 248, 249);
         <translation>(%) Schnell</translation>
     </message>
     <message>
-        <source>Deceleration thresold</source>
+        <source>Deceleration threshold</source>
         <translation>Verzögerungsschwelle</translation>
     </message>
     <message>
@@ -106922,7 +106918,7 @@ color: rgb(60, 60, 60);</translation>
         <translation>Offset Ref.-Position Einspritzachse</translation>
     </message>
     <message>
-        <source>(rpm)   Clenaing Speed Refer. Dosing Drive</source>
+        <source>(rpm)   Cleaning Speed Refer. Dosing Drive</source>
         <translation>(rpm)   Reinigungsdrehzahl Dosierantrieb</translation>
     </message>
     <message>
@@ -107514,7 +107510,7 @@ background-color: rgb(248, 248, 249);
         <translation>Verfahrweg pro Motorwellenumdrehung</translation>
     </message>
     <message>
-        <source>Injection Screw Plastificantion Diameter</source>
+        <source>Injection Screw Plasticizing Diameter</source>
         <translation>Schneckendurchmesser</translation>
     </message>
     <message>
@@ -107867,7 +107863,7 @@ background-color: rgb(248, 248, 249);
         <translation>Verfahrweg pro Motorwellenumdrehung</translation>
     </message>
     <message>
-        <source>Injection Screw Plastificantion Diameter</source>
+        <source>Injection Screw Plasticizing Diameter</source>
         <translation>Schneckendurchmesser</translation>
     </message>
     <message>
@@ -108094,7 +108090,7 @@ border-top-right-radius: 5px;
 }</translation>
     </message>
     <message>
-        <source>Machine Infomation</source>
+        <source>Machine Information</source>
         <translation>Maschineninformation</translation>
     </message>
     <message>
@@ -108188,7 +108184,7 @@ background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb
 color: rgb(60, 60, 60);</translation>
     </message>
     <message>
-        <source>Remote Assistence</source>
+        <source>Remote Assistance</source>
         <translation>Fernwartung</translation>
     </message>
     <message>
@@ -108391,7 +108387,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>Alarmoptionen</translation>
     </message>
     <message>
-        <source>Unmaned operation selection</source>
+        <source>Unmanned operation selection</source>
         <translation>Auswahl mannloser Betrieb</translation>
     </message>
     <message>
@@ -108681,7 +108677,7 @@ historie</translation>
     </message>
     <message>
         <source>Stay in Front Function</source>
-        <translation>Funktion Aggregat vorn bleiben</translation>
+        <translation>Funktion Auswerfer bleibt vorn</translation>
     </message>
     <message>
         <source>42</source>
@@ -108824,7 +108820,7 @@ historie</translation>
         <translation>24</translation>
     </message>
     <message>
-        <source>Bw. Screw Pos. with Complite Auto Purge</source>
+        <source>Bw. Screw Pos. with Complete Auto Purge</source>
         <translation>Schnecke zurück nach Auto-Ausspritzen</translation>
     </message>
     <message>
@@ -108848,7 +108844,7 @@ historie</translation>
         <translation>52</translation>
     </message>
     <message>
-        <source>Unmaned selection (Not Yet)</source>
+        <source>Unmanned selection (Not Yet)</source>
         <translation>Auswahl mannlos (noch nicht)</translation>
     </message>
     <message>
@@ -108928,7 +108924,7 @@ historie</translation>
         <translation>58</translation>
     </message>
     <message>
-        <source>Maintenace - Function enable</source>
+        <source>Maintenance - Function enable</source>
         <translation>Wartung - Funktion aktivieren</translation>
     </message>
     <message>
@@ -108940,7 +108936,7 @@ historie</translation>
         <translation>59</translation>
     </message>
     <message>
-        <source>Maintenace - Daily Check</source>
+        <source>Maintenance - Daily Check</source>
         <translation>Wartung - Tägliche Prüfung</translation>
     </message>
     <message>
@@ -108952,7 +108948,7 @@ historie</translation>
         <translation>60</translation>
     </message>
     <message>
-        <source>Maintenace - Weekly Check</source>
+        <source>Maintenance - Weekly Check</source>
         <translation>Wartung - Wöchentliche Prüfung</translation>
     </message>
     <message>
@@ -108964,7 +108960,7 @@ historie</translation>
         <translation>61</translation>
     </message>
     <message>
-        <source>Maintenace - Montly Check</source>
+        <source>Maintenance - Monthly Check</source>
         <translation>Wartung - Monatliche Prüfung</translation>
     </message>
     <message>
@@ -108976,7 +108972,7 @@ historie</translation>
         <translation>62</translation>
     </message>
     <message>
-        <source>Maintenace - Half Yearly Check</source>
+        <source>Maintenance - Half Yearly Check</source>
         <translation>Wartung - Halbjährliche Prüfung</translation>
     </message>
     <message>
@@ -108988,7 +108984,7 @@ historie</translation>
         <translation>63</translation>
     </message>
     <message>
-        <source>Maintenace - Yearly Check</source>
+        <source>Maintenance - Yearly Check</source>
         <translation>Wartung - Jährliche Prüfung</translation>
     </message>
     <message>
@@ -109012,7 +109008,7 @@ historie</translation>
         <translation>65</translation>
     </message>
     <message>
-        <source>Selection Homing Axix Enabling Mode</source>
+        <source>Selection Homing Axis Enabling Mode</source>
         <translation>Freigabemodus Ref.-Fahrt Achse</translation>
     </message>
     <message>
@@ -109024,7 +109020,7 @@ historie</translation>
         <translation>66</translation>
     </message>
     <message>
-        <source>History - Select time bandwith</source>
+        <source>History - Select time bandwidth</source>
         <translation>Historie - Zeitraum wählen</translation>
     </message>
     <message>
@@ -109195,7 +109191,7 @@ historie</translation>
         <translation>Sicherheit Ausschrauben 2 ZUR.</translation>
     </message>
     <message>
-        <source>Uscrewing time set</source>
+        <source>Unscrewing time set</source>
         <translation>Zeit Ausschrauben</translation>
     </message>
     <message>
@@ -109533,7 +109529,7 @@ historie</translation>
         <translation>Beschreibung</translation>
     </message>
     <message>
-        <source>Unmand (Night Alarms)</source>
+        <source>Unmanned (Night Alarms)</source>
         <translation>Mannlos (Nachtalarme)</translation>
     </message>
     <message>
@@ -110593,7 +110589,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>Frame</translation>
     </message>
     <message>
-        <source>Remote Assistence</source>
+        <source>Remote Assistance</source>
         <translation>Fernwartung</translation>
     </message>
     <message>
@@ -110646,7 +110642,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Set</source>
-        <translation>Soll</translation>
+        <translation>Einstellen</translation>
     </message>
 </context>
 <context>
@@ -110952,7 +110948,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>Bestätigen</translation>
     </message>
     <message>
-        <source>User Choosed</source>
+        <source>Selected User</source>
         <translation>Gewählter Benutzer</translation>
     </message>
     <message>
@@ -110968,39 +110964,39 @@ color: rgb(63, 63, 63);</translation>
         <translation>KAVIM-HMI BENUTZERVERWALTUNG</translation>
     </message>
     <message>
-        <source>Sorry! This is a built-in service account: its password is set by the installation and cannot be changed here! Type OK to proceed.</source>
+        <source>Sorry! This is a built-in service account: its password is set by the installation and cannot be changed here! Press OK to proceed.</source>
         <translation>Dies ist ein eingebautes Servicekonto: sein Passwort wird bei der Installation festgelegt und kann hier nicht geändert werden! Mit OK fortfahren.</translation>
     </message>
     <message>
-        <source>Sorry! The users file could not be written! Type OK to proceed.</source>
+        <source>Sorry! The users file could not be written! Press OK to proceed.</source>
         <translation>Die Benutzerdatei konnte nicht geschrieben werden! Mit OK fortfahren.</translation>
     </message>
     <message>
-        <source>Sorry! You cannot create a user above your own level! Type OK to proceed.</source>
+        <source>Sorry! You cannot create a user above your own level! Press OK to proceed.</source>
         <translation>Ein Benutzer über der eigenen Ebene kann nicht angelegt werden! Mit OK fortfahren.</translation>
     </message>
     <message>
-        <source>Sorry! This user already exists! Type OK to proceed.</source>
+        <source>Sorry! This user already exists! Press OK to proceed.</source>
         <translation>Dieser Benutzer existiert bereits! Mit OK fortfahren.</translation>
     </message>
     <message>
-        <source>Sorry! You cannot delete this user! Type OK to proceed.</source>
+        <source>Sorry! You cannot delete this user! Press OK to proceed.</source>
         <translation>Dieser Benutzer kann nicht gelöscht werden! Mit OK fortfahren.</translation>
     </message>
     <message>
-        <source>Sorry! User name does not match! Type OK to proceed.</source>
+        <source>Sorry! User name does not match! Press OK to proceed.</source>
         <translation>Der Benutzername stimmt nicht überein! Mit OK fortfahren.</translation>
     </message>
     <message>
-        <source>Sorry! Wrong previously password! Type OK to proceed.</source>
+        <source>Sorry! Wrong previous password! Press OK to proceed.</source>
         <translation>Das bisherige Passwort ist falsch! Mit OK fortfahren.</translation>
     </message>
     <message>
-        <source>Sorry! New passwords does not match! Type OK to proceed.</source>
+        <source>Sorry! New passwords do not match! Press OK to proceed.</source>
         <translation>Die neuen Passwörter stimmen nicht überein! Mit OK fortfahren.</translation>
     </message>
     <message>
-        <source>Sorry! The new password must not be empty! Type OK to proceed.</source>
+        <source>Sorry! The new password must not be empty! Press OK to proceed.</source>
         <translation>Das neue Passwort darf nicht leer sein! Mit OK fortfahren.</translation>
     </message>
     <message>
@@ -111574,7 +111570,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Stay in Front Function</source>
-        <translation>Funktion Aggregat vorn bleiben</translation>
+        <translation>Funktion Auswerfer bleibt vorn</translation>
     </message>
     <message>
         <source>42</source>
@@ -111717,7 +111713,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>24</translation>
     </message>
     <message>
-        <source>Bw. Screw Pos. with Complite Auto Purge</source>
+        <source>Bw. Screw Pos. with Complete Auto Purge</source>
         <translation>Schnecke zurück nach Auto-Ausspritzen</translation>
     </message>
     <message>
@@ -111741,7 +111737,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>52</translation>
     </message>
     <message>
-        <source>Unmaned selection (Not Yet)</source>
+        <source>Unmanned selection (Not Yet)</source>
         <translation>Auswahl mannlos (noch nicht)</translation>
     </message>
     <message>
@@ -111821,7 +111817,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>58</translation>
     </message>
     <message>
-        <source>Maintenace - Function enable</source>
+        <source>Maintenance - Function enable</source>
         <translation>Wartung - Funktion aktivieren</translation>
     </message>
     <message>
@@ -111833,7 +111829,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>59</translation>
     </message>
     <message>
-        <source>Maintenace - Daily Check</source>
+        <source>Maintenance - Daily Check</source>
         <translation>Wartung - Tägliche Prüfung</translation>
     </message>
     <message>
@@ -111845,7 +111841,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>60</translation>
     </message>
     <message>
-        <source>Maintenace - Weekly Check</source>
+        <source>Maintenance - Weekly Check</source>
         <translation>Wartung - Wöchentliche Prüfung</translation>
     </message>
     <message>
@@ -111857,7 +111853,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>61</translation>
     </message>
     <message>
-        <source>Maintenace - Montly Check</source>
+        <source>Maintenance - Monthly Check</source>
         <translation>Wartung - Monatliche Prüfung</translation>
     </message>
     <message>
@@ -111869,7 +111865,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>62</translation>
     </message>
     <message>
-        <source>Maintenace - Half Yearly Check</source>
+        <source>Maintenance - Half Yearly Check</source>
         <translation>Wartung - Halbjährliche Prüfung</translation>
     </message>
     <message>
@@ -111881,7 +111877,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>63</translation>
     </message>
     <message>
-        <source>Maintenace - Yearly Check</source>
+        <source>Maintenance - Yearly Check</source>
         <translation>Wartung - Jährliche Prüfung</translation>
     </message>
     <message>
@@ -111905,7 +111901,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>65</translation>
     </message>
     <message>
-        <source>Selection Homing Axix Enabling Mode</source>
+        <source>Selection Homing Axis Enabling Mode</source>
         <translation>Freigabemodus Ref.-Fahrt Achse</translation>
     </message>
     <message>
@@ -111917,7 +111913,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>66</translation>
     </message>
     <message>
-        <source>History - Select time bandwith</source>
+        <source>History - Select time bandwidth</source>
         <translation>Historie - Zeitraum wählen</translation>
     </message>
     <message>
@@ -112073,7 +112069,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Stay in Front Function</source>
-        <translation>Funktion Aggregat vorn bleiben</translation>
+        <translation>Funktion Auswerfer bleibt vorn</translation>
     </message>
     <message>
         <source>Partially forward function</source>
@@ -112096,7 +112092,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>Kernzug 1 als Drehtisch</translation>
     </message>
     <message>
-        <source>Unmand selection</source>
+        <source>Unmanned selection</source>
         <translation>Auswahl mannlos</translation>
     </message>
     <message>
@@ -112542,11 +112538,11 @@ Das Bedienfeld bleibt an.</translation>
         <translation>Wöchentliche Wartung</translation>
     </message>
     <message>
-        <source>Montly Maintenance</source>
+        <source>Monthly Maintenance</source>
         <translation>Monatliche Wartung</translation>
     </message>
     <message>
-        <source>6 Montly Maintenance</source>
+        <source>6 Monthly Maintenance</source>
         <translation>Halbjährliche Wartung</translation>
     </message>
     <message>
@@ -112562,8 +112558,8 @@ Das Bedienfeld bleibt an.</translation>
         <translation>HAND</translation>
     </message>
     <message>
-        <source>Type Yes to confirm.
-Type No to discard.</source>
+        <source>Press Yes to confirm.
+Press No to discard.</source>
         <translation>Mit Ja bestätigen.
 Mit Nein verwerfen.</translation>
     </message>
@@ -112576,8 +112572,8 @@ Mit Nein verwerfen.</translation>
         <translation>Datum: </translation>
     </message>
     <message>
-        <source>Type Yes to confirm and reboot.
-Type No to discard.</source>
+        <source>Press Yes to confirm and reboot.
+Press No to discard.</source>
         <translation>Mit Ja bestätigen und neu starten.
 Mit Nein verwerfen.</translation>
     </message>
@@ -112821,7 +112817,7 @@ Mit Nein verwerfen.</translation>
         <translation>  Auftragsbericht</translation>
     </message>
     <message>
-        <source>Remote Assistence</source>
+        <source>Remote Assistance</source>
         <translation>Fernwartung</translation>
     </message>
     <message>
@@ -113043,7 +113039,7 @@ Mit Nein verwerfen.</translation>
         <translation>Lesen</translation>
     </message>
     <message>
-        <source>A00 MOTOR ANYSOTROPY</source>
+        <source>A00 MOTOR ANISOTROPY</source>
         <translation>A00 MOTOR-ANISOTROPIE</translation>
     </message>
     <message>
@@ -113903,7 +113899,7 @@ Mit Nein verwerfen.</translation>
         <translation>P198 - Max. Frequenz Sollimpulse</translation>
     </message>
     <message>
-        <source>P199 - Minumum command pulse duration</source>
+        <source>P199 - Minimum command pulse duration</source>
         <translation>P199 - Min. Dauer Sollimpuls</translation>
     </message>
     <message>
@@ -115103,7 +115099,7 @@ Mit Nein verwerfen.</translation>
         <translation>E98 - </translation>
     </message>
     <message>
-        <source>E99 - Init Paramiters From Master OK (0= Start-up)</source>
+        <source>E99 - Init Parameters From Master OK (0= Start-up)</source>
         <translation>E99 - Init. Parameter vom Master OK (0= Anlauf)</translation>
     </message>
     <message>
@@ -118870,7 +118866,7 @@ Mit Nein verwerfen.</translation>
         <translation>Zeitraum wählen</translation>
     </message>
     <message>
-        <source>FORM</source>
+        <source>FROM</source>
         <translation>VON</translation>
     </message>
     <message>
@@ -118927,7 +118923,7 @@ Mit Nein verwerfen.</translation>
     </message>
     <message>
         <source>modificationHistory.csv File Saved!
-Type OK to proceed.</source>
+Press OK to proceed.</source>
         <translation>Datei modificationHistory.csv gespeichert!
 Mit OK fortfahren.</translation>
     </message>
@@ -118974,8 +118970,8 @@ Mit OK fortfahren.</translation>
         <translation>Frame</translation>
     </message>
     <message>
-        <source>Barrel Heating Settings</source>
-        <translation>Einstellungen Zylinderheizung</translation>
+        <source>Mold Heating Settings</source>
+        <translation>Einstellungen Werkzeugheizung</translation>
     </message>
     <message>
         <source>PWM (%)</source>
@@ -120127,7 +120123,7 @@ Drücken Sie &quot;%1&quot; und haken Sie die anzuzeigenden Werte an.</translati
         <translation>Max. gespeich. Einträge</translation>
     </message>
     <message>
-        <source>You are modifing the SPC file size!
+        <source>You are modifying the SPC file size!
 </source>
         <translation>Sie ändern die Größe der SPC-Datei!
 </translation>
@@ -120393,8 +120389,8 @@ Are you sure?</source>
 Sind Sie sicher?</translation>
     </message>
     <message>
-        <source>Type Yes to reset.
- Type No to abort.</source>
+        <source>Press Yes to reset.
+ Press No to abort.</source>
         <translation>Mit Ja zurücksetzen.
  Mit Nein abbrechen.</translation>
     </message>
@@ -120403,7 +120399,7 @@ Sind Sie sicher?</translation>
         <translation>Soll erreicht</translation>
     </message>
     <message>
-        <source>Machin produce Target number </source>
+        <source>The machine has produced the target number </source>
         <translation>Die Maschine hat die Sollstückzahl produziert </translation>
     </message>
 </context>
@@ -120703,11 +120699,11 @@ Sind Sie sicher?</translation>
         <translation>Bediener abwesend</translation>
     </message>
     <message>
-        <source>Unplan production</source>
+        <source>Unplanned production</source>
         <translation>Ungeplante Produktion</translation>
     </message>
     <message>
-        <source>Insperctor&apos;s standing by</source>
+        <source>Inspector&apos;s standing by</source>
         <translation>Warten auf Prüfer</translation>
     </message>
     <message>
@@ -120765,10 +120761,6 @@ Sind Sie sicher?</translation>
     <message>
         <source>Burn or Black line</source>
         <translation>Brandstellen</translation>
-    </message>
-    <message>
-        <source>Change meterial</source>
-        <translation>Materialwechsel</translation>
     </message>
 </context>
 <context>
@@ -120910,7 +120902,7 @@ Sind Sie sicher?</translation>
     </message>
     <message>
         <source>Vacuum Valve Enable - Label L.S.</source>
-        <translation>Vakuumventil aktiv - Endschalter</translation>
+        <translation>Vakuumventil aktiv - Etikett-Endschalter</translation>
     </message>
     <message>
         <source>Test Air 3</source>
@@ -121069,8 +121061,8 @@ Sind Sie sicher?</translation>
         <translation>Sie ändern eine Sicherheitskonfiguration! Sind Sie sicher?</translation>
     </message>
     <message>
-        <source>Type Yes to confirm.
- Type No to discard.</source>
+        <source>Press Yes to confirm.
+ Press No to discard.</source>
         <translation>Mit Ja bestätigen.
  Mit Nein verwerfen.</translation>
     </message>
@@ -121256,7 +121248,7 @@ bei Werkzeugschutz</translation>
         <translation>Alarm Schließkraft abnormal</translation>
     </message>
     <message>
-        <source>Clamping force Self Adjust Enableing</source>
+        <source>Clamping force Self Adjust Enabling</source>
         <translation>Automatische Schließkraftnachführung aktiv</translation>
     </message>
     <message>
@@ -121268,7 +121260,7 @@ bei Werkzeugschutz</translation>
         <translation>Zyklusmodus Werkzeugdicke</translation>
     </message>
     <message>
-        <source>Selection Reset Strain Guage Every Cycle</source>
+        <source>Selection Reset Strain Gauge Every Cycle</source>
         <translation>Dehnmessstreifen jeden Zyklus nullen</translation>
     </message>
     <message>
@@ -121284,7 +121276,7 @@ bei Werkzeugschutz</translation>
         <translation>0</translation>
     </message>
     <message>
-        <source>(%) Set Clamp Force befor Injection</source>
+        <source>(%) Set Clamp Force before Injection</source>
         <translation>(%) Schließkraft vor Einspritzen</translation>
     </message>
     <message>
@@ -121860,7 +121852,7 @@ bei Werkzeugschutz</translation>
         <translation>   Dosierweg   </translation>
     </message>
     <message>
-        <source>Injection Screw Plastificantion Diameter</source>
+        <source>Injection Screw Plasticizing Diameter</source>
         <translation>Schneckendurchmesser</translation>
     </message>
     <message>
@@ -122016,7 +122008,7 @@ bei Werkzeugschutz</translation>
         <translation>(s) Überw.-Zeit Aggregat vor</translation>
     </message>
     <message>
-        <source>(sec) Time-Out Inj. Unit Bacward Set</source>
+        <source>(sec) Time-Out Inj. Unit Backward Set</source>
         <translation>(s) Überw.-Zeit Aggregat zurück</translation>
     </message>
     <message>
@@ -122108,7 +122100,7 @@ bei Werkzeugschutz</translation>
         <translation>Druck (bar)</translation>
     </message>
     <message>
-        <source>   Motor Infos   </source>
+        <source>   Motor Info   </source>
         <translation>   Motorinfo   </translation>
     </message>
     <message>
@@ -122256,7 +122248,7 @@ bei Werkzeugschutz</translation>
     </message>
     <message>
         <source>Stay in Front Function</source>
-        <translation>Funktion Aggregat vorn bleiben</translation>
+        <translation>Funktion Auswerfer bleibt vorn</translation>
     </message>
     <message>
         <source>Check backward of Ejector plate (sensor)</source>
@@ -122336,7 +122328,7 @@ bei Werkzeugschutz</translation>
     </message>
     <message>
         <source>Vacuum Valve Enable - Label L.S.</source>
-        <translation>Vakuumventil aktiv - Endschalter</translation>
+        <translation>Vakuumventil aktiv - Etikett-Endschalter</translation>
     </message>
     <message>
         <source>Test Air 3</source>
@@ -122367,7 +122359,7 @@ bei Werkzeugschutz</translation>
         <translation>Auswahl Überbrückung Roboter-Kernzug-Verriegelung</translation>
     </message>
     <message>
-        <source>INTERBLOCK OUTPUTS:</source>
+        <source>INTERLOCK OUTPUTS:</source>
         <translation>SCHNITTSTELLEN-AUSGÄNGE:</translation>
     </message>
     <message>
@@ -122407,7 +122399,7 @@ bei Werkzeugschutz</translation>
         <translation>Kerne ausgefahren</translation>
     </message>
     <message>
-        <source>INTERBLOCK INPUTS:</source>
+        <source>INTERLOCK INPUTS:</source>
         <translation>SCHNITTSTELLEN-EINGÄNGE:</translation>
     </message>
     <message>
@@ -122427,7 +122419,7 @@ bei Werkzeugschutz</translation>
         <translation>Auswerfer vor</translation>
     </message>
     <message>
-        <source>Ejector Bacward</source>
+        <source>Ejector Backward</source>
         <translation>Auswerfer zurück</translation>
     </message>
     <message>
@@ -122471,7 +122463,7 @@ bei Werkzeugschutz</translation>
         <translation>Förderband-Ausgang</translation>
     </message>
     <message>
-        <source>   Motor Infos    </source>
+        <source>   Motor Info    </source>
         <translation>   Motorinfo    </translation>
     </message>
     <message>
@@ -122527,8 +122519,8 @@ bei Werkzeugschutz</translation>
         <translation>Sie ändern eine Sicherheitskonfiguration! Sind Sie sicher?</translation>
     </message>
     <message>
-        <source>Type Yes to confirm.
- Type No to discard.</source>
+        <source>Press Yes to confirm.
+ Press No to discard.</source>
         <translation>Mit Ja bestätigen.
  Mit Nein verwerfen.</translation>
     </message>
@@ -122657,7 +122649,7 @@ bei Werkzeugschutz</translation>
     </message>
     <message>
         <source>Bw. Screw Position 
-with Complite Auto Purge</source>
+with Complete Auto Purge</source>
         <translation>Schnecke zurück nach
 Auto-Ausspritzen</translation>
     </message>
@@ -122802,7 +122794,7 @@ pression</translation>
         <translation>Zone 12</translation>
     </message>
     <message>
-        <source>   Motor Infos   </source>
+        <source>   Motor Info   </source>
         <translation>   Motorinfo   </translation>
     </message>
     <message>
@@ -122901,7 +122893,7 @@ pression</translation>
         <translation>LDO 19 -FETTMOTOR</translation>
     </message>
     <message>
-        <source>LDO 20 -GREASE RELIFE SOLENOID</source>
+        <source>LDO 20 -GREASE RELIEF SOLENOID</source>
         <translation>LDO 20 -FETT-ENTLASTUNGSVENTIL</translation>
     </message>
     <message>
@@ -122913,11 +122905,11 @@ pression</translation>
         <translation>   Schmierung Einspr.    </translation>
     </message>
     <message>
-        <source>LDO 38 -GREASE RELIFE SOLENOID</source>
+        <source>LDO 38 -GREASE RELIEF SOLENOID</source>
         <translation>LDO 38 -FETT-ENTLASTUNGSVENTIL</translation>
     </message>
     <message>
-        <source>Set Minimun Time Grease Lubrication</source>
+        <source>Set Minimum Time Grease Lubrication</source>
         <translation>Mindestzeit Fettschmierung</translation>
     </message>
     <message>
@@ -122941,7 +122933,7 @@ pression</translation>
         <translation>LDI 31 -SCHMIERÖL MIN.-STAND</translation>
     </message>
     <message>
-        <source>LDO 39 -LUBRICANTOIL MOTOR</source>
+        <source>LDO 39 -LUBRICANT OIL MOTOR</source>
         <translation>LDO 39 -SCHMIERÖLMOTOR</translation>
     </message>
     <message>
@@ -122961,7 +122953,7 @@ pression</translation>
         <translation>Zeit AUS Zyklen Ölschmierung  </translation>
     </message>
     <message>
-        <source>Set Minimun Time Lubricant Lubrication</source>
+        <source>Set Minimum Time Lubricant Lubrication</source>
         <translation>Mindestzeit Ölschmierung</translation>
     </message>
     <message>
@@ -123001,7 +122993,7 @@ pression</translation>
         <translation>Halbjährliche Prüfung</translation>
     </message>
     <message>
-        <source>Montly Check</source>
+        <source>Monthly Check</source>
         <translation>Monatliche Prüfung</translation>
     </message>
     <message>
@@ -123128,11 +123120,11 @@ pression</translation>
         <translation>Bediener abwesend</translation>
     </message>
     <message>
-        <source>Unplan production</source>
+        <source>Unplanned production</source>
         <translation>Ungeplante Produktion</translation>
     </message>
     <message>
-        <source>Insperctor&apos;s standing by</source>
+        <source>Inspector&apos;s standing by</source>
         <translation>Warten auf Prüfer</translation>
     </message>
     <message>
@@ -123212,12 +123204,12 @@ pression</translation>
         <translation>Werkzeug-ID</translation>
     </message>
     <message>
-        <source>Whare ID Code</source>
-        <translation>Lager-ID</translation>
+        <source>Article ID Code</source>
+        <translation>Artikelnummer</translation>
     </message>
     <message>
-        <source>Whare Name</source>
-        <translation>Lagername</translation>
+        <source>Article Name</source>
+        <translation>Artikelname</translation>
     </message>
     <message>
         <source>Order ID Code</source>
@@ -123570,8 +123562,8 @@ Bitte Pellora kontaktieren!</translation>
         <translation>Produzierte Teile von %1 Gut- und %2 Ausschussteilen auf %3 Gut- und %4 Ausschussteile ändern?</translation>
     </message>
     <message>
-        <source>Type Yes to confirm.
- Type No to discard.</source>
+        <source>Press Yes to confirm.
+ Press No to discard.</source>
         <translation>Mit Ja bestätigen.
  Mit Nein verwerfen.</translation>
     </message>
@@ -124493,8 +124485,8 @@ wert</translation>
         <translation>Alarmdialog</translation>
     </message>
     <message>
-        <source>Occuer Time</source>
-        <translation>Zeitpunkt</translation>
+        <source>Repeat Time</source>
+        <translation>Wiederholzeit</translation>
     </message>
     <message>
         <source>Bookmark page</source>
@@ -124679,7 +124671,7 @@ wert</translation>
 <context>
     <name>main</name>
     <message>
-        <source>No Translations founded!</source>
+        <source>No translations found!</source>
         <translation>Keine Übersetzungen gefunden!</translation>
     </message>
     <message>

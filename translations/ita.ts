@@ -104145,8 +104145,8 @@ punti</translation>
         <translation>Continuare?</translation>
     </message>
     <message>
-        <source>Type Yes to confirm.
- Type No to discard.</source>
+        <source>Press Yes to confirm.
+ Press No to discard.</source>
         <translation>Premere Sì per confermare.
  Premere No per annullare.</translation>
     </message>
@@ -104159,10 +104159,10 @@ punti</translation>
  Nome file : </translation>
     </message>
     <message>
-        <source>Recipe file already contains a different whare code into the brackets!
+        <source>Recipe file already contains a different article code into the brackets!
  Please check properly.
  File Name : </source>
-        <translation>Il file ricetta contiene già un codice magazzino diverso tra le parentesi!
+        <translation>Il file ricetta contiene già un codice articolo diverso tra le parentesi!
  Verificare.
  Nome file : </translation>
     </message>
@@ -104644,10 +104644,6 @@ durante preriscaldamento</translation>
         <translation>Cal. min</translation>
     </message>
     <message>
-        <source>Description</source>
-        <translation>Descrizione</translation>
-    </message>
-    <message>
         <source>min.Unc.</source>
         <translation>N.cal. min</translation>
     </message>
@@ -105041,7 +105037,7 @@ durante preriscaldamento</translation>
     </message>
     <message>
         <source>Barrel Heating</source>
-        <translation>Riscaldamento cilindro</translation>
+        <translation>Riscald. cilindro</translation>
     </message>
     <message>
         <source>Cabinet
@@ -105168,8 +105164,8 @@ quadro</translation>
         <translation>Premere OK per procedere.</translation>
     </message>
     <message>
-        <source>Type Yes to confirm and reboot.
-Type No to reboot later.</source>
+        <source>Press Yes to confirm and reboot.
+Press No to reboot later.</source>
         <translation>Premere Sì per confermare e riavviare.
 Premere No per riavviare più tardi.</translation>
     </message>
@@ -105750,7 +105746,7 @@ su</translation>
         <translation>Cicalino allarmi</translation>
     </message>
     <message>
-        <source>Elapsed time uscrewing</source>
+        <source>Elapsed time unscrewing</source>
         <translation>Tempo trascorso svitamento</translation>
     </message>
     <message>
@@ -106709,7 +106705,7 @@ background-color: rgb(248, 248, 249);
         <translation>(sec)</translation>
     </message>
     <message>
-        <source>Actual Counter Encoder Die Heght</source>
+        <source>Actual Counter Encoder Die Height</source>
         <translation>Contatore encoder altezza stampo reale</translation>
     </message>
     <message>
@@ -106733,7 +106729,7 @@ background-color: rgb(248, 248, 249);
         <translation>(%) Velocità veloce</translation>
     </message>
     <message>
-        <source>Deceleration thresold</source>
+        <source>Deceleration threshold</source>
         <translation>Soglia di decelerazione</translation>
     </message>
     <message>
@@ -106922,7 +106918,7 @@ color: rgb(60, 60, 60);</translation>
         <translation>Offset posizione azzeramento asse iniezione</translation>
     </message>
     <message>
-        <source>(rpm)   Clenaing Speed Refer. Dosing Drive</source>
+        <source>(rpm)   Cleaning Speed Refer. Dosing Drive</source>
         <translation>(rpm)   Velocità pulizia azionamento dosaggio</translation>
     </message>
     <message>
@@ -107514,7 +107510,7 @@ background-color: rgb(248, 248, 249);
         <translation>Spostamento per giro albero motore</translation>
     </message>
     <message>
-        <source>Injection Screw Plastificantion Diameter</source>
+        <source>Injection Screw Plasticizing Diameter</source>
         <translation>Diametro vite di plastificazione</translation>
     </message>
     <message>
@@ -107867,7 +107863,7 @@ background-color: rgb(248, 248, 249);
         <translation>Spostamento per giro albero motore</translation>
     </message>
     <message>
-        <source>Injection Screw Plastificantion Diameter</source>
+        <source>Injection Screw Plasticizing Diameter</source>
         <translation>Diametro vite di plastificazione</translation>
     </message>
     <message>
@@ -108094,7 +108090,7 @@ border-top-right-radius: 5px;
 }</translation>
     </message>
     <message>
-        <source>Machine Infomation</source>
+        <source>Machine Information</source>
         <translation>Informazioni macchina</translation>
     </message>
     <message>
@@ -108188,7 +108184,7 @@ background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb
 color: rgb(60, 60, 60);</translation>
     </message>
     <message>
-        <source>Remote Assistence</source>
+        <source>Remote Assistance</source>
         <translation>Assistenza remota</translation>
     </message>
     <message>
@@ -108391,7 +108387,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>Opzioni allarmi</translation>
     </message>
     <message>
-        <source>Unmaned operation selection</source>
+        <source>Unmanned operation selection</source>
         <translation>Selezione presidio assente</translation>
     </message>
     <message>
@@ -108824,7 +108820,7 @@ modifiche</translation>
         <translation>24</translation>
     </message>
     <message>
-        <source>Bw. Screw Pos. with Complite Auto Purge</source>
+        <source>Bw. Screw Pos. with Complete Auto Purge</source>
         <translation>Pos. vite indietro a fine spurgo automatico</translation>
     </message>
     <message>
@@ -108848,7 +108844,7 @@ modifiche</translation>
         <translation>52</translation>
     </message>
     <message>
-        <source>Unmaned selection (Not Yet)</source>
+        <source>Unmanned selection (Not Yet)</source>
         <translation>Selezione presidio assente (non ancora)</translation>
     </message>
     <message>
@@ -108928,7 +108924,7 @@ modifiche</translation>
         <translation>58</translation>
     </message>
     <message>
-        <source>Maintenace - Function enable</source>
+        <source>Maintenance - Function enable</source>
         <translation>Manutenzione - Abilita funzione</translation>
     </message>
     <message>
@@ -108940,7 +108936,7 @@ modifiche</translation>
         <translation>59</translation>
     </message>
     <message>
-        <source>Maintenace - Daily Check</source>
+        <source>Maintenance - Daily Check</source>
         <translation>Manutenzione - Controllo giornaliero</translation>
     </message>
     <message>
@@ -108952,7 +108948,7 @@ modifiche</translation>
         <translation>60</translation>
     </message>
     <message>
-        <source>Maintenace - Weekly Check</source>
+        <source>Maintenance - Weekly Check</source>
         <translation>Manutenzione - Controllo settimanale</translation>
     </message>
     <message>
@@ -108964,7 +108960,7 @@ modifiche</translation>
         <translation>61</translation>
     </message>
     <message>
-        <source>Maintenace - Montly Check</source>
+        <source>Maintenance - Monthly Check</source>
         <translation>Manutenzione - Controllo mensile</translation>
     </message>
     <message>
@@ -108976,7 +108972,7 @@ modifiche</translation>
         <translation>62</translation>
     </message>
     <message>
-        <source>Maintenace - Half Yearly Check</source>
+        <source>Maintenance - Half Yearly Check</source>
         <translation>Manutenzione - Controllo semestrale</translation>
     </message>
     <message>
@@ -108988,7 +108984,7 @@ modifiche</translation>
         <translation>63</translation>
     </message>
     <message>
-        <source>Maintenace - Yearly Check</source>
+        <source>Maintenance - Yearly Check</source>
         <translation>Manutenzione - Controllo annuale</translation>
     </message>
     <message>
@@ -109012,7 +109008,7 @@ modifiche</translation>
         <translation>65</translation>
     </message>
     <message>
-        <source>Selection Homing Axix Enabling Mode</source>
+        <source>Selection Homing Axis Enabling Mode</source>
         <translation>Selezione modo abilitazione azzeramento assi</translation>
     </message>
     <message>
@@ -109024,7 +109020,7 @@ modifiche</translation>
         <translation>66</translation>
     </message>
     <message>
-        <source>History - Select time bandwith</source>
+        <source>History - Select time bandwidth</source>
         <translation>Storico - Selezione intervallo di tempo</translation>
     </message>
     <message>
@@ -109195,7 +109191,7 @@ modifiche</translation>
         <translation>Sicurezza svitamento 2 IND</translation>
     </message>
     <message>
-        <source>Uscrewing time set</source>
+        <source>Unscrewing time set</source>
         <translation>Tempo svitamento impostato</translation>
     </message>
     <message>
@@ -109533,7 +109529,7 @@ modifiche</translation>
         <translation>Descrizione</translation>
     </message>
     <message>
-        <source>Unmand (Night Alarms)</source>
+        <source>Unmanned (Night Alarms)</source>
         <translation>Presidio assente (allarmi notturni)</translation>
     </message>
     <message>
@@ -110593,7 +110589,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>Frame</translation>
     </message>
     <message>
-        <source>Remote Assistence</source>
+        <source>Remote Assistance</source>
         <translation>Assistenza remota</translation>
     </message>
     <message>
@@ -110646,7 +110642,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Set</source>
-        <translation>Imp.</translation>
+        <translation>Imposta</translation>
     </message>
 </context>
 <context>
@@ -110952,7 +110948,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>Conferma</translation>
     </message>
     <message>
-        <source>User Choosed</source>
+        <source>Selected User</source>
         <translation>Utente scelto</translation>
     </message>
     <message>
@@ -110968,39 +110964,39 @@ color: rgb(63, 63, 63);</translation>
         <translation>KAVIM-HMI GESTIONE UTENTI</translation>
     </message>
     <message>
-        <source>Sorry! This is a built-in service account: its password is set by the installation and cannot be changed here! Type OK to proceed.</source>
+        <source>Sorry! This is a built-in service account: its password is set by the installation and cannot be changed here! Press OK to proceed.</source>
         <translation>Spiacenti! Questo è un account di servizio integrato: la sua password è impostata dall&apos;installazione e non può essere cambiata qui! Premere OK per procedere.</translation>
     </message>
     <message>
-        <source>Sorry! The users file could not be written! Type OK to proceed.</source>
+        <source>Sorry! The users file could not be written! Press OK to proceed.</source>
         <translation>Spiacenti! Impossibile scrivere il file utenti! Premere OK per procedere.</translation>
     </message>
     <message>
-        <source>Sorry! You cannot create a user above your own level! Type OK to proceed.</source>
+        <source>Sorry! You cannot create a user above your own level! Press OK to proceed.</source>
         <translation>Spiacenti! Non è possibile creare un utente di livello superiore al proprio! Premere OK per procedere.</translation>
     </message>
     <message>
-        <source>Sorry! This user already exists! Type OK to proceed.</source>
+        <source>Sorry! This user already exists! Press OK to proceed.</source>
         <translation>Spiacenti! Questo utente esiste già! Premere OK per procedere.</translation>
     </message>
     <message>
-        <source>Sorry! You cannot delete this user! Type OK to proceed.</source>
+        <source>Sorry! You cannot delete this user! Press OK to proceed.</source>
         <translation>Spiacenti! Non è possibile eliminare questo utente! Premere OK per procedere.</translation>
     </message>
     <message>
-        <source>Sorry! User name does not match! Type OK to proceed.</source>
+        <source>Sorry! User name does not match! Press OK to proceed.</source>
         <translation>Spiacenti! Il nome utente non corrisponde! Premere OK per procedere.</translation>
     </message>
     <message>
-        <source>Sorry! Wrong previously password! Type OK to proceed.</source>
+        <source>Sorry! Wrong previous password! Press OK to proceed.</source>
         <translation>Spiacenti! La password precedente è errata! Premere OK per procedere.</translation>
     </message>
     <message>
-        <source>Sorry! New passwords does not match! Type OK to proceed.</source>
+        <source>Sorry! New passwords do not match! Press OK to proceed.</source>
         <translation>Spiacenti! Le nuove password non corrispondono! Premere OK per procedere.</translation>
     </message>
     <message>
-        <source>Sorry! The new password must not be empty! Type OK to proceed.</source>
+        <source>Sorry! The new password must not be empty! Press OK to proceed.</source>
         <translation>Spiacenti! La nuova password non può essere vuota! Premere OK per procedere.</translation>
     </message>
     <message>
@@ -111717,7 +111713,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>24</translation>
     </message>
     <message>
-        <source>Bw. Screw Pos. with Complite Auto Purge</source>
+        <source>Bw. Screw Pos. with Complete Auto Purge</source>
         <translation>Pos. vite indietro a fine spurgo automatico</translation>
     </message>
     <message>
@@ -111741,7 +111737,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>52</translation>
     </message>
     <message>
-        <source>Unmaned selection (Not Yet)</source>
+        <source>Unmanned selection (Not Yet)</source>
         <translation>Selezione presidio assente (non ancora)</translation>
     </message>
     <message>
@@ -111821,7 +111817,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>58</translation>
     </message>
     <message>
-        <source>Maintenace - Function enable</source>
+        <source>Maintenance - Function enable</source>
         <translation>Manutenzione - Abilita funzione</translation>
     </message>
     <message>
@@ -111833,7 +111829,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>59</translation>
     </message>
     <message>
-        <source>Maintenace - Daily Check</source>
+        <source>Maintenance - Daily Check</source>
         <translation>Manutenzione - Controllo giornaliero</translation>
     </message>
     <message>
@@ -111845,7 +111841,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>60</translation>
     </message>
     <message>
-        <source>Maintenace - Weekly Check</source>
+        <source>Maintenance - Weekly Check</source>
         <translation>Manutenzione - Controllo settimanale</translation>
     </message>
     <message>
@@ -111857,7 +111853,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>61</translation>
     </message>
     <message>
-        <source>Maintenace - Montly Check</source>
+        <source>Maintenance - Monthly Check</source>
         <translation>Manutenzione - Controllo mensile</translation>
     </message>
     <message>
@@ -111869,7 +111865,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>62</translation>
     </message>
     <message>
-        <source>Maintenace - Half Yearly Check</source>
+        <source>Maintenance - Half Yearly Check</source>
         <translation>Manutenzione - Controllo semestrale</translation>
     </message>
     <message>
@@ -111881,7 +111877,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>63</translation>
     </message>
     <message>
-        <source>Maintenace - Yearly Check</source>
+        <source>Maintenance - Yearly Check</source>
         <translation>Manutenzione - Controllo annuale</translation>
     </message>
     <message>
@@ -111905,7 +111901,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>65</translation>
     </message>
     <message>
-        <source>Selection Homing Axix Enabling Mode</source>
+        <source>Selection Homing Axis Enabling Mode</source>
         <translation>Selezione modo abilitazione azzeramento assi</translation>
     </message>
     <message>
@@ -111917,7 +111913,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>66</translation>
     </message>
     <message>
-        <source>History - Select time bandwith</source>
+        <source>History - Select time bandwidth</source>
         <translation>Storico - Selezione intervallo di tempo</translation>
     </message>
     <message>
@@ -112096,7 +112092,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>Maschio 1 come tavola rotante</translation>
     </message>
     <message>
-        <source>Unmand selection</source>
+        <source>Unmanned selection</source>
         <translation>Selezione presidio assente</translation>
     </message>
     <message>
@@ -112542,11 +112538,11 @@ Il pannello resta acceso.</translation>
         <translation>Manutenzione settimanale</translation>
     </message>
     <message>
-        <source>Montly Maintenance</source>
+        <source>Monthly Maintenance</source>
         <translation>Manutenzione mensile</translation>
     </message>
     <message>
-        <source>6 Montly Maintenance</source>
+        <source>6 Monthly Maintenance</source>
         <translation>Manutenzione semestrale</translation>
     </message>
     <message>
@@ -112562,8 +112558,8 @@ Il pannello resta acceso.</translation>
         <translation>MANUALE</translation>
     </message>
     <message>
-        <source>Type Yes to confirm.
-Type No to discard.</source>
+        <source>Press Yes to confirm.
+Press No to discard.</source>
         <translation>Premere Sì per confermare.
 Premere No per annullare.</translation>
     </message>
@@ -112576,8 +112572,8 @@ Premere No per annullare.</translation>
         <translation>Data: </translation>
     </message>
     <message>
-        <source>Type Yes to confirm and reboot.
-Type No to discard.</source>
+        <source>Press Yes to confirm and reboot.
+Press No to discard.</source>
         <translation>Premere Sì per confermare e riavviare.
 Premere No per annullare.</translation>
     </message>
@@ -112821,7 +112817,7 @@ Premere No per annullare.</translation>
         <translation>  Rapp. commessa</translation>
     </message>
     <message>
-        <source>Remote Assistence</source>
+        <source>Remote Assistance</source>
         <translation>Assistenza remota</translation>
     </message>
     <message>
@@ -113043,7 +113039,7 @@ Premere No per annullare.</translation>
         <translation>Leggi</translation>
     </message>
     <message>
-        <source>A00 MOTOR ANYSOTROPY</source>
+        <source>A00 MOTOR ANISOTROPY</source>
         <translation>A00 ANISOTROPIA MOTORE</translation>
     </message>
     <message>
@@ -113903,7 +113899,7 @@ Premere No per annullare.</translation>
         <translation>P198 - Frequenza massima impulsi di comando</translation>
     </message>
     <message>
-        <source>P199 - Minumum command pulse duration</source>
+        <source>P199 - Minimum command pulse duration</source>
         <translation>P199 - Durata minima impulsi di comando</translation>
     </message>
     <message>
@@ -115103,7 +115099,7 @@ Premere No per annullare.</translation>
         <translation>E98 - </translation>
     </message>
     <message>
-        <source>E99 - Init Paramiters From Master OK (0= Start-up)</source>
+        <source>E99 - Init Parameters From Master OK (0= Start-up)</source>
         <translation>E99 - Inizializzazione parametri da master OK (0= avvio)</translation>
     </message>
     <message>
@@ -118870,7 +118866,7 @@ Premere No per annullare.</translation>
         <translation>Selezione intervallo di tempo</translation>
     </message>
     <message>
-        <source>FORM</source>
+        <source>FROM</source>
         <translation>DA</translation>
     </message>
     <message>
@@ -118927,7 +118923,7 @@ Premere No per annullare.</translation>
     </message>
     <message>
         <source>modificationHistory.csv File Saved!
-Type OK to proceed.</source>
+Press OK to proceed.</source>
         <translation>File modificationHistory.csv salvato!
 Premere OK per procedere.</translation>
     </message>
@@ -118974,8 +118970,8 @@ Premere OK per procedere.</translation>
         <translation>Frame</translation>
     </message>
     <message>
-        <source>Barrel Heating Settings</source>
-        <translation>Impostazioni riscaldamento cilindro</translation>
+        <source>Mold Heating Settings</source>
+        <translation>Impostazioni termoregolazione stampo</translation>
     </message>
     <message>
         <source>PWM (%)</source>
@@ -120127,7 +120123,7 @@ Premere &quot;%1&quot; e spuntare i valori da mostrare.</translation>
         <translation>N° max elementi memorizzati</translation>
     </message>
     <message>
-        <source>You are modifing the SPC file size!
+        <source>You are modifying the SPC file size!
 </source>
         <translation>Si sta modificando la dimensione del file SPC!
 </translation>
@@ -120393,8 +120389,8 @@ Are you sure?</source>
 Continuare?</translation>
     </message>
     <message>
-        <source>Type Yes to reset.
- Type No to abort.</source>
+        <source>Press Yes to reset.
+ Press No to abort.</source>
         <translation>Premere Sì per azzerare.
  Premere No per annullare.</translation>
     </message>
@@ -120403,7 +120399,7 @@ Continuare?</translation>
         <translation>Obiettivo raggiunto</translation>
     </message>
     <message>
-        <source>Machin produce Target number </source>
+        <source>The machine has produced the target number </source>
         <translation>La macchina ha prodotto il numero obiettivo </translation>
     </message>
 </context>
@@ -120703,11 +120699,11 @@ Continuare?</translation>
         <translation>Assenza operatore</translation>
     </message>
     <message>
-        <source>Unplan production</source>
+        <source>Unplanned production</source>
         <translation>Produzione non pianificata</translation>
     </message>
     <message>
-        <source>Insperctor&apos;s standing by</source>
+        <source>Inspector&apos;s standing by</source>
         <translation>Attesa ispettore</translation>
     </message>
     <message>
@@ -120765,10 +120761,6 @@ Continuare?</translation>
     <message>
         <source>Burn or Black line</source>
         <translation>Bruciature o righe nere</translation>
-    </message>
-    <message>
-        <source>Change meterial</source>
-        <translation>Cambio materiale</translation>
     </message>
 </context>
 <context>
@@ -120910,7 +120902,7 @@ Continuare?</translation>
     </message>
     <message>
         <source>Vacuum Valve Enable - Label L.S.</source>
-        <translation>Abilita valvola vuoto - Etichetta L.S.</translation>
+        <translation>Abilita valvola vuoto - finecorsa etichetta</translation>
     </message>
     <message>
         <source>Test Air 3</source>
@@ -121069,8 +121061,8 @@ Continuare?</translation>
         <translation>Si sta modificando una configurazione di sicurezza! Continuare?</translation>
     </message>
     <message>
-        <source>Type Yes to confirm.
- Type No to discard.</source>
+        <source>Press Yes to confirm.
+ Press No to discard.</source>
         <translation>Premere Sì per confermare.
  Premere No per annullare.</translation>
     </message>
@@ -121256,7 +121248,7 @@ protezione stampo</translation>
         <translation>Allarme forza di chiusura anomala</translation>
     </message>
     <message>
-        <source>Clamping force Self Adjust Enableing</source>
+        <source>Clamping force Self Adjust Enabling</source>
         <translation>Abilita autoregolazione forza di chiusura</translation>
     </message>
     <message>
@@ -121268,7 +121260,7 @@ protezione stampo</translation>
         <translation>Modo ciclo altezza stampo</translation>
     </message>
     <message>
-        <source>Selection Reset Strain Guage Every Cycle</source>
+        <source>Selection Reset Strain Gauge Every Cycle</source>
         <translation>Reset estensimetri a ogni ciclo</translation>
     </message>
     <message>
@@ -121284,7 +121276,7 @@ protezione stampo</translation>
         <translation>0</translation>
     </message>
     <message>
-        <source>(%) Set Clamp Force befor Injection</source>
+        <source>(%) Set Clamp Force before Injection</source>
         <translation>(%) Forza di chiusura prima dell&apos;iniezione</translation>
     </message>
     <message>
@@ -121860,7 +121852,7 @@ protezione stampo</translation>
         <translation>   Corsa dosaggio   </translation>
     </message>
     <message>
-        <source>Injection Screw Plastificantion Diameter</source>
+        <source>Injection Screw Plasticizing Diameter</source>
         <translation>Diametro vite di plastificazione</translation>
     </message>
     <message>
@@ -122016,7 +122008,7 @@ protezione stampo</translation>
         <translation>(sec) Time-out avanti carrello</translation>
     </message>
     <message>
-        <source>(sec) Time-Out Inj. Unit Bacward Set</source>
+        <source>(sec) Time-Out Inj. Unit Backward Set</source>
         <translation>(sec) Time-out indietro carrello</translation>
     </message>
     <message>
@@ -122108,7 +122100,7 @@ protezione stampo</translation>
         <translation>Pressione (bar)</translation>
     </message>
     <message>
-        <source>   Motor Infos   </source>
+        <source>   Motor Info   </source>
         <translation>   Info motori   </translation>
     </message>
     <message>
@@ -122336,7 +122328,7 @@ protezione stampo</translation>
     </message>
     <message>
         <source>Vacuum Valve Enable - Label L.S.</source>
-        <translation>Abilita valvola vuoto - Etichetta L.S.</translation>
+        <translation>Abilita valvola vuoto - finecorsa etichetta</translation>
     </message>
     <message>
         <source>Test Air 3</source>
@@ -122367,7 +122359,7 @@ protezione stampo</translation>
         <translation>Selezione bypass consenso robot - maschi</translation>
     </message>
     <message>
-        <source>INTERBLOCK OUTPUTS:</source>
+        <source>INTERLOCK OUTPUTS:</source>
         <translation>USCITE CONSENSI:</translation>
     </message>
     <message>
@@ -122407,7 +122399,7 @@ protezione stampo</translation>
         <translation>Maschi fuori</translation>
     </message>
     <message>
-        <source>INTERBLOCK INPUTS:</source>
+        <source>INTERLOCK INPUTS:</source>
         <translation>INGRESSI CONSENSI:</translation>
     </message>
     <message>
@@ -122427,7 +122419,7 @@ protezione stampo</translation>
         <translation>Estrattore avanti</translation>
     </message>
     <message>
-        <source>Ejector Bacward</source>
+        <source>Ejector Backward</source>
         <translation>Estrattore indietro</translation>
     </message>
     <message>
@@ -122471,7 +122463,7 @@ protezione stampo</translation>
         <translation>Uscita nastro</translation>
     </message>
     <message>
-        <source>   Motor Infos    </source>
+        <source>   Motor Info    </source>
         <translation>   Info motori    </translation>
     </message>
     <message>
@@ -122527,8 +122519,8 @@ protezione stampo</translation>
         <translation>Si sta modificando una configurazione di sicurezza! Continuare?</translation>
     </message>
     <message>
-        <source>Type Yes to confirm.
- Type No to discard.</source>
+        <source>Press Yes to confirm.
+ Press No to discard.</source>
         <translation>Premere Sì per confermare.
  Premere No per annullare.</translation>
     </message>
@@ -122657,7 +122649,7 @@ protezione stampo</translation>
     </message>
     <message>
         <source>Bw. Screw Position 
-with Complite Auto Purge</source>
+with Complete Auto Purge</source>
         <translation>Pos. vite indietro 
 a fine spurgo automatico</translation>
     </message>
@@ -122802,7 +122794,7 @@ pressione</translation>
         <translation>Zona 12</translation>
     </message>
     <message>
-        <source>   Motor Infos   </source>
+        <source>   Motor Info   </source>
         <translation>   Info motori   </translation>
     </message>
     <message>
@@ -122901,7 +122893,7 @@ pressione</translation>
         <translation>LDO 19 -MOTORE GRASSO</translation>
     </message>
     <message>
-        <source>LDO 20 -GREASE RELIFE SOLENOID</source>
+        <source>LDO 20 -GREASE RELIEF SOLENOID</source>
         <translation>LDO 20 -EV SCARICO GRASSO</translation>
     </message>
     <message>
@@ -122913,11 +122905,11 @@ pressione</translation>
         <translation>   Lubrificazione iniez.    </translation>
     </message>
     <message>
-        <source>LDO 38 -GREASE RELIFE SOLENOID</source>
+        <source>LDO 38 -GREASE RELIEF SOLENOID</source>
         <translation>LDO 38 -EV SCARICO GRASSO</translation>
     </message>
     <message>
-        <source>Set Minimun Time Grease Lubrication</source>
+        <source>Set Minimum Time Grease Lubrication</source>
         <translation>Tempo minimo lubrificazione grasso</translation>
     </message>
     <message>
@@ -122941,7 +122933,7 @@ pressione</translation>
         <translation>LDI 31 -LIVELLO BASSO OLIO LUBRIF.</translation>
     </message>
     <message>
-        <source>LDO 39 -LUBRICANTOIL MOTOR</source>
+        <source>LDO 39 -LUBRICANT OIL MOTOR</source>
         <translation>LDO 39 -MOTORE OLIO LUBRIFICANTE</translation>
     </message>
     <message>
@@ -122961,7 +122953,7 @@ pressione</translation>
         <translation>Timer OFF cicli lubrificazione olio  </translation>
     </message>
     <message>
-        <source>Set Minimun Time Lubricant Lubrication</source>
+        <source>Set Minimum Time Lubricant Lubrication</source>
         <translation>Tempo minimo lubrificazione olio</translation>
     </message>
     <message>
@@ -123001,7 +122993,7 @@ pressione</translation>
         <translation>Controllo semestrale</translation>
     </message>
     <message>
-        <source>Montly Check</source>
+        <source>Monthly Check</source>
         <translation>Controllo mensile</translation>
     </message>
     <message>
@@ -123128,11 +123120,11 @@ pressione</translation>
         <translation>Assenza operatore</translation>
     </message>
     <message>
-        <source>Unplan production</source>
+        <source>Unplanned production</source>
         <translation>Produzione non pianificata</translation>
     </message>
     <message>
-        <source>Insperctor&apos;s standing by</source>
+        <source>Inspector&apos;s standing by</source>
         <translation>Attesa ispettore</translation>
     </message>
     <message>
@@ -123212,12 +123204,12 @@ pressione</translation>
         <translation>Codice stampo</translation>
     </message>
     <message>
-        <source>Whare ID Code</source>
-        <translation>Codice magazzino</translation>
+        <source>Article ID Code</source>
+        <translation>Codice articolo</translation>
     </message>
     <message>
-        <source>Whare Name</source>
-        <translation>Nome magazzino</translation>
+        <source>Article Name</source>
+        <translation>Nome articolo</translation>
     </message>
     <message>
         <source>Order ID Code</source>
@@ -123570,8 +123562,8 @@ Contattare Pellora!</translation>
         <translation>Modificare i pezzi prodotti da %1 buoni e %2 scarti a %3 buoni e %4 scarti?</translation>
     </message>
     <message>
-        <source>Type Yes to confirm.
- Type No to discard.</source>
+        <source>Press Yes to confirm.
+ Press No to discard.</source>
         <translation>Premere Sì per confermare.
  Premere No per annullare.</translation>
     </message>
@@ -124493,8 +124485,8 @@ trigger</translation>
         <translation>Finestra allarmi</translation>
     </message>
     <message>
-        <source>Occuer Time</source>
-        <translation>Ora evento</translation>
+        <source>Repeat Time</source>
+        <translation>Tempo ripetizione</translation>
     </message>
     <message>
         <source>Bookmark page</source>
@@ -124679,7 +124671,7 @@ trigger</translation>
 <context>
     <name>main</name>
     <message>
-        <source>No Translations founded!</source>
+        <source>No translations found!</source>
         <translation>Nessuna traduzione trovata!</translation>
     </message>
     <message>

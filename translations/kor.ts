@@ -8458,7 +8458,7 @@ Points</source>
     <message>
         <source>OK</source>
         <comment>HMI_StsHeatOK</comment>
-        <translation>OK</translation>
+        <translation>정상</translation>
     </message>
     <message>
         <source>Cabinet temperature</source>
@@ -104145,8 +104145,8 @@ Points</source>
         <translation>계속하시겠습니까?</translation>
     </message>
     <message>
-        <source>Type Yes to confirm.
- Type No to discard.</source>
+        <source>Press Yes to confirm.
+ Press No to discard.</source>
         <translation>확인하려면 예(Y)를 누르십시오.
  취소하려면 아니요(N)를 누르십시오.</translation>
     </message>
@@ -104159,10 +104159,10 @@ Points</source>
  파일 이름 : </translation>
     </message>
     <message>
-        <source>Recipe file already contains a different whare code into the brackets!
+        <source>Recipe file already contains a different article code into the brackets!
  Please check properly.
  File Name : </source>
-        <translation>레시피 파일의 괄호 안에 다른 창고 코드가 이미 있습니다!
+        <translation>레시피 파일의 괄호 안에 다른 품목 코드가 이미 있습니다!
  확인하십시오.
  파일 이름 : </translation>
     </message>
@@ -104642,10 +104642,6 @@ during pre-heat</source>
     <message>
         <source>min.Cal.</source>
         <translation>최소 보정</translation>
-    </message>
-    <message>
-        <source>Description</source>
-        <translation>설명</translation>
     </message>
     <message>
         <source>min.Unc.</source>
@@ -105168,8 +105164,8 @@ temperature</source>
         <translation>계속하려면 확인을 누르십시오.</translation>
     </message>
     <message>
-        <source>Type Yes to confirm and reboot.
-Type No to reboot later.</source>
+        <source>Press Yes to confirm and reboot.
+Press No to reboot later.</source>
         <translation>확인 후 재부팅하려면 예(Y)를 누르십시오.
 나중에 재부팅하려면 아니요(N)를 누르십시오.</translation>
     </message>
@@ -105750,7 +105746,7 @@ su</source>
         <translation>알람 부저</translation>
     </message>
     <message>
-        <source>Elapsed time uscrewing</source>
+        <source>Elapsed time unscrewing</source>
         <translation>언스크류 경과 시간</translation>
     </message>
     <message>
@@ -106709,7 +106705,7 @@ background-color: rgb(248, 248, 249);
         <translation>(초)</translation>
     </message>
     <message>
-        <source>Actual Counter Encoder Die Heght</source>
+        <source>Actual Counter Encoder Die Height</source>
         <translation>형두께 엔코더 현재 카운트</translation>
     </message>
     <message>
@@ -106733,7 +106729,7 @@ background-color: rgb(248, 248, 249);
         <translation>(%) 고속 설정</translation>
     </message>
     <message>
-        <source>Deceleration thresold</source>
+        <source>Deceleration threshold</source>
         <translation>감속 임계값</translation>
     </message>
     <message>
@@ -106922,7 +106918,7 @@ color: rgb(60, 60, 60);</translation>
         <translation>사출 축 원점 오프셋</translation>
     </message>
     <message>
-        <source>(rpm)   Clenaing Speed Refer. Dosing Drive</source>
+        <source>(rpm)   Cleaning Speed Refer. Dosing Drive</source>
         <translation>(rpm)   계량 드라이브 청소 속도 지령</translation>
     </message>
     <message>
@@ -107514,7 +107510,7 @@ background-color: rgb(248, 248, 249);
         <translation>모터축 1회전당 이동 거리</translation>
     </message>
     <message>
-        <source>Injection Screw Plastificantion Diameter</source>
+        <source>Injection Screw Plasticizing Diameter</source>
         <translation>사출 스크류 가소화 직경</translation>
     </message>
     <message>
@@ -107867,7 +107863,7 @@ background-color: rgb(248, 248, 249);
         <translation>모터축 1회전당 이동 거리</translation>
     </message>
     <message>
-        <source>Injection Screw Plastificantion Diameter</source>
+        <source>Injection Screw Plasticizing Diameter</source>
         <translation>사출 스크류 가소화 직경</translation>
     </message>
     <message>
@@ -108094,7 +108090,7 @@ border-top-right-radius: 5px;
 }</translation>
     </message>
     <message>
-        <source>Machine Infomation</source>
+        <source>Machine Information</source>
         <translation>기계 정보</translation>
     </message>
     <message>
@@ -108188,7 +108184,7 @@ background-color: qlineargradient(spread:pad, x1:0, y1:0, x2:0, y2:1, stop:0 rgb
 color: rgb(60, 60, 60);</translation>
     </message>
     <message>
-        <source>Remote Assistence</source>
+        <source>Remote Assistance</source>
         <translation>원격 지원</translation>
     </message>
     <message>
@@ -108391,7 +108387,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>알람 옵션</translation>
     </message>
     <message>
-        <source>Unmaned operation selection</source>
+        <source>Unmanned operation selection</source>
         <translation>무인 운전 선택</translation>
     </message>
     <message>
@@ -108824,7 +108820,7 @@ History</source>
         <translation>24</translation>
     </message>
     <message>
-        <source>Bw. Screw Pos. with Complite Auto Purge</source>
+        <source>Bw. Screw Pos. with Complete Auto Purge</source>
         <translation>자동 퍼지 완료 시 스크류 후진 위치</translation>
     </message>
     <message>
@@ -108848,7 +108844,7 @@ History</source>
         <translation>52</translation>
     </message>
     <message>
-        <source>Unmaned selection (Not Yet)</source>
+        <source>Unmanned selection (Not Yet)</source>
         <translation>무인 운전 선택 (미구현)</translation>
     </message>
     <message>
@@ -108928,7 +108924,7 @@ History</source>
         <translation>58</translation>
     </message>
     <message>
-        <source>Maintenace - Function enable</source>
+        <source>Maintenance - Function enable</source>
         <translation>정비 - 기능 사용</translation>
     </message>
     <message>
@@ -108940,7 +108936,7 @@ History</source>
         <translation>59</translation>
     </message>
     <message>
-        <source>Maintenace - Daily Check</source>
+        <source>Maintenance - Daily Check</source>
         <translation>정비 - 일일 점검</translation>
     </message>
     <message>
@@ -108952,7 +108948,7 @@ History</source>
         <translation>60</translation>
     </message>
     <message>
-        <source>Maintenace - Weekly Check</source>
+        <source>Maintenance - Weekly Check</source>
         <translation>정비 - 주간 점검</translation>
     </message>
     <message>
@@ -108964,7 +108960,7 @@ History</source>
         <translation>61</translation>
     </message>
     <message>
-        <source>Maintenace - Montly Check</source>
+        <source>Maintenance - Monthly Check</source>
         <translation>정비 - 월간 점검</translation>
     </message>
     <message>
@@ -108976,7 +108972,7 @@ History</source>
         <translation>62</translation>
     </message>
     <message>
-        <source>Maintenace - Half Yearly Check</source>
+        <source>Maintenance - Half Yearly Check</source>
         <translation>정비 - 반기 점검</translation>
     </message>
     <message>
@@ -108988,7 +108984,7 @@ History</source>
         <translation>63</translation>
     </message>
     <message>
-        <source>Maintenace - Yearly Check</source>
+        <source>Maintenance - Yearly Check</source>
         <translation>정비 - 연간 점검</translation>
     </message>
     <message>
@@ -109012,7 +109008,7 @@ History</source>
         <translation>65</translation>
     </message>
     <message>
-        <source>Selection Homing Axix Enabling Mode</source>
+        <source>Selection Homing Axis Enabling Mode</source>
         <translation>축 원점 복귀 모드 사용 선택</translation>
     </message>
     <message>
@@ -109024,7 +109020,7 @@ History</source>
         <translation>66</translation>
     </message>
     <message>
-        <source>History - Select time bandwith</source>
+        <source>History - Select time bandwidth</source>
         <translation>이력 - 시간 범위 선택</translation>
     </message>
     <message>
@@ -109195,7 +109191,7 @@ History</source>
         <translation>언스크류 2 후진 안전</translation>
     </message>
     <message>
-        <source>Uscrewing time set</source>
+        <source>Unscrewing time set</source>
         <translation>언스크류 시간 설정</translation>
     </message>
     <message>
@@ -109533,7 +109529,7 @@ History</source>
         <translation>설명</translation>
     </message>
     <message>
-        <source>Unmand (Night Alarms)</source>
+        <source>Unmanned (Night Alarms)</source>
         <translation>무인 운전 (야간 알람)</translation>
     </message>
     <message>
@@ -110593,7 +110589,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>Frame</translation>
     </message>
     <message>
-        <source>Remote Assistence</source>
+        <source>Remote Assistance</source>
         <translation>원격 지원</translation>
     </message>
     <message>
@@ -110952,7 +110948,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>확인</translation>
     </message>
     <message>
-        <source>User Choosed</source>
+        <source>Selected User</source>
         <translation>선택한 사용자</translation>
     </message>
     <message>
@@ -110968,39 +110964,39 @@ color: rgb(63, 63, 63);</translation>
         <translation>KAVIM-HMI 사용자 관리</translation>
     </message>
     <message>
-        <source>Sorry! This is a built-in service account: its password is set by the installation and cannot be changed here! Type OK to proceed.</source>
+        <source>Sorry! This is a built-in service account: its password is set by the installation and cannot be changed here! Press OK to proceed.</source>
         <translation>죄송합니다! 내장 서비스 계정입니다. 비밀번호는 설치 시 정해지며 여기에서 변경할 수 없습니다! 계속하려면 확인을 누르십시오.</translation>
     </message>
     <message>
-        <source>Sorry! The users file could not be written! Type OK to proceed.</source>
+        <source>Sorry! The users file could not be written! Press OK to proceed.</source>
         <translation>죄송합니다! 사용자 파일을 저장할 수 없습니다! 계속하려면 확인을 누르십시오.</translation>
     </message>
     <message>
-        <source>Sorry! You cannot create a user above your own level! Type OK to proceed.</source>
+        <source>Sorry! You cannot create a user above your own level! Press OK to proceed.</source>
         <translation>죄송합니다! 자신보다 높은 레벨의 사용자는 만들 수 없습니다! 계속하려면 확인을 누르십시오.</translation>
     </message>
     <message>
-        <source>Sorry! This user already exists! Type OK to proceed.</source>
+        <source>Sorry! This user already exists! Press OK to proceed.</source>
         <translation>죄송합니다! 이미 있는 사용자입니다! 계속하려면 확인을 누르십시오.</translation>
     </message>
     <message>
-        <source>Sorry! You cannot delete this user! Type OK to proceed.</source>
+        <source>Sorry! You cannot delete this user! Press OK to proceed.</source>
         <translation>죄송합니다! 이 사용자는 삭제할 수 없습니다! 계속하려면 확인을 누르십시오.</translation>
     </message>
     <message>
-        <source>Sorry! User name does not match! Type OK to proceed.</source>
+        <source>Sorry! User name does not match! Press OK to proceed.</source>
         <translation>죄송합니다! 사용자 이름이 일치하지 않습니다! 계속하려면 확인을 누르십시오.</translation>
     </message>
     <message>
-        <source>Sorry! Wrong previously password! Type OK to proceed.</source>
+        <source>Sorry! Wrong previous password! Press OK to proceed.</source>
         <translation>죄송합니다! 이전 비밀번호가 틀렸습니다! 계속하려면 확인을 누르십시오.</translation>
     </message>
     <message>
-        <source>Sorry! New passwords does not match! Type OK to proceed.</source>
+        <source>Sorry! New passwords do not match! Press OK to proceed.</source>
         <translation>죄송합니다! 새 비밀번호가 일치하지 않습니다! 계속하려면 확인을 누르십시오.</translation>
     </message>
     <message>
-        <source>Sorry! The new password must not be empty! Type OK to proceed.</source>
+        <source>Sorry! The new password must not be empty! Press OK to proceed.</source>
         <translation>죄송합니다! 새 비밀번호는 비워 둘 수 없습니다! 계속하려면 확인을 누르십시오.</translation>
     </message>
     <message>
@@ -111717,7 +111713,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>24</translation>
     </message>
     <message>
-        <source>Bw. Screw Pos. with Complite Auto Purge</source>
+        <source>Bw. Screw Pos. with Complete Auto Purge</source>
         <translation>자동 퍼지 완료 시 스크류 후진 위치</translation>
     </message>
     <message>
@@ -111741,7 +111737,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>52</translation>
     </message>
     <message>
-        <source>Unmaned selection (Not Yet)</source>
+        <source>Unmanned selection (Not Yet)</source>
         <translation>무인 운전 선택 (미구현)</translation>
     </message>
     <message>
@@ -111821,7 +111817,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>58</translation>
     </message>
     <message>
-        <source>Maintenace - Function enable</source>
+        <source>Maintenance - Function enable</source>
         <translation>정비 - 기능 사용</translation>
     </message>
     <message>
@@ -111833,7 +111829,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>59</translation>
     </message>
     <message>
-        <source>Maintenace - Daily Check</source>
+        <source>Maintenance - Daily Check</source>
         <translation>정비 - 일일 점검</translation>
     </message>
     <message>
@@ -111845,7 +111841,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>60</translation>
     </message>
     <message>
-        <source>Maintenace - Weekly Check</source>
+        <source>Maintenance - Weekly Check</source>
         <translation>정비 - 주간 점검</translation>
     </message>
     <message>
@@ -111857,7 +111853,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>61</translation>
     </message>
     <message>
-        <source>Maintenace - Montly Check</source>
+        <source>Maintenance - Monthly Check</source>
         <translation>정비 - 월간 점검</translation>
     </message>
     <message>
@@ -111869,7 +111865,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>62</translation>
     </message>
     <message>
-        <source>Maintenace - Half Yearly Check</source>
+        <source>Maintenance - Half Yearly Check</source>
         <translation>정비 - 반기 점검</translation>
     </message>
     <message>
@@ -111881,7 +111877,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>63</translation>
     </message>
     <message>
-        <source>Maintenace - Yearly Check</source>
+        <source>Maintenance - Yearly Check</source>
         <translation>정비 - 연간 점검</translation>
     </message>
     <message>
@@ -111905,7 +111901,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>65</translation>
     </message>
     <message>
-        <source>Selection Homing Axix Enabling Mode</source>
+        <source>Selection Homing Axis Enabling Mode</source>
         <translation>축 원점 복귀 모드 사용 선택</translation>
     </message>
     <message>
@@ -111917,7 +111913,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>66</translation>
     </message>
     <message>
-        <source>History - Select time bandwith</source>
+        <source>History - Select time bandwidth</source>
         <translation>이력 - 시간 범위 선택</translation>
     </message>
     <message>
@@ -112096,7 +112092,7 @@ color: rgb(63, 63, 63);</translation>
         <translation>코어 1을 회전 테이블로 사용</translation>
     </message>
     <message>
-        <source>Unmand selection</source>
+        <source>Unmanned selection</source>
         <translation>무인 운전 선택</translation>
     </message>
     <message>
@@ -112542,11 +112538,11 @@ The panel stays on.</source>
         <translation>주간 정비</translation>
     </message>
     <message>
-        <source>Montly Maintenance</source>
+        <source>Monthly Maintenance</source>
         <translation>월간 정비</translation>
     </message>
     <message>
-        <source>6 Montly Maintenance</source>
+        <source>6 Monthly Maintenance</source>
         <translation>6개월 정비</translation>
     </message>
     <message>
@@ -112562,8 +112558,8 @@ The panel stays on.</source>
         <translation>수동</translation>
     </message>
     <message>
-        <source>Type Yes to confirm.
-Type No to discard.</source>
+        <source>Press Yes to confirm.
+Press No to discard.</source>
         <translation>확인하려면 예(Y)를 누르십시오.
 취소하려면 아니요(N)를 누르십시오.</translation>
     </message>
@@ -112576,8 +112572,8 @@ Type No to discard.</source>
         <translation>날짜: </translation>
     </message>
     <message>
-        <source>Type Yes to confirm and reboot.
-Type No to discard.</source>
+        <source>Press Yes to confirm and reboot.
+Press No to discard.</source>
         <translation>확인 후 재부팅하려면 예(Y)를 누르십시오.
 취소하려면 아니요(N)를 누르십시오.</translation>
     </message>
@@ -112821,7 +112817,7 @@ Type No to discard.</source>
         <translation>  작업 보고서</translation>
     </message>
     <message>
-        <source>Remote Assistence</source>
+        <source>Remote Assistance</source>
         <translation>원격 지원</translation>
     </message>
     <message>
@@ -113043,7 +113039,7 @@ Type No to discard.</source>
         <translation>읽기</translation>
     </message>
     <message>
-        <source>A00 MOTOR ANYSOTROPY</source>
+        <source>A00 MOTOR ANISOTROPY</source>
         <translation>A00 모터 이방성</translation>
     </message>
     <message>
@@ -113903,7 +113899,7 @@ Type No to discard.</source>
         <translation>P198 - 최대 지령 펄스 주파수</translation>
     </message>
     <message>
-        <source>P199 - Minumum command pulse duration</source>
+        <source>P199 - Minimum command pulse duration</source>
         <translation>P199 - 최소 지령 펄스 폭</translation>
     </message>
     <message>
@@ -115103,8 +115099,8 @@ Type No to discard.</source>
         <translation>E98 - </translation>
     </message>
     <message>
-        <source>E99 - Init Paramiters From Master OK (0= Start-up)</source>
-        <translation>E99 - 마스터에서 파라미터 초기화 OK (0= 기동)</translation>
+        <source>E99 - Init Parameters From Master OK (0= Start-up)</source>
+        <translation>E99 - 마스터에서 파라미터 초기화 완료 (0= 기동)</translation>
     </message>
     <message>
         <source>E100 - Control Word</source>
@@ -118870,7 +118866,7 @@ Type No to discard.</source>
         <translation>시간 범위 선택</translation>
     </message>
     <message>
-        <source>FORM</source>
+        <source>FROM</source>
         <translation>시작</translation>
     </message>
     <message>
@@ -118927,7 +118923,7 @@ Type No to discard.</source>
     </message>
     <message>
         <source>modificationHistory.csv File Saved!
-Type OK to proceed.</source>
+Press OK to proceed.</source>
         <translation>modificationHistory.csv 파일이 저장되었습니다!
 계속하려면 확인을 누르십시오.</translation>
     </message>
@@ -118974,8 +118970,8 @@ Type OK to proceed.</source>
         <translation>Frame</translation>
     </message>
     <message>
-        <source>Barrel Heating Settings</source>
-        <translation>실린더 가열 설정</translation>
+        <source>Mold Heating Settings</source>
+        <translation>금형 가열 설정</translation>
     </message>
     <message>
         <source>PWM (%)</source>
@@ -120127,7 +120123,7 @@ Press &quot;%1&quot; and tick the values to show.</source>
         <translation>최대 저장 항목 수</translation>
     </message>
     <message>
-        <source>You are modifing the SPC file size!
+        <source>You are modifying the SPC file size!
 </source>
         <translation>SPC 파일 크기를 변경하려고 합니다!
 </translation>
@@ -120393,8 +120389,8 @@ Are you sure?</source>
 계속하시겠습니까?</translation>
     </message>
     <message>
-        <source>Type Yes to reset.
- Type No to abort.</source>
+        <source>Press Yes to reset.
+ Press No to abort.</source>
         <translation>리셋하려면 예(Y)를 누르십시오.
  중단하려면 아니요(N)를 누르십시오.</translation>
     </message>
@@ -120403,7 +120399,7 @@ Are you sure?</source>
         <translation>목표 달성</translation>
     </message>
     <message>
-        <source>Machin produce Target number </source>
+        <source>The machine has produced the target number </source>
         <translation>기계가 목표 수량을 생산했습니다 </translation>
     </message>
 </context>
@@ -120703,11 +120699,11 @@ Are you sure?</source>
         <translation>작업자 부재</translation>
     </message>
     <message>
-        <source>Unplan production</source>
+        <source>Unplanned production</source>
         <translation>계획 외 생산</translation>
     </message>
     <message>
-        <source>Insperctor&apos;s standing by</source>
+        <source>Inspector&apos;s standing by</source>
         <translation>검사원 대기</translation>
     </message>
     <message>
@@ -120765,10 +120761,6 @@ Are you sure?</source>
     <message>
         <source>Burn or Black line</source>
         <translation>탄화 / 흑줄</translation>
-    </message>
-    <message>
-        <source>Change meterial</source>
-        <translation>재료 교체</translation>
     </message>
 </context>
 <context>
@@ -120910,7 +120902,7 @@ Are you sure?</source>
     </message>
     <message>
         <source>Vacuum Valve Enable - Label L.S.</source>
-        <translation>진공 밸브 사용 - 라벨 L.S.</translation>
+        <translation>진공 밸브 사용 - 라벨 리밋 스위치</translation>
     </message>
     <message>
         <source>Test Air 3</source>
@@ -120926,11 +120918,11 @@ Are you sure?</source>
     </message>
     <message>
         <source>IN - Forward</source>
-        <translation>전진 - 전진</translation>
+        <translation>코어 전진</translation>
     </message>
     <message>
         <source>OUT - Backward</source>
-        <translation>후진 - 후진</translation>
+        <translation>코어 후진</translation>
     </message>
     <message>
         <source>Manual Security By-pass</source>
@@ -121069,8 +121061,8 @@ Are you sure?</source>
         <translation>안전 설정을 변경하고 있습니다! 계속하시겠습니까?</translation>
     </message>
     <message>
-        <source>Type Yes to confirm.
- Type No to discard.</source>
+        <source>Press Yes to confirm.
+ Press No to discard.</source>
         <translation>확인하려면 예(Y)를 누르십시오.
  취소하려면 아니요(N)를 누르십시오.</translation>
     </message>
@@ -121256,7 +121248,7 @@ Occur Mold Protection</source>
         <translation>형체력 이상 알람</translation>
     </message>
     <message>
-        <source>Clamping force Self Adjust Enableing</source>
+        <source>Clamping force Self Adjust Enabling</source>
         <translation>형체력 자동 조정 사용</translation>
     </message>
     <message>
@@ -121268,7 +121260,7 @@ Occur Mold Protection</source>
         <translation>금형 두께 사이클 모드</translation>
     </message>
     <message>
-        <source>Selection Reset Strain Guage Every Cycle</source>
+        <source>Selection Reset Strain Gauge Every Cycle</source>
         <translation>매 사이클 스트레인 게이지 리셋 선택</translation>
     </message>
     <message>
@@ -121284,7 +121276,7 @@ Occur Mold Protection</source>
         <translation>0</translation>
     </message>
     <message>
-        <source>(%) Set Clamp Force befor Injection</source>
+        <source>(%) Set Clamp Force before Injection</source>
         <translation>(%) 사출 전 형체력 설정</translation>
     </message>
     <message>
@@ -121860,7 +121852,7 @@ Occur Mold Protection</source>
         <translation>   샷 크기   </translation>
     </message>
     <message>
-        <source>Injection Screw Plastificantion Diameter</source>
+        <source>Injection Screw Plasticizing Diameter</source>
         <translation>사출 스크류 가소화 직경</translation>
     </message>
     <message>
@@ -122016,7 +122008,7 @@ Occur Mold Protection</source>
         <translation>(초) 사출 유닛 전진 타임아웃 설정</translation>
     </message>
     <message>
-        <source>(sec) Time-Out Inj. Unit Bacward Set</source>
+        <source>(sec) Time-Out Inj. Unit Backward Set</source>
         <translation>(초) 사출 유닛 후진 타임아웃 설정</translation>
     </message>
     <message>
@@ -122108,7 +122100,7 @@ Occur Mold Protection</source>
         <translation>압력 (bar)</translation>
     </message>
     <message>
-        <source>   Motor Infos   </source>
+        <source>   Motor Info   </source>
         <translation>   모터 정보   </translation>
     </message>
     <message>
@@ -122336,7 +122328,7 @@ Occur Mold Protection</source>
     </message>
     <message>
         <source>Vacuum Valve Enable - Label L.S.</source>
-        <translation>진공 밸브 사용 - 라벨 L.S.</translation>
+        <translation>진공 밸브 사용 - 라벨 리밋 스위치</translation>
     </message>
     <message>
         <source>Test Air 3</source>
@@ -122367,7 +122359,7 @@ Occur Mold Protection</source>
         <translation>로봇-코어 인터록 바이패스 선택</translation>
     </message>
     <message>
-        <source>INTERBLOCK OUTPUTS:</source>
+        <source>INTERLOCK OUTPUTS:</source>
         <translation>인터록 출력:</translation>
     </message>
     <message>
@@ -122407,7 +122399,7 @@ Occur Mold Protection</source>
         <translation>코어 후진 완료</translation>
     </message>
     <message>
-        <source>INTERBLOCK INPUTS:</source>
+        <source>INTERLOCK INPUTS:</source>
         <translation>인터록 입력:</translation>
     </message>
     <message>
@@ -122427,7 +122419,7 @@ Occur Mold Protection</source>
         <translation>이젝터 전진</translation>
     </message>
     <message>
-        <source>Ejector Bacward</source>
+        <source>Ejector Backward</source>
         <translation>이젝터 후진</translation>
     </message>
     <message>
@@ -122471,7 +122463,7 @@ Occur Mold Protection</source>
         <translation>컨베이어 출력</translation>
     </message>
     <message>
-        <source>   Motor Infos    </source>
+        <source>   Motor Info    </source>
         <translation>   모터 정보    </translation>
     </message>
     <message>
@@ -122527,8 +122519,8 @@ Occur Mold Protection</source>
         <translation>안전 설정을 변경하고 있습니다! 계속하시겠습니까?</translation>
     </message>
     <message>
-        <source>Type Yes to confirm.
- Type No to discard.</source>
+        <source>Press Yes to confirm.
+ Press No to discard.</source>
         <translation>확인하려면 예(Y)를 누르십시오.
  취소하려면 아니요(N)를 누르십시오.</translation>
     </message>
@@ -122657,7 +122649,7 @@ Occur Mold Protection</source>
     </message>
     <message>
         <source>Bw. Screw Position 
-with Complite Auto Purge</source>
+with Complete Auto Purge</source>
         <translation>자동 퍼지 완료 시
 스크류 후진 위치</translation>
     </message>
@@ -122802,7 +122794,7 @@ back</source>
         <translation>존 12</translation>
     </message>
     <message>
-        <source>   Motor Infos   </source>
+        <source>   Motor Info   </source>
         <translation>   모터 정보   </translation>
     </message>
     <message>
@@ -122901,7 +122893,7 @@ back</source>
         <translation>LDO 19 -그리스 모터</translation>
     </message>
     <message>
-        <source>LDO 20 -GREASE RELIFE SOLENOID</source>
+        <source>LDO 20 -GREASE RELIEF SOLENOID</source>
         <translation>LDO 20 -그리스 릴리프 솔레노이드</translation>
     </message>
     <message>
@@ -122913,11 +122905,11 @@ back</source>
         <translation>   사출부 윤활    </translation>
     </message>
     <message>
-        <source>LDO 38 -GREASE RELIFE SOLENOID</source>
+        <source>LDO 38 -GREASE RELIEF SOLENOID</source>
         <translation>LDO 38 -그리스 릴리프 솔레노이드</translation>
     </message>
     <message>
-        <source>Set Minimun Time Grease Lubrication</source>
+        <source>Set Minimum Time Grease Lubrication</source>
         <translation>그리스 윤활 최소 시간 설정</translation>
     </message>
     <message>
@@ -122941,7 +122933,7 @@ back</source>
         <translation>LDI 31 -윤활유 저레벨</translation>
     </message>
     <message>
-        <source>LDO 39 -LUBRICANTOIL MOTOR</source>
+        <source>LDO 39 -LUBRICANT OIL MOTOR</source>
         <translation>LDO 39 -윤활유 모터</translation>
     </message>
     <message>
@@ -122961,7 +122953,7 @@ back</source>
         <translation>윤활유 윤활 OFF 사이클 타이머 설정  </translation>
     </message>
     <message>
-        <source>Set Minimun Time Lubricant Lubrication</source>
+        <source>Set Minimum Time Lubricant Lubrication</source>
         <translation>윤활유 윤활 최소 시간 설정</translation>
     </message>
     <message>
@@ -123001,7 +122993,7 @@ back</source>
         <translation>반기 점검</translation>
     </message>
     <message>
-        <source>Montly Check</source>
+        <source>Monthly Check</source>
         <translation>월간 점검</translation>
     </message>
     <message>
@@ -123128,11 +123120,11 @@ back</source>
         <translation>작업자 부재</translation>
     </message>
     <message>
-        <source>Unplan production</source>
+        <source>Unplanned production</source>
         <translation>계획 외 생산</translation>
     </message>
     <message>
-        <source>Insperctor&apos;s standing by</source>
+        <source>Inspector&apos;s standing by</source>
         <translation>검사원 대기</translation>
     </message>
     <message>
@@ -123212,12 +123204,12 @@ back</source>
         <translation>금형 ID 코드</translation>
     </message>
     <message>
-        <source>Whare ID Code</source>
-        <translation>창고 ID 코드</translation>
+        <source>Article ID Code</source>
+        <translation>품목 코드</translation>
     </message>
     <message>
-        <source>Whare Name</source>
-        <translation>창고 이름</translation>
+        <source>Article Name</source>
+        <translation>품목 이름</translation>
     </message>
     <message>
         <source>Order ID Code</source>
@@ -123570,8 +123562,8 @@ Pellora에 문의하십시오!</translation>
         <translation>생산 개수를 양품 %1개, 불량 %2개에서 양품 %3개, 불량 %4개로 변경하시겠습니까?</translation>
     </message>
     <message>
-        <source>Type Yes to confirm.
- Type No to discard.</source>
+        <source>Press Yes to confirm.
+ Press No to discard.</source>
         <translation>확인하려면 예(Y)를 누르십시오.
  취소하려면 아니요(N)를 누르십시오.</translation>
     </message>
@@ -124493,8 +124485,8 @@ Value</source>
         <translation>알람 대화상자</translation>
     </message>
     <message>
-        <source>Occuer Time</source>
-        <translation>발생 시간</translation>
+        <source>Repeat Time</source>
+        <translation>반복 시간</translation>
     </message>
     <message>
         <source>Bookmark page</source>
@@ -124679,7 +124671,7 @@ Value</source>
 <context>
     <name>main</name>
     <message>
-        <source>No Translations founded!</source>
+        <source>No translations found!</source>
         <translation>번역 파일을 찾을 수 없습니다!</translation>
     </message>
     <message>

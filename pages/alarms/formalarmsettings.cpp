@@ -86,7 +86,7 @@ void formAlarmSettings::buildForm()
         return l;
     };
 
-    check("mivoCheckBox_16", "MSEnbNghAlr", tr("Unmaned operation selection"), 20, 10, 261, koreanFamily());
+    check("mivoCheckBox_16", "MSEnbNghAlr", tr("Unmanned operation selection"), 20, 10, 261, koreanFamily());
     display("mivoLabel_13", "ETDNghAlr", 280, 10, 55, latinFamily());
     auto* nightDelay = bound<EditInteger>(frame, "mivoEd6", "STDNghAlr", 340, 10, 64, 27);
     nightDelay->setFont(pageFont(latinFamily(), 10, true));

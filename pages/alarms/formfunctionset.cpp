@@ -113,7 +113,7 @@ void formFunctionSet::buildForm()
             f->setText(placeholder);
         return f;
     };
-    check(rightLayer, "mivoCheckBox_16", "MSEnbNghAlr", tr("Unmand selection"), 10, 191);
+    check(rightLayer, "mivoCheckBox_16", "MSEnbNghAlr", tr("Unmanned selection"), 10, 191);
     field(rightLayer, "mivoEd6", "STDNghAlr", 10, tr("20.00"));
     auto* photocell = bound<Mivo::Widgets::ComboBox>(rightLayer, "mivoCB0_2", "SModPhtPcs", 10, 36, 160, 27);
     photocell->setDescription(tr("Selection Photocell Pieces Control"));

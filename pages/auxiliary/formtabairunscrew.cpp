@@ -96,7 +96,7 @@ void formTabAirUnscrew::checkConfirm()
 {
     msgBox.setWindowFlags(kBoxFlags);
     msgBox.setText(tr("You are changing a safety configuration! Are you sure?"));
-    msgBox.setInformativeText(tr("Type Yes to confirm.\n Type No to discard."));
+    msgBox.setInformativeText(tr("Press Yes to confirm.\n Press No to discard."));
     msgBox.setIcon(QMessageBox::Question);
     msgBox.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     msgBox.setDefaultButton(QMessageBox::Yes);

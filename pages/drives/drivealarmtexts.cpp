@@ -5,7 +5,7 @@
 namespace {
 
 const char* const kAlarmTexts[DriveAlarmTexts::kBitCount] = {
-    QT_TRANSLATE_NOOP("formKevraExp", "A00 MOTOR ANYSOTROPY"),
+    QT_TRANSLATE_NOOP("formKevraExp", "A00 MOTOR ANISOTROPY"),
     QT_TRANSLATE_NOOP("formKevraExp", "A01 EPROM ALARM"),
     QT_TRANSLATE_NOOP("formKevraExp", "A02 ABSOLUTE SENSOR ALARM"),
     QT_TRANSLATE_NOOP("formKevraExp", "A03 POWER FAULT"),

@@ -1,5 +1,5 @@
 #pragma once
-// Texts of the 16 bits of a servo drive's alarm word ("A00 MOTOR ANYSOTROPY" ...),
+// Texts of the 16 bits of a servo drive's alarm word ("A00 MOTOR ANISOTROPY" ...),
 // translated in the context "formKevraExp" with the English text as the key.
 //
 //   for (int bit = 0; bit < DriveAlarmTexts::kBitCount; ++bit)

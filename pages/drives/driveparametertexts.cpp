@@ -204,7 +204,7 @@ const char* const kP[] = {
     QT_TRANSLATE_NOOP("formKevraExp", "P196 - Command pulse direction"),
     QT_TRANSLATE_NOOP("formKevraExp", "P197 - Command pulse counter reset"),
     QT_TRANSLATE_NOOP("formKevraExp", "P198 - Maximum command pulse frequency"),
-    QT_TRANSLATE_NOOP("formKevraExp", "P199 - Minumum command pulse duration"),
+    QT_TRANSLATE_NOOP("formKevraExp", "P199 - Minimum command pulse duration"),
 };
 
 const char* const kC[] = {
@@ -513,7 +513,7 @@ const char* const kE00[] = {
     QT_TRANSLATE_NOOP("formKevraExp", "E96 - Application alarm word"),
     QT_TRANSLATE_NOOP("formKevraExp", "E97 - Application warning word"),
     QT_TRANSLATE_NOOP("formKevraExp", "E98 - "),
-    QT_TRANSLATE_NOOP("formKevraExp", "E99 - Init Paramiters From Master OK (0= Start-up)"),
+    QT_TRANSLATE_NOOP("formKevraExp", "E99 - Init Parameters From Master OK (0= Start-up)"),
 };
 
 const char* const kE100[] = {

@@ -204,7 +204,7 @@ void formTabEjector::checkConfirm()
     Mivo::Widgets::CheckBox* vacuum = ui->mivoCheckBox_16;
     prepareConfirmBox();
     confirmBox.setText(tr("You are changing a safety configuration! Are you sure?"));
-    confirmBox.setInformativeText(tr("Type Yes to confirm.\n Type No to discard."));
+    confirmBox.setInformativeText(tr("Press Yes to confirm.\n Press No to discard."));
     confirmBox.setIcon(QMessageBox::Question);
     confirmBox.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     confirmBox.setDefaultButton(QMessageBox::Yes);

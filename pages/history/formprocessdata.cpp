@@ -101,7 +101,7 @@ void formProcessData::numPiecesChanged(int value)
         return;
     }
     styleBox();
-    confirmBox.setText(tr("You are modifing the SPC file size!\n") + tr("Do you confirm the resize operation?\n\n"));
+    confirmBox.setText(tr("You are modifying the SPC file size!\n") + tr("Do you confirm the resize operation?\n\n"));
     confirmBox.setInformativeText(tr("[Yes] to confirm.\n") + tr("[No] to abort.\n"));
     confirmBox.setIcon(QMessageBox::Question);
     confirmBox.setStandardButtons(QMessageBox::Yes | QMessageBox::No);

@@ -105,7 +105,7 @@ void formProdCounter::resetCounters()
         return;
     prepareBox();
     messageBox.setText(tr("You are trying to reset the production counters!\nAre you sure?"));
-    messageBox.setInformativeText(tr("Type Yes to reset.\n Type No to abort."));
+    messageBox.setInformativeText(tr("Press Yes to reset.\n Press No to abort."));
     messageBox.setIcon(QMessageBox::Question);
     messageBox.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     messageBox.setDefaultButton(QMessageBox::Yes);
@@ -152,7 +152,7 @@ void formProdCounter::targetComplete()
         return;
     prepareBox();
     messageBox.setText(tr("Target Complete"));
-    messageBox.setInformativeText(tr("Machin produce Target number "));
+    messageBox.setInformativeText(tr("The machine has produced the target number "));
     messageBox.setIcon(QMessageBox::Question);
     messageBox.setStandardButtons(QMessageBox::Ok);
     messageBox.setDefaultButton(QMessageBox::Ok);

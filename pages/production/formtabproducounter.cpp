@@ -1232,7 +1232,7 @@ void formTabProducounter::pressedConfirm(bool)
                                    .arg(countedWaste)
                                    .arg(good)
                                    .arg(trash));
-            messageBox.setInformativeText(tr("Type Yes to confirm.\n Type No to discard."));
+            messageBox.setInformativeText(tr("Press Yes to confirm.\n Press No to discard."));
             messageBox.setIcon(QMessageBox::Question);
             messageBox.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
             messageBox.setDefaultButton(QMessageBox::No);

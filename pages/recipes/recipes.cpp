@@ -247,7 +247,7 @@ bool Recipes::confirmed(const QString& question, const QString& what)
 {
     // A Yes counts for the level signed in once it is given: the session that asked may have
     // ended under the box.
-    return ask(question, tr("Type Yes to confirm.\n Type No to discard."), true) == QMessageBox::Yes
+    return ask(question, tr("Press Yes to confirm.\n Press No to discard."), true) == QMessageBox::Yes
         && mayChangeRecipes(what);
 }
 
@@ -408,7 +408,7 @@ bool Recipes::applyRecipe(const QString& path, const QString& type, const QStrin
             return false;
         }
         if (ask(tr("The recipe is not complete:\n") + list + QStringLiteral("\n") + tr("Load the rest anyway?"),
-                tr("Type Yes to confirm.\n Type No to discard."), true)
+                tr("Press Yes to confirm.\n Press No to discard."), true)
                 != QMessageBox::Yes
             || !mayChangeRecipes(ui->buttonLoad->text())) {
             *why = list;
@@ -622,7 +622,7 @@ void Recipes::recipeSaving()
         if (open >= 0 && close > open) {
             const int at = fileName.indexOf(code);
             if (at < open || at > close)
-                ask(tr("Recipe file already contains a different whare code into the brackets!\n Please check "
+                ask(tr("Recipe file already contains a different article code into the brackets!\n Please check "
                        "properly.\n File Name : ")
                         + name,
                     tr("Press OK to proceed."), false);

@@ -460,7 +460,7 @@ private slots:
                            "waste? Change the produced pieces from 4 good and 2 waste?")};
         for (const QString& text : texts) {
             box.setText(text);
-            box.setInformativeText(QStringLiteral("Type Yes to confirm.\nType No to discard."));
+            box.setInformativeText(QStringLiteral("Press Yes to confirm.\nPress No to discard."));
             box.show();
             QVERIFY(QTest::qWaitForWindowExposed(&box));
             QCoreApplication::processEvents();

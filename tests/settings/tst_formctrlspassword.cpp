@@ -196,7 +196,7 @@ void TestFormCtrlsPassword::onFullDisk(const std::function<void()>& act)
     }
     QCOMPARE(m_boxes->boxes.size(), 1);
     QCOMPARE(m_boxes->boxes.at(0).informativeText,
-             QStringLiteral("Sorry! The users file could not be written! Type OK to proceed."));
+             QStringLiteral("Sorry! The users file could not be written! Press OK to proceed."));
     QFile file(m_h->filePath(".mb_bzds"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), m_usersFile);
@@ -386,7 +386,7 @@ void TestFormCtrlsPassword::addUserRefusals()
     PageHarness::click(button("buttonBoxNewUser", QDialogButtonBox::Ok));
     QCOMPARE(m_boxes->boxes.size(), 1);
     QCOMPARE(m_boxes->boxes.last().text, kHeader);
-    QCOMPARE(m_boxes->lastInformativeText(), QString("Sorry! This user already exists! Type OK to proceed."));
+    QCOMPARE(m_boxes->lastInformativeText(), QString("Sorry! This user already exists! Press OK to proceed."));
     QCOMPARE(m_boxes->boxes.last().icon, QMessageBox::Information);
     QVERIFY(name->text().isEmpty() && password->text().isEmpty());
     QCOMPARE(level->currentIndex(), 0);
@@ -399,7 +399,7 @@ void TestFormCtrlsPassword::addUserRefusals()
     level->setCurrentIndex(3);
     PageHarness::click(button("buttonBoxNewUser", QDialogButtonBox::Ok));
     QCOMPARE(m_boxes->lastInformativeText(),
-             QString("Sorry! You cannot create a user above your own level! Type OK to proceed."));
+             QString("Sorry! You cannot create a user above your own level! Press OK to proceed."));
     QVERIFY(!m_h->store()->userManager().findUser("frank"));
     QVERIFY(!fromFile("frank"));
     QVERIFY(!entry("frank"));
@@ -441,19 +441,19 @@ void TestFormCtrlsPassword::changePasswordRefusals_data()
     QTest::addColumn<QString>("confirm");
     QTest::addColumn<QString>("message");
     QTest::newRow("wrong old password") << "alice" << "guess" << "n" << "n"
-                                        << "Sorry! Wrong previously password! Type OK to proceed.";
+                                        << "Sorry! Wrong previous password! Press OK to proceed.";
     QTest::newRow("confirmation differs") << "alice" << "alice-pw" << "n1" << "n2"
-                                          << "Sorry! New passwords does not match! Type OK to proceed.";
+                                          << "Sorry! New passwords do not match! Press OK to proceed.";
     QTest::newRow("empty new password") << "alice" << "alice-pw" << "" << ""
-                                        << "Sorry! The new password must not be empty! Type OK to proceed.";
+                                        << "Sorry! The new password must not be empty! Press OK to proceed.";
     QTest::newRow("level entry") << "User Level 3" << "x" << "n" << "n"
-                                 << "Sorry! User name does not match! Type OK to proceed.";
+                                 << "Sorry! User name does not match! Press OK to proceed.";
     // A user who happens to carry a level entry's name is not reached through that entry.
     QTest::newRow("level entry, user of that name") << "User Level 2" << "x-pw" << "n" << "n"
-                                                    << "Sorry! User name does not match! Type OK to proceed.";
+                                                    << "Sorry! User name does not match! Press OK to proceed.";
     // The built-in service accounts: the message says why, also with the right password.
     const QString builtIn = "Sorry! This is a built-in service account: its password is set by the "
-                            "installation and cannot be changed here! Type OK to proceed.";
+                            "installation and cannot be changed here! Press OK to proceed.";
     QTest::newRow("root") << "root" << "root-pw" << "n" << "n" << builtIn;
     QTest::newRow("builder") << ShellSettings::builderAccount().name << "b-pw" << "n" << "n" << builtIn;
 }
@@ -592,7 +592,7 @@ void TestFormCtrlsPassword::deleteOnlyTheChosenEntry()
     choose("bob");
     PanelState::currentAccessLevel = 2;
     PageHarness::click(named("pbDelete"));
-    QCOMPARE(m_boxes->lastInformativeText(), QString("Sorry! You cannot delete this user! Type OK to proceed."));
+    QCOMPARE(m_boxes->lastInformativeText(), QString("Sorry! You cannot delete this user! Press OK to proceed."));
     QVERIFY(fromFile("bob"));
 }
 
@@ -603,7 +603,7 @@ void TestFormCtrlsPassword::protectedAccounts()
         m_boxes->clear();
         choose(name);
         PageHarness::click(named("pbDelete"));
-        QCOMPARE(m_boxes->lastInformativeText(), QString("Sorry! You cannot delete this user! Type OK to proceed."));
+        QCOMPARE(m_boxes->lastInformativeText(), QString("Sorry! You cannot delete this user! Press OK to proceed."));
         QVERIFY(fromFile(name.toStdString()));
         QVERIFY(entry(name));
         // The choice stays after the refusal.
@@ -647,7 +647,7 @@ void TestFormCtrlsPassword::unreadableUsersFileIsKept()
 
     // The failure is said, and the file stays as it was.
     QCOMPARE(m_boxes->lastInformativeText(),
-             QString("Sorry! The users file could not be written! Type OK to proceed."));
+             QString("Sorry! The users file could not be written! Press OK to proceed."));
     QFile file(m_h->filePath(".mb_bzds"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), broken);

@@ -412,7 +412,7 @@ void TestFormModHistory::exportWritesTable()
     QCOMPARE(m_boxes->boxes.size(), 1);
     const BoxRecorder::Box box = m_boxes->boxes.first();
     QCOMPARE(box.text, QString("Modification History"));
-    QCOMPARE(box.informativeText, QString("modificationHistory.csv File Saved!\nType OK to proceed."));
+    QCOMPARE(box.informativeText, QString("modificationHistory.csv File Saved!\nPress OK to proceed."));
     QCOMPARE(box.icon, QMessageBox::Information);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(box.flags & Qt::WindowStaysOnTopHint);

@@ -105,7 +105,7 @@ void TestFormHome::keys_data()
     QTest::newRow("menuMonitoring1") << QString("menuMonitoring1") << QString("  Timer");
     QTest::newRow("menuMonitoring4") << QString("menuMonitoring4") << QString("  Job Report");
     QTest::newRow("menuMonitoring2") << QString("menuMonitoring2") << QString("");
-    QTest::newRow("menuMonitoring3") << QString("menuMonitoring3") << QString("Remote Assistence");
+    QTest::newRow("menuMonitoring3") << QString("menuMonitoring3") << QString("Remote Assistance");
     QTest::newRow("menuInputOutput0") << QString("menuInputOutput0") << QString("");
     QTest::newRow("menuInputOutput_0") << QString("menuInputOutput_0") << QString("  Input");
     QTest::newRow("menuInputOutput1") << QString("menuInputOutput1") << QString("  Output");

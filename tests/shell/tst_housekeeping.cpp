@@ -146,7 +146,7 @@ private slots:
         QVERIFY(!languageChangePending);
         QCOMPARE(f.boxes->boxes.size(), 1);
         QCOMPARE(f.boxes->boxes[0].text, QString("Language selections changed! HMI must be reboot!"));
-        QCOMPARE(f.boxes->boxes[0].informativeText, QString("Type Yes to confirm and reboot.\nType No to discard."));
+        QCOMPARE(f.boxes->boxes[0].informativeText, QString("Press Yes to confirm and reboot.\nPress No to discard."));
         QVERIFY(f.boxes->boxes[0].flags & Qt::WindowStaysOnTopHint);
         QFile stored(QStringLiteral("curr_language"));
         if (answer == QMessageBox::Yes) {

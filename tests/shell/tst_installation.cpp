@@ -236,7 +236,7 @@ void TestInstallation::installedPanelRunsFromItsFolder()
     // Nothing the pages load is missing.
     const QString output = panel.output();
     for (const char* missing : {"Cannot open file", "Could not create pixmap", "Cannot read image", "qt.svg",
-                                "No Translations founded!", "null pixmap", "is missing and cannot be made"})
+                                "No translations found!", "null pixmap", "is missing and cannot be made"})
         QVERIFY2(!output.contains(QLatin1String(missing)), qPrintable(QLatin1String(missing) + QStringLiteral("\n") + output));
 }
 

@@ -46,6 +46,7 @@
 #include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontInfo>
 #include <QGlyphRun>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -135,7 +136,7 @@ const KeptWords kKeptWordList[] = {
      "German short forms written as in English: Soll-Temp., Appl.-Param., Prop.-Ventil, Var.-Name, Ver., "
      "Post-Trigger"},
     {"spline@Italian auto@Italian area@Italian gas@Italian standard@Italian semi@Italian multi@Italian "
-     "pre@Italian post@Italian no@Italian",
+     "pre@Italian post@Italian no@Italian info@Italian",
      "Italian words written as in English"},
     {"sec@Italian temp@Italian interm@Italian dos@Italian man@Italian appl@Italian var@Italian ver@Italian "
      "prop@Italian",
@@ -792,6 +793,7 @@ class TestPanelWalk : public QObject {
     LanguageWords m_words;
     QSet<QString> m_notInLanguage;
     QSet<QString> m_otherFont; // Chinese characters drawn from another font than the Chinese one
+    QSet<QString> m_lowPoint;  // decimal points drawn below the line, where a comma goes
     // The pages' own message boxes: the one opened now, the answer it gets, those seen.
     QString m_boxName;
     int m_boxAnswer = QMessageBox::Ok;
@@ -1163,6 +1165,11 @@ class TestPanelWalk : public QObject {
                     foreign << word;
             if (!foreign.isEmpty())
                 m_notInLanguage << line + QStringLiteral(" (%1)").arg(foreign.join(QStringLiteral(", ")));
+            // One decimal separator: the point of "60.00" reads as the keypad, the gauges and
+            // the tables draw it, never as a comma. The Korean panel draws its own font's.
+            static const QRegularExpression decimal(QStringLiteral("\\d\\.\\d"));
+            if (m_language != 1 && decimal.match(text).hasMatch() && pointBelowLine(x->font()))
+                m_lowPoint << line + QStringLiteral(" (%1)").arg(QFontInfo(x->font()).family());
             if (m_language == 2) {
                 QStringList other = hanFromOtherFonts(text, x->font(), PanelLook::chineseFamily());
                 other.removeDuplicates();
@@ -1717,6 +1724,7 @@ private slots:
         QVERIFY(m_translations.size() > 1000);
         m_notInLanguage.clear();
         m_otherFont.clear();
+        m_lowPoint.clear();
         m_boxesSeen.clear();
         m_boxFaults.clear();
         m_words = languageWords(language, QStringLiteral(PRESSCON_SOURCE_DIR "/translations/"));
@@ -1840,6 +1848,7 @@ private slots:
         report("texts not in the panel's language", m_notInLanguage, failures);
         report("message box faults", m_boxFaults, failures);
         report("Chinese texts drawn from another font than the Chinese one", m_otherFont, failures);
+        report("decimal points drawn below the line, as a comma", m_lowPoint, failures);
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral(", "))));
     }
 };

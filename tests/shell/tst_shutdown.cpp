@@ -170,7 +170,7 @@ private slots:
         // The same question in both kinds: nothing runs before Yes.
         QCOMPARE(m_boxes->boxes.size(), 1);
         QCOMPARE(m_boxes->boxes[0].text, QString("Do you really want system shutdown?"));
-        QCOMPARE(m_boxes->boxes[0].informativeText, QString("Type Yes to confirm.\nType No to discard."));
+        QCOMPARE(m_boxes->boxes[0].informativeText, QString("Press Yes to confirm.\nPress No to discard."));
         QCOMPARE(m_boxes->boxes[0].icon, QMessageBox::Question);
         QCOMPARE(m_boxes->boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
         QCOMPARE(m_exits, ends ? QList<int>({0}) : QList<int>());

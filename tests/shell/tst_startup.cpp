@@ -94,7 +94,7 @@ private slots:
         QCOMPARE(readFile("reboot_plc"), QByteArray());
         QCOMPARE(currentLanguage, 0);
         QCOMPARE(boxes.boxes.size(), 1);
-        QCOMPARE(boxes.boxes[0].text, QString("No Translations founded!"));
+        QCOMPARE(boxes.boxes[0].text, QString("No translations found!"));
         QCOMPARE(boxes.boxes[0].informativeText, QString("Press OK to proceed."));
         QCOMPARE(boxes.boxes[0].icon, QMessageBox::Information);
         QVERIFY(!dumpRequested);

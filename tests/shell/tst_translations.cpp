@@ -14,6 +14,8 @@
 #include <QXmlStreamReader>
 #include <QLabel>
 #include <QPushButton>
+#include <QProcess>
+#include <QTextDocumentFragment>
 #include <QTranslator>
 #include <QtTest>
 
@@ -27,6 +29,39 @@ QString compiledFile(int language)
 {
     const QString name = QFileInfo(ProgramStart::translationFile(language)).fileName();
     return QStringLiteral(PRESSCON_SCREENS_DIR "/../translations/") + name;
+}
+
+struct EnglishMessage {
+    QString context;
+    QString source;
+    QString shown; // what the English panel shows: the finished translation, else the source
+};
+
+// The messages of the English file.
+QList<EnglishMessage> englishMessages()
+{
+    QList<EnglishMessage> out;
+    QFile file(QStringLiteral(PRESSCON_SOURCE_DIR "/translations/eng.ts"));
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    QXmlStreamReader xml(&file);
+    EnglishMessage m;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("name")) {
+            m.context = xml.readElementText();
+        } else if (xml.name() == QLatin1String("source")) {
+            m.source = xml.readElementText();
+        } else if (xml.name() == QLatin1String("translation")) {
+            const bool finished = xml.attributes().value(QLatin1String("type")).isEmpty();
+            const QString translation = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            m.shown = finished && !translation.isEmpty() ? translation : m.source;
+            out << m;
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -146,42 +181,29 @@ private slots:
             QVERIFY(!name.isEmpty());
         // "Type Yes", "type NO", "[Yes]", "Premere Ok"; "Tes" is a source's typing slip for "Yes".
         static const QRegularExpression named(QStringLiteral("(?:Type|type|Premere|Press|\\[)\\s*(Yes|Tes|No|NO|Ok|OK)\\b"));
-        QFile file(QStringLiteral(PRESSCON_SOURCE_DIR "/translations/eng.ts"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QXmlStreamReader xml(&file);
-        QString context;
-        QString source;
         int checked = 0;
         QStringList wrong;
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (!xml.isStartElement())
+        for (const EnglishMessage& m : englishMessages()) {
+            auto it = named.globalMatch(m.source);
+            if (!it.hasNext())
                 continue;
-            if (xml.name() == QLatin1String("name")) {
-                context = xml.readElementText();
-            } else if (xml.name() == QLatin1String("source")) {
-                source = xml.readElementText();
-                auto it = named.globalMatch(source);
-                if (!it.hasNext())
-                    continue;
-                QString translation = panel.translate(context.toUtf8().constData(), source.toUtf8().constData());
-                if (translation.isEmpty())
-                    translation = source;
-                ++checked;
-                while (it.hasNext()) {
-                    QString english = it.next().captured(1).toLower();
-                    if (english == QLatin1String("tes"))
-                        english = QStringLiteral("yes");
-                    const QString button = shown.value(english);
-                    const bool saysEnglish = button.compare(english, Qt::CaseInsensitive) != 0
-                        && QRegularExpression(QStringLiteral("(^|[^A-Za-z])%1([^A-Za-z]|$)").arg(english),
-                                              QRegularExpression::CaseInsensitiveOption)
-                               .match(translation)
-                               .hasMatch();
-                    if (!translation.contains(button) || saysEnglish)
-                        wrong << QStringLiteral("%1 \"%2\": \"%3\" (the button reads \"%4\")")
-                                     .arg(context, source, translation, button);
-                }
+            QString translation = panel.translate(m.context.toUtf8().constData(), m.source.toUtf8().constData());
+            if (translation.isEmpty())
+                translation = m.source;
+            ++checked;
+            while (it.hasNext()) {
+                QString english = it.next().captured(1).toLower();
+                if (english == QLatin1String("tes"))
+                    english = QStringLiteral("yes");
+                const QString button = shown.value(english);
+                const bool saysEnglish = button.compare(english, Qt::CaseInsensitive) != 0
+                    && QRegularExpression(QStringLiteral("(^|[^A-Za-z])%1([^A-Za-z]|$)").arg(english),
+                                          QRegularExpression::CaseInsensitiveOption)
+                           .match(translation)
+                           .hasMatch();
+                if (!translation.contains(button) || saysEnglish)
+                    wrong << QStringLiteral("%1 \"%2\": \"%3\" (the button reads \"%4\")")
+                                 .arg(m.context, m.source, translation, button);
             }
         }
         QVERIFY(checked > 0);
@@ -198,6 +220,9 @@ private slots:
         QTest::newRow("lenght") << QStringLiteral("lenght");
         QTest::newRow("Pump Seed") << QStringLiteral("Pump Seed");
         QTest::newRow("datas") << QStringLiteral("datas");
+        // A box names its keys as keys to press, not words to type.
+        QTest::newRow("Type OK") << QStringLiteral("Type OK");
+        QTest::newRow("Type Yes") << QStringLiteral("Type Yes");
     }
     void englishSpelling()
     {
@@ -221,6 +246,67 @@ private slots:
         QVERIFY(texts > 1000);
         found.removeDuplicates();
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    // Every English text the panel shows (the English file's translation where it gives one,
+    // else the source text: forms, code and the variable database's descriptions and choices)
+    // passes a real spelling check: hunspell with its US English dictionary, and the panel's
+    // own words (translations/words-en.txt) besides. Style sheets, addresses and file names
+    // are no text; names written in mixed case or with a digit are no words.
+    void englishTextsPassTheSpellChecker()
+    {
+        QSet<QString> own;
+        QFile list(QStringLiteral(PRESSCON_SOURCE_DIR "/translations/words-en.txt"));
+        QVERIFY(list.open(QIODevice::ReadOnly | QIODevice::Text));
+        while (!list.atEnd()) {
+            const QString line = QString::fromUtf8(list.readLine()).trimmed();
+            if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')))
+                own << line.toLower();
+        }
+        QVERIFY(!own.isEmpty());
+
+        static const QRegularExpression styleSheet(QStringLiteral("[{}]|^\\s*[a-z-]+\\s*:[^;\\n]*;"),
+                                                   QRegularExpression::MultilineOption);
+        static const QRegularExpression address(QStringLiteral("\\b[A-Za-z]+://\\S*"));
+        static const QRegularExpression fileName(QStringLiteral("[\\w./*-]*\\.(png|svg|jpe?g|bmp|csv|json|txt)\\b"));
+        static const QRegularExpression token(QStringLiteral("[A-Za-z0-9_]+(?:'[A-Za-z]+)?"));
+        static const QRegularExpression name(QStringLiteral("[0-9_]|[a-z][A-Z]|[A-Z]{2}[a-z]"));
+        QMap<QString, QString> usedIn; // word: where it is first shown
+        int texts = 0;
+        for (const EnglishMessage& m : englishMessages()) {
+            QString shown = m.shown;
+            if (styleSheet.match(shown).hasMatch())
+                continue;
+            ++texts;
+            const QString where = m.context + QStringLiteral(": \"") + shown.simplified() + QLatin1Char('"');
+            if (Qt::mightBeRichText(shown))
+                shown = QTextDocumentFragment::fromHtml(shown).toPlainText();
+            shown.remove(address).remove(fileName);
+            auto it = token.globalMatch(shown);
+            while (it.hasNext()) {
+                const QString word = it.next().captured();
+                if (!name.match(word).hasMatch() && !own.contains(word.toLower()) && !usedIn.contains(word))
+                    usedIn.insert(word, where);
+            }
+        }
+        QVERIFY(texts > 10000);
+
+        QProcess hunspell;
+        hunspell.start(QStringLiteral("hunspell"), {QStringLiteral("-d"), QStringLiteral("en_US"), QStringLiteral("-l")});
+        QVERIFY2(hunspell.waitForStarted(), "hunspell is not installed (scripts/install-deps installs it)");
+        hunspell.write(QStringList(usedIn.keys()).join(QLatin1Char('\n')).toUtf8() + '\n');
+        hunspell.closeWriteChannel();
+        QVERIFY(hunspell.waitForFinished(60000));
+        QVERIFY2(hunspell.exitStatus() == QProcess::NormalExit && hunspell.exitCode() == 0,
+                 hunspell.readAllStandardError().constData());
+        QStringList unknown = QString::fromUtf8(hunspell.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        unknown.removeDuplicates();
+        QStringList found;
+        for (const QString& word : unknown)
+            found << word + QStringLiteral(" in ") + usedIn.value(word);
+        QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("misspelt (or add a word of the panel's own to "
+                                                            "translations/words-en.txt):\n")
+                                             + found.join(QLatin1Char('\n'))));
     }
 
     // Texts the files leave untranslated show in the source language.

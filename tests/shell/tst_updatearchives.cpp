@@ -495,7 +495,7 @@ private slots:
         QVERIFY(!QFile::exists(work("go.x2")));
         QCOMPARE(read(m_root->filePath("go.x2")), QByteArray("#!/bin/sh\necho boot\n"));
         QCOMPARE(boxTexts(), QStringList {"Boot script updating need the system reboot!"});
-        QCOMPARE(m_boxes->boxes.at(0).informativeText, QString("Type Yes to confirm and reboot.\nType No to reboot later."));
+        QCOMPARE(m_boxes->boxes.at(0).informativeText, QString("Press Yes to confirm and reboot.\nPress No to reboot later."));
         const auto sudo = m_launcher->callsOf("sudo");
         if (reboot) {
             QCOMPARE(sudo.size(), 1);

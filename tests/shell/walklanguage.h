@@ -8,10 +8,12 @@
 #include <QFile>
 #include <QGlyphRun>
 #include <QGroupBox>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QRawFont>
 #include <QRegularExpression>
@@ -168,6 +170,33 @@ inline LanguageWords languageWords(int language, const QString& folder)
     }
     out.foreign -= out.own;
     return out;
+}
+
+// Whether `font` draws the point below the line, where a comma's tail goes (NanumGothic's at
+// the forms' sizes): such a "60.00" reads as "60,00".
+inline bool pointBelowLine(const QFont& font)
+{
+    static QHash<QString, bool> known;
+    const QString key = font.key();
+    const auto it = known.constFind(key);
+    if (it != known.constEnd())
+        return *it;
+    const QFontMetrics metrics(font);
+    const int baseline = metrics.ascent() + 2;
+    QImage image(metrics.horizontalAdvance(QLatin1Char('.')) + 8, baseline + metrics.descent() + 4,
+                 QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(4, baseline), QStringLiteral("."));
+    painter.end();
+    int lowest = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 160)
+                lowest = y;
+    return known[key] = lowest >= baseline;
 }
 
 // The Chinese characters of `text` that `font` draws from another family than `family`, each

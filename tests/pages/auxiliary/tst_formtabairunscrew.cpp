@@ -203,7 +203,7 @@ void TestFormTabAirUnscrew::vacuumConfirmation()
     QCOMPARE(boxes.boxes.size(), 1);
     const auto& box = boxes.boxes.first();
     QCOMPARE(box.text, QStringLiteral("You are changing a safety configuration! Are you sure?"));
-    QCOMPARE(box.informativeText, QStringLiteral("Type Yes to confirm.\n Type No to discard."));
+    QCOMPARE(box.informativeText, QStringLiteral("Press Yes to confirm.\n Press No to discard."));
     QCOMPARE(box.icon, QMessageBox::Question);
     QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
     QVERIFY(box.flags.testFlag(Qt::WindowStaysOnTopHint));

@@ -146,7 +146,7 @@ void TestFormTabDosing::tabsAndStart()
     // Rounded: the style sheet colours only rounded tabs (triangular ones kept white on grey).
     QCOMPARE(page->tabShape(), QTabWidget::Rounded);
     const QStringList titles{"   Shot Size   ", "       Extrusion      ", "    Injector Unit    ",
-                             "    Inj.Unit Profiles     ", "   Motor Infos   ", "  Improved Dosing  "};
+                             "    Inj.Unit Profiles     ", "   Motor Info   ", "  Improved Dosing  "};
     const QStringList names{"data", "Extrusion", "injUnit", "injUnitProf", "tab", "improvedDosing"};
     QCOMPARE(page->count(), 6);
     for (int i = 0; i < 6; ++i) {

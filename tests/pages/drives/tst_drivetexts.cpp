@@ -77,7 +77,7 @@ void TestDriveTexts::quotedEntries_data()
     QTest::newRow("P00") << formKevraExp::describeParameterP(0) << "P00 - Quick start application digital speed reference";
     QTest::newRow("P01") << formKevraExp::describeParameterP(1) << "P01 - Corrective factor for analog reference 1 (AUX1)";
     QTest::newRow("P40") << formKevraExp::describeParameterP(40) << "P40 - Current limit";
-    QTest::newRow("P199") << formKevraExp::describeParameterP(199) << "P199 - Minumum command pulse duration";
+    QTest::newRow("P199") << formKevraExp::describeParameterP(199) << "P199 - Minimum command pulse duration";
     QTest::newRow("C00") << formKevraExp::describeConnectionC(0) << "C00 - Speed sensor";
     QTest::newRow("C63") << formKevraExp::describeConnectionC(63) << "C63 - Save parameters in EEPROM";
     QTest::newRow("D00") << formKevraExp::describeInternalValueD(0) << "D00 - Software version";
@@ -85,7 +85,7 @@ void TestDriveTexts::quotedEntries_data()
     QTest::newRow("E01") << formKevraExp::describeApplicationParameterE(1) << "E01 - Modes of operation";
     QTest::newRow("E02") << formKevraExp::describeApplicationParameterE(2) << "E02 - Target velocity (Low) ";
     QTest::newRow("E99") << formKevraExp::describeApplicationParameterE(99)
-                         << "E99 - Init Paramiters From Master OK (0= Start-up)";
+                         << "E99 - Init Parameters From Master OK (0= Start-up)";
     QTest::newRow("E100") << formKevraExp::describeExtendedParameterE(0) << "E100 - Control Word";
     QTest::newRow("E102") << formKevraExp::describeExtendedParameterE(2) << "E102 - Application Revision History";
     QTest::newRow("E901") << formKevraExp::describeExtendedParameterE(801) << "E901 - Receiver CAN2 Address";
@@ -204,7 +204,7 @@ void TestDriveTexts::everyEntryOpensWithItsCode()
 
 void TestDriveTexts::alarmTable()
 {
-    const QStringList expected{"A00 MOTOR ANYSOTROPY", "A01 EPROM ALARM", "A02 ABSOLUTE SENSOR ALARM",
+    const QStringList expected{"A00 MOTOR ANISOTROPY", "A01 EPROM ALARM", "A02 ABSOLUTE SENSOR ALARM",
                                "A03 POWER FAULT", "A04 APPLICATION ALARM", "A05 THERMAL ALARM",
                                "A06 MOTOR I^2 T THERMAL ALARM", "A07 AUTO-TUNING TEST UNFINISHED",
                                "A08 EXTERNAL ALARM", "A09 SPEED SENSOR", "A10 MINIMUM POWER CIRCUIT VOLTAGE",

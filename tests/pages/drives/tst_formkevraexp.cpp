@@ -287,10 +287,10 @@ void TestFormKevraExp::windowOfEachGroup_data()
     QTest::newRow("P 0") << 0 << 0 << 3 << 0 << QList<int>{1324, 1424}
                          << "P00 - Quick start application digital speed reference" << "P49 - Motor leakage inductance";
     QTest::newRow("P 150") << 0 << 150 << 3 << 150 << QList<int>{1924, 2024} << "P150 - Positive software limit (Low)"
-                           << "P199 - Minumum command pulse duration";
+                           << "P199 - Minimum command pulse duration";
     QTest::newRow("C 0") << 1 << 0 << 3 << 200 << QList<int>{} << "C00 - Speed sensor" << "C49 - Analog output 1 type";
     QTest::newRow("E00 50") << 2 << 50 << 3 << 350 << QList<int>{3578, 3678} << "E50 - "
-                            << "E99 - Init Paramiters From Master OK (0= Start-up)";
+                            << "E99 - Init Parameters From Master OK (0= Start-up)";
     QTest::newRow("E100 800") << 3 << 800 << 3 << 8992 << QList<int>{} << "E900 - Transmitter CAN2 Address" << "";
     QTest::newRow("E100 851") << 3 << 851 << 3 << 9043 << QList<int>{} << "" << "";
     QTest::newRow("D 78") << 4 << 78 << 3 << 974 << QList<int>{} << "D78 - Maximum application cycle time" << "";

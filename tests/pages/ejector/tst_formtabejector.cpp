@@ -135,7 +135,7 @@ void TestFormTabEjector::tabs()
         objects << page->widget(i)->objectName();
     }
     QCOMPARE(texts, (QStringList{"     Options      ", "      Air Blows      ", "   Robot    ", "   Conveyor   ",
-                                 "   Motor Infos    "}));
+                                 "   Motor Info    "}));
     QCOMPARE(objects, (QStringList{"Option", "tab", "tab_2", "tab_3", "tab_4"}));
     // The main window brings a tab to the front.
     page->setCurrentIndex(2);
@@ -314,7 +314,7 @@ void TestFormTabEjector::vacuumConfirmation()
     QTest::mouseClick(vacuum, Qt::LeftButton);
     QCOMPARE(boxes.boxes.size(), 1);
     QCOMPARE(boxes.boxes[0].text, QStringLiteral("You are changing a safety configuration! Are you sure?"));
-    QCOMPARE(boxes.boxes[0].informativeText, QStringLiteral("Type Yes to confirm.\n Type No to discard."));
+    QCOMPARE(boxes.boxes[0].informativeText, QStringLiteral("Press Yes to confirm.\n Press No to discard."));
     QCOMPARE(boxes.boxes[0].icon, QMessageBox::Question);
     QCOMPARE(boxes.boxes[0].buttons, QMessageBox::Yes | QMessageBox::No);
     QVERIFY(boxes.boxes[0].flags & Qt::WindowStaysOnTopHint);

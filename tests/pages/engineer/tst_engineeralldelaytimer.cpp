@@ -128,7 +128,7 @@ void TestEngineerAllDelayTimer::rows_data()
     QTest::newRow("3") << 3 << "Injection Unit Backward Delay" << "STDInjUBw" << "0.00" << "ETDInjUBw";
     QTest::newRow("4") << 4 << "Injection Unit Backward Time" << "STInjUBw" << "1.00" << "ETInjUBw";
     QTest::newRow("8") << 8 << "CorePull 1 FORWARD" << "RSDlyCor1Fw" << "0.00" << "ETDlyCor1Fw";
-    QTest::newRow("23") << 23 << "Elapsed time uscrewing" << "ETUScr" << "0.00" << "ETOCyc";
+    QTest::newRow("23") << 23 << "Elapsed time unscrewing" << "ETUScr" << "0.00" << "ETOCyc";
     QTest::newRow("24") << 24 << "Delay Suck-Back Before Dosing" << "STDSbkBfD" << "0.10" << "ETDSbkBfD";
     QTest::newRow("26") << 26 << "Enable Holding Injection" << "TimEnInjH" << "400" << "";
     QTest::newRow("27") << 27 << "Auto Change Temp. Stand-By Mode[min]" << "RTAChTeStdBy" << "30" << "";

@@ -146,8 +146,8 @@ void TestFormAllTimer::captions_data()
     QTest::addColumn<QString>("variable");
     QTest::addColumn<QString>("running");
     QTest::newRow("1") << "Cooling Time " << "mivoEd6_2" << "STCool" << "ETCool";
-    QTest::newRow("3") << "Unmand (Night Alarms)" << "mivoEd8_45" << "STDNghAlr" << "ETDNghAlr";
-    QTest::newRow("6") << "Uscrewing time set" << "mivoEd8_10" << "STUScr" << "ETOCyc";
+    QTest::newRow("3") << "Unmanned (Night Alarms)" << "mivoEd8_45" << "STDNghAlr" << "ETDNghAlr";
+    QTest::newRow("6") << "Unscrewing time set" << "mivoEd8_10" << "STUScr" << "ETOCyc";
     QTest::newRow("21") << "Shorted sensor alarm threshold" << "mivoEd8_47" << "RSHINTH" << "";
     QTest::newRow("28") << "Pre-Heating Max Programmed" << "mivoEd8_65" << "RTPRHETH" << "";
     QTest::newRow("51") << "Valve Gate Running Time 12" << "mivoEd13_18" << "STRunVGat12" << "ETRunVGat12";

@@ -166,16 +166,16 @@ void TestFunctionPages::captions_data()
     QTest::addColumn<QString>("variable");
     QTest::newRow("1") << 1 << "Disable Mold Protect" << "HMI_ReqDisClPrt";
     QTest::newRow("3") << 3 << "Enable Opening after mold Protection" << "MSOpClPrt";
-    QTest::newRow("24") << 24 << "Bw. Screw Pos. with Complite Auto Purge" << "MSSbkEndPrg";
+    QTest::newRow("24") << 24 << "Bw. Screw Pos. with Complete Auto Purge" << "MSSbkEndPrg";
     QTest::newRow("32") << 32 << " Valve Gate 1" << "MSEnbVGat1";
     QTest::newRow("43") << 43 << " Valve Gate 12" << "MSEnbVGat12";
     QTest::newRow("45") << 45 << "Injection during over high tolerance" << "SInjMaxTe";
     QTest::newRow("47") << 47 << "Enable Mold Opening by Mold Protection" << kPlaceholder;
-    QTest::newRow("52") << 52 << "Unmaned selection (Not Yet)" << kPlaceholder;
+    QTest::newRow("52") << 52 << "Unmanned selection (Not Yet)" << kPlaceholder;
     QTest::newRow("55") << 55 << "Enable Backpressure (Not Yet)" << "SEnbExtr";
-    QTest::newRow("61") << 61 << "Maintenace - Montly Check" << "SMontlyCheck";
+    QTest::newRow("61") << 61 << "Maintenance - Monthly Check" << "SMontlyCheck";
     QTest::newRow("64") << 64 << "Injection during over high tolerance (Not Yet)" << kPlaceholder;
-    QTest::newRow("65") << 65 << "Selection Homing Axix Enabling Mode" << "SEnbHmAx";
+    QTest::newRow("65") << 65 << "Selection Homing Axis Enabling Mode" << "SEnbHmAx";
     QTest::newRow("67") << 67 << "User Setting - Bookmark Setting" << "SHomeEnable";
     QTest::newRow("82") << 82 << "" << kPlaceholder;
 }

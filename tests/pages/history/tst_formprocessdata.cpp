@@ -142,7 +142,7 @@ void TestFormProcessData::resizeConfirmation()
     QVERIFY(WriteGate::set(*h->store(), "NPieceHistory", 250, WriteGate::Origin::Operator));
     QTRY_COMPARE(boxes.boxes.size(), 1);
     const auto& b = boxes.boxes.first();
-    QCOMPARE(b.text, QStringLiteral("You are modifing the SPC file size!\nDo you confirm the resize operation?\n\n"));
+    QCOMPARE(b.text, QStringLiteral("You are modifying the SPC file size!\nDo you confirm the resize operation?\n\n"));
     QCOMPARE(b.informativeText, QStringLiteral("[Yes] to confirm.\n[No] to abort.\n"));
     QCOMPARE(b.icon, QMessageBox::Question);
     QCOMPARE(b.buttons, QMessageBox::Yes | QMessageBox::No);

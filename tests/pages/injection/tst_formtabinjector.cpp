@@ -124,7 +124,7 @@ void TestFormTabInjector::tabs()
     QCOMPARE(page->currentIndex(), 0);
     const QStringList titles = {QStringLiteral("       Option      "), QStringLiteral("      Auto Purge      "),
                                 QStringLiteral("      Valve Gate 1      "), QStringLiteral("     Valve Gate 2     "),
-                                QStringLiteral("   Motor Infos   ")};
+                                QStringLiteral("   Motor Info   ")};
     const QStringList pages = {QStringLiteral("option"), QStringLiteral("AUTOPURGE"), QStringLiteral("valvegate1"),
                                QStringLiteral("valceGate2"), QStringLiteral("tab")};
     for (int i = 0; i < 5; ++i) {
@@ -144,7 +144,7 @@ void TestFormTabInjector::driveAlarmLine_data()
     QTest::addColumn<QList<int>>("words");
     QTest::addColumn<QStringList>("texts");
     const QString ok = QStringLiteral("Drive OK");
-    const QString a00 = QStringLiteral("A00 MOTOR ANYSOTROPY");
+    const QString a00 = QStringLiteral("A00 MOTOR ANISOTROPY");
     const QString a01 = QStringLiteral("A01 EPROM ALARM");
     const QString a02 = QStringLiteral("A02 ABSOLUTE SENSOR ALARM");
     const QString a05 = QStringLiteral("A05 THERMAL ALARM");

@@ -269,7 +269,7 @@ void TestFormBadProduct::stopReasonsPage()
     QCOMPARE(page->size(), QSize(963, 300));
     QCOMPARE(list->count(), 11);
     QCOMPARE(list->item(2)->text(), QString("Change material"));
-    QCOMPARE(page->findChild<QLabel*>("label0_26")->text(), QString("Change meterial"));
+    QCOMPARE(page->findChild<QLabel*>("label0_26")->text(), QString("Change material"));
     QCOMPARE(page->findChild<QLabel*>("label0_30")->text(), QString("Mode select"));
     QCOMPARE(page->findChild<QLabel*>("label0_31")->text(), QString("minor total"));
     QCOMPARE(page->findChild<QLabel*>("label0_21")->text(), QString());

@@ -143,7 +143,7 @@ void TestFormProdCounter::resets()
     } else {
         const BoxRecorder::Box box = boxes->boxes.first();
         QCOMPARE(box.text, QString("You are trying to reset the production counters!\nAre you sure?"));
-        QCOMPARE(box.informativeText, QString("Type Yes to reset.\n Type No to abort."));
+        QCOMPARE(box.informativeText, QString("Press Yes to reset.\n Press No to abort."));
         QCOMPARE(box.icon, QMessageBox::Question);
         QCOMPARE(box.buttons, QMessageBox::Yes | QMessageBox::No);
         QVERIFY(box.flags & Qt::WindowStaysOnTopHint);
@@ -243,7 +243,7 @@ void TestFormProdCounter::targetMessage()
     QCOMPARE(boxes->boxes.size(), shown ? 1 : 0);
     if (shown) {
         QCOMPARE(boxes->boxes.first().text, QString("Target Complete"));
-        QCOMPARE(boxes->boxes.first().informativeText, QString("Machin produce Target number "));
+        QCOMPARE(boxes->boxes.first().informativeText, QString("The machine has produced the target number "));
         QCOMPARE(boxes->boxes.first().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         // No latch: the next check shows it again.
         QMetaObject::invokeMethod(page, "targetComplete");

@@ -211,7 +211,7 @@ void TestFormTabProducounter::construction()
     // The stop-time block and the label bound to its first variable.
     QCOMPARE(page->stopTimerBase, h->store()->indexOf("TotStopTimer01"));
     QCOMPARE(page->findChild<QListWidget*>("listUsers")->currentRow(), 0);
-    QCOMPARE(page->findChild<QListWidget*>("listUsers")->item(8)->text(), QString("Insperctor's standing by"));
+    QCOMPARE(page->findChild<QListWidget*>("listUsers")->item(8)->text(), QString("Inspector's standing by"));
     // Its machine serial number field is bound through the texts step.
     auto* serial = page->findChild<Mivo::Widgets::EditString*>("mivoESIDNum");
     QVERIFY(serial);

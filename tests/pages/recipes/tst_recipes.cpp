@@ -453,7 +453,7 @@ void TestRecipes::loadMouldReachesStoreAndController()
     PageHarness::click(w("buttonLoad"));
     QCOMPARE(boxes->list.size(), 1);
     QCOMPARE(boxes->list[0].text, "You are going to load the recipe " + local("ABC.MOULD") + "\nAre you sure?");
-    QCOMPARE(boxes->list[0].informativeText, QStringLiteral("Type Yes to confirm.\n Type No to discard."));
+    QCOMPARE(boxes->list[0].informativeText, QStringLiteral("Press Yes to confirm.\n Press No to discard."));
     QCOMPARE(boxes->list[0].icon, QMessageBox::Question);
     QVERIFY(boxes->list[0].flags & Qt::WindowStaysOnTopHint);
     QCOMPARE(h->store()->getValueAsInt("PosClOp"), 0);
@@ -757,7 +757,7 @@ void TestRecipes::saveMouldWithArticleCode()
     w<QLineEdit>("recipeName")->setText("XYZ{999}");
     page->recipeSaving();
     QCOMPARE(boxes->list.size(), 2);
-    QVERIFY(boxes->list[0].text.startsWith("Recipe file already contains a different whare code"));
+    QVERIFY(boxes->list[0].text.startsWith("Recipe file already contains a different article code"));
     QVERIFY(QFile::exists(local("XYZ{123}.MOULD")));
     QCOMPARE(PanelState::currentMould, QStringLiteral("XYZ{999}"));
 

@@ -195,7 +195,7 @@ void TestAxisSetupPages::alarmRotation_data()
     const QString a05 = QStringLiteral("A05 THERMAL ALARM");
     const QString a03 = QStringLiteral("A03 POWER FAULT");
     const QString a15 = QStringLiteral("A15 PARAMETER SETTING ERROR ALARM");
-    const QString a00 = QStringLiteral("A00 MOTOR ANYSOTROPY");
+    const QString a00 = QStringLiteral("A00 MOTOR ANISOTROPY");
     const QString ok = QStringLiteral("Drive OK");
     QTest::newRow("word 0") << int(Clamp) << 0 << QStringList{ok, ok} << QList<int>{0, 0};
     QTest::newRow("bits 2 and 5") << int(Clamp) << 0x24 << QStringList{a02, a05, a05, a02, a05}

@@ -323,7 +323,7 @@ void TestInjDosSetup::statusLines()
     auto* dosLine = dos->findChild<QLabel*>("alarmDetail");
     QVERIFY(QMetaObject::invokeMethod(inj, "refreshDriveAlarms", Qt::DirectConnection));
     QVERIFY(QMetaObject::invokeMethod(dos, "refreshDriveAlarms", Qt::DirectConnection));
-    QCOMPARE(injLine->text(), QStringLiteral("A00 MOTOR ANYSOTROPY"));
+    QCOMPARE(injLine->text(), QStringLiteral("A00 MOTOR ANISOTROPY"));
     QCOMPARE(dosLine->text(), QStringLiteral("Drive OK"));
     QCOMPARE(dosLine->styleSheet(), QString::fromLatin1(DriveAlarmIndicator::kOkStyle));
     QVERIFY(QMetaObject::invokeMethod(inj, "refreshDriveAlarms", Qt::DirectConnection));
@@ -343,7 +343,7 @@ void TestInjDosSetup::statusLines()
         page->show();
         QVERIFY(timer->isActive());
     }
-    QTRY_COMPARE_WITH_TIMEOUT(injLine->text(), QStringLiteral("A00 MOTOR ANYSOTROPY"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(injLine->text(), QStringLiteral("A00 MOTOR ANISOTROPY"), 10000);
 }
 
 void TestInjDosSetup::pictures()

@@ -18,6 +18,10 @@
 //                        loop until then (from the loop's first pass on), when the
 //                        application object was made and when its event loop first ran
 //                        (the main window made and shown)
+//   click NAME           clicks the shown key of that object name (e.g. comButton12, the
+//                        engineer side menu's key to the operator's home menu)
+//   pause SECONDS        lets the panel run that long (values arrive, lamps settle)
+//   picture FILE WIDTH   saves the main window as a PNG picture FILE, scaled to WIDTH pixels
 //   quit                 ends the program (exit status 0)
 //
 // Reports: "driver: ready", "driver: done <command>", "driver: failed <command>: <why>",
@@ -28,10 +32,12 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QGenericPlugin>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QStackedWidget>
@@ -199,6 +205,14 @@ private:
                        .arg(m_firstPass));
             return Done;
         }
+        if (verb == QLatin1String("click") && args.size() == 2)
+            return click(args.at(1), why);
+        if (verb == QLatin1String("pause") && args.size() == 2) {
+            why = QStringLiteral("pausing");
+            return m_clock.elapsed() >= qint64(args.at(1).toDouble() * 1000) ? Done : Wait;
+        }
+        if (verb == QLatin1String("picture") && args.size() == 3)
+            return picture(args.at(1), args.at(2).toInt(), why);
         if (verb == QLatin1String("quit")) {
             QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
             return Done;
@@ -252,6 +266,34 @@ private:
             }
         }
         report(QStringLiteral("painted %1 pages").arg(pages));
+        return Done;
+    }
+
+    static Step click(const QString& name, QString& why)
+    {
+        for (QWidget* w : QApplication::allWidgets()) {
+            auto* key = qobject_cast<QAbstractButton*>(w);
+            if (key && key->objectName() == name && key->isVisible() && key->isEnabled()) {
+                key->click();
+                return Done;
+            }
+        }
+        why = QStringLiteral("no shown key ") + name;
+        return Wait;
+    }
+
+    static Step picture(const QString& file, int width, QString& why)
+    {
+        QWidget* window = widgetOfClass("formGeneral");
+        if (!window || width <= 0) {
+            why = QStringLiteral("no main window or no width");
+            return Failed;
+        }
+        const QImage shot = window->grab().toImage().scaledToWidth(width, Qt::SmoothTransformation);
+        if (!shot.save(file, "PNG")) {
+            why = QStringLiteral("cannot write ") + file;
+            return Failed;
+        }
         return Done;
     }
 
