@@ -136,7 +136,7 @@ private slots:
             {"recipe save over one that exists", "Recipe file already exist! Overwrite it?"},
             {"recipe copy over one that exists", "Recipe file already exist! Overwrite it?"},
             {"print-screen cycle", "Do you really want to start the Print-Screen Cycle?"},
-            {"cycle history size", "You are modifing the SPC file size!"},
+            {"cycle history size", "You are modifying the SPC file size!"},
             // Last: an old panel shuts down here.
             {"shut-down key", "Do you really want system shutdown?"},
             {"key X", "Do you really want system shutdown?"},
