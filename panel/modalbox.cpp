@@ -1,5 +1,7 @@
 #include "modalbox.h"
 
+#include <mivo/widgets/pushbutton.h>
+
 namespace {
 ModalBox::Handler& handler()
 {
@@ -18,6 +20,8 @@ struct OpenBox {
 int ModalBox::exec(QMessageBox& box)
 {
     OpenBox open;
+    // The box takes the release from a key held under it: the key stops now.
+    Mivo::Widgets::PushButton::releaseHeldKeys();
     emit notifier()->opening();
     if (handler())
         return handler()(box);
