@@ -56,13 +56,24 @@ class TestCommandEnds : public QObject {
 
     std::unique_ptr<ShellTest::MainWindowFixture> f;
     formGeneral* w = nullptr;
+    // The key the finger is on, until it lifts.
+    QWidget* finger = nullptr;
 
     PlcSimServer& controller() const { return *f->harness->controller(); }
 
     static QPoint centreIn(QWidget* key) { return key->mapTo(key->window(), key->rect().center()); }
     static QWindow* windowOf(QWidget* key) { return key->window()->windowHandle(); }
-    static void press(QWidget* key) { QTest::mousePress(windowOf(key), Qt::LeftButton, {}, centreIn(key)); }
-    static void lift(QWidget* key) { QTest::mouseRelease(windowOf(key), Qt::LeftButton, {}, centreIn(key)); }
+    void press(QWidget* key)
+    {
+        QTest::mousePress(windowOf(key), Qt::LeftButton, {}, centreIn(key));
+        finger = key;
+    }
+    void lift()
+    {
+        if (finger)
+            QTest::mouseRelease(windowOf(finger), Qt::LeftButton, {}, centreIn(finger));
+        finger = nullptr;
+    }
 
     // The write requests from the `from`th on, each named after the variable it wrote.
     std::vector<Write> writesFrom(size_t from) const
@@ -148,6 +159,20 @@ private slots:
         QVERIFY2(f->setUpHolding(kMachine, false), qPrintable(f->error));
         w = f->w;
     }
+    // Nothing of a row that failed goes on into the next one.
+    void cleanup()
+    {
+        lift();
+        for (auto* b : w->findChildren<PushButton*>())
+            if (b->isHolding()) {
+                b->setEnabled(false);
+                b->setEnabled(true);
+            }
+        controller().setMode(PlcSimServer::Mode::Serve);
+        QTRY_VERIFY(w->dataStore->isOnline());
+        for (const char* name : {"HMI_MCmdClOp", "HMI_MCmdCor3Fw", "HMI_ReqStrCyc", "HMI_ReqSelAut", "HMI_ReqSelMan"})
+            QVERIFY(f->controllerInt(name, 0));
+    }
     void cleanupTestCase()
     {
         f->tearDown();
@@ -217,13 +242,8 @@ private slots:
 
         // The command goes on.
         press(k);
-        bool fingerDown = hold;
-        auto liftFinger = [&] {
-            lift(k);
-            fingerDown = false;
-        };
         if (!hold)
-            lift(k);
+            lift();
         QTRY_COMPARE(f->harness->controllerInt(name), 1);
         settle(hold ? 250 : 100);
 
@@ -241,7 +261,7 @@ private slots:
             box.show();
             QVERIFY(QTest::qWaitForWindowExposed(&box));
             if (hold)
-                liftFinger(); // lost: the window is blocked
+                lift(); // lost: the window is blocked
             settle(300);
             box.hide();
             break;
@@ -256,12 +276,12 @@ private slots:
             linkReturned = true;
             settle(300);
             if (hold)
-                liftFinger(); // the finger stayed on the key until the link was back
+                lift(); // the finger stayed on the key until the link was back
             break;
         case Between::LinkBefore:
             dropLink();
             if (hold)
-                liftFinger();
+                lift();
             else
                 QTRY_VERIFY(!k->isHolding()); // the request ran out while the link was down
             settle(200);
@@ -271,7 +291,7 @@ private slots:
         case Between::Page:
             w->menuChoosedPage(QStringLiteral("menuMold0"));
             if (hold)
-                liftFinger();
+                lift();
             break;
         case Between::LogOut:
             // Nobody touches the panel until the service level's idle count runs out.
@@ -279,7 +299,7 @@ private slots:
             f->cycle();
             QCOMPARE(currentAccessLevel, 0);
             if (hold)
-                liftFinger();
+                lift();
             break;
         }
 
@@ -299,10 +319,6 @@ private slots:
             QCOMPARE(writes.front().value, 0);
         }
 
-        // The finger leaves the screen.
-        if (fingerDown)
-            lift(k);
-        QVERIFY(w->dataStore->isOnline());
     }
 
     // "Auto", then "Man" before Auto's request ran out: Auto's request is taken back first.
@@ -316,11 +332,11 @@ private slots:
         QTRY_COMPARE(f->harness->controllerInt("HMI_ReqSelMan"), 0);
         const size_t from = writeCount();
         press(automatic);
-        lift(automatic);
+        lift();
         QTRY_COMPARE(f->harness->controllerInt("HMI_ReqSelAut"), 1);
         settle(600);
         press(manual);
-        lift(manual);
+        lift();
         QTRY_COMPARE(f->harness->controllerInt("HMI_ReqSelMan"), 1);
         QCOMPARE(f->harness->controllerInt("HMI_ReqSelAut"), 0);
         QTRY_COMPARE_WITH_TIMEOUT(f->harness->controllerInt("HMI_ReqSelMan"), 0, 7000);

@@ -669,6 +669,8 @@ void TestBoundWidgets::pushButtonStopsOnWhatTakesItsRelease()
     button->setVariableName("HMI_MCmdClOp");
     button->setEmitInterval(100);
     button->setHoldToRun(true);
+    // As the manual panel's keys: no focus, whose loss Qt would take for a release.
+    button->setFocusPolicy(Qt::NoFocus);
     button->move(10, 10);
     button->show();
     auto* other = new QPushButton(QStringLiteral("other"), page);
