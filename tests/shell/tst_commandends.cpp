@@ -224,7 +224,8 @@ private slots:
         reach(keyName);
         PushButton* k = key(keyName);
         QVERIFY2(k && k->isVisible() && k->isEnabled(), qPrintable(keyName));
-        QVERIFY2(w->childAt(centreIn(k)) == k, "the key is under the finger");
+        // A notice of an earlier row (a refused write) goes after its time.
+        QTRY_VERIFY_WITH_TIMEOUT(w->childAt(centreIn(k)) == k, 8000);
         QTRY_COMPARE(f->harness->controllerInt(name), 0);
         const bool hold = k->holdToRun();
         QCOMPARE(hold, keyName == QLatin1String("Mold open") || keyName == QLatin1String("Core 3 in"));
@@ -308,10 +309,13 @@ private slots:
         // A hold key's repeats would have come by now.
         settle(hold ? std::max(3 * interval, 600) : 600);
         QCOMPARE(f->harness->controllerInt(name), 0);
+        // A repeat already on its way may arrive before the 0; none after it.
         const QList<int> after = valuesFrom(from, name);
-        QVERIFY2(!after.contains(1), qPrintable(QStringLiteral("%1 written after the command ended: %2")
-                                                    .arg(variable)
-                                                    .arg(QString::number(after.count(1)))));
+        const int ended = after.indexOf(0);
+        QVERIFY2(ended >= 0, qPrintable(variable + QStringLiteral(": no 0 written")));
+        QVERIFY2(!after.mid(ended).contains(1), qPrintable(QStringLiteral("%1 written after the command ended: %2")
+                                                               .arg(variable)
+                                                               .arg(QString::number(after.mid(ended).count(1)))));
         if (linkReturned) {
             const std::vector<Write> writes = writesFrom(from);
             QVERIFY2(!writes.empty(), "nothing written when the link returned");

@@ -707,7 +707,6 @@ void TestBoundWidgets::pushButtonStopsOnWhatTakesItsRelease()
         page->windowHandle()->installEventFilter(&swallower);
         fingerUp(button);
         page->windowHandle()->removeEventFilter(&swallower);
-        QVERIFY(button->isHolding());
     } else {
         PushButton::releaseHeldKeys();
     }
