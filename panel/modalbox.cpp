@@ -1,5 +1,7 @@
 #include "modalbox.h"
 
+#include <mivo/widgets/pushbutton.h>
+
 #include <QDialog>
 #include <QPointer>
 
@@ -35,6 +37,8 @@ struct Opening {
 int ModalBox::exec(QMessageBox& box)
 {
     Opening open(box);
+    // The box takes the release from a key held under it: the key stops now.
+    Mivo::Widgets::PushButton::releaseHeldKeys();
     emit notifier()->opening();
     const int answer = handler() ? handler()(box) : box.exec();
     return open.entry.answeredNo ? int(QMessageBox::No) : answer;

@@ -2,7 +2,8 @@
 // Runs the panel's modal message boxes: the one path by which a box is shown. Tests install
 // a handler that records each box and answers it, so that no box ever waits for a hand that
 // is not there. Whoever shows something over the panel (the numeric keypad) learns that a box
-// opens and whether one is open, so that a box is never hidden under it.
+// opens and whether one is open, so that a box is never hidden under it. A key held under the
+// box stops as it opens (PushButton::releaseHeldKeys): the box takes its release.
 //
 // A question belongs to the session that asked it: when the session ends (a log-out, by key
 // or automatic), answerAllNo() answers every open box "No" at once, whatever is pressed on it

@@ -303,7 +303,7 @@ WriteGate::Result WriteGate::run(Mivo::DataStore& store, const Batch& batch, con
 
         kind = Refusal::Level;
         const int needed = who.origin == Origin::Derived ? 1 : std::max(1, d.editLevel());
-        if (!who.panelRule && level < needed) {
+        if (!who.panelRule && !c.takeBack && level < needed) {
             // A value the variable holds already changes nothing: no write, no refusal.
             if (holdsAlready(store, d, c))
                 continue;
@@ -311,7 +311,7 @@ WriteGate::Result WriteGate::run(Mivo::DataStore& store, const Batch& batch, con
         }
 
         kind = Refusal::Link;
-        if (d.isRemote() && store.hasRemoteVariables()) {
+        if (d.isRemote() && store.hasRemoteVariables() && !c.takeBack) {
             if (!linkUp(store, d))
                 return refuse(tr("No connection to the controller: %1 not written!").arg(name));
             if (!store.hasControllerValue(d.index))
@@ -403,6 +403,8 @@ WriteGate::Result WriteGate::run(Mivo::DataStore& store, const Batch& batch, con
                 stored = store.setCString(d.index, c.text);
             else if (text)
                 stored = store.setValue(d.index, c.text);
+            else if (c.takeBack)
+                stored = store.takeBack(d.index, value);
             else
                 stored = store.setValue(d.index, value);
         }
@@ -567,6 +569,7 @@ void WriteGate::installForWidgets()
         else
             batch.set(w.index, w.number);
         batch.changes.back().momentary = w.momentary;
+        batch.changes.back().takeBack = w.takeBack;
         return write(*w.store, batch, Origin::Operator).ok;
     });
 }

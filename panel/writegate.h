@@ -23,6 +23,8 @@
 //     nothing sent);
 //   - the link: a controller variable is written only while the link is up and once the
 //     controller's value of it has been read.
+// A take-back (the 0 that ends a command a button raised) is asked neither the level nor
+// the link: it ends what the panel started, also after a log-out and over a link drop.
 // Every value that changes gets one modification-history line: the controller's old value
 // and the value stored, the user and the origin ("anna", "anna (recipe)", "mes (OPC UA)").
 // An operator's write is marked as such (OperatorEntry) while the store reports it, so a
@@ -90,6 +92,10 @@ public:
         double number = 0.0; // numeric variables: the raw value (stored units, no scaling)
         std::string text;    // the UTF-8 text
         bool momentary = false;
+        // The value that ends a command the panel raised (a button's 0): it needs no level
+        // (it may come after the session ended) and a link drop does not refuse it: the store
+        // keeps it and sends it first when the link returns (DataStore::takeBack).
+        bool takeBack = false;
     };
 
     class Batch {

@@ -147,6 +147,9 @@ formGeneral::formGeneral(QWidget* parent)
     ui->moldName->setText(currentMould);
     ui->labelLoggedIn->setText(currentUser);
     ui->labelLevel->setText(QString::number(currentAccessLevel));
+    // Two mode requests never stand together: a mode key takes back the one still standing.
+    for (Mivo::Widgets::PushButton* mode : {ui->ComMoldInstall, ui->comManual, ui->comSemiauto, ui->comAutomatic})
+        mode->setRequestGroup(QStringLiteral("mode"));
 
     dataStore = ui->actInjector->dataStore();
     {

@@ -9,6 +9,8 @@
 #include "operatorprograms.h"
 #include "writegate.h"
 
+#include <mivo/widgets/pushbutton.h>
+
 #include <QComboBox>
 #include <QDebug>
 #include <QPushButton>
@@ -122,6 +124,8 @@ void formGeneral::loginAccessReq()
 
 void formGeneral::endSession()
 {
+    // A key held through the log-out stops with the session.
+    Mivo::Widgets::PushButton::releaseHeldKeys();
     levelBeforeLogout = currentAccessLevel;
     // The overlay asks for a new sign-in: without Cancel there is no way past it but signing
     // in, and the sign-in applies the new level's side menu and page history.

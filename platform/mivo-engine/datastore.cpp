@@ -12,6 +12,7 @@
 
 #include "pollrates.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <ctime>
@@ -315,7 +316,20 @@ void DataStore::start()
             },
             Qt::QueuedConnection);
     });
-    m_connector.setOnlineHandler([notifier](bool online) { notifier->notifyOnlineChanged(online); });
+    m_connector.setOnlineHandler([this, weak, notifier](bool online) {
+        // Take-backs go out again when the link returns, ahead of what the pages then do.
+        if (!online)
+            takeBacksLost();
+        else
+            QMetaObject::invokeMethod(
+                notifier,
+                [weak] {
+                    if (const auto store = weak.lock())
+                        store->sendTakeBacks();
+                },
+                Qt::QueuedConnection);
+        notifier->notifyOnlineChanged(online);
+    });
     m_connector.setStaleHandler([weak, notifier](int index, bool stale) {
         QMetaObject::invokeMethod(
             notifier,
@@ -905,7 +919,23 @@ void DataStore::forwardInGuiThread(int index, const VariableValue& v, const std:
 {
     if (!linkActive())
         return;
-    std::shared_ptr<VariableDescr> d = m_descrs[static_cast<std::size_t>(index)];
+    // Commands still to be taken back go first.
+    sendTakeBacks();
+    {
+        // This write replaces a take-back of the variable already sent.
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        m_takeBacks.erase(std::remove_if(m_takeBacks.begin(), m_takeBacks.end(),
+                                         [index](const TakeBack& t) { return t.index == index && t.sent; }),
+                          m_takeBacks.end());
+    }
+    m_connector.write(index, outgoingRegisters(index, v, cbytes));
+    if (m_writeGen)
+        ++m_writeGen[static_cast<std::size_t>(index)];
+}
+
+std::vector<uint16_t> DataStore::outgoingRegisters(int index, const VariableValue& v, const std::string& cbytes) const
+{
+    const std::shared_ptr<VariableDescr> d = m_descrs[static_cast<std::size_t>(index)];
     transform_t out;
     {
         std::lock_guard<std::recursive_mutex> lk(m_mutex);
@@ -917,9 +947,82 @@ void DataStore::forwardInGuiThread(int index, const VariableValue& v, const std:
         out(*this, *d, v, t);
         value.reset(convertToKind(index, t));
     }
-    m_connector.write(index, encodeRegisters(*d, value, cbytes));
-    if (m_writeGen)
-        ++m_writeGen[static_cast<std::size_t>(index)];
+    return encodeRegisters(*d, value, cbytes);
+}
+
+// ---- commands taken back ----------------------------------------------------------------
+
+bool DataStore::takeBack(int index, const VariableValue& value)
+{
+    if (!validIndex(index)) {
+        logUnknown("index " + std::to_string(index));
+        return false;
+    }
+    const std::shared_ptr<VariableDescr> d = m_descrs[static_cast<std::size_t>(index)];
+    if (!d->isRemote() || d->isCString() || !linkActive() || !m_writeGen)
+        return setValue(index, value);
+    const VariableValue stored = convertToKind(index, value);
+    const std::vector<uint16_t> regs = outgoingRegisters(index, stored, std::string());
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        m_takeBacks.erase(std::remove_if(m_takeBacks.begin(), m_takeBacks.end(),
+                                         [index](const TakeBack& t) { return t.index == index; }),
+                          m_takeBacks.end());
+        m_takeBacks.push_back(TakeBack{index, regs, false});
+    }
+    // Stored without a forward of its own: it goes out with the take-backs still waiting,
+    // ahead of anything a page writes in reaction to the change.
+    writeValue(index, stored, true);
+    if (!m_connector.connection(index)->online())
+        logLine("variable " + d->name + " is taken back when the link returns");
+    if (m_notifier->inOwnerThread()) {
+        sendTakeBacks();
+    } else {
+        const std::weak_ptr<DataStore> weak = weak_from_this();
+        QMetaObject::invokeMethod(
+            m_notifier,
+            [weak] {
+                if (const auto store = weak.lock())
+                    store->sendTakeBacks();
+            },
+            Qt::QueuedConnection);
+    }
+    return true;
+}
+
+int DataStore::pendingTakeBacks() const
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    return static_cast<int>(m_takeBacks.size());
+}
+
+void DataStore::sendTakeBacks()
+{
+    if (!linkActive())
+        return;
+    std::vector<std::pair<int, std::vector<uint16_t>>> out;
+    {
+        // Marked under the lock that the link's drop takes too: a drop after this sends
+        // them again.
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        for (TakeBack& t : m_takeBacks) {
+            if (t.sent || !m_connector.connection(t.index)->online())
+                continue;
+            t.sent = true;
+            out.emplace_back(t.index, t.regs);
+        }
+    }
+    for (auto& o : out) {
+        m_connector.write(o.first, std::move(o.second));
+        ++m_writeGen[static_cast<std::size_t>(o.first)];
+    }
+}
+
+void DataStore::takeBacksLost()
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    for (TakeBack& t : m_takeBacks)
+        t.sent = false;
 }
 
 bool DataStore::setValue(int index, const VariableValue& v)
@@ -1278,22 +1381,14 @@ std::vector<uint16_t> DataStore::controllerRegisters(int index) const
 {
     if (!validIndex(index))
         return {};
-    const std::shared_ptr<VariableDescr> d = m_descrs[static_cast<std::size_t>(index)];
     VariableValue v(0);
     std::string cbytes;
-    transform_t out;
     {
         std::lock_guard<std::recursive_mutex> lk(m_mutex);
         v.reset(m_values[static_cast<std::size_t>(index)]);
         cbytes = m_cbytes[static_cast<std::size_t>(index)];
-        out = d->transformOut;
     }
-    if (out && !d->isCString() && v.isNumeric()) {
-        VariableValue t(d->kind);
-        out(*this, *d, v, t);
-        v.reset(convertToKind(index, t));
-    }
-    return encodeRegisters(*d, v, cbytes);
+    return outgoingRegisters(index, v, cbytes);
 }
 
 bool DataStore::valueFromController(int index, const std::vector<uint16_t>& regs)
@@ -1313,6 +1408,10 @@ bool DataStore::valueFromController(int index, const std::vector<uint16_t>& regs
         first = !m_fromController[static_cast<std::size_t>(index)];
         m_fromController[static_cast<std::size_t>(index)] = 1;
         m_controllerRegs[static_cast<std::size_t>(index)] = regs;
+        // The controller holds a command's take-back: it is done.
+        m_takeBacks.erase(std::remove_if(m_takeBacks.begin(), m_takeBacks.end(),
+                                         [&](const TakeBack& t) { return t.index == index && t.sent && t.regs == regs; }),
+                          m_takeBacks.end());
     }
     const bool changed = storeControllerValue(index, *d, raw, cbytes);
     // Told after the value is stored, so that a receiver reads the controller's value.

@@ -248,6 +248,17 @@ public:
     bool hasControllerValue(int index) const;
     bool hasControllerValue(const std::string& name) const;
 
+    // Commands taken back (GUI thread). A command the panel raised (a request, a held
+    // movement) ends with `value`: stored as setValue stores it and sent to the controller
+    // ahead of any other write. It is kept until the controller reports that value: while
+    // the link is down, and when the link drops before that report, it is sent again first
+    // thing when the link returns, before anything else is written. Nothing else is kept
+    // over a drop. A later write of the variable that goes out replaces it. A local variable,
+    // a C string or a store without a running link: a plain setValue.
+    bool takeBack(int index, const VariableValue& value);
+    // Take-backs the controller has not reported yet.
+    int pendingTakeBacks() const;
+
     // Stale values: a variable whose read the controller answers with a Modbus exception
     // (a block it cannot serve) keeps the last value it had, which is no longer the
     // controller's. The link marks it stale until a read succeeds again; each change is
@@ -325,6 +336,12 @@ private:
     bool writeCString(int index, const std::string& bytes, bool fromController);
     void forwardToController(int index, const VariableValue& v, const std::string& cbytes);
     void forwardInGuiThread(int index, const VariableValue& v, const std::string& cbytes);
+    // The registers a value goes to the controller as (after transformOut).
+    std::vector<uint16_t> outgoingRegisters(int index, const VariableValue& v, const std::string& cbytes) const;
+    // Sends the take-backs not sent since the link (re)started whose link is up (GUI thread).
+    void sendTakeBacks();
+    // The link dropped: every take-back not reported yet goes again (the link's thread).
+    void takeBacksLost();
     VariableValue convertToKind(int index, const VariableValue& v) const;
     bool limitsAllow(int index, const VariableValue& raw, std::string& why) const;
     std::string limitDecimalRepr(int index, const VariableValue& v,
@@ -352,6 +369,14 @@ private:
     std::unique_ptr<std::atomic<uint32_t>[]> m_genAtPoll;
     std::vector<int> m_blockPos;             // position in its block per index, -1 without
     std::vector<ModbusConnector::Point> m_points;
+    // Commands taken back that the controller has not reported yet, in the order they were
+    // taken back; `sent` once handed to the link since it last dropped.
+    struct TakeBack {
+        int index;
+        std::vector<uint16_t> regs;
+        bool sent;
+    };
+    std::vector<TakeBack> m_takeBacks;
     std::map<std::string, std::pair<transform_t, transform_t>> m_transforms;
     int m_accessLevel = 0;
     AccessLevelCallback m_accessCallback;

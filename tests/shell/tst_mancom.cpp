@@ -171,7 +171,7 @@ void TestManCom::oneFlagNotACount()
     QTest::mousePress(m_panel->ComEjectFw, Qt::LeftButton);
     QVERIFY(m_panel->manualKeyDown);
     QTest::mouseRelease(m_panel->ComEjectFw, Qt::LeftButton);
-    QVERIFY(!m_panel->manualKeyDown);   // although the mould button is still held
+    QVERIFY(!m_panel->manualKeyDown);   // the mould key let go at the touch elsewhere: one flag
     QTest::mouseRelease(m_panel->ComMoldOpen, Qt::LeftButton);
 
     // Purge and the gate never set the flag.

@@ -30,6 +30,7 @@
 #include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <cstdlib>
 #include <cstring>
@@ -180,9 +181,26 @@ void PageHarness::click(QWidget* widget)
 
 void PageHarness::pressAndHold(QWidget* widget, int ms)
 {
-    QTest::mousePress(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    pressOnScreen(widget);
     QTest::qWait(ms);
-    QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+    releaseOnScreen(widget);
+}
+
+namespace {
+QPoint onScreen(QWidget* widget, QPoint at)
+{
+    return widget->mapTo(widget->window(), at.x() < 0 ? widget->rect().center() : at);
+}
+} // namespace
+
+void PageHarness::pressOnScreen(QWidget* widget, QPoint at)
+{
+    QTest::mousePress(widget->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, onScreen(widget, at));
+}
+
+void PageHarness::releaseOnScreen(QWidget* widget, QPoint at)
+{
+    QTest::mouseRelease(widget->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, onScreen(widget, at));
 }
 
 void PageHarness::typeInto(QWidget* widget, const QString& text, bool finish)

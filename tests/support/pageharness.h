@@ -29,6 +29,7 @@
 // Controller values are the raw values of the store's variables, encoded in the link's
 // register coding (value transforms are not applied).
 #include <QDir>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -97,8 +98,13 @@ public:
     // ---- operator input --------------------------------------------------------------
     // A left click in the widget's centre (a check box's: on its box).
     static void click(QWidget* widget);
-    // Press, hold for `ms` (the event loop runs), release.
+    // Press, hold for `ms` (the event loop runs), release, on the screen.
     static void pressAndHold(QWidget* widget, int ms);
+    // A finger put on and lifted off the screen at a point of the widget (its centre by
+    // default), through its window as the screen delivers a touch: the application knows
+    // whether a button is down, and a release goes where Qt sends it (the widget pressed).
+    static void pressOnScreen(QWidget* widget, QPoint at = QPoint(-1, -1));
+    static void releaseOnScreen(QWidget* widget, QPoint at = QPoint(-1, -1));
     // Gives the widget the focus, replaces its text with `text` as typed keys and, with
     // finish, presses Return (a line edit then emits editingFinished).
     static void typeInto(QWidget* widget, const QString& text, bool finish = true);

@@ -378,7 +378,7 @@ OperatorWrite BoundWidget::operatorWriteOf() const
     return w;
 }
 
-bool BoundWidget::operatorWrite(double number, bool momentary)
+bool BoundWidget::operatorWrite(double number, bool momentary, bool takeBack)
 {
     if (!isBound())
         return false;
@@ -386,11 +386,14 @@ bool BoundWidget::operatorWrite(double number, bool momentary)
         OperatorWrite w = operatorWriteOf();
         w.number = number;
         w.momentary = momentary;
+        w.takeBack = takeBack;
         return handler(w);
     }
+    const VariableDescr& d = m_store->getDescription(m_index);
+    if (takeBack)
+        return m_store->takeBack(m_index, VariableValue::fromNumber(d.kind, number));
     if (!operatorMayWrite())
         return false;
-    const VariableDescr& d = m_store->getDescription(m_index);
     return m_store->setValue(m_index, VariableValue::fromNumber(d.kind, number));
 }
 

@@ -2,8 +2,14 @@
 
 #include "datastore.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QTimer>
+#include <QWindow>
+
+#include <algorithm>
+#include <vector>
 
 namespace Mivo {
 namespace Widgets {
@@ -11,7 +17,14 @@ namespace Widgets {
 namespace {
 // How long a request's 1 stands when the button has no emit interval.
 const int kDefaultRequestMs = 500;
+
+// The buttons whose command is on (GUI thread).
+std::vector<PushButton*>& standing()
+{
+    static std::vector<PushButton*> buttons;
+    return buttons;
 }
+} // namespace
 
 PushButton::PushButton(QWidget* parent) : QPushButton(parent), BoundWidget(this), m_timer(new QTimer(this))
 {
@@ -40,6 +53,14 @@ void PushButton::setHoldToRun(bool hold)
     m_holdToRun = hold;
 }
 
+void PushButton::releaseHeldKeys()
+{
+    const std::vector<PushButton*> buttons = standing();
+    for (PushButton* button : buttons)
+        if (button->m_holdToRun)
+            button->letGo();
+}
+
 bool PushButton::start()
 {
     if (!isBound() || !isEnabled() || m_holding)
@@ -47,6 +68,10 @@ bool PushButton::start()
     if (!operatorWrite(1, true))
         return false;
     m_holding = true;
+    standing().push_back(this);
+    // A held key watches for whatever could take its release.
+    if (m_holdToRun && qApp)
+        qApp->installEventFilter(this);
     traceValue(QStringLiteral("1"));
     return true;
 }
@@ -59,7 +84,16 @@ void PushButton::press()
 
 void PushButton::click()
 {
-    if (m_holdToRun || !start())
+    if (m_holdToRun || m_holding || !isBound() || !isEnabled())
+        return;
+    // The group's request still standing is taken back before this one is raised.
+    if (!m_group.isEmpty()) {
+        const std::vector<PushButton*> buttons = standing();
+        for (PushButton* other : buttons)
+            if (other != this && !other->m_holdToRun && other->m_group == m_group)
+                other->release();
+    }
+    if (!start())
         return;
     // The request stands for one interval, then it is taken back.
     m_timer->start(emitInterval() > 0 ? emitInterval() : kDefaultRequestMs);
@@ -75,7 +109,10 @@ void PushButton::repeat()
         release();
         return;
     }
-    operatorWrite(1, true);
+    // No finger on the screen: the release went where the key could not see it. A refused
+    // command (the link down, the session over) stops the movement for good.
+    if (QGuiApplication::mouseButtons() == Qt::NoButton || !operatorWrite(1, true))
+        letGo();
 }
 
 void PushButton::release()
@@ -84,10 +121,31 @@ void PushButton::release()
     if (!m_holding)
         return;
     m_holding = false;
+    auto& buttons = standing();
+    buttons.erase(std::remove(buttons.begin(), buttons.end(), this), buttons.end());
+    if (qApp)
+        qApp->removeEventFilter(this);
     if (isBound()) {
         traceValue(QStringLiteral("0"));
-        operatorWrite(0, true);
+        operatorWrite(0, true, true);
     }
+}
+
+void PushButton::letGo()
+{
+    if (!m_holding)
+        return;
+    release();
+    // The key comes up as if the finger had lifted off it: no click, and Qt forgets the
+    // press, so that a later move of the same finger does not press it again.
+    const bool wasDown = isDown();
+    setDown(false);
+    const QPoint centre = rect().center();
+    QMouseEvent lift(QEvent::MouseButtonRelease, centre, mapToGlobal(centre), Qt::LeftButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QPushButton::mouseReleaseEvent(&lift);
+    if (wasDown)
+        emit released();
 }
 
 void PushButton::unbinding()
@@ -114,8 +172,44 @@ void PushButton::hideEvent(QHideEvent* event)
 {
     // A hold key hidden under the finger stops; a request given runs its time.
     if (m_holdToRun)
-        release();
+        letGo();
     QPushButton::hideEvent(event);
+}
+
+bool PushButton::takesTheRelease(QObject* watched, QEvent* event) const
+{
+    QWidget* own = window();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+        // Another widget has the mouse: a tap elsewhere, a release the key never sees.
+        return watched != this && watched->isWidgetType();
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        return true;
+    case QEvent::WindowBlocked:
+    case QEvent::WindowDeactivate:
+        // A modal box blocks the key's window, or another window takes the activation.
+        return watched == own || (own && watched == own->windowHandle());
+    case QEvent::ApplicationStateChange:
+        return QGuiApplication::applicationState() != Qt::ApplicationActive;
+    case QEvent::Show: {
+        // A window opens over the panel (a box, a dialog, a list, a menu); a tool tip takes
+        // no touch.
+        auto* shown = qobject_cast<QWidget*>(watched);
+        return shown && shown->isWindow() && shown != own && shown->windowType() != Qt::ToolTip;
+    }
+    default:
+        return false;
+    }
+}
+
+bool PushButton::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_holding && m_holdToRun && takesTheRelease(watched, event))
+        letGo();
+    return QPushButton::eventFilter(watched, event);
 }
 
 } // namespace Widgets

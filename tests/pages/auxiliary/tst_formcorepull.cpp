@@ -184,10 +184,10 @@ void TestFormCorePull::writesReachOwnCore()
     QVERIFY(in);
     QCOMPARE(h->controllerInt("HMI_MCmdCor3Fw"), 0);
     QVERIFY(in->isVisible());
-    QTest::mousePress(in, Qt::LeftButton, Qt::NoModifier, in->rect().center());
+    PageHarness::pressOnScreen(in);
     QTRY_COMPARE(h->controllerInt("HMI_MCmdCor3Fw"), 1);
     QCOMPARE(h->store()->getValueAsInt("HMI_MCmdCor3Fw"), 1);
-    QTest::mouseRelease(in, Qt::LeftButton, Qt::NoModifier, in->rect().center());
+    PageHarness::releaseOnScreen(in);
     QTRY_COMPARE(h->controllerInt("HMI_MCmdCor3Fw"), 0);
     QCOMPARE(h->store()->getValueAsInt("HMI_MCmdCor3Fw"), 0);
     QCOMPARE(h->controllerInt("HMI_MCmdCor1Fw"), 0);

@@ -473,9 +473,9 @@ void TestFormTabInjector::gateRows()
     auto* button = page->findChild<PushButton*>(key);
     QVERIFY(button->text().isEmpty());
     QVERIFY(!button->icon().isNull());
-    QTest::mousePress(button, Qt::LeftButton);
+    PageHarness::pressOnScreen(button);
     QTRY_COMPARE(h->controllerInt("HMI_MCmdOpVGat" + n), 1);
-    QTest::mouseRelease(button, Qt::LeftButton);
+    PageHarness::releaseOnScreen(button);
     QTRY_COMPARE(h->controllerInt("HMI_MCmdOpVGat" + n), 0);
 }
 

@@ -5,6 +5,7 @@
 
 #include <datastore.h>
 #include <storenotifier.h>
+#include <variablevalue.h>
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -49,11 +50,11 @@ struct Rig {
     PlcSimServer server;
     std::shared_ptr<Mivo::DataStore> store;
 
-    explicit Rig(int pollMs = 10)
+    explicit Rig(int pollMs = 10, const std::string& moreVariables = std::string())
     {
         if (!server.start())
             qFatal("cannot start the server");
-        store = Mivo::DataStore::fromText(database(server.port()), "link.cfg");
+        store = Mivo::DataStore::fromText(database(server.port()) + moreVariables, "link.cfg");
         DbRegisterLoader::load(server, *store, {});
         // Values cross the link doubled on the controller side.
         store->registerSimpleTransformers("twice", [](int v) { return v / 2; },
@@ -83,6 +84,8 @@ private slots:
     void controllerChangesReachStore();
     void fetchRemoteVariableReadsAtOnce();
     void serverKilledAndRestarted();
+    void takeBackIsTheFirstWriteWhenTheLinkReturns_data();
+    void takeBackIsTheFirstWriteWhenTheLinkReturns();
 };
 
 void TestLinkStore::defaultsServedAsDocumented()
@@ -225,6 +228,71 @@ void TestLinkStore::serverKilledAndRestarted()
     rig.store->shutdown();
     QVERIFY(t.elapsed() < 500);
     QVERIFY(!handle->connected());
+}
+
+void TestLinkStore::takeBackIsTheFirstWriteWhenTheLinkReturns_data()
+{
+    QTest::addColumn<bool>("inFlight");
+    QTest::newRow("taken back while the link is down") << false;
+    QTest::newRow("taken back as the link dies") << true;
+}
+
+// A command taken back while the link is down, or on a link that dies before the controller
+// reported it, is the first write when the link returns; a set-point written meanwhile is not
+// kept. Once the controller reported it, a later drop sends it no more.
+void TestLinkStore::takeBackIsTheFirstWriteWhenTheLinkReturns()
+{
+    QFETCH(bool, inFlight);
+    Rig rig(10, "var Cmd bool regs=1 remote=plc addr=130\n");
+    rig.store->start();
+    QTRY_VERIFY(rig.store->isOnline());
+    const int cmd = rig.index("Cmd");
+    const int speed = rig.index("Speed");
+    const Mivo::VariableValue off = Mivo::VariableValue::fromNumber(Mivo::PLC_BOOL, 0);
+    QVERIFY(rig.store->setValue(cmd, 1)); // the command the panel raised
+    QTRY_COMPARE(rig.server.registers(rig.addr("Cmd"), 1), Regs({1}));
+    QTRY_COMPARE(rig.store->getValueAsInt(cmd), 1);
+
+    if (inFlight) {
+        // The controller stops answering: the take-back goes to a link that is dying.
+        rig.server.setMode(PlcSimServer::Mode::Hang);
+        QVERIFY(rig.store->isOnline());
+        QVERIFY(rig.store->takeBack(cmd, off));
+        QTRY_VERIFY(!rig.store->isOnline());
+        // Whatever reached the dead connection is never read.
+        rig.server.setMode(PlcSimServer::Mode::Drop);
+    } else {
+        rig.server.setMode(PlcSimServer::Mode::Drop);
+        QTRY_VERIFY(!rig.store->isOnline());
+        QVERIFY(rig.store->takeBack(cmd, off));
+    }
+    QCOMPARE(rig.store->getValueAsInt(cmd), 0);
+    QVERIFY(rig.store->setValue(speed, 33));
+    QCOMPARE(rig.store->pendingTakeBacks(), 1);
+    QTest::qWait(100);
+    QCOMPARE(rig.server.registers(rig.addr("Cmd"), 1), Regs({1}));
+
+    rig.server.resetStats();
+    rig.server.setMode(PlcSimServer::Mode::Serve);
+    QTRY_VERIFY(rig.store->isOnline());
+    QTRY_COMPARE(rig.server.registers(rig.addr("Cmd"), 1), Regs({0}));
+    QTRY_COMPARE(rig.store->pendingTakeBacks(), 0);
+    QTRY_COMPARE(rig.store->getValueAsInt(speed), 125); // the controller's, not the one refused
+    const auto writes = rig.server.writeRequests();
+    QVERIFY(!writes.empty());
+    QCOMPARE(writes.front().address, rig.addr("Cmd"));
+    QCOMPARE(writes.front().values, Regs({0}));
+    for (const auto& write : writes)
+        QVERIFY(write.address != rig.addr("Speed"));
+
+    // Reported by the controller: nothing is kept for the next drop.
+    rig.server.setMode(PlcSimServer::Mode::Drop);
+    QTRY_VERIFY(!rig.store->isOnline());
+    rig.server.resetStats();
+    rig.server.setMode(PlcSimServer::Mode::Serve);
+    QTRY_VERIFY(rig.store->isOnline());
+    QTest::qWait(200);
+    QCOMPARE(rig.server.writeRequests().size(), size_t(0));
 }
 
 QTEST_GUILESS_MAIN(TestLinkStore)

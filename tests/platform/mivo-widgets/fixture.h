@@ -21,5 +21,7 @@ var ProtectedSel bool remote=plc addr=134 regs=1 level=3 descr="Protected switch
 var RActPosClMP int dec=2 unit=mm descr="Clamp position copy"
 var NPSpdClCl int remote=plc addr=136 default=2 choices="2:2 steps|3 steps|4 steps" descr="Closing steps"
 var SpeedInj real unit=mm/s remote=plc addr=138 default=12.5 descr="Injection speed"
+var HMI_ReqSelAut bool remote=plc addr=140 regs=1 descr="Request automatic mode"
+var HMI_ReqSelMan bool remote=plc addr=141 regs=1 descr="Request manual mode"
 )");
 }

@@ -16,6 +16,8 @@
 
 #include <QAbstractItemView>
 #include <QFile>
+#include <QMessageBox>
+#include <QWindow>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -62,6 +64,21 @@ QWidget* makeWidget(const QString& kind, QWidget* parent)
 
 const QStringList kAllKinds = {"Label",    "EditInteger", "EditString", "EditCString", "ComboBox",   "CheckBox",
                                "PushButton", "UnitLabel", "LED",        "ProgressBar", "SpinBox"};
+
+void fingerDown(QWidget* w, QPoint at = QPoint(-1, -1))
+{
+    PageHarness::pressOnScreen(w, at);
+}
+void fingerUp(QWidget* w, QPoint at = QPoint(-1, -1))
+{
+    PageHarness::releaseOnScreen(w, at);
+}
+
+// Swallows the mouse releases of a window, as Qt does under a modal box.
+class ReleaseSwallower : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::MouseButtonRelease; }
+};
 
 BoundWidget* bound(QWidget* w)
 {
@@ -116,6 +133,10 @@ private slots:
     void pushButtonCommandsWhileHeld();
     void pushButtonRequestsWhenTheTouchEndsOnIt();
     void pushButtonDisabledWhileHeldReleasesCommand();
+    void pushButtonStopsOnWhatTakesItsRelease_data();
+    void pushButtonStopsOnWhatTakesItsRelease();
+    void pushButtonTakeBackNeedsNoLevel();
+    void requestOfAGroupTakesBackTheStandingOne();
     void textFieldsWriteOnEditingFinished();
     void textSetAfterBindingGivesWayToTheValue_data();
     void textSetAfterBindingGivesWayToTheValue();
@@ -558,7 +579,7 @@ void TestBoundWidgets::pushButtonCommandsWhileHeld()
     button->show();
     const long writesBefore = h->controller()->stats().writeRequests;
 
-    QTest::mousePress(button, Qt::LeftButton);
+    fingerDown(button);
     QVERIFY(store->getValueAsBool("HMI_MCmdClOp"));
     QTRY_COMPARE(h->controllerInt("HMI_MCmdClOp"), 1);
     QTest::qWait(450);
@@ -566,7 +587,7 @@ void TestBoundWidgets::pushButtonCommandsWhileHeld()
     QVERIFY2(h->controller()->stats().writeRequests - writesBefore >= 3,
              qPrintable(QString::number(h->controller()->stats().writeRequests - writesBefore)));
     // Any release stops it, one off the key too.
-    QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, QPoint(button->width() + 30, button->height() / 2));
+    fingerUp(button, QPoint(button->width() + 30, button->height() / 2));
     QVERIFY(!store->getValueAsBool("HMI_MCmdClOp"));
     QTRY_COMPARE(h->controllerInt("HMI_MCmdClOp"), 0);
     // A read of the controller made before the release may still be on its way.
@@ -619,13 +640,161 @@ void TestBoundWidgets::pushButtonDisabledWhileHeldReleasesCommand()
     button->setVariableName("HMI_MCmdClOp");
     button->setHoldToRun(true);
     button->show();
-    QTest::mousePress(button, Qt::LeftButton);
+    fingerDown(button);
     QTRY_COMPARE(h->controllerInt("HMI_MCmdClOp"), 1);
     QVERIFY(button->isHolding());
     button->setEnabled(false);
     QVERIFY(!button->isHolding());
     QVERIFY(!store->getValueAsBool("HMI_MCmdClOp"));
     QTRY_COMPARE(h->controllerInt("HMI_MCmdClOp"), 0);
+}
+
+// A held key stops, writing 0 at once, on whatever can take its release from it, and a move
+// of the same finger afterwards does not press it again.
+void TestBoundWidgets::pushButtonStopsOnWhatTakesItsRelease_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("a modal box opens") << "modal box";
+    QTest::newRow("a window opens") << "window";
+    QTest::newRow("the window loses activation") << "activation";
+    QTest::newRow("a tap elsewhere") << "tap elsewhere";
+    QTest::newRow("the release never reaches the key") << "release lost";
+    QTest::newRow("the program lets every held key go") << "release held keys";
+}
+
+void TestBoundWidgets::pushButtonStopsOnWhatTakesItsRelease()
+{
+    QFETCH(QString, what);
+    auto* button = new PushButton(page);
+    button->setVariableName("HMI_MCmdClOp");
+    button->setEmitInterval(100);
+    button->setHoldToRun(true);
+    // As the manual panel's keys: no focus, whose loss Qt would take for a release.
+    button->setFocusPolicy(Qt::NoFocus);
+    button->move(10, 10);
+    button->show();
+    auto* other = new QPushButton(QStringLiteral("other"), page);
+    other->move(200, 10);
+    other->show();
+    QWidget window;
+    if (what == QLatin1String("activation")) {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        page->activateWindow();
+        QTRY_VERIFY(page->isActiveWindow());
+    }
+
+    fingerDown(button);
+    QTRY_COMPARE(h->controllerInt("HMI_MCmdClOp"), 1);
+    QTest::qWait(150);
+    const size_t from = h->controller()->writeRequests().size();
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Box"), QStringLiteral("Sure?"), QMessageBox::Yes, page);
+    if (what == QLatin1String("modal box")) {
+        box.setWindowModality(Qt::ApplicationModal);
+        box.show();
+        fingerUp(button); // the blocked window never sees it
+    } else if (what == QLatin1String("window")) {
+        window.show();
+    } else if (what == QLatin1String("activation")) {
+        window.activateWindow();
+        QTRY_VERIFY(!page->isActiveWindow());
+    } else if (what == QLatin1String("tap elsewhere")) {
+        fingerDown(other); // the key's release was lost: the next touch lands elsewhere
+    } else if (what == QLatin1String("release lost")) {
+        // The finger lifts; the key's window never passes the release on. Only the
+        // application knows that no button is down any more.
+        ReleaseSwallower swallower;
+        page->windowHandle()->installEventFilter(&swallower);
+        fingerUp(button);
+        page->windowHandle()->removeEventFilter(&swallower);
+    } else {
+        PushButton::releaseHeldKeys();
+    }
+
+    QTRY_VERIFY(!button->isHolding());
+    QVERIFY(!button->isDown());
+    QVERIFY(!store->getValueAsBool("HMI_MCmdClOp"));
+    QTRY_COMPARE(h->controllerInt("HMI_MCmdClOp"), 0);
+    // The same finger still moving over the key presses nothing.
+    if (what != QLatin1String("modal box"))
+        QTest::mouseMove(page->windowHandle(), button->mapTo(page, button->rect().center() + QPoint(2, 1)));
+    QTest::qWait(kQuietMs);
+    QVERIFY(!button->isHolding());
+    QCOMPARE(h->controllerInt("HMI_MCmdClOp"), 0);
+    for (size_t i = from; i < h->controller()->writeRequests().size(); ++i) {
+        const auto write = h->controller()->writeRequests()[i];
+        if (write.address == 107)
+            QCOMPARE(write.values.front(), uint16_t(0));
+    }
+    box.hide();
+    if (what == QLatin1String("tap elsewhere"))
+        fingerUp(other);
+    else if (what != QLatin1String("modal box") && what != QLatin1String("release lost"))
+        fingerUp(button);
+}
+
+// The 0 that ends a command is no write of the operator's: it needs no level (the session
+// that raised the command may have ended).
+void TestBoundWidgets::pushButtonTakeBackNeedsNoLevel()
+{
+    auto* button = new PushButton(page);
+    button->setVariableName("ProtectedSel");
+    button->setHoldToRun(true);
+    button->show();
+    store->accessLevel(3);
+    fingerDown(button);
+    QTRY_COMPARE(h->controllerInt("ProtectedSel"), 1);
+    store->accessLevel(0);
+    fingerUp(button);
+    QVERIFY(!button->isHolding());
+    QVERIFY(!store->getValueAsBool("ProtectedSel"));
+    QTRY_COMPARE(h->controllerInt("ProtectedSel"), 0);
+    // A new command still needs the level.
+    fingerDown(button);
+    QVERIFY(!button->isHolding());
+    fingerUp(button);
+    QTest::qWait(kQuietMs);
+    QCOMPARE(h->controllerInt("ProtectedSel"), 0);
+}
+
+// Requests of one group never stand together: the standing one is taken back before the
+// next is raised.
+void TestBoundWidgets::requestOfAGroupTakesBackTheStandingOne()
+{
+    auto request = [this](const char* variable, int y, const QString& group) {
+        auto* button = new PushButton(page);
+        button->setVariableName(variable);
+        button->setEmitInterval(2000);
+        button->setRequestGroup(group);
+        button->move(10, y);
+        button->show();
+        return button;
+    };
+    PushButton* automatic = request("HMI_ReqSelAut", 10, QStringLiteral("mode"));
+    PushButton* manual = request("HMI_ReqSelMan", 80, QStringLiteral("mode"));
+    PushButton* other = request("EnAirBlow", 150, QString());
+    const size_t from = h->controller()->writeRequests().size();
+
+    PageHarness::click(automatic);
+    PageHarness::click(other); // no group: it leaves the mode request alone
+    QTRY_COMPARE(h->controllerInt("HMI_ReqSelAut"), 1);
+    QVERIFY(automatic->isHolding());
+    PageHarness::click(manual);
+    QVERIFY(!automatic->isHolding());
+    QVERIFY(manual->isHolding());
+    QVERIFY(other->isHolding());
+    QTRY_COMPARE(h->controllerInt("HMI_ReqSelMan"), 1);
+    QCOMPARE(h->controllerInt("HMI_ReqSelAut"), 0);
+    QTRY_VERIFY(!manual->isHolding());
+    QTRY_COMPARE(h->controllerInt("HMI_ReqSelMan"), 0);
+
+    QStringList seen;
+    for (size_t i = from; i < h->controller()->writeRequests().size(); ++i) {
+        const auto write = h->controller()->writeRequests()[i];
+        if (write.address == 140 || write.address == 141)
+            seen << QStringLiteral("%1=%2").arg(write.address).arg(write.values.front());
+    }
+    QCOMPARE(seen, (QStringList{"140=1", "140=0", "141=1", "141=0"}));
 }
 
 void TestBoundWidgets::textFieldsWriteOnEditingFinished()

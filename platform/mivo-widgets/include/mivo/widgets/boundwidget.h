@@ -74,6 +74,7 @@ struct OperatorWrite {
     std::string text;
     double number = 0.0;       // numeric variables: the raw value to store
     bool momentary = false;    // a push button: 1 while held, 0 at its release
+    bool takeBack = false;     // the push button's 0 that ends its own command
 };
 // Writes the store (or refuses) and returns true when the value was taken.
 using OperatorWriteHandler = std::function<bool(const OperatorWrite&)>;
@@ -194,8 +195,9 @@ protected:
     // The gate for operator writes without a handler; logs a refusal.
     bool operatorMayWrite() const;
     // Writes the operator's input through the handler, or checks operatorMayWrite() and
-    // writes the store. True when the value was taken.
-    bool operatorWrite(double number, bool momentary = false);
+    // writes the store. True when the value was taken. A take-back (the 0 that ends the
+    // widget's own command) needs no level and is kept over a link drop (DataStore::takeBack).
+    bool operatorWrite(double number, bool momentary = false, bool takeBack = false);
     bool operatorWriteText(const std::string& utf8);
     // "name \t description \t old \t new", tabs in the texts turned into blanks.
     QString loggerLine(const QString& oldText, const QString& newText) const;

@@ -7,6 +7,19 @@
 // off it or lifts, wherever. Disabled or unbound: no write. A button that is disabled, rebound or
 // destroyed while its command is on writes 0 at once, and so does a hold-to-run key that is
 // hidden, so a command never stays on.
+//
+// A held hold-to-run key also stops (writes 0 at once and lets go) on anything that can take
+// the release from it: a box or any other window opening (Qt gives a window under a modal box
+// no mouse events), its window blocked or losing activation, a press or a release that goes
+// to another widget, a touch ending or cancelled, and releaseHeldKeys() (the end of a
+// session). A repeat that finds no mouse button down (QGuiApplication::mouseButtons()) or
+// whose write is refused stops it too: a movement never resumes by itself.
+//
+// The 0 that ends a command is a take-back (OperatorWrite::takeBack): the program's handler
+// lets it pass at any level and keeps it over a link drop (DataStore::takeBack).
+//
+// Requests of one requestGroup never stand together: a request of the group that is raised
+// takes back the group's request still standing first (the machine's modes).
 #include "mivo/widgets/boundwidget.h"
 
 #include <QPushButton>
@@ -26,6 +39,7 @@ class PushButton : public QPushButton, public BoundWidget {
     Q_PROPERTY(bool displayParenthesis READ displayParenthesis WRITE setDisplayParenthesis)
     Q_PROPERTY(int emitInterval READ emitInterval WRITE setEmitInterval)
     Q_PROPERTY(bool holdToRun READ holdToRun WRITE setHoldToRun)
+    Q_PROPERTY(QString requestGroup READ requestGroup WRITE setRequestGroup)
 public:
     explicit PushButton(QWidget* parent = nullptr);
     ~PushButton() override;
@@ -34,22 +48,32 @@ public:
     bool holdToRun() const { return m_holdToRun; }
     // Changing the kind takes back a command that is on.
     void setHoldToRun(bool hold);
+    QString requestGroup() const { return m_group; }
+    void setRequestGroup(const QString& group) { m_group = group; }
+
+    // Every held hold-to-run key stops at once: something takes the release from the
+    // operator (a box opens, the session ends).
+    static void releaseHeldKeys();
 
 protected:
     void display(Refresh why, bool changed) override;
     void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void unbinding() override;
 
 private:
     void press();
     void click();
     void release();
+    void letGo();
     void repeat();
     bool start();
+    bool takesTheRelease(QObject* watched, QEvent* event) const;
     bool m_holding = false;
     bool m_holdToRun = false;
+    QString m_group;
     QTimer* m_timer;
 };
 

@@ -1,0 +1,366 @@
+// A command ends when the operator lets go, whatever comes between, through the main window
+// as the panel runs against a controller stand-in that can pull the cable: a hold key of the
+// manual panel and of a page, a request key and a mode key, each while a box opens, a window
+// opens, the window loses activation, the link drops, the page changes or the session ends.
+// Each command ends with 0 at the controller (after a drop: the first write when the link
+// returns) and no 1 after. Two mode requests never stand together.
+#include "mainwindowfixture.h"
+
+#include "mancom.h"
+#include "modalbox.h"
+
+#include "datastore.h"
+#include "plcsimserver.h"
+
+#include <mivo/widgets/pushbutton.h>
+
+#include <QMessageBox>
+#include <QWindow>
+#include <QtTest>
+
+using namespace PanelState;
+using ControllerSim::PlcSimServer;
+using Mivo::Widgets::PushButton;
+using PressconTest::PageHarness;
+
+namespace {
+
+const std::pair<const char*, int> kMachine[] = {
+    {"TrqClCl8", 2000}, {"SpdClOp9", 4000}, {"ConvUnitSel", 2}, {"MSEnbCor3", 1}, {"EnAutoLogin", 0},
+};
+
+// One write request as the controller received it, named.
+struct Write {
+    std::string name;
+    int value;
+};
+
+enum class Kind { Hold, Request };
+
+enum class Between {
+    Box,        // a box of the panel opens (ModalBox)
+    Window,     // another window opens over the panel, modal: the release never arrives
+    Activation, // the panel's window loses activation
+    LinkDuring, // the link drops while the command is on; the finger lifts after it returns
+    LinkBefore, // the link drops, then the finger lifts (the request runs out) before it returns
+    Page,       // the page changes
+    LogOut,     // the automatic log-out ends the session
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Between)
+
+class TestCommandEnds : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ShellTest::MainWindowFixture> f;
+    formGeneral* w = nullptr;
+    // The key the finger is on, until it lifts.
+    QWidget* finger = nullptr;
+
+    PlcSimServer& controller() const { return *f->harness->controller(); }
+
+    static QPoint centreIn(QWidget* key) { return key->mapTo(key->window(), key->rect().center()); }
+    static QWindow* windowOf(QWidget* key) { return key->window()->windowHandle(); }
+    void press(QWidget* key)
+    {
+        QTest::mousePress(windowOf(key), Qt::LeftButton, {}, centreIn(key));
+        finger = key;
+    }
+    void lift()
+    {
+        if (finger)
+            QTest::mouseRelease(windowOf(finger), Qt::LeftButton, {}, centreIn(finger));
+        finger = nullptr;
+    }
+
+    // The write requests from the `from`th on, each named after the variable it wrote.
+    std::vector<Write> writesFrom(size_t from) const
+    {
+        std::vector<Write> out;
+        const auto writes = controller().writeRequests();
+        const Mivo::DataStore& db = *f->harness->store();
+        for (size_t i = from; i < writes.size(); ++i)
+            for (const auto& p : db.remotePoints()) {
+                const auto& req = writes[i];
+                if (p.address < req.address || p.address + p.nRegisters > req.address + req.count)
+                    continue;
+                int value = 0;
+                for (int r = 0; r < p.nRegisters; ++r)
+                    value |= req.values[size_t(p.address - req.address + r)];
+                out.push_back({db.getDescriptionCopy(p.index).name, value});
+            }
+        return out;
+    }
+    // The values written to `name` from the `from`th request on.
+    QList<int> valuesFrom(size_t from, const std::string& name) const
+    {
+        QList<int> out;
+        for (const Write& write : writesFrom(from))
+            if (write.name == name)
+                out << write.value;
+        return out;
+    }
+    size_t writeCount() const { return controller().writeRequests().size(); }
+
+    void settle(int ms) { QTest::qWait(ms); }
+
+    void dropLink()
+    {
+        controller().setMode(PlcSimServer::Mode::Drop);
+        QTRY_VERIFY(!w->dataStore->isOnline());
+    }
+    // The link back; the number of write requests before it returned.
+    size_t restoreLink()
+    {
+        const size_t before = writeCount();
+        controller().setMode(PlcSimServer::Mode::Serve);
+        [&] { QTRY_VERIFY(w->dataStore->isOnline()); }();
+        return before;
+    }
+
+    PushButton* key(const QString& name) const
+    {
+        if (name == QLatin1String("Mold open"))
+            return w->manualPanel->findChild<PushButton*>(QStringLiteral("ComMoldOpen"));
+        if (name == QLatin1String("Start"))
+            return w->findChild<PushButton*>(QStringLiteral("comReqCycStart"));
+        if (name == QLatin1String("Auto"))
+            return w->findChild<PushButton*>(QStringLiteral("comAutomatic"));
+        // Core pull 3's own In key on its page.
+        for (auto* b : w->findChildren<PushButton*>())
+            if (b->variableName() == QLatin1String("HMI_MCmdCor3Fw") && b->isVisible())
+                return b;
+        return nullptr;
+    }
+
+    // Shows the key where the operator touches it.
+    void reach(const QString& name)
+    {
+        w->loginOverlay->hide();
+        f->signIn(QStringLiteral("service"), 100);
+        // The manual panel in view for its key, out of it for the others; no slide under way.
+        if (name == QLatin1String("Mold open")) {
+            w->showManualPanel();
+            QTRY_COMPARE(w->manualPanel->y(), 1080);
+        } else {
+            w->hideManualPanel();
+            QTRY_COMPARE(w->manualPanel->y(), 1367);
+        }
+        if (name == QLatin1String("Core 3 in"))
+            w->menuChoosedPage(QStringLiteral("menuCore1"));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        f.reset(new ShellTest::MainWindowFixture);
+        QVERIFY2(f->setUpHolding(kMachine, false), qPrintable(f->error));
+        w = f->w;
+    }
+    // Nothing of a row that failed goes on into the next one.
+    void cleanup()
+    {
+        lift();
+        for (auto* b : w->findChildren<PushButton*>())
+            if (b->isHolding()) {
+                b->setEnabled(false);
+                b->setEnabled(true);
+            }
+        controller().setMode(PlcSimServer::Mode::Serve);
+        QTRY_VERIFY(w->dataStore->isOnline());
+        for (const char* name : {"HMI_MCmdClOp", "HMI_MCmdCor3Fw", "HMI_ReqStrCyc", "HMI_ReqSelAut", "HMI_ReqSelMan"})
+            QVERIFY(f->controllerInt(name, 0));
+    }
+    void cleanupTestCase()
+    {
+        f->tearDown();
+        f.reset();
+    }
+
+    void commandEndsWhateverComesBetween_data()
+    {
+        QTest::addColumn<QString>("keyName");
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<Between>("between");
+        const struct {
+            const char* key;
+            const char* variable;
+            Kind kind;
+        } keys[] = {
+            {"Mold open", "HMI_MCmdClOp", Kind::Hold},
+            {"Core 3 in", "HMI_MCmdCor3Fw", Kind::Hold},
+            {"Start", "HMI_ReqStrCyc", Kind::Request},
+            {"Auto", "HMI_ReqSelAut", Kind::Request},
+        };
+        const struct {
+            const char* name;
+            Between between;
+            bool hold; // only for hold keys
+        } events[] = {
+            {"a box opens", Between::Box, true},
+            {"a window opens", Between::Window, true},
+            {"the window loses activation", Between::Activation, true},
+            {"the link drops during the hold", Between::LinkDuring, true},
+            {"the link drops before the take-back", Between::LinkBefore, false},
+            {"the page changes", Between::Page, false},
+            {"a log-out", Between::LogOut, false},
+        };
+        for (const auto& k : keys)
+            for (const auto& e : events)
+                if (k.kind == Kind::Hold || !e.hold)
+                    QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(k.key), QLatin1String(e.name))))
+                        << QString::fromLatin1(k.key) << QString::fromLatin1(k.variable) << e.between;
+    }
+
+    void commandEndsWhateverComesBetween()
+    {
+        QFETCH(QString, keyName);
+        QFETCH(QString, variable);
+        QFETCH(Between, between);
+        const std::string name = variable.toStdString();
+
+        reach(keyName);
+        PushButton* k = key(keyName);
+        QVERIFY2(k && k->isVisible() && k->isEnabled(), qPrintable(keyName));
+        // A notice of an earlier row (a refused write) goes after its time.
+        QTRY_VERIFY_WITH_TIMEOUT(w->childAt(centreIn(k)) == k, 8000);
+        QTRY_COMPARE(f->harness->controllerInt(name), 0);
+        const bool hold = k->holdToRun();
+        QCOMPARE(hold, keyName == QLatin1String("Mold open") || keyName == QLatin1String("Core 3 in"));
+        // The request keys' take-back comes after their interval.
+        const int interval = k->emitInterval();
+
+        QWidget other;
+        other.setWindowTitle(QStringLiteral("other"));
+        if (between == Between::Activation) {
+            other.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&other));
+            w->activateWindow();
+            QTRY_VERIFY(w->isActiveWindow());
+        }
+
+        // The command goes on.
+        press(k);
+        if (!hold)
+            lift();
+        QTRY_COMPARE(f->harness->controllerInt(name), 1);
+        settle(hold ? 250 : 100);
+
+        size_t from = writeCount();
+        bool linkReturned = false;
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Presscon"), QStringLiteral("Do you really want system shutdown?"),
+                        QMessageBox::Yes | QMessageBox::No, w);
+        switch (between) {
+        case Between::Box:
+            // The box answers at once here; under a shown one the release never reaches the key.
+            ModalBox::exec(box);
+            break;
+        case Between::Window:
+            box.setWindowModality(Qt::ApplicationModal);
+            box.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&box));
+            if (hold)
+                lift(); // lost: the window is blocked
+            settle(300);
+            box.hide();
+            break;
+        case Between::Activation:
+            other.activateWindow();
+            QTRY_VERIFY(!w->isActiveWindow());
+            break;
+        case Between::LinkDuring:
+            dropLink();
+            settle(3 * std::max(interval, 100));
+            from = restoreLink();
+            linkReturned = true;
+            settle(300);
+            if (hold)
+                lift(); // the finger stayed on the key until the link was back
+            break;
+        case Between::LinkBefore:
+            dropLink();
+            if (hold)
+                lift();
+            else
+                QTRY_VERIFY(!k->isHolding()); // the request ran out while the link was down
+            settle(200);
+            from = restoreLink();
+            linkReturned = true;
+            break;
+        case Between::Page:
+            w->menuChoosedPage(QStringLiteral("menuMold0"));
+            if (hold)
+                lift();
+            break;
+        case Between::LogOut:
+            // Nobody touches the panel until the service level's idle count runs out.
+            idleCountdown = 1;
+            f->cycle();
+            QCOMPARE(currentAccessLevel, 0);
+            if (hold)
+                lift();
+            break;
+        }
+
+        QTRY_COMPARE_WITH_TIMEOUT(f->harness->controllerInt(name), 0, interval + 5000);
+        QVERIFY(!k->isHolding());
+        // A hold key's repeats would have come by now.
+        settle(hold ? std::max(3 * interval, 600) : 600);
+        QCOMPARE(f->harness->controllerInt(name), 0);
+        // A repeat already on its way may arrive before the 0; none after it.
+        const QList<int> after = valuesFrom(from, name);
+        const int ended = after.indexOf(0);
+        QVERIFY2(ended >= 0, qPrintable(variable + QStringLiteral(": no 0 written")));
+        QVERIFY2(!after.mid(ended).contains(1), qPrintable(QStringLiteral("%1 written after the command ended: %2")
+                                                               .arg(variable)
+                                                               .arg(QString::number(after.mid(ended).count(1)))));
+        if (linkReturned) {
+            const std::vector<Write> writes = writesFrom(from);
+            QVERIFY2(!writes.empty(), "nothing written when the link returned");
+            QCOMPARE(QString::fromStdString(writes.front().name), variable);
+            QCOMPARE(writes.front().value, 0);
+        }
+
+    }
+
+    // "Auto", then "Man" before Auto's request ran out: Auto's request is taken back first.
+    void modeRequestsNeverStandTogether()
+    {
+        reach(QStringLiteral("Auto"));
+        auto* automatic = key(QStringLiteral("Auto"));
+        auto* manual = w->findChild<PushButton*>(QStringLiteral("comManual"));
+        QVERIFY(automatic && manual);
+        QTRY_COMPARE(f->harness->controllerInt("HMI_ReqSelAut"), 0);
+        QTRY_COMPARE(f->harness->controllerInt("HMI_ReqSelMan"), 0);
+        const size_t from = writeCount();
+        press(automatic);
+        lift();
+        QTRY_COMPARE(f->harness->controllerInt("HMI_ReqSelAut"), 1);
+        settle(600);
+        press(manual);
+        lift();
+        QTRY_COMPARE(f->harness->controllerInt("HMI_ReqSelMan"), 1);
+        QCOMPARE(f->harness->controllerInt("HMI_ReqSelAut"), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(f->harness->controllerInt("HMI_ReqSelMan"), 0, 7000);
+
+        // Replayed as the controller saw them: never both 1.
+        int aut = 0, man = 0;
+        QStringList seen;
+        for (const Write& write : writesFrom(from)) {
+            if (write.name == "HMI_ReqSelAut")
+                aut = write.value;
+            else if (write.name == "HMI_ReqSelMan")
+                man = write.value;
+            else
+                continue;
+            seen << QStringLiteral("%1=%2").arg(QString::fromStdString(write.name)).arg(write.value);
+            QVERIFY2(!(aut && man), qPrintable(seen.join(QStringLiteral(", "))));
+        }
+        QCOMPARE(seen, (QStringList{"HMI_ReqSelAut=1", "HMI_ReqSelAut=0", "HMI_ReqSelMan=1", "HMI_ReqSelMan=0"}));
+    }
+};
+
+QTEST_MAIN(TestCommandEnds)
+#include "tst_commandends.moc"
