@@ -33,6 +33,11 @@ public:
         connect(store.notifier(), &Mivo::StoreNotifier::valueChanged, this, &StoreWatchDispatcher::changed);
         connect(store.notifier(), &Mivo::StoreNotifier::controllerValueKnown, this,
                 &StoreWatchDispatcher::changed);
+        // Read again after it was stale: the rules it held back run.
+        connect(store.notifier(), &Mivo::StoreNotifier::staleChanged, this, [this](int index, bool stale) {
+            if (!stale)
+                changed(index);
+        });
     }
 
     static StoreWatchDispatcher& of(Mivo::DataStore& store)
@@ -48,6 +53,15 @@ public:
     {
         for (int i : e->indices)
             m_byIndex[i].push_back(e);
+    }
+
+    // A rule does not act on a value that may no longer be the controller's.
+    bool anyStale(const Entry& e) const
+    {
+        for (int i : e.indices)
+            if (m_store.isStale(i))
+                return true;
+        return false;
     }
 
     bool allKnown(const Entry& e) const
@@ -81,6 +95,8 @@ private:
                 if (!allKnown(*e))
                     continue;
                 e->done = true;
+            } else if (anyStale(*e)) {
+                continue;
             }
             e->apply();
         }
@@ -118,8 +134,9 @@ void StoreWatch::followIndices(QObject* owner, Mivo::DataStore& store, const std
     for (int i : indices)
         if (i >= 0 && i < int(store.getNVariables()))
             e->indices.push_back(i);
-    StoreWatchDispatcher::of(store).add(e);
-    if (when == Now)
+    StoreWatchDispatcher& d = StoreWatchDispatcher::of(store);
+    d.add(e);
+    if (when == Now && !d.anyStale(*e))
         e->apply();
 }
 
