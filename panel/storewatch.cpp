@@ -22,6 +22,7 @@ public:
         std::function<void()> apply;
         bool once = false;
         bool done = false;
+        bool heldBack = false; // a run skipped while one of its variables was stale
         std::vector<int> indices; // for a once-entry: all must be known
     };
 
@@ -36,7 +37,7 @@ public:
         // Read again after it was stale: the rules it held back run.
         connect(store.notifier(), &Mivo::StoreNotifier::staleChanged, this, [this](int index, bool stale) {
             if (!stale)
-                changed(index);
+                run(index, true);
         });
     }
 
@@ -73,7 +74,11 @@ public:
     }
 
 private:
-    void changed(int index)
+    void changed(int index) { run(index, false); }
+
+    // The watches of a variable that changed, or (heldBackOnly) those held back while it was
+    // stale.
+    void run(int index, bool heldBackOnly)
     {
         const auto it = m_byIndex.find(index);
         if (it == m_byIndex.end())
@@ -92,12 +97,16 @@ private:
             if (!e->owner || e->done)
                 continue;
             if (e->once) {
-                if (!allKnown(*e))
+                if (heldBackOnly || !allKnown(*e))
                     continue;
                 e->done = true;
+            } else if (heldBackOnly && !e->heldBack) {
+                continue;
             } else if (anyStale(*e)) {
+                e->heldBack = true;
                 continue;
             }
+            e->heldBack = false;
             e->apply();
         }
     }
@@ -136,7 +145,11 @@ void StoreWatch::followIndices(QObject* owner, Mivo::DataStore& store, const std
             e->indices.push_back(i);
     StoreWatchDispatcher& d = StoreWatchDispatcher::of(store);
     d.add(e);
-    if (when == Now && !d.anyStale(*e))
+    if (when != Now)
+        return;
+    if (d.anyStale(*e))
+        e->heldBack = true;
+    else
         e->apply();
 }
 

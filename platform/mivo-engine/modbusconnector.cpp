@@ -65,7 +65,7 @@
 // forgets every plan.
 // Staleness: a point not read for more than twice its period (the poll interval when fast,
 // the slow interval when slow) and a second turns stale (Unread), fresh again once read;
-// a skipped point has no period.
+// a skipped point has no period (its mark goes; its period starts when it is read again).
 // Writes: kept in a queue (the latest value of a point replaces an older pending one) while
 // the link is starting or online; while it is known to be down a write is dropped and
 // counts an error: the controller keeps its value, and the read after the reconnect brings
@@ -448,6 +448,8 @@ void ModbusConnector::Impl::markUnread(Endpoint& ep, const std::vector<PollRate>
     const int slowMs = rates->slowMs.load();
     for (size_t i = 0; i < ep.points.size() && i < rate.size(); ++i) {
         const PointState& ps = ep.points[i];
+        if (rate[i] == PollRate::Skip && ps.state == Staleness::Unread)
+            setState(ep, i, Staleness::Fresh); // not to be read: it has no period
         if (rate[i] == PollRate::Skip || ps.state != Staleness::Fresh)
             continue;
         const int period = rate[i] == PollRate::Fast ? fastMs : slowMs;
@@ -812,6 +814,8 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
     // read or refused alone: across gaps, its runs without gaps first.
     std::vector<int> holdApart; // positions in active of points whose gaps are refused
     for (const Req& r : reqs) {
+        if (ep.stopping.load())
+            return true;
         if (r.result != Refused)
             continue;
         if (r.firstPoint == r.lastPoint) {
