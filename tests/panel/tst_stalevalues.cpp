@@ -107,6 +107,8 @@ private slots:
         heater->setVariableName("Heater0");
         auto* served = new Mivo::Widgets::Label(page);
         served->setVariableName("Served");
+        served->move(0, 30);
+        page->resize(120, 60);
         h.adopt(page);
         // A rule of the page on a controller value and a panel value.
         int runs = 0;
