@@ -22,6 +22,7 @@ public:
         std::function<void()> apply;
         bool once = false;
         bool done = false;
+        bool heldBack = false; // a run skipped while one of its variables was stale
         std::vector<int> indices; // for a once-entry: all must be known
     };
 
@@ -33,6 +34,11 @@ public:
         connect(store.notifier(), &Mivo::StoreNotifier::valueChanged, this, &StoreWatchDispatcher::changed);
         connect(store.notifier(), &Mivo::StoreNotifier::controllerValueKnown, this,
                 &StoreWatchDispatcher::changed);
+        // Read again after it was stale: the rules it held back run.
+        connect(store.notifier(), &Mivo::StoreNotifier::staleChanged, this, [this](int index, bool stale) {
+            if (!stale)
+                run(index, true);
+        });
     }
 
     static StoreWatchDispatcher& of(Mivo::DataStore& store)
@@ -50,6 +56,15 @@ public:
             m_byIndex[i].push_back(e);
     }
 
+    // A rule does not act on a value that may no longer be the controller's.
+    bool anyStale(const Entry& e) const
+    {
+        for (int i : e.indices)
+            if (m_store.isStale(i))
+                return true;
+        return false;
+    }
+
     bool allKnown(const Entry& e) const
     {
         for (int i : e.indices)
@@ -59,7 +74,11 @@ public:
     }
 
 private:
-    void changed(int index)
+    void changed(int index) { run(index, false); }
+
+    // The watches of a variable that changed, or (heldBackOnly) those held back while it was
+    // stale.
+    void run(int index, bool heldBackOnly)
     {
         const auto it = m_byIndex.find(index);
         if (it == m_byIndex.end())
@@ -78,10 +97,16 @@ private:
             if (!e->owner || e->done)
                 continue;
             if (e->once) {
-                if (!allKnown(*e))
+                if (heldBackOnly || !allKnown(*e))
                     continue;
                 e->done = true;
+            } else if (heldBackOnly && !e->heldBack) {
+                continue;
+            } else if (anyStale(*e)) {
+                e->heldBack = true;
+                continue;
             }
+            e->heldBack = false;
             e->apply();
         }
     }
@@ -118,8 +143,13 @@ void StoreWatch::followIndices(QObject* owner, Mivo::DataStore& store, const std
     for (int i : indices)
         if (i >= 0 && i < int(store.getNVariables()))
             e->indices.push_back(i);
-    StoreWatchDispatcher::of(store).add(e);
-    if (when == Now)
+    StoreWatchDispatcher& d = StoreWatchDispatcher::of(store);
+    d.add(e);
+    if (when != Now)
+        return;
+    if (d.anyStale(*e))
+        e->heldBack = true;
+    else
         e->apply();
 }
 

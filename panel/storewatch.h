@@ -4,7 +4,9 @@
 // made it), and when the controller's value of one first reaches the store, which no change
 // signal reports when it equals the value held before (a bound widget does not signal the
 // value it found when it was bound either). So a page built before the link has read the
-// controller ends up with what the controller holds, in either start order.
+// controller ends up with what the controller holds, in either start order. While one of its
+// variables is stale (DataStore::isStale: refused, or not read within its period) a
+// derivation does not run; one held back so runs once its variables are read again.
 //
 // GUI thread only. A watch ends with its owner.
 #include <QObject>

@@ -314,7 +314,8 @@ WriteGate::Result WriteGate::run(Mivo::DataStore& store, const Batch& batch, con
         if (d.isRemote() && store.hasRemoteVariables() && !c.takeBack) {
             if (!linkUp(store, d))
                 return refuse(tr("No connection to the controller: %1 not written!").arg(name));
-            if (!store.hasControllerValue(d.index))
+            // A panel rule does not act on a value that may no longer be the controller's.
+            if (!store.hasControllerValue(d.index) || (who.panelRule && store.isStale(d.index)))
                 return refuse(tr("%1 not read from the controller yet: not written!").arg(name));
         }
         kind = Refusal::Value;
@@ -494,7 +495,8 @@ bool WriteGate::sendSignal(Mivo::DataStore& store, int index, double raw, bool e
     if (d.isRemote() && store.hasRemoteVariables()) {
         if (!linkUp(store, d))
             return refuse(tr("No connection to the controller: %1 not written!").arg(nameOf(d)));
-        if (!store.hasControllerValue(index))
+        // Nor while its value is stale: it may no longer be the controller's.
+        if (!store.hasControllerValue(index) || store.isStale(index))
             return refuse(tr("%1 not read from the controller yet: not written!").arg(nameOf(d)));
     }
     const Mivo::VariableValue value = Mivo::VariableValue::fromNumber(d.kind, raw);

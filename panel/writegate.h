@@ -147,8 +147,9 @@ public:
     // times, energy figures, reminder days, the mould position): kind and link are checked,
     // no level, no history line. It is sent only when it changes the controller's value: a
     // value the controller holds already sends nothing (and is no refusal); before the
-    // controller's value has been read it is refused, as nobody knows whether it would
-    // change it. Never for what an operator triggers: that is a request().
+    // controller's value has been read, and while it is stale, it is refused, as nobody
+    // knows whether it would change it. Never for what an operator triggers: that is a
+    // request().
     static bool signal(Mivo::DataStore& store, const std::string& name, double raw, QString* why = nullptr);
     static bool signal(Mivo::DataStore& store, int index, double raw, QString* why = nullptr);
     // The same, sent also when the controller holds the value already: a request the
@@ -171,8 +172,9 @@ public:
 
     // A value a rule of the panel derives by itself, not from an operator's entry (the
     // start-up set-point cleared once its count passed it, the screen-capture mode at a
-    // log-out): every check but the level, one history line as a derived change. A refusal
-    // is logged, not told: the operator did nothing.
+    // log-out): every check but the level, refused too while the value is stale, one
+    // history line as a derived change. A refusal is logged, not told: the operator did
+    // nothing.
     static bool panelRule(Mivo::DataStore& store, const std::string& name, double raw, QString* why = nullptr);
 
     // A panel setting that is no controller value (a file, a port) and needs `needed`:

@@ -330,12 +330,12 @@ void DataStore::start()
                 Qt::QueuedConnection);
         notifier->notifyOnlineChanged(online);
     });
-    m_connector.setStaleHandler([weak, notifier](int index, bool stale) {
+    m_connector.setStaleHandler([weak, notifier](int index, ModbusConnector::Staleness now) {
         QMetaObject::invokeMethod(
             notifier,
-            [weak, index, stale] {
+            [weak, index, now] {
                 if (const auto store = weak.lock())
-                    store->staleFromController(index, stale);
+                    store->staleFromController(index, now);
             },
             Qt::QueuedConnection);
     });
@@ -1453,22 +1453,31 @@ bool DataStore::storeControllerValue(int index, const VariableDescr& d, Variable
     return changed;
 }
 
-void DataStore::staleFromController(int index, bool stale)
+void DataStore::staleFromController(int index, ModbusConnector::Staleness now)
 {
+    using Staleness = ModbusConnector::Staleness;
     if (!validIndex(index))
         return;
+    Staleness before;
     {
         std::lock_guard<std::recursive_mutex> lk(m_mutex);
         uint8_t& flag = m_stale[static_cast<std::size_t>(index)];
-        if (flag == (stale ? 1 : 0))
+        before = static_cast<Staleness>(flag);
+        if (before == now)
             return;
-        flag = stale ? 1 : 0;
-        m_staleCount += stale ? 1 : -1;
+        flag = static_cast<uint8_t>(now);
+        if ((before == Staleness::Fresh) != (now == Staleness::Fresh))
+            m_staleCount += now == Staleness::Fresh ? -1 : 1;
     }
+    // A refusal is told per variable; values a busy controller leaves unread are not (the
+    // link logs the episode once).
     const VariableDescr& d = *m_descrs[static_cast<std::size_t>(index)];
-    logLine("variable " + d.name + (stale ? " refused by the controller: its value is stale"
-                                           : " read again from the controller"));
-    m_notifier->notifyStaleChanged(index, stale);
+    if (now == Staleness::Refused)
+        logLine("variable " + d.name + " refused by the controller: its value is stale");
+    else if (before == Staleness::Refused && now == Staleness::Fresh)
+        logLine("variable " + d.name + " read again from the controller");
+    if ((before == Staleness::Fresh) != (now == Staleness::Fresh))
+        m_notifier->notifyStaleChanged(index, now != Staleness::Fresh);
 }
 
 bool DataStore::isStale(int index) const
@@ -1476,7 +1485,7 @@ bool DataStore::isStale(int index) const
     if (!validIndex(index))
         return false;
     std::lock_guard<std::recursive_mutex> lk(m_mutex);
-    return m_stale[static_cast<std::size_t>(index)] != 0;
+    return m_stale[static_cast<std::size_t>(index)] != static_cast<uint8_t>(ModbusConnector::Staleness::Fresh);
 }
 
 int DataStore::staleCount() const

@@ -260,14 +260,15 @@ public:
     int pendingTakeBacks() const;
 
     // Stale values: a variable whose read the controller answers with a Modbus exception
-    // (a block it cannot serve) keeps the last value it had, which is no longer the
-    // controller's. The link marks it stale until a read succeeds again; each change is
-    // logged and emits the notifier's staleChanged(index, stale). GUI thread.
+    // (a block it cannot serve), or that the link has not read within its period (a busy
+    // controller), keeps the last value it had, which may no longer be the controller's.
+    // The link marks it stale until a read succeeds again; each change emits the notifier's
+    // staleChanged(index, stale), and a refusal is logged. GUI thread.
     bool isStale(int index) const;
     // Variables stale now.
     int staleCount() const;
     // Entry point of the link (GUI thread).
-    void staleFromController(int index, bool stale);
+    void staleFromController(int index, ModbusConnector::Staleness now);
 
     // Register coding: a 32-bit value in two registers, high word first (a float as its
     // IEEE-754 bits); a 16-bit value (regs=1) in one register; a C string in
@@ -359,7 +360,7 @@ private:
     std::vector<uint8_t> m_dirty;
     std::vector<uint8_t> m_fromController;  // 1 once the controller's value arrived
     std::vector<std::vector<uint16_t>> m_controllerRegs; // the controller's last registers
-    std::vector<uint8_t> m_stale;           // 1 while the controller refuses its read
+    std::vector<uint8_t> m_stale;           // a ModbusConnector::Staleness
     int m_staleCount = 0;
     std::map<int, std::shared_ptr<VariableBlock>> m_blocks;
     // Write generations per index: bumped after each write is handed to the link, and the

@@ -884,7 +884,11 @@ DbConfig Parser::run(const std::string& text)
 
 DbConfig DbConfigParser::parseText(const std::string& text, const std::string& fileName)
 {
+    // A leading byte-order mark (editors on some systems write one) is not part of the text.
+    static const std::string kBom = "\xEF\xBB\xBF";
     Parser p(fileName);
+    if (text.compare(0, kBom.size(), kBom) == 0)
+        return p.run(text.substr(kBom.size()));
     return p.run(text);
 }
 

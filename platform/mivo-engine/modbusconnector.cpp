@@ -42,20 +42,30 @@
 // request or write and every write dropped while the link is down counts one, on the
 // endpoint and in nErrors; a poll pass of an endpoint that ends without a new error takes
 // that endpoint's errors back out, so the count returns to 0 once the link works again.
-// Errors: a Modbus exception reply (e.g. illegal data address, or busy) keeps the link. A
-// coalesced request that draws one is not a fault of its own: when it reads across gaps the
-// link stops reading across gaps; when it does not, its points are read one by one. An
-// exception to a request of a single point, or to a write, counts an error. Any other
-// failure (time-out, reset, protocol error) counts an error, closes the context and
+// Errors: a Modbus exception reply (e.g. illegal data address, or busy) keeps the link. Any
+// other failure (time-out, reset, protocol error) counts an error, closes the context and
 // reconnects.
-// Refusals: what a refusal teaches holds only while the controller keeps refusing, as one
-// that is busy or rebooting refuses everything for a while:
-//   - a point is read alone while its own read is refused, and merged again once answered;
-//   - reading across gaps resumes after a pass without a new refusal (a point refused
-//     again on its own is not new). When that pass's requests across gaps are refused
-//     again, and nothing else is, the controller refuses the gaps themselves (it serves
-//     only the registers it has): the link reads without gaps until the next connect;
-//   - a (re)connect forgets all of it.
+// Busy: exception 06 ("server device busy"), or a pass whose every request is refused (two
+// or more of them, each holding registers served since the connect), means the controller
+// cannot serve now. Its plans stay as they are (merged) and the link waits before the next
+// try: the poll interval, doubling up to a few seconds while the episode lasts; each try
+// sends one request until one is answered (each try another one of the pass), and counts
+// an error. The episode is logged once, when it ends, with its length and the refusals it
+// drew; the next pass reads every point.
+// Refusals: each block has its own reading plan, and a block that a refusal leaves unread is
+// split in the same pass until every point of it is read or refused alone:
+//   - a request across gaps is read again as its runs without gaps, a refused run point by
+//     point; when every point was answered so, the gaps themselves are refused and the points
+//     of that request are read without gaps for a hold time (5 s, doubling while the merged
+//     request is refused again, up to 5 min);
+//   - a request without gaps is read again point by point;
+//   - a point refused alone counts an error, is read alone while refused and merged again
+//     once answered; its value is stale (Refused).
+// Known refusals (points read alone while refused) never make a pass busy. A (re)connect
+// forgets every plan.
+// Staleness: a point not read for more than twice its period (the poll interval when fast,
+// the slow interval when slow) and a second turns stale (Unread), fresh again once read;
+// a skipped point has no period (its mark goes; its period starts when it is read again).
 // Writes: kept in a queue (the latest value of a point replaces an older pending one) while
 // the link is starting or online; while it is known to be down a write is dropped and
 // counts an error: the controller keeps its value, and the read after the reconnect brings
@@ -76,16 +86,13 @@ constexpr int kMaxRead = MODBUS_MAX_READ_REGISTERS;   // 125
 constexpr int kMaxWrite = MODBUS_MAX_WRITE_REGISTERS; // 123
 constexpr int kMaxGap = 8; // registers read along rather than starting a new request
 constexpr int kStopGraceMs = 100; // stop(): time a worker gets before its request is cut
+constexpr int kGapHoldFirstMs = 5000;  // points whose gaps are refused: read without gaps so long
+constexpr int kGapHoldMaxMs = 300000;  // ... doubling up to this
+constexpr int kBusyFirstWaitMs = 10;   // a busy controller: the first wait at least this
+constexpr int kBusyMaxWaitMs = 3000;   // ... doubling up to this (or the poll interval)
+constexpr int kUnreadGraceMs = 1000;   // a point unread for twice its period and this is stale
 
 enum LinkState { Starting, Up, Down };
-
-// Whether a request may read the registers between two points along with them.
-enum class Gaps {
-    Read,      // yes
-    Suspended, // no: a request across gaps was refused
-    Retried,   // yes again, after a pass without a new refusal
-    Refused,   // no, until the next connect: refused again when retried, and nothing else was
-};
 
 using Clock = std::chrono::steady_clock;
 
@@ -153,7 +160,17 @@ struct ModbusConnector::Impl {
         bool known = false;
         bool isolate = false; // read in a request of its own while its reads are refused
         bool written = false; // written while a pass was under way: its image is stale
-        bool stale = false;   // its read is refused: the value held is not the controller's
+        Staleness state = Staleness::Fresh;
+        bool served = false;  // answered since the connect
+        // Read without gaps until gapsFrom (its gaps were refused); the hold grows while they
+        // are refused again.
+        Clock::time_point gapsFrom{};
+        int gapHoldMs = 0;
+        // Its last read, or the start of its period (connect, no longer skipped).
+        Clock::time_point freshAt{};
+        PollRate lastRate = PollRate::Skip;
+
+        bool heldApart(Clock::time_point now) const { return now < gapsFrom; }
     };
 
     struct Endpoint {
@@ -167,7 +184,12 @@ struct ModbusConnector::Impl {
         bool fullPass = true; // the first pass after a (re)connect reads every point
         int imageBase = 0;
         std::vector<uint16_t> image; // registers of the last pass, from imageBase
-        Gaps gaps = Gaps::Read;
+        // A busy episode: since when, the refusals it drew, the wait before the next try.
+        bool busy = false;
+        Clock::time_point busySince{};
+        long busyRefusals = 0;
+        int busyWaitMs = 0;
+        std::atomic<bool> busyNow{false}; // fetches do not wait while it lasts
         // Errors of this endpoint since its last poll pass without one (part of nErrors).
         std::atomic<int> errors{0};
         // A fetch went unanswered: fetches do not wait until the endpoint answers again.
@@ -252,7 +274,13 @@ struct ModbusConnector::Impl {
     // -1 on a link failure.
     static int readPoint(modbus_t* ctx, const PointState& ps, std::vector<uint16_t>& out);
     void report(Endpoint& ep, int pos, const uint16_t* regs);
-    void setStale(Endpoint& ep, int pos, bool stale);
+    void setState(Endpoint& ep, size_t pos, Staleness state);
+    // A try refused as busy: starts the episode or prolongs it.
+    void busyRefusal(Endpoint& ep);
+    // The controller answers again (or the link is lost): the episode is logged once.
+    void endBusy(Endpoint& ep, const char* how);
+    // Points not read within their period turn stale.
+    void markUnread(Endpoint& ep, const std::vector<PollRate>& rate, Clock::time_point now);
     void failure(Endpoint& ep)
     {
         if (!ep.stopping.load())
@@ -376,14 +404,58 @@ void ModbusConnector::Impl::markUp(Endpoint& ep, int& delayMs)
     notifyOnline(ep);
 }
 
-void ModbusConnector::Impl::setStale(Endpoint& ep, int pos, bool stale)
+void ModbusConnector::Impl::setState(Endpoint& ep, size_t pos, Staleness state)
 {
-    PointState& ps = ep.points[size_t(pos)];
-    if (ps.stale == stale || ep.stopping.load())
+    PointState& ps = ep.points[pos];
+    if (ps.state == state || ep.stopping.load())
         return;
-    ps.stale = stale;
+    ps.state = state;
     if (runStale)
-        runStale(ps.p.index, stale);
+        runStale(ps.p.index, state);
+}
+
+void ModbusConnector::Impl::busyRefusal(Endpoint& ep)
+{
+    const int pollWait = std::max(kBusyFirstWaitMs, pollMs.load());
+    if (!ep.busy) {
+        ep.busy = true;
+        ep.busyNow.store(true);
+        ep.busySince = Clock::now();
+        ep.busyRefusals = 0;
+        ep.busyWaitMs = pollWait;
+    } else {
+        ep.busyWaitMs = std::min(2 * ep.busyWaitMs, std::max(kBusyMaxWaitMs, pollWait));
+    }
+    ++ep.busyRefusals;
+    failure(ep);
+}
+
+void ModbusConnector::Impl::endBusy(Endpoint& ep, const char* how)
+{
+    if (!ep.busy)
+        return;
+    ep.busy = false;
+    ep.busyNow.store(false);
+    ep.fullPass = true; // every point read again at once
+    const double s = std::chrono::duration<double>(Clock::now() - ep.busySince).count();
+    std::fprintf(stderr, "ENGINE: controller %s:%d busy for %.1f s (%ld requests refused); %s\n",
+                 ep.host.c_str(), ep.port, s, ep.busyRefusals, how);
+}
+
+void ModbusConnector::Impl::markUnread(Endpoint& ep, const std::vector<PollRate>& rate, Clock::time_point now)
+{
+    const int fastMs = pollMs.load();
+    const int slowMs = rates->slowMs.load();
+    for (size_t i = 0; i < ep.points.size() && i < rate.size(); ++i) {
+        const PointState& ps = ep.points[i];
+        if (rate[i] == PollRate::Skip && ps.state == Staleness::Unread)
+            setState(ep, i, Staleness::Fresh); // not to be read: it has no period
+        if (rate[i] == PollRate::Skip || ps.state != Staleness::Fresh)
+            continue;
+        const int period = rate[i] == PollRate::Fast ? fastMs : slowMs;
+        if (now - ps.freshAt > std::chrono::milliseconds(2 * period + kUnreadGraceMs))
+            setState(ep, i, Staleness::Unread);
+    }
 }
 
 void ModbusConnector::Impl::report(Endpoint& ep, int pos, const uint16_t* regs)
@@ -482,6 +554,9 @@ bool ModbusConnector::Impl::doFetches(Endpoint& ep, modbus_t* ctx, int& delayMs)
         }
         markUp(ep, delayMs);
         PointState& ps2 = ep.points[size_t(f->pos)];
+        ps2.freshAt = Clock::now();
+        ps2.served = true;
+        setState(ep, size_t(f->pos), Staleness::Fresh);
         const bool changed = !ps2.known || ps2.last != regs;
         if (f->finish(true, regs)) {
             // The caller stores the value itself: no second report of it.
@@ -498,22 +573,23 @@ bool ModbusConnector::Impl::doFetches(Endpoint& ep, modbus_t* ctx, int& delayMs)
 
 bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
 {
+    enum Result { NotRead, Answered, Refused, Busy, Failed };
     struct Req {
         int start;
         int n;
-        bool ok;
-        bool refused; // the controller refused this request of a single point
         int firstPoint; // position in active
         int lastPoint;
         bool acrossGaps; // reads registers between its points
+        bool known;      // a point read alone while its read is refused
+        Result result;
     };
     // Blocks: runs of points, in register order, that one request reads (adjacent or close
     // registers, at most 125 of them; skipped points and points read on their own end a
-    // run). Whenever a block holds a point that is due, the whole block is read, so the
-    // points around a needed one come along without a request of their own.
+    // run, and a point held apart from its neighbours reads no gap). Whenever a block holds
+    // a point that is due, the whole block is read, so the points around a needed one come
+    // along without a request of their own.
     const Clock::time_point passStart = Clock::now();
     const size_t nPoints = ep.points.size();
-    const int gap = ep.gaps == Gaps::Read || ep.gaps == Gaps::Retried ? kMaxGap : 0;
     std::vector<PollRate> rate(nPoints);
     std::vector<int> blockOf(nPoints, -1);
     std::vector<std::pair<size_t, size_t>> blocks; // first and last position
@@ -524,6 +600,9 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
         PointState& ps = ep.points[i];
         ps.written = false;
         rate[i] = rateOf(ps.p.index);
+        if (rate[i] != PollRate::Skip && ps.lastRate == PollRate::Skip)
+            ps.freshAt = std::max(ps.freshAt, passStart); // its period starts now
+        ps.lastRate = rate[i];
         if (rate[i] == PollRate::Skip) {
             canMerge = false;
             continue;
@@ -531,6 +610,9 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
         const int a = ps.p.address;
         const int e = a + ps.p.nRegisters;
         const bool mergeable = !ps.isolate && ps.p.nRegisters <= kMaxRead;
+        const bool apart = ps.heldApart(passStart)
+            || (canMerge && ep.points[blocks.back().second].heldApart(passStart));
+        const int gap = apart ? 0 : kMaxGap;
         if (canMerge && mergeable && a - blockEnd <= gap && std::max(e, blockEnd) - blockStart <= kMaxRead) {
             blockEnd = std::max(e, blockEnd);
             blocks.back().second = i;
@@ -547,7 +629,8 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
     // the time since the slow cycle began is of the slow interval, up to the end of a block.
     size_t slowFrom = ep.slowPos;
     size_t slowTo = nPoints;
-    if (ep.fullPass) {
+    const bool fullPass = ep.fullPass;
+    if (fullPass) {
         slowFrom = 0;
     } else {
         const double elapsed = std::chrono::duration<double, std::milli>(passStart - ep.cycleStart).count();
@@ -581,7 +664,8 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
             const PointState& ps = ep.points[first];
             const int r0 = int(reqs.size());
             for (int off = 0; off < ps.p.nRegisters; off += kMaxRead)
-                reqs.push_back({ps.p.address + off, std::min(kMaxRead, ps.p.nRegisters - off), false, false, k0, k0, false});
+                reqs.push_back({ps.p.address + off, std::min(kMaxRead, ps.p.nRegisters - off), k0, k0, false,
+                                ps.isolate, NotRead});
             active.push_back(int(first));
             pointReqs.push_back({r0, int(reqs.size()) - 1});
             continue;
@@ -599,99 +683,191 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
             active.push_back(int(i));
             pointReqs.push_back({int(reqs.size()), int(reqs.size())});
         }
-        reqs.push_back({lo, hi - lo, false, false, k0, int(active.size()) - 1, acrossGaps});
+        reqs.push_back({lo, hi - lo, k0, int(active.size()) - 1, acrossGaps, false, NotRead});
     }
+    auto pointAt = [&](int k) -> PointState& { return ep.points[size_t(active[size_t(k)])]; };
 
-    bool answered = false;   // a request of the pass was answered
-    bool gapsTried = false;  // a request read across gaps
-    bool gapsRefused = false; // and was refused
-    bool newRefusal = false; // another refusal, of registers not known to be refused
-    for (Req& r : reqs) {
-        if (ep.stopping.load())
-            return true;
-        gapsTried = gapsTried || r.acrossGaps;
+    // One request into the image, fetches waiting served first.
+    auto read = [&](int start, int n) {
+        bool fetchesWaiting;
         {
-            bool fetchesWaiting;
-            {
-                std::lock_guard<std::mutex> lk(ep.m);
-                fetchesWaiting = !ep.fetches.empty();
-            }
-            if (fetchesWaiting && !doFetches(ep, ctx, delayMs))
-                return false;
+            std::lock_guard<std::mutex> lk(ep.m);
+            fetchesWaiting = !ep.fetches.empty();
         }
-        uint16_t* dest = ep.image.data() + (r.start - ep.imageBase);
-        if (modbus_read_registers(ctx, r.start, r.n, dest) == r.n) {
-            r.ok = true;
-            answered = true;
+        if (fetchesWaiting && !doFetches(ep, ctx, delayMs))
+            return Failed;
+        uint16_t* dest = ep.image.data() + (start - ep.imageBase);
+        if (modbus_read_registers(ctx, start, n, dest) == n) {
             markUp(ep, delayMs);
-            continue;
+            return Answered;
         }
         const int err = errno;
         if (!isExceptionReply(err)) {
             failure(ep);
-            return false;
+            return Failed;
         }
         markUp(ep, delayMs); // the controller answered
-        if (r.firstPoint == r.lastPoint) {
-            failure(ep); // the point itself is refused
-            r.refused = true;
-            PointState& ps = ep.points[size_t(active[size_t(r.firstPoint)])];
-            newRefusal = newRefusal || !ps.stale;
-            ps.isolate = true;
-        } else if (r.acrossGaps) {
-            gapsRefused = true; // perhaps because of the registers read along: no fault
-        } else {
-            // Find the refused point(s): read these points one by one while refused.
-            newRefusal = true;
-            for (int k = r.firstPoint; k <= r.lastPoint; ++k)
-                ep.points[size_t(active[size_t(k)])].isolate = true;
+        return err == EMBXSBUSY ? Busy : Refused;
+    };
+    // Points read whole in this pass, and points whose read is refused on their own.
+    std::vector<char> got(active.size(), 0);
+    std::vector<char> alone(active.size(), 0);
+    // The pass ends: what was read is reported, and points unread for too long turn stale.
+    // A pass cut short by a busy controller changes no plan and moves no slow slice.
+    auto finish = [&](bool whole) {
+        const Clock::time_point now = Clock::now();
+        for (size_t k = 0; k < active.size(); ++k) {
+            PointState& ps = ep.points[size_t(active[k])];
+            if (whole && alone[k]) {
+                failure(ep);
+                ps.isolate = true;
+                setState(ep, size_t(active[k]), Staleness::Refused);
+                continue;
+            }
+            if (!got[k])
+                continue;
+            ps.isolate = false; // answered: merged again from the next pass
+            ps.served = true;
+            ps.freshAt = now;
+            setState(ep, size_t(active[k]), Staleness::Fresh);
+            if (!ps.written) // a point written during the pass is read again by the next one
+                report(ep, active[k], ep.image.data() + (ps.p.address - ep.imageBase));
         }
+        markUnread(ep, rate, now);
+        if (!whole)
+            return;
+        if (fullPass)
+            ep.fullPass = false; // unless the pass ended a busy episode: then the next is full
+        ep.slowPos = slowTo;
+        if (slowTo >= nPoints) {
+            ep.slowPos = 0;
+            ep.cycleStart = passStart;
+        }
+    };
+    // Points whose every request was answered.
+    auto gotWhole = [&] {
+        for (size_t k = 0; k < active.size(); ++k) {
+            bool whole = true;
+            for (int r = pointReqs[k].first; r <= pointReqs[k].second; ++r)
+                whole = whole && reqs[size_t(r)].result == Answered;
+            got[k] = got[k] || whole;
+        }
+    };
+    auto busyPass = [&] {
+        busyRefusal(ep);
+        gotWhole(); // what was answered before still counts
+        finish(false);
+        return true;
+    };
+
+    // The requests as planned. While the controller is busy each try stops at the first
+    // refusal that is not a known one, and starts one request further than the last try.
+    bool answered = false;
+    int refused = 0;          // refusals other than known ones
+    bool servedRefused = true; // each of them of registers answered since the connect
+    const size_t firstReq = ep.busy && !reqs.empty() ? size_t(ep.busyRefusals) % reqs.size() : 0;
+    for (size_t n = 0; n < reqs.size(); ++n) {
+        Req& r = reqs[(firstReq + n) % reqs.size()];
+        if (ep.stopping.load())
+            return true;
+        r.result = read(r.start, r.n);
+        if (r.result == Failed)
+            return false;
+        if (r.result == Busy)
+            return busyPass();
+        if (r.result == Answered) {
+            answered = true;
+            endBusy(ep, "it answers again");
+            continue;
+        }
+        if (r.known)
+            continue;
+        if (ep.busy)
+            return busyPass();
+        ++refused;
+        bool served = false;
+        for (int k = r.firstPoint; k <= r.lastPoint; ++k)
+            served = served || pointAt(k).served;
+        servedRefused = servedRefused && served;
     }
-    switch (ep.gaps) {
-    case Gaps::Read:
-        if (gapsRefused)
-            ep.gaps = Gaps::Suspended;
-        break;
-    case Gaps::Suspended:
-        if (answered && !newRefusal)
-            ep.gaps = Gaps::Retried;
-        break;
-    case Gaps::Retried:
-        if (gapsRefused)
-            ep.gaps = newRefusal ? Gaps::Suspended : Gaps::Refused;
-        else if (gapsTried)
-            ep.gaps = Gaps::Read;
-        break;
-    case Gaps::Refused:
-        break;
+    // Every request refused, and what it served before among them: the controller cannot
+    // serve now. (Registers refused from the first on are a plan's business.)
+    if (!answered && refused >= 2 && servedRefused)
+        return busyPass();
+    gotWhole();
+
+    // The points first..last (positions in active, side by side) in one request.
+    auto readPoints = [&](int first, int last) {
+        const PointState& a = pointAt(first);
+        const PointState& z = pointAt(last);
+        const Result rc = read(a.p.address, z.p.address + z.p.nRegisters - a.p.address);
+        for (int k = first; k <= last; ++k) {
+            if (rc == Answered)
+                got[size_t(k)] = 1;
+            else if (rc == Refused && first == last)
+                alone[size_t(k)] = 1;
+        }
+        return rc;
+    };
+
+    // A refused request of several points is read again in parts until each of its points is
+    // read or refused alone: across gaps, its runs without gaps first.
+    std::vector<int> holdApart; // positions in active of points whose gaps are refused
+    for (const Req& r : reqs) {
+        if (ep.stopping.load())
+            return true;
+        if (r.result != Refused)
+            continue;
+        if (r.firstPoint == r.lastPoint) {
+            alone[size_t(r.firstPoint)] = 1;
+            continue;
+        }
+        std::vector<std::pair<int, int>> parts; // first and last position in active
+        for (int k = r.firstPoint; k <= r.lastPoint; ++k) {
+            const PointState& ps = pointAt(k);
+            const bool joins = r.acrossGaps && k > r.firstPoint
+                && ps.p.address == pointAt(k - 1).p.address + pointAt(k - 1).p.nRegisters;
+            if (joins)
+                parts.back().second = k;
+            else
+                parts.push_back({k, k});
+        }
+        bool pointRefused = false;
+        for (const auto& part : parts) {
+            const Result rc = readPoints(part.first, part.second);
+            if (rc == Failed)
+                return false;
+            if (rc == Busy)
+                return busyPass();
+            if (rc == Answered)
+                continue;
+            for (int k = part.first; k <= part.second && part.first < part.second; ++k) {
+                const Result one = readPoints(k, k);
+                if (one == Failed)
+                    return false;
+                if (one == Busy)
+                    return busyPass();
+            }
+            for (int k = part.first; k <= part.second; ++k)
+                pointRefused = pointRefused || alone[size_t(k)];
+        }
+        if (r.acrossGaps && !pointRefused)
+            for (int k = r.firstPoint; k <= r.lastPoint; ++k)
+                holdApart.push_back(k);
     }
 
-    for (size_t k = 0; k < active.size(); ++k) {
-        bool ok = true;
-        bool refused = false;
-        for (int r = pointReqs[k].first; r <= pointReqs[k].second; ++r) {
-            ok = ok && reqs[size_t(r)].ok;
-            refused = refused || reqs[size_t(r)].refused;
-        }
-        // Refused on its own: what the store holds is no longer the controller's value. A
-        // point refused only with the registers read along it is read again on its own.
-        PointState& ps = ep.points[size_t(active[k])];
-        if (refused) {
-            setStale(ep, active[k], true);
-        } else if (ok) {
-            setStale(ep, active[k], false);
-            ps.isolate = false; // answered: merged again from the next pass
-        }
-        if (!ok || ps.written)
-            continue; // a point written during the pass is read again by the next one
-        report(ep, active[k], ep.image.data() + (ps.p.address - ep.imageBase));
+    // What this pass taught: gaps answered are read again, gaps refused held apart.
+    const Clock::time_point now = Clock::now();
+    for (const Req& r : reqs)
+        if (r.acrossGaps && r.result == Answered)
+            for (int k = r.firstPoint; k <= r.lastPoint; ++k)
+                pointAt(k).gapHoldMs = 0;
+    for (int k : holdApart) {
+        PointState& ps = pointAt(k);
+        ps.gapHoldMs = ps.gapHoldMs > 0 ? std::min(2 * ps.gapHoldMs, kGapHoldMaxMs) : kGapHoldFirstMs;
+        ps.gapsFrom = now + std::chrono::milliseconds(ps.gapHoldMs);
     }
-    ep.fullPass = false;
-    ep.slowPos = slowTo;
-    if (slowTo >= nPoints) {
-        ep.slowPos = 0;
-        ep.cycleStart = passStart;
-    }
+    finish(true);
     return true;
 }
 
@@ -724,13 +900,17 @@ void ModbusConnector::Impl::run(Endpoint* epp)
                 linkDown(ep, !ep.stopping.load());
                 continue;
             }
+            nextPass = Clock::now();
             for (auto& ps : ep.points) {
                 ps.known = false;
-                ps.isolate = false; // what refusals taught is forgotten
+                // What refusals taught is forgotten; every period starts anew.
+                ps.isolate = false;
+                ps.served = false;
+                ps.gapHoldMs = 0;
+                ps.gapsFrom = Clock::time_point();
+                ps.freshAt = nextPass;
             }
-            ep.gaps = Gaps::Read;
             ep.fullPass = true;
-            nextPass = Clock::now();
         }
 
         {
@@ -749,15 +929,17 @@ void ModbusConnector::Impl::run(Endpoint* epp)
             // A whole pass without an error: the link is healthy, its errors are forgotten.
             if (ok && ep.errors.load() == errorsBefore)
                 q->nErrors -= ep.errors.exchange(0);
-            nextPass = Clock::now() + std::chrono::milliseconds(std::max(0, pollMs.load()));
+            nextPass = Clock::now() + std::chrono::milliseconds(ep.busy ? ep.busyWaitMs : std::max(0, pollMs.load()));
             if (ok && !ep.stopping.load() && runPass)
                 runPass();
         }
         if (!ok) {
+            endBusy(ep, "the link is lost");
             closeContext(ep, ctx);
             linkDown(ep, !ep.stopping.load());
         }
     }
+    endBusy(ep, "the link stops");
 
     // Deliver what was set before the stop while the link is healthy.
     if (ctx && ep.state.load() == Up) {
@@ -1056,7 +1238,7 @@ bool ModbusConnector::fetchNow(int index, std::vector<uint16_t>& regs, int timeo
             return false; // asked from a handler: the worker cannot wait for itself
         {
             std::lock_guard<std::mutex> el(ep->m);
-            if (ep->state.load() != Up || ep->stopping.load() || ep->fetchStalled.load())
+            if (ep->state.load() != Up || ep->stopping.load() || ep->fetchStalled.load() || ep->busyNow.load())
                 return false;
             req = std::make_shared<FetchRequest>(it->second.second);
             stalledFlag = &ep->fetchStalled;

@@ -70,10 +70,15 @@ public:
     // Called in the worker thread after each complete poll pass of an endpoint
     // (measurement hook for tests and benchmarks).
     using PassHandler = std::function<void()>;
-    // Called in the worker thread when a point turns stale (the controller answers its read
-    // with a Modbus exception: the value held is no longer the controller's) or fresh again
-    // (read whole after that).
-    using StaleHandler = std::function<void(int index, bool stale)>;
+    // Whether the value held of a point is the controller's present one.
+    enum class Staleness {
+        Fresh,   // read within its period
+        Refused, // the controller answers its read with a Modbus exception
+        Unread,  // not read for more than twice its period and a second (a busy controller)
+    };
+    // Called in the worker thread when a point's staleness changes: it turns stale, or fresh
+    // again once read whole.
+    using StaleHandler = std::function<void(int index, Staleness now)>;
 
     ModbusConnector();
     ~ModbusConnector();
@@ -103,7 +108,8 @@ public:
     // the reports after the reconnect bring the store back in line with it.
     void write(int index, std::vector<uint16_t> regs);
     // Synchronous fresh read of one point; waits at most timeoutMs, and not at all while
-    // the point's link is offline or a fetch of it went unanswered since its last answer.
+    // the point's link is offline or busy, or a fetch of it went unanswered since its last
+    // answer.
     // True when regs were filled. A value handed back here is not reported again through
     // the read handler (one the caller gave up on is).
     // Not to be called from a handler (returns false).

@@ -1,8 +1,12 @@
 // Values the controller refuses to serve (Modbus exceptions for a block) are marked stale in
 // the store and shown faded by their bound widgets, while the values of the blocks it still
-// serves stay fresh; once the controller serves the block again, the marks go.
+// serves stay fresh; once the controller serves the block again, the marks go. Values a busy
+// controller leaves unread beyond their period are stale the same way, and the rules of a
+// page do not act on them meanwhile.
 #include "pageharness.h"
 #include "plcsimserver.h"
+#include "storewatch.h"
+#include "writegate.h"
 
 #include "datastore.h"
 #include "storenotifier.h"
@@ -86,6 +90,54 @@ private slots:
         QVERIFY(!heater->showsStale());
         QVERIFY(!heater->graphicsEffect());
         QVERIFY(!later->showsStale());
+    }
+
+    void busyControllerLeavesValuesStale()
+    {
+        PageHarness h(kFixture, PageHarness::WithController);
+        QVERIFY2(h.isReady(), qPrintable(h.error()));
+        QVERIFY(h.setControllerInt("Served", 11));
+        QVERIFY(h.setControllerInt("Heater0", 210));
+        QVERIFY(h.waitOnline());
+        QVERIFY(h.waitForStoreInt("Served", 11));
+        QVERIFY(h.waitForStoreInt("Heater0", 210));
+        Mivo::DataStore& store = *h.store();
+        auto* page = new QWidget;
+        auto* heater = new Mivo::Widgets::Label(page);
+        heater->setVariableName("Heater0");
+        auto* served = new Mivo::Widgets::Label(page);
+        served->setVariableName("Served");
+        served->move(0, 30);
+        page->resize(120, 60);
+        h.adopt(page);
+        // A rule of the page on a controller value and a panel value.
+        int runs = 0;
+        StoreWatch::follow(page, store, {"Served", "Dummy"}, [&] { ++runs; });
+        QCOMPARE(runs, 1);
+        QCOMPARE(store.staleCount(), 0);
+
+        h.controller()->setMode(ControllerSim::PlcSimServer::Mode::Busy);
+        QVERIFY(h.setControllerInt("Served", 12)); // not seen while busy
+        QTRY_VERIFY_WITH_TIMEOUT(heater->showsStale() && served->showsStale(), 10000);
+        QVERIFY(store.isStale(store.indexOf("Served")));
+        QCOMPARE(served->text(), QStringLiteral("11"));
+        QVERIFY(qobject_cast<QGraphicsOpacityEffect*>(served->graphicsEffect()));
+        QVERIFY(!h.saveScreen(page, QStringLiteral("StaleValuesUnread")).isEmpty());
+        // The rule does not act on the stale value, nor does a panel signal.
+        store.setValue("Dummy", 7);
+        QCOMPARE(runs, 1);
+        QString why;
+        QVERIFY(!WriteGate::signal(store, "Served", 5, &why));
+        QVERIFY2(why.contains("Served"), qPrintable(why));
+        QCOMPARE(h.controller()->registers(100, 2), std::vector<uint16_t>({0, 12}));
+
+        h.controller()->setMode(ControllerSim::PlcSimServer::Mode::Serve);
+        QTRY_COMPARE(served->text(), QStringLiteral("12"));
+        QTRY_COMPARE(store.staleCount(), 0);
+        QVERIFY(!heater->showsStale());
+        QVERIFY(!served->showsStale());
+        QVERIFY(!served->graphicsEffect());
+        QVERIFY(runs >= 2); // read again: the rule runs
     }
 };
 

@@ -22,6 +22,7 @@
 
 #include "datastore.h"
 #include "plcsimserver.h"
+#include "pollrates.h"
 #include "variabledescr.h"
 
 #include <mivo/widgets/editinteger.h>
@@ -31,6 +32,7 @@
 #include <QTabWidget>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -439,6 +441,62 @@ private slots:
         for (const QString& why : gateRefusals)
             found << QStringLiteral("write refused: %1").arg(why);
         report(found);
+    }
+
+    // The controller refuses registers of no variable inside the core-pull block (7013 to
+    // 7019, between the title bar's values and the movements): the panel still reads every
+    // variable of the block, each change within a few periods, without asking for the refused
+    // registers again in every cycle, and so clears the by-pass request the controller holds
+    // when automatic operation starts.
+    void byPassRequestClearedThoughAGapIsRefused()
+    {
+        QVERIFY(build(false));
+        controller().refuseReads(7013, 7);
+        runPanel();
+        Mivo::DataStore& store = *f->w->dataStore;
+        // What the test looks at is no read of the panel's: the block keeps the slow rate
+        // the panel gives it once no page shows it.
+        auto value = [&](const char* name) {
+            Mivo::QuietReads quiet;
+            return store.getValueAsInt(name);
+        };
+        const int request = store.indexOf("HMI_ReqSbpCor2");
+        QVERIFY(f->tickUntil([&] { return Mivo::pollRate(store, request) == Mivo::PollRate::Slow; }, 10000));
+        // The refused registers are not asked for again in every slow cycle (by the panel's
+        // link and the harness's, each of its own).
+        const long refusedReads = controller().readsOf(7015);
+        QElapsedTimer refusedFor;
+        refusedFor.start();
+        const std::map<std::string, int> held = {{"MSEnbCor1", 1}, {"HMI_ReqSbpCor2", 1}, {"SMOCor1Fw", 2}};
+        for (const auto& entry : held)
+            QVERIFY(f->harness->setControllerInt(entry.first, entry.second));
+        for (const auto& entry : held)
+            QVERIFY2(f->tickUntil([&] { return value(entry.first.c_str()) == entry.second; }), entry.first.c_str());
+        QVERIFY(!store.isStale(request));
+        const size_t writes = controller().writeRequests().size();
+        QVERIFY(f->harness->setControllerInt("HMI_StsAut", 1));
+        QVERIFY(f->tickUntil([&] { return value("HMI_ReqSbpCor2") == 0; }));
+        settle();
+        const int address = db().getDescriptionCopy("HMI_ReqSbpCor2").remoteInfo.address();
+        QCOMPARE(controller().registers(address, 1), std::vector<uint16_t>({0}));
+        QCOMPARE(signalsWritten(writes), (std::map<std::string, int>{{"HMI_ReqSbpCor2", 1}}));
+        f->tickUntil([&] { return refusedFor.elapsed() > 6000; }, 10000);
+        QVERIFY2(controller().readsOf(7015) - refusedReads <= 2,
+                 qPrintable(QString::number(controller().readsOf(7015) - refusedReads)));
+        // The other blocks keep their plans: registers of no variable are still read along.
+        std::vector<bool> declared(65536, false);
+        for (const auto& p : db().remotePoints())
+            for (int a = p.address; a < p.address + p.nRegisters; ++a)
+                declared[size_t(a)] = true;
+        std::map<int, long> alongBefore;
+        for (int a = 0; a < 65536; ++a)
+            if (!declared[size_t(a)] && (a < 7012 || a > 7019) && controller().readsOf(a) > 0)
+                alongBefore[a] = controller().readsOf(a);
+        QVERIFY(!alongBefore.empty());
+        f->tickUntil([&] { return refusedFor.elapsed() > 8000; }, 5000);
+        QVERIFY(std::any_of(alongBefore.begin(), alongBefore.end(), [&](const std::pair<const int, long>& a) {
+            return controller().readsOf(a.first) > a.second;
+        }));
     }
 
     // The operator enters a speed end position of the dosing profile on the keypad: the

@@ -2,8 +2,10 @@
 // server on loopback, on a free port.
 #include "plcsimserver.h"
 #include "quietport.h"
+#include "stderrcapture.h"
 
 #include <modbusconnector.h>
+#include <pollrates.h>
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -16,6 +18,7 @@
 using ControllerSim::PlcSimServer;
 using Mivo::ModbusConnector;
 using Regs = std::vector<uint16_t>;
+using Staleness = ModbusConnector::Staleness;
 
 namespace {
 
@@ -25,6 +28,8 @@ struct Recorder {
     std::map<int, std::vector<Regs>> reads; // index -> every report, in order
     std::vector<bool> online;
     int passes = 0;
+    std::map<int, Staleness> staleness; // index -> the last staleness told
+    std::map<int, int> turnedStale;     // index -> how often it turned stale
 
     void attach(ModbusConnector& c)
     {
@@ -40,6 +45,24 @@ struct Recorder {
             std::lock_guard<std::mutex> lk(m);
             ++passes;
         });
+        c.setStaleHandler([this](int index, Staleness now) {
+            std::lock_guard<std::mutex> lk(m);
+            if (now != Staleness::Fresh && staleness[index] == Staleness::Fresh)
+                ++turnedStale[index];
+            staleness[index] = now;
+        });
+    }
+    Staleness stalenessOf(int index) const
+    {
+        std::lock_guard<std::mutex> lk(m);
+        auto it = staleness.find(index);
+        return it == staleness.end() ? Staleness::Fresh : it->second;
+    }
+    int timesStale(int index) const
+    {
+        std::lock_guard<std::mutex> lk(m);
+        auto it = turnedStale.find(index);
+        return it == turnedStale.end() ? 0 : it->second;
     }
     int count(int index) const
     {
@@ -200,6 +223,10 @@ private slots:
     void registersAlwaysRefused_data();
     void registersAlwaysRefused();
     void busyControllerGetsMergedReadsBack();
+    void busyControllerIsLeftToRecover_data();
+    void busyControllerIsLeftToRecover();
+    void refusedGapKeepsNoBlockUnread_data();
+    void refusedGapKeepsNoBlockUnread();
     void pollFilterSkipsPoints();
     void serverKilledGoesOfflineWithoutBlocking();
     void serverRestartReconnectsAndReportsAgain();
@@ -512,6 +539,156 @@ void TestModbusLink::busyControllerGetsMergedReadsBack()
     QVERIFY(server.start());
     QCOMPARE(perPass.next(5), merged);
     QCOMPARE(rec.lastOf(7), word32(777));
+}
+
+void TestModbusLink::busyControllerIsLeftToRecover_data()
+{
+    QTest::addColumn<int>("busyMs");
+    QTest::addColumn<int>("perSecond"); // requests at most while busy
+    QTest::addColumn<bool>("unread");   // every value turns stale meanwhile
+
+    // The link polls every 10 ms, three requests a pass: about 300 requests a second.
+    QTest::newRow("a moment") << 300 << 100 << false;
+    QTest::newRow("long") << 3000 << 10 << true;
+}
+
+void TestModbusLink::busyControllerIsLeftToRecover()
+{
+    // A controller answering every read with "server device busy": the link waits before
+    // each try, longer and longer, sends one request a try, keeps its blocks merged and logs
+    // the episode once when it ends; values it cannot read within their period are stale.
+    QFETCH(int, busyMs);
+    QFETCH(int, perSecond);
+    QFETCH(bool, unread);
+
+    PlcSimServer server("127.0.0.1", quietPort());
+    serveLayout(server);
+    QVERIFY(server.start());
+    StderrCapture log;
+    LayoutLink l(server);
+    Recorder& rec = l.rec;
+    ModbusConnector& link = l.link;
+    QTRY_COMPARE(rec.totalReads(), kLayoutPoints);
+    QCOMPARE(l.perPass.next(5), std::vector<long>(5, kLayoutMerged));
+
+    QElapsedTimer busy;
+    server.setMode(PlcSimServer::Mode::Busy);
+    busy.start();
+    const long before = server.stats().readRequests;
+    server.setRegisters(layoutAddress(7), word32(777));
+    QTest::qWait(busyMs);
+    if (unread)
+        QTRY_VERIFY_WITH_TIMEOUT(rec.stalenessOf(0) == Staleness::Unread, 10000);
+    const long requests = server.stats().readRequests - before;
+    const qint64 ms = busy.elapsed();
+    QVERIFY(requests > 0);
+    // A pass under way when the controller turned busy may add its requests.
+    QVERIFY2((requests - kLayoutMerged) * 1000 <= perSecond * ms,
+             qPrintable(QString("%1 requests in %2 ms").arg(requests).arg(ms)));
+    QVERIFY(link.connection(0)->online()); // a refusal is an answer
+    QVERIFY(link.nErrors.load() > 0);
+    for (int i = 0; i < kLayoutPoints; ++i)
+        QCOMPARE(rec.stalenessOf(i), unread ? Staleness::Unread : Staleness::Fresh);
+    QVERIFY(!log.peek().contains("busy for"));
+
+    server.setMode(PlcSimServer::Mode::Serve);
+    QTRY_COMPARE(rec.lastOf(7), word32(777));
+    QTRY_COMPARE(link.nErrors.load(), 0);
+    // Back at once to the merged reads, every value fresh.
+    l.perPass.next(2);
+    QCOMPARE(l.perPass.next(5), std::vector<long>(5, kLayoutMerged));
+    for (int i = 0; i < kLayoutPoints; ++i) {
+        QCOMPARE(rec.stalenessOf(i), Staleness::Fresh);
+        QCOMPARE(rec.timesStale(i), unread ? 1 : 0);
+    }
+    const QByteArray text = log.text();
+    QCOMPARE(text.count("busy for"), 1);
+    QVERIFY2(text.contains("requests refused"), text.constData());
+}
+
+void TestModbusLink::refusedGapKeepsNoBlockUnread_data()
+{
+    QTest::addColumn<bool>("valueInGap"); // a value lives among the refused registers
+
+    QTest::newRow("registers of no value") << false;
+    QTest::newRow("a value among them") << true;
+}
+
+void TestModbusLink::refusedGapKeepsNoBlockUnread()
+{
+    // A controller that refuses registers 7013..7019 inside a block read across them
+    // (7000..7067, read at the slow rate), while another block (8000.., fast) is read across
+    // gaps it serves: each block's plan is its own. The refused block is read without the
+    // gap every slow cycle, the other stays one request, and only a value among the
+    // refused registers is stale.
+    QFETCH(bool, valueInGap);
+
+    PlcSimServer server;
+    std::vector<int> addresses;
+    for (int i = 0; i < 30; ++i)
+        addresses.push_back(i < 6 ? 7000 + 2 * i : 7020 + 2 * (i - 6));
+    const int inGap = valueInGap ? int(addresses.size()) : -1;
+    if (valueInGap)
+        addresses.push_back(7014);
+    const int firstFast = int(addresses.size());
+    for (int i = 0; i < 20; ++i)
+        addresses.push_back(8000 + 3 * i); // a register of no value after each
+    for (size_t i = 0; i < addresses.size(); ++i)
+        server.addRegisters(addresses[i], word32(uint32_t(100 + i)));
+    server.refuseReads(7013, 7);
+    QVERIFY(server.start());
+
+    Recorder rec; // outlives the link that reports to it
+    ModbusConnector link;
+    rec.attach(link);
+    quick(link);
+    std::mutex m;
+    std::vector<long> gapReads; // reads of a register of no value in the fast block, per pass
+    link.setPassHandler([&] {
+        std::lock_guard<std::mutex> lk(m);
+        gapReads.push_back(server.readsOf(8002));
+    });
+    Mivo::setPollRateFilter(link, [firstFast](int index) {
+        return index < firstFast ? Mivo::PollRate::Slow : Mivo::PollRate::Fast;
+    });
+    Mivo::setSlowPollInterval(link, 100);
+    std::vector<ModbusConnector::Point> pts;
+    for (size_t i = 0; i < addresses.size(); ++i)
+        pts.push_back(point(int(i), server.port(), addresses[i]));
+    link.setPoints(pts);
+    link.start();
+    const int served = int(addresses.size()) - (valueInGap ? 1 : 0);
+    QTRY_COMPARE(rec.totalReads(), served);
+
+    // Every value changes: each is read again within a few slow cycles.
+    for (size_t i = 0; i < addresses.size(); ++i)
+        server.setRegisters(addresses[i], word32(uint32_t(500 + i)));
+    for (int i = 0; i < int(addresses.size()); ++i)
+        if (i != inGap)
+            QTRY_COMPARE(rec.lastOf(i), word32(uint32_t(500 + i)));
+    // The fast block: one request across its gaps in every pass.
+    size_t from;
+    {
+        std::lock_guard<std::mutex> lk(m);
+        from = gapReads.size();
+    }
+    QTRY_VERIFY([&] {
+        std::lock_guard<std::mutex> lk(m);
+        return gapReads.size() >= from + 9;
+    }());
+    {
+        std::lock_guard<std::mutex> lk(m);
+        for (size_t k = from + 1; k < from + 9; ++k)
+            QCOMPARE(gapReads[k] - gapReads[k - 1], 1L);
+    }
+    for (int i = 0; i < int(addresses.size()); ++i) {
+        QCOMPARE(rec.stalenessOf(i), i == inGap ? Staleness::Refused : Staleness::Fresh);
+        QCOMPARE(rec.timesStale(i), i == inGap ? 1 : 0);
+    }
+    QCOMPARE(rec.count(inGap), 0);
+    if (!valueInGap)
+        QCOMPARE(link.nErrors.load(), 0); // a refused gap is no error
+    QVERIFY(link.connection(0)->online());
 }
 
 void TestModbusLink::pollFilterSkipsPoints()

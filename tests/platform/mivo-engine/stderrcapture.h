@@ -27,6 +27,15 @@ public:
         return f.readAll();
     }
 
+    // What was written so far; the capture goes on.
+    QByteArray peek()
+    {
+        std::fflush(stderr);
+        QFile f(m_file.fileName());
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }
+
 private:
     void restore()
     {

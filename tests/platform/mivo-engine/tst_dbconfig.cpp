@@ -36,6 +36,7 @@ private slots:
     void declaresEveryField();
     void seriesAndBlocks();
     void loadsFromFile();
+    void byteOrderMarkIsSkipped();
     void malformed_data();
     void malformed();
     void missingFileIsReported();
@@ -185,6 +186,35 @@ void TestDbConfig::loadsFromFile()
     const auto s = DataStore::load(path.toStdString());
     QCOMPARE(s->getValueAsInt("A"), 5);
     QCOMPARE(s->sourceFile(), path.toStdString());
+}
+
+void TestDbConfig::byteOrderMarkIsSkipped()
+{
+    // An editor's UTF-8 byte-order mark before the first statement; lines count as before.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("db.cfg");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("\xEF\xBB\xBFvar A int default=5\nvar B int descr=\"Zone \xC2\xB0\"\n");
+    f.close();
+    const auto s = DataStore::load(path.toStdString());
+    QCOMPARE(s->getValueAsInt("A"), 5);
+    QCOMPARE(s->getDescriptionCopy("B").description, std::string("Zone \xC2\xB0"));
+    try {
+        DataStore::fromText("\xEF\xBB\xBFvar A int\nvar A int\n", "bom.cfg");
+        QFAIL("no error");
+    } catch (const ConfigError& e) {
+        QCOMPARE(e.line(), 2);
+        QCOMPARE(QString::fromStdString(e.variable()), QStringLiteral("A"));
+    }
+    // A mark anywhere else is no blank.
+    try {
+        DataStore::fromText("var A int\n\xEF\xBB\xBFvar B int\n", "bom.cfg");
+        QFAIL("no error");
+    } catch (const ConfigError& e) {
+        QCOMPARE(e.line(), 2);
+        QVERIFY2(QString::fromStdString(e.message()).contains("unknown statement"), e.what());
+    }
 }
 
 void TestDbConfig::malformed_data()

@@ -37,9 +37,10 @@
 // variable's edit level (levels[3]), and written to the store otherwise. Program writes
 // (setIntegerValue, pages, OPC UA) are not gated.
 //
-// Stale values: while the controller refuses the bound variable's read (DataStore::isStale),
-// the widget shows its last value faded (opacity 0.4) with the dynamic property "stale"
-// true, so that nobody takes it for the machine's present value.
+// Stale values: while the controller refuses the bound variable's read, or the link has not
+// read it within its period (DataStore::isStale), the widget shows its last value faded
+// (opacity 0.4) with the dynamic property "stale" true, so that nobody takes it for the
+// machine's present value.
 //
 // Presentation settings: trace (true logs every value change with qDebug), refresh
 // (stored only: every bound widget follows changes anyway), raw, descriptionAppend,
@@ -235,7 +236,7 @@ private:
     bool m_refreshing = false;
     bool m_pending = false;
     bool m_typed = false; // the text field holds text the operator typed
-    bool m_stale = false; // shown faded: the controller refuses the variable's read
+    bool m_stale = false; // shown faded: the variable's value is stale
     BoundWidget* m_unitSource = nullptr;
     std::vector<BoundWidget*> m_unitDependents;
 };
