@@ -104314,6 +104314,10 @@ Article code:</translation>
         <source>TERMINAL</source>
         <translation>TERMINAL</translation>
     </message>
+    <message>
+        <source>Only a .png, .jpg, .jpeg or .bmp file of at most %1 MB is taken.</source>
+        <translation>Only a .png, .jpg, .jpeg or .bmp file of at most %1 MB is taken.</translation>
+    </message>
 </context>
 <context>
     <name>SetupThermo</name>
@@ -104642,10 +104646,6 @@ during pre-heat</translation>
     <message>
         <source>min.Cal.</source>
         <translation>min.Cal.</translation>
-    </message>
-    <message>
-        <source>Description</source>
-        <translation>Description</translation>
     </message>
     <message>
         <source>min.Unc.</source>

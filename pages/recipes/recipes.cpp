@@ -33,6 +33,10 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <map>
 
 namespace {
@@ -40,6 +44,10 @@ namespace {
 const int kSystemProgramTimeoutMs = 60000;
 
 const char* const kTypes[] = {"MOULD", "SETUP", "DRIVES"};
+
+// The picture types of a mould recipe, in the order the browser looks for them.
+const QStringList kPictureTypes = {QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),
+                                   QStringLiteral(".bmp")};
 
 Recipes::PictureChooser& pictureChooser()
 {
@@ -77,13 +85,40 @@ std::string utf8(const QString& s)
     return s.toUtf8().toStdString();
 }
 
+// The size of `path` when it is a regular file (links followed), else -1: a FIFO, a device or
+// a folder is no file to copy.
+qint64 regularFileSize(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return qint64(st.st_size);
+}
+
+// Opens `path` for reading when it is a regular file, without ever waiting: a FIFO (or what
+// took the file's place since) is not read, so no writer is waited for.
+bool openRegularFile(QFile& file, const QString& path)
+{
+    if (regularFileSize(path) < 0)
+        return false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 // Copies a file so that the destination is replaced only by a complete copy: written under
 // a temporary name beside it, then renamed over it. False (the old destination kept) when
-// the source cannot be read or the copy cannot be written whole.
+// the source is no regular file, cannot be read or the copy cannot be written whole.
 bool copyReplacing(const QString& from, const QString& to)
 {
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly))
+    QFile in;
+    if (!openRegularFile(in, from))
         return false;
     FileWriter::SaveFile out(to);
     if (!out.open(QIODevice::WriteOnly))
@@ -913,9 +948,9 @@ void Recipes::recipeSelected(QModelIndex index)
     QString base = selectedPath;
     base.remove(QStringLiteral(".MOULD"), Qt::CaseSensitive);
     QString picture;
-    for (const char* ext : {".jpg", ".jpeg", ".png", ".bmp"}) {
-        if (QFile::exists(base + QLatin1String(ext))) {
-            picture = base + QLatin1String(ext);
+    for (const QString& ext : kPictureTypes) {
+        if (QFile::exists(base + ext)) {
+            picture = base + ext;
             break;
         }
     }
@@ -1038,10 +1073,17 @@ void Recipes::on_pbLoadImmagini_released()
     }
     if (chosen.isEmpty())
         return;
-    // The browser looks for lower-case extensions only.
-    const QString ext = (chosen.contains(QLatin1String(".jpeg"), Qt::CaseInsensitive) ? chosen.right(5)
-                                                                                        : chosen.right(4))
-                            .toLower();
+    // The type is the name's own suffix (the browser looks for lower-case ones only); a
+    // picture is a regular file of one of the four types, of a picture's size.
+    const QString ext = QLatin1Char('.') + QFileInfo(chosen).suffix().toLower();
+    const qint64 size = regularFileSize(chosen);
+    if (!kPictureTypes.contains(ext) || size < 0 || size > kMaxPictureBytes) {
+        qDebug().noquote() << "Picture refused:" << chosen;
+        notice(tr("Immagine NON salvata!") + QLatin1Char('\n')
+               + tr("Only a .png, .jpg, .jpeg or .bmp file of at most %1 MB is taken.")
+                     .arg(kMaxPictureBytes / (1024 * 1024)));
+        return;
+    }
     const QString base = PanelState::applicationDir + QStringLiteral("/recipes/") + name;
     const QString destination = base + ext;
     if (!copyReplacing(chosen, destination)) {
@@ -1049,10 +1091,11 @@ void Recipes::on_pbLoadImmagini_released()
         notice(tr("Immagine NON salvata!"));
         return;
     }
-    // An older picture under another extension would be found first.
-    for (const char* other : {".jpg", ".jpeg", ".png", ".bmp"})
-        if (ext != QLatin1String(other))
-            QFile::remove(base + QLatin1String(other));
+    // The new picture is stored whole: an older one under another extension would be found
+    // first.
+    for (const QString& other : kPictureTypes)
+        if (ext != other)
+            QFile::remove(base + other);
 }
 
 void Recipes::refreshUsbDisk()

@@ -58,6 +58,9 @@ public:
     // control character.
     static bool isSafeRecipeName(const QString& name);
 
+    // The largest picture the picture button takes.
+    static constexpr qint64 kMaxPictureBytes = 10 * 1024 * 1024;
+
     // The picture chooser of the picture button (a file dialog); tests replace it.
     using PictureChooser = std::function<QString(QWidget* parent, const QString& title,
                                                  const QString& folder, const QString& filter)>;
