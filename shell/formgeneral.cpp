@@ -329,6 +329,8 @@ formGeneral::formGeneral(QWidget* parent)
     frameMsg = ui->frameMsg;
     frameMsg->hide();
     connect(ui->pbCloseMsg, &QPushButton::clicked, frameMsg, &QWidget::hide);
+    // The recipe picture lies over the cycle diagram, below the mode keys: every key stays
+    // within reach, and the panels made later (the manual commands) slide over it.
     lbImagePreview = ui->lbImagePreview;
     lbImagePreview->hide();
 

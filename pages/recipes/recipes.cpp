@@ -492,7 +492,6 @@ void Recipes::hideEvent(QHideEvent* event)
     if (QLabel* preview = m_preview) {
         preview->setVisible(false);
         preview->hide();
-        preview->lower();
     }
     QFrame::hideEvent(event);
 }
@@ -942,9 +941,10 @@ void Recipes::recipeSelected(QModelIndex index)
     QLabel* preview = m_preview;
     if (!preview)
         return;
+    // The main window keeps the picture's place and stacking: over the cycle diagram, under
+    // every key and the panels that slide over it.
     preview->setVisible(true);
     preview->show();
-    preview->raise();
     QString base = selectedPath;
     base.remove(QStringLiteral(".MOULD"), Qt::CaseSensitive);
     QString picture;
@@ -956,7 +956,6 @@ void Recipes::recipeSelected(QModelIndex index)
     }
     if (picture.isEmpty()) {
         preview->hide();
-        preview->lower();
         return;
     }
     previewPixmap = QPixmap(picture);
