@@ -6,6 +6,7 @@
 
 #include "modalbox.h"
 #include "panelstate.h"
+#include "pressgate.h"
 #include "processlauncher.h"
 #include "processvalues.h"
 #include "recipefilemodel.h"
@@ -148,6 +149,14 @@ Recipes::Recipes(QWidget* parent)
     selectedSource.clear();
     pickedPath.clear();
 
+    // The keys the operator's level locks say why when touched.
+    QList<QWidget*> keys;
+    for (QPushButton* key : recipeKeys())
+        keys << key;
+    PressGate::explainLocked(this, keys, [this](QWidget* key) {
+        mayChangeRecipes(key == ui->pbLoadImmagini ? tr("Carica immagine")
+                                                   : PressGate::caption(static_cast<QAbstractButton*>(key)));
+    });
     connect(ui->buttonLoad, &QPushButton::clicked, this, &Recipes::recipeLoading);
     connect(ui->pbLoadImmagini, &QPushButton::clicked, this, &Recipes::on_pbLoadImmagini_released);
     connect(ui->buttonSave, &QPushButton::clicked, this, &Recipes::recipeSaving);
@@ -354,12 +363,16 @@ bool Recipes::mayChangeRecipes(const QString& what) const
     return !dataStore || WriteGate::mayChange(*dataStore, what, recipeLevel());
 }
 
+QList<QPushButton*> Recipes::recipeKeys() const
+{
+    return {ui->buttonDelete, ui->buttonLoad, ui->buttonSave, ui->buttonSave_2, ui->pushCopy, ui->pbLoadImmagini};
+}
+
 void Recipes::applyButtonRule()
 {
     // Every key that changes a recipe file follows the level of the recipe type.
     const bool on = PanelState::currentAccessLevel >= recipeLevel();
-    for (QPushButton* button : {ui->buttonDelete, ui->buttonLoad, ui->buttonSave, ui->buttonSave_2, ui->pushCopy,
-                                ui->pbLoadImmagini})
+    for (QPushButton* button : recipeKeys())
         button->setEnabled(on);
 }
 
@@ -501,7 +514,7 @@ void Recipes::hideEvent(QHideEvent* event)
 void Recipes::recipeLoading()
 {
     // A load is the operator's request, also where the controller holds the recipe's values.
-    if (!mayChangeRecipes(ui->buttonLoad->text()))
+    if (!mayChangeRecipes(PressGate::caption(ui->buttonLoad)))
         return;
     const int flags = PanelState::statusFlags;
     if ((flags & (PanelState::StatusAutomatic | PanelState::StatusSemiAutomatic))
@@ -620,7 +633,7 @@ int Recipes::productionActivityState() const
 void Recipes::recipeSaving()
 {
     QString folder;
-    if (!selectedFolder(folder) || !mayChangeRecipes(ui->buttonSave->text()))
+    if (!selectedFolder(folder) || !mayChangeRecipes(PressGate::caption(ui->buttonSave)))
         return;
     folder += QLatin1Char('/');
 
@@ -744,7 +757,7 @@ void Recipes::recipeSaving()
 void Recipes::recipeAllSaving()
 {
     QString folder;
-    if (!selectedFolder(folder) || !mayChangeRecipes(ui->buttonSave_2->text()))
+    if (!selectedFolder(folder) || !mayChangeRecipes(PressGate::caption(ui->buttonSave_2)))
         return;
     const QString name = ui->recipeName->text();
     if (name.isEmpty())
@@ -977,7 +990,7 @@ void Recipes::copyRecipe()
     }
     const QString folder = copyToUsb ? usbRecipesPath : localRecipesPath;
     const QString destination = folder + selectedFileName;
-    if (QFileInfo(destination) == QFileInfo(selectedPath) || !mayChangeRecipes(ui->pushCopy->text()))
+    if (QFileInfo(destination) == QFileInfo(selectedPath) || !mayChangeRecipes(PressGate::caption(ui->pushCopy)))
         return;
     if (QFile::exists(destination)) {
         if (ask(tr("Recipe file already exist! Overwrite it?\nFile Name : ") + selectedPath,
@@ -1018,7 +1031,7 @@ void Recipes::copyRecipe()
 
 void Recipes::deleteRecipe()
 {
-    if (!mayChangeRecipes(ui->buttonDelete->text()))
+    if (!mayChangeRecipes(PressGate::caption(ui->buttonDelete)))
         return;
     if (selectedPath.isEmpty() || !QFile::exists(selectedPath)) {
         ask(tr("Recipe does not exist!\n Please select the file to delete."), tr("Press OK to proceed."), false);

@@ -21,6 +21,7 @@ class QFileSystemModel;
 class QLabel;
 class QLineEdit;
 class QMessageBox;
+class QPushButton;
 class QStandardItemModel;
 class QTreeView;
 
@@ -113,6 +114,8 @@ private:
     // The USB list shows the USB model while the folder exists, else nothing.
     void showUsbList(bool present);
     bool usbFolderPresent() const;
+    // The keys that change recipe files.
+    QList<QPushButton*> recipeKeys() const;
     void applyButtonRule();
     // The level the recipe files of the chosen type need: 1 for moulds, 2 for the others.
     int recipeLevel() const;
