@@ -5,8 +5,10 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <fcntl.h>
@@ -286,6 +288,42 @@ bool FileWriter::SaveFile::commit()
     }
     syncFolder(path);
     return true;
+}
+
+// ---- what unfinished saves left --------------------------------------------------------
+
+QStringList FileWriter::removeUnfinishedSaves(const QString& folder, const QStringList& ownFiles, bool recursive)
+{
+    QList<QRegularExpression> own;
+    for (const QString& pattern : ownFiles)
+        own << QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern));
+    const auto isOwn = [&own](const QString& name) {
+        for (const QRegularExpression& re : own)
+            if (re.match(name).hasMatch())
+                return true;
+        return false;
+    };
+    // QSaveFile's temporary name: the file's own name, "." and six letters.
+    static const QRegularExpression temporary(QStringLiteral("^(.+)\\.[A-Za-z]{6}$"));
+    QStringList removed;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                    recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink() || !info.isFile())
+            continue;
+        const QRegularExpressionMatch m = temporary.match(info.fileName());
+        if (!m.hasMatch() || isOwn(info.fileName()) || !isOwn(m.captured(1)))
+            continue;
+        if (QFile::remove(path)) {
+            qWarning().noquote() << "removed the temporary file of a save that did not end:" << path;
+            removed << path;
+        } else {
+            qWarning().noquote() << "the temporary file of a save that did not end cannot be removed:" << path;
+        }
+    }
+    return removed;
 }
 
 // ---- whole files and appends -----------------------------------------------------------

@@ -21,6 +21,7 @@
 #include <QObject>
 #include <QSaveFile>
 #include <QString>
+#include <QStringList>
 
 class FileWriterEvents : public QObject {
     Q_OBJECT
@@ -47,6 +48,14 @@ public:
     // it; code that writes a file through another library (a PDF printer) calls it too.
     static void report(const QString& path, const QString& reason);
     static FileWriterEvents* events();
+
+    // What saves ended midway (a kill, a power cut) left: QSaveFile writes "<file>.XXXXXX"
+    // (six letters) beside the file it replaces. In `folder` (with `recursive`, its
+    // sub-folders too) every regular file named like one of `ownFiles` (wildcards) followed by
+    // "." and six letters, and not itself named like one of them, is removed. Other files,
+    // links and folders stay. The paths removed are returned.
+    static QStringList removeUnfinishedSaves(const QString& folder, const QStringList& ownFiles,
+                                             bool recursive = false);
 
     // A QSaveFile whose commit() checks the flush and reports like write().
     class SaveFile : public QSaveFile {

@@ -32,6 +32,55 @@ bool PressGate::isPress(const QEvent* event)
     }
 }
 
+namespace {
+
+class LockedExplainer : public QObject {
+public:
+    LockedExplainer(QObject* owner, std::function<void(QWidget*)> tell)
+        : QObject(owner)
+        , m_tell(std::move(tell))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()
+            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (!widget->isEnabled()) {
+                m_tell(widget);
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void(QWidget*)> m_tell;
+};
+
+} // namespace
+
+void PressGate::explainLocked(QObject* owner, const QList<QWidget*>& widgets, std::function<void(QWidget*)> tell)
+{
+    auto* explainer = new LockedExplainer(owner, std::move(tell));
+    for (QWidget* w : widgets)
+        w->installEventFilter(explainer);
+}
+
+QString PressGate::caption(const QAbstractButton* key)
+{
+    const QString text = key->text();
+    QString shown;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        shown += text.at(i);
+    }
+    return shown;
+}
+
 bool PressGate::eventFilter(QObject* watched, QEvent* event)
 {
     auto* key = qobject_cast<QAbstractButton*>(watched);

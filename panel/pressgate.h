@@ -9,10 +9,12 @@
 //   });
 #include <QList>
 #include <QObject>
+#include <QString>
 
 #include <functional>
 
 class QAbstractButton;
+class QWidget;
 
 class PressGate : public QObject {
 public:
@@ -22,6 +24,13 @@ public:
     static void install(QObject* owner, const QList<QAbstractButton*>& keys, Check mayPress);
     // The event presses a key: a left mouse press, or Space, Select, Enter or Return.
     static bool isPress(const QEvent* event);
+
+    // A touch on one of `widgets` while it is disabled (locked for the operator's level) runs
+    // `tell`, which says why as the write gate tells a refusal; the widget acts on nothing.
+    // The telling lives as long as `owner`.
+    static void explainLocked(QObject* owner, const QList<QWidget*>& widgets, std::function<void(QWidget*)> tell);
+    // A key's caption as it reads ("&Load" reads "Load", "&&" reads "&").
+    static QString caption(const QAbstractButton* key);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -27,6 +27,15 @@ QString nameOf(const Mivo::VariableDescr& d)
     return QString::fromStdString(d.name);
 }
 
+// The variable as the operator knows it: its description in the panel's language (as the
+// keypad shows it), the name only where it has none.
+QString operatorWords(const Mivo::VariableDescr& d)
+{
+    if (d.description.empty())
+        return nameOf(d);
+    return QObject::tr(d.description.c_str(), d.name.c_str());
+}
+
 // The unit the variable's fields show by default: the default display unit of its kind,
 // else its native unit.
 std::shared_ptr<Mivo::DisplayUnit> shownUnit(const Mivo::VariableDescr& d)
@@ -262,13 +271,16 @@ WriteGate::Result WriteGate::run(Mivo::DataStore& store, const Batch& batch, con
     const int level = who.level >= 0 ? who.level : store.accessLevel();
     const QString user = who.user.isEmpty() ? PanelState::currentUser : who.user;
     Refusal kind = Refusal::Value;
+    QString variable; // the refused variable's name, for the log
     auto refuse = [&](const QString& why) {
         result.ok = false;
         result.why = kind;
         result.refusal = why;
         if (dryRun)
             return result;
-        qWarning().noquote() << QStringLiteral("write refused (%1): %2").arg(userText(user, who.origin), why);
+        qWarning().noquote() << QStringLiteral("write refused (%1): %2%3")
+                                    .arg(userText(user, who.origin), why,
+                                         variable.isEmpty() ? QString() : QStringLiteral(" [%1]").arg(variable));
         if (!who.panelRule)
             emit notifier()->refused(why);
         return result;
@@ -296,7 +308,9 @@ WriteGate::Result WriteGate::run(Mivo::DataStore& store, const Batch& batch, con
     for (Planned& p : planned) {
         const Mivo::VariableDescr& d = p.d;
         const Change& c = p.change;
-        const QString name = nameOf(d);
+        // Refusals name the variable in the operator's words.
+        variable = nameOf(d);
+        const QString name = operatorWords(d);
         kind = Refusal::ReadOnly;
         if (!(d.access & 2))
             return refuse(tr("%1 is read only: nothing written!").arg(name));

@@ -211,6 +211,16 @@ formGeneral::formGeneral(QWidget* parent)
     refreshTimer->start(0);
     toastTimer = new QTimer(this);
     connect(toastTimer, &QTimer::timeout, this, &formGeneral::closeToast);
+    refusalTimer = new QTimer(this);
+    refusalTimer->setSingleShot(true);
+    connect(refusalTimer, &QTimer::timeout, this, [this] {
+        // What the line held comes back, unless something newer (an alarm) took the line.
+        if (labelWarning->text() == m_refusalShown) {
+            labelWarning->setStyleSheet(m_lineStyleBeforeRefusal);
+            labelWarning->setText(m_lineBeforeRefusal);
+        }
+        m_refusalShown.clear();
+    });
     housekeepingTimer = new QTimer(this);
     connect(housekeepingTimer, &QTimer::timeout, this, &formGeneral::timer1min);
 
@@ -336,8 +346,12 @@ formGeneral::formGeneral(QWidget* parent)
     frameMsg = ui->frameMsg;
     frameMsg->hide();
     connect(ui->pbCloseMsg, &QPushButton::clicked, frameMsg, &QWidget::hide);
+    // The recipe picture lies over the cycle diagram, below the mode keys: every key stays
+    // within reach, and the panels made later (the manual commands) slide over it.
     lbImagePreview = ui->lbImagePreview;
     lbImagePreview->hide();
+    // The limits strip tells a touched field's range: none is touched yet.
+    ui->labelMinMax->clear();
 
     uptimeSeconds = 0;
     hmiReq34Index = dataStore->getDescription("HMI_Req34").index;
@@ -611,15 +625,16 @@ void formGeneral::writeRefused(const QString& why)
     // The keypad says it in its own line.
     if (keypad && keypad->isVisible())
         return;
-    if (!toast) {
-        labelWarning->setText(why);
-        return;
+    // In the message bar's warning line, the panel's line for what it tells the operator:
+    // nothing is drawn over the header's values or the page.
+    if (m_refusalShown.isNull() || labelWarning->text() != m_refusalShown) {
+        m_lineBeforeRefusal = labelWarning->text();
+        m_lineStyleBeforeRefusal = labelWarning->styleSheet();
     }
-    if (auto* label = toast->findChild<QLabel*>())
-        label->setText(why);
-    toast->show();
-    toast->raise();
-    toastTimer->start(4000);
+    m_refusalShown = why.isNull() ? QStringLiteral("") : why;
+    labelWarning->setStyleSheet(PanelLook::warningLineStyle(false));
+    labelWarning->setText(m_refusalShown);
+    refusalTimer->start(4000);
 }
 
 void formGeneral::closeToast()

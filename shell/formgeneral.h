@@ -65,6 +65,7 @@ class formTabMaintenance;
 class formInjAnimation;
 class dialogMaintenance;
 class formAlarmSettings;
+class engineerMachineInfo;
 class formTabProducounter;
 class formUserLogin;
 class toastwidget;
@@ -149,6 +150,7 @@ public:
     QLabel* lbImagePreview = nullptr;
     QTimer* refreshTimer = nullptr;
     QTimer* toastTimer = nullptr;
+    QTimer* refusalTimer = nullptr; // ends a refusal's time in the warning line
     QTimer* housekeepingTimer = nullptr;
     QPropertyAnimation* subButtonSlide = nullptr;
     ManCom* manualPanel = nullptr;
@@ -165,6 +167,7 @@ public:
     TInputValue* keypad = nullptr;
     formHome* homePage = nullptr;
     toastwidget* toast = nullptr;
+    engineerMachineInfo* machineInfoPage = nullptr;
     PageGraph* graphPage = nullptr;
     FormAlarms* alarmsPage = nullptr;
     FormAlarmDialog* alarmDialog = nullptr;
@@ -227,6 +230,7 @@ public:
     // ticks 0, 5 and 10.
     int tickCounter = 0;
     QPointer<QWidget> lastFocusWidget; // the focus widget seen by the previous tick
+    QPointer<QWidget> minMaxField;     // the field whose range the min/max strip shows
     int heaterTempIndex = -1;   // store index of PVTeZ0; zones 1-4 follow it
     bool opcUaAutoStarted = false; // the OPC UA server was started once by the housekeeping
     int heaterSampleCount = 0;  // samples in the heater trend
@@ -269,7 +273,8 @@ public slots:
     void printScreenReq();
     void checkLogoutState();
     void umountUSB();
-    // A write the gate refused: said in the toast (the keypad says its own).
+    // A change the gate refused: said for a while in the warning line of the message bar (the
+    // keypad says its own), which then shows what it held before.
     void writeRefused(const QString& why);
     void printOutput();
     void closeToast();
@@ -295,6 +300,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The warning line's text and style a refusal took the place of, and the refusal shown.
+    QString m_refusalShown;
+    QString m_lineBeforeRefusal;
+    QString m_lineStyleBeforeRefusal;
+
     // Construction helpers.
     void makeConnections();
     // Waits for the built-in accounts check started by the constructor.

@@ -484,6 +484,7 @@ void formGeneral::prepareCreationSteps()
     step([this, top] { return top(40, new engineerSettingMain(stack(0))); });
     step([this, middle] {
         auto* p = new engineerMachineInfo(stack(1));
+        machineInfoPage = p;
         connect(p, &engineerMachineInfo::remoteAssistanceRequested, this, &formGeneral::startRemoteAssistance);
         connect(p, &engineerMachineInfo::changeMachinTonScrew, m_gage, &formGage::setGageInit);
         connect(p, &engineerMachineInfo::changeMachinTonScrew, m_monitoring,

@@ -49,6 +49,12 @@ void deselectIfInteger(QWidget* w)
 
 void formGeneral::trackFocus()
 {
+    // The strip tells the range of a field the operator sees: a field of a page (or tab)
+    // gone from the screen takes its range with it.
+    if (!ui->labelMinMax->text().isEmpty() && (!minMaxField || !minMaxField->isVisible())) {
+        ui->labelMinMax->clear();
+        minMaxField = nullptr;
+    }
     QWidget* focus = focusWidget();
     if (focus && focus != lastFocusWidget.data()) {
         QWidget* previous = lastFocusWidget.data();
@@ -70,16 +76,20 @@ void formGeneral::trackFocus()
                                 static_cast<Mivo::Widgets::SpinBox*>(focus))->variableDescr();
             ui->labelMinMax->setText(tr("min= ") + QString::number(d.minValue.asInt()) + tr(" max= ")
                                      + QString::number(d.maxValue.asInt()));
+            minMaxField = focus;
         } else if (focus->inherits("Mivo::Widgets::ComboBox")) {
             deselectIfInteger(previous);
             runGsettings(768);
             auto* box = static_cast<QComboBox*>(static_cast<Mivo::Widgets::ComboBox*>(focus));
-            if (box->count() > 0)
+            if (box->count() > 0) {
                 ui->labelMinMax->setText(box->itemText(0) + QStringLiteral(" - ") + box->itemText(1));
+                minMaxField = focus;
+            }
         } else if (focus->inherits("Mivo::Widgets::CheckBox")) {
             runGsettings(768);
             ui->labelMinMax->setText(QStringLiteral("min=") + QChar(0x2610) + QStringLiteral("  max=")
                                      + QChar(0x2611));
+            minMaxField = focus;
         } else if (focus->inherits("Mivo::Widgets::EditString") || focus->inherits("Mivo::Widgets::EditCString")) {
             showVirtualKeyboard(true);
             runGsettings(0);
@@ -153,6 +163,7 @@ void formGeneral::openKeypadFor(Mivo::Widgets::EditInteger* field, QWidget* prev
     runGsettings(768);
     ui->labelMinMax->setText(tr("min= ") + minText);
     ui->labelMinMax->setText(ui->labelMinMax->text() + tr(" max= ") + maxText);
+    minMaxField = field;
     if (field->focusPolicy() == Qt::NoFocus || !keypad)
         return;
 

@@ -171,6 +171,8 @@ void formGeneral::applyAccessLevel()
         QMetaObject::invokeMethod(tabDiagInOut, "abortModifyIO");
     if (tabProducounter)
         tabProducounter->applyEngineerLocks();
+    if (machineInfoPage)
+        machineInfoPage->applyLocks();
 }
 
 void formGeneral::applyLevelBadge()

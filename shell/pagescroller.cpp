@@ -32,16 +32,20 @@ bool isSeparator(const QWidget* w)
 // size (property "designedSize") is not part of the page.
 QSize reachOf(const QWidget* holder, const QWidget* page)
 {
+    const QSize designed = page->property("designedSize").toSize();
+    const QRect area = designed.isValid() ? QRect(QPoint(0, 0), designed) : QRect();
     QRect reach;
     for (QObject* child : holder->children()) {
         auto* w = qobject_cast<QWidget*>(child);
         if (!w || w->isWindow() || w->isHidden() || isSeparator(w))
             continue;
+        // What lies wholly beyond the designed size is parked there: it widens nothing.
+        if (area.isValid() && !area.intersects(w->geometry()))
+            continue;
         reach = reach.united(w->geometry());
     }
-    const QSize designed = page->property("designedSize").toSize();
-    if (designed.isValid())
-        reach &= QRect(QPoint(0, 0), designed);
+    if (area.isValid())
+        reach &= area;
     return QSize(std::max(reach.right() + 1, 1), std::max(reach.bottom() + 1, 1));
 }
 

@@ -3,7 +3,9 @@
 
 #include "modalbox.h"
 #include "panellook.h"
+#include "opcuavalues.h"
 #include "processvalues.h"
+#include "settingsfile.h"
 #include "shellsettings.h"
 #include "systempaths.h"
 
@@ -182,9 +184,47 @@ QString ProgramStart::uniqueCodeTime(const QString& code)
         .toString(QStringLiteral("[yyyy/MM/dd-hh:mm:ss]"));
 }
 
+void ProgramStart::removeUnfinishedSaves()
+{
+    // The files the panel saves whole (FileWriter, the engine's recipes and users file), by
+    // folder: what a save ended midway left beside them goes; nothing else is touched.
+    struct OwnFiles {
+        QString folder;
+        QStringList files;
+        bool recursive;
+    };
+    const QFileInfo telegramLog(SystemPaths::get(SystemPaths::TelegramLog));
+    const QFileInfo settings(SettingsFile::path());
+    const OwnFiles own[] = {
+        {QStringLiteral("."),
+         {QStringLiteral(".mb_bzds"), QStringLiteral("curr_language"), QStringLiteral("curr_mould"),
+          QStringLiteral("curr_setup"), QStringLiteral("cloud_addr"), QStringLiteral("unique_json_code"),
+          QStringLiteral("bot_token"), QStringLiteral("chat_id"), QStringLiteral("reboot_plc"),
+          QStringLiteral("shutdown"), QStringLiteral("AlarmsHistory.txt"), QStringLiteral("AlarmsHistory.txt.unreadable-*"),
+          QStringLiteral("badProductMemo.txt"), QStringLiteral("modificationHistory.csv"), QStringLiteral("QHISTORY"),
+          QStringLiteral("QHISTORY.clear")},
+         false},
+        {QStringLiteral("recipes"),
+         {QStringLiteral("*.MOULD"), QStringLiteral("*.SETUP"), QStringLiteral("*.DRIVES"), QStringLiteral("*.txt"),
+          QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.bmp")},
+         false},
+        {QStringLiteral("production"), {QStringLiteral("*.json"), QStringLiteral("*.rep"), QStringLiteral("*.sending")}, false},
+        {QStringLiteral("SPCdata"), {QStringLiteral("*.xml"), QStringLiteral("*.rep"), QStringLiteral("*.csv")}, false},
+        {QStringLiteral("graphs"), {QStringLiteral("*.csv")}, false},
+        {QStringLiteral("screen_capture"), {QStringLiteral("*.pdf"), QStringLiteral("*.png")}, true},
+        {QLatin1String(OpcUa::kSecurityFolder), {QStringLiteral("*.der")}, true},
+        {telegramLog.absolutePath(), {telegramLog.fileName()}, false},
+        {settings.absolutePath(), {settings.fileName()}, false},
+    };
+    for (const OwnFiles& o : own)
+        FileWriter::removeUnfinishedSaves(o.folder, o.files, o.recursive);
+}
+
 void ProgramStart::readWorkingFolder(const QStringList& arguments)
 {
     using namespace PanelState;
+
+    removeUnfinishedSaves();
 
     // Dump request: only as the first argument.
     if (arguments.size() > 1 && arguments.at(1) == QLatin1String("dump_req"))

@@ -1,7 +1,8 @@
 #pragma once
 // What main() does before the main window exists: the application's font and style, the
-// one-line settings files of the working folder, the "./production" folder, the
-// translation, the marker file "reboot_plc", the desktop test and the program folder.
+// leftovers of saves a killed program did not end, the one-line settings files of the
+// working folder, the "./production" folder, the translation, the marker file "reboot_plc",
+// the desktop test and the program folder.
 // Every relative path is relative to the working folder (the installation folder).
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,9 @@ public:
     // translations and the data folders are all found there, however the program was
     // started.
     static void enterInstallationFolder();
+    // Removes what saves the program did not end (a kill midway) left beside the panel's
+    // own files, in its own folders (readWorkingFolder does it first).
+    static void removeUnfinishedSaves();
     // Reads the working folder into the process-wide values (arguments as
     // QCoreApplication::arguments(), the program first). A missing translation shows
     // the box "No translations found!" and start-up goes on after it.

@@ -104314,6 +104314,10 @@ Article code:</source>
         <source>TERMINAL</source>
         <translation>终端</translation>
     </message>
+    <message>
+        <source>Only a .png, .jpg, .jpeg or .bmp file of at most %1 MB is taken.</source>
+        <translation>只接受不超过 %1 MB 的 .png、.jpg、.jpeg 或 .bmp 文件。</translation>
+    </message>
 </context>
 <context>
     <name>SetupThermo</name>

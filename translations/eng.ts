@@ -104314,6 +104314,10 @@ Article code:</translation>
         <source>TERMINAL</source>
         <translation>TERMINAL</translation>
     </message>
+    <message>
+        <source>Only a .png, .jpg, .jpeg or .bmp file of at most %1 MB is taken.</source>
+        <translation>Only a .png, .jpg, .jpeg or .bmp file of at most %1 MB is taken.</translation>
+    </message>
 </context>
 <context>
     <name>SetupThermo</name>

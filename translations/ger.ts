@@ -104314,6 +104314,10 @@ Artikelnummer:</translation>
         <source>TERMINAL</source>
         <translation>TERMINAL</translation>
     </message>
+    <message>
+        <source>Only a .png, .jpg, .jpeg or .bmp file of at most %1 MB is taken.</source>
+        <translation>Nur eine .png-, .jpg-, .jpeg- oder .bmp-Datei mit höchstens %1 MB wird übernommen.</translation>
+    </message>
 </context>
 <context>
     <name>SetupThermo</name>

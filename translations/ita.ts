@@ -104314,6 +104314,10 @@ Codice articolo:</translation>
         <source>TERMINAL</source>
         <translation>TERMINALE</translation>
     </message>
+    <message>
+        <source>Only a .png, .jpg, .jpeg or .bmp file of at most %1 MB is taken.</source>
+        <translation>Si accetta solo un file .png, .jpg, .jpeg o .bmp di al massimo %1 MB.</translation>
+    </message>
 </context>
 <context>
     <name>SetupThermo</name>

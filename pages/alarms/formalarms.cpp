@@ -318,6 +318,8 @@ void FormAlarms::resetAlarmsClick()
     if (m_store && !WriteGate::mayChange(*m_store, resetAlarms->text()))
         return;
     historyList.clear();
+    // Kept as it is made: a panel that ends before the next alarm change keeps the reset.
+    saveHistory();
     updateWarningLabel();
     refreshList();
 }

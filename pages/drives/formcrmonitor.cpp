@@ -17,6 +17,9 @@ formCRMonitor::formCRMonitor(QWidget* parent)
     , ui(new Ui::formCRMonitor)
 {
     ui->setupUi(this);
+    // The page shows what lies within the main window's page area: the word labels the form
+    // parks right of it are only read.
+    setProperty("designedSize", QSize(696, height()));
     store = ui->mivoLabel0->dataStore();
     QLabel* rows[kRows] = {ui->labelCRM0, ui->labelCRM1, ui->labelCRM2, ui->labelCRM3,
                            ui->labelCRM4, ui->labelCRM5, ui->labelCRM6, ui->labelCRM7};

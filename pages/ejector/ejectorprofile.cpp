@@ -62,6 +62,9 @@ EjectorProfile::EjectorProfile(QWidget* parent)
     initClampPictures(); // the selectors' arrow
     initEjectorProfilePictures();
     ui->setupUi(this);
+    // The page shows what lies within the main window's page area: the profile blocks and
+    // the counter field the form parks right of it are not scrolled to.
+    setProperty("designedSize", QSize(696, height()));
 
     using Mivo::Widgets::ComboBox;
     using Mivo::Widgets::EditInteger;

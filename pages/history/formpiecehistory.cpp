@@ -54,6 +54,9 @@ formPieceHistory::formPieceHistory(QWidget* parent)
     , ui(new Ui::formPieceHistory)
 {
     ui->setupUi(this);
+    // The page shows the main window's page area: the settings panel waits right of it until
+    // it is opened, and the two counters the page only reads lie beyond it.
+    setProperty("designedSize", QSize(696, 900));
 
     refreshTimer = new QTimer(this);
     refreshTimer->setObjectName(QStringLiteral("refreshTimer"));

@@ -40,6 +40,9 @@ DosingProfile::DosingProfile(QWidget* parent)
 {
     initClampPictures(); // the combo boxes' arrow picture
     ui->setupUi(this);
+    // The page shows what lies within the main window's page area: the extension table the
+    // form parks right of it is not scrolled to.
+    setProperty("designedSize", QSize(696, height()));
 
     for (ComboBox* c : {ui->SpdDosPNum, ui->TrqDosPNum, ui->SModSbk})
         connect(c, &ComboBox::integerVariableValueChanged, this, &DosingProfile::prfNumChanged);

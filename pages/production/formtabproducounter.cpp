@@ -185,6 +185,9 @@ formTabProducounter::formTabProducounter(QWidget* parent)
     }();
     Q_UNUSED(pictures);
     formUi->setupUi(this);
+    // The stop tab shows what lies within the tab widget: the label of the stop timers the
+    // form parks beyond it is only read.
+    formUi->stopmachine->setProperty("designedSize", size());
 
     orderIdEdit = formUi->mivoESOrdID;
     wareNameEdit = formUi->mivoESWhareName;

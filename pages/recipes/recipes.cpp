@@ -6,6 +6,7 @@
 
 #include "modalbox.h"
 #include "panelstate.h"
+#include "pressgate.h"
 #include "processlauncher.h"
 #include "processvalues.h"
 #include "recipefilemodel.h"
@@ -33,6 +34,10 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <map>
 
 namespace {
@@ -40,6 +45,10 @@ namespace {
 const int kSystemProgramTimeoutMs = 60000;
 
 const char* const kTypes[] = {"MOULD", "SETUP", "DRIVES"};
+
+// The picture types of a mould recipe, in the order the browser looks for them.
+const QStringList kPictureTypes = {QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),
+                                   QStringLiteral(".bmp")};
 
 Recipes::PictureChooser& pictureChooser()
 {
@@ -77,13 +86,40 @@ std::string utf8(const QString& s)
     return s.toUtf8().toStdString();
 }
 
+// The size of `path` when it is a regular file (links followed), else -1: a FIFO, a device or
+// a folder is no file to copy.
+qint64 regularFileSize(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return -1;
+    return qint64(st.st_size);
+}
+
+// Opens `path` for reading when it is a regular file, without ever waiting: a FIFO (or what
+// took the file's place since) is not read, so no writer is waited for.
+bool openRegularFile(QFile& file, const QString& path)
+{
+    if (regularFileSize(path) < 0)
+        return false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 // Copies a file so that the destination is replaced only by a complete copy: written under
 // a temporary name beside it, then renamed over it. False (the old destination kept) when
-// the source cannot be read or the copy cannot be written whole.
+// the source is no regular file, cannot be read or the copy cannot be written whole.
 bool copyReplacing(const QString& from, const QString& to)
 {
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly))
+    QFile in;
+    if (!openRegularFile(in, from))
         return false;
     FileWriter::SaveFile out(to);
     if (!out.open(QIODevice::WriteOnly))
@@ -113,6 +149,14 @@ Recipes::Recipes(QWidget* parent)
     selectedSource.clear();
     pickedPath.clear();
 
+    // The keys the operator's level locks say why when touched.
+    QList<QWidget*> keys;
+    for (QPushButton* key : recipeKeys())
+        keys << key;
+    PressGate::explainLocked(this, keys, [this](QWidget* key) {
+        mayChangeRecipes(key == ui->pbLoadImmagini ? tr("Carica immagine")
+                                                   : PressGate::caption(static_cast<QAbstractButton*>(key)));
+    });
     connect(ui->buttonLoad, &QPushButton::clicked, this, &Recipes::recipeLoading);
     connect(ui->pbLoadImmagini, &QPushButton::clicked, this, &Recipes::on_pbLoadImmagini_released);
     connect(ui->buttonSave, &QPushButton::clicked, this, &Recipes::recipeSaving);
@@ -327,12 +371,16 @@ bool Recipes::mayChangeRecipes(const QString& what) const
     return !dataStore || WriteGate::mayChange(*dataStore, what, recipeLevel());
 }
 
+QList<QPushButton*> Recipes::recipeKeys() const
+{
+    return {ui->buttonDelete, ui->buttonLoad, ui->buttonSave, ui->buttonSave_2, ui->pushCopy, ui->pbLoadImmagini};
+}
+
 void Recipes::applyButtonRule()
 {
     // Every key that changes a recipe file follows the level of the recipe type.
     const bool on = PanelState::currentAccessLevel >= recipeLevel();
-    for (QPushButton* button : {ui->buttonDelete, ui->buttonLoad, ui->buttonSave, ui->buttonSave_2, ui->pushCopy,
-                                ui->pbLoadImmagini})
+    for (QPushButton* button : recipeKeys())
         button->setEnabled(on);
 }
 
@@ -466,7 +514,6 @@ void Recipes::hideEvent(QHideEvent* event)
     if (QLabel* preview = m_preview) {
         preview->setVisible(false);
         preview->hide();
-        preview->lower();
     }
     QFrame::hideEvent(event);
 }
@@ -476,7 +523,7 @@ void Recipes::hideEvent(QHideEvent* event)
 void Recipes::recipeLoading()
 {
     // A load is the operator's request, also where the controller holds the recipe's values.
-    if (!mayChangeRecipes(ui->buttonLoad->text()))
+    if (!mayChangeRecipes(PressGate::caption(ui->buttonLoad)))
         return;
     const int flags = PanelState::statusFlags;
     if ((flags & (PanelState::StatusAutomatic | PanelState::StatusSemiAutomatic))
@@ -594,7 +641,7 @@ int Recipes::productionActivityState() const
 void Recipes::recipeSaving()
 {
     QString folder;
-    if (!selectedFolder(folder) || !mayChangeRecipes(ui->buttonSave->text()))
+    if (!selectedFolder(folder) || !mayChangeRecipes(PressGate::caption(ui->buttonSave)))
         return;
     folder += QLatin1Char('/');
 
@@ -716,7 +763,7 @@ void Recipes::recipeSaving()
 void Recipes::recipeAllSaving()
 {
     QString folder;
-    if (!selectedFolder(folder) || !mayChangeRecipes(ui->buttonSave_2->text()))
+    if (!selectedFolder(folder) || !mayChangeRecipes(PressGate::caption(ui->buttonSave_2)))
         return;
     const QString name = ui->recipeName->text();
     if (name.isEmpty())
@@ -912,21 +959,21 @@ void Recipes::recipeSelected(QModelIndex index)
     QLabel* preview = m_preview;
     if (!preview)
         return;
+    // The main window keeps the picture's place and stacking: over the cycle diagram, under
+    // every key and the panels that slide over it.
     preview->setVisible(true);
     preview->show();
-    preview->raise();
     QString base = selectedPath;
     base.remove(QStringLiteral(".MOULD"), Qt::CaseSensitive);
     QString picture;
-    for (const char* ext : {".jpg", ".jpeg", ".png", ".bmp"}) {
-        if (QFile::exists(base + QLatin1String(ext))) {
-            picture = base + QLatin1String(ext);
+    for (const QString& ext : kPictureTypes) {
+        if (QFile::exists(base + ext)) {
+            picture = base + ext;
             break;
         }
     }
     if (picture.isEmpty()) {
         preview->hide();
-        preview->lower();
         return;
     }
     previewPixmap = QPixmap(picture);
@@ -948,7 +995,7 @@ void Recipes::copyRecipe()
     }
     const QString folder = copyToUsb ? usbRecipesPath : localRecipesPath;
     const QString destination = folder + selectedFileName;
-    if (QFileInfo(destination) == QFileInfo(selectedPath) || !mayChangeRecipes(ui->pushCopy->text()))
+    if (QFileInfo(destination) == QFileInfo(selectedPath) || !mayChangeRecipes(PressGate::caption(ui->pushCopy)))
         return;
     if (QFile::exists(destination)) {
         if (!confirmed(tr("Recipe file already exist! Overwrite it?\nFile Name : ") + selectedPath,
@@ -988,7 +1035,7 @@ void Recipes::copyRecipe()
 
 void Recipes::deleteRecipe()
 {
-    if (!mayChangeRecipes(ui->buttonDelete->text()))
+    if (!mayChangeRecipes(PressGate::caption(ui->buttonDelete)))
         return;
     if (selectedPath.isEmpty() || !QFile::exists(selectedPath)) {
         ask(tr("Recipe does not exist!\n Please select the file to delete."), tr("Press OK to proceed."), false);
@@ -1042,10 +1089,17 @@ void Recipes::on_pbLoadImmagini_released()
     // The session may have ended while the operator chose.
     if (chosen.isEmpty() || !mayChangeRecipes(title))
         return;
-    // The browser looks for lower-case extensions only.
-    const QString ext = (chosen.contains(QLatin1String(".jpeg"), Qt::CaseInsensitive) ? chosen.right(5)
-                                                                                        : chosen.right(4))
-                            .toLower();
+    // The type is the name's own suffix (the browser looks for lower-case ones only); a
+    // picture is a regular file of one of the four types, of a picture's size.
+    const QString ext = QLatin1Char('.') + QFileInfo(chosen).suffix().toLower();
+    const qint64 size = regularFileSize(chosen);
+    if (!kPictureTypes.contains(ext) || size < 0 || size > kMaxPictureBytes) {
+        qDebug().noquote() << "Picture refused:" << chosen;
+        notice(tr("Immagine NON salvata!") + QLatin1Char('\n')
+               + tr("Only a .png, .jpg, .jpeg or .bmp file of at most %1 MB is taken.")
+                     .arg(kMaxPictureBytes / (1024 * 1024)));
+        return;
+    }
     const QString base = PanelState::applicationDir + QStringLiteral("/recipes/") + name;
     const QString destination = base + ext;
     if (!copyReplacing(chosen, destination)) {
@@ -1053,10 +1107,11 @@ void Recipes::on_pbLoadImmagini_released()
         notice(tr("Immagine NON salvata!"));
         return;
     }
-    // An older picture under another extension would be found first.
-    for (const char* other : {".jpg", ".jpeg", ".png", ".bmp"})
-        if (ext != QLatin1String(other))
-            QFile::remove(base + QLatin1String(other));
+    // The new picture is stored whole: an older one under another extension would be found
+    // first.
+    for (const QString& other : kPictureTypes)
+        if (ext != other)
+            QFile::remove(base + other);
 }
 
 void Recipes::refreshUsbDisk()

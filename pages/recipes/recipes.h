@@ -21,6 +21,7 @@ class QFileSystemModel;
 class QLabel;
 class QLineEdit;
 class QMessageBox;
+class QPushButton;
 class QStandardItemModel;
 class QTreeView;
 
@@ -57,6 +58,9 @@ public:
     // A recipe name that stays inside its folder: not empty, no "/" or "\", no "..", no
     // control character.
     static bool isSafeRecipeName(const QString& name);
+
+    // The largest picture the picture button takes.
+    static constexpr qint64 kMaxPictureBytes = 10 * 1024 * 1024;
 
     // The picture chooser of the picture button (a file dialog); tests replace it.
     using PictureChooser = std::function<QString(QWidget* parent, const QString& title,
@@ -113,6 +117,8 @@ private:
     // The USB list shows the USB model while the folder exists, else nothing.
     void showUsbList(bool present);
     bool usbFolderPresent() const;
+    // The keys that change recipe files.
+    QList<QPushButton*> recipeKeys() const;
     void applyButtonRule();
     // The level the recipe files of the chosen type need: 1 for moulds, 2 for the others.
     int recipeLevel() const;

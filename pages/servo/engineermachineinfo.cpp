@@ -2,11 +2,16 @@
 #include "ui_engineermachineinfo.h"
 
 #include "machineidentity.h"
+#include "pressgate.h"
 #include "processvalues.h"
 #include "servopictures.h"
+#include "writegate.h"
+
+#include "variabledescr.h"
 
 #include <QPixmap>
 
+#include <algorithm>
 #include <cstring>
 
 engineerMachineInfo::engineerMachineInfo(QWidget* parent)
@@ -25,6 +30,10 @@ engineerMachineInfo::engineerMachineInfo(QWidget* parent)
     connect(ui->pbTeamviewer, &QPushButton::clicked, this, &engineerMachineInfo::teamviewerLauncher);
     connect(ui->mivoESIDNum, &Mivo::Widgets::EditCString::stringVariableValueChanged, this,
             &engineerMachineInfo::machine_ser_num_changed);
+    PressGate::explainLocked(this, {ui->mivoESIDNum}, [this](QWidget*) {
+        WriteGate::levelReaches(PanelState::currentAccessLevel, serialLevel(), ui->labelInfo6->text());
+    });
+    applyLocks();
 
     const QByteArray id = composeMesMachineId(ui->mivoComboBox_2->currentText(), ui->mivoESIDNum->text(),
                                               PanelState::kMesMachineIdSize - 1);
@@ -91,8 +100,19 @@ void engineerMachineInfo::machine_ser_num_changed(QString id)
     PanelState::machineSerialNumber = id;
 }
 
+int engineerMachineInfo::serialLevel() const
+{
+    return std::max(1, ui->mivoESIDNum->variableDescr().editLevel());
+}
+
+void engineerMachineInfo::applyLocks()
+{
+    ui->mivoESIDNum->setEnabled(PanelState::currentAccessLevel >= serialLevel());
+}
+
 void engineerMachineInfo::showEvent(QShowEvent* event)
 {
+    applyLocks();
     changeMachineImage(ui->mivoComboBox_2->currentText());
     QFrame::showEvent(event);
 }

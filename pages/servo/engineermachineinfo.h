@@ -23,6 +23,9 @@ public:
     // "IMM_MES_" + type + "_" + id, cut to at most `maxBytes` of whole UTF-8 characters.
     static QByteArray composeMesMachineId(const QString& machineType, const QString& id, int maxBytes = 99);
     QString shownImage() const { return m_image; }
+    // The serial number is open only at its edit level (the engineer's), wherever it is
+    // edited: below it the field is locked, and a touch on it says why.
+    void applyLocks();
 
 signals:
     void changeMachinTonScrew(QString tonnage, QString screw);
@@ -39,6 +42,8 @@ private slots:
     void machine_ser_num_changed(QString id);
 
 private:
+    int serialLevel() const;
+
     Ui::engineerMachineInfo* ui;
     QString m_image;
 };

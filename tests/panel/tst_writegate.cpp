@@ -114,6 +114,7 @@ void TestWriteGate::refusals_data()
     QTest::addColumn<QString>("said");
     using R = WriteGate::Refusal;
     QTest::newRow("level 0 writes nothing") << "Count" << QVariant(8) << 0 << int(R::Level) << "access level 1";
+    QTest::newRow("no description") << "Dummy" << QVariant(8) << 0 << int(R::Level) << "Dummy: access level 1";
     QTest::newRow("below the edit level") << "Guarded" << QVariant(5) << 2 << int(R::Level) << "access level 3";
     QTest::newRow("read only") << "Watched" << QVariant(1) << 4 << int(R::ReadOnly) << "read only";
     QTest::newRow("above the maximum") << "Count" << QVariant(101) << 2 << int(R::Value) << "101 is out of range (-5 ... 100)";
@@ -151,8 +152,13 @@ void TestWriteGate::refusals()
     QVERIFY(!r.ok);
     QCOMPARE(int(r.why), why);
     QVERIFY2(r.refusal.contains(said), qPrintable(r.refusal));
-    if (why != int(WriteGate::Refusal::Unknown))
-        QVERIFY2(r.refusal.contains(name), qPrintable(r.refusal));
+    // The variable in the operator's words: its description, its name only without one.
+    if (why != int(WriteGate::Refusal::Unknown)) {
+        const QString described = QString::fromStdString(h->store()->getDescription(variable).description);
+        QVERIFY2(r.refusal.contains(described.isEmpty() ? name : described), qPrintable(r.refusal));
+        if (!described.isEmpty() && described != name)
+            QVERIFY2(!r.refusal.contains(name), qPrintable(r.refusal));
+    }
     QCOMPARE(refused.size(), 1);
     QCOMPARE(refused.first().first().toString(), r.refusal);
     QCOMPARE(h->store()->getValueAsString(variable), before);
@@ -166,7 +172,7 @@ void TestWriteGate::batchIsWholeOrNothing()
     bad.set("Count", 50).set("Mode", 2).set("Guarded", 5);
     const WriteGate::Result refused = WriteGate::write(*h->store(), bad, Origin::Recipe);
     QVERIFY(!refused.ok);
-    QVERIFY(refused.refusal.contains(QStringLiteral("Guarded")));
+    QVERIFY(refused.refusal.contains(QStringLiteral("Needs level 3")));
     QCOMPARE(raw("Count"), 7);
     QCOMPARE(raw("Mode"), 0);
     QVERIFY(PageHarness::historyLines().isEmpty());
@@ -339,7 +345,7 @@ void TestWriteGate::operatorRequests()
     h->store()->accessLevel(0);
     QString why;
     QVERIFY(!WriteGate::mayRequest(*h->store(), "HMI_ReqTest", 1, &why));
-    QVERIFY2(why.contains(QStringLiteral("HMI_ReqTest: access level 1 needed")), qPrintable(why));
+    QVERIFY2(why.contains(QStringLiteral("Request: access level 1 needed")), qPrintable(why));
     QVERIFY(!WriteGate::request(*h->store(), "HMI_ReqTest", 1, &why));
     QCOMPARE(refused.size(), 2);
     QCOMPARE(refused.at(1).at(0).toString(), why);

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QStyleOption>
@@ -19,6 +20,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <functional>
 
 namespace ShellTest {
 
@@ -252,26 +254,63 @@ inline QRect designedPart(const QWidget* w, const QWidget* page, const QWidget* 
     return part;
 }
 
+// What a page's scroll area shows only when it is scrolled sideways: the widgets of its
+// content that begin right of the area itself - beyond the page area the main window gives the
+// page, or the area of the tab - and within the reach it scrolls to, as "holder/object at x,y".
+// Only widgets that show something of their own count (a frame reaching beyond holds its own
+// widgets); a tab widget's pages scroll on their own.
+inline QStringList shownOnlySideways(const QScrollArea* area)
+{
+    QStringList out;
+    const QWidget* content = area->widget();
+    if (!content)
+        return out;
+    const int edge = area->width();
+    const QString holder = area->parentWidget() ? area->parentWidget()->objectName() : QString();
+    std::function<void(const QWidget*)> visit = [&](const QWidget* w) {
+        bool holds = false;
+        if (!qobject_cast<const QAbstractScrollArea*>(w) && !qobject_cast<const QTabWidget*>(w))
+            for (QObject* c : w->children()) {
+                auto* child = qobject_cast<const QWidget*>(c);
+                if (!child || child->isHidden() || child->isWindow())
+                    continue;
+                holds = true;
+                visit(child);
+            }
+        if (holds || w == content)
+            return;
+        const QPoint at = w->mapTo(content, QPoint(0, 0));
+        if (at.x() >= edge && at.x() < content->width() && at.y() < content->height())
+            out << QStringLiteral("%1/%2 at %3,%4").arg(holder, w->objectName()).arg(at.x()).arg(at.y());
+    };
+    visit(content);
+    return out;
+}
+
 // Every bound widget shown on `page` that cannot be brought wholly into view, after the
 // tab it lies on is chosen and the scroll areas that hold it are scrolled to it.
 inline QStringList unreachableBoundWidgets(QWidget* page, const formGeneral* window)
 {
     QStringList out;
     QList<QWidget*> candidates;
-    // What the form parks beyond the size it gives the page is not part of the page.
-    const QSize designed = page->property("designedSize").toSize();
+    // What the form parks beyond the size it gives the page or a tab of it (the nearest that
+    // has one, property "designedSize") is not part of it: measured in its own coordinates,
+    // which its scroll content keeps.
+    const auto parked = [page](const QWidget* w) {
+        for (const QWidget* a = w->parentWidget(); a && a != page->parentWidget(); a = a->parentWidget()) {
+            const QSize designed = a->property("designedSize").toSize();
+            if (!designed.isValid())
+                continue;
+            const QScrollArea* area = PageScroller::of(a);
+            const QWidget* base = area && area->widget() && area->widget()->isAncestorOf(w) ? area->widget() : a;
+            return !QRect(QPoint(0, 0), designed).intersects(QRect(w->mapTo(base, QPoint(0, 0)), w->size()));
+        }
+        return false;
+    };
     for (QWidget* w : page->findChildren<QWidget*>()) {
         auto* bound = dynamic_cast<Mivo::Widgets::BoundWidget*>(w);
-        if (!bound || bound->variableIndex() < 0 || !shownOnPage(w, page))
+        if (!bound || bound->variableIndex() < 0 || !shownOnPage(w, page) || parked(w))
             continue;
-        if (designed.isValid()) {
-            const QWidget* content = w->parentWidget();
-            while (content && content->objectName() != QLatin1String("pageScrollContent"))
-                content = content->parentWidget();
-            if (content && content->parentWidget() && content->isAncestorOf(w)
-                && !QRect(QPoint(0, 0), designed).intersects(QRect(w->mapTo(content, QPoint(0, 0)), w->size())))
-                continue;
-        }
         candidates << w;
     }
     for (QWidget* w : candidates) {

@@ -1,12 +1,16 @@
 // The engineer's settings on the production page's last tab, through the main window: the
 // machine serial number, the alarm chat's group and token and the remote-support ports.
 // Below level 9 each is locked and looks it (not as an open field), a touch on it says why
-// with the gate's message, and no entry reaches the serial number; at level 9 they open.
+// with the gate's message in the message bar, and no entry reaches the serial number; at
+// level 9 they open. The serial number takes the same level on the engineer's machine
+// information page and at the gate.
 // Against a controller holding a configured machine, in both start orders.
 #include "mainwindowfixture.h"
 
-#include "toastwidget.h"
 #include "writegate.h"
+#include "mainwindowpages.h"
+
+#include "datastore.h"
 
 #include <QImage>
 #include <QLabel>
@@ -101,8 +105,7 @@ private slots:
             QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, at);
             QCOMPARE(refused.count(), 1);
             QCOMPARE(refused.at(0).at(0).toString(), QStringLiteral("%1: access level 9 needed!").arg(k.second));
-            QVERIFY(w->toast->isVisible());
-            QVERIFY(w->toast->findChild<QLabel*>()->text().contains(QLatin1String(k.second)));
+            QVERIFY(w->labelWarning->text().contains(QLatin1String(k.second)));
         }
         // What the operator types lands nowhere: the serial number stays.
         QWidget* serial = field("mivoESIDNum");
@@ -121,6 +124,66 @@ private slots:
         QVERIFY(serial->isEnabled());
         PageHarness::typeInto(serial, QStringLiteral("PX360-2207-016"));
         QTRY_COMPARE(controllerSerial(*f.harness), QStringLiteral("PX360-2207-016"));
+        f.tearDown();
+    }
+
+    // The serial number takes one level wherever it is edited: on the engineer's machine
+    // information page too it is locked below level 9 and looks it, a touch says why, and the
+    // gate refuses a lower level's entry (in the operator's words); level 9 enters it.
+    void serialNumberOneLevelEverywhere_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::newRow("level 3") << 3;
+        QTest::newRow("level 8") << 8;
+    }
+    void serialNumberOneLevelEverywhere()
+    {
+        QFETCH(int, level);
+        ShellTest::MainWindowFixture f;
+        f.holdMachine(kMachine);
+        QVERIFY2(f.setUp(), qPrintable(f.error));
+        formGeneral* w = f.w;
+        QVERIFY(f.harness->setControllerCString("MIMachIDNum", kSerial));
+        QVERIFY(PageHarness::waitUntil([w] { return serialIn(w) == QLatin1String(kSerial); }));
+        QVERIFY(w->machineInfoPage);
+        auto* serial = w->machineInfoPage->findChild<QLineEdit*>(QStringLiteral("mivoESIDNum"));
+        QVERIFY(serial);
+        auto openPage = [w] {
+            w->showEngineerSideMenu();
+            w->switchPage(40, 18, 11);
+        };
+
+        f.signIn(QStringLiteral("root"), 9);
+        openPage();
+        QVERIFY(serial->isVisible() && serial->isEnabled());
+        const QImage open = look(serial);
+        w->switchPage(0, 0, 0);
+
+        f.signIn(QStringLiteral("anna"), level);
+        openPage();
+        PageHarness::saveScreen(w, QStringLiteral("engineerSettings_machineInfo_level%1").arg(level));
+        QVERIFY(serial->isVisible() && !serial->isEnabled());
+        QVERIFY(look(serial) != open);
+        QSignalSpy refused(WriteGate::notifier(), &WriteGateNotifier::refused);
+        QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, serial->mapTo(w, serial->rect().center()));
+        QCOMPARE(refused.count(), 1);
+        QCOMPARE(refused.at(0).at(0).toString(), QStringLiteral("Machine ID Number/Code: access level 9 needed!"));
+        QVERIFY(w->labelWarning->text().contains(QLatin1String("Machine ID Number/Code")));
+        // The gate holds the same level for an entry that reaches it any other way.
+        QString why;
+        QVERIFY(!WriteGate::setText(*w->dataStore, w->dataStore->indexOf("MIMachIDNum"), "PX360-0000-001",
+                                    WriteGate::Origin::Operator, &why));
+        QCOMPARE(why, QStringLiteral("Machine serial number: access level 9 needed!"));
+        QTest::qWait(300);
+        QCOMPARE(serialIn(w), QString::fromLatin1(kSerial));
+        QCOMPARE(controllerSerial(*f.harness), QString::fromLatin1(kSerial));
+
+        w->switchPage(0, 0, 0);
+        f.signIn(QStringLiteral("root"), 9);
+        openPage();
+        QVERIFY(serial->isEnabled());
+        PageHarness::typeInto(serial, QStringLiteral("PX360-2207-017"));
+        QTRY_COMPARE(controllerSerial(*f.harness), QStringLiteral("PX360-2207-017"));
         f.tearDown();
     }
 };

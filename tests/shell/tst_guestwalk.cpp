@@ -938,6 +938,57 @@ private slots:
         QCOMPARE(f.exitCodes, QList<int>());
         f.signIn(QStringLiteral("anna"), 1);
     }
+
+    // As a guest sees them, the keys locked for the guest's level look locked on every page and
+    // tab: none is drawn as it is when it may be pressed. A touch on a locked recipe key says
+    // which level the key needs.
+    void lockedKeysLookLocked()
+    {
+        signInOverlay(QString(), QString());
+        QCOMPARE(PanelState::currentAccessLevel, 0);
+        QStringList lookUsable;
+        int locked = 0;
+        for (QWidget* page : pages()) {
+            reveal(page, page);
+            for (QPushButton* key : page->findChildren<QPushButton*>()) {
+                if (inner(key))
+                    continue;
+                reveal(page, key);
+                if (!key->isVisible() || key->isEnabled() || (key->text().trimmed().isEmpty() && key->icon().isNull()))
+                    continue;
+                ++locked;
+                // Unlocked as the panel unlocks it: the key and what holds it.
+                QList<QWidget*> lockedBy;
+                for (QWidget* x = key; x && x != page->parentWidget(); x = x->parentWidget())
+                    if (x->testAttribute(Qt::WA_Disabled))
+                        lockedBy << x;
+                const QImage lockedLook = key->grab().toImage();
+                for (QWidget* x : lockedBy)
+                    x->setEnabled(true);
+                const QImage openLook = key->grab().toImage();
+                for (QWidget* x : lockedBy)
+                    x->setEnabled(false);
+                if (lockedLook == openLook)
+                    lookUsable << pathName(key, page);
+            }
+        }
+        QVERIFY(locked > 10);
+        QVERIFY2(lookUsable.isEmpty(), qPrintable(lookUsable.join(QLatin1Char('\n'))));
+
+        w->menuChoosedPage(QStringLiteral("menuRecipes0"));
+        PageHarness::saveScreen(w, QStringLiteral("guestwalk_recipes_locked"));
+        const QList<QPair<const char*, const char*>> keys = {
+            {"buttonLoad", "Load"}, {"buttonSave", "Save"},       {"buttonSave_2", "All Save"},
+            {"buttonDelete", "Delete"}, {"pbLoadImmagini", "Carica immagine"}};
+        for (const auto& k : keys) {
+            auto* key = child<QPushButton>(w->recipesPage, k.first);
+            QVERIFY2(key && key->isVisible() && !key->isEnabled(), k.first);
+            refusals.clear();
+            QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, key->mapTo(w, key->rect().center()));
+            settle();
+            QCOMPARE(refusals, QStringList{QStringLiteral("%1: access level 1 needed!").arg(QLatin1String(k.second))});
+        }
+    }
 };
 
 QTEST_MAIN(TestGuestWalk)

@@ -2,8 +2,9 @@
 // (a touch lands on whatever lies under it): a keypad that closed by itself lets no touch
 // that follows for a moment, nor the rest of a touch begun then, reach the field under it;
 // a keypad holding the operator's typed entry does not close by itself; after the operator
-// closed it, the next touch is the operator's. Against a controller holding a configured
-// machine, in both start orders.
+// closed it, the next touch is the operator's; the min/max strip beside the warning line
+// tells the range of a field of the page shown only. Against a controller holding a
+// configured machine, in both start orders.
 #include "mainwindowfixture.h"
 
 #include "tinputvalue.h"
@@ -12,6 +13,9 @@
 
 #include <mivo/widgets/editinteger.h>
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QWindow>
 #include <QtTest>
@@ -67,6 +71,53 @@ class TestKeypadTouches : public QObject {
     int controller(const char* name) const { return f->harness->controllerInt(name); }
 
 private slots:
+    // The min/max strip tells the range of a field of the page shown, or nothing: empty once
+    // the panel runs, a choice list's entries or a check box's marks while their page shows
+    // them, nothing once another page (the recipes, without such a field) is shown.
+    void limitsStripFollowsThePage()
+    {
+        ShellTest::MainWindowFixture fixture;
+        f = &fixture;
+        fixture.holdMachine(kMachine);
+        QVERIFY2(fixture.setUp(), qPrintable(fixture.error));
+        w = fixture.w;
+        fixture.signIn(QStringLiteral("anna"), 4);
+        auto* strip = w->findChild<QLabel*>(QStringLiteral("labelMinMax"));
+        QVERIFY(strip);
+        w->activateWindow();
+        w->myClearFocus();
+        w->showTime();
+        QCOMPARE(strip->text(), QString());
+
+        QWidget* ejector = nullptr;
+        for (QWidget* page : w->topPages)
+            if (page && page->objectName() == QLatin1String("EjectorProfile"))
+                ejector = page;
+        QVERIFY(ejector);
+        auto* steps = ejector->findChild<QComboBox*>(QStringLiteral("SpdEjBWPNum"));
+        auto* oscillation = ejector->findChild<QCheckBox*>(QStringLiteral("mivoCheckBoxOscill"));
+        QVERIFY(steps && oscillation);
+        for (QWidget* field : {static_cast<QWidget*>(steps), static_cast<QWidget*>(oscillation)}) {
+            w->menuChoosedPage(QStringLiteral("menuEjector0"));
+            QVERIFY(field->isVisible());
+            field->setFocus(Qt::MouseFocusReason);
+            w->showTime();
+            const QString range = field == steps ? steps->itemText(0) + QStringLiteral(" - ") + steps->itemText(1)
+                                                 : QStringLiteral("min=") + QChar(0x2610) + QStringLiteral("  max=")
+                                                       + QChar(0x2611);
+            QCOMPARE(strip->text(), range);
+            w->showTime();
+            QCOMPARE(strip->text(), range);
+            PageHarness::saveScreen(w, QStringLiteral("limitsStrip_ejector"));
+            w->menuChoosedPage(QStringLiteral("menuRecipes0"));
+            w->showTime();
+            QCOMPARE(strip->text(), QString());
+        }
+        PageHarness::saveScreen(w, QStringLiteral("limitsStrip_recipes"));
+        f = nullptr;
+        w = nullptr;
+    }
+
     void timedTouches_data()
     {
         ShellTest::MainWindowFixture::startOrders();

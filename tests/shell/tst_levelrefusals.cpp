@@ -10,11 +10,11 @@
 // as a derived change.
 #include "mainwindowfixture.h"
 
+#include "formalarms.h"
 #include "formtabproducounter.h"
 #include "formuserlogin.h"
 #include "myqlineedit.h"
 #include "servicevalues.h"
-#include "toastwidget.h"
 #include "writegate.h"
 
 #include "datastore.h"
@@ -71,13 +71,25 @@ class TestLevelRefusals : public QObject {
         QCOMPARE(currentUser, QStringLiteral("guest"));
         QCOMPARE(currentAccessLevel, 0);
     }
-    QString toastText() const
+    // The message bar's warning line, where a refusal is said.
+    QString messageLine() const { return w->labelWarning->text(); }
+    // The header's captions and values over which something else is drawn.
+    QStringList headerCovered() const
     {
-        auto* label = w->toast ? w->toast->findChild<QLabel*>() : nullptr;
-        return label && w->toast->isVisible() ? label->text() : QString();
+        QStringList covered;
+        QWidget* header = child("topFrame");
+        for (QLabel* label : header->findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().trimmed().isEmpty())
+                continue;
+            QWidget* seen = w->childAt(label->mapTo(w, label->rect().center()));
+            if (seen != header && !header->isAncestorOf(seen))
+                covered << label->objectName() + QStringLiteral(" under ") + (seen ? seen->objectName() : QString());
+        }
+        return covered;
     }
     // A guest's tap on `button` (a box that asks is answered Yes): refused with the gate's
-    // message, told once and on the toast, before any box opens.
+    // message, told once in the message bar's warning line (nothing drawn over the header),
+    // before any box opens.
     void guestTapRefused(QAbstractButton* button, const QSignalSpy& refused)
     {
         f.boxes->clear();
@@ -86,7 +98,8 @@ class TestLevelRefusals : public QObject {
         QCOMPARE(refused.count(), 1);
         const QString told = refused.at(0).at(0).toString();
         QVERIFY2(told.contains(QStringLiteral("access level 1 needed")), qPrintable(told));
-        QCOMPARE(toastText(), told);
+        QCOMPARE(messageLine(), told);
+        QCOMPARE(headerCovered(), QStringList());
         QVERIFY(f.boxes->boxes.isEmpty());
     }
     QByteArray fileText(const char* name) const
@@ -339,6 +352,36 @@ private slots:
         w->switchPage(0, 0, 0);
     }
 
+    // A refusal takes the warning line for its time only: the alarm it showed comes back, as
+    // it was; an alarm that comes meanwhile takes the line at once.
+    void refusalGivesTheLineBack()
+    {
+        guest();
+        w->switchPage(17, 15, 19);
+        auto* reset = child<QPushButton>("pbTotal");
+        QVERIFY(reset && reset->isVisible() && reset->isEnabled());
+        emit w->alarmsPage->warningChanged(QStringLiteral("Emergency stop"), true);
+        const QString alarmStyle = w->labelWarning->styleSheet();
+        QSignalSpy refused(WriteGate::notifier(), &WriteGateNotifier::refused);
+        f.boxes->clear();
+        QTest::mouseClick(reset, Qt::LeftButton);
+        QCOMPARE(refused.count(), 1);
+        QCOMPARE(messageLine(), refused.at(0).at(0).toString());
+        QCOMPARE(headerCovered(), QStringList());
+        PageHarness::saveScreen(w, QStringLiteral("refusal_messageLine"));
+        w->refusalTimer->start(0);
+        QTRY_COMPARE(messageLine(), QStringLiteral("Emergency stop"));
+        QCOMPARE(w->labelWarning->styleSheet(), alarmStyle);
+
+        QTest::mouseClick(reset, Qt::LeftButton);
+        QCOMPARE(refused.count(), 2);
+        emit w->alarmsPage->warningChanged(QStringLiteral("Lubrication low"), true);
+        w->refusalTimer->start(0);
+        QTRY_VERIFY(!w->refusalTimer->isActive());
+        QCOMPARE(messageLine(), QStringLiteral("Lubrication low"));
+        emit w->alarmsPage->warningChanged(QString(), false);
+    }
+
     // A guest's log-out refuses nothing: the screen-capture mode is cleared by the panel,
     // with a line only when it was not 0 already.
     void guestLogOutRefusesNothing_data()
@@ -353,13 +396,11 @@ private slots:
         controllerInt("ScrCaptMode", mode);
         guest();
         const int lines = PageHarness::historyLinesOf(QStringLiteral("ScrCaptMode")).size();
-        w->closeToast();
         QSignalSpy refused(WriteGate::notifier(), &WriteGateNotifier::refused);
         QTest::mouseClick(child<QPushButton>("comButton13"), Qt::LeftButton);
         QCOMPARE(w->loginOverlay->pbLogin->text(), QStringLiteral("Logout ?"));
         QTest::mouseClick(w->loginOverlay->pbLogin, Qt::LeftButton);
         QCOMPARE(refused.count(), 0);
-        QVERIFY(toastText().isEmpty());
         QCOMPARE(w->dataStore->getValueAsInt("ScrCaptMode"), 0);
         QTRY_COMPARE(f.harness->controllerInt("ScrCaptMode"), 0);
         const QStringList after = PageHarness::historyLinesOf(QStringLiteral("ScrCaptMode"));

@@ -281,7 +281,7 @@ private slots:
         QTest::addColumn<QString>("picture");
         QTest::newRow("user settings") << "" << "alarmDOccuerTime" << "formUserSetting";
         QTest::newRow("injection options") << "menuInjection1" << "mivoEd6_3" << "formTabInjector_option";
-        QTest::newRow("ejector counter") << "menuEjector0" << "mivoEd6_3" << "EjectorProfile";
+        QTest::newRow("energy total") << "menuElectricity0" << "consTotal" << "formEnergy";
         QTest::newRow("swing limit LED") << "menuDosing3" << "ledIDInjSwnLSW" << "formTabDosing_injUnit";
     }
     void largePagesScroll()

@@ -8,7 +8,8 @@
 // list on every entry it may show and every entry of its list opened - by its own widget, by
 // the frames that hold it, by the side of the page as it is first seen, by a widget drawn
 // over it or by the edge its scroll area reaches; no picture, lamp, field or separator line
-// runs through a text, and no page scrolls sideways into empty space; every text reads at
+// runs through a text, and no page scrolls sideways into empty space or, unless its form is
+// drawn wider on purpose, to what its form parks beyond the page area; every text reads at
 // 4.5:1 against what is behind it, in its form's colour or the panel's (check boxes ticked
 // and not, and the chosen entry of an open list); no text is still the source text where the
 // language has a translation, no text an operator reads (captions, values, every entry of a
@@ -157,6 +158,17 @@ QHash<QString, QString> keptWords()
     return out;
 }
 const QHash<QString, QString> kKeptWords = keptWords();
+
+// Forms drawn wider than the page area on purpose: their pages scroll sideways to what they
+// place beyond it (any other page shows only the area the main window gives it), with the reason.
+const QHash<QString, QString> kWiderForms = {
+    {QStringLiteral("formEnergy"),
+     QStringLiteral("the production figure \"Total machine Consumption\" and the phases' times stand right of "
+                    "the phase table, x 760 to 1063")},
+    {QStringLiteral("formTabRamps"),
+     QStringLiteral("the closing ramps 0 to 4 and the point-count selectors stand right of the ramp panels, x 700 "
+                    "to 1018")},
+};
 
 // Texts coloured by the forms whose contrast is accepted, with the reason.
 const QHash<QString, QString> kAcceptedContrast = {
@@ -782,6 +794,7 @@ class TestPanelWalk : public QObject {
     QHash<QString, QSet<QString>> m_translations;
     QSet<QString> m_cut, m_contrast, m_source, m_glyphs;
     QSet<QString> m_emptyScroll; // scroll areas that scroll on into empty space
+    QSet<QString> m_beyondArea;  // widgets a page scrolls sideways to beyond its area
     QSet<QComboBox*> m_listsOpened;
     QImage m_screen; // the screen being checked
     QSet<QString> m_contrastData; // "where<TAB>colour<TAB>background luminance<TAB>ratio"
@@ -1092,8 +1105,9 @@ class TestPanelWalk : public QObject {
     }
 
     // Scroll areas: every text can be brought wholly into view (none lies beyond the edge the
-    // area scrolls to), and a page scrolls only as far as its widgets reach, not on into empty
-    // space.
+    // area scrolls to), a page scrolls only as far as its widgets reach, not on into empty
+    // space, and sideways only where its form is drawn wider on purpose: the fields a form
+    // parks beyond the page area are not scrolled to.
     void checkScrollAreas(QWidget* root, QWidget* page, QWidget* window)
     {
         QList<QScrollArea*> areas = root->findChildren<QScrollArea*>();
@@ -1103,6 +1117,10 @@ class TestPanelWalk : public QObject {
             QWidget* content = area->widget();
             if (!area->isVisible() || !content)
                 continue;
+            if (page && area->objectName() == QLatin1String("pageScrollArea")
+                && !kWiderForms.contains(page->objectName()))
+                for (const QString& beyond : shownOnlySideways(area))
+                    m_beyondArea << page->objectName() + QLatin1Char(' ') + beyond;
             const int hMax = area->horizontalScrollBar()->maximum();
             const int vMax = area->verticalScrollBar()->maximum();
             const QSize viewport = area->viewport()->size();
@@ -1717,6 +1735,7 @@ private slots:
         m_contrastData.clear();
         m_seenWidgets.clear();
         m_emptyScroll.clear();
+        m_beyondArea.clear();
         m_listsOpened.clear();
         m_screens = 0;
         m_translations = readTranslations(QStringLiteral(PRESSCON_SOURCE_DIR "/translations/")
@@ -1845,6 +1864,7 @@ private slots:
         report("texts still in the source language", m_source, failures);
         report("texts with missing glyphs", m_glyphs, failures);
         report("areas scrolling into empty space", m_emptyScroll, failures);
+        report("widgets a page scrolls sideways to beyond its area", m_beyondArea, failures);
         report("texts not in the panel's language", m_notInLanguage, failures);
         report("message box faults", m_boxFaults, failures);
         report("Chinese texts drawn from another font than the Chinese one", m_otherFont, failures);

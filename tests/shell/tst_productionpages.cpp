@@ -2,8 +2,9 @@
 // controller stand-in: the machine state that closes an order lets a mould recipe load, the
 // production report carries the production page's material, and a USB stick of any volume
 // label becomes the recipe page's USB folder and shows on the header's one USB picture, the
-// USB key.
+// USB key; the recipe's picture leaves every key of the window within reach.
 #include "mainwindowfixture.h"
+#include "mancom.h"
 
 #include "formpiecehistory.h"
 #include "formtabproducounter.h"
@@ -21,6 +22,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
+#include <QImage>
+#include <QPropertyAnimation>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -111,6 +114,56 @@ private slots:
     }
 
     void cleanupTestCase() { f.tearDown(); }
+
+    // The picture of the mould recipe chosen in the local list shows, and leaves every key of
+    // the window within reach: a touch on any key shown reaches that key, the manual-command
+    // panel's too once it has slid in.
+    void picturePreviewLeavesKeysReachable()
+    {
+        QImage photo(2000, 1000, QImage::Format_RGB32);
+        photo.fill(QColor(40, 120, 200));
+        QVERIFY(photo.save(f.harness->filePath("recipes/RP.png")));
+        QVERIFY(w->dataStore->saveRecipe(f.harness->filePath("recipes/RP.MOULD").toStdString(), "MOULD"));
+        w->menuChoosedPage(QStringLiteral("menuRecipes0"));
+        QVERIFY(clickRecipe(recipeWidget<QTreeView>("treeViewCF"), f.harness->filePath("recipes/RP.MOULD")));
+        QLabel* preview = w->lbImagePreview;
+        QTRY_VERIFY(preview->isVisible());
+        QVERIFY(!preview->pixmap(Qt::ReturnByValue).isNull());
+        QVERIFY(w->rect().contains(preview->geometry()));
+
+        // The sub-page bar waits under the side menu until it slides in.
+        auto* subPageBar = w->findChild<QWidget*>(QStringLiteral("frameSubButton"));
+        QVERIFY(subPageBar && subPageBar->x() >= 696);
+        const auto unreachableKeys = [this, subPageBar] {
+            QStringList covered;
+            for (QAbstractButton* key : w->findChildren<QAbstractButton*>()) {
+                if (!key->isVisible() || key->window() != w || subPageBar->isAncestorOf(key))
+                    continue;
+                const QPoint centre = key->mapTo(w, key->rect().center());
+                if (!w->rect().contains(centre))
+                    continue;
+                QWidget* touched = w->childAt(centre);
+                if (touched != key && !key->isAncestorOf(touched))
+                    covered << key->objectName() + QStringLiteral(" under ")
+                            + (touched ? touched->objectName() : QStringLiteral("nothing"));
+            }
+            return covered;
+        };
+        PageHarness::saveScreen(w, QStringLiteral("recipes_picturePreview"));
+        QStringList covered = unreachableKeys();
+        QVERIFY2(covered.isEmpty(), qPrintable(covered.join(QStringLiteral(", "))));
+        w->showManualPanel();
+        w->manualPanelSlide->setCurrentTime(w->manualPanelSlide->totalDuration());
+        QCoreApplication::processEvents();
+        QVERIFY(w->manualPanel->isVisible() && w->manualPanel->y() < w->height());
+        QVERIFY(preview->isVisible());
+        PageHarness::saveScreen(w, QStringLiteral("recipes_picturePreview_manualPanel"));
+        covered = unreachableKeys();
+        QVERIFY2(covered.isEmpty(), qPrintable(covered.join(QStringLiteral(", "))));
+        // Another page hides the picture.
+        w->menuChoosedPage(QStringLiteral("menuMold0"));
+        QVERIFY(!preview->isVisible());
+    }
 
     // With cloud jobs on, a mould recipe loads only once the order is closed on the
     // production page; closing it leaves the counters for the operator to confirm.

@@ -5,6 +5,7 @@
 #include "programstart.h"
 #include "recordingprocesslauncher.h"
 #include "shellsettings.h"
+#include "settingsfile.h"
 #include "shellfixture.h"
 
 #include "formuserlogin.h"
@@ -13,6 +14,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QListWidget>
@@ -177,6 +179,44 @@ private slots:
         QCOMPARE(ProgramStart::uniqueCodeTime("1700000000"), expected);
         QCOMPARE(ProgramStart::uniqueCodeTime("code_1700000000"),
                  QDateTime::fromSecsSinceEpoch(0, Qt::UTC).toLocalTime().toString("[yyyy/MM/dd-hh:mm:ss]"));
+    }
+
+    // What saves ended midway left (QSaveFile's "<file>.XXXXXX" beside the file it would have
+    // replaced, where the file system keeps no unnamed files: the users file's digests or the
+    // settings' secrets among them) goes at start; the panel's files, other programs' files
+    // and names that only look alike stay.
+    void unfinishedSavesRemoved()
+    {
+        QTemporaryDir work;
+        QVERIFY(QDir::setCurrent(work.path()));
+        for (const char* folder : {"recipes", "production", "screen_capture/2024-05-06", "opcua/private", "notes"})
+            QVERIFY(QDir().mkpath(QLatin1String(folder)));
+        const QString settingsLeftover = SettingsFile::path() + QStringLiteral(".rDVkMi");
+        QVERIFY(QDir().mkpath(QFileInfo(settingsLeftover).absolutePath()));
+        const QStringList gone = {
+            QStringLiteral("recipes/K1.MOULD.HVujMh"),    QStringLiteral(".mb_bzds.rDVkMi"),
+            QStringLiteral("recipes/K1.MOULD.txt.HVujMh"), QStringLiteral("recipes/K2.png.abCDef"),
+            QStringLiteral("curr_mould.AbCdEf"),          QStringLiteral("production/1700000000.json.QwErTy"),
+            QStringLiteral("screen_capture/2024-05-06/10-00-00-Scheda.pdf.ZxCvBn"),
+            QStringLiteral("opcua/private/server_key.der.PoIuYt"), settingsLeftover,
+        };
+        const QStringList stay = {
+            QStringLiteral("recipes/K1.MOULD"),     QStringLiteral("recipes/A.B.DRIVES"),
+            QStringLiteral("recipes/notes.abcdef"), QStringLiteral("recipes/K3.MOULD.Ab1dEf"),
+            QStringLiteral("mydata.QwErTy"),        QStringLiteral("notes/K1.MOULD.HVujMh"),
+            QStringLiteral("curr_mould"),
+        };
+        for (const QString& file : gone + stay)
+            writeFile(file, "bytes");
+        QVERIFY(QDir().mkpath(QStringLiteral("recipes/K4.MOULD.AbCdEf")));
+        ShellTest::BoxRecorder boxes;
+        ProgramStart::readWorkingFolder({"presscon"});
+
+        for (const QString& file : gone)
+            QVERIFY2(!QFileInfo::exists(file), qPrintable(file));
+        for (const QString& file : stay)
+            QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+        QVERIFY(QFileInfo(QStringLiteral("recipes/K4.MOULD.AbCdEf")).isDir());
     }
 
     // Only the first argument asks for the dump; "reboot_plc" is emptied.

@@ -430,13 +430,21 @@ private slots:
         QCOMPARE(page->labelTitle->text(), QString("Alarms History"));
         QCOMPARE(rows(page).size(), 2);
 
-        // Reset in the history view empties the list at once; the file waits for the next save.
-        const QString before = readFile(h.filePath("AlarmsHistory.txt"));
+        // Reset in the history view empties the list and its file at once: a panel ended
+        // before the next alarm change starts again with the history reset.
+        QVERIFY(!readFile(h.filePath("AlarmsHistory.txt")).isEmpty());
         PageHarness::click(page->resetAlarms);
         QVERIFY(page->historyList.isEmpty());
         QVERIFY(rows(page).isEmpty());
         QCOMPARE(page->activeList.size(), 2);
-        QCOMPARE(readFile(h.filePath("AlarmsHistory.txt")), before);
+        QVERIFY(QFile::exists(h.filePath("AlarmsHistory.txt")));
+        QCOMPARE(readFile(h.filePath("AlarmsHistory.txt")), QString());
+        {
+            auto* restarted = h.build<FormAlarms>();
+            restarted->scanTimer()->stop();
+            QVERIFY(restarted->historyList.isEmpty());
+            h.destroy(restarted);
+        }
         h.store()->setValue("AlrPr1_X01", false);
         page->refreshAlarms();
         QCOMPARE(readFile(h.filePath("AlarmsHistory.txt")), page->historyList.join('\n'));

@@ -563,7 +563,7 @@ void TestPageGraph::writeBackChecksLikeTheKeypad_data()
     QTest::addColumn<double>("x");
     QTest::addColumn<double>("y");
     QTest::addColumn<QString>("lockedBy"); // a variable whose edit level is 2, "" none
-    QTest::addColumn<QString>("refused");  // the variable that stops the write-back, "" none
+    QTest::addColumn<QString>("refused");  // the variable that stops the write-back (named by its description), "" none
     QTest::newRow("within the limits") << 2 << -150.0 << 12.3 << "" << "";
     QTest::newRow("a negative pressure") << 2 << -100.0 << -0.1 << "" << "TrqInjH0";
     QTest::newRow("a pressure above the maximum") << 2 << -100.0 << 250.1 << "" << "TrqInjH0";
@@ -600,7 +600,9 @@ void TestPageGraph::writeBackChecksLikeTheKeypad()
         auto* notice = page->findChild<QWidget*>(QStringLiteral("refusal"));
         QVERIFY(notice && notice->isVisible());
         const QString text = notice->findChild<QLabel*>()->text();
-        QVERIFY2(text.contains(refused), qPrintable(text));
+        // The refused value in the operator's words: its description.
+        const std::string described = s->getDescription(refused.toStdString()).description;
+        QVERIFY2(text.contains(described.empty() ? refused : QString::fromStdString(described)), qPrintable(text));
         if (QByteArray(QTest::currentDataTag()) == "a negative pressure")
             QVERIFY(!PageHarness::saveScreen(page, QStringLiteral("PageGraph-refused")).isEmpty());
         QTest::qWait(150);

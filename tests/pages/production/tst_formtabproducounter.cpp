@@ -463,7 +463,7 @@ void TestFormTabProducounter::loadStopsWhereTheGateRefuses_data()
     // the load's box says why.
     QTest::newRow("a reset above the operator's level")
         << 1 << 2 << QStringList()
-        << QStringList{"Clavora Recipe NOT loaded!\nHMI_ReqPrdRes: access level 2 needed!"};
+        << QStringList{"Clavora Recipe NOT loaded!\nRequest: general production reset: access level 2 needed!"};
 }
 
 void TestFormTabProducounter::loadStopsWhereTheGateRefuses()

@@ -83,7 +83,7 @@ public:
         frameMsg->hide();
         preview = new QLabel(this);
         preview->setObjectName(QStringLiteral("lbImagePreview"));
-        preview->setGeometry(0, 850, 767, 431);
+        preview->setGeometry(0, 1072, 767, 278);
         preview->setVisible(false);
     }
     QFrame* frameMsg;

@@ -25,6 +25,14 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace RecipesTest;
 using PressconTest::PageHarness;
 
@@ -70,6 +78,8 @@ private slots:
     void copyBothWays();
     void deleteRecipe();
     void attachPicture();
+    void attachPictureTakesPicturesOnly_data();
+    void attachPictureTakesPicturesOnly();
     void usbRefresh();
     void pictures();
 
@@ -1123,6 +1133,82 @@ void TestRecipes::attachPicture()
     name->setText("ABC");
     PageHarness::click(w("pbLoadImmagini"));
     QCOMPARE(boxes->list.last().text, QStringLiteral("Immagini associabili solo a ricette stampo!"));
+}
+
+// The picture key takes the type from the name's suffix and only a regular picture file of a
+// picture's size; the old picture goes only once the new one is stored whole. A FIFO is never
+// opened: nothing waits for a writer.
+void TestRecipes::attachPictureTakesPicturesOnly_data()
+{
+    QTest::addColumn<QString>("chosen"); // under the stick's folder
+    QTest::addColumn<QString>("kind");   // "file", "fifo", "folder", "too large"
+    QTest::addColumn<QString>("stored"); // the recipe's picture after it, empty when refused
+    QTest::newRow("two suffixes") << "photo.jpeg.png" << "file" << "RA.png";
+    QTest::newRow("upper-case type") << "PHOTO.JPG" << "file" << "RA.jpg";
+    QTest::newRow("jpeg") << "cap.jpeg" << "file" << "RA.jpeg";
+    QTest::newRow("no picture type") << "notes.txt" << "file" << "";
+    QTest::newRow("no type") << "png" << "file" << "";
+    QTest::newRow("fifo") << "pipe.png" << "fifo" << "";
+    QTest::newRow("folder") << "album.png" << "folder" << "";
+    QTest::newRow("too large") << "huge.png" << "too large" << "";
+}
+
+void TestRecipes::attachPictureTakesPicturesOnly()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, kind);
+    QFETCH(QString, stored);
+    QVERIFY(writeFile(local("RA.png"), "old picture"));
+    const QString path = h->filePath("stick/" + chosen);
+    QVERIFY(QDir().mkpath(h->filePath("stick")));
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        QVERIFY(writeFile(path, "new picture"));
+        if (kind == QLatin1String("too large"))
+            QVERIFY(QFile(path).resize(Recipes::kMaxPictureBytes + 1));
+    }
+    Recipes::setPictureChooser([&](QWidget*, const QString&, const QString&, const QString&) { return path; });
+    buildPage();
+    w<QLineEdit>("recipeName")->setText("RA");
+
+    // A writer that comes as soon as anybody opens the FIFO for reading.
+    std::atomic<bool> stop{false};
+    std::atomic<bool> readerCame{false};
+    std::thread writer;
+    if (kind == QLatin1String("fifo"))
+        writer = std::thread([&] {
+            while (!stop) {
+                const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    readerCame = true;
+                    ::close(fd);
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    boxes->list.clear();
+    PageHarness::click(w("pbLoadImmagini"));
+    stop = true;
+    if (writer.joinable())
+        writer.join();
+    QVERIFY(!readerCame);
+
+    const QStringList pictures = QDir(page->localRecipesPath).entryList({"RA*"}, QDir::Files);
+    if (stored.isEmpty()) {
+        QCOMPARE(pictures, QStringList{"RA.png"});
+        QCOMPARE(readFile(local("RA.png")), QByteArray("old picture"));
+        QCOMPARE(boxes->texts().size(), 1);
+        QVERIFY2(boxes->texts().first().startsWith(QStringLiteral("Immagine NON salvata!\n")),
+                 qPrintable(boxes->texts().first()));
+    } else {
+        QCOMPARE(pictures, QStringList{stored});
+        QCOMPARE(readFile(local(stored)), QByteArray("new picture"));
+        QCOMPARE(boxes->texts(), QStringList());
+    }
 }
 
 void TestRecipes::usbRefresh()

@@ -327,7 +327,11 @@ void TestAxisSetupPages::strokeFollowsLimit()
         // Outside the stroke's range: not written, and said.
         QCOMPARE(h->store()->getValueAsInt(stroke.toStdString()), before);
         QCOMPARE(refused.size(), 1);
-        QVERIFY(refused.first().first().toString().contains(stroke));
+        // Named in the operator's words: the stroke's description.
+        const std::string described = h->store()->getDescription(stroke.toStdString()).description;
+        QVERIFY(!described.empty());
+        QVERIFY2(refused.first().first().toString().contains(QString::fromStdString(described)),
+                 qPrintable(refused.first().first().toString()));
         return;
     }
     QCOMPARE(h->store()->getValueAsInt(stroke.toStdString()), expected);

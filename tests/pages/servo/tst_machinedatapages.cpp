@@ -284,7 +284,7 @@ void TestMachineDataPages::maximaLowerDependentsAfterFirstShow()
     QVERIFY(enter("ClampMachineSpeed", 2700));
     QCOMPARE(h->store()->getValueAsInt("DepSpdA"), 2700);
     QCOMPARE(refused.size(), 1);
-    QVERIFY(refused.first().first().toString().contains(QStringLiteral("DepSpdFine")));
+    QVERIFY(refused.first().first().toString().contains(QStringLiteral("Dependent, finer")));
     QTest::qWait(100);
     QCOMPARE(h->controllerInt("DepSpdFine"), 28000);
     // Another maximum reaches only its own dependents.
