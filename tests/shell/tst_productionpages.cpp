@@ -125,7 +125,7 @@ private slots:
         QVERIFY(photo.save(f.harness->filePath("recipes/RP.png")));
         QVERIFY(w->dataStore->saveRecipe(f.harness->filePath("recipes/RP.MOULD").toStdString(), "MOULD"));
         w->menuChoosedPage(QStringLiteral("menuRecipes0"));
-        QVERIFY(clickRecipe(recipeWidget<QTreeView>("treeViewCF"), f.harness->filePath("recipes/RP.MOULD")));
+        QVERIFY(ShellTest::MainWindowFixture::clickFile(recipeWidget<QTreeView>("treeViewCF"), f.harness->filePath("recipes/RP.MOULD")));
         QLabel* preview = w->lbImagePreview;
         QTRY_VERIFY(preview->isVisible());
         QVERIFY(!preview->pixmap(Qt::ReturnByValue).isNull());
