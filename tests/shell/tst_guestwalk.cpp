@@ -97,6 +97,7 @@ enum class Cause {
     Cycle,       // the machine's cycle, halfway
     Alarm,       // the alarm the machine raises and ends, halfway
     ClockMinute, // the minute of a chosen start or stop of the weekly clock's row of the day
+    NewDay,      // a walk that goes on past midnight
 };
 struct OwnFile {
     const char* path; // a regular expression over the path in the folders taken
@@ -125,6 +126,8 @@ const OwnVariable kOwnVariables[] = {
      "the energy figures the panel works out at each cycle and keeps in the controller"},
     {"HMI_ReqClockHeat HMI_ReqClockAux", Cause::ClockMinute,
      "the weekly clock's requests: on at the minute of the day's chosen start, off at its stop"},
+    {"LastDailyCheck LastWeeklyCheck LastMontlyCheck Last6MonthCheck LastYearlyCheck", Cause::NewDay,
+     "the day, week, month or year a maintenance reminder was last shown: at the housekeeping of a new day"},
 };
 
 const OwnVariable* ownVariable(const std::string& name)
@@ -386,6 +389,8 @@ class TestGuestWalk : public QObject {
             return to.machineRuns > from.machineRuns;
         case Cause::ClockMinute:
             return clockMinuteBetween(from.at, to.at, name.contains(QLatin1String("Aux")));
+        case Cause::NewDay:
+            return from.at.date() != to.at.date();
         }
         return false;
     }
