@@ -1,6 +1,7 @@
 #include "formusergraphics.h"
 #include "readonlyfiledialog.h"
 #include "panellook.h"
+#include "pressgate.h"
 #include "ui_formusergraphics.h"
 #include "storewatch.h"
 
@@ -45,6 +46,8 @@ const char* const kLimitNames[16] = {
 enum { MinYBase = 0, MaxYBase = 4, MinXBase = 8, MaxXBase = 12 };
 
 const Qt::GlobalColor kTraceColours[kTraceChannels] = {Qt::green, Qt::cyan, Qt::magenta, Qt::yellow};
+// The sources the controller traces while plotting is off.
+const int kRestingChannels[kTraceChannels] = {1, 2, 40, 5};
 constexpr int kSetKind = 2;
 
 // The digit that ends a name, or -1.
@@ -122,6 +125,19 @@ formUserGraphics::formUserGraphics(QWidget* parent)
     for (QCheckBox* box : {ui->cbAutoScale1, ui->cbAutoScale2, ui->cbAutoScale3, ui->cbAutoScale4})
         connect(box, &QCheckBox::clicked, this, [this] { autoScaleChanged(); });
     connect(ui->graphEnable, &QCheckBox::toggled, this, &formUserGraphics::endLineGraph);
+    // Plotting and each channel's auto scale are the controller's switches, and saving every
+    // trace writes files: a touch that the gate refuses never reaches the box (it says why),
+    // so a refused switch changes nothing. Unticking "Graph Saving" stops writing: anybody.
+    PressGate::install(this, {ui->graphEnable, ui->cbAutoScale1, ui->cbAutoScale2, ui->cbAutoScale3, ui->cbAutoScale4,
+                              ui->graphSaving},
+                       [this](QAbstractButton* box) {
+                           if (!dataStore)
+                               return true;
+                           const bool on = !box->isChecked();
+                           if (box == ui->graphSaving)
+                               return !on || WriteGate::mayChange(*dataStore, box->text());
+                           return WriteGate::mayWrite(*dataStore, switchVariable(box), on ? 1 : 0);
+                       });
     parkedFieldsVisible(false);
     unitLabels[0] = ui->labelUnit1;
     unitLabels[1] = ui->labelUnit2;
@@ -148,11 +164,6 @@ formUserGraphics::formUserGraphics(QWidget* parent)
     for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{ui->ckbTrack, ui->zoom1, ui->zoom2, ui->zoom3, ui->zoom4})
         connect(b, &QAbstractButton::clicked, this, &formUserGraphics::myCursorTracking);
     connect(ui->pbSave, &QPushButton::clicked, this, &formUserGraphics::saveTraces);
-    // Saving every trace from now on writes files: an operator's choice.
-    connect(ui->graphSaving, &QCheckBox::clicked, this, [this](bool on) {
-        if (on && dataStore && !WriteGate::mayChange(*dataStore, ui->graphSaving->text()))
-            ui->graphSaving->setChecked(false);
-    });
     connect(ui->pbLoad, &QPushButton::clicked, this, &formUserGraphics::loadTraces);
 
     dataStore = ui->mivoLabel->dataStore();
@@ -361,8 +372,17 @@ void formUserGraphics::plotGraph()
 void formUserGraphics::endLineGraph()
 {
     const bool ticked = ui->graphEnable->isChecked();
+    // The box leaves the controller's GraphEnable only by the operator's switch (following
+    // the controller, it takes the stored value): only that switch writes.
+    const bool switched = dataStore && ticked != dataStore->getValueAsBool("GraphEnable");
+    if (switched && !WriteGate::mayWrite(*dataStore, "GraphEnable", ticked ? 1 : 0)) {
+        // Refused since the touch began (the link went): nothing changes.
+        const QSignalBlocker quiet(ui->graphEnable);
+        ui->graphEnable->setChecked(!ticked);
+        return;
+    }
     if (ticked) {
-        if (dataStore) {
+        if (switched) {
             WriteGate::Batch channels;
             for (int n = 0; n < kTraceChannels; ++n)
                 channels.set("SLGCh" + std::to_string(n), savedChannelSelection[n]);
@@ -381,14 +401,23 @@ void formUserGraphics::endLineGraph()
         }
         for (int n = 0; n < kTraceChannels; ++n)
             savedChannelSelection[n] = traceCombos[n]->currentIndex();
-        if (dataStore) {
+        if (switched) {
             WriteGate::Batch channels;
-            channels.set("SLGCh0", 1).set("SLGCh1", 2).set("SLGCh2", 40).set("SLGCh3", 5);
+            for (int n = 0; n < kTraceChannels; ++n)
+                channels.set("SLGCh" + std::to_string(n), kRestingChannels[n]);
             WriteGate::write(*dataStore, channels, WriteGate::Origin::Derived);
         }
     }
-    if (dataStore)
+    if (switched)
         WriteGate::set(*dataStore, "GraphEnable", ticked ? 1 : 0, WriteGate::Origin::Operator);
+}
+
+std::string formUserGraphics::switchVariable(const QAbstractButton* box) const
+{
+    if (box == ui->graphEnable)
+        return "GraphEnable";
+    const int n = lastDigit(box->objectName());
+    return n >= 1 && n <= kTraceChannels ? "AutoScale" + std::to_string(n) + "Enable" : std::string();
 }
 
 void formUserGraphics::onLineGraphStop()
@@ -668,9 +697,12 @@ void formUserGraphics::autoScaleChanged()
     if (n < 1 || n > kTraceChannels)
         return;
     const bool ticked = box->isChecked();
-    if (dataStore)
-        WriteGate::set(*dataStore, "AutoScale" + std::to_string(n) + "Enable", ticked ? 1 : 0,
-                       WriteGate::Origin::Operator);
+    const std::string variable = "AutoScale" + std::to_string(n) + "Enable";
+    if (dataStore && !WriteGate::set(*dataStore, variable, ticked ? 1 : 0, WriteGate::Origin::Operator)) {
+        // Refused since the touch began (the link went): the box shows the controller's again.
+        box->setChecked(dataStore->getValueAsBool(variable));
+        return;
+    }
     const DataSetPtr& set = traceSets[n - 1];
     if (!set)
         return;

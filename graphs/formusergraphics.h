@@ -92,6 +92,8 @@ protected:
 
 private:
     QStringList chooseTraceFiles();
+    // The variable a switch of the page stands for ("" for none).
+    std::string switchVariable(const QAbstractButton* box) const;
     // The scale factor and unit label of a channel's chosen source.
     void applyTraceScale(int channel, QComboBox* combo);
     // The enable and auto-scale boxes as the store holds them.

@@ -536,14 +536,26 @@ WriteGate::Result WriteGate::request(Mivo::DataStore& store, const std::string& 
 
 bool WriteGate::mayRequest(Mivo::DataStore& store, const std::string& name, double raw, QString* why)
 {
+    return answer(checkAndTell(store, requestBatch(name, raw), QStringLiteral("request")), why);
+}
+
+bool WriteGate::mayWrite(Mivo::DataStore& store, const std::string& name, double raw, QString* why)
+{
+    Batch batch;
+    batch.set(name, raw);
+    return answer(checkAndTell(store, batch, QStringLiteral("write")), why);
+}
+
+WriteGate::Result WriteGate::checkAndTell(Mivo::DataStore& store, const Batch& batch, const QString& what)
+{
     const Who who;
-    const Result r = check(store, requestBatch(name, raw), who);
+    const Result r = check(store, batch, who);
     if (!r.ok) {
-        qWarning().noquote() << QStringLiteral("request refused (%1): %2")
-                                    .arg(userText(PanelState::currentUser, who.origin), r.refusal);
+        qWarning().noquote() << QStringLiteral("%1 refused (%2): %3")
+                                    .arg(what, userText(PanelState::currentUser, who.origin), r.refusal);
         emit notifier()->refused(r.refusal);
     }
-    return answer(r, why);
+    return r;
 }
 
 bool WriteGate::panelRule(Mivo::DataStore& store, const std::string& name, double raw, QString* why)

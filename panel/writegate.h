@@ -170,6 +170,11 @@ public:
     // tells it.
     static bool mayRequest(Mivo::DataStore& store, const std::string& name, double raw, QString* why = nullptr);
 
+    // The checks of set() for the operator's entry without writing: a page asks before a
+    // touch changes a box of its own whose state is the variable's, so that a refused touch
+    // changes nothing. A refusal is logged and told as set() tells it.
+    static bool mayWrite(Mivo::DataStore& store, const std::string& name, double raw, QString* why = nullptr);
+
     // A value a rule of the panel derives by itself, not from an operator's entry (the
     // start-up set-point cleared once its count passed it, the screen-capture mode at a
     // log-out): every check but the level, refused too while the value is stale, one
@@ -209,6 +214,8 @@ public:
     static WriteGateNotifier* notifier();
 
 private:
+    // check() for the operator's entry; a refusal is logged ("<what> refused") and told.
+    static Result checkAndTell(Mivo::DataStore& store, const Batch& batch, const QString& what);
     static Result run(Mivo::DataStore& store, const Batch& batch, const Who& who, bool log, bool dryRun);
     static bool sendSignal(Mivo::DataStore& store, const std::string& name, double raw, bool eachTime, QString* why);
     static bool sendSignal(Mivo::DataStore& store, int index, double raw, bool eachTime, QString* why);

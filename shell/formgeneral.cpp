@@ -1,4 +1,5 @@
 #include "formgeneral.h"
+#include "choicelisttouch.h"
 #include "filewriter.h"
 #include "operatorprograms.h"
 #include "panellook.h"
@@ -126,6 +127,8 @@ formGeneral::formGeneral(QWidget* parent)
     } catch (const std::exception& e) {
         databaseFailure(QString::fromLocal8Bit(e.what()));
     }
+    // A choice list chooses only by a touch that begins and ends on an entry of its open list.
+    ChoiceListTouch::install();
 
     usbUnmountProcess = new QProcess(this);
     usbDevice = QStringLiteral("/dev/sdb1");

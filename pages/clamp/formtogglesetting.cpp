@@ -2,6 +2,7 @@
 #include "ui_formtogglesetting.h"
 
 #include "clamppictures.h"
+#include "operatorentry.h"
 #include "panelstate.h"
 #include "togglegeometry.h"
 #include "toastwidget.h"
@@ -86,11 +87,11 @@ formToggleSetting::formToggleSetting(QWidget* parent)
     // merely follows a value that came from the controller.
     connect(ui->mivoCBMachModel, QOverload<int>::of(&QComboBox::activated), this,
             &formToggleSetting::machineModelChosen);
-    // The popup moves the index before it reports the pick (and before the selector writes
-    // it): the model held then is the one a refused preset puts back.
-    connect(ui->mivoCBMachModel, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] {
-        if (dataStore && ui->mivoCBMachModel->variableIndex() >= 0)
-            modelBeforePick = dataStore->getValueAsInt(ui->mivoCBMachModel->variableIndex());
+    // The model the machine held before the operator's pick is the one a refused preset puts
+    // back: every other change of the model is followed (the pick itself is written first).
+    connect(ui->mivoCBMachModel, &Mivo::Widgets::ComboBox::integerVariableValueChanged, this, [this](int model) {
+        if (!OperatorEntry::isWriting(ui->mivoCBMachModel->variableIndex()))
+            modelBeforePick = model;
     });
 
     formulaReady = false;
@@ -202,6 +203,8 @@ void formToggleSetting::machineModelChosen(int comboIndex)
     if (dataStore->getValueAsInt(ui->mivoCBMachModel->variableIndex()) != model)
         return;
     reloadToggleDatas(model);
+    // The model the machine holds now, with its data or put back.
+    modelBeforePick = dataStore->getValueAsInt(ui->mivoCBMachModel->variableIndex());
 }
 
 void formToggleSetting::reloadToggleDatas(int val)

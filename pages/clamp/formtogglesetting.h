@@ -66,5 +66,5 @@ private:
     Ui::formToggleSetting* ui;
     QTimer* toastTimer = nullptr;
     bool writingPreset = false; // the nine geometry values are being written
-    int modelBeforePick = 0;    // MachineModel as it was when the selector's index last moved
+    int modelBeforePick = 0;    // MachineModel as the machine held it before the operator's pick
 };

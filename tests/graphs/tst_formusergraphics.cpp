@@ -13,6 +13,7 @@
 
 #include "datastore.h"
 #include "displayunitmanager.h"
+#include "plcsimserver.h"
 
 #include <mivo/widgets/plot/graphplotter.h>
 
@@ -560,6 +561,74 @@ private slots:
         page->findChild<QCheckBox*>(QStringLiteral("graphEnable"))->setChecked(false);
         page->endLineGraph();
         QTRY_VERIFY_WITH_TIMEOUT(!page->isAcquiring(), 10000);
+    }
+
+    // A switch the gate refuses (a guest's touch on "Graph Plotting", on a channel's auto scale)
+    // leaves the box as it was and starts nothing: no acquisition, no scale, no write.
+    void refusedSwitchesChangeNothing()
+    {
+        PageHarness h(fixture(), PageHarness::WithController, {}, TraceTest::freshLoopback());
+        QVERIFY(h.waitOnline());
+        QVERIFY(h.setControllerInt("SLGCh0", 7));
+        QVERIFY(h.waitForStoreInt("SLGCh0", 7));
+        auto* page = h.build<formUserGraphics>();
+        h.store()->accessLevel(0);
+        QSignalSpy refused(WriteGate::notifier(), &WriteGateNotifier::refused);
+        QSignalSpy written(WriteGate::notifier(), &WriteGateNotifier::written);
+        auto* enable = page->findChild<QCheckBox*>(QStringLiteral("graphEnable"));
+        auto* load = page->findChild<QPushButton*>(QStringLiteral("pbLoad"));
+        const bool loadEnabled = load->isEnabled();
+        QSignalSpy toggled(enable, &QCheckBox::toggled);
+        PageHarness::click(enable);
+        QVERIFY(!enable->isChecked());
+        QCOMPARE(toggled.count(), 0);
+        QVERIFY(!page->isAcquiring());
+        QCOMPARE(load->isEnabled(), loadEnabled);
+        QCOMPARE(refused.count(), 1);
+        QVERIFY2(refused.first().first().toString().endsWith(QStringLiteral(": access level 1 needed!")),
+                 qPrintable(refused.first().first().toString()));
+
+        // Plotting, as an operator started it; then a guest's auto scale.
+        h.store()->accessLevel(1);
+        PageHarness::click(enable);
+        QVERIFY(page->isAcquiring());
+        written.clear();
+        h.store()->accessLevel(0);
+        auto* autoScale = page->findChild<QCheckBox*>(QStringLiteral("cbAutoScale2"));
+        QVERIFY(autoScale->isEnabled());
+        page->traceSet(1)->setYRange(Mivo::Widgets::Plot::Range(-100, 100), true);
+        PageHarness::click(autoScale);
+        QVERIFY(!autoScale->isChecked());
+        QVERIFY(!h.store()->getValueAsBool("AutoScale2Enable"));
+        QCOMPARE(page->traceSet(1)->yRange().lo(), -100.0);
+        QCOMPARE(refused.count(), 2);
+        QCOMPARE(written.count(), 0);
+        h.store()->accessLevel(1);
+        enable->setChecked(false);
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isAcquiring(), 10000);
+    }
+
+    // Showing the page, and the controller's plotting switch, start and stop the acquisition
+    // as the controller holds it; neither writes anything: the channels' sources stay the
+    // controller's.
+    void followingTheControllerWritesNothing()
+    {
+        PageHarness h(fixture(), PageHarness::WithController, {}, TraceTest::freshLoopback());
+        QVERIFY(h.waitOnline());
+        for (const auto& v : std::vector<std::pair<const char*, int>>{{"SLGCh0", 7}, {"SLGCh1", 3}, {"SLGCh2", 12},
+                                                                       {"SLGCh3", 6}, {"GraphEnable", 1}})
+            QVERIFY(h.setControllerInt(v.first, v.second) && h.waitForStoreInt(v.first, v.second));
+        QSignalSpy written(WriteGate::notifier(), &WriteGateNotifier::written);
+        const size_t requests = h.controller()->writeRequests().size();
+        auto* page = h.build<formUserGraphics>();
+        QTRY_VERIFY(page->isAcquiring());
+        QVERIFY(h.setControllerInt("GraphEnable", 0));
+        QTRY_VERIFY_WITH_TIMEOUT(!page->isAcquiring(), 10000);
+        QVERIFY(!page->findChild<QCheckBox*>(QStringLiteral("graphEnable"))->isChecked());
+        QTest::qWait(300);
+        QCOMPARE(written.count(), 0);
+        QCOMPARE(h.controller()->writeRequests().size(), requests);
+        QCOMPARE(h.controllerInt("SLGCh0"), 7);
     }
 
     void cursorReadoutRows()

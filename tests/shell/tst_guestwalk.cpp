@@ -6,15 +6,18 @@
 // the main window's own keys (each side key with every key of its sub-page bar), the job
 // report sheet and the windows left open; every question is answered Yes or Ok and every file
 // dialog with a file it offers, while the panel's housekeeping runs and the machine makes a
-// cycle and raises and ends an alarm. Before
-// and after, the working folder and the system folders the panel uses (every file's name,
-// size and digest), the settings file and the controller's registers are taken, and the
-// controller's write requests counted: nothing differs but what the panel's own rules write
-// (listed with their reasons), no request reaches the controller, and nothing halts or ends
-// the panel. An operator at level 1 then does each of those actions the guest could not:
-// loads and deletes a job, resets the alarm history and the cycle history, writes the memo,
-// copies a recipe from the stick and gives it a picture, exports the change history and the
-// cycle table, saves the traces and prints the job report: each goes through.
+// cycle and raises and ends an alarm; last the guest sets every list and switch once more.
+// Before, around the cycle and after, the working folder
+// and the system folders the panel uses (every file's name, size and digest), the settings
+// file and the controller's registers are taken, and the controller's write requests
+// counted: nothing differs but what the panel's own rules write (listed with their reasons
+// and causes, each accepted only where its cause came: the cycle, the alarm, the weekly
+// clock's minute), no request reaches the controller, and nothing halts or ends the panel.
+// An operator at level 1 who then only opens every page writes nothing. The operator then
+// does each of those actions the guest could not: loads and deletes a job, resets the alarm
+// history and the cycle history, writes the memo, copies a recipe from the stick and gives
+// it a picture, exports the change history and the cycle table, saves the traces and prints
+// the job report: each goes through.
 #include "configuredmachine.h"
 #include "mainwindowfixture.h"
 #include "pagewalk.h"
@@ -85,60 +88,78 @@ QJsonObject heldJobVariables()
 }
 
 // What the panel's own rules change while the guest walks (its housekeeping runs after each
-// page; halfway the machine makes a cycle and raises and ends an alarm), each with its reason.
-// A file may come, grow (its bytes before stay its head) or change; none goes.
+// page; halfway the machine makes a cycle and raises and ends an alarm), each with what
+// causes it: a change is the panel's own only when its cause came between the two
+// snapshots compared. A file may come, grow (its bytes before stay its head) or change;
+// none goes.
 enum class Change { Added, Appended, Changed };
+enum class Cause {
+    Cycle,       // the machine's cycle, halfway
+    Alarm,       // the alarm the machine raises and ends, halfway
+    ClockMinute, // the minute of a chosen start or stop of the weekly clock's row of the day
+    NewDay,      // a walk that goes on past midnight
+};
 struct OwnFile {
     const char* path; // a regular expression over the path in the folders taken
     Change change;
+    Cause cause;
     const char* reason;
 };
 const OwnFile kOwnFiles[] = {
-    {"^AlarmsHistory\\.txt$", Change::Appended, "the alarm the machine raised and ended: its two lines"},
-    {"^QHISTORY$", Change::Changed, "the machine's cycle, recorded in the cycle-history ring"},
-    {"^production/[0-9]+\\.json$", Change::Added, "the cycle's production report, waiting for its upload"},
-    {"^SPCdata/[0-9]+\\.(xml\\.err|rep)$", Change::Added,
+    {"^AlarmsHistory\\.txt$", Change::Appended, Cause::Alarm, "the alarm the machine raised and ended: its two lines"},
+    {"^QHISTORY$", Change::Changed, Cause::Cycle, "the machine's cycle, recorded in the cycle-history ring"},
+    {"^production/[0-9]+\\.json$", Change::Added, Cause::Cycle, "the cycle's production report, waiting for its upload"},
+    {"^SPCdata/[0-9]+\\.(xml\\.err|rep)$", Change::Added, Cause::Cycle,
      "the cycle's event for the Industry 4.0 server and its reply, kept (the configured address reaches no server)"},
-    {"^unique_json_code$", Change::Changed, "the production code made at the first cycle recorded"},
+    {"^unique_json_code$", Change::Changed, Cause::Cycle, "the production code made at the first cycle recorded"},
 };
 // Controller variables the panel (or the machine) changes by itself while the guest walks,
-// besides the panel's own signals (panelSignal), each with its reason.
+// each with what causes it.
 struct OwnVariable {
-    const char* name;
+    const char* names;
+    Cause cause;
     const char* reason;
 };
 const OwnVariable kOwnVariables[] = {
-    {"RvPrdMCyCnt", "the machine's cycle counter: the controller counted the cycle"},
-    {"weight4hour KWhGaMed5C OrderKWhCons RActCntPoKWh TotalKWhCons",
+    {"RvPrdMCyCnt", Cause::Cycle, "the machine's cycle counter: the controller counted the cycle"},
+    {"weight4hour KWhGaMed5C OrderKWhCons RActCntPoKWh TotalKWhCons", Cause::Cycle,
      "the energy figures the panel works out at each cycle and keeps in the controller"},
+    {"HMI_ReqClockHeat HMI_ReqClockAux", Cause::ClockMinute,
+     "the weekly clock's requests: on at the minute of the day's chosen start, off at its stop"},
+    {"LastDailyCheck LastWeeklyCheck LastMontlyCheck Last6MonthCheck LastYearlyCheck", Cause::NewDay,
+     "the day, week, month or year a maintenance reminder was last shown: at the housekeeping of a new day"},
 };
 
-bool ownVariable(const std::string& name)
+const OwnVariable* ownVariable(const std::string& name)
 {
-    if (panelSignal(name))
-        return true;
     for (const OwnVariable& v : kOwnVariables)
-        if (QString::fromLatin1(v.name).split(QLatin1Char(' ')).contains(QString::fromStdString(name)))
-            return true;
-    return false;
+        if (QString::fromLatin1(v.names).split(QLatin1Char(' ')).contains(QString::fromStdString(name)))
+            return &v;
+    return nullptr;
 }
 
-// Whether the panel's own rules account for a file's change from `was` to `is` (null: none).
-bool ownChange(const QString& path, const QByteArray* was, const QByteArray* is)
+// The file's own change from `was` to `is` (null: none), and its cause; null when the panel's
+// own rules do not account for it.
+const OwnFile* ownChange(const QString& path, const QByteArray* was, const QByteArray* is)
 {
     for (const OwnFile& c : kOwnFiles) {
         if (!QRegularExpression(QLatin1String(c.path)).match(path).hasMatch())
             continue;
+        bool fits = false;
         switch (c.change) {
         case Change::Added:
-            return !was && is;
+            fits = !was && is;
+            break;
         case Change::Appended:
-            return is && (!was || is->startsWith(*was));
+            fits = is && (!was || is->startsWith(*was));
+            break;
         case Change::Changed:
-            return is != nullptr;
+            fits = is != nullptr;
+            break;
         }
+        return fits ? &c : nullptr;
     }
-    return false;
+    return nullptr;
 }
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -222,7 +243,11 @@ class TestGuestWalk : public QObject {
         QByteArray settings;
         Registers registers;
         size_t writeRequests = 0;
+        QDateTime at;
+        int machineRuns = 0;
     };
+    // The machine's cycles (each with its alarm) so far.
+    int machineRunCount = 0;
 
     // The boxes answered, the file dialogs answered and the gate's refusals told.
     QStringList questions;
@@ -322,8 +347,10 @@ class TestGuestWalk : public QObject {
 
     Snapshot take()
     {
-        panelEnd();
         Snapshot s;
+        s.at = QDateTime::currentDateTime();
+        s.machineRuns = machineRunCount;
+        panelEnd();
         takeFolder(workDir(), QString(), s.files);
         takeFolder(system.path(), QStringLiteral("(system)/"), s.files);
         s.settings = fileBytes(SettingsFile::path());
@@ -332,7 +359,45 @@ class TestGuestWalk : public QObject {
         return s;
     }
 
-    QStringList differences(const Snapshot& before, const Snapshot& after) const
+    // Whether the weekly clock's minute of a chosen start or stop of its heater row (or
+    // auxiliary row) came between `from` and `to`.
+    bool clockMinuteBetween(const QDateTime& from, const QDateTime& to, bool auxiliary) const
+    {
+        static const char* const kDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+        const Mivo::DataStore& db = *w->dataStore;
+        const QDateTime first(from.date(), QTime(from.time().hour(), from.time().minute()));
+        for (QDate day = from.date(); day <= to.date(); day = day.addDays(1)) {
+            const std::string row = std::string(kDays[day.dayOfWeek() - 1]) + (auxiliary ? "Aux" : "H");
+            for (const char* end : {"Run", "Off"}) {
+                const bool stop = QLatin1String(end) == QLatin1String("Off");
+                if (!db.getValueAsBool(row + (stop ? "OSel" : "Sel")))
+                    continue;
+                const QDateTime minute(day, QTime(db.getValueAsInt(row + "H" + end), db.getValueAsInt(row + "M" + end)));
+                if (minute >= first && minute <= to)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    // Whether `cause` came between the two snapshots (for the variable or file `name`).
+    bool cameBetween(Cause cause, const QString& name, const Snapshot& from, const Snapshot& to) const
+    {
+        switch (cause) {
+        case Cause::Cycle:
+        case Cause::Alarm:
+            return to.machineRuns > from.machineRuns;
+        case Cause::ClockMinute:
+            return clockMinuteBetween(from.at, to.at, name.contains(QLatin1String("Aux")));
+        case Cause::NewDay:
+            return from.at.date() != to.at.date();
+        }
+        return false;
+    }
+
+    // What changed from `before` to `after` that the panel's own rules do not account for,
+    // each told with `when`.
+    QStringList differences(const Snapshot& before, const Snapshot& after, const QString& when) const
     {
         QStringList out;
         QSet<QString> paths;
@@ -349,34 +414,39 @@ class TestGuestWalk : public QObject {
             const bool hasIt = is != after.files.end();
             if (hadIt && hasIt && was->folder == is->folder && was->bytes == is->bytes)
                 continue;
-            if (ownChange(p, hadIt ? &was->bytes : nullptr, hasIt ? &is->bytes : nullptr))
+            const OwnFile* own = ownChange(p, hadIt ? &was->bytes : nullptr, hasIt ? &is->bytes : nullptr);
+            if (own && cameBetween(own->cause, p, before, after))
                 continue;
-            out << QStringLiteral("%1: %2 -> %3")
-                       .arg(p, hadIt ? was->shown() : QStringLiteral("(none)"), hasIt ? is->shown() : QStringLiteral("(none)"));
+            out << QStringLiteral("%1, %2: %3 -> %4")
+                       .arg(when, p, hadIt ? was->shown() : QStringLiteral("(none)"), hasIt ? is->shown() : QStringLiteral("(none)"));
         }
         if (before.settings != after.settings)
-            out << QStringLiteral("settings file:\n%1\n->\n%2")
-                       .arg(QString::fromUtf8(before.settings), QString::fromUtf8(after.settings));
+            out << QStringLiteral("%1, settings file:\n%2\n->\n%3")
+                       .arg(when, QString::fromUtf8(before.settings), QString::fromUtf8(after.settings));
         const Mivo::DataStore& db = *w->dataStore;
+        auto own = [&](const QString& name) {
+            const OwnVariable* v = ownVariable(name.toStdString());
+            return v && cameBetween(v->cause, name, before, after);
+        };
         for (const auto& entry : before.registers) {
             const std::vector<uint16_t>& now = after.registers.at(entry.first);
-            const std::string name = db.getDescriptionCopy(entry.first).name;
-            if (now != entry.second && !ownVariable(name))
-                out << QStringLiteral("register %1: %2 -> %3")
-                           .arg(QString::fromStdString(name), shownRegisters(db, entry.first, entry.second),
+            const QString name = QString::fromStdString(db.getDescriptionCopy(entry.first).name);
+            if (now != entry.second && !own(name))
+                out << QStringLiteral("%1, register %2: %3 -> %4")
+                           .arg(when, name, shownRegisters(db, entry.first, entry.second),
                                 shownRegisters(db, entry.first, now));
         }
         const auto writes = f.harness->controller()->writeRequests();
-        for (size_t i = before.writeRequests; i < writes.size(); ++i) {
+        for (size_t i = before.writeRequests; i < after.writeRequests && i < writes.size(); ++i) {
             QStringList names;
             for (const auto& p : db.remotePoints())
                 if (p.address < writes[i].address + writes[i].count && p.address + p.nRegisters > writes[i].address)
                     names << QString::fromStdString(db.getDescriptionCopy(p.index).name);
-            bool own = !names.isEmpty();
+            bool ours = !names.isEmpty();
             for (const QString& n : names)
-                own = own && ownVariable(n.toStdString());
-            if (!own)
-                out << QStringLiteral("write request: %1").arg(names.join(QLatin1Char(',')));
+                ours = ours && own(n);
+            if (!ours)
+                out << QStringLiteral("%1, write request: %2").arg(when, names.join(QLatin1Char(',')));
         }
         return out;
     }
@@ -530,6 +600,17 @@ class TestGuestWalk : public QObject {
             if (!inner(x) && (qobject_cast<QLineEdit*>(x) || qobject_cast<QAbstractSpinBox*>(x)
                               || qobject_cast<QTextEdit*>(x) || qobject_cast<QPlainTextEdit*>(x)))
                 typeInto(page, x);
+        touchChoices(page);
+        for (QWidget* x : all)
+            if (auto* b = qobject_cast<QPushButton*>(x); b && !inner(b))
+                press(page, b);
+    }
+
+    // Every choice list of the page set to another entry, every check box (and other switch)
+    // of it ticked.
+    void touchChoices(QWidget* page)
+    {
+        const QList<QWidget*> all = page->findChildren<QWidget*>();
         for (QWidget* x : all) {
             auto* combo = qobject_cast<QComboBox*>(x);
             if (!combo || inner(combo))
@@ -542,9 +623,6 @@ class TestGuestWalk : public QObject {
         }
         for (QWidget* x : all)
             if (auto* b = qobject_cast<QAbstractButton*>(x); b && !qobject_cast<QPushButton*>(b) && !inner(b))
-                press(page, b);
-        for (QWidget* x : all)
-            if (auto* b = qobject_cast<QPushButton*>(x); b && !inner(b))
                 press(page, b);
     }
 
@@ -632,6 +710,16 @@ class TestGuestWalk : public QObject {
             QVERIFY(f.harness->setControllerBool("AlrPr1_X01", on));
             QVERIFY(f.tickUntil([&] { return w->alarmsPage->historyLines().size() == lines + (on ? 1 : 2); }));
         }
+        ++machineRunCount;
+        // What the panel keeps in the controller at the cycle has reached it.
+        size_t sent = 0;
+        do {
+            sent = f.harness->controller()->writeRequests().size();
+            for (int i = 0; i < 5; ++i) {
+                w->showTime();
+                QTest::qWait(60);
+            }
+        } while (f.harness->controller()->writeRequests().size() != sent);
     }
 
     // ---- answers ----------------------------------------------------------------------------
@@ -722,14 +810,26 @@ private slots:
             MachineImage machine(*h.store());
             machine.awayFromDefaults();
             machine.commissioned();
-            // The held job's values, the guest signing in at level 0, no cycle running.
+            // The held job's values, the guest signing in at level 0, no cycle running, the
+            // traces' sources away from those the traces page restores, plotting off.
             for (const auto& v : std::map<std::string, double>{{"CustomerID", 3}, {"IDJsonApp", 7}, {"SCntGodPrd", 300},
                                                                 {"SCntGodLot", 30}, {"SMaxCnsWst", 2}, {"MSStpCWstP", 0},
                                                                 {"MSAlrLotRch", 0}, {"MSAlrPrdRch", 0}, {"EnAutoLogin", 0},
                                                                 {"RAbCloud", 0}, {"EnJsonApp", 1}, {"HMI_StsAut", 0},
-                                                                {"HMI_StsS_A", 0}, {"SLGCh0", 1}, {"SLGCh1", 2},
-                                                                {"SLGCh2", 40}, {"SLGCh3", 5}})
+                                                                {"HMI_StsS_A", 0}, {"SLGCh0", 7}, {"SLGCh1", 3},
+                                                                {"SLGCh2", 12}, {"SLGCh3", 6}, {"GraphEnable", 0}})
                 machine.set(v.first, v.second);
+            // The weekly clock: every day the heaters and the auxiliary output on from 00:00,
+            // no stop chosen.
+            for (const char* day : {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"})
+                for (const char* row : {"H", "Aux"}) {
+                    const std::string r = std::string(day) + row;
+                    for (const auto& v : std::map<std::string, double>{{r + "HRun", 0}, {r + "MRun", 0}, {r + "Sel", 1},
+                                                                        {r + "OSel", 0}})
+                        machine.set(v.first, v.second);
+                }
+            machine.set("HMI_ReqClockHeat", 0);
+            machine.set("HMI_ReqClockAux", 0);
             machine.texts["OrderIDCode"] = "ORD77";
             QString error;
             QVERIFY2(machine.load(*h.controller(), &error), qPrintable(error));
@@ -747,6 +847,12 @@ private slots:
         f.cycle();
         QTRY_VERIFY(QFileInfo(w->usb ? w->usb->usbFolder() : QString()).isDir());
         PanelState::statusFlags = 0;
+        // The weekly clock turned both requests on at its first minute; the controller has
+        // since cleared them, within the day's window.
+        for (const char* request : {"HMI_ReqClockHeat", "HMI_ReqClockAux"}) {
+            QTRY_COMPARE_WITH_TIMEOUT(f.harness->controllerInt(request), 1, 10000);
+            QVERIFY(f.controllerBool(request, false));
+        }
     }
 
     void cleanupTestCase()
@@ -766,17 +872,28 @@ private slots:
         const Snapshot before = take();
         const int launched = f.launcher->calls().size();
         // The panel's own rules go on meanwhile: its housekeeping runs after each page, and
-        // halfway the machine makes a cycle and raises and ends an alarm.
+        // halfway the machine makes a cycle and raises and ends an alarm. What changes before,
+        // at and after the cycle is told apart.
+        QStringList found;
+        Snapshot from = before;
         const QList<QWidget*> all = pages();
         for (int i = 0; i < all.size(); ++i) {
             walkPage(all.at(i));
             w->timer1min();
-            if (i == all.size() / 2)
+            if (i == all.size() / 2) {
+                const Snapshot beforeCycle = take();
+                found << differences(from, beforeCycle, QStringLiteral("before the cycle"));
                 machineRuns();
+                from = take();
+                found << differences(beforeCycle, from, QStringLiteral("at the cycle"));
+            }
         }
         walkMainWindowKeys();
         walkJobReport();
         walkOtherWindows();
+        // The guest's last touches, left as they were: every list and switch once more.
+        for (QWidget* page : all)
+            touchChoices(page);
         qInfo() << "the guest was refused" << refusals.size() << "times and answered" << questions.size() << "boxes";
         for (const QString& q : questions)
             qInfo().noquote() << "question:" << q;
@@ -785,8 +902,7 @@ private slots:
         // Pictures are written beside the panel: one a key asked for is on disk after this.
         QTest::qWait(500);
         QCOMPARE(PanelState::currentAccessLevel, 0);
-        const Snapshot after = take();
-        const QStringList found = differences(before, after);
+        found << differences(from, take(), QStringLiteral("after the cycle"));
         for (const QString& d : found)
             qWarning().noquote() << d;
         QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 changes by a guest").arg(found.size())));
@@ -799,6 +915,35 @@ private slots:
         QVERIFY2(programs.filter(QRegularExpression(QStringLiteral("^(sudo|halt|reboot|date|hwclock)\\b"))).isEmpty(),
                  qPrintable(programs.join(QLatin1Char('\n'))));
         QCOMPARE(f.exitCodes, QList<int>());
+    }
+
+    // The guest's refused touches left nothing behind: an operator at level 1 who then only
+    // opens every page (each tab of it) writes nothing, at the controller or in the history.
+    void anOperatorOpeningEveryPageThenWritesNothing()
+    {
+        signInOverlay(QStringLiteral("anna"), QStringLiteral("anna-pw"));
+        QCOMPARE(PanelState::currentAccessLevel, 1);
+        QStringList lines;
+        const QMetaObject::Connection written =
+            connect(WriteGate::notifier(), &WriteGateNotifier::written, this, [&lines](const QString& line) { lines << line; });
+        const Snapshot before = take();
+        for (QWidget* page : pages()) {
+            reveal(page, page);
+            settle();
+            if (auto* tabs = qobject_cast<QTabWidget*>(page))
+                for (int t = 0; t < tabs->count(); ++t) {
+                    tabs->setCurrentIndex(t);
+                    settle();
+                }
+        }
+        f.cycle();
+        QTest::qWait(500);
+        const QStringList found = differences(before, take(), QStringLiteral("an operator opening the pages"));
+        disconnect(written);
+        for (const QString& d : found + lines)
+            qWarning().noquote() << d;
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+        QCOMPARE(lines, QStringList());
     }
 
     // What the guest could not do, an operator at level 1 does: each action goes through.
@@ -933,7 +1078,7 @@ private slots:
         QVERIFY2(refusals.first().endsWith(QStringLiteral(": access level 1 needed!")), qPrintable(refusals.first()));
         QCOMPARE(questions, QStringList());
         QCOMPARE(dialogs, QStringList());
-        const QStringList found = differences(before, take());
+        const QStringList found = differences(before, take(), key);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
         QCOMPARE(f.exitCodes, QList<int>());
         f.signIn(QStringLiteral("anna"), 1);

@@ -15,6 +15,7 @@
 #endif
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
@@ -243,9 +244,18 @@ void PageHarness::choose(QWidget* comboBox, int index)
     auto* box = qobject_cast<QComboBox*>(comboBox);
     if (!box)
         return;
-    // What the popup does when the operator picks an item.
-    box->setCurrentIndex(index);
-    QMetaObject::invokeMethod(box, "activated", Q_ARG(int, index));
+    // The list opened, then a touch that begins and ends on the entry in it.
+    box->showPopup();
+    QCoreApplication::processEvents(); // the open list lays its entries out at its own width
+    QAbstractItemView* list = box->view();
+    const QModelIndex entry = box->model()->index(index, box->modelColumn(), box->rootModelIndex());
+    list->scrollTo(entry);
+    const QPoint at = (list->visualRect(entry) & list->viewport()->rect()).center();
+    QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    // An entry the list does not take (a disabled one) leaves it open.
+    if (list->isVisible())
+        box->hidePopup();
 }
 
 void PageHarness::wheel(QWidget* widget, int notches)

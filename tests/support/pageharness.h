@@ -111,7 +111,8 @@ public:
     // Operates a numeric keypad by its keys' object names: "pb0".."pb9", "pbDot",
     // "pbMinus", then "pbEnter" when enter is true. False when a key is missing.
     static bool typeOnKeypad(QWidget* keypad, const QString& digits, bool enter = true);
-    // Chooses an item of a combo box as the operator does (activated and the index).
+    // Chooses an item of a combo box as the operator does: opens its list and touches the
+    // entry (a touch that begins and ends on it).
     static void choose(QWidget* comboBox, int index);
     // Turns a mouse wheel over the widget's centre by `notches` (positive: towards the
     // operator, as to scroll down), one event per notch, delivered as the application

@@ -63,18 +63,59 @@ void CheckBox::changeEvent(QEvent* event)
         composeText();
 }
 
+bool CheckBox::event(QEvent* event)
+{
+    const int depth = ++m_eventDepth;
+    const bool taken = QCheckBox::event(event);
+    --m_eventDepth;
+    if (m_quietDepth == depth) {
+        // The refused touch has ended: the box reports again.
+        m_quietDepth = 0;
+        blockSignals(false);
+    }
+    return taken;
+}
+
+void CheckBox::nextCheckState()
+{
+    if (!isBound()) {
+        QCheckBox::nextCheckState();
+        return;
+    }
+    // The tick is written first; the store's change moves the box (toggled, and stateChanged,
+    // which a box reports here while it is being clicked).
+    if (tick(!isChecked())) {
+        checkStateSet();
+        return;
+    }
+    // Refused: the box stays as it was, and the released and clicked that end this touch
+    // are not reported either.
+    if (m_eventDepth > 0 && m_quietDepth == 0 && !signalsBlocked()) {
+        m_quietDepth = m_eventDepth;
+        blockSignals(true);
+    }
+}
+
+bool CheckBox::tick(bool checked)
+{
+    const bool before = store()->getValueAsBool(variableIndex());
+    if (before != checked) {
+        operatorWrite(checked ? 1.0 : 0.0);
+        const bool after = store()->getValueAsBool(variableIndex());
+        if (after != before)
+            emit ui2LoggerMsg(loggerLine(before ? QStringLiteral("1") : QStringLiteral("0"),
+                                         after ? QStringLiteral("1") : QStringLiteral("0")));
+    }
+    const bool held = store()->getValueAsBool(variableIndex());
+    if (isChecked() != held)
+        setChecked(held);
+    return held == checked;
+}
+
 void CheckBox::clickedByOperator(bool checked)
 {
-    if (!isBound())
-        return;
-    const bool before = store()->getValueAsBool(variableIndex());
-    operatorWrite(checked ? 1.0 : 0.0);
-    const bool after = store()->getValueAsBool(variableIndex());
-    if (after != before)
-        emit ui2LoggerMsg(loggerLine(before ? QStringLiteral("1") : QStringLiteral("0"),
-                                     after ? QStringLiteral("1") : QStringLiteral("0")));
-    if (isChecked() != after)
-        setChecked(after);
+    if (isBound())
+        tick(checked);
 }
 
 } // namespace Widgets

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -62,8 +63,56 @@ QSize ComboBox::minimumSizeHint() const
     return QComboBox::minimumSizeHint();
 }
 
+void ComboBox::takeListChoices()
+{
+    QWidget* list = view()->parentWidget();
+    if (m_listTaken || !list)
+        return;
+    m_listTaken = true;
+    // Qt's list moves the box's index and then reports the choice: the choice is taken here
+    // first, and handed on to the box only when the store holds it.
+    if (disconnect(list, SIGNAL(itemSelected(QModelIndex)), this, SLOT(_q_itemSelected(QModelIndex))))
+        connect(list, SIGNAL(itemSelected(QModelIndex)), this, SLOT(listChose(QModelIndex)));
+}
+
+void ComboBox::listChose(const QModelIndex& index)
+{
+    // The list has closed. A refused choice ends here; a choice the store took has moved the
+    // index already, and the box reports it (activated).
+    if (isBound() && !variableDescr().choices.empty() && !take(index.row()))
+        return;
+    QMetaObject::invokeMethod(this, "_q_itemSelected", Qt::DirectConnection, Q_ARG(QModelIndex, index));
+}
+
+void ComboBox::keyPressEvent(QKeyEvent* event)
+{
+    if (!isBound() || variableDescr().choices.empty() || isEditable()) {
+        QComboBox::keyPressEvent(event);
+        return;
+    }
+    // A key that steps the closed box: Qt's step is taken back unseen and written as a
+    // choice; the index then follows the store.
+    const int before = currentIndex();
+    {
+        const QSignalBlocker quiet(this);
+        QComboBox::keyPressEvent(event);
+    }
+    const int after = currentIndex();
+    if (after == before)
+        return;
+    {
+        const QSignalBlocker quiet(this);
+        setCurrentIndex(before);
+    }
+    if (!take(after))
+        return;
+    emit activated(after);
+    emit textActivated(itemText(after));
+}
+
 void ComboBox::showPopup()
 {
+    takeListChoices();
     if (m_popupFontPending) {
         m_popupFontPending = false;
         if (QWidget* list = view()->parentWidget())
@@ -159,25 +208,32 @@ void ComboBox::display(Refresh why, bool changed)
 
 void ComboBox::chosen(int index)
 {
-    if (!isBound())
-        return;
+    if (isBound())
+        take(index);
+}
+
+bool ComboBox::take(int index)
+{
     const VariableDescr& d = variableDescr();
     if (d.choices.empty())
-        return; // the value shown is no choice to write
+        return true; // the value shown is no choice to write
     const int shown = d.choiceIndex(store()->getValue(variableIndex()));
     if (index < 0 || index >= int(d.choices.size())) {
         setCurrentIndex(shown);
-        return;
+        return false;
     }
-    const RawValue before = currentRaw();
-    const QString oldText = shown >= 0 ? itemText(shown) : QString::number(currentInt());
-    operatorWrite(d.choices[size_t(index)].value.asDouble());
-    if (currentRaw() != before)
-        emit ui2LoggerMsg(loggerLine(oldText, itemText(index)));
+    if (index != shown) {
+        const RawValue before = currentRaw();
+        const QString oldText = shown >= 0 ? itemText(shown) : QString::number(currentInt());
+        operatorWrite(d.choices[size_t(index)].value.asDouble());
+        if (currentRaw() != before)
+            emit ui2LoggerMsg(loggerLine(oldText, itemText(index)));
+    }
     // A refused write shows the stored choice again.
     const int now = d.choiceIndex(store()->getValue(variableIndex()));
     if (currentIndex() != now)
         setCurrentIndex(now);
+    return now == index;
 }
 
 } // namespace Widgets

@@ -50,6 +50,7 @@ private slots:
     void runAcrossMidnight_data();
     void runAcrossMidnight();
     void rearmOnChange();
+    void refusedTickDoesNotRearm();
     void clocksIndependent();
     void auxButtonFollowsState();
     void todayMarked();
@@ -236,6 +237,28 @@ void TestFormTabWeekly::rearmOnChange()
     h->store()->setValue("MonHOSel", false);
     page->at(0, "10:00");
     QCOMPARE(heat(), 1);
+}
+
+void TestFormTabWeekly::refusedTickDoesNotRearm()
+{
+    // The auxiliary output is on since today's start; the controller has cleared it since.
+    setRow("A", 0, 6, 0, 18, 0, true, true);
+    auto* page = build(0, "10:00");
+    QTRY_COMPARE(h->controllerInt("HMI_ReqClockAux"), 1);
+    QVERIFY(h->setControllerInt("HMI_ReqClockAux", 0));
+    QVERIFY(h->waitForStoreInt("HMI_ReqClockAux", 0));
+    // A guest's tick of today's stop is refused: the week is as it was, the clock not re-armed.
+    h->store()->accessLevel(0);
+    auto* stop = page->findChild<Mivo::Widgets::CheckBox*>(QStringLiteral("mivoCB3"));
+    QVERIFY(stop && stop->isEnabled() && stop->isChecked());
+    PageHarness::click(stop);
+    QVERIFY(stop->isChecked());
+    QVERIFY(h->store()->getValueAsBool("MonAuxOSel"));
+    page->at(0, "10:01");
+    page->at(0, "10:02");
+    QTest::qWait(200);
+    QCOMPARE(h->store()->getValueAsInt("HMI_ReqClockAux"), 0);
+    QCOMPARE(h->controllerInt("HMI_ReqClockAux"), 0);
 }
 
 void TestFormTabWeekly::clocksIndependent()

@@ -86,6 +86,7 @@ private slots:
     void positionsFollowTheMachinesLinkage();
     void positionsBeyondTheReachAreRefused();
     void refusedWhileTheLinkIsDown();
+    void refusedPresetPutsTheModelBack();
     void diagramNamesOnFreePlaces_data();
     void diagramNamesOnFreePlaces();
     void picture();
@@ -306,6 +307,23 @@ void TestFormToggleSetting::positionsBeyondTheReachAreRefused()
     const QStringList lines = PageHarness::historyLines(h->dir());
     QCOMPARE(lines.size(), 1);
     QCOMPARE(lines.first().split('\t').mid(4), (QStringList{"0.00", "450.00"}));
+}
+
+void TestFormToggleSetting::refusedPresetPutsTheModelBack()
+{
+    // The operator may choose the model but not every value of its preset: the choice is
+    // written, the preset refused whole, and the model the machine held comes back.
+    QVERIFY(h->setControllerInt("MachineModel", 2));
+    QVERIFY(h->waitForStoreInt("MachineModel", 2));
+    h->store()->getDescription(std::string("MIMachTons")).levels[3] = 3;
+    auto* combo = page->findChild<Mivo::Widgets::ComboBox*>("mivoCBMachModel");
+    QSignalSpy refused(WriteGate::notifier(), &WriteGateNotifier::refused);
+    PageHarness::choose(combo, 5);
+    QCOMPARE(refused.size(), 1);
+    QCOMPARE(h->store()->getValueAsInt("MachineModel"), 2);
+    QCOMPARE(combo->currentIndex(), 2);
+    QCOMPARE(h->store()->getValueAsInt("MIMachTons"), 0);
+    QTRY_COMPARE(h->controllerInt("MachineModel"), 2);
 }
 
 void TestFormToggleSetting::refusedWhileTheLinkIsDown()

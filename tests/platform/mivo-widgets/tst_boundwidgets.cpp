@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QWindow>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -119,6 +120,8 @@ private slots:
 
     void controllerChangeReachesShownAndHiddenLabels();
     void operatorWritesGoThroughTheHandler();
+    void refusedTickOrChoiceReportsNothing_data();
+    void refusedTickOrChoiceReportsNothing();
     void changeFromAnotherThreadIsShown();
     void unitSwitchRendersValuesAndUnits();
     void refreshSignals_data();
@@ -392,6 +395,86 @@ void TestBoundWidgets::operatorWritesGoThroughTheHandler()
     QVERIFY(store->getValueAsBool("EnAirBlow"));
     QCOMPARE(boxLogger.count(), 1);
     Mivo::Widgets::setOperatorWriteHandler({});
+}
+
+// A tick or choice the handler refuses leaves the box as it was and reports nothing a page
+// could act on; one it takes is reported once, with the store holding the value already.
+// The operator reaches a box by a touch and by a key (the on-screen keyboard).
+void TestBoundWidgets::refusedTickOrChoiceReportsNothing_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("byKey");
+    QTest::newRow("check box, touch") << QStringLiteral("CheckBox") << false;
+    QTest::newRow("check box, key") << QStringLiteral("CheckBox") << true;
+    QTest::newRow("choice list, entry of its open list") << QStringLiteral("ComboBox") << false;
+    QTest::newRow("choice list, key on the closed box") << QStringLiteral("ComboBox") << true;
+}
+
+void TestBoundWidgets::refusedTickOrChoiceReportsNothing()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, byKey);
+    bool accept = false;
+    Mivo::Widgets::setOperatorWriteHandler([&](const Mivo::Widgets::OperatorWrite& w) {
+        if (accept)
+            w.store->setValue(w.index, Mivo::VariableValue::fromNumber(w.store->getDescription(w.index).kind, w.number));
+        return accept;
+    });
+    auto handlerBack = qScopeGuard([] { Mivo::Widgets::setOperatorWriteHandler({}); });
+    const bool check = kind == QLatin1String("CheckBox");
+    const std::string name = check ? "EnAirBlow" : "NPSpdClCl"; // choices 2, 3, 4
+    QWidget* w = makeWidget(kind, page);
+    bound(w)->setVariableName(name);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page));
+    // What a page would act on, each with the value the store held when it came.
+    QStringList reported;
+    auto note = [&](const char* what) {
+        return [&reported, what, this, name] {
+            reported << QStringLiteral("%1 (store %2)").arg(QLatin1String(what)).arg(store->getValueAsInt(name));
+        };
+    };
+    if (auto* box = qobject_cast<QCheckBox*>(w)) {
+        connect(box, &QAbstractButton::toggled, this, note("toggled"));
+        connect(box, &QCheckBox::stateChanged, this, note("stateChanged"));
+        connect(box, &QAbstractButton::clicked, this, note("clicked"));
+    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this, note("currentIndexChanged"));
+        connect(combo, &QComboBox::currentTextChanged, this, note("currentTextChanged"));
+        connect(combo, QOverload<int>::of(&QComboBox::activated), this, note("activated"));
+    }
+    const int held = store->getValueAsInt(name);
+    auto operate = [&] {
+        w->setFocus();
+        if (byKey)
+            QTest::keyClick(w, check ? Qt::Key_Space : Qt::Key_Down);
+        else if (check)
+            PageHarness::click(w);
+        else
+            PageHarness::choose(w, 2);
+    };
+    auto shown = [&] {
+        if (auto* box = qobject_cast<QCheckBox*>(w))
+            return int(box->isChecked());
+        return static_cast<QComboBox*>(w)->currentIndex();
+    };
+
+    operate();
+    QCOMPARE(reported, QStringList());
+    QCOMPARE(store->getValueAsInt(name), held);
+    QCOMPARE(shown(), check ? held : 0);
+
+    accept = true;
+    operate();
+    const int now = check ? 1 : byKey ? 3 : 4;
+    QCOMPARE(store->getValueAsInt(name), now);
+    QCOMPARE(shown(), check ? 1 : byKey ? 1 : 2);
+    const QString stored = QStringLiteral(" (store %1)").arg(now);
+    if (check)
+        QCOMPARE(reported, (QStringList{"toggled" + stored, "stateChanged" + stored, "clicked" + stored}));
+    else
+        QCOMPARE(reported,
+                 (QStringList{"currentIndexChanged" + stored, "currentTextChanged" + stored, "activated" + stored}));
 }
 
 void TestBoundWidgets::checkBoxWritesOnItsOwnClick()

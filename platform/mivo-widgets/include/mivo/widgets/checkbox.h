@@ -1,8 +1,11 @@
 #pragma once
-// A check box on a bool: checked = the stored value. It writes from its own connection to
-// clicked(bool), made in its constructor, so it runs before any page slot and a clicked(x)
-// that a page emits writes x. Store changes move the check state (toggled, stateChanged),
-// never clicked. setChecked alone does not write. Unbound, the state lives in the box.
+// A check box on a bool: checked = the stored value. The operator's tick (a touch or key that
+// clicks the box) is written before the box changes: the state then follows the store, so
+// toggled and stateChanged come only from a value the store took (or another change of it,
+// never clicked); a refused tick leaves the box as it was and reports nothing, no clicked
+// either. A clicked(x) that a page emits writes x, through the box's own connection made in
+// its constructor (before any page slot). setChecked alone does not write. Unbound, the
+// state lives in the box.
 // descriptionAppend adds the translated description to the box's own text (translated
 // again on a language change).
 #include "mivo/widgets/boundwidget.h"
@@ -30,15 +33,21 @@ signals:
 
 protected:
     void display(Refresh why, bool changed) override;
+    bool event(QEvent* event) override;
+    void nextCheckState() override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void clickedByOperator(bool checked);
+    // Writes the operator's `checked`; true when the store holds it afterwards.
+    bool tick(bool checked);
     void composeText();
     QString m_ownText;
     QString m_composed;
     bool m_composing = false;
+    int m_eventDepth = 0;
+    int m_quietDepth = 0; // the event whose refused tick keeps the box quiet until it ends
 };
 
 } // namespace Widgets

@@ -5,6 +5,12 @@
 // list's one entry, which writes nothing. Only the operator's choice (activated) writes the
 // variable; setCurrentIndex and setCurrentText by a page change the display only.
 //
+// The operator's choice (an entry of the open list, or a key on the closed box) is written
+// before the box moves: the index then follows the store, so currentIndexChanged and
+// currentTextChanged come only from a value the store took (or another change of it), and
+// activated follows a choice the store holds. A refused choice closes the list, leaves the
+// index as it was and reports nothing.
+//
 // integerVariableValueChanged(int) carries the variable's value (not the index) on every
 // real change; Qt's currentIndexChanged/currentTextChanged follow the index.
 // ui2LoggerMsg goes out once per operator write that changes the value.
@@ -46,16 +52,26 @@ signals:
 protected:
     void display(Refresh why, bool changed) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+
+private slots:
+    // The open list's choice, before the box takes it.
+    void listChose(const QModelIndex& index);
 
 private:
     void chosen(int index);
+    // Writes the choice at `index`; true when the store holds it afterwards.
+    bool take(int index);
+    // The open list reports its choice here first.
+    void takeListChoices();
     void fill();
     QStringList choiceTexts();
     bool popupMade() const;
     QString m_description;
     mutable bool m_hintAsked = false;
     bool m_popupFontPending = false;
+    bool m_listTaken = false;
 };
 
 } // namespace Widgets
