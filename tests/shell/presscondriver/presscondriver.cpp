@@ -11,7 +11,7 @@
 //   load NAME            loads the mould recipe NAME on the recipe page
 //   paint                draws every page of every page stack and tab page once (hidden
 //                        ones too), so that each loads the pictures it shows
-//   startup              waits until every page is created (the sign-in fields open) and
+//   startup              waits until every page is created (the load bar goes) and
 //                        reports "driver: startup loaded=<ms since 1970> longest-tick=<ms>
 //                        app=<ms since 1970> first-pass=<ms since 1970>": when loading
 //                        ended, the longest time the GUI thread stayed away from its event
@@ -38,6 +38,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSocketNotifier>
 #include <QStackedWidget>
@@ -112,9 +113,10 @@ private:
         } else {
             m_longestTick = std::max(m_longestTick, m_beatClock.restart() - m_beat->interval());
         }
-        if (!m_userField)
-            m_userField = childOf<QLineEdit>("formUserLogin", "userField");
-        if (m_userField && m_userField->isEnabled()) {
+        if (!m_loadBar)
+            m_loadBar = childOf<QProgressBar>("formUserLogin", "progressBar");
+        // The load bar goes when the last page is made (the sign-in fields are open before).
+        if (m_loadBar && m_loadBar->isHidden() && m_loadBar->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
             m_loadedAt = QDateTime::currentMSecsSinceEpoch();
             m_beat->stop();
         }
@@ -318,7 +320,7 @@ private:
 
     QTimer* m_beat = nullptr;
     QElapsedTimer m_beatClock;
-    QPointer<QLineEdit> m_userField;
+    QPointer<QProgressBar> m_loadBar;
     qint64 m_longestTick = 0;
     qint64 m_loadedAt = 0;
     qint64 m_appMade = 0;
