@@ -178,6 +178,14 @@ void TestPageGraph::makePage(int drivePort)
     // The controller's link (the drive's link is the cam read's affair).
     const auto plc = h->store()->getModbusConnection(h->store()->indexOf("TrqInjH0"), 0, false);
     QVERIFY(PageHarness::waitUntil([&] { return plc->online(); }));
+    // The page is built once the store holds the controller's values (the gate writes none before).
+    const auto s = h->store();
+    QVERIFY(PageHarness::waitUntil([&] {
+        for (int i = 0; i < int(s->getNVariables()); ++i)
+            if (s->getModbusConnection(i, 0, false) == plc && !s->hasControllerValue(i))
+                return false;
+        return true;
+    }));
     page = h->build<PageGraph>();
 }
 
