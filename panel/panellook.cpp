@@ -213,8 +213,10 @@ public:
             return false;
         static const QRegularExpression decimal(QStringLiteral("\\d\\.\\d"));
         auto* label = qobject_cast<QLabel*>(w);
-        return label && label->text().contains(QLatin1Char('.')) && decimal.match(label->text()).hasMatch()
-            && QFontInfo(label->font()).family() != m_family;
+        // The family asked for (apply() reads the one drawn): a label given the font costs a
+        // paint nothing more.
+        return label && label->font().family() != m_family && label->text().contains(QLatin1Char('.'))
+            && decimal.match(label->text()).hasMatch();
     }
 
     bool isFor(const QString& family) const { return family == m_family; }

@@ -69,18 +69,6 @@ void PressGate::explainLocked(QObject* owner, const QList<QWidget*>& widgets, st
         w->installEventFilter(explainer);
 }
 
-QString PressGate::caption(const QAbstractButton* key)
-{
-    const QString text = key->text();
-    QString shown;
-    for (int i = 0; i < text.size(); ++i) {
-        if (text.at(i) == QLatin1Char('&') && i + 1 < text.size())
-            ++i;
-        shown += text.at(i);
-    }
-    return shown;
-}
-
 bool PressGate::eventFilter(QObject* watched, QEvent* event)
 {
     auto* key = qobject_cast<QAbstractButton*>(watched);

@@ -9,7 +9,6 @@
 //   });
 #include <QList>
 #include <QObject>
-#include <QString>
 
 #include <functional>
 
@@ -29,8 +28,6 @@ public:
     // `tell`, which says why as the write gate tells a refusal; the widget acts on nothing.
     // The telling lives as long as `owner`.
     static void explainLocked(QObject* owner, const QList<QWidget*>& widgets, std::function<void(QWidget*)> tell);
-    // A key's caption as it reads ("&Load" reads "Load", "&&" reads "&").
-    static QString caption(const QAbstractButton* key);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

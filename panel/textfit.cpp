@@ -30,18 +30,8 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+namespace TextFit {
 
-int g_fitting = 0; // fits under way (their own font changes are not news)
-
-const char* const kBaseFont = "presscon_fitBaseFont"; // the font the form gave
-const char* const kSetFont = "presscon_fitSetFont";   // the font the fit gave
-const char* const kFitKey = "presscon_fitKey";        // text and size last fitted
-const char* const kWrapped = "presscon_fitWrapped";   // the fit wrapped the label's lines
-const char* const kBaseSheet = "presscon_fitBaseSheet"; // the form's own sheet of the widget
-const char* const kGivenSheet = "presscon_fitGivenSheet"; // the sheet the fit gave it
-
-// The text a button or tab shows for its text ("&&" is one "&", a single "&" marks).
 QString shownText(const QString& text)
 {
     QString out;
@@ -58,6 +48,22 @@ QString shownText(const QString& text)
     }
     return out;
 }
+
+} // namespace TextFit
+
+namespace {
+
+using TextFit::shownText;
+
+
+int g_fitting = 0; // fits under way (their own font changes are not news)
+
+const char* const kBaseFont = "presscon_fitBaseFont"; // the font the form gave
+const char* const kSetFont = "presscon_fitSetFont";   // the font the fit gave
+const char* const kFitKey = "presscon_fitKey";        // text and size last fitted
+const char* const kWrapped = "presscon_fitWrapped";   // the fit wrapped the label's lines
+const char* const kBaseSheet = "presscon_fitBaseSheet"; // the form's own sheet of the widget
+const char* const kGivenSheet = "presscon_fitGivenSheet"; // the sheet the fit gave it
 
 bool isCaption(const QWidget* w)
 {

@@ -11,6 +11,7 @@
 // Installed once on the application, the fit runs when a caption is shown or resized and
 // after a language change (every retranslateUi), so pages, tabs and dialogs need no code.
 #include <QFont>
+#include <QString>
 #include <QStringList>
 
 class QWidget;
@@ -29,6 +30,8 @@ QStringList fitAll(QWidget* root);
 bool fits(QWidget* widget);
 // The font the form gave the caption, before any fit.
 QFont designedFont(const QWidget* widget);
+// The text a button or tab shows for its text ("&Load" reads "Load", "&&" reads "&").
+QString shownText(const QString& text);
 
 // Installs the application-wide fit (idempotent, once per application object).
 void install();

@@ -222,7 +222,6 @@ formGeneral::formGeneral(QWidget* parent)
             labelWarning->setStyleSheet(m_lineStyleBeforeRefusal);
             labelWarning->setText(m_lineBeforeRefusal);
         }
-        m_refusalShown.clear();
     });
     housekeepingTimer = new QTimer(this);
     connect(housekeepingTimer, &QTimer::timeout, this, &formGeneral::timer1min);
@@ -630,13 +629,14 @@ void formGeneral::writeRefused(const QString& why)
         return;
     // In the message bar's warning line, the panel's line for what it tells the operator:
     // nothing is drawn over the header's values or the page.
-    if (m_refusalShown.isNull() || labelWarning->text() != m_refusalShown) {
+    // A refusal that follows one still shown keeps what the line held before the first.
+    if (!refusalTimer->isActive() || labelWarning->text() != m_refusalShown) {
         m_lineBeforeRefusal = labelWarning->text();
         m_lineStyleBeforeRefusal = labelWarning->styleSheet();
     }
-    m_refusalShown = why.isNull() ? QStringLiteral("") : why;
+    m_refusalShown = why;
     labelWarning->setStyleSheet(PanelLook::warningLineStyle(false));
-    labelWarning->setText(m_refusalShown);
+    labelWarning->setText(why);
     refusalTimer->start(4000);
 }
 

@@ -14,6 +14,7 @@
 #include "servicevalues.h"
 #include "shellsettings.h"
 #include "systempaths.h"
+#include "textfit.h"
 #include "writegate.h"
 
 #include "datastore.h"
@@ -155,7 +156,7 @@ Recipes::Recipes(QWidget* parent)
         keys << key;
     PressGate::explainLocked(this, keys, [this](QWidget* key) {
         mayChangeRecipes(key == ui->pbLoadImmagini ? tr("Carica immagine")
-                                                   : PressGate::caption(static_cast<QAbstractButton*>(key)));
+                                                   : static_cast<QAbstractButton*>(key)->text());
     });
     connect(ui->buttonLoad, &QPushButton::clicked, this, &Recipes::recipeLoading);
     connect(ui->pbLoadImmagini, &QPushButton::clicked, this, &Recipes::on_pbLoadImmagini_released);
@@ -368,7 +369,7 @@ int Recipes::recipeLevel() const
 
 bool Recipes::mayChangeRecipes(const QString& what) const
 {
-    return !dataStore || WriteGate::mayChange(*dataStore, what, recipeLevel());
+    return !dataStore || WriteGate::mayChange(*dataStore, TextFit::shownText(what), recipeLevel());
 }
 
 QList<QPushButton*> Recipes::recipeKeys() const
@@ -523,7 +524,7 @@ void Recipes::hideEvent(QHideEvent* event)
 void Recipes::recipeLoading()
 {
     // A load is the operator's request, also where the controller holds the recipe's values.
-    if (!mayChangeRecipes(PressGate::caption(ui->buttonLoad)))
+    if (!mayChangeRecipes(ui->buttonLoad->text()))
         return;
     const int flags = PanelState::statusFlags;
     if ((flags & (PanelState::StatusAutomatic | PanelState::StatusSemiAutomatic))
@@ -641,7 +642,7 @@ int Recipes::productionActivityState() const
 void Recipes::recipeSaving()
 {
     QString folder;
-    if (!selectedFolder(folder) || !mayChangeRecipes(PressGate::caption(ui->buttonSave)))
+    if (!selectedFolder(folder) || !mayChangeRecipes(ui->buttonSave->text()))
         return;
     folder += QLatin1Char('/');
 
@@ -763,7 +764,7 @@ void Recipes::recipeSaving()
 void Recipes::recipeAllSaving()
 {
     QString folder;
-    if (!selectedFolder(folder) || !mayChangeRecipes(PressGate::caption(ui->buttonSave_2)))
+    if (!selectedFolder(folder) || !mayChangeRecipes(ui->buttonSave_2->text()))
         return;
     const QString name = ui->recipeName->text();
     if (name.isEmpty())
@@ -995,7 +996,7 @@ void Recipes::copyRecipe()
     }
     const QString folder = copyToUsb ? usbRecipesPath : localRecipesPath;
     const QString destination = folder + selectedFileName;
-    if (QFileInfo(destination) == QFileInfo(selectedPath) || !mayChangeRecipes(PressGate::caption(ui->pushCopy)))
+    if (QFileInfo(destination) == QFileInfo(selectedPath) || !mayChangeRecipes(ui->pushCopy->text()))
         return;
     if (QFile::exists(destination)) {
         if (!confirmed(tr("Recipe file already exist! Overwrite it?\nFile Name : ") + selectedPath,
@@ -1035,7 +1036,7 @@ void Recipes::copyRecipe()
 
 void Recipes::deleteRecipe()
 {
-    if (!mayChangeRecipes(PressGate::caption(ui->buttonDelete)))
+    if (!mayChangeRecipes(ui->buttonDelete->text()))
         return;
     if (selectedPath.isEmpty() || !QFile::exists(selectedPath)) {
         ask(tr("Recipe does not exist!\n Please select the file to delete."), tr("Press OK to proceed."), false);

@@ -122,8 +122,8 @@ private:
     void applyButtonRule();
     // The level the recipe files of the chosen type need: 1 for moulds, 2 for the others.
     int recipeLevel() const;
-    // The operator may change the recipe files of the chosen type (`what` names the action
-    // in the gate's refusal).
+    // The operator may change the recipe files of the chosen type (`what`, a key's caption
+    // or text, names the action in the gate's refusal).
     bool mayChangeRecipes(const QString& what) const;
     void showCurrentLine();
     QString typeText() const;

@@ -316,18 +316,12 @@ void DataStore::start()
             },
             Qt::QueuedConnection);
     });
-    m_connector.setOnlineHandler([this, weak, notifier](bool online) {
+    m_connector.setOnlineHandler([this, notifier](bool online) {
         // Take-backs go out again when the link returns, ahead of what the pages then do.
         if (!online)
             takeBacksLost();
         else
-            QMetaObject::invokeMethod(
-                notifier,
-                [weak] {
-                    if (const auto store = weak.lock())
-                        store->sendTakeBacks();
-                },
-                Qt::QueuedConnection);
+            sendTakeBacksLater();
         notifier->notifyOnlineChanged(online);
     });
     m_connector.setStaleHandler([weak, notifier](int index, ModbusConnector::Staleness now) {
@@ -975,18 +969,10 @@ bool DataStore::takeBack(int index, const VariableValue& value)
     writeValue(index, stored, true);
     if (!m_connector.connection(index)->online())
         logLine("variable " + d->name + " is taken back when the link returns");
-    if (m_notifier->inOwnerThread()) {
+    if (m_notifier->inOwnerThread())
         sendTakeBacks();
-    } else {
-        const std::weak_ptr<DataStore> weak = weak_from_this();
-        QMetaObject::invokeMethod(
-            m_notifier,
-            [weak] {
-                if (const auto store = weak.lock())
-                    store->sendTakeBacks();
-            },
-            Qt::QueuedConnection);
-    }
+    else
+        sendTakeBacksLater();
     return true;
 }
 
@@ -1016,6 +1002,18 @@ void DataStore::sendTakeBacks()
         m_connector.write(o.first, std::move(o.second));
         ++m_writeGen[static_cast<std::size_t>(o.first)];
     }
+}
+
+void DataStore::sendTakeBacksLater()
+{
+    const std::weak_ptr<DataStore> weak = weak_from_this();
+    QMetaObject::invokeMethod(
+        m_notifier,
+        [weak] {
+            if (const auto store = weak.lock())
+                store->sendTakeBacks();
+        },
+        Qt::QueuedConnection);
 }
 
 void DataStore::takeBacksLost()

@@ -341,6 +341,8 @@ private:
     std::vector<uint16_t> outgoingRegisters(int index, const VariableValue& v, const std::string& cbytes) const;
     // Sends the take-backs not sent since the link (re)started whose link is up (GUI thread).
     void sendTakeBacks();
+    // The same from the GUI thread's queue (any thread).
+    void sendTakeBacksLater();
     // The link dropped: every take-back not reported yet goes again (the link's thread).
     void takeBacksLost();
     VariableValue convertToKind(int index, const VariableValue& v) const;

@@ -841,7 +841,8 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
                 return busyPass();
             if (rc == Answered)
                 continue;
-            for (int k = part.first; k <= part.second && part.first < part.second; ++k) {
+            // A refused run of several points: each of them alone (a single point is refused).
+            for (int k = part.first; part.first < part.second && k <= part.second; ++k) {
                 const Result one = readPoints(k, k);
                 if (one == Failed)
                     return false;
