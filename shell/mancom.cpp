@@ -79,10 +79,12 @@ ManCom::~ManCom()
 
 void ManCom::comManPressed()
 {
-    manualKeyDown = true;
     auto* button = qobject_cast<Mivo::Widgets::PushButton*>(sender());
-    if (button && button->objectName() == QLatin1String("ComInjection") && m_store
-        && m_store->getValueAsBool("MSEnbAutPrg"))
+    // The key wrote its command first: a refused press moves nothing and triggers nothing.
+    if (!button || !m_store || !button->isBound() || !m_store->getValueAsBool(button->variableIndex()))
+        return;
+    manualKeyDown = true;
+    if (button->objectName() == QLatin1String("ComInjection") && m_store->getValueAsBool("MSEnbAutPrg"))
         WriteGate::set(*m_store, "MSEnbAutPrg", 0, WriteGate::Origin::Derived);
 }
 

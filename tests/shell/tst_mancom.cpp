@@ -65,6 +65,7 @@ private slots:
     void buttons();
     void oneFlagNotACount();
     void injectionSwitchesAutomaticPurgeOff();
+    void refusedInjectionTriggersNothing();
     void browserButtonFollowsRSFirefox();
     void browserButtonCallsTheMainWindow();
     void secondProfilePageIsNeverShown();
@@ -189,6 +190,19 @@ void TestManCom::injectionSwitchesAutomaticPurgeOff()
     QVERIFY(!value("MSEnbAutPrg"));
     PageHarness::click(m_panel->ComInjection);
     QVERIFY(!value("MSEnbAutPrg"));
+}
+
+void TestManCom::refusedInjectionTriggersNothing()
+{
+    // The operator's level opens the purge switch but not the injection: the press is refused
+    // and leaves the automatic purge as it was.
+    m_h->store()->getDescription("HMI_MCmdInj").levels[3] = 2;
+    QTest::mousePress(m_panel->ComInjection, Qt::LeftButton);
+    QVERIFY(!value("HMI_MCmdInj"));
+    QVERIFY(!m_panel->manualKeyDown);
+    QVERIFY(value("MSEnbAutPrg"));
+    QTest::mouseRelease(m_panel->ComInjection, Qt::LeftButton);
+    QVERIFY(value("MSEnbAutPrg"));
 }
 
 void TestManCom::browserButtonFollowsRSFirefox()
