@@ -202,6 +202,12 @@ WriteGateNotifier* WriteGate::notifier()
     return n;
 }
 
+QString WriteGate::operatorName(const Mivo::DataStore& store, int index)
+{
+    const auto d = store.getDescriptionPtr(index);
+    return d ? ::operatorWords(*d) : QString::number(index);
+}
+
 QString WriteGate::userText(const QString& user, Origin origin)
 {
     switch (origin) {

@@ -202,6 +202,10 @@ public:
     using TransformCheck = std::function<bool(int raw, QString* why)>;
     static void setTransformCheck(const std::string& transformName, TransformCheck check);
 
+    // The variable as the operator knows it: its description in the panel's language, its
+    // name where it has none.
+    static QString operatorName(const Mivo::DataStore& store, int index);
+
     // The history line user for a writer and an origin.
     static QString userText(const QString& user, Origin origin);
 

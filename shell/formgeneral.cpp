@@ -640,6 +640,33 @@ void formGeneral::writeRefused(const QString& why)
     refusalTimer->start(4000);
 }
 
+void formGeneral::takeBackOwed(int index, bool owed)
+{
+    m_owedTakeBacks.removeAll(index);
+    if (owed)
+        m_owedTakeBacks.append(index);
+    // Said in the warning line while the controller has not taken it; what the line held
+    // before comes back after, unless something newer took the line.
+    if (m_owedTakeBacks.isEmpty()) {
+        if (!m_owedShown.isEmpty() && labelWarning->text() == m_owedShown) {
+            labelWarning->setStyleSheet(m_lineStyleBeforeOwed);
+            labelWarning->setText(m_lineBeforeOwed);
+        }
+        m_owedShown.clear();
+        return;
+    }
+    QStringList words;
+    for (int owedIndex : qAsConst(m_owedTakeBacks))
+        words << WriteGate::operatorName(*dataStore, owedIndex);
+    if (m_owedShown.isEmpty() || labelWarning->text() != m_owedShown) {
+        m_lineBeforeOwed = labelWarning->text();
+        m_lineStyleBeforeOwed = labelWarning->styleSheet();
+    }
+    m_owedShown = tr("%1 still on in the PLC: the panel sends the stop again").arg(words.join(QStringLiteral(", ")));
+    labelWarning->setStyleSheet(PanelLook::warningLineStyle(true));
+    labelWarning->setText(m_owedShown);
+}
+
 void formGeneral::closeToast()
 {
     if (toast)

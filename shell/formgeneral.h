@@ -276,6 +276,8 @@ public slots:
     // A change the gate refused: said for a while in the warning line of the message bar (the
     // keypad says its own), which then shows what it held before.
     void writeRefused(const QString& why);
+    // A command's take-back the controller has not taken yet (owed), or holds at last.
+    void takeBackOwed(int index, bool owed);
     void printOutput();
     void closeToast();
     void alarmCheck(int nAlarms);
@@ -304,6 +306,11 @@ private:
     QString m_refusalShown;
     QString m_lineBeforeRefusal;
     QString m_lineStyleBeforeRefusal;
+    // The take-backs the controller has not taken yet, and the line they took the place of.
+    QList<int> m_owedTakeBacks;
+    QString m_owedShown;
+    QString m_lineBeforeOwed;
+    QString m_lineStyleBeforeOwed;
 
     // Construction helpers.
     void makeConnections();

@@ -679,6 +679,7 @@ void formGeneral::endOfLoading()
     // Every other change of a controller value passes the write gate, which tells its lines.
     connect(WriteGate::notifier(), &WriteGateNotifier::written, modHistoryPage, &formModHistory::addNewField);
     connect(WriteGate::notifier(), &WriteGateNotifier::refused, this, &formGeneral::writeRefused);
+    connect(dataStore->notifier(), &Mivo::StoreNotifier::takeBackOwed, this, &formGeneral::takeBackOwed);
 
     graphPage->mode = 2;
     graphPage->buttonAddClicked();

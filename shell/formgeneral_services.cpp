@@ -432,7 +432,9 @@ void formGeneral::languageChangeStep()
 void formGeneral::linkSupervision()
 {
     const int errors = dataStore->modbusErrorCount();
-    if (errors != m_lastLinkErrors) {
+    // A take-back the controller has not taken keeps the line; the count is said after it.
+    const bool owedShown = !m_owedShown.isEmpty() && labelWarning->text() == m_owedShown;
+    if (errors != m_lastLinkErrors && !owedShown) {
         if (errors == 0 || (errors <= 10 && dataStore->hasVariable("EnGavazzi")
                             && dataStore->getValueAsBool("EnGavazzi"))) {
             labelWarning->clear();

@@ -112296,6 +112296,10 @@ Commessa NON chiusa !</source>
         <translation>无法加载用户文件！</translation>
     </message>
     <message>
+        <source>%1 still on in the PLC: the panel sends the stop again</source>
+        <translation>%1 在PLC中仍然有效：面板正在重新发送停止</translation>
+    </message>
+    <message>
         <source>Do you really want system shutdown?</source>
         <translation>确定要关闭系统吗？</translation>
     </message>

@@ -112296,6 +112296,10 @@ Order NOT closed !</translation>
         <translation>Users file could not be loaded!</translation>
     </message>
     <message>
+        <source>%1 still on in the PLC: the panel sends the stop again</source>
+        <translation>%1 still on in the PLC: the panel sends the stop again</translation>
+    </message>
+    <message>
         <source>Do you really want system shutdown?</source>
         <translation>Do you really want system shutdown?</translation>
     </message>

@@ -112296,6 +112296,10 @@ Auftrag NICHT abgeschlossen!</translation>
         <translation>Die Benutzerdatei konnte nicht geladen werden!</translation>
     </message>
     <message>
+        <source>%1 still on in the PLC: the panel sends the stop again</source>
+        <translation>%1 in der SPS noch aktiv: das Bedienfeld sendet den Stopp erneut</translation>
+    </message>
+    <message>
         <source>Do you really want system shutdown?</source>
         <translation>System wirklich herunterfahren?</translation>
     </message>

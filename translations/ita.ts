@@ -112296,6 +112296,10 @@ Commessa NON chiusa!</translation>
         <translation>Impossibile caricare il file utenti!</translation>
     </message>
     <message>
+        <source>%1 still on in the PLC: the panel sends the stop again</source>
+        <translation>%1 ancora attivo nel PLC: il pannello invia di nuovo lo stop</translation>
+    </message>
+    <message>
         <source>Do you really want system shutdown?</source>
         <translation>Spegnere davvero il sistema?</translation>
     </message>

@@ -112296,6 +112296,10 @@ Commessa NON chiusa !</source>
         <translation>사용자 파일을 불러올 수 없습니다!</translation>
     </message>
     <message>
+        <source>%1 still on in the PLC: the panel sends the stop again</source>
+        <translation>%1 PLC에서 아직 켜져 있음: 패널이 정지를 다시 보냅니다</translation>
+    </message>
+    <message>
         <source>Do you really want system shutdown?</source>
         <translation>시스템을 종료하시겠습니까?</translation>
     </message>

@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <random>
 
 namespace ControllerSim {
 
@@ -30,6 +32,53 @@ struct PlcSimServer::Impl {
     Stats stats;
     std::vector<long> readCounts = std::vector<long>(kRegisterCount, 0);
     std::vector<WriteRequest> writes;
+
+    struct Rule {
+        int id;
+        Refusal r;
+        std::chrono::steady_clock::time_point added;
+        long refused = 0;
+    };
+    std::vector<Rule> rules;
+    int nextRuleId = 1;
+    std::mt19937 random{20261218u};
+
+    // Whether a write of count registers from address writes `values` from `at` on.
+    static bool carries(int address, int count, const uint8_t* data, int at, const std::vector<uint16_t>& values)
+    {
+        if (at < address || at + int(values.size()) > address + count)
+            return false;
+        for (size_t k = 0; k < values.size(); ++k) {
+            const size_t i = size_t(at - address) + k;
+            if (uint16_t((data[2 * i] << 8) | data[2 * i + 1]) != values[k])
+                return false;
+        }
+        return true;
+    }
+
+    // The exception a rule answers the request with, 0 when none refuses it. `data`: a
+    // write's values, high byte first.
+    int refusalOf(bool read, int address, int count, const uint8_t* data)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        for (Rule& rule : rules) {
+            const Refusal& r = rule.r;
+            if ((r.kind == Refusal::Reads) != read || address + count <= r.address
+                || address >= r.address + r.count)
+                continue;
+            if (r.times >= 0 && rule.refused >= r.times)
+                continue;
+            if (r.forMs >= 0 && now - rule.added > std::chrono::milliseconds(r.forMs))
+                continue;
+            if (!read && !r.values.empty() && !carries(address, count, data, r.address, r.values))
+                continue;
+            if (r.share < 1.0 && std::uniform_real_distribution<double>(0.0, 1.0)(random) >= r.share)
+                continue;
+            ++rule.refused;
+            return r.exception;
+        }
+        return 0;
+    }
 
     // A write request with the registers it is about to change (under the lock) and the
     // values it carries, high byte first from `data`.
@@ -145,6 +194,36 @@ void PlcSimServer::refuseReads(int address, int count, bool on)
     std::lock_guard<std::mutex> lk(d->m);
     for (int a = std::max(0, address); a < std::min(address + count, kRegisterCount); ++a)
         d->refused[size_t(a)] = on;
+}
+
+int PlcSimServer::addRefusal(const Refusal& rule)
+{
+    std::lock_guard<std::mutex> lk(d->m);
+    const int id = d->nextRuleId++;
+    d->rules.push_back({id, rule, std::chrono::steady_clock::now(), 0});
+    return id;
+}
+
+void PlcSimServer::removeRefusal(int id)
+{
+    std::lock_guard<std::mutex> lk(d->m);
+    d->rules.erase(std::remove_if(d->rules.begin(), d->rules.end(), [id](const Impl::Rule& r) { return r.id == id; }),
+                   d->rules.end());
+}
+
+void PlcSimServer::clearRefusals()
+{
+    std::lock_guard<std::mutex> lk(d->m);
+    d->rules.clear();
+}
+
+long PlcSimServer::refusedBy(int id) const
+{
+    std::lock_guard<std::mutex> lk(d->m);
+    for (const auto& r : d->rules)
+        if (r.id == id)
+            return r.refused;
+    return 0;
 }
 
 int PlcSimServer::declaredCount() const
@@ -343,12 +422,23 @@ void PlcSimServer::serve()
             }
             int rc;
             const bool read = function == MODBUS_FC_READ_HOLDING_REGISTERS;
+            const bool write = function == MODBUS_FC_WRITE_SINGLE_REGISTER
+                || function == MODBUS_FC_WRITE_MULTIPLE_REGISTERS;
+            const uint8_t* data = function == MODBUS_FC_WRITE_SINGLE_REGISTER ? q + 3 : q + 6;
+            const int ruled = (read || write) && count > 0 ? d->refusalOf(read, address, count, data) : 0;
             if (read && mode == Mode::Busy) {
                 ++d->stats.exceptions;
                 rc = modbus_reply_exception(d->ctx, query.data(), MODBUS_EXCEPTION_SLAVE_OR_SERVER_BUSY);
+            } else if (ruled) {
+                ++d->stats.exceptions;
+                if (write)
+                    d->writes.back().exception = ruled;
+                rc = modbus_reply_exception(d->ctx, query.data(), unsigned(ruled));
             } else if ((read && d->anyRefused(address, count))
                        || (d->strict && count > 0 && !d->allDeclared(address, count))) {
                 ++d->stats.exceptions;
+                if (write)
+                    d->writes.back().exception = MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS;
                 rc = modbus_reply_exception(d->ctx, query.data(), MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS);
             } else {
                 if (function == MODBUS_FC_READ_HOLDING_REGISTERS

@@ -49,6 +49,29 @@ public:
     // Reads touching registers address .. address + count - 1 are answered with "illegal
     // data address" while `on` (a block the controller cannot serve).
     void refuseReads(int address, int count, bool on = true);
+
+    // A refusal rule: requests of its kind that touch registers address .. address + count - 1
+    // are answered with `exception` instead of being served (a refused write changes nothing).
+    // Rules are looked at in the order they were added; the first that refuses answers.
+    struct Refusal {
+        enum Kind { Reads, Writes };
+        Kind kind = Reads;
+        int address = 0;
+        int count = 65536;
+        int exception = 6;   // 6 server device busy, 2 illegal data address, ...
+        long times = -1;     // requests it refuses in all; -1 without a limit
+        int forMs = -1;      // refuses only so long after it was added; -1 for ever
+        double share = 1.0;  // share of the matching requests refused (at random, seeded)
+        // Writes only of these values from `address` on (the write's registers there);
+        // empty: any.
+        std::vector<uint16_t> values;
+    };
+    // Adds a rule; returns its id.
+    int addRefusal(const Refusal& rule);
+    void removeRefusal(int id);
+    void clearRefusals();
+    // Requests a rule has refused so far.
+    long refusedBy(int id) const;
     int declaredCount() const;
 
     // Listens and serves in a thread of its own. False (with a reason) when the address
@@ -71,6 +94,7 @@ public:
         int count = 0;
         std::vector<uint16_t> before;
         std::vector<uint16_t> values;
+        int exception = 0; // the exception it was answered with; 0 when it was served
     };
 
     Stats stats() const;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QString>
 #include <QThread>
+#include <QTimer>
 
 #include "pollrates.h"
 
@@ -316,13 +317,15 @@ void DataStore::start()
             },
             Qt::QueuedConnection);
     });
-    m_connector.setOnlineHandler([this, notifier](bool online) {
-        // Take-backs go out again when the link returns, ahead of what the pages then do.
-        if (!online)
-            takeBacksLost();
-        else
-            sendTakeBacksLater();
-        notifier->notifyOnlineChanged(online);
+    m_connector.setOnlineHandler([notifier](bool online) { notifier->notifyOnlineChanged(online); });
+    m_connector.setOwedHandler([weak, notifier](int index) {
+        QMetaObject::invokeMethod(
+            notifier,
+            [weak, index] {
+                if (const auto store = weak.lock())
+                    store->takeBackHeld(index);
+            },
+            Qt::QueuedConnection);
     });
     m_connector.setStaleHandler([weak, notifier](int index, ModbusConnector::Staleness now) {
         QMetaObject::invokeMethod(
@@ -913,15 +916,6 @@ void DataStore::forwardInGuiThread(int index, const VariableValue& v, const std:
 {
     if (!linkActive())
         return;
-    // Commands still to be taken back go first.
-    sendTakeBacks();
-    {
-        // This write replaces a take-back of the variable already sent.
-        std::lock_guard<std::recursive_mutex> lk(m_mutex);
-        m_takeBacks.erase(std::remove_if(m_takeBacks.begin(), m_takeBacks.end(),
-                                         [index](const TakeBack& t) { return t.index == index && t.sent; }),
-                          m_takeBacks.end());
-    }
     m_connector.write(index, outgoingRegisters(index, v, cbytes));
     if (m_writeGen)
         ++m_writeGen[static_cast<std::size_t>(index)];
@@ -956,71 +950,59 @@ bool DataStore::takeBack(int index, const VariableValue& value)
     if (!d->isRemote() || d->isCString() || !linkActive() || !m_writeGen)
         return setValue(index, value);
     const VariableValue stored = convertToKind(index, value);
-    const std::vector<uint16_t> regs = outgoingRegisters(index, stored, std::string());
-    {
-        std::lock_guard<std::recursive_mutex> lk(m_mutex);
-        m_takeBacks.erase(std::remove_if(m_takeBacks.begin(), m_takeBacks.end(),
-                                         [index](const TakeBack& t) { return t.index == index; }),
-                          m_takeBacks.end());
-        m_takeBacks.push_back(TakeBack{index, regs, false});
-    }
-    // Stored without a forward of its own: it goes out with the take-backs still waiting,
-    // ahead of anything a page writes in reaction to the change.
+    // Owed to the link before the value is stored, so that a page's write in reaction to the
+    // change comes after it.
+    m_connector.owe(index, outgoingRegisters(index, stored, std::string()));
+    ++m_writeGen[static_cast<std::size_t>(index)];
     writeValue(index, stored, true);
     if (!m_connector.connection(index)->online())
         logLine("variable " + d->name + " is taken back when the link returns");
-    if (m_notifier->inOwnerThread())
-        sendTakeBacks();
-    else
-        sendTakeBacksLater();
+    // Still owed a moment later: said once, until the controller holds it.
+    unsigned serial;
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        serial = ++m_takeBackSerial[index];
+    }
+    const std::weak_ptr<DataStore> weak = weak_from_this();
+    QTimer::singleShot(kTakeBackLateMs, m_notifier, [weak, index, serial] {
+        const auto store = weak.lock();
+        if (!store || !store->m_connector.owes(index))
+            return;
+        {
+            std::lock_guard<std::recursive_mutex> lk(store->m_mutex);
+            if (store->m_takeBackSerial[index] != serial || !store->m_lateTakeBacks.insert(index).second)
+                return;
+        }
+        const std::string why = store->m_connector.owedRefusal(index);
+        logLine("variable " + store->m_descrs[static_cast<std::size_t>(index)]->name
+                       + " not taken back yet by the controller" + (why.empty() ? std::string() : " (" + why + ")")
+                       + ": sent again until it holds it");
+        store->m_notifier->notifyTakeBackOwed(index, true);
+    });
     return true;
+}
+
+void DataStore::takeBackHeld(int index)
+{
+    if (!validIndex(index) || m_connector.owes(index))
+        return;
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        if (m_lateTakeBacks.erase(index) == 0)
+            return;
+    }
+    logLine("variable " + m_descrs[static_cast<std::size_t>(index)]->name + " taken back by the controller");
+    m_notifier->notifyTakeBackOwed(index, false);
 }
 
 int DataStore::pendingTakeBacks() const
 {
-    std::lock_guard<std::recursive_mutex> lk(m_mutex);
-    return static_cast<int>(m_takeBacks.size());
+    return m_connector.owedCount();
 }
 
-void DataStore::sendTakeBacks()
+bool DataStore::takeBackTaken(int index) const
 {
-    if (!linkActive())
-        return;
-    std::vector<std::pair<int, std::vector<uint16_t>>> out;
-    {
-        // Marked under the lock that the link's drop takes too: a drop after this sends
-        // them again.
-        std::lock_guard<std::recursive_mutex> lk(m_mutex);
-        for (TakeBack& t : m_takeBacks) {
-            if (t.sent || !m_connector.connection(t.index)->online())
-                continue;
-            t.sent = true;
-            out.emplace_back(t.index, t.regs);
-        }
-    }
-    for (auto& o : out) {
-        m_connector.write(o.first, std::move(o.second));
-        ++m_writeGen[static_cast<std::size_t>(o.first)];
-    }
-}
-
-void DataStore::sendTakeBacksLater()
-{
-    const std::weak_ptr<DataStore> weak = weak_from_this();
-    QMetaObject::invokeMethod(
-        m_notifier,
-        [weak] {
-            if (const auto store = weak.lock())
-                store->sendTakeBacks();
-        },
-        Qt::QueuedConnection);
-}
-
-void DataStore::takeBacksLost()
-{
-    std::lock_guard<std::recursive_mutex> lk(m_mutex);
-    for (TakeBack& t : m_takeBacks)
-        t.sent = false;
+    return m_connector.owedTaken(index);
 }
 
 bool DataStore::setValue(int index, const VariableValue& v)
@@ -1406,10 +1388,6 @@ bool DataStore::valueFromController(int index, const std::vector<uint16_t>& regs
         first = !m_fromController[static_cast<std::size_t>(index)];
         m_fromController[static_cast<std::size_t>(index)] = 1;
         m_controllerRegs[static_cast<std::size_t>(index)] = regs;
-        // The controller holds a command's take-back: it is done.
-        m_takeBacks.erase(std::remove_if(m_takeBacks.begin(), m_takeBacks.end(),
-                                         [&](const TakeBack& t) { return t.index == index && t.sent && t.regs == regs; }),
-                          m_takeBacks.end());
     }
     const bool changed = storeControllerValue(index, *d, raw, cbytes);
     // Told after the value is stored, so that a receiver reads the controller's value.

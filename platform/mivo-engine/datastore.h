@@ -249,15 +249,22 @@ public:
     bool hasControllerValue(const std::string& name) const;
 
     // Commands taken back (GUI thread). A command the panel raised (a request, a held
-    // movement) ends with `value`: stored as setValue stores it and sent to the controller
-    // ahead of any other write. It is kept until the controller reports that value: while
-    // the link is down, and when the link drops before that report, it is sent again first
-    // thing when the link returns, before anything else is written. Nothing else is kept
-    // over a drop. A later write of the variable that goes out replaces it. A local variable,
-    // a C string or a store without a running link: a plain setValue.
+    // movement) ends with `value`: stored as setValue stores it and owed to the controller
+    // (ModbusConnector::owe): sent ahead of any other write of its connection, and again at
+    // every pass while the controller refuses it (busy, a time-out, a drop: then first when
+    // that connection is back; refused for good: after a growing pause) until a read after
+    // the controller took it comes back. Nothing else is kept over a drop. A later write of
+    // the variable that goes out replaces it. One still owed kTakeBackLateMs later is logged
+    // once and told through the notifier's takeBackOwed(index, true), and (index, false)
+    // once the controller holds it. A local variable, a C string or a store without a running
+    // link: a plain setValue.
     bool takeBack(int index, const VariableValue& value);
-    // Take-backs the controller has not reported yet.
+    static constexpr int kTakeBackLateMs = 2000;
+    // Take-backs the controller has not taken and read back yet.
     int pendingTakeBacks() const;
+    // The controller has taken the variable's latest take-back (or none is owed): a request
+    // of the same group may go out.
+    bool takeBackTaken(int index) const;
 
     // Stale values: a variable whose read the controller answers with a Modbus exception
     // (a block it cannot serve), or that the link has not read within its period (a busy
@@ -339,12 +346,8 @@ private:
     void forwardInGuiThread(int index, const VariableValue& v, const std::string& cbytes);
     // The registers a value goes to the controller as (after transformOut).
     std::vector<uint16_t> outgoingRegisters(int index, const VariableValue& v, const std::string& cbytes) const;
-    // Sends the take-backs not sent since the link (re)started whose link is up (GUI thread).
-    void sendTakeBacks();
-    // The same from the GUI thread's queue (any thread).
-    void sendTakeBacksLater();
-    // The link dropped: every take-back not reported yet goes again (the link's thread).
-    void takeBacksLost();
+    // The link settled a take-back of the variable (GUI thread).
+    void takeBackHeld(int index);
     VariableValue convertToKind(int index, const VariableValue& v) const;
     bool limitsAllow(int index, const VariableValue& raw, std::string& why) const;
     std::string limitDecimalRepr(int index, const VariableValue& v,
@@ -372,14 +375,9 @@ private:
     std::unique_ptr<std::atomic<uint32_t>[]> m_genAtPoll;
     std::vector<int> m_blockPos;             // position in its block per index, -1 without
     std::vector<ModbusConnector::Point> m_points;
-    // Commands taken back that the controller has not reported yet, in the order they were
-    // taken back; `sent` once handed to the link since it last dropped.
-    struct TakeBack {
-        int index;
-        std::vector<uint16_t> regs;
-        bool sent;
-    };
-    std::vector<TakeBack> m_takeBacks;
+    // Take-backs told late, and each variable's latest take-back (its late check).
+    std::set<int> m_lateTakeBacks;
+    std::map<int, unsigned> m_takeBackSerial;
     std::map<std::string, std::pair<transform_t, transform_t>> m_transforms;
     int m_accessLevel = 0;
     AccessLevelCallback m_accessCallback;

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <shared_mutex>
 #include <thread>
 #include <unordered_map>
@@ -45,13 +46,17 @@
 // Errors: a Modbus exception reply (e.g. illegal data address, or busy) keeps the link. Any
 // other failure (time-out, reset, protocol error) counts an error, closes the context and
 // reconnects.
-// Busy: exception 06 ("server device busy"), or a pass whose every request is refused (two
-// or more of them, each holding registers served since the connect), means the controller
-// cannot serve now. Its plans stay as they are (merged) and the link waits before the next
-// try: the poll interval, doubling up to a few seconds while the episode lasts; each try
-// sends one request until one is answered (each try another one of the pass), and counts
-// an error. The episode is logged once, when it ends, with its length and the refusals it
-// drew; the next pass reads every point.
+// Busy: exception 06 ("server device busy") refuses that request only: its points wait a
+// pause of their own (the poll interval or 100 ms, doubling up to a few seconds while it is
+// refused so again) and the rest of the pass goes on; they turn stale (Unread) when their
+// period runs out meanwhile. Such refusals are logged and counted once per episode (it ends
+// after 10 s without one). A controller that refuses everything (the first three requests of
+// a pass refused busy, or a pass whose every request is refused, two or more of them, as
+// busy or of registers served since the connect) cannot serve now: its plans stay as they
+// are (merged) and the link waits before the next try: the poll interval, doubling up to a
+// few seconds while the episode lasts; each try sends one request until one is answered
+// (each try another one of the pass), and counts an error. That episode is logged once,
+// when it ends, with its length and the refusals it drew; the next pass reads every point.
 // Refusals: each block has its own reading plan, and a block that a refusal leaves unread is
 // split in the same pass until every point of it is read or refused alone:
 //   - a request across gaps is read again as its runs without gaps, a refused run point by
@@ -59,8 +64,9 @@
 //     of that request are read without gaps for a hold time (5 s, doubling while the merged
 //     request is refused again, up to 5 min);
 //   - a request without gaps is read again point by point;
-//   - a point refused alone counts an error, is read alone while refused and merged again
-//     once answered; its value is stale (Refused).
+//   - a point refused alone counts an error once, is read alone after a pause that grows
+//     (1 s doubling up to a minute) while refused, and merged again once answered; its value
+//     is stale (Refused).
 // Known refusals (points read alone while refused) never make a pass busy. A (re)connect
 // forgets every plan.
 // Staleness: a point not read for more than twice its period (the poll interval when fast,
@@ -71,6 +77,14 @@
 // counts an error: the controller keeps its value, and the read after the reconnect brings
 // the store back in line with it. Writes pending when the link goes down are dropped the
 // same way.
+// Owed writes (owe(): a command's take-back): kept per endpoint until settled, whatever the
+// link does. Each goes out before the queued writes as soon as it is owed, and again at
+// every poll pass while the controller refuses it (busy or any other momentary exception;
+// counted once); one refused for good (illegal function, address or value) after a pause
+// that grows (1 s doubling up to a minute). A time-out or a drop keeps it: it goes first
+// when its endpoint is back. Once taken, its point is read at every pass (whatever its
+// rate) and the first read begun after the write settles it; so does a later write of the
+// point that the controller takes.
 // fetchNow(): served by the worker between two requests of a pass, after the writes queued
 // before it. The value goes back to the caller, who stores it; only when the caller has
 // given up waiting does the read handler get it.
@@ -91,6 +105,11 @@ constexpr int kGapHoldMaxMs = 300000;  // ... doubling up to this
 constexpr int kBusyFirstWaitMs = 10;   // a busy controller: the first wait at least this
 constexpr int kBusyMaxWaitMs = 3000;   // ... doubling up to this (or the poll interval)
 constexpr int kUnreadGraceMs = 1000;   // a point unread for twice its period and this is stale
+constexpr int kBusyHoldFirstMs = 100;  // a request refused as busy: tried again after this
+constexpr size_t kBusyAtPassStart = 3; // so many requests refused as busy first: the controller is busy
+constexpr int kBusyQuietMs = 10000;    // no busy answer for so long ends the episode of such refusals
+constexpr int kRefusedFirstMs = 1000;  // a point refused alone: asked again after this
+constexpr int kRefusedMaxMs = 60000;   // ... doubling up to this; an owed write refused for good too
 
 enum LinkState { Starting, Up, Down };
 
@@ -99,6 +118,17 @@ using Clock = std::chrono::steady_clock;
 bool isExceptionReply(int err)
 {
     return err >= EMBXILFUN && err <= EMBXGTAR;
+}
+
+// An exception the controller answers the same way whenever asked: the request itself is wrong.
+bool refusedForGood(int err)
+{
+    return err == EMBXILFUN || err == EMBXILADD || err == EMBXILVAL;
+}
+
+int grownPause(int pauseMs, int firstMs, int maxMs)
+{
+    return pauseMs > 0 ? std::min(2 * pauseMs, maxMs) : firstMs;
 }
 
 struct FetchRequest {
@@ -169,8 +199,37 @@ struct ModbusConnector::Impl {
         // Its last read, or the start of its period (connect, no longer skipped).
         Clock::time_point freshAt{};
         PollRate lastRate = PollRate::Skip;
+        // A request of it refused as busy: not asked again until heldUntil; the pause doubles
+        // while it is refused so again.
+        Clock::time_point heldUntil{};
+        int busyHoldMs = 0;
+        // Refused alone (isolate): asked again from refusedUntil; the pause grows.
+        Clock::time_point refusedUntil{};
+        int refusedHoldMs = 0;
 
         bool heldApart(Clock::time_point now) const { return now < gapsFrom; }
+        bool paused(Clock::time_point now) const { return now < heldUntil || (isolate && now < refusedUntil); }
+    };
+
+    // A write owed to the controller (owe()).
+    struct Owed {
+        int pos = -1;
+        std::vector<uint16_t> regs;
+        bool tried = false;    // sent since it was owed or since the link was last lost
+        bool accepted = false; // the controller took it
+        Clock::time_point acceptedAt{};
+        bool forGood = false;  // refused as a wrong request: sent again after a pause
+        Clock::time_point notBefore{};
+        int pauseMs = 0;
+        bool counted = false;  // its refusal is in the error count
+        std::string refusal;   // why it is not taken yet
+        uint64_t seq = 0;      // writes queued after it settle it
+    };
+
+    struct QueuedWrite {
+        int pos;
+        std::vector<uint16_t> regs;
+        uint64_t seq;
     };
 
     struct Endpoint {
@@ -190,6 +249,9 @@ struct ModbusConnector::Impl {
         long busyRefusals = 0;
         int busyWaitMs = 0;
         std::atomic<bool> busyNow{false}; // fetches do not wait while it lasts
+        // Requests refused as busy while the rest is answered: since when, the last one.
+        bool someBusy = false;
+        Clock::time_point lastBusyAt{};
         // Errors of this endpoint since its last poll pass without one (part of nErrors).
         std::atomic<int> errors{0};
         // A fetch went unanswered: fetches do not wait until the endpoint answers again.
@@ -208,14 +270,25 @@ struct ModbusConnector::Impl {
         std::mutex m;
         std::condition_variable cv;
         bool finished = false; // the worker has left its loop
-        std::vector<std::pair<int, std::vector<uint16_t>>> writes; // point position, registers
+        std::vector<QueuedWrite> writes;
         std::vector<std::shared_ptr<FetchRequest>> fetches;
+        std::vector<Owed> owed;
+        uint64_t writeSeq = 0; // numbers writes and owed writes in the order they came
+        bool writeWake = false; // a write or an owed write came since the worker last looked
+
+        Owed* owedAt(int pos)
+        {
+            for (Owed& o : owed)
+                if (o.pos == pos)
+                    return &o;
+            return nullptr;
+        }
 
         bool writePending(int pos)
         {
             std::lock_guard<std::mutex> lk(m);
             for (const auto& w : writes)
-                if (w.first == pos)
+                if (w.pos == pos)
                     return true;
             return false;
         }
@@ -240,6 +313,7 @@ struct ModbusConnector::Impl {
     std::shared_ptr<LinkRates> rates = std::make_shared<LinkRates>();
     PassHandler passHandler;
     StaleHandler staleHandler;
+    OwedHandler owedHandler;
     std::atomic<int> pollMs{50};
     std::atomic<int> reconnectMinMs{200};
     std::atomic<int> reconnectMaxMs{5000};
@@ -253,6 +327,7 @@ struct ModbusConnector::Impl {
     PollRateFilter runRate;
     PassHandler runPass;
     StaleHandler runStale;
+    OwedHandler runOwed;
 
     std::mutex lifeMutex; // start / stop / setPoints
     std::atomic<bool> isRunning{false};
@@ -267,7 +342,16 @@ struct ModbusConnector::Impl {
     void closeContext(Endpoint& ep, modbus_t*& ctx);
     void linkDown(Endpoint& ep, bool countPending);
     void markUp(Endpoint& ep, int& delayMs);
-    bool doWrites(Endpoint& ep, modbus_t* ctx, int& delayMs);
+    // Owed writes first (with pass, also those refused before, once their pause is over),
+    // then the queued writes.
+    bool doWrites(Endpoint& ep, modbus_t* ctx, int& delayMs, bool pass = false);
+    // Writes registers of a point; 1 taken, 0 refused (the exception in err), -1 link failure.
+    static int writePoint(modbus_t* ctx, const PointState& ps, std::vector<uint16_t>& regs, int& err);
+    // An owed write of the point is settled (GUI told through the handler): by the read after
+    // the write taken at acceptedAt, or (acceptedAt null) by a write queued after it.
+    void settleOwed(Endpoint& ep, int pos, const Clock::time_point* acceptedAt, uint64_t laterThan = 0);
+    // A request refused as busy while others are answered: its points wait a pause of their own.
+    void holdBusy(Endpoint& ep, std::vector<PointState*> points, int firstReg, int nRegs);
     bool doFetches(Endpoint& ep, modbus_t* ctx, int& delayMs);
     bool doPass(Endpoint& ep, modbus_t* ctx, int& delayMs);
     // Reads a whole point into out; returns 1 on success, 0 on an exception reply,
@@ -303,6 +387,17 @@ struct ModbusConnector::Impl {
     }
     bool overall(int& a, int& b) const;
     void assign(const std::vector<Point>& points);
+    // A copy of the point's owed write, if one is owed.
+    std::optional<Owed> owedOf(int index) const
+    {
+        std::shared_lock<std::shared_mutex> lk(mapMutex);
+        const auto it = byIndex.find(index);
+        if (it == byIndex.end())
+            return std::nullopt;
+        std::lock_guard<std::mutex> el(it->second.first->m);
+        const Owed* o = it->second.first->owedAt(it->second.second);
+        return o ? std::optional<Owed>(*o) : std::nullopt;
+    }
 };
 
 bool ModbusConnector::Impl::overall(int& a, int& b) const
@@ -381,6 +476,15 @@ void ModbusConnector::Impl::linkDown(Endpoint& ep, bool countPending)
         dropped = ep.writes.size();
         ep.writes.clear();
         fetches.swap(ep.fetches);
+        // What is owed waits for the link and goes first when it is back, taken or not: the
+        // controller may have lost it.
+        for (Owed& o : ep.owed) {
+            o.tried = false;
+            o.accepted = false;
+            o.forGood = false;
+            o.pauseMs = 0;
+            o.refusal = "the link is down";
+        }
     }
     if (countPending && dropped)
         countErrors(ep, int(dropped));
@@ -442,6 +546,25 @@ void ModbusConnector::Impl::endBusy(Endpoint& ep, const char* how)
                  ep.host.c_str(), ep.port, s, ep.busyRefusals, how);
 }
 
+void ModbusConnector::Impl::holdBusy(Endpoint& ep, std::vector<PointState*> points, int firstReg, int nRegs)
+{
+    const Clock::time_point now = Clock::now();
+    const int maxMs = std::max(kBusyMaxWaitMs, pollMs.load());
+    for (PointState* ps : points) {
+        ps->busyHoldMs = grownPause(ps->busyHoldMs, std::max(kBusyHoldFirstMs, pollMs.load()), maxMs);
+        ps->heldUntil = now + std::chrono::milliseconds(ps->busyHoldMs);
+    }
+    ep.lastBusyAt = now;
+    if (ep.someBusy)
+        return;
+    // One line and one error for the episode, however many requests it refuses.
+    ep.someBusy = true;
+    failure(ep);
+    std::fprintf(stderr, "ENGINE: controller %s:%d refuses some requests as busy (first registers %d..%d); "
+                 "each is asked again after a pause of its own\n",
+                 ep.host.c_str(), ep.port, firstReg, firstReg + nRegs - 1);
+}
+
 void ModbusConnector::Impl::markUnread(Endpoint& ep, const std::vector<PollRate>& rate, Clock::time_point now)
 {
     const int fastMs = pollMs.load();
@@ -485,36 +608,114 @@ int ModbusConnector::Impl::readPoint(modbus_t* ctx, const PointState& ps, std::v
     return 1;
 }
 
-bool ModbusConnector::Impl::doWrites(Endpoint& ep, modbus_t* ctx, int& delayMs)
+int ModbusConnector::Impl::writePoint(modbus_t* ctx, const PointState& ps, std::vector<uint16_t>& regs, int& err)
 {
-    std::vector<std::pair<int, std::vector<uint16_t>>> writes;
+    regs.resize(size_t(ps.p.nRegisters), 0); // never spill into the next registers
+    for (int off = 0; off < ps.p.nRegisters; off += kMaxWrite) {
+        const int n = std::min(kMaxWrite, ps.p.nRegisters - off);
+        if (modbus_write_registers(ctx, ps.p.address + off, n, regs.data() + off) != n) {
+            err = errno;
+            return isExceptionReply(err) ? 0 : -1;
+        }
+    }
+    return 1;
+}
+
+void ModbusConnector::Impl::settleOwed(Endpoint& ep, int pos, const Clock::time_point* acceptedAt, uint64_t laterThan)
+{
+    {
+        std::lock_guard<std::mutex> lk(ep.m);
+        const auto it = std::find_if(ep.owed.begin(), ep.owed.end(), [&](const Owed& o) {
+            return o.pos == pos && (acceptedAt ? o.accepted && o.acceptedAt == *acceptedAt : laterThan > o.seq);
+        });
+        if (it == ep.owed.end())
+            return;
+        ep.owed.erase(it);
+    }
+    if (runOwed && !ep.stopping.load())
+        runOwed(ep.points[size_t(pos)].p.index);
+}
+
+bool ModbusConnector::Impl::doWrites(Endpoint& ep, modbus_t* ctx, int& delayMs, bool pass)
+{
+    // What is owed goes first: each one not sent yet, and at a pass each one refused before
+    // whose pause is over.
+    std::vector<Owed> due;
+    const Clock::time_point now = Clock::now();
+    {
+        std::lock_guard<std::mutex> lk(ep.m);
+        ep.writeWake = false;
+        for (const Owed& o : ep.owed)
+            if (!o.accepted && (!o.tried || (pass && now >= o.notBefore)))
+                due.push_back(o);
+    }
+    for (Owed& o : due) {
+        PointState& ps = ep.points[size_t(o.pos)];
+        int err = 0;
+        const int rc = writePoint(ctx, ps, o.regs, err);
+        if (rc < 0) {
+            failure(ep);
+            return false; // kept: sent again first when the link is back
+        }
+        ps.known = false; // report what the controller holds after the write
+        ps.written = true;
+        bool count = false;
+        bool tell = false;
+        std::string why;
+        {
+            std::lock_guard<std::mutex> lk(ep.m);
+            Owed* held = ep.owedAt(o.pos);
+            if (!held || held->regs != o.regs || held->accepted)
+                continue; // replaced meanwhile
+            held->tried = true;
+            if (rc > 0) {
+                held->accepted = true;
+                held->acceptedAt = Clock::now();
+                held->forGood = false;
+                held->refusal.clear();
+            } else {
+                held->forGood = refusedForGood(err);
+                held->refusal = err == EMBXSBUSY ? std::string("busy")
+                                                 : "exception " + std::to_string(err - EMBXILFUN + 1);
+                if (held->forGood) {
+                    held->pauseMs = grownPause(held->pauseMs, kRefusedFirstMs, kRefusedMaxMs);
+                    held->notBefore = Clock::now() + std::chrono::milliseconds(held->pauseMs);
+                }
+                count = !held->counted;
+                tell = count && held->forGood;
+                held->counted = true;
+                why = held->refusal;
+            }
+        }
+        markUp(ep, delayMs); // the controller answered
+        if (count)
+            failure(ep);
+        if (tell)
+            std::fprintf(stderr, "ENGINE: controller %s:%d refuses the write of register %d (%s); it is sent again "
+                         "after a pause\n", ep.host.c_str(), ep.port, ps.p.address, why.c_str());
+    }
+
+    std::vector<QueuedWrite> writes;
     {
         std::lock_guard<std::mutex> lk(ep.m);
         writes.swap(ep.writes);
     }
     for (size_t i = 0; i < writes.size(); ++i) {
-        PointState& ps = ep.points[size_t(writes[i].first)];
-        std::vector<uint16_t>& regs = writes[i].second;
-        regs.resize(size_t(ps.p.nRegisters), 0); // never spill into the next registers
-        bool exception = false;
-        for (int off = 0; off < ps.p.nRegisters; off += kMaxWrite) {
-            const int n = std::min(kMaxWrite, ps.p.nRegisters - off);
-            if (modbus_write_registers(ctx, ps.p.address + off, n, regs.data() + off) != n) {
-                if (!isExceptionReply(errno)) {
-                    failure(ep);
-                    // This write and the ones after it are lost with the link.
-                    if (!ep.stopping.load())
-                        countErrors(ep, int(writes.size() - i - 1));
-                    return false;
-                }
-                exception = true;
-                break;
-            }
+        PointState& ps = ep.points[size_t(writes[i].pos)];
+        int err = 0;
+        const int rc = writePoint(ctx, ps, writes[i].regs, err);
+        if (rc < 0) {
+            failure(ep);
+            // This write and the ones after it are lost with the link.
+            if (!ep.stopping.load())
+                countErrors(ep, int(writes.size() - i - 1));
+            return false;
         }
-        if (exception) {
+        if (rc == 0) {
             failure(ep);
         } else {
             markUp(ep, delayMs);
+            settleOwed(ep, writes[i].pos, nullptr, writes[i].seq); // a later write of the point went out
         }
         ps.known = false; // report what the controller holds after the write
         ps.written = true;
@@ -540,6 +741,11 @@ bool ModbusConnector::Impl::doFetches(Endpoint& ep, modbus_t* ctx, int& delayMs)
                 continue;
         }
         const PointState& ps = ep.points[size_t(f->pos)];
+        // A point waiting out a refusal is not asked: the caller keeps the value it holds.
+        if (ps.paused(Clock::now())) {
+            f->finish(false);
+            continue;
+        }
         const int rc = readPoint(ctx, ps, regs);
         if (rc < 0) {
             failure(ep);
@@ -590,7 +796,19 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
     // along without a request of their own.
     const Clock::time_point passStart = Clock::now();
     const size_t nPoints = ep.points.size();
+    // Points with a write owed: read at every pass (the read settles it), and when the
+    // controller took it, since when.
+    std::vector<std::pair<int, Clock::time_point>> owedPoints; // position, taken at (or max)
+    {
+        std::lock_guard<std::mutex> lk(ep.m);
+        for (const Owed& o : ep.owed)
+            owedPoints.push_back({o.pos, o.accepted ? o.acceptedAt : Clock::time_point::max()});
+    }
+    std::vector<char> owedHere(nPoints, 0);
+    for (const auto& o : owedPoints)
+        owedHere[size_t(o.first)] = 1;
     std::vector<PollRate> rate(nPoints);
+    std::vector<char> pausedNow(nPoints, 0);
     std::vector<int> blockOf(nPoints, -1);
     std::vector<std::pair<size_t, size_t>> blocks; // first and last position
     int blockStart = 0;
@@ -599,11 +817,13 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
     for (size_t i = 0; i < nPoints; ++i) {
         PointState& ps = ep.points[i];
         ps.written = false;
-        rate[i] = rateOf(ps.p.index);
+        rate[i] = owedHere[i] ? PollRate::Fast : rateOf(ps.p.index);
         if (rate[i] != PollRate::Skip && ps.lastRate == PollRate::Skip)
             ps.freshAt = std::max(ps.freshAt, passStart); // its period starts now
         ps.lastRate = rate[i];
-        if (rate[i] == PollRate::Skip) {
+        // A point waiting out a refusal keeps its period but is not asked now.
+        pausedNow[i] = rate[i] != PollRate::Skip && ps.paused(passStart);
+        if (rate[i] == PollRate::Skip || pausedNow[i]) {
             canMerge = false;
             continue;
         }
@@ -674,7 +894,7 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
         int hi = 0;
         bool acrossGaps = false;
         for (size_t i = first; i <= last; ++i) {
-            if (rate[i] == PollRate::Skip)
+            if (rate[i] == PollRate::Skip || pausedNow[i])
                 continue;
             const PointState& ps = ep.points[i];
             acrossGaps = acrossGaps || (hi > 0 && ps.p.address > hi);
@@ -719,21 +939,34 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
         for (size_t k = 0; k < active.size(); ++k) {
             PointState& ps = ep.points[size_t(active[k])];
             if (whole && alone[k]) {
-                failure(ep);
+                // Counted once; asked again alone after a pause that grows while it lasts.
+                if (!ps.isolate)
+                    failure(ep);
                 ps.isolate = true;
+                ps.refusedHoldMs = grownPause(ps.refusedHoldMs, kRefusedFirstMs, kRefusedMaxMs);
+                ps.refusedUntil = now + std::chrono::milliseconds(ps.refusedHoldMs);
                 setState(ep, size_t(active[k]), Staleness::Refused);
                 continue;
             }
             if (!got[k])
                 continue;
             ps.isolate = false; // answered: merged again from the next pass
+            ps.refusedHoldMs = 0;
+            ps.busyHoldMs = 0;
             ps.served = true;
             ps.freshAt = now;
             setState(ep, size_t(active[k]), Staleness::Fresh);
-            if (!ps.written) // a point written during the pass is read again by the next one
-                report(ep, active[k], ep.image.data() + (ps.p.address - ep.imageBase));
+            if (ps.written) // a point written during the pass is read again by the next one
+                continue;
+            report(ep, active[k], ep.image.data() + (ps.p.address - ep.imageBase));
+            // A read begun after the controller took an owed write of the point settles it.
+            for (const auto& o : owedPoints)
+                if (o.first == active[k] && o.second <= passStart)
+                    settleOwed(ep, o.first, &o.second);
         }
         markUnread(ep, rate, now);
+        if (ep.someBusy && now - ep.lastBusyAt > std::chrono::milliseconds(kBusyQuietMs))
+            ep.someBusy = false; // the next busy answer is a new episode
         if (!whole)
             return;
         if (fullPass)
@@ -763,6 +996,7 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
     // The requests as planned. While the controller is busy each try stops at the first
     // refusal that is not a known one, and starts one request further than the last try.
     bool answered = false;
+    std::vector<const Req*> busyRefused; // requests refused as busy
     int refused = 0;          // refusals other than known ones
     bool servedRefused = true; // each of them of registers answered since the connect
     const size_t firstReq = ep.busy && !reqs.empty() ? size_t(ep.busyRefusals) % reqs.size() : 0;
@@ -773,8 +1007,16 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
         r.result = read(r.start, r.n);
         if (r.result == Failed)
             return false;
-        if (r.result == Busy)
+        if (r.result == Busy && ep.busy)
             return busyPass();
+        if (r.result == Busy) {
+            // This request only: it waits a pause of its own, the rest of the pass goes on;
+            // the first requests of a pass all refused so: the controller is busy.
+            busyRefused.push_back(&r);
+            if (!answered && refused == 0 && busyRefused.size() >= kBusyAtPassStart)
+                return busyPass();
+            continue;
+        }
         if (r.result == Answered) {
             answered = true;
             endBusy(ep, "it answers again");
@@ -790,10 +1032,16 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
             served = served || pointAt(k).served;
         servedRefused = servedRefused && served;
     }
-    // Every request refused, and what it served before among them: the controller cannot
+    // Every request refused, as busy or of registers it served before: the controller cannot
     // serve now. (Registers refused from the first on are a plan's business.)
-    if (!answered && refused >= 2 && servedRefused)
+    if (!answered && int(busyRefused.size()) + refused >= 2 && (refused == 0 || servedRefused))
         return busyPass();
+    for (const Req* r : busyRefused) {
+        std::vector<PointState*> points;
+        for (int k = r->firstPoint; k <= r->lastPoint; ++k)
+            points.push_back(&pointAt(k));
+        holdBusy(ep, points, r->start, r->n);
+    }
     gotWhole();
 
     // The points first..last (positions in active, side by side) in one request.
@@ -833,13 +1081,23 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
                 parts.push_back({k, k});
         }
         bool pointRefused = false;
+        // A part refused as busy waits its own pause; what the split taught is then incomplete.
+        bool cut = false;
+        auto holdPart = [&](int first, int last) {
+            std::vector<PointState*> points;
+            for (int k = first; k <= last; ++k)
+                points.push_back(&pointAt(k));
+            holdBusy(ep, points, pointAt(first).p.address,
+                     pointAt(last).p.address + pointAt(last).p.nRegisters - pointAt(first).p.address);
+            cut = true;
+        };
         for (const auto& part : parts) {
             const Result rc = readPoints(part.first, part.second);
             if (rc == Failed)
                 return false;
             if (rc == Busy)
-                return busyPass();
-            if (rc == Answered)
+                holdPart(part.first, part.second);
+            if (rc == Answered || rc == Busy)
                 continue;
             // A refused run of several points: each of them alone (a single point is refused).
             for (int k = part.first; part.first < part.second && k <= part.second; ++k) {
@@ -847,12 +1105,12 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
                 if (one == Failed)
                     return false;
                 if (one == Busy)
-                    return busyPass();
+                    holdPart(k, k);
             }
             for (int k = part.first; k <= part.second; ++k)
                 pointRefused = pointRefused || alone[size_t(k)];
         }
-        if (r.acrossGaps && !pointRefused)
+        if (r.acrossGaps && !pointRefused && !cut)
             for (int k = r.firstPoint; k <= r.lastPoint; ++k)
                 holdApart.push_back(k);
     }
@@ -906,6 +1164,9 @@ void ModbusConnector::Impl::run(Endpoint* epp)
                 ps.known = false;
                 // What refusals taught is forgotten; every period starts anew.
                 ps.isolate = false;
+                ps.refusedHoldMs = 0;
+                ps.busyHoldMs = 0;
+                ps.heldUntil = Clock::time_point();
                 ps.served = false;
                 ps.gapHoldMs = 0;
                 ps.gapsFrom = Clock::time_point();
@@ -917,14 +1178,16 @@ void ModbusConnector::Impl::run(Endpoint* epp)
         {
             std::unique_lock<std::mutex> lk(ep.m);
             ep.cv.wait_until(lk, nextPass, [&] {
-                return ep.stopping.load() || !ep.writes.empty() || !ep.fetches.empty();
+                return ep.stopping.load() || ep.writeWake || !ep.fetches.empty();
             });
         }
         if (ep.stopping.load())
             break;
 
-        bool ok = doFetches(ep, ctx, delayMs);
-        if (ok && Clock::now() >= nextPass) {
+        // What is owed goes out again at each pass, ahead of everything else.
+        const bool passDue = Clock::now() >= nextPass;
+        bool ok = doWrites(ep, ctx, delayMs, passDue) && doFetches(ep, ctx, delayMs);
+        if (ok && passDue) {
             const int errorsBefore = ep.errors.load();
             ok = doPass(ep, ctx, delayMs);
             // A whole pass without an error: the link is healthy, its errors are forgotten.
@@ -945,7 +1208,7 @@ void ModbusConnector::Impl::run(Endpoint* epp)
     // Deliver what was set before the stop while the link is healthy.
     if (ctx && ep.state.load() == Up) {
         int unused = 0;
-        doWrites(ep, ctx, unused);
+        doWrites(ep, ctx, unused, true);
     }
     closeContext(ep, ctx);
     linkDown(ep, false);
@@ -1091,6 +1354,12 @@ void ModbusConnector::setStaleHandler(StaleHandler h)
     d->staleHandler = std::move(h);
 }
 
+void ModbusConnector::setOwedHandler(OwedHandler h)
+{
+    std::lock_guard<std::mutex> lk(d->cfgMutex);
+    d->owedHandler = std::move(h);
+}
+
 void ModbusConnector::setPollInterval(int ms)
 {
     d->pollMs.store(std::max(0, ms));
@@ -1127,6 +1396,7 @@ void ModbusConnector::start()
         d->runRate = d->rates->filter;
         d->runPass = d->passHandler;
         d->runStale = d->staleHandler;
+        d->runOwed = d->owedHandler;
     }
     {
         std::lock_guard<std::mutex> lk(d->onlineMutex);
@@ -1211,18 +1481,79 @@ void ModbusConnector::write(int index, std::vector<uint16_t> regs)
             d->countErrors(*ep, 1);
             return;
         }
+        ep->writeWake = true;
+        const uint64_t seq = ++ep->writeSeq;
         bool replaced = false;
         for (auto& w : ep->writes) {
-            if (w.first == pos) {
-                w.second = std::move(regs);
+            if (w.pos == pos) {
+                w.regs = std::move(regs);
+                w.seq = seq;
                 replaced = true;
                 break;
             }
         }
         if (!replaced)
-            ep->writes.emplace_back(pos, std::move(regs));
+            ep->writes.push_back({pos, std::move(regs), seq});
     }
     ep->cv.notify_all();
+}
+
+void ModbusConnector::owe(int index, std::vector<uint16_t> regs)
+{
+    std::shared_lock<std::shared_mutex> lk(d->mapMutex);
+    const auto it = d->byIndex.find(index);
+    if (it == d->byIndex.end())
+        return;
+    Impl::Endpoint* ep = it->second.first;
+    const int pos = it->second.second;
+    {
+        std::lock_guard<std::mutex> el(ep->m);
+        // A write of the point still queued would come after it: the owed one replaces it.
+        ep->writes.erase(std::remove_if(ep->writes.begin(), ep->writes.end(),
+                                        [pos](const Impl::QueuedWrite& w) { return w.pos == pos; }),
+                         ep->writes.end());
+        Impl::Owed* o = ep->owedAt(pos);
+        if (!o) {
+            ep->owed.emplace_back();
+            o = &ep->owed.back();
+        }
+        *o = Impl::Owed();
+        o->pos = pos;
+        o->regs = std::move(regs);
+        o->seq = ++ep->writeSeq;
+        if (ep->state.load() == Down)
+            o->refusal = "the link is down";
+        ep->writeWake = true;
+    }
+    ep->cv.notify_all();
+}
+
+bool ModbusConnector::owes(int index) const
+{
+    return bool(d->owedOf(index));
+}
+
+int ModbusConnector::owedCount() const
+{
+    std::shared_lock<std::shared_mutex> lk(d->mapMutex);
+    int n = 0;
+    for (const auto& ep : d->endpoints) {
+        std::lock_guard<std::mutex> el(ep->m);
+        n += int(ep->owed.size());
+    }
+    return n;
+}
+
+bool ModbusConnector::owedTaken(int index) const
+{
+    const auto o = d->owedOf(index);
+    return !o || o->accepted;
+}
+
+std::string ModbusConnector::owedRefusal(int index) const
+{
+    const auto o = d->owedOf(index);
+    return o ? o->refusal : std::string();
 }
 
 bool ModbusConnector::fetchNow(int index, std::vector<uint16_t>& regs, int timeoutMs)

@@ -79,6 +79,10 @@ public:
     // Called in the worker thread when a point's staleness changes: it turns stale, or fresh
     // again once read whole.
     using StaleHandler = std::function<void(int index, Staleness now)>;
+    // Called in the worker thread when a write owed to the controller (owe()) is settled: a
+    // read begun after the controller took it has come back, or a later write of the point
+    // has gone out.
+    using OwedHandler = std::function<void(int index)>;
 
     ModbusConnector();
     ~ModbusConnector();
@@ -96,6 +100,7 @@ public:
     void setUnitId(int unitId);                // Modbus unit (slave) id, default 1
     void setPassHandler(PassHandler h);
     void setStaleHandler(StaleHandler h);
+    void setOwedHandler(OwedHandler h);
 
     void start();
     // Idempotent; joins the workers. No handler is called once stop() has begun.
@@ -107,6 +112,22 @@ public:
     // down the write is dropped and counted in nErrors: the controller keeps its value and
     // the reports after the reconnect bring the store back in line with it.
     void write(int index, std::vector<uint16_t> regs);
+    // A write the panel owes the controller (the 0 that ends a command): kept until the
+    // controller has taken it and a read begun after that has come back. It replaces a write of
+    // the point still queued, and goes out ahead of every other write of its endpoint, again at
+    // each poll pass whatever refused it before (a busy answer, a time-out, a drop: it waits
+    // over a drop and goes first when its endpoint is back, whatever the other endpoints do).
+    // One the controller refuses for good (illegal function, address or value) is sent again
+    // after a pause that grows. A later write of the point that the controller takes settles it.
+    void owe(int index, std::vector<uint16_t> regs);
+    // Owed writes not settled yet: of one point, or of every point.
+    bool owes(int index) const;
+    // The controller has taken the point's owed write (or none is owed).
+    bool owedTaken(int index) const;
+    int owedCount() const;
+    // Why the controller has not taken the owed write of the point yet ("" when it has not
+    // refused it): "busy", "exception N", "no answer", "the link is down".
+    std::string owedRefusal(int index) const;
     // Synchronous fresh read of one point; waits at most timeoutMs, and not at all while
     // the point's link is offline or busy, or a fetch of it went unanswered since its last
     // answer.

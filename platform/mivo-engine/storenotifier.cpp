@@ -66,4 +66,13 @@ void StoreNotifier::notifyStaleChanged(int index, bool stale)
                                   Qt::QueuedConnection);
 }
 
+void StoreNotifier::notifyTakeBackOwed(int index, bool owed)
+{
+    if (inOwnerThread())
+        emit takeBackOwed(index, owed);
+    else
+        QMetaObject::invokeMethod(this, [this, index, owed] { emit takeBackOwed(index, owed); },
+                                  Qt::QueuedConnection);
+}
+
 } // namespace Mivo

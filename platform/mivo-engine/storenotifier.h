@@ -16,6 +16,8 @@
 //                         the first time (DataStore::hasControllerValue).
 //   staleChanged(index, stale) the controller refuses the variable's read (stale), or reads
 //                         it again (DataStore::isStale).
+//   takeBackOwed(index, owed) a command's take-back the controller has still not taken a
+//                         moment after it was given (owed), or holds at last (DataStore::takeBack).
 #include <QObject>
 
 namespace Mivo {
@@ -35,6 +37,7 @@ public:
     void notifyOnlineChanged(bool online);
     void notifyControllerValueKnown(int index);
     void notifyStaleChanged(int index, bool stale);
+    void notifyTakeBackOwed(int index, bool owed);
 
 signals:
     void valueChanged(int index);
@@ -43,6 +46,7 @@ signals:
     void onlineChanged(bool online);
     void controllerValueKnown(int index);
     void staleChanged(int index, bool stale);
+    void takeBackOwed(int index, bool owed);
 };
 
 } // namespace Mivo

@@ -3,11 +3,14 @@
 // manual panel and of a page, a request key and a mode key, each while a box opens, a window
 // opens, the window loses activation, the link drops, the page changes or the session ends.
 // Each command ends with 0 at the controller (after a drop: the first write when the link
-// returns) and no 1 after. Two mode requests never stand together.
+// returns) and no 1 after. Two mode requests never stand together. A controller that
+// refuses the 0 for a moment (busy, a wrong request, every request busy, some reads busy)
+// gets it again until it holds it; one still refused is said in the warning line.
 #include "mainwindowfixture.h"
 
 #include "mancom.h"
 #include "modalbox.h"
+#include "writegate.h"
 
 #include "datastore.h"
 #include "plcsimserver.h"
@@ -47,9 +50,19 @@ enum class Between {
     LogOut,     // the automatic log-out ends the session
 };
 
+// How the controller refuses the 0 that ends a command.
+enum class Refuses {
+    BusyOnce,         // the 0 answered "busy" once
+    BusyFor3s,        // every write answered "busy" for 3 s, from before the release
+    EverythingFor3s,  // every read and write answered "busy" for 3 s
+    WrongRequestOnce, // the 0 answered "illegal data address" once
+    SomeReads,        // 5 % of the reads answered "busy", all along
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Between)
+Q_DECLARE_METATYPE(Refuses)
 
 class TestCommandEnds : public QObject {
     Q_OBJECT
@@ -84,6 +97,8 @@ class TestCommandEnds : public QObject {
         for (size_t i = from; i < writes.size(); ++i)
             for (const auto& p : db.remotePoints()) {
                 const auto& req = writes[i];
+                if (req.exception != 0)
+                    continue; // refused: the controller holds what it held
                 if (p.address < req.address || p.address + p.nRegisters > req.address + req.count)
                     continue;
                 int value = 0;
@@ -120,6 +135,33 @@ class TestCommandEnds : public QObject {
         return before;
     }
 
+    // A refusal of the 0 written to the variable, as often as `times` (-1: for `forMs`).
+    PlcSimServer::Refusal refusalOfZero(const QString& variable, int exception, long times, int forMs) const
+    {
+        PlcSimServer::Refusal rule;
+        rule.kind = PlcSimServer::Refusal::Writes;
+        rule.exception = exception;
+        rule.times = times;
+        rule.forMs = forMs;
+        const Mivo::DataStore& db = *f->harness->store();
+        const int index = db.indexOf(variable.toStdString());
+        rule.address = -1;
+        for (const auto& p : db.remotePoints())
+            if (p.index == index) {
+                rule.address = p.address;
+                rule.count = p.nRegisters;
+                rule.values.assign(size_t(p.nRegisters), 0);
+            }
+        return rule;
+    }
+    // Refusals added by a test; removed when it ends, passed or not.
+    std::vector<int> m_rules;
+    int refuse(const PlcSimServer::Refusal& rule)
+    {
+        m_rules.push_back(controller().addRefusal(rule));
+        return m_rules.back();
+    }
+
     PushButton* key(const QString& name) const
     {
         if (name == QLatin1String("Mold open"))
@@ -152,6 +194,21 @@ class TestCommandEnds : public QObject {
             w->menuChoosedPage(QStringLiteral("menuCore1"));
     }
 
+    // The key shown and free to touch, its command off at the controller; null (the test
+    // failed) otherwise.
+    PushButton* reachIdle(const QString& keyName, const std::string& variable)
+    {
+        reach(keyName);
+        PushButton* k = key(keyName);
+        [&] {
+            QVERIFY2(k && k->isVisible() && k->isEnabled(), qPrintable(keyName));
+            // A notice of an earlier row (a refused write) goes after its time.
+            QTRY_VERIFY_WITH_TIMEOUT(w->childAt(centreIn(k)) == k, 8000);
+            QTRY_COMPARE(f->harness->controllerInt(variable), 0);
+        }();
+        return QTest::currentTestFailed() ? nullptr : k;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -162,6 +219,9 @@ private slots:
     // Nothing of a row that failed goes on into the next one.
     void cleanup()
     {
+        for (int id : m_rules)
+            controller().removeRefusal(id);
+        m_rules.clear();
         lift();
         for (auto* b : w->findChildren<PushButton*>())
             if (b->isHolding()) {
@@ -221,12 +281,8 @@ private slots:
         QFETCH(Between, between);
         const std::string name = variable.toStdString();
 
-        reach(keyName);
-        PushButton* k = key(keyName);
-        QVERIFY2(k && k->isVisible() && k->isEnabled(), qPrintable(keyName));
-        // A notice of an earlier row (a refused write) goes after its time.
-        QTRY_VERIFY_WITH_TIMEOUT(w->childAt(centreIn(k)) == k, 8000);
-        QTRY_COMPARE(f->harness->controllerInt(name), 0);
+        PushButton* k = reachIdle(keyName, name);
+        QVERIFY(k);
         const bool hold = k->holdToRun();
         QCOMPARE(hold, keyName == QLatin1String("Mold open") || keyName == QLatin1String("Core 3 in"));
         // The request keys' take-back comes after their interval.
@@ -325,9 +381,131 @@ private slots:
 
     }
 
+    void takeBackRefusedForAMoment_data()
+    {
+        QTest::addColumn<QString>("keyName");
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<Refuses>("refuses");
+        QTest::addColumn<int>("refusedMs"); // how long after the release the controller refuses
+        const struct {
+            const char* key;
+            const char* variable;
+        } keys[] = {
+            {"Mold open", "HMI_MCmdClOp"},
+            {"Start", "HMI_ReqStrCyc"},
+            {"Auto", "HMI_ReqSelAut"},
+        };
+        const struct {
+            const char* name;
+            Refuses refuses;
+            int ms;
+        } refusals[] = {
+            {"the 0 answered busy once", Refuses::BusyOnce, 0},
+            {"every write busy for 3 s", Refuses::BusyFor3s, 3000},
+            {"every request busy for 3 s", Refuses::EverythingFor3s, 3000},
+            {"the 0 refused as a wrong request once", Refuses::WrongRequestOnce, 1000},
+            {"5 % of the reads busy", Refuses::SomeReads, 0},
+        };
+        for (const auto& k : keys)
+            for (const auto& r : refusals)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(k.key), QLatin1String(r.name))))
+                    << QString::fromLatin1(k.key) << QString::fromLatin1(k.variable) << r.refuses << r.ms;
+    }
+
+    // The 0 that ends a command, refused by a controller that stays connected, reaches it a
+    // moment after it answers again; one still owed after 2 s is said in the warning line
+    // in the operator's words until the controller holds it.
+    void takeBackRefusedForAMoment()
+    {
+        QFETCH(QString, keyName);
+        QFETCH(QString, variable);
+        QFETCH(Refuses, refuses);
+        QFETCH(int, refusedMs);
+        const std::string name = variable.toStdString();
+
+        PushButton* k = reachIdle(keyName, name);
+        QVERIFY(k);
+        const bool hold = k->holdToRun();
+
+        // Modbus exceptions: 2 illegal data address, 6 server device busy.
+        PlcSimServer::Refusal rule = refusalOfZero(variable, 6, -1, refusedMs);
+        QVERIFY(rule.address >= 0);
+        switch (refuses) {
+        case Refuses::BusyOnce:
+        case Refuses::WrongRequestOnce:
+            rule.times = 1;
+            rule.forMs = -1;
+            rule.exception = refuses == Refuses::BusyOnce ? 6 : 2;
+            break;
+        case Refuses::BusyFor3s:
+        case Refuses::EverythingFor3s:
+            rule.address = 0;
+            rule.count = 65536;
+            rule.values.clear();
+            break;
+        case Refuses::SomeReads:
+            rule = PlcSimServer::Refusal();
+            rule.share = 0.05;
+            break;
+        }
+        std::vector<int> rules;
+        if (refuses == Refuses::SomeReads)
+            rules.push_back(refuse(rule));
+
+        press(k);
+        if (!hold)
+            lift();
+        QTRY_COMPARE(f->harness->controllerInt(name), 1);
+        const size_t from = writeCount();
+        // The refusal begins while the command is on and lasts so long after the release (a
+        // request's take-back comes after its interval).
+        if (rule.forMs > 0 && !hold)
+            rule.forMs += k->emitInterval();
+        if (refuses != Refuses::SomeReads)
+            rules.push_back(refuse(rule));
+        if (refuses == Refuses::EverythingFor3s) {
+            rule.kind = PlcSimServer::Refusal::Reads;
+            rules.push_back(refuse(rule));
+        }
+        QElapsedTimer sinceRefusal;
+        sinceRefusal.start();
+        if (hold)
+            lift();
+        QTRY_VERIFY(!k->isHolding());
+        QTRY_VERIFY(controller().refusedBy(rules.front()) > 0);
+
+        const QString words = WriteGate::operatorName(*w->dataStore, w->dataStore->indexOf(name));
+        if (refusedMs >= 3000) {
+            // Still refused after 2 s: said in the operator's words.
+            QTRY_VERIFY_WITH_TIMEOUT(w->labelWarning->text().contains(words), 2800);
+            QVERIFY2(w->labelWarning->text().contains(QStringLiteral("still on in the PLC")),
+                     qPrintable(w->labelWarning->text()));
+            QCOMPARE(f->harness->controllerInt(name), 1);
+        }
+        // Held a moment after the controller answers again.
+        QTRY_COMPARE_WITH_TIMEOUT(f->harness->controllerInt(name), 0, refusedMs + 1500);
+        QVERIFY2(sinceRefusal.elapsed() >= (refusedMs * 9) / 10 || refusedMs < 3000, "held while refused");
+        QTRY_VERIFY(!w->labelWarning->text().contains(words));
+        settle(600);
+        QCOMPARE(f->harness->controllerInt(name), 0);
+        const QList<int> after = valuesFrom(from, name);
+        QVERIFY2(after.contains(0), qPrintable(variable + QStringLiteral(": no 0 held")));
+        QVERIFY(!after.mid(after.indexOf(0)).contains(1));
+        QCOMPARE(w->dataStore->pendingTakeBacks(), 0);
+    }
+
     // "Auto", then "Man" before Auto's request ran out: Auto's request is taken back first.
+    void modeRequestsNeverStandTogether_data()
+    {
+        QTest::addColumn<bool>("autoTakeBackBusy"); // the controller refuses Auto's 0 for 1.5 s
+
+        QTest::newRow("the controller takes every write") << false;
+        QTest::newRow("Auto's take-back answered busy for 1.5 s") << true;
+    }
+
     void modeRequestsNeverStandTogether()
     {
+        QFETCH(bool, autoTakeBackBusy);
         reach(QStringLiteral("Auto"));
         auto* automatic = key(QStringLiteral("Auto"));
         auto* manual = w->findChild<PushButton*>(QStringLiteral("comManual"));
@@ -338,12 +516,18 @@ private slots:
         press(automatic);
         lift();
         QTRY_COMPARE(f->harness->controllerInt("HMI_ReqSelAut"), 1);
-        settle(600);
+        int rule = -1;
+        if (autoTakeBackBusy)
+            rule = refuse(refusalOfZero(QStringLiteral("HMI_ReqSelAut"), 6, -1, 1500));
+        else
+            settle(600);
         press(manual);
         lift();
-        QTRY_COMPARE(f->harness->controllerInt("HMI_ReqSelMan"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(f->harness->controllerInt("HMI_ReqSelMan"), 1, 3000);
         QCOMPARE(f->harness->controllerInt("HMI_ReqSelAut"), 0);
         QTRY_COMPARE_WITH_TIMEOUT(f->harness->controllerInt("HMI_ReqSelMan"), 0, 7000);
+        if (rule >= 0)
+            QVERIFY(controller().refusedBy(rule) > 0);
 
         // Replayed as the controller saw them: never both 1.
         int aut = 0, man = 0;

@@ -17,9 +17,18 @@ namespace Widgets {
 namespace {
 // How long a request's 1 stands when the button has no emit interval.
 const int kDefaultRequestMs = 500;
+// How often a request waiting for its group looks again.
+const int kGroupLookMs = 20;
 
 // The buttons whose command is on (GUI thread).
 std::vector<PushButton*>& standing()
+{
+    static std::vector<PushButton*> buttons;
+    return buttons;
+}
+
+// Every button alive (GUI thread).
+std::vector<PushButton*>& alive()
 {
     static std::vector<PushButton*> buttons;
     return buttons;
@@ -36,11 +45,23 @@ PushButton::PushButton(QWidget* parent) : QPushButton(parent), BoundWidget(this)
     });
     connect(this, &QAbstractButton::clicked, this, &PushButton::click);
     connect(m_timer, &QTimer::timeout, this, &PushButton::repeat);
+    alive().push_back(this);
 }
 
 PushButton::~PushButton()
 {
     release();
+    auto& buttons = alive();
+    buttons.erase(std::remove(buttons.begin(), buttons.end(), this), buttons.end());
+}
+
+bool PushButton::groupOwed() const
+{
+    for (PushButton* other : alive())
+        if (other != this && !other->m_holdToRun && other->m_group == m_group && other->isBound()
+            && !other->store()->takeBackTaken(other->variableIndex()))
+            return true;
+    return false;
 }
 
 void PushButton::display(Refresh, bool) {}
@@ -86,13 +107,25 @@ void PushButton::click()
 {
     if (m_holdToRun || m_holding || !isBound() || !isEnabled())
         return;
-    // The group's request still standing is taken back before this one is raised.
+    // The group's request still standing is taken back before this one is raised, and the
+    // controller takes that first.
     if (!m_group.isEmpty()) {
         const std::vector<PushButton*> buttons = standing();
         for (PushButton* other : buttons)
             if (other != this && !other->m_holdToRun && other->m_group == m_group)
                 other->release();
+        if (groupOwed()) {
+            m_waiting = true;
+            m_waited.start();
+            m_timer->start(kGroupLookMs);
+            return;
+        }
     }
+    raise();
+}
+
+void PushButton::raise()
+{
     if (!start())
         return;
     // The request stands for one interval, then it is taken back.
@@ -101,6 +134,16 @@ void PushButton::click()
 
 void PushButton::repeat()
 {
+    if (m_waiting) {
+        if (!isBound() || !isEnabled() || m_waited.elapsed() > kGroupWaitMs) {
+            m_waiting = false; // given up: the controller has not taken the group's take-back
+            m_timer->stop();
+        } else if (!groupOwed()) {
+            m_waiting = false;
+            raise();
+        }
+        return;
+    }
     if (!m_holding || !isBound()) {
         m_timer->stop();
         return;
@@ -118,6 +161,7 @@ void PushButton::repeat()
 void PushButton::release()
 {
     m_timer->stop();
+    m_waiting = false;
     if (!m_holding)
         return;
     m_holding = false;

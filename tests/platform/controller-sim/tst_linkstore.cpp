@@ -2,6 +2,7 @@
 // on the controller stand-in's server, on loopback, on a free port.
 #include "dbregisterloader.h"
 #include "plcsimserver.h"
+#include "stderrcapture.h"
 
 #include <datastore.h>
 #include <storenotifier.h>
@@ -86,6 +87,7 @@ private slots:
     void serverKilledAndRestarted();
     void takeBackIsTheFirstWriteWhenTheLinkReturns_data();
     void takeBackIsTheFirstWriteWhenTheLinkReturns();
+    void takeBackRefusedIsToldOnceUntilHeld();
 };
 
 void TestLinkStore::defaultsServedAsDocumented()
@@ -293,6 +295,49 @@ void TestLinkStore::takeBackIsTheFirstWriteWhenTheLinkReturns()
     QTRY_VERIFY(rig.store->isOnline());
     QTest::qWait(200);
     QCOMPARE(rig.server.writeRequests().size(), size_t(0));
+}
+
+// A take-back the controller answers "busy" is sent again until it holds it; still refused
+// a moment later, it is logged and told once, and told again once held.
+void TestLinkStore::takeBackRefusedIsToldOnceUntilHeld()
+{
+    Rig rig(10, "var Cmd bool regs=1 remote=plc addr=130\n");
+    rig.store->start();
+    QTRY_VERIFY(rig.store->isOnline());
+    const int cmd = rig.index("Cmd");
+    QVERIFY(rig.store->setValue(cmd, 1));
+    QTRY_COMPARE(rig.server.registers(rig.addr("Cmd"), 1), Regs({1}));
+    QTRY_COMPARE(rig.store->getValueAsInt(cmd), 1);
+
+    PlcSimServer::Refusal busy;
+    busy.kind = PlcSimServer::Refusal::Writes;
+    busy.address = rig.addr("Cmd");
+    busy.count = 1;
+    busy.exception = 6;
+    busy.forMs = Mivo::DataStore::kTakeBackLateMs + 800;
+    const int rule = rig.server.addRefusal(busy);
+    QSignalSpy told(rig.store->notifier(), &Mivo::StoreNotifier::takeBackOwed);
+    StderrCapture log;
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(rig.store->takeBack(cmd, Mivo::VariableValue::fromNumber(Mivo::PLC_BOOL, 0)));
+    QVERIFY(!rig.store->takeBackTaken(cmd));
+    QTRY_COMPARE_WITH_TIMEOUT(told.count(), 1, Mivo::DataStore::kTakeBackLateMs + 500);
+    QVERIFY(t.elapsed() >= Mivo::DataStore::kTakeBackLateMs * 9 / 10); // a coarse timer may fire 5 % early
+    QCOMPARE(told.at(0).at(0).toInt(), cmd);
+    QCOMPARE(told.at(0).at(1).toBool(), true);
+    QCOMPARE(rig.server.registers(rig.addr("Cmd"), 1), Regs({1}));
+    // Sent again at every pass meanwhile.
+    QVERIFY(rig.server.refusedBy(rule) > 10);
+
+    QTRY_COMPARE_WITH_TIMEOUT(rig.server.registers(rig.addr("Cmd"), 1), Regs({0}), 2000);
+    QTRY_COMPARE(told.count(), 2);
+    QCOMPARE(told.at(1).at(1).toBool(), false);
+    QCOMPARE(rig.store->pendingTakeBacks(), 0);
+    QCOMPARE(rig.store->getValueAsInt(cmd), 0);
+    const QByteArray text = log.text();
+    QCOMPARE(text.count("Cmd not taken back yet by the controller (busy)"), 1);
+    QCOMPARE(text.count("Cmd taken back by the controller"), 1);
 }
 
 QTEST_GUILESS_MAIN(TestLinkStore)

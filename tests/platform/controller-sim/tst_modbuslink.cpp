@@ -1,6 +1,6 @@
 // The controller link (Mivo::ModbusConnector) against the controller stand-in's Modbus
 // server on loopback, on a free port.
-#include "plcsimserver.h"
+#include "linktestsupport.h"
 #include "quietport.h"
 #include "stderrcapture.h"
 
@@ -14,201 +14,6 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
-
-using ControllerSim::PlcSimServer;
-using Mivo::ModbusConnector;
-using Regs = std::vector<uint16_t>;
-using Staleness = ModbusConnector::Staleness;
-
-namespace {
-
-// Records what the link's worker reports.
-struct Recorder {
-    mutable std::mutex m;
-    std::map<int, std::vector<Regs>> reads; // index -> every report, in order
-    std::vector<bool> online;
-    int passes = 0;
-    std::map<int, Staleness> staleness; // index -> the last staleness told
-    std::map<int, int> turnedStale;     // index -> how often it turned stale
-
-    void attach(ModbusConnector& c)
-    {
-        c.setReadHandler([this](int index, const Regs& regs) {
-            std::lock_guard<std::mutex> lk(m);
-            reads[index].push_back(regs);
-        });
-        c.setOnlineHandler([this](bool on) {
-            std::lock_guard<std::mutex> lk(m);
-            online.push_back(on);
-        });
-        c.setPassHandler([this] {
-            std::lock_guard<std::mutex> lk(m);
-            ++passes;
-        });
-        c.setStaleHandler([this](int index, Staleness now) {
-            std::lock_guard<std::mutex> lk(m);
-            if (now != Staleness::Fresh && staleness[index] == Staleness::Fresh)
-                ++turnedStale[index];
-            staleness[index] = now;
-        });
-    }
-    Staleness stalenessOf(int index) const
-    {
-        std::lock_guard<std::mutex> lk(m);
-        auto it = staleness.find(index);
-        return it == staleness.end() ? Staleness::Fresh : it->second;
-    }
-    int timesStale(int index) const
-    {
-        std::lock_guard<std::mutex> lk(m);
-        auto it = turnedStale.find(index);
-        return it == turnedStale.end() ? 0 : it->second;
-    }
-    int count(int index) const
-    {
-        std::lock_guard<std::mutex> lk(m);
-        auto it = reads.find(index);
-        return it == reads.end() ? 0 : int(it->second.size());
-    }
-    Regs lastOf(int index) const
-    {
-        std::lock_guard<std::mutex> lk(m);
-        auto it = reads.find(index);
-        return it == reads.end() || it->second.empty() ? Regs() : it->second.back();
-    }
-    int totalReads() const
-    {
-        std::lock_guard<std::mutex> lk(m);
-        int n = 0;
-        for (const auto& r : reads)
-            n += int(r.second.size());
-        return n;
-    }
-    int passCount() const
-    {
-        std::lock_guard<std::mutex> lk(m);
-        return passes;
-    }
-    std::vector<bool> onlineEvents() const
-    {
-        std::lock_guard<std::mutex> lk(m);
-        return online;
-    }
-};
-
-ModbusConnector::Point point(int index, int port, int address, int n = 2)
-{
-    ModbusConnector::Point p;
-    p.index = index;
-    p.host = "127.0.0.1";
-    p.port = port;
-    p.address = address;
-    p.nRegisters = n;
-    return p;
-}
-
-Regs word32(uint32_t v)
-{
-    return {uint16_t(v >> 16), uint16_t(v & 0xffff)};
-}
-
-// Makes the link fast to fail and to come back in tests.
-void quick(ModbusConnector& c, int pollMs = 10)
-{
-    c.setPollInterval(pollMs);
-    c.setReconnectDelay(20, 200);
-    c.setResponseTimeout(200);
-}
-
-// The read requests the server answered in each poll pass of the link, taken at the end of
-// every pass (in the worker, between two passes). Replaces the link's pass handler.
-class PassRequests {
-public:
-    explicit PassRequests(const PlcSimServer& server) : m_server(server)
-    {
-        m_ends.push_back(server.stats().readRequests);
-    }
-    void attach(ModbusConnector& link)
-    {
-        link.setPassHandler([this] {
-            std::lock_guard<std::mutex> lk(m_m);
-            m_ends.push_back(m_server.stats().readRequests);
-        });
-    }
-    // After the server's statistics were reset while the link was offline.
-    void restart()
-    {
-        std::lock_guard<std::mutex> lk(m_m);
-        m_ends.assign(1, 0);
-    }
-    // The requests of each of the next n passes, the one under way first; fewer when the
-    // link makes no progress.
-    std::vector<long> next(int n)
-    {
-        size_t from;
-        {
-            std::lock_guard<std::mutex> lk(m_m);
-            from = m_ends.size() - 1;
-        }
-        QElapsedTimer t;
-        t.start();
-        while (ends().size() < from + 1 + size_t(n) && t.elapsed() < 20000)
-            QTest::qWait(5);
-        const std::vector<long> e = ends();
-        std::vector<long> perPass;
-        for (size_t k = from; k + 1 < e.size() && perPass.size() < size_t(n); ++k)
-            perPass.push_back(e[k + 1] - e[k]);
-        return perPass;
-    }
-
-private:
-    std::vector<long> ends() const
-    {
-        std::lock_guard<std::mutex> lk(m_m);
-        return m_ends;
-    }
-    const PlcSimServer& m_server;
-    mutable std::mutex m_m;
-    std::vector<long> m_ends;
-};
-
-// Registers as a database lays them out: values 0..29 three registers apart (one request
-// across the gaps, 30 without), values 30..49 side by side from 1000 (one request) and
-// value 50 far away at 5000 (a request of its own): three requests a pass when merged.
-constexpr int kLayoutPoints = 51;
-constexpr long kLayoutMerged = 3;
-
-int layoutAddress(int index)
-{
-    return index < 30 ? 3 * index : index < 50 ? 1000 + 2 * (index - 30) : 5000;
-}
-
-void serveLayout(PlcSimServer& server)
-{
-    for (int i = 0; i < kLayoutPoints; ++i)
-        server.addRegisters(layoutAddress(i), word32(uint32_t(100 + i)));
-}
-
-// A link reading the layout from a started server, its reports and requests recorded.
-struct LayoutLink {
-    Recorder rec; // outlives the link that reports to it
-    PassRequests perPass;
-    ModbusConnector link;
-
-    explicit LayoutLink(const PlcSimServer& server) : perPass(server)
-    {
-        rec.attach(link);
-        perPass.attach(link);
-        quick(link);
-        std::vector<ModbusConnector::Point> pts;
-        for (int i = 0; i < kLayoutPoints; ++i)
-            pts.push_back(point(i, server.port(), layoutAddress(i)));
-        link.setPoints(pts);
-        link.start();
-    }
-};
-
-} // namespace
 
 class TestModbusLink : public QObject {
     Q_OBJECT
@@ -418,7 +223,7 @@ void TestModbusLink::gapsOnStrictServer()
 {
     // A controller that refuses registers it does not have: the gaps read along draw
     // exceptions, the link then reads without gaps; no point is lost and a healthy link
-    // counts no error. A point whose register does not exist counts errors, alone.
+    // counts no error. A point whose register does not exist is refused alone: stale.
     PlcSimServer server;
     server.setStrict(true);
     std::vector<ModbusConnector::Point> pts;
@@ -453,7 +258,7 @@ void TestModbusLink::gapsOnStrictServer()
     QTRY_COMPARE(rec2.totalReads(), 21);
     QCOMPARE(rec2.count(99), 0);
     QCOMPARE(rec2.lastOf(100), word32(5));
-    QTRY_VERIFY(bad.nErrors.load() > 0);
+    QTRY_COMPARE(rec2.stalenessOf(99), Staleness::Refused);
     QVERIFY(bad.connection(0)->online());
 }
 
@@ -465,17 +270,19 @@ void TestModbusLink::registersAlwaysRefused_data()
 
     // The values three apart one by one, the others as before.
     QTest::newRow("gaps") << true << -1 << 32L;
-    // The refused value alone, the values before it and after it across their gaps.
-    QTest::newRow("a value three apart") << false << 10 << 5L;
-    QTest::newRow("a value three apart, gaps refused") << true << 10 << 32L;
-    // The refused value alone, the values side by side before it and after it.
-    QTest::newRow("a value side by side") << false << 35 << 5L;
+    // The values before the refused one and after it across their gaps; the refused value
+    // alone now and then.
+    QTest::newRow("a value three apart") << false << 10 << 4L;
+    QTest::newRow("a value three apart, gaps refused") << true << 10 << 31L;
+    // The values side by side before the refused one and after it.
+    QTest::newRow("a value side by side") << false << 35 << 4L;
 }
 
 void TestModbusLink::registersAlwaysRefused()
 {
-    // A controller that always refuses the same registers: they are read alone, the rest
-    // merged, pass after pass, and every other value arrives.
+    // A controller that always refuses the same registers: the rest is read merged, pass
+    // after pass, and every other value arrives; the refused registers are asked alone after
+    // a pause that grows, and counted once: the error count goes back to 0.
     QFETCH(bool, strict);
     QFETCH(int, refused);
     QFETCH(long, requests);
@@ -496,7 +303,20 @@ void TestModbusLink::registersAlwaysRefused()
     for (int i = 0; i < kLayoutPoints; ++i)
         QCOMPARE(rec.count(i), i == refused ? 0 : 1);
     QVERIFY(link.connection(0)->online());
-    QCOMPARE(link.nErrors.load() > 0, refused >= 0);
+    QTRY_COMPARE(link.nErrors.load(), 0);
+    if (refused >= 0) {
+        QCOMPARE(rec.stalenessOf(refused), Staleness::Refused);
+        // Pauses of 1 s, 2 s, 4 s...: at most three more tries in three seconds (about 300
+        // passes).
+        const long before = server.readsOf(layoutAddress(refused));
+        QTest::qWait(3000);
+        QVERIFY(server.readsOf(layoutAddress(refused)) - before <= 3);
+        QCOMPARE(link.nErrors.load(), 0);
+        // Served again: read after the pause under way, merged again, counted nowhere.
+        server.refuseReads(layoutAddress(refused), 2, false);
+        QTRY_VERIFY_WITH_TIMEOUT(rec.stalenessOf(refused) == Staleness::Fresh, 10000);
+        QCOMPARE(rec.lastOf(refused), word32(uint32_t(100 + refused)));
+    }
 }
 
 void TestModbusLink::busyControllerGetsMergedReadsBack()

@@ -86,6 +86,7 @@ private slots:
     void programServesAndKeepsWrites();
     void programRefusesBadInput_data();
     void programRefusesBadInput();
+    void refusalRules();
 };
 
 void TestPlcSim::selection_data()
@@ -230,6 +231,60 @@ void TestPlcSim::programRefusesBadInput()
     QCOMPARE(plcsim.exitCode(), exitCode);
     const QString err = QString::fromUtf8(plcsim.readAllStandardError());
     QVERIFY2(err.contains(message), qPrintable(err));
+}
+
+void TestPlcSim::refusalRules()
+{
+    // Rules refuse reads or writes of chosen registers with a chosen exception: a number of
+    // times, for a while, a share at random, or only writes of given values; a refused write
+    // changes nothing and is recorded with its exception.
+    ControllerSim::PlcSimServer server;
+    server.addRegisters(0, Regs(20, 5));
+    QVERIFY(server.start());
+    using Refusal = ControllerSim::PlcSimServer::Refusal;
+    Refusal once;
+    once.kind = Refusal::Writes;
+    once.address = 4;
+    once.count = 2;
+    once.values = {0, 0};
+    once.times = 1;
+    const int first = server.addRefusal(once);
+    QVERIFY(writeRegisters(server.port(), 4, {1, 1})); // other values
+    QVERIFY(!writeRegisters(server.port(), 4, {0, 0}));
+    QCOMPARE(server.registers(4, 2), Regs({1, 1}));
+    QVERIFY(writeRegisters(server.port(), 4, {0, 0})); // refused once only
+    QCOMPARE(server.registers(4, 2), Regs({0, 0}));
+    QCOMPARE(server.refusedBy(first), 1L);
+    const auto writes = server.writeRequests();
+    QCOMPARE(int(writes.size()), 3);
+    QCOMPARE(writes[0].exception, 0);
+    QCOMPARE(writes[1].exception, 6);
+    QCOMPARE(writes[2].exception, 0);
+
+    Refusal reads;
+    reads.address = 10;
+    reads.count = 1;
+    reads.exception = 2;
+    reads.forMs = 300;
+    server.addRefusal(reads);
+    Regs out;
+    int error = 0;
+    QVERIFY(readRegisters(server.port(), 0, 4, out)); // not touching register 10
+    QVERIFY(!readRegisters(server.port(), 8, 4, out, &error));
+    QCOMPARE(error, EMBXILADD);
+    QTest::qWait(400);
+    QVERIFY(readRegisters(server.port(), 8, 4, out));
+
+    Refusal some;
+    some.share = 0.5;
+    const int half = server.addRefusal(some);
+    int refused = 0;
+    for (int i = 0; i < 200; ++i)
+        refused += readRegisters(server.port(), 0, 2, out, &error) ? 0 : 1;
+    QVERIFY2(refused > 60 && refused < 140, qPrintable(QString::number(refused)));
+    QCOMPARE(server.refusedBy(half), long(refused));
+    server.clearRefusals();
+    QVERIFY(readRegisters(server.port(), 0, 2, out));
 }
 
 QTEST_GUILESS_MAIN(TestPlcSim)

@@ -864,7 +864,9 @@ void TestBoundWidgets::requestOfAGroupTakesBackTheStandingOne()
     QVERIFY(automatic->isHolding());
     PageHarness::click(manual);
     QVERIFY(!automatic->isHolding());
-    QVERIFY(manual->isHolding());
+    // Raised once the controller has taken Auto's take-back.
+    QVERIFY(manual->isHolding() || manual->isWaiting());
+    QTRY_VERIFY(manual->isHolding());
     QVERIFY(other->isHolding());
     QTRY_COMPARE(h->controllerInt("HMI_ReqSelMan"), 1);
     QCOMPARE(h->controllerInt("HMI_ReqSelAut"), 0);

@@ -19,9 +19,12 @@
 // lets it pass at any level and keeps it over a link drop (DataStore::takeBack).
 //
 // Requests of one requestGroup never stand together: a request of the group that is raised
-// takes back the group's request still standing first (the machine's modes).
+// takes back the group's request still standing first (the machine's modes), and goes out
+// only once the controller has taken that take-back (DataStore::takeBackTaken); one still
+// refused after kGroupWaitMs gives the request up.
 #include "mivo/widgets/boundwidget.h"
 
+#include <QElapsedTimer>
 #include <QPushButton>
 
 class QTimer;
@@ -50,6 +53,9 @@ public:
     void setHoldToRun(bool hold);
     QString requestGroup() const { return m_group; }
     void setRequestGroup(const QString& group) { m_group = group; }
+    // A request waiting for its group's take-back (see above).
+    bool isWaiting() const { return m_waiting; }
+    static constexpr int kGroupWaitMs = 2000;
 
     // Every held hold-to-run key stops at once: something takes the release from the
     // operator (a box opens, the session ends).
@@ -71,7 +77,12 @@ private:
     void repeat();
     bool start();
     bool takesTheRelease(QObject* watched, QEvent* event) const;
+    // A take-back of the group's other requests the controller has not taken yet.
+    bool groupOwed() const;
+    void raise();
     bool m_holding = false;
+    bool m_waiting = false;
+    QElapsedTimer m_waited;
     bool m_holdToRun = false;
     QString m_group;
     QTimer* m_timer;
