@@ -121,6 +121,17 @@ QString levelRefusal(const QString& what, int needed)
     return WriteGate::tr("%1: access level %2 needed!").arg(what).arg(needed);
 }
 
+QString readOnlyRefusal(const QString& what)
+{
+    return WriteGate::tr("%1 is read only: nothing written!").arg(what);
+}
+
+// The level an operator's entry into the variable needs: its edit level, at least 1.
+int entryLevel(const Mivo::VariableDescr& d)
+{
+    return std::max(1, d.editLevel());
+}
+
 // The number is one the variable's kind can hold.
 bool fitsKind(const Mivo::VariableDescr& d, double v)
 {
@@ -319,10 +330,10 @@ WriteGate::Result WriteGate::run(Mivo::DataStore& store, const Batch& batch, con
         const QString name = operatorWords(d);
         kind = Refusal::ReadOnly;
         if (!(d.access & 2))
-            return refuse(tr("%1 is read only: nothing written!").arg(name));
+            return refuse(readOnlyRefusal(name));
 
         kind = Refusal::Level;
-        const int needed = who.origin == Origin::Derived ? 1 : std::max(1, d.editLevel());
+        const int needed = who.origin == Origin::Derived ? 1 : entryLevel(d);
         if (!who.panelRule && !c.takeBack && level < needed) {
             // A value the variable holds already changes nothing: no write, no refusal.
             if (holdsAlready(store, d, c))
@@ -556,12 +567,34 @@ WriteGate::Result WriteGate::checkAndTell(Mivo::DataStore& store, const Batch& b
 {
     const Who who;
     const Result r = check(store, batch, who);
-    if (!r.ok) {
-        qWarning().noquote() << QStringLiteral("%1 refused (%2): %3")
-                                    .arg(what, userText(PanelState::currentUser, who.origin), r.refusal);
-        emit notifier()->refused(r.refusal);
-    }
+    if (!r.ok)
+        tell(what, r.refusal);
     return r;
+}
+
+void WriteGate::tell(const QString& what, const QString& refusal)
+{
+    qWarning().noquote() << QStringLiteral("%1 refused (%2): %3")
+                                .arg(what, userText(PanelState::currentUser, Origin::Operator), refusal);
+    emit notifier()->refused(refusal);
+}
+
+bool WriteGate::mayEnter(Mivo::DataStore& store, int index, QString* why)
+{
+    if (index < 0 || index >= int(store.getNVariables()))
+        return false;
+    const Mivo::VariableDescr d = store.getDescriptionCopy(index);
+    QString refusal;
+    if (!(d.access & 2))
+        refusal = readOnlyRefusal(operatorWords(d));
+    else if (store.accessLevel() < entryLevel(d))
+        refusal = levelRefusal(operatorWords(d), entryLevel(d));
+    if (why)
+        *why = refusal;
+    if (refusal.isEmpty())
+        return true;
+    tell(QStringLiteral("entry"), refusal);
+    return false;
 }
 
 bool WriteGate::panelRule(Mivo::DataStore& store, const std::string& name, double raw, QString* why)
@@ -605,5 +638,8 @@ void WriteGate::installForWidgets()
         batch.changes.back().momentary = w.momentary;
         batch.changes.back().takeBack = w.takeBack;
         return write(*w.store, batch, Origin::Operator).ok;
+    });
+    Mivo::Widgets::setOperatorEntryCheck([](const Mivo::Widgets::OperatorWrite& w) {
+        return w.store && mayEnter(*w.store, w.index);
     });
 }

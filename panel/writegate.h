@@ -175,6 +175,11 @@ public:
     // changes nothing. A refusal is logged and told as set() tells it.
     static bool mayWrite(Mivo::DataStore& store, const std::string& name, double raw, QString* why = nullptr);
 
+    // The operator's entry into a variable before its value is known (digits typed into a
+    // numeric field): the checks that need no value, its access and the operator's level
+    // (its edit level, at least 1). A refusal is logged and told as set() tells it.
+    static bool mayEnter(Mivo::DataStore& store, int index, QString* why = nullptr);
+
     // A value a rule of the panel derives by itself, not from an operator's entry (the
     // start-up set-point cleared once its count passed it, the screen-capture mode at a
     // log-out): every check but the level, refused too while the value is stale, one
@@ -194,7 +199,8 @@ public:
     // refuses, before the action changes anything. The panel's own rules never ask.
     static bool mayChange(const Mivo::DataStore& store, const QString& what, int needed = 1, QString* why = nullptr);
 
-    // The bound widgets' writes of the operator's input go through the gate from now on.
+    // The bound widgets' writes of the operator's input go through the gate from now on, and
+    // their entries ask mayEnter().
     static void installForWidgets();
 
     // A check of the values a transform converts: false with a reason when the raw value
@@ -220,6 +226,8 @@ public:
 private:
     // check() for the operator's entry; a refusal is logged ("<what> refused") and told.
     static Result checkAndTell(Mivo::DataStore& store, const Batch& batch, const QString& what);
+    // Logs "<what> refused" with the refusal and tells it.
+    static void tell(const QString& what, const QString& refusal);
     static Result run(Mivo::DataStore& store, const Batch& batch, const Who& who, bool log, bool dryRun);
     static bool sendSignal(Mivo::DataStore& store, const std::string& name, double raw, bool eachTime, QString* why);
     static bool sendSignal(Mivo::DataStore& store, int index, double raw, bool eachTime, QString* why);

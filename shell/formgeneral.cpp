@@ -426,6 +426,13 @@ void formGeneral::makeConnections()
     for (QPushButton* button : {ui->comButton01, ui->comButton02, ui->comButton03,
                                 ui->comButton13, ui->pbCommNO086, ui->pbCommSI085})
         connect(button, &QPushButton::clicked, this, &formGeneral::comButtonReleased);
+    // Either answer to the start-up question decides the production state: it needs what the
+    // production page's production key needs, and is refused with its message. The question
+    // belongs to the session that saw it: a log-out closes it unanswered.
+    PressGate::install(this, {ui->pbCommNO086, ui->pbCommSI085}, [this](QAbstractButton*) {
+        return !tabProducounter || tabProducounter->mayRequestState(3);
+    });
+    connect(ModalBox::notifier(), &ModalBoxNotifier::answeringNo, ui->frameComandi, &QWidget::hide);
 }
 
 // ---- on-screen keyboard ------------------------------------------------------------------

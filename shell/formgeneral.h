@@ -395,6 +395,7 @@ private:
     bool m_previousStartButton = false;
     bool m_previousResetButton = false;
     int m_previousStatus = 0;
+    bool m_keyHeldBefore = false; // a hold-to-run key was held at the last slow pass
     int m_alarmDialogTicks = 0;
     int m_alarmOffTicks = 0;
     // Status mirroring.

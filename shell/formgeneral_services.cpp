@@ -31,6 +31,8 @@
 #include "usbmedia.h"
 #include "writegate.h"
 
+#include <mivo/widgets/pushbutton.h>
+
 #include <algorithm>
 #include <QAbstractButton>
 #include <QApplication>
@@ -324,6 +326,17 @@ void formGeneral::slowGroup()
 
     if (capture)
         capture->cycleStep();
+
+    // A held key is the operator's activity: neither the sign-in overlay nor the screensaver
+    // comes over it, and their time-outs count from its release (reset once more at the first
+    // pass after it). The service levels' automatic log-out ends the session, and the key
+    // with it.
+    const bool keyHeld = Mivo::Widgets::PushButton::keyHeld();
+    if (keyHeld || m_keyHeldBefore) {
+        loginCountdown = loginTimeout;
+        screenSaverCountdown = screenSaverTimeout;
+    }
+    m_keyHeldBefore = keyHeld;
 
     // Screensaver.
     if (screenSaverCountdown > screenSaverTimeout)

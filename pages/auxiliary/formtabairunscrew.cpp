@@ -105,6 +105,6 @@ void formTabAirUnscrew::checkConfirm()
     Mivo::Widgets::CheckBox* box = ui->mivoCheckBox_15;
     if (answer != QMessageBox::Yes)
         return;
-    box->setChecked(!box->isChecked());
-    emit box->clicked(box->isChecked());
+    // The box's own click writes first; the tick shows once the store holds it.
+    emit box->clicked(!box->isChecked());
 }

@@ -210,7 +210,6 @@ void formTabEjector::checkConfirm()
     confirmBox.setDefaultButton(QMessageBox::Yes);
     const int answer = ModalBox::exec(confirmBox);
     confirmBox.hide();
-    if (answer == QMessageBox::Yes)
-        vacuum->setChecked(!vacuum->isChecked());
-    emit vacuum->clicked(vacuum->isChecked());
+    // The box's own click writes first; the tick shows once the store holds it.
+    emit vacuum->clicked(answer == QMessageBox::Yes ? !vacuum->isChecked() : vacuum->isChecked());
 }

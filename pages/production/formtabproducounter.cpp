@@ -1106,11 +1106,11 @@ bool formTabProducounter::mayPress(QObject* button)
     if (!sharedStore)
         return true;
     Mivo::DataStore& s = *sharedStore;
-    // A state button: the state it sends; the checked one sends nothing.
+    // A state button: the state it sends.
     QPushButton* const states[] = {nullptr, pbCambioStampo, pbAvviamento, pbProduzione, pbAllarme, pbInattivita};
     for (int state = 1; state <= 5; ++state) {
         if (button == states[state])
-            return states[state]->isChecked() || WriteGate::mayRequest(s, kStateVariable, state);
+            return mayRequestState(state);
     }
     // The stop buttons: the time of the press, then the reason's time.
     if ((button == formUi->startButton || button == formUi->stopButton) && stopTimerBase >= 0)
@@ -1122,6 +1122,15 @@ bool formTabProducounter::mayPress(QObject* button)
     if (button == formUi->pbAnnulla)
         return WriteGate::mayRequest(s, "RealGood", s.getValueAsInt("RvPrdPcsG"));
     return true;
+}
+
+bool formTabProducounter::mayRequestState(int state)
+{
+    QPushButton* const states[] = {nullptr, pbCambioStampo, pbAvviamento, pbProduzione, pbAllarme, pbInattivita};
+    if (!sharedStore || state < 1 || state > 5)
+        return true;
+    // The checked one sends nothing.
+    return states[state]->isChecked() || WriteGate::mayRequest(*sharedStore, kStateVariable, state);
 }
 
 void formTabProducounter::writeMachineState(int state)

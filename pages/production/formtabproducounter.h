@@ -48,6 +48,10 @@ public:
     // handler runs as for a press (6, manual operation, checks the alarm button); a button
     // that is checked already runs its handler again. The handlers alone write RStatVexo.
     void enterMachineState(int state);
+    // Whether the operator may move the machine state to `state` (1 to 5) as its key here
+    // does (told when not): the key checked already sends nothing; otherwise the state's
+    // request, checked as the gate checks an operator's request.
+    bool mayRequestState(int state);
 
     // Ends a running stop as the stop button does (the program ends, or the page goes).
     void closeRunningStop();

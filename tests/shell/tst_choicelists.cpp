@@ -6,7 +6,8 @@
 // slides from one entry to another. A touch that opens the list and then one on the entry
 // choose it. One table of every kind of choice list: bound in a page's
 // form, bound in a page made by its code, a page's own list whose choice writes a value, a
-// settings page's list, a page's list that chooses what it reads.
+// settings page's list, a page's list that chooses what it reads. A bound list left open
+// while the controller changes its value follows it: Return in the list writes nothing back.
 #include "configuredmachine.h"
 #include "mainwindowfixture.h"
 #include "pagewalk.h"
@@ -193,6 +194,55 @@ private slots:
             QTRY_COMPARE(f.harness->controllerInt(l.writes), w->dataStore->getValueAsInt(l.writes));
             QCOMPARE(gateLines.size(), 1);
         }
+    }
+
+    // A bound list open while the controller changes its value: the list's highlight moves to
+    // the new entry, and Return in the list chooses what the controller holds, so nothing old
+    // is written back (no request, no history line).
+    void anOpenListFollowsTheStoredValue_data()
+    {
+        QTest::addColumn<int>("row");
+        for (int i = 0; i < 2; ++i)
+            QTest::newRow(kLists[i].kind) << i;
+    }
+    void anOpenListFollowsTheStoredValue()
+    {
+        QFETCH(int, row);
+        const List& l = kLists[row];
+        w->switchPage(l.pages[0], l.pages[1], l.pages[2]);
+        QWidget* page = nullptr;
+        QComboBox* box = nullptr;
+        for (QWidget* p : {w->topPages.value(l.pages[0]), w->middlePages.value(l.pages[1]), w->bottomPages.value(l.pages[2])})
+            if (p && !box && (box = p->findChild<QComboBox*>(QLatin1String(l.name))))
+                page = p;
+        QVERIFY(box);
+        bringToView(page, box);
+        QWindow* window = w->windowHandle();
+        QTest::mouseClick(window, Qt::LeftButton, {}, inWindow(box, box->rect().center()));
+        QTRY_VERIFY(box->view()->isVisible());
+        const int held = box->currentIndex();
+        QCOMPARE(box->view()->currentIndex().row(), held);
+
+        // The controller takes another of the list's choices meanwhile.
+        const Mivo::VariableDescr d = w->dataStore->getDescriptionCopy(l.writes);
+        const int other = otherEntry(box);
+        QVERIFY(other >= 0 && other < int(d.choices.size()));
+        const int value = d.choices[size_t(other)].value.asInt();
+        QVERIFY(f.controllerInt(l.writes, value));
+        QCOMPARE(box->currentIndex(), other);
+        QVERIFY(box->view()->isVisible());
+        QCOMPARE(box->view()->currentIndex().row(), other);
+
+        const size_t requests = f.harness->controller()->writeRequests().size();
+        gateLines.clear();
+        QTest::keyClick(box->view(), Qt::Key_Return);
+        settle();
+        QVERIFY(!box->view()->isVisible());
+        QCOMPARE(box->currentIndex(), other);
+        QCOMPARE(w->dataStore->getValueAsInt(l.writes), value);
+        QCOMPARE(f.harness->controllerInt(l.writes), value);
+        QCOMPARE(f.harness->controller()->writeRequests().size(), requests);
+        QCOMPARE(gateLines, QStringList());
     }
 };
 

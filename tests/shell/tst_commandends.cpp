@@ -5,7 +5,9 @@
 // Each command ends with 0 at the controller (after a drop: the first write when the link
 // returns) and no 1 after. Two mode requests never stand together. A controller that
 // refuses the 0 for a moment (busy, a wrong request, every request busy, some reads busy)
-// gets it again until it holds it; one still refused is said in the warning line.
+// gets it again until it holds it; one still refused is said in the warning line. A key
+// held longer than the sign-in time-out keeps the operator in: the time-out counts from its
+// release.
 #include "mainwindowfixture.h"
 
 #include "mancom.h"
@@ -492,6 +494,41 @@ private slots:
         QVERIFY2(after.contains(0), qPrintable(variable + QStringLiteral(": no 0 held")));
         QVERIFY(!after.mid(after.indexOf(0)).contains(1));
         QCOMPARE(w->dataStore->pendingTakeBacks(), 0);
+    }
+
+    // A hold key held through more than the sign-in time-out: the sign-in overlay stays away
+    // and the movement goes on; once the finger lifts, the time-out runs its whole time.
+    void aHeldKeyKeepsTheOperatorIn()
+    {
+        PushButton* k = reachIdle(QStringLiteral("Mold open"), "HMI_MCmdClOp");
+        QVERIFY(k);
+        // No field holds the focus (the keypad would open over the key).
+        w->myClearFocus();
+        f->cycle();
+        const int savedTimeout = loginTimeout;
+        auto restore = qScopeGuard([&] { loginTimeout = savedTimeout; });
+        loginTimeout = 3;
+        w->loginCountdown = loginTimeout;
+
+        press(k);
+        QTRY_COMPARE(f->harness->controllerInt("HMI_MCmdClOp"), 1);
+        // Twice the time-out, a refresh cycle (one slow pass, a second) at a time.
+        for (int i = 0; i < 2 * loginTimeout; ++i) {
+            f->cycle();
+            settle(100);
+        }
+        QVERIFY(w->loginOverlay->isHidden());
+        QVERIFY(k->isHolding());
+        QCOMPARE(f->harness->controllerInt("HMI_MCmdClOp"), 1);
+
+        lift();
+        QTRY_COMPARE(f->harness->controllerInt("HMI_MCmdClOp"), 0);
+        for (int i = 0; i < loginTimeout - 1; ++i)
+            f->cycle();
+        QVERIFY(w->loginOverlay->isHidden());
+        f->cycle();
+        f->cycle();
+        QVERIFY(!w->loginOverlay->isHidden());
     }
 
     // "Auto", then "Man" before Auto's request ran out: Auto's request is taken back first.

@@ -7,10 +7,14 @@
 // group changes neither file; the guest's log-out refuses nothing. The panel's own rules
 // that change a set-point by themselves (the start-up set-point cleared once its count passed
 // it, the screen-capture mode at a log-out) write it whoever is signed in, with a history line
-// as a derived change.
+// as a derived change. The answers to the start-up question need what the production page's
+// production key needs, and a log-out closes the question unanswered. Digits a guest types
+// on a keyboard into a field are refused and put back at once. The vacuum valve's confirmed
+// tick shows only once the controller's value was written.
 #include "mainwindowfixture.h"
 
 #include "formalarms.h"
+#include "plcsimserver.h"
 #include "formtabproducounter.h"
 #include "formuserlogin.h"
 #include "myqlineedit.h"
@@ -20,6 +24,10 @@
 #include "datastore.h"
 
 #include <QDateTime>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <mivo/widgets/checkbox.h>
+#include <mivo/widgets/editinteger.h>
 #include <QDir>
 #include <QFile>
 #include <QFrame>
@@ -102,6 +110,36 @@ class TestLevelRefusals : public QObject {
         QCOMPARE(headerCovered(), QStringList());
         QVERIFY(f.boxes->boxes.isEmpty());
     }
+    // The machine in automatic or semi-automatic operation (the status bit from `source`), or
+    // in neither.
+    void operation(const char* source, int bit)
+    {
+        for (const char* name : {"HMI_StsAut", "HMI_StsS_A"})
+            QVERIFY(f.harness->setControllerBool(name, source && qstrcmp(name, source) == 0));
+        QVERIFY(f.tickUntil([bit] { return (statusFlags & (StatusAutomatic | StatusSemiAutomatic)) == (bit ? 1 << bit : 0); }));
+    }
+    // The start-up question in the main window, asked by the housekeeping run.
+    QFrame* startupQuestion()
+    {
+        auto* question = child<QFrame>("frameComandi");
+        // The production page shows the controller's state (start-up).
+        w->menuChoosedPage(QStringLiteral("menuProduction4"));
+        if (w->tabProducounter->machineState != 2)
+            return nullptr;
+        w->switchPage(0, 0, 0);
+        w->timer1min();
+        return question && question->isVisible() ? question : nullptr;
+    }
+    // The tabs that lead to `x` on its page chosen.
+    static void reveal(QWidget* x)
+    {
+        for (QWidget* p = x; p; p = p->parentWidget()) {
+            auto* stack = qobject_cast<QStackedWidget*>(p->parentWidget());
+            if (auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr)
+                tabs->setCurrentWidget(p);
+        }
+        QCoreApplication::processEvents();
+    }
     QByteArray fileText(const char* name) const
     {
         QFile file(f.harness->filePath(QLatin1String(name)));
@@ -128,6 +166,12 @@ private slots:
     }
 
     void cleanupTestCase() { f.tearDown(); }
+    // A row that failed leaves no automatic operation behind.
+    void cleanup()
+    {
+        if (w->dataStore->getValueAsBool("HMI_StsAut") || w->dataStore->getValueAsBool("HMI_StsS_A"))
+            operation(nullptr, 0);
+    }
 
     // Each reset of the product counter page: the guest is refused before anything is asked
     // and sends nothing; the operator's confirmed press sends the request (the general reset
@@ -433,6 +477,191 @@ private slots:
         QCOMPARE(f.harness->controllerInt("SStartupCC"), 6);
         QCOMPARE(PageHarness::historyLinesOf(QStringLiteral("SStartupCC")).size(), lines + 1);
         controllerInt("RvStartupCC", 0);
+    }
+
+    // The answers to the start-up question decide the production state: a guest's answer is
+    // refused with the message of the production page's own state keys, before it acts (the
+    // question stays, nothing reaches the controller); an operator's goes through.
+    void startupQuestionNeedsAnOperator_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<int>("bit");
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<int>("after");
+        QTest::newRow("yes, in automatic") << "pbCommSI085" << "HMI_StsAut" << 3 << "RStatVexo" << 3;
+        QTest::newRow("no, in semi-automatic") << "pbCommNO086" << "HMI_StsS_A" << 4 << "SStartupCC" << 10;
+    }
+    void startupQuestionNeedsAnOperator()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, source);
+        QFETCH(int, bit);
+        QFETCH(QString, variable);
+        QFETCH(int, after);
+        const std::string name = variable.toStdString();
+        controllerBool("RAbCloud", false);
+        controllerInt("RStatVexo", 2);
+        controllerInt("SStartupCC", 5);
+        controllerInt("RvStartupCC", 4);
+        guest();
+        operation(qPrintable(source), bit);
+        QFrame* question = startupQuestion();
+        QVERIFY(question);
+        auto* key = question->findChild<QPushButton*>(answer);
+        QVERIFY(key && key->isVisible() && key->isEnabled());
+        const size_t requests = f.harness->controller()->writeRequests().size();
+
+        QSignalSpy refused(WriteGate::notifier(), &WriteGateNotifier::refused);
+        guestTapRefused(key, refused);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(refused.at(0).at(0).toString(), QStringLiteral("Machine state for the cloud service: access level 1 needed!"));
+        QTest::qWait(300);
+        QVERIFY(question->isVisible());
+        QCOMPARE(w->tabProducounter->machineState, 2);
+        QVERIFY(!w->tabProducounter->pbProduzione->isChecked());
+        QCOMPARE(f.harness->controllerInt("RStatVexo"), 2);
+        QCOMPARE(f.harness->controllerInt("SStartupCC"), 5);
+        QCOMPARE(f.harness->controller()->writeRequests().size(), requests);
+
+        // The operator's answer goes through.
+        signIn(QStringLiteral("anna"), QStringLiteral("anna-pw"));
+        question = startupQuestion();
+        QVERIFY(question);
+        QTest::mouseClick(key, Qt::LeftButton);
+        QTRY_COMPARE(f.harness->controllerInt(name), after);
+        QVERIFY(question->isHidden());
+        QCOMPARE(refused.count(), 1);
+        controllerInt("RvStartupCC", 0);
+    }
+
+    // A log-out closes the start-up question unanswered: nothing is written, and the next
+    // user is not left an answer of the one before.
+    void logOutClosesTheStartupQuestion()
+    {
+        controllerBool("RAbCloud", false);
+        controllerInt("RStatVexo", 2);
+        controllerInt("SStartupCC", 5);
+        controllerInt("RvStartupCC", 4);
+        signIn(QStringLiteral("anna"), QStringLiteral("anna-pw"));
+        operation("HMI_StsS_A", 4);
+        QFrame* question = startupQuestion();
+        QVERIFY(question);
+        const size_t requests = f.harness->controller()->writeRequests().size();
+        QTest::mouseClick(child<QPushButton>("comButton13"), Qt::LeftButton);
+        QCOMPARE(w->loginOverlay->pbLogin->text(), QStringLiteral("Logout ?"));
+        QTest::mouseClick(w->loginOverlay->pbLogin, Qt::LeftButton);
+        QCOMPARE(currentAccessLevel, 0);
+        QVERIFY(question->isHidden());
+        QTest::qWait(300);
+        QCOMPARE(w->tabProducounter->machineState, 2);
+        QCOMPARE(f.harness->controllerInt("RStatVexo"), 2);
+        QCOMPARE(f.harness->controllerInt("SStartupCC"), 5);
+        QCOMPARE(f.harness->controller()->writeRequests().size(), requests);
+        controllerInt("RvStartupCC", 0);
+    }
+
+    // Keys of a keyboard typed into a numeric field the guest may not change: each edit is
+    // refused with the gate's message, told in the warning line, and the field shows the
+    // controller's value again at once; nothing reaches the controller.
+    void typingNeedsTheFieldsLevel_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("edits");
+        QTest::newRow("digits") << "55" << 2;
+        QTest::newRow("a deletion") << QString() << 1;
+    }
+    void typingNeedsTheFieldsLevel()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, edits);
+        controllerInt("SpdClOp9", 4000);
+        guest();
+        w->menuChoosedPage(QStringLiteral("menuMold0"));
+        Mivo::Widgets::EditInteger* field = f.touchableField(QStringLiteral("SpdClOp9"));
+        QVERIFY(field && field->isEnabled());
+        const QString shown = field->text();
+        QVERIFY(!shown.isEmpty());
+        const size_t requests = f.harness->controller()->writeRequests().size();
+        QSignalSpy refused(WriteGate::notifier(), &WriteGateNotifier::refused);
+        field->end(false);
+        if (typed.isEmpty())
+            QTest::keyClick(field, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(field, typed);
+        QCOMPARE(field->text(), shown);
+        QCOMPARE(refused.count(), edits);
+        const QString told = refused.last().at(0).toString();
+        QVERIFY2(told.endsWith(QStringLiteral(": access level 1 needed!")), qPrintable(told));
+        QCOMPARE(messageLine(), told);
+        QTest::qWait(300);
+        QCOMPARE(w->dataStore->getValueAsInt("SpdClOp9"), 4000);
+        QCOMPARE(f.harness->controllerInt("SpdClOp9"), 4000);
+        QCOMPARE(f.harness->controller()->writeRequests().size(), requests);
+        w->switchPage(0, 0, 0);
+    }
+
+    // The vacuum valve's enable on the ejector's and on the air blows' page, each after its
+    // safety question answered Yes: a refused tick (a guest's) never shows, an accepted one
+    // shows once the store holds the value.
+    void vacuumTickFollowsTheWrite_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<bool>("ejector");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("accepted");
+        for (bool accepted : {false, true}) {
+            const char* who = accepted ? "an operator's tick" : "a guest's tick";
+            QTest::newRow(qPrintable(QStringLiteral("ejector page, %1").arg(QLatin1String(who))))
+                << "menuEjector2" << true << "mivoCheckBox_16" << accepted;
+            QTest::newRow(qPrintable(QStringLiteral("air blows page, %1").arg(QLatin1String(who))))
+                << "menuCore2" << false << "mivoCheckBox_15" << accepted;
+        }
+    }
+    void vacuumTickFollowsTheWrite()
+    {
+        QFETCH(QString, menu);
+        QFETCH(bool, ejector);
+        QFETCH(QString, box);
+        QFETCH(bool, accepted);
+        controllerInt("MSEnVacuum", 0);
+        if (accepted)
+            signIn(QStringLiteral("anna"), QStringLiteral("anna-pw"));
+        else
+            guest();
+        w->menuChoosedPage(menu);
+        QWidget* page = ejector ? static_cast<QWidget*>(w->tabEjector) : w->tabAirUnscrew;
+        auto* vacuum = page->findChild<Mivo::Widgets::CheckBox*>(box);
+        QVERIFY(vacuum);
+        reveal(vacuum);
+        QVERIFY(vacuum->isVisible() && vacuum->isEnabled());
+        QVERIFY(!vacuum->isChecked());
+        // Each tick shown, with what the store held as it showed.
+        QList<QPair<bool, bool>> shown;
+        const QMetaObject::Connection watch = connect(vacuum, &QAbstractButton::toggled, this, [&](bool on) {
+            shown << qMakePair(on, w->dataStore->getValueAsBool("MSEnVacuum"));
+        });
+        f.boxes->clear();
+        f.boxes->answer = QMessageBox::Yes;
+        QSignalSpy refused(WriteGate::notifier(), &WriteGateNotifier::refused);
+        QTest::mouseClick(vacuum, Qt::LeftButton);
+        disconnect(watch);
+        f.boxes->answer = QMessageBox::Ok;
+        QCOMPARE(f.boxes->boxes.size(), 1);
+        QCOMPARE(f.boxes->boxes.first().text, QStringLiteral("You are changing a safety configuration! Are you sure?"));
+        if (accepted) {
+            QCOMPARE(shown, (QList<QPair<bool, bool>>{qMakePair(true, true)}));
+            QCOMPARE(refused.count(), 0);
+            QTRY_COMPARE(f.harness->controllerInt("MSEnVacuum"), 1);
+        } else {
+            QCOMPARE(shown, (QList<QPair<bool, bool>>{}));
+            QCOMPARE(refused.count(), 1);
+            QTest::qWait(300);
+            QCOMPARE(f.harness->controllerInt("MSEnVacuum"), 0);
+        }
+        QCOMPARE(vacuum->isChecked(), accepted);
+        w->switchPage(0, 0, 0);
     }
 };
 

@@ -51,11 +51,22 @@ OperatorWriteHandler& writeHandler()
     return handler;
 }
 
+OperatorEntryCheck& entryCheck()
+{
+    static OperatorEntryCheck check;
+    return check;
+}
+
 } // namespace
 
 void setOperatorWriteHandler(OperatorWriteHandler handler)
 {
     writeHandler() = std::move(handler);
+}
+
+void setOperatorEntryCheck(OperatorEntryCheck check)
+{
+    entryCheck() = std::move(check);
 }
 
 BoundWidget::BoundWidget(QWidget* self) : m_self(self)
@@ -367,6 +378,15 @@ bool BoundWidget::operatorMayWrite() const
                                 .arg(edit)
                                 .arg(m_name);
     return false;
+}
+
+bool BoundWidget::operatorMayEnter() const
+{
+    if (!isBound())
+        return false;
+    if (const OperatorEntryCheck& check = entryCheck())
+        return check(operatorWriteOf());
+    return operatorMayWrite();
 }
 
 OperatorWrite BoundWidget::operatorWriteOf() const

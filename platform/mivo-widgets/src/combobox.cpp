@@ -200,10 +200,27 @@ void ComboBox::display(Refresh why, bool changed)
     }
     const int pos = d.choiceIndex(store()->getValue(variableIndex()));
     setCurrentIndex(pos);
+    followInOpenList(pos);
     if (changed) {
         traceValue(currentText());
         emit integerVariableValueChanged(currentInt());
     }
+}
+
+void ComboBox::followInOpenList(int pos)
+{
+    // An open list highlights the stored choice, so that Return or Enter there never writes
+    // back the entry that was highlighted before the value changed; without a matching
+    // choice it closes.
+    if (!popupMade() || !view()->isVisible())
+        return;
+    if (pos < 0) {
+        hidePopup();
+        return;
+    }
+    const QModelIndex entry = model()->index(pos, modelColumn(), rootModelIndex());
+    if (view()->currentIndex() != entry)
+        view()->setCurrentIndex(entry);
 }
 
 void ComboBox::chosen(int index)

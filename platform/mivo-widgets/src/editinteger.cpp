@@ -9,7 +9,14 @@
 namespace Mivo {
 namespace Widgets {
 
-EditInteger::EditInteger(QWidget* parent) : QLineEdit(parent), BoundWidget(this) {}
+EditInteger::EditInteger(QWidget* parent) : QLineEdit(parent), BoundWidget(this)
+{
+    // Typing where the operator may not change the value is refused and put back at once.
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        if (isBound() && !operatorMayEnter())
+            refreshFromStore(Refresh::Text);
+    });
+}
 
 EditInteger::~EditInteger() = default;
 

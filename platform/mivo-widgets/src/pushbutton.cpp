@@ -82,6 +82,12 @@ void PushButton::releaseHeldKeys()
             button->letGo();
 }
 
+bool PushButton::keyHeld()
+{
+    const std::vector<PushButton*>& buttons = standing();
+    return std::any_of(buttons.begin(), buttons.end(), [](const PushButton* b) { return b->m_holdToRun; });
+}
+
 bool PushButton::start()
 {
     if (!isBound() || !isEnabled() || m_holding)

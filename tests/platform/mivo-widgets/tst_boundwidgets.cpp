@@ -172,8 +172,10 @@ void TestBoundWidgets::init()
     h = std::make_unique<PageHarness>(widgetFixture(), PageHarness::WithController);
     QVERIFY2(h->isReady(), qPrintable(h->error()));
     QVERIFY(h->waitOnline());
-    // The library on its own: no write handler of the program, the store's first level.
+    // The library on its own: no write handler or entry check of the program, the store's
+    // first level.
     Mivo::Widgets::setOperatorWriteHandler({});
+    Mivo::Widgets::setOperatorEntryCheck({});
     store = h->store();
     store->accessLevel(0);
     page = new QWidget;
@@ -1058,6 +1060,15 @@ void TestBoundWidgets::operatorWritesBelowEditLevelAreRefused()
     QVERIFY(!store->getValueAsBool("ProtectedSel"));
     QVERIFY(!box->isChecked());
     QCOMPARE(logger.count(), 0);
+
+    // Typed into a numeric field below the edit level: refused and put back at once.
+    auto* typed = new EditInteger(page);
+    typed->setVariableName("ProtectedSel");
+    typed->show();
+    typed->end(false);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("below the edit level 3 of ProtectedSel"));
+    QTest::keyClick(typed, Qt::Key_5);
+    QCOMPARE(typed->text(), QStringLiteral("0"));
 
     store->accessLevel(3);
     PageHarness::click(box);

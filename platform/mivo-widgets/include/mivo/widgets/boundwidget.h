@@ -82,6 +82,11 @@ using OperatorWriteHandler = std::function<bool(const OperatorWrite&)>;
 // Installs the handler for every bound widget (an empty handler restores the library's own
 // writes). The GUI thread.
 void setOperatorWriteHandler(OperatorWriteHandler handler);
+// Whether the operator may change the widget's variable at all, asked before the value is
+// known (text typed into a numeric field); the check tells a refusal itself. Installs it for
+// every bound widget; without one, operatorMayWrite() decides. The GUI thread.
+using OperatorEntryCheck = std::function<bool(const OperatorWrite&)>;
+void setOperatorEntryCheck(OperatorEntryCheck check);
 
 // Why a widget shows its value again.
 enum class Refresh {
@@ -195,6 +200,8 @@ protected:
 
     // The gate for operator writes without a handler; logs a refusal.
     bool operatorMayWrite() const;
+    // The operator begins an entry: the program's entry check, or operatorMayWrite().
+    bool operatorMayEnter() const;
     // Writes the operator's input through the handler, or checks operatorMayWrite() and
     // writes the store. True when the value was taken. A take-back (the 0 that ends the
     // widget's own command) needs no level and is kept over a link drop (DataStore::takeBack).

@@ -9,7 +9,9 @@
 // before the box moves: the index then follows the store, so currentIndexChanged and
 // currentTextChanged come only from a value the store took (or another change of it), and
 // activated follows a choice the store holds. A refused choice closes the list, leaves the
-// index as it was and reports nothing.
+// index as it was and reports nothing. A list left open while the value changes follows
+// the stored value: its highlight moves to the new choice (the list closes when no choice
+// matches), so that Return or Enter there never writes back the old entry.
 //
 // integerVariableValueChanged(int) carries the variable's value (not the index) on every
 // real change; Qt's currentIndexChanged/currentTextChanged follow the index.
@@ -66,6 +68,8 @@ private:
     // The open list reports its choice here first.
     void takeListChoices();
     void fill();
+    // The open list's highlight moves to the stored choice at `pos` (none: the list closes).
+    void followInOpenList(int pos);
     QStringList choiceTexts();
     bool popupMade() const;
     QString m_description;

@@ -2,7 +2,9 @@
 // A numeric field: the value as a plain decimal number in the display unit, with the
 // variable's decimals, "." as the decimal point, no unit and no group separator. It opens
 // no editor and never writes by itself (the main window's keypad edits it); text typed
-// into it is replaced at the next redisplay, a text set by a page or the form at once.
+// into it is replaced at the next redisplay, a text set by a page or the form at once. Text
+// typed where the operator may not change the variable (the entry check, see boundwidget.h)
+// is refused and replaced at once.
 //
 // integerVariableValueChanged(int) carries the raw value on every real change;
 // textChanged (Qt) follows every new text. setIntegerValue(v) writes v to the variable

@@ -60,6 +60,9 @@ public:
     // Every held hold-to-run key stops at once: something takes the release from the
     // operator (a box opens, the session ends).
     static void releaseHeldKeys();
+    // A hold-to-run key is held now: the operator is at the panel (the program's time-outs
+    // count from its release).
+    static bool keyHeld();
 
 protected:
     void display(Refresh why, bool changed) override;
