@@ -663,7 +663,6 @@ void Recipes::recipeSaving()
 
     QString fileName = name + QLatin1Char('.') + type;
     QString plain; // the recipe without code that the coded one replaces
-    QString aside; // where it waits meanwhile
     if (withCode) {
         const int open = fileName.indexOf(QLatin1Char('{'));
         const int close = fileName.indexOf(QLatin1Char('}'));
@@ -676,35 +675,21 @@ void Recipes::recipeSaving()
                     tr("Press OK to proceed."), false);
             fileName.remove(open, close - open + 1);
         }
-        plain = folder + fileName;
-        if (QFile::exists(plain)) {
-            aside = plain + QStringLiteral("_tmp");
-            QFile::remove(aside);
-            const bool moved = QFile::rename(plain, aside);
+        // It stays where it is until the new recipe is stored whole.
+        if (QFile::exists(folder + fileName)) {
+            plain = folder + fileName;
             if (!confirmed(tr("Recipe file already exist! Overwrite it?\n File Name : ") + plain,
-                           ui->buttonSave->text())) {
-                if (moved)
-                    QFile::rename(aside, plain);
+                           ui->buttonSave->text()))
                 return;
-            }
-            // The recipe without code is put aside until the new one is saved.
-            if (!moved)
-                aside.clear();
         }
         fileName.remove(QStringLiteral(".MOULD"), Qt::CaseSensitive);
         fileName += QLatin1Char('{') + code + QStringLiteral("}.MOULD");
     }
     const QString path = folder + fileName;
-    auto restoreAside = [&] {
-        if (!aside.isEmpty())
-            QFile::rename(aside, plain);
-    };
     if (QFile::exists(path)) {
         if (!confirmed(tr("Recipe file already exist! Overwrite it?\n File Name : ") + path,
-                       ui->buttonSave->text())) {
-            restoreAside();
+                       ui->buttonSave->text()))
             return;
-        }
     }
 
     // A mould recipe holds the actual mould height as its mould thickness, which the
@@ -722,13 +707,10 @@ void Recipes::recipeSaving()
     // The engine replaces the file only with a complete new one; the old one stays when the
     // save fails (a stick that has gone, a full disk), and nothing is written then.
     if (!dataStore->saveRecipe(utf8(path), utf8(type), instead)) {
-        restoreAside();
         ask(tr("Recipe NOT saved!\n File Name : ") + path, tr("Press OK to proceed."), false);
         repaint();
         return;
     }
-    if (!aside.isEmpty())
-        QFile::remove(aside);
     if (!thickness.isEmpty())
         WriteGate::write(*dataStore, thickness, WriteGate::Origin::Derived);
 
@@ -738,6 +720,9 @@ void Recipes::recipeSaving()
         out << ui->plainTextEdit->toPlainText();
     }
     const bool described = FileWriter::write(path + QStringLiteral(".txt"), descriptionText);
+    // The new recipe is stored: the one without code it replaces goes.
+    if (!plain.isEmpty() && plain != path && !QFile::remove(plain))
+        qWarning().noquote() << "recipes: the recipe replaced cannot be removed:" << plain;
 
     ask(tr("Saved File Name : ") + name + QLatin1Char('.') + type
             + (described ? QString() : tr("\nThe description was NOT saved!")),
@@ -759,6 +744,28 @@ void Recipes::recipeSaving()
         PanelState::currentSetup = name;
         ui->recipeCurrent->setText(tr("Current setup: ") + PanelState::currentSetup);
     }
+}
+
+QStringList Recipes::restoreSetAsideRecipes(const QString& folder)
+{
+    QStringList restored;
+    const QFileInfoList found = QDir(folder).entryInfoList({QStringLiteral("*.MOULD_tmp")},
+                                                           QDir::Files | QDir::Hidden | QDir::CaseSensitive);
+    for (const QFileInfo& aside : found) {
+        const QString recipe = aside.filePath().chopped(4); // without "_tmp"
+        const QFileInfo beside(recipe);
+        if (aside.isSymLink() || !aside.isFile() || beside.exists() || beside.isSymLink())
+            continue;
+        QFile file(aside.filePath());
+        if (!file.open(QIODevice::ReadOnly) || !file.read(64).startsWith("# presscon recipe"))
+            continue;
+        file.close();
+        if (QFile::rename(aside.filePath(), recipe)) {
+            qWarning().noquote() << "recipes: put back the recipe a save had set aside:" << recipe;
+            restored << recipe;
+        }
+    }
+    return restored;
 }
 
 void Recipes::recipeAllSaving()

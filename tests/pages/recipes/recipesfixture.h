@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace RecipesTest {
@@ -54,6 +55,8 @@ public:
     Boxes()
     {
         ModalBox::setHandler([this](QMessageBox& box) {
+            if (onBox)
+                onBox();
             list.append({box.text(), box.informativeText(), box.icon(), box.standardButtons(), box.windowTitle(),
                          box.windowFlags()});
             if (!answers.isEmpty())
@@ -71,6 +74,8 @@ public:
     }
     QList<Box> list;
     QList<int> answers;
+    // Called as each box opens, before it is answered.
+    std::function<void()> onBox;
 };
 
 // A stand-in for the main window: the preview and message frame it hands to the recipes page.

@@ -3,6 +3,8 @@
 // the article code, all), the web server's list, copy, delete, pictures, the USB folder.
 #include "recipes.h"
 #include "filesystemfull.h"
+#include "filewriter.h"
+#include "programstart.h"
 
 #include "recipesfixture.h"
 #include "shellsettings.h"
@@ -72,6 +74,10 @@ private slots:
     void saveDeclinedOverwriteKeepsFiles();
     void saveFailureKeepsOldFile();
     void fullDiskKeepsTheRecipe();
+    void killWhileSavingOverARecipe_data();
+    void killWhileSavingOverARecipe();
+    void setAsideRecipePutBackAtStart_data();
+    void setAsideRecipePutBackAtStart();
     void allSave();
     void recipeList();
     void recipeListGate();
@@ -898,6 +904,123 @@ void TestRecipes::fullDiskKeepsTheRecipe()
     // The controller keeps the thickness of the recipe saved before.
     QCOMPARE(h->store()->getValueAsInt("RSMlTck"), 12345);
     QCOMPARE(PageHarness::historyLinesOf(QStringLiteral("RSMlTck")).size(), 1);
+}
+
+// The panel ended (a kill, a power cut) at any moment of saving a mould recipe with its article
+// code over the recipe without code: after the next start one of them is there whole, the old
+// one until the new one is in place.
+void TestRecipes::killWhileSavingOverARecipe_data()
+{
+    QTest::addColumn<QString>("moment");
+    QTest::addColumn<QStringList>("kept"); // the recipe folder after the next start
+    const QStringList old{"K1_2.MOULD"};
+    QTest::newRow("question open") << "question" << old;
+    QTest::newRow("new recipe being written") << "write" << old;
+    QTest::newRow("new recipe written, not yet in place") << "commit" << old;
+    QTest::newRow("new recipe in place") << "described" << QStringList{"K1_2.MOULD", "K1_2{7}.MOULD"};
+    QTest::newRow("saved") << "saved" << QStringList{"K1_2{7}.MOULD", "K1_2{7}.MOULD.txt"};
+}
+
+void TestRecipes::killWhileSavingOverARecipe()
+{
+    QFETCH(QString, moment);
+    QFETCH(QStringList, kept);
+    h->store()->setValue("RSRicArt", true);
+    h->store()->setCString("WhareIDCode", "7");
+    saveRecipeFile(local("K1_2.MOULD"), "MOULD", 111);
+    const QByteArray old = readFile(local("K1_2.MOULD"));
+    h->store()->setValue("PosClOp", 222);
+    buildPage();
+    w<QLineEdit>("recipeName")->setText("K1_2");
+
+    // What a kill leaves: the recipe folder as it stands at that moment.
+    QTemporaryDir killed;
+    QVERIFY(QDir(killed.path()).mkpath("recipes"));
+    bool taken = false;
+    const auto keepWhatAKillLeaves = [&] {
+        if (taken)
+            return;
+        taken = true;
+        for (const QFileInfo& f : QDir(page->localRecipesPath).entryInfoList(QDir::Files | QDir::Hidden))
+            QFile::copy(f.filePath(), killed.filePath("recipes/" + f.fileName()));
+    };
+    std::unique_ptr<FileWriter::HoldPoint> hold;
+    if (moment == QLatin1String("question"))
+        boxes->onBox = keepWhatAKillLeaves;
+    else if (moment == QLatin1String("write"))
+        hold = std::make_unique<FileWriter::HoldPoint>(FileWriter::Step::Write, "K1_2{7}.MOULD");
+    else if (moment == QLatin1String("commit"))
+        hold = std::make_unique<FileWriter::HoldPoint>(FileWriter::Step::Commit, "K1_2{7}.MOULD");
+    else if (moment == QLatin1String("described"))
+        hold = std::make_unique<FileWriter::HoldPoint>(FileWriter::Step::Open, "K1_2{7}.MOULD.txt");
+    std::thread watcher;
+    if (hold)
+        watcher = std::thread([&] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (hold->hits() == 0 && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            keepWhatAKillLeaves();
+            hold->release();
+        });
+    page->recipeSaving();
+    if (watcher.joinable())
+        watcher.join();
+    keepWhatAKillLeaves();
+    QVERIFY(hold == nullptr || hold->hits() > 0);
+
+    // The next start, in the folder the kill left.
+    const QString home = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(killed.path()));
+    ProgramStart::removeUnfinishedSaves();
+    QVERIFY(QDir::setCurrent(home));
+    QCOMPARE(QDir(killed.filePath("recipes")).entryList(QDir::Files | QDir::Hidden), kept);
+    if (kept.contains("K1_2.MOULD"))
+        QCOMPARE(readFile(killed.filePath("recipes/K1_2.MOULD")), old);
+    if (kept.contains("K1_2{7}.MOULD")) {
+        Mivo::DataStore::RecipeContents recipe;
+        QVERIFY(h->store()->readRecipe(killed.filePath("recipes/K1_2{7}.MOULD").toStdString(), "MOULD", recipe));
+        QVERIFY(readFile(killed.filePath("recipes/K1_2{7}.MOULD")).contains("\nPosClOp=222\n"));
+    }
+    boxes->onBox = nullptr;
+}
+
+// A mould recipe an older panel set aside as "<name>.MOULD_tmp" while it saved over it, and
+// never put back because it was ended there, is put back by the next start when no recipe
+// has its name; anything else named so stays as it is.
+void TestRecipes::setAsideRecipePutBackAtStart_data()
+{
+    QTest::addColumn<QByteArray>("aside");  // "K1_2.MOULD_tmp"
+    QTest::addColumn<QByteArray>("beside"); // "K1_2.MOULD" before the start, empty: none
+    QTest::addColumn<bool>("putBack");
+    const QByteArray recipe = "# presscon recipe 2\ntype=MOULD\nPosClOp=111\n# end 1\n";
+    QTest::newRow("recipe set aside") << recipe << QByteArray() << true;
+    QTest::newRow("older format set aside") << QByteArray("# presscon recipe\ntype=MOULD\nPosClOp=5\n") << QByteArray()
+                                            << true;
+    QTest::newRow("a recipe of that name") << recipe << QByteArray("# presscon recipe 2\nnewer") << false;
+    QTest::newRow("no recipe") << QByteArray("a person's notes") << QByteArray() << false;
+}
+
+void TestRecipes::setAsideRecipePutBackAtStart()
+{
+    QFETCH(QByteArray, aside);
+    QFETCH(QByteArray, beside);
+    QFETCH(bool, putBack);
+    QVERIFY(writeFile(local("K1_2.MOULD_tmp"), aside));
+    if (!beside.isEmpty())
+        QVERIFY(writeFile(local("K1_2.MOULD"), beside));
+    const QString home = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(h->dir()));
+    ProgramStart::removeUnfinishedSaves();
+    QVERIFY(QDir::setCurrent(home));
+    buildPage();
+    if (putBack) {
+        QCOMPARE(QDir(page->localRecipesPath).entryList(QDir::Files), QStringList{"K1_2.MOULD"});
+        QCOMPARE(readFile(local("K1_2.MOULD")), aside);
+        QTRY_VERIFY(listed(page->localModel, page->localRecipesPath, "K1_2.MOULD"));
+    } else {
+        QCOMPARE(readFile(local("K1_2.MOULD_tmp")), aside);
+        QCOMPARE(readFile(local("K1_2.MOULD")), beside);
+    }
 }
 
 void TestRecipes::allSave()
