@@ -20,6 +20,7 @@
 #include "datastore.h"
 #include "variabledescr.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -28,6 +29,8 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QImage>
+#include <QImageReader>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMessageBox>
@@ -112,6 +115,32 @@ bool openRegularFile(QFile& file, const QString& path)
         return false;
     }
     return true;
+}
+
+// The bytes of the picture the operator chose: a regular file, not a link (the picture is the
+// file chosen, never one a link points to), of at most kMaxPictureBytes, that reads as a
+// picture. Empty for anything else; a FIFO is never opened.
+QByteArray readPicture(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > Recipes::kMaxPictureBytes)
+        return QByteArray();
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return QByteArray();
+    QFile file;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return QByteArray();
+    }
+    QByteArray bytes = file.read(Recipes::kMaxPictureBytes + 1);
+    QBuffer buffer(&bytes);
+    QImage image;
+    if (file.error() != QFileDevice::NoError || bytes.size() > Recipes::kMaxPictureBytes
+        || !QImageReader(&buffer).read(&image))
+        return QByteArray();
+    return bytes;
 }
 
 // Copies a file so that the destination is replaced only by a complete copy: written under
@@ -1098,10 +1127,10 @@ void Recipes::on_pbLoadImmagini_released()
     if (chosen.isEmpty() || !mayChangeRecipes(title))
         return;
     // The type is the name's own suffix (the browser looks for lower-case ones only); a
-    // picture is a regular file of one of the four types, of a picture's size.
+    // picture is a file of one of the four types that reads as a picture.
     const QString ext = QLatin1Char('.') + QFileInfo(chosen).suffix().toLower();
-    const qint64 size = regularFileSize(chosen);
-    if (!kPictureTypes.contains(ext) || size < 0 || size > kMaxPictureBytes) {
+    const QByteArray picture = kPictureTypes.contains(ext) ? readPicture(chosen) : QByteArray();
+    if (picture.isEmpty()) {
         qDebug().noquote() << "Picture refused:" << chosen;
         notice(tr("Immagine NON salvata!") + QLatin1Char('\n')
                + tr("Only a .png, .jpg, .jpeg or .bmp file of at most %1 MB is taken.")
@@ -1110,7 +1139,7 @@ void Recipes::on_pbLoadImmagini_released()
     }
     const QString base = PanelState::applicationDir + QStringLiteral("/recipes/") + name;
     const QString destination = base + ext;
-    if (!copyReplacing(chosen, destination)) {
+    if (!FileWriter::write(destination, picture)) {
         qDebug().noquote() << "Error copying picture " + chosen + " to " + destination;
         notice(tr("Immagine NON salvata!"));
         return;

@@ -12,8 +12,10 @@
 #include "systempaths.h"
 #include "tformmhasso.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSettings>
@@ -137,6 +139,18 @@ inline bool writeFile(const QString& path, const QByteArray& bytes)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     return f.write(bytes) == bytes.size();
+}
+
+// A small picture, `side` pixels square, as a file of `format` ("png", "jpg", "bmp") holds it.
+inline QByteArray pictureBytes(const QByteArray& format, int side = 8)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format.constData());
+    return bytes;
 }
 
 inline QByteArray readFile(const QString& path)

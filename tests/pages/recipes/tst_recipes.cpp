@@ -1215,8 +1215,10 @@ void TestRecipes::deleteRecipe()
 
 void TestRecipes::attachPicture()
 {
-    QVERIFY(writeFile(h->filePath("stick/photo.jpeg"), "jpeg bytes"));
-    QVERIFY(writeFile(h->filePath("stick/PIC.PNG"), "png bytes"));
+    const QByteArray jpeg = pictureBytes("jpg");
+    const QByteArray png = pictureBytes("png");
+    QVERIFY(writeFile(h->filePath("stick/photo.jpeg"), jpeg));
+    QVERIFY(writeFile(h->filePath("stick/PIC.PNG"), png));
     QString offered, askedTitle, askedFolder, askedFilter;
     Recipes::setPictureChooser([&](QWidget*, const QString& title, const QString& folder, const QString& filter) {
         askedTitle = title;
@@ -1233,7 +1235,7 @@ void TestRecipes::attachPicture()
     name->setText("ABC");
     offered = h->filePath("stick/photo.jpeg");
     PageHarness::click(w("pbLoadImmagini"));
-    QCOMPARE(readFile(local("ABC.jpeg")), QByteArray("jpeg bytes"));
+    QCOMPARE(readFile(local("ABC.jpeg")), jpeg);
     QCOMPARE(askedTitle, QStringLiteral("Carica immagine"));
     QCOMPARE(askedFolder, page->usbRecipesPath);
     QCOMPARE(askedFilter, QStringLiteral("File immagini (*.png *.jpg *.bmp *.jpeg)"));
@@ -1241,7 +1243,7 @@ void TestRecipes::attachPicture()
     // picture would be found first and goes.
     offered = h->filePath("stick/PIC.PNG");
     PageHarness::click(w("pbLoadImmagini"));
-    QCOMPARE(readFile(local("ABC.png")), QByteArray("png bytes"));
+    QCOMPARE(readFile(local("ABC.png")), png);
     QVERIFY(!QFile::exists(local("ABC.PNG")));
     QVERIFY(!QFile::exists(local("ABC.jpeg")));
 
@@ -1258,19 +1260,26 @@ void TestRecipes::attachPicture()
     QCOMPARE(boxes->list.last().text, QStringLiteral("Immagini associabili solo a ricette stampo!"));
 }
 
-// The picture key takes the type from the name's suffix and only a regular picture file of a
-// picture's size; the old picture goes only once the new one is stored whole. A FIFO is never
-// opened: nothing waits for a writer.
+// The picture key takes the type from the name's suffix and only a regular file of a picture's
+// size that reads as a picture, never a link (to a system file or to a picture elsewhere); the
+// old picture goes only once the new one is stored whole. A FIFO is never opened: nothing waits
+// for a writer.
 void TestRecipes::attachPictureTakesPicturesOnly_data()
 {
     QTest::addColumn<QString>("chosen"); // under the stick's folder
-    QTest::addColumn<QString>("kind");   // "file", "fifo", "folder", "too large"
+    QTest::addColumn<QString>("kind");   // "picture", "text", "empty", "link to a system file",
+                                         // "link to a picture", "fifo", "folder", "too large"
     QTest::addColumn<QString>("stored"); // the recipe's picture after it, empty when refused
-    QTest::newRow("two suffixes") << "photo.jpeg.png" << "file" << "RA.png";
-    QTest::newRow("upper-case type") << "PHOTO.JPG" << "file" << "RA.jpg";
-    QTest::newRow("jpeg") << "cap.jpeg" << "file" << "RA.jpeg";
-    QTest::newRow("no picture type") << "notes.txt" << "file" << "";
-    QTest::newRow("no type") << "png" << "file" << "";
+    QTest::newRow("two suffixes") << "photo.jpeg.png" << "picture" << "RA.png";
+    QTest::newRow("upper-case type") << "PHOTO.JPG" << "picture" << "RA.jpg";
+    QTest::newRow("jpeg") << "cap.jpeg" << "picture" << "RA.jpeg";
+    QTest::newRow("bmp") << "cap.bmp" << "picture" << "RA.bmp";
+    QTest::newRow("no picture type") << "notes.txt" << "picture" << "";
+    QTest::newRow("no type") << "png" << "picture" << "";
+    QTest::newRow("text named .png") << "notes.png" << "text" << "";
+    QTest::newRow("empty .png") << "empty.png" << "empty" << "";
+    QTest::newRow("link to a system file") << "x.png" << "link to a system file" << "";
+    QTest::newRow("link to a picture elsewhere") << "y.png" << "link to a picture" << "";
     QTest::newRow("fifo") << "pipe.png" << "fifo" << "";
     QTest::newRow("folder") << "album.png" << "folder" << "";
     QTest::newRow("too large") << "huge.png" << "too large" << "";
@@ -1281,15 +1290,27 @@ void TestRecipes::attachPictureTakesPicturesOnly()
     QFETCH(QString, chosen);
     QFETCH(QString, kind);
     QFETCH(QString, stored);
-    QVERIFY(writeFile(local("RA.png"), "old picture"));
+    const QByteArray old = pictureBytes("png", 16);
+    QVERIFY(writeFile(local("RA.png"), old));
     const QString path = h->filePath("stick/" + chosen);
     QVERIFY(QDir().mkpath(h->filePath("stick")));
+    const QString suffix = QFileInfo(chosen).suffix().toLower();
+    const QByteArray picture = pictureBytes(suffix == "jpg" || suffix == "jpeg" || suffix == "bmp" ? suffix.toLatin1() : "png");
     if (kind == QLatin1String("fifo")) {
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     } else if (kind == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(path));
+    } else if (kind == QLatin1String("text")) {
+        QVERIFY(writeFile(path, "not a picture, only named like one\n"));
+    } else if (kind == QLatin1String("empty")) {
+        QVERIFY(writeFile(path, QByteArray()));
+    } else if (kind.startsWith(QLatin1String("link"))) {
+        // What the link points to lies outside the stick: a file of the system, or a picture.
+        const QString target = h->filePath(kind.endsWith("system file") ? "system/passwd" : "elsewhere/photo.png");
+        QVERIFY(writeFile(target, kind.endsWith("system file") ? QByteArray("root:x:0:0:root:/root:/bin/sh\n") : picture));
+        QVERIFY(QFile::link(target, path));
     } else {
-        QVERIFY(writeFile(path, "new picture"));
+        QVERIFY(writeFile(path, picture));
         if (kind == QLatin1String("too large"))
             QVERIFY(QFile(path).resize(Recipes::kMaxPictureBytes + 1));
     }
@@ -1323,13 +1344,13 @@ void TestRecipes::attachPictureTakesPicturesOnly()
     const QStringList pictures = QDir(page->localRecipesPath).entryList({"RA*"}, QDir::Files);
     if (stored.isEmpty()) {
         QCOMPARE(pictures, QStringList{"RA.png"});
-        QCOMPARE(readFile(local("RA.png")), QByteArray("old picture"));
+        QCOMPARE(readFile(local("RA.png")), old);
         QCOMPARE(boxes->texts().size(), 1);
         QVERIFY2(boxes->texts().first().startsWith(QStringLiteral("Immagine NON salvata!\n")),
                  qPrintable(boxes->texts().first()));
     } else {
         QCOMPARE(pictures, QStringList{stored});
-        QCOMPARE(readFile(local(stored)), QByteArray("new picture"));
+        QCOMPARE(readFile(local(stored)), picture);
         QCOMPARE(boxes->texts(), QStringList());
     }
 }
