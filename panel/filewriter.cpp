@@ -8,10 +8,12 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QThread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -222,46 +224,131 @@ void FileWriter::report(const QString& path, const QString& reason)
 
 // ---- SaveFile ---------------------------------------------------------------------------
 
-FileWriter::SaveFile::SaveFile(const QString& path)
-    : QSaveFile(path)
+namespace {
+
+// The panel's mark on the temporary file of a save: what a kill leaves is known as its own.
+const QString kTemporaryMark = QStringLiteral(".presscon-save-");
+
+// Makes the temporary file of a save of `target` (a new name each time, never an existing
+// file): its descriptor, -1 with errno set.
+int createTemporary(const QString& target, mode_t mode, QString& name)
 {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = target + kTemporaryMark;
+        for (int i = 0; i < 6; ++i)
+            name += QLatin1Char(kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)]);
+        const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+} // namespace
+
+FileWriter::SaveFile::SaveFile(const QString& path)
+    : m_path(path)
+{
+}
+
+FileWriter::SaveFile::~SaveFile()
+{
+    cancelWriting();
 }
 
 bool FileWriter::SaveFile::fail(const QString& reason)
 {
     m_failure = reason;
-    if (isOpen())
-        cancelWriting();
-    report(fileName(), reason);
+    setErrorString(reason);
+    cancelWriting();
+    report(m_path, reason);
     return false;
+}
+
+void FileWriter::SaveFile::cancelWriting()
+{
+    m_file.close();
+    if (isOpen())
+        QIODevice::close();
+    if (!m_temporary.isEmpty())
+        ::unlink(QFile::encodeName(m_temporary).constData());
+    m_temporary.clear();
 }
 
 bool FileWriter::SaveFile::open(OpenMode mode)
 {
     m_failure.clear();
     m_writeFailed = false;
-    if (failsAt(Step::Open, fileName()))
+    if (isOpen())
+        return false;
+    if ((mode & (ReadOnly | Append)) || !(mode & WriteOnly))
+        return fail(QStringLiteral("a file saved whole is opened once, for writing only"));
+    if (failsAt(Step::Open, m_path))
         return fail(injected(Step::Open));
-    if (!QSaveFile::open(mode))
-        return fail(errorString());
-    return true;
+    QFileInfo target(m_path);
+    for (int depth = 0; depth < 40 && target.isSymLink(); ++depth)
+        target.setFile(target.symLinkTarget());
+    m_target = target.filePath();
+    if (target.isDir())
+        return fail(QStringLiteral("Filename refers to a directory"));
+    struct stat old;
+    const bool exists = ::stat(QFile::encodeName(m_target).constData(), &old) == 0;
+    if (exists && !target.isWritable())
+        return fail(QStringLiteral("Existing file %1 is not writable").arg(m_path));
+    // Nobody else reads the new file before it has the old one's permissions.
+    const int fd = createTemporary(m_target, exists ? 0600 : 0666, m_temporary);
+    if (fd >= 0) {
+        if (exists)
+            ::fchmod(fd, old.st_mode & 07777);
+        if (!m_file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return fail(m_file.errorString());
+        }
+    } else {
+        const int error = errno;
+        m_temporary.clear();
+        if (!m_directFallback || error != EACCES)
+            return fail(QString::fromLocal8Bit(std::strerror(error)));
+        m_file.setFileName(m_target);
+        if (!m_file.open(QIODevice::WriteOnly))
+            return fail(m_file.errorString());
+    }
+    // The file buffers; this device passes every write on at once.
+    return QIODevice::open(mode | QIODevice::Unbuffered);
+}
+
+bool FileWriter::SaveFile::setPermissions(QFileDevice::Permissions permissions)
+{
+    if (!isOpen())
+        return false;
+    if (m_file.setPermissions(permissions))
+        return true;
+    setErrorString(m_file.errorString());
+    return false;
+}
+
+qint64 FileWriter::SaveFile::readData(char*, qint64)
+{
+    return -1;
 }
 
 qint64 FileWriter::SaveFile::writeData(const char* data, qint64 len)
 {
     if (m_writeFailed)
         return -1;
-    if (failsAt(Step::Write, fileName())) {
+    if (failsAt(Step::Write, m_path)) {
         m_writeFailed = true;
         m_failure = injected(Step::Write);
         setErrorString(m_failure);
         return -1;
     }
     errno = 0;
-    const qint64 n = QSaveFile::writeData(data, len);
+    const qint64 n = m_file.write(data, len);
     if (n != len) {
         m_writeFailed = true;
-        m_failure = systemReason(errorString());
+        m_failure = systemReason(m_file.errorString());
+        setErrorString(m_failure);
     }
     return n;
 }
@@ -271,22 +358,25 @@ bool FileWriter::SaveFile::commit()
     if (!isOpen())
         return fail(m_failure.isEmpty() ? QStringLiteral("not open") : m_failure);
     if (m_writeFailed)
-        return fail(m_failure.isEmpty() ? errorString() : m_failure);
+        return fail(m_failure);
     // Everything must be on disk before the new file takes the old one's place.
-    if (failsAt(Step::Flush, fileName()))
+    if (failsAt(Step::Flush, m_path))
         return fail(injected(Step::Flush));
     errno = 0;
-    if (!flush() || error() != QFileDevice::NoError)
-        return fail(systemReason(errorString()));
-    if (failsAt(Step::Commit, fileName()))
+    if (!m_file.flush() || m_file.error() != QFileDevice::NoError)
+        return fail(systemReason(m_file.errorString()));
+    // A file system that cannot sync (EINVAL) has nothing more to write.
+    if (::fsync(m_file.handle()) != 0 && errno != EINVAL)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (failsAt(Step::Commit, m_path))
         return fail(injected(Step::Commit));
-    const QString path = fileName();
-    if (!QSaveFile::commit()) {
-        m_failure = errorString();
-        report(path, m_failure);
-        return false;
-    }
-    syncFolder(path);
+    if (!m_temporary.isEmpty()
+        && ::rename(QFile::encodeName(m_temporary).constData(), QFile::encodeName(m_target).constData()) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    m_temporary.clear();
+    m_file.close();
+    QIODevice::close();
+    syncFolder(m_target);
     return true;
 }
 
@@ -303,8 +393,9 @@ QStringList FileWriter::removeUnfinishedSaves(const QString& folder, const QStri
                 return true;
         return false;
     };
-    // QSaveFile's temporary name: the file's own name, "." and six letters.
-    static const QRegularExpression temporary(QStringLiteral("^(.+)\\.[A-Za-z]{6}$"));
+    static const QRegularExpression temporary(QStringLiteral("^(.+)")
+                                              + QRegularExpression::escape(kTemporaryMark)
+                                              + QStringLiteral("[A-Za-z0-9]{6}$"));
     QStringList removed;
     QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
                     recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
@@ -314,7 +405,7 @@ QStringList FileWriter::removeUnfinishedSaves(const QString& folder, const QStri
         if (info.isSymLink() || !info.isFile())
             continue;
         const QRegularExpressionMatch m = temporary.match(info.fileName());
-        if (!m.hasMatch() || isOwn(info.fileName()) || !isOwn(m.captured(1)))
+        if (!m.hasMatch() || !isOwn(m.captured(1)))
             continue;
         if (QFile::remove(path)) {
             qWarning().noquote() << "removed the temporary file of a save that did not end:" << path;

@@ -3,10 +3,11 @@
 // leaves the old file or the new one, never a half file, and a failure is said on the panel
 // instead of being swallowed.
 //
-// write(): the whole file atomically. A temporary file beside the target (QSaveFile), every
-// write checked, flush() checked before commit() (Qt 5.15's commit() returns true although
-// its own final flush failed, and would put a short file in place of the old one), then the
-// rename and the folder synced. Any failure leaves the old file as it was.
+// write(): the whole file atomically. A temporary file beside the target, under a name of the
+// panel's own making ("<file>.presscon-save-" and six letters or digits; QSaveFile's own
+// "<file>.XXXXXX" cannot be told from a person's "<file>.backup"), every write checked, the
+// flush and the sync checked, then the rename and the folder synced. Any failure leaves the
+// old file as it was and takes the temporary away.
 // append(): one piece at the end of a log (history, CSV, production log): written whole,
 // flushed and synced; a failure cuts the file back to its old length, so no half line stays.
 // SaveFile: the same rules for content written in pieces (text streams, exports).
@@ -18,8 +19,9 @@
 // Thread-safe: the OPC UA worker writes job files through here too.
 #include <QByteArray>
 #include <QFileDevice>
+#include <QFile>
+#include <QIODevice>
 #include <QObject>
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 
@@ -49,30 +51,50 @@ public:
     static void report(const QString& path, const QString& reason);
     static FileWriterEvents* events();
 
-    // What saves ended midway (a kill, a power cut) left: QSaveFile writes "<file>.XXXXXX"
-    // (six letters) beside the file it replaces. In `folder` (with `recursive`, its
-    // sub-folders too) every regular file named like one of `ownFiles` (wildcards) followed by
-    // "." and six letters, and not itself named like one of them, is removed. Other files,
-    // links and folders stay. The paths removed are returned.
+    // What saves ended midway (a kill, a power cut) left: only the temporary files of the
+    // panel's writers (and of the engine's), "<file>.presscon-save-XXXXXX". In `folder` (with
+    // `recursive`, its sub-folders too) every regular file of that name whose "<file>" is
+    // named like one of `ownFiles` (wildcards) is removed. Every other file stays: a person's
+    // copy ("<file>.backup", "<file>.before"), what another program or an older panel left
+    // (QSaveFile's "<file>.XXXXXX"); so do links and folders. The paths removed are returned.
     static QStringList removeUnfinishedSaves(const QString& folder, const QStringList& ownFiles,
                                              bool recursive = false);
 
-    // A QSaveFile whose commit() checks the flush and reports like write().
-    class SaveFile : public QSaveFile {
+    // Content written in pieces (text streams, exports), put in place of `path` whole by
+    // commit(). The pieces go to the panel's temporary file beside it; a link is followed to
+    // the file it names, and an existing file's permissions are kept. Destroyed or cancelled
+    // before its commit, it leaves the old file and no temporary.
+    class SaveFile : public QIODevice {
     public:
         explicit SaveFile(const QString& path);
+        ~SaveFile() override;
+        QString fileName() const { return m_path; }
+        // Where the folder takes no new file (no permission), the file itself is rewritten
+        // in place, not atomically (as QSaveFile's fallback of that name).
+        void setDirectWriteFallback(bool enabled) { m_directFallback = enabled; }
         bool open(OpenMode mode = QIODevice::WriteOnly) override;
-        // Flushes (checked), then renames; on a failure the old file stays and false.
+        // Of the new file; set before the commit.
+        bool setPermissions(QFileDevice::Permissions permissions);
+        // Flushes and syncs (checked), then renames and syncs the folder; on a failure the
+        // old file stays and false.
         bool commit();
+        // Drops what was written: the old file stays.
+        void cancelWriting();
         QString failure() const { return m_failure; }
 
     protected:
+        qint64 readData(char* data, qint64 maxlen) override;
         qint64 writeData(const char* data, qint64 len) override;
 
     private:
         bool fail(const QString& reason);
+        QString m_path;
+        QString m_target;    // the file replaced: `path` with links followed
+        QString m_temporary; // empty when the file is written in place
+        QFile m_file;
         QString m_failure;
         bool m_writeFailed = false;
+        bool m_directFallback = false;
     };
 
     // While one lives, every write of a file whose path contains `pathPart` (all files when

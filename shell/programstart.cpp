@@ -5,6 +5,7 @@
 #include "panellook.h"
 #include "opcuavalues.h"
 #include "processvalues.h"
+#include "recipes.h"
 #include "settingsfile.h"
 #include "shellsettings.h"
 #include "systempaths.h"
@@ -187,7 +188,8 @@ QString ProgramStart::uniqueCodeTime(const QString& code)
 void ProgramStart::removeUnfinishedSaves()
 {
     // The files the panel saves whole (FileWriter, the engine's recipes and users file), by
-    // folder: what a save ended midway left beside them goes; nothing else is touched.
+    // folder: the temporary files of the panel's own saves ended midway beside them go;
+    // nothing else is touched.
     struct OwnFiles {
         QString folder;
         QStringList files;
@@ -218,6 +220,7 @@ void ProgramStart::removeUnfinishedSaves()
     };
     for (const OwnFiles& o : own)
         FileWriter::removeUnfinishedSaves(o.folder, o.files, o.recursive);
+    Recipes::restoreSetAsideRecipes(QStringLiteral("recipes"));
 }
 
 void ProgramStart::readWorkingFolder(const QStringList& arguments)

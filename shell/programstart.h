@@ -20,8 +20,10 @@ public:
     // translations and the data folders are all found there, however the program was
     // started.
     static void enterInstallationFolder();
-    // Removes what saves the program did not end (a kill midway) left beside the panel's
-    // own files, in its own folders (readWorkingFolder does it first).
+    // Removes the temporary files the panel's saves left when the program was ended midway
+    // (a kill, a power cut) beside its own files, in its own folders, and puts back a mould
+    // recipe an older panel set aside while saving over it (readWorkingFolder does it
+    // first). Nothing else is removed: a person's copies stay.
     static void removeUnfinishedSaves();
     // Reads the working folder into the process-wide values (arguments as
     // QCoreApplication::arguments(), the program first). A missing translation shows

@@ -20,6 +20,7 @@
 #include "datastore.h"
 #include "variabledescr.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -28,6 +29,8 @@
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QImage>
+#include <QImageReader>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMessageBox>
@@ -112,6 +115,32 @@ bool openRegularFile(QFile& file, const QString& path)
         return false;
     }
     return true;
+}
+
+// The bytes of the picture the operator chose: a regular file, not a link (the picture is the
+// file chosen, never one a link points to), of at most kMaxPictureBytes, that reads as a
+// picture. Empty for anything else; a FIFO is never opened.
+QByteArray readPicture(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > Recipes::kMaxPictureBytes)
+        return QByteArray();
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return QByteArray();
+    QFile file;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return QByteArray();
+    }
+    QByteArray bytes = file.read(Recipes::kMaxPictureBytes + 1);
+    QBuffer buffer(&bytes);
+    QImage image;
+    if (file.error() != QFileDevice::NoError || bytes.size() > Recipes::kMaxPictureBytes
+        || !QImageReader(&buffer).read(&image))
+        return QByteArray();
+    return bytes;
 }
 
 // Copies a file so that the destination is replaced only by a complete copy: written under
@@ -663,7 +692,6 @@ void Recipes::recipeSaving()
 
     QString fileName = name + QLatin1Char('.') + type;
     QString plain; // the recipe without code that the coded one replaces
-    QString aside; // where it waits meanwhile
     if (withCode) {
         const int open = fileName.indexOf(QLatin1Char('{'));
         const int close = fileName.indexOf(QLatin1Char('}'));
@@ -676,35 +704,21 @@ void Recipes::recipeSaving()
                     tr("Press OK to proceed."), false);
             fileName.remove(open, close - open + 1);
         }
-        plain = folder + fileName;
-        if (QFile::exists(plain)) {
-            aside = plain + QStringLiteral("_tmp");
-            QFile::remove(aside);
-            const bool moved = QFile::rename(plain, aside);
+        // It stays where it is until the new recipe is stored whole.
+        if (QFile::exists(folder + fileName)) {
+            plain = folder + fileName;
             if (!confirmed(tr("Recipe file already exist! Overwrite it?\n File Name : ") + plain,
-                           ui->buttonSave->text())) {
-                if (moved)
-                    QFile::rename(aside, plain);
+                           ui->buttonSave->text()))
                 return;
-            }
-            // The recipe without code is put aside until the new one is saved.
-            if (!moved)
-                aside.clear();
         }
         fileName.remove(QStringLiteral(".MOULD"), Qt::CaseSensitive);
         fileName += QLatin1Char('{') + code + QStringLiteral("}.MOULD");
     }
     const QString path = folder + fileName;
-    auto restoreAside = [&] {
-        if (!aside.isEmpty())
-            QFile::rename(aside, plain);
-    };
     if (QFile::exists(path)) {
         if (!confirmed(tr("Recipe file already exist! Overwrite it?\n File Name : ") + path,
-                       ui->buttonSave->text())) {
-            restoreAside();
+                       ui->buttonSave->text()))
             return;
-        }
     }
 
     // A mould recipe holds the actual mould height as its mould thickness, which the
@@ -722,13 +736,10 @@ void Recipes::recipeSaving()
     // The engine replaces the file only with a complete new one; the old one stays when the
     // save fails (a stick that has gone, a full disk), and nothing is written then.
     if (!dataStore->saveRecipe(utf8(path), utf8(type), instead)) {
-        restoreAside();
         ask(tr("Recipe NOT saved!\n File Name : ") + path, tr("Press OK to proceed."), false);
         repaint();
         return;
     }
-    if (!aside.isEmpty())
-        QFile::remove(aside);
     if (!thickness.isEmpty())
         WriteGate::write(*dataStore, thickness, WriteGate::Origin::Derived);
 
@@ -738,6 +749,9 @@ void Recipes::recipeSaving()
         out << ui->plainTextEdit->toPlainText();
     }
     const bool described = FileWriter::write(path + QStringLiteral(".txt"), descriptionText);
+    // The new recipe is stored: the one without code it replaces goes.
+    if (!plain.isEmpty() && plain != path && !QFile::remove(plain))
+        qWarning().noquote() << "recipes: the recipe replaced cannot be removed:" << plain;
 
     ask(tr("Saved File Name : ") + name + QLatin1Char('.') + type
             + (described ? QString() : tr("\nThe description was NOT saved!")),
@@ -759,6 +773,28 @@ void Recipes::recipeSaving()
         PanelState::currentSetup = name;
         ui->recipeCurrent->setText(tr("Current setup: ") + PanelState::currentSetup);
     }
+}
+
+QStringList Recipes::restoreSetAsideRecipes(const QString& folder)
+{
+    QStringList restored;
+    const QFileInfoList found = QDir(folder).entryInfoList({QStringLiteral("*.MOULD_tmp")},
+                                                           QDir::Files | QDir::Hidden | QDir::CaseSensitive);
+    for (const QFileInfo& aside : found) {
+        const QString recipe = aside.filePath().chopped(4); // without "_tmp"
+        const QFileInfo beside(recipe);
+        if (aside.isSymLink() || !aside.isFile() || beside.exists() || beside.isSymLink())
+            continue;
+        QFile file(aside.filePath());
+        if (!file.open(QIODevice::ReadOnly) || !file.read(64).startsWith("# presscon recipe"))
+            continue;
+        file.close();
+        if (QFile::rename(aside.filePath(), recipe)) {
+            qWarning().noquote() << "recipes: put back the recipe a save had set aside:" << recipe;
+            restored << recipe;
+        }
+    }
+    return restored;
 }
 
 void Recipes::recipeAllSaving()
@@ -1091,10 +1127,10 @@ void Recipes::on_pbLoadImmagini_released()
     if (chosen.isEmpty() || !mayChangeRecipes(title))
         return;
     // The type is the name's own suffix (the browser looks for lower-case ones only); a
-    // picture is a regular file of one of the four types, of a picture's size.
+    // picture is a file of one of the four types that reads as a picture.
     const QString ext = QLatin1Char('.') + QFileInfo(chosen).suffix().toLower();
-    const qint64 size = regularFileSize(chosen);
-    if (!kPictureTypes.contains(ext) || size < 0 || size > kMaxPictureBytes) {
+    const QByteArray picture = kPictureTypes.contains(ext) ? readPicture(chosen) : QByteArray();
+    if (picture.isEmpty()) {
         qDebug().noquote() << "Picture refused:" << chosen;
         notice(tr("Immagine NON salvata!") + QLatin1Char('\n')
                + tr("Only a .png, .jpg, .jpeg or .bmp file of at most %1 MB is taken.")
@@ -1103,7 +1139,7 @@ void Recipes::on_pbLoadImmagini_released()
     }
     const QString base = PanelState::applicationDir + QStringLiteral("/recipes/") + name;
     const QString destination = base + ext;
-    if (!copyReplacing(chosen, destination)) {
+    if (!FileWriter::write(destination, picture)) {
         qDebug().noquote() << "Error copying picture " + chosen + " to " + destination;
         notice(tr("Immagine NON salvata!"));
         return;

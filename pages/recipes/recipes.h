@@ -59,6 +59,12 @@ public:
     // control character.
     static bool isSafeRecipeName(const QString& name);
 
+    // Puts back the mould recipes an older panel set aside as "<name>.MOULD_tmp" in `folder`
+    // while it saved over them with an article code, and never put back when it was ended
+    // there: a recipe file of the panel's (first line "# presscon recipe") with no
+    // "<name>.MOULD" beside it. Any other file stays as it is. The paths put back are returned.
+    static QStringList restoreSetAsideRecipes(const QString& folder);
+
     // The largest picture the picture button takes.
     static constexpr qint64 kMaxPictureBytes = 10 * 1024 * 1024;
 

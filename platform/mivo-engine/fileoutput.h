@@ -1,9 +1,9 @@
 #pragma once
 // The engine writes its own files (recipe files, the users file) through one function, so
 // that the program using the engine decides how files reach the disk. Without one set, the
-// engine writes atomically itself: a temporary file beside the target, every write and the
-// flush checked before the rename (QSaveFile::commit() alone misses a failed final flush),
-// so a full disk leaves the old file.
+// engine writes atomically itself: a temporary file beside the target, named as the panel
+// names its own ("<file>.presscon-save-XXXXXX"), every write and the sync checked before the
+// rename, so a full disk leaves the old file and no temporary.
 #include <functional>
 #include <string>
 

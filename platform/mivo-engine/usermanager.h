@@ -1,7 +1,7 @@
 #pragma once
 // The user list inside the store, and the users file ("./.mb_bzds").
 //
-// Users file: UTF-8 text, LF line ends, written atomically (QSaveFile) with mode 0600.
+// Users file: UTF-8 text, LF line ends, written atomically (Mivo::writeFile) with mode 0600.
 //   line 1: "mivo-users 1"
 //   then one line per user: <name, percent-encoded> TAB <level> TAB <digest>
 //   digest: "pbkdf2-sha256$<iterations>$<salt base64>$<key base64>" (32-byte key)

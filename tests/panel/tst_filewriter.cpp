@@ -1,6 +1,7 @@
 // The panel's one file writer: a write that fails at any step, a full file system and a kill
-// in the middle of a save leave the old file whole (never a short one), appends are all or
-// nothing, and every failure is announced for the panel to show.
+// in the middle of a save leave the old file whole (never a short one), what a killed save
+// leaves is the panel's own and goes at the next start (a person's copies stay), appends are
+// all or nothing, and every failure is announced for the panel to show.
 #include "filewriter.h"
 #include "filesystemfull.h"
 
@@ -200,6 +201,69 @@ private slots:
             QVERIFY(!why.empty());
         }
         QCOMPARE(contents(QString::fromStdString(path)), QByteArray("x=1\n"));
+    }
+
+    // A save killed midway (the panel's writer, its writer in pieces, the engine's own writer)
+    // leaves beside the file at most a temporary that the start's clean-up takes away; a
+    // person's copies beside the file stay, one named like QSaveFile's temporaries too.
+    void killedSavesLeaveOnlyTheirOwnTemporary_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::newRow("whole file") << "whole";
+        QTest::newRow("in pieces") << "pieces";
+        QTest::newRow("engine's own writer") << "engine";
+    }
+    void killedSavesLeaveOnlyTheirOwnTemporary()
+    {
+        QFETCH(QString, writer);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("M1.MOULD");
+        const QByteArray a(40000, 'a');
+        const QByteArray b(52000, 'b');
+        put(path, a);
+        const QStringList copies = {"M1.MOULD.backup", "M1.MOULD.before", "M1.MOULD.bprcaa", "M1.MOULD.txt.backup"};
+        for (const QString& copy : copies)
+            put(dir.filePath(copy), "a person's copy");
+        const QStringList kept = QStringList{"M1.MOULD"} + copies;
+        int leftBehind = 0;
+        for (int round = 0; round < 40 && leftBehind < 3; ++round) {
+            const pid_t child = fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                if (writer == QLatin1String("engine"))
+                    Mivo::setFileOutput({});
+                for (int i = 0;; ++i) {
+                    const QByteArray& data = (i % 2) ? a : b;
+                    if (writer == QLatin1String("whole")) {
+                        FileWriter::write(path, data);
+                    } else if (writer == QLatin1String("pieces")) {
+                        FileWriter::SaveFile file(path);
+                        file.open();
+                        for (int at = 0; at < data.size(); at += 1000)
+                            file.write(data.mid(at, 1000));
+                        file.commit();
+                    } else {
+                        std::string why;
+                        Mivo::writeFile(path.toStdString(), data.toStdString(), false, why);
+                    }
+                }
+            }
+            usleep(useconds_t(1000 + QRandomGenerator::global()->bounded(20000)));
+            ::kill(child, SIGKILL);
+            int status = 0;
+            QCOMPARE(waitpid(child, &status, 0), child);
+            const QStringList left = leftovers(dir.path(), kept);
+            leftBehind += left.size();
+            const QStringList removed = FileWriter::removeUnfinishedSaves(dir.path(), {"*.MOULD", "*.txt"});
+            QCOMPARE(removed.size(), left.size());
+            QCOMPARE(leftovers(dir.path(), kept), QStringList());
+            for (const QString& copy : copies)
+                QCOMPARE(contents(dir.filePath(copy)), QByteArray("a person's copy"));
+            const QByteArray now = contents(path);
+            QVERIFY2(now == a || now == b, qPrintable(QStringLiteral("round %1: %2 bytes").arg(round).arg(now.size())));
+        }
+        // The kills did come in the middle of saves.
+        QVERIFY(leftBehind > 0);
     }
 
     // Killed at a random moment of a save, the file holds the old content or the new one.

@@ -54,6 +54,7 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -286,7 +287,9 @@ class TestGuestWalk : public QObject {
         writeFile(sys(QStringLiteral("mtab")), ("/dev/sdc1 " + stick() + " vfat rw,nosuid,nodev 0 0\n").toUtf8());
         writeFile(sys(QStringLiteral("usb-storage/1")), "usb-storage\n");
         writeFile(stick() + QStringLiteral("/recipes/RA.MOULD"), "# presscon recipe\n# the stick's RA\n");
-        writeFile(stick() + QStringLiteral("/recipes/RA.png"), "stick picture");
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QVERIFY(picture.save(stick() + QStringLiteral("/recipes/RA.png")));
         QVERIFY(QDir().mkpath(stick() + QStringLiteral("/screen_capture")));
         // Two jobs of the job list.
         auto job = [this](const char* name, int machine, int date) {
@@ -1015,7 +1018,7 @@ private slots:
             dialogs.clear();
             pressOn("menuRecipes0", w->recipesPage, "pbLoadImmagini");
             QCOMPARE(dialogs.size(), 1);
-            QCOMPARE(fileBytes(work(QStringLiteral("recipes/RA.png"))), QByteArray("stick picture"));
+            QCOMPARE(fileBytes(work(QStringLiteral("recipes/RA.png"))), fileBytes(stick() + QStringLiteral("/recipes/RA.png")));
             QVERIFY(!QFile::exists(work(QStringLiteral("recipes/RA.jpg"))));
         } else if (action == QLatin1String("change history export")) {
             w->switchPage(29, 5, 4);

@@ -1,6 +1,7 @@
 // Program start: the one-line files of the working folder, the translation box, the
 // marker files, secrets kept out of the log, and the main window built in an empty
 // working folder.
+#include "filewriter.h"
 #include "formgeneral.h"
 #include "programstart.h"
 #include "recordingprocesslauncher.h"
@@ -13,7 +14,9 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QLabel>
@@ -23,6 +26,10 @@
 #include <QtTest>
 
 #include <mivo.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace PanelState;
 
@@ -39,6 +46,20 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
+}
+
+// Every file under `folder` and beside the settings store, by absolute path, sorted.
+QStringList allFiles(const QString& folder, const QString& settings)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QFileInfo(it.next()).absoluteFilePath();
+    for (const QFileInfo& beside : QDir(QFileInfo(settings).absolutePath()).entryInfoList(QDir::Files | QDir::Hidden))
+        if (!files.contains(beside.absoluteFilePath()))
+            files << beside.absoluteFilePath();
+    files.sort();
+    return files;
 }
 
 QByteArray readFile(const QString& path)
@@ -181,42 +202,82 @@ private slots:
                  QDateTime::fromSecsSinceEpoch(0, Qt::UTC).toLocalTime().toString("[yyyy/MM/dd-hh:mm:ss]"));
     }
 
-    // What saves ended midway left (QSaveFile's "<file>.XXXXXX" beside the file it would have
-    // replaced, where the file system keeps no unnamed files: the users file's digests or the
-    // settings' secrets among them) goes at start; the panel's files, other programs' files
-    // and names that only look alike stay.
-    void unfinishedSavesRemoved()
+    // A start removes only what the panel's own saves left when they were ended midway: a
+    // person's copies beside every kind of the panel's files, in every folder the start looks
+    // at, stay, and so do names like QSaveFile's temporaries ("<file>.XXXXXX"), which another
+    // program's or a person's file may carry as well.
+    void startRemovesOnlyWhatItsSavesLeft()
     {
         QTemporaryDir work;
         QVERIFY(QDir::setCurrent(work.path()));
-        for (const char* folder : {"recipes", "production", "screen_capture/2024-05-06", "opcua/private", "notes"})
-            QVERIFY(QDir().mkpath(QLatin1String(folder)));
-        const QString settingsLeftover = SettingsFile::path() + QStringLiteral(".rDVkMi");
-        QVERIFY(QDir().mkpath(QFileInfo(settingsLeftover).absolutePath()));
-        const QStringList gone = {
-            QStringLiteral("recipes/K1.MOULD.HVujMh"),    QStringLiteral(".mb_bzds.rDVkMi"),
-            QStringLiteral("recipes/K1.MOULD.txt.HVujMh"), QStringLiteral("recipes/K2.png.abCDef"),
-            QStringLiteral("curr_mould.AbCdEf"),          QStringLiteral("production/1700000000.json.QwErTy"),
-            QStringLiteral("screen_capture/2024-05-06/10-00-00-Scheda.pdf.ZxCvBn"),
-            QStringLiteral("opcua/private/server_key.der.PoIuYt"), settingsLeftover,
+        const QString settings = SettingsFile::path();
+        const QStringList own = {
+            ".mb_bzds", "curr_language", "curr_mould", "curr_setup", "cloud_addr", "unique_json_code",
+            "bot_token", "chat_id", "reboot_plc", "shutdown", "AlarmsHistory.txt",
+            "AlarmsHistory.txt.unreadable-20240506", "badProductMemo.txt", "modificationHistory.csv",
+            "QHISTORY", "QHISTORY.clear", "telegram.log",
+            "recipes/RA.MOULD", "recipes/RA.SETUP", "recipes/RA.DRIVES", "recipes/RA.MOULD.txt",
+            "recipes/notes.txt", "recipes/RA.png", "recipes/RB.jpg", "recipes/RC.jpeg", "recipes/RD.bmp",
+            "production/1700000000.json", "production/1700000000.rep", "production/1700000001.sending",
+            "SPCdata/20240506_100000_production.csv", "SPCdata/spc.xml", "SPCdata/spc.rep",
+            "graphs/curve.csv",
+            "screen_capture/2024-05-06/10-00-00-Scheda.pdf", "screen_capture/2024-05-06/10-00-00-Scheda.png",
+            "opcua/server_cert.der", "opcua/private/server_key.der", settings,
         };
-        const QStringList stay = {
-            QStringLiteral("recipes/K1.MOULD"),     QStringLiteral("recipes/A.B.DRIVES"),
-            QStringLiteral("recipes/notes.abcdef"), QStringLiteral("recipes/K3.MOULD.Ab1dEf"),
-            QStringLiteral("mydata.QwErTy"),        QStringLiteral("notes/K1.MOULD.HVujMh"),
-            QStringLiteral("curr_mould"),
-        };
-        for (const QString& file : gone + stay)
-            writeFile(file, "bytes");
+        // The settings folder is this process's: what is there stays, the copies go after.
+        QStringList kept = allFiles(work.path(), settings);
+        const auto removeCopies = qScopeGuard([&] {
+            for (const QFileInfo& f : QDir(QFileInfo(settings).absolutePath()).entryInfoList(QDir::Files | QDir::Hidden))
+                if (f.fileName().startsWith(QFileInfo(settings).fileName() + QLatin1Char('.')))
+                    QFile::remove(f.filePath());
+        });
+        for (const QString& file : own) {
+            QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+            if (file != settings)
+                writeFile(file, "the panel's");
+            else if (!QFileInfo::exists(settings))
+                writeFile(file, "[General]\n");
+            kept << file;
+            for (const char* copy : {".backup", ".before", ".bprcaa"}) {
+                writeFile(file + QLatin1String(copy), "a person's copy");
+                kept << file + QLatin1String(copy);
+            }
+        }
         QVERIFY(QDir().mkpath(QStringLiteral("recipes/K4.MOULD.AbCdEf")));
+
+        // The panel killed while it saves every one of them.
+        const int before = allFiles(work.path(), settings).size();
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            for (const QString& file : own) {
+                auto* save = new FileWriter::SaveFile(file);
+                save->open();
+                save->write("half of the new ");
+            }
+            ::kill(::getpid(), SIGKILL);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        const int leftByTheKill = allFiles(work.path(), settings).size() - before;
+
         ShellTest::BoxRecorder boxes;
         ProgramStart::readWorkingFolder({"presscon"});
 
-        for (const QString& file : gone)
-            QVERIFY2(!QFileInfo::exists(file), qPrintable(file));
-        for (const QString& file : stay)
+        for (const QString& file : kept)
             QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+        for (const QString& file : kept)
+            if (file.endsWith(QLatin1String(".backup")) || file.endsWith(QLatin1String(".before")))
+                QCOMPARE(readFile(file), QByteArray("a person's copy"));
         QVERIFY(QFileInfo(QStringLiteral("recipes/K4.MOULD.AbCdEf")).isDir());
+        // Every save killed had its temporary there, and nothing of them is left.
+        QCOMPARE(leftByTheKill, own.size());
+        QStringList expected;
+        for (const QString& file : kept)
+            expected << QFileInfo(file).absoluteFilePath();
+        expected.removeDuplicates();
+        expected.sort();
+        QCOMPARE(allFiles(work.path(), settings), expected);
     }
 
     // Only the first argument asks for the dump; "reboot_plc" is emptied.

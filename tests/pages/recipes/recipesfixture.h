@@ -12,8 +12,10 @@
 #include "systempaths.h"
 #include "tformmhasso.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSettings>
@@ -21,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace RecipesTest {
@@ -54,6 +57,8 @@ public:
     Boxes()
     {
         ModalBox::setHandler([this](QMessageBox& box) {
+            if (onBox)
+                onBox();
             list.append({box.text(), box.informativeText(), box.icon(), box.standardButtons(), box.windowTitle(),
                          box.windowFlags()});
             if (!answers.isEmpty())
@@ -71,6 +76,8 @@ public:
     }
     QList<Box> list;
     QList<int> answers;
+    // Called as each box opens, before it is answered.
+    std::function<void()> onBox;
 };
 
 // A stand-in for the main window: the preview and message frame it hands to the recipes page.
@@ -132,6 +139,18 @@ inline bool writeFile(const QString& path, const QByteArray& bytes)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     return f.write(bytes) == bytes.size();
+}
+
+// A small picture, `side` pixels square, as a file of `format` ("png", "jpg", "bmp") holds it.
+inline QByteArray pictureBytes(const QByteArray& format, int side = 8)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format.constData());
+    return bytes;
 }
 
 inline QByteArray readFile(const QString& path)

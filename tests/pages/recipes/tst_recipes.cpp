@@ -3,6 +3,8 @@
 // the article code, all), the web server's list, copy, delete, pictures, the USB folder.
 #include "recipes.h"
 #include "filesystemfull.h"
+#include "filewriter.h"
+#include "programstart.h"
 
 #include "recipesfixture.h"
 #include "shellsettings.h"
@@ -72,6 +74,10 @@ private slots:
     void saveDeclinedOverwriteKeepsFiles();
     void saveFailureKeepsOldFile();
     void fullDiskKeepsTheRecipe();
+    void killWhileSavingOverARecipe_data();
+    void killWhileSavingOverARecipe();
+    void setAsideRecipePutBackAtStart_data();
+    void setAsideRecipePutBackAtStart();
     void allSave();
     void recipeList();
     void recipeListGate();
@@ -900,6 +906,123 @@ void TestRecipes::fullDiskKeepsTheRecipe()
     QCOMPARE(PageHarness::historyLinesOf(QStringLiteral("RSMlTck")).size(), 1);
 }
 
+// The panel ended (a kill, a power cut) at any moment of saving a mould recipe with its article
+// code over the recipe without code: after the next start one of them is there whole, the old
+// one until the new one is in place.
+void TestRecipes::killWhileSavingOverARecipe_data()
+{
+    QTest::addColumn<QString>("moment");
+    QTest::addColumn<QStringList>("kept"); // the recipe folder after the next start
+    const QStringList old{"K1_2.MOULD"};
+    QTest::newRow("question open") << "question" << old;
+    QTest::newRow("new recipe being written") << "write" << old;
+    QTest::newRow("new recipe written, not yet in place") << "commit" << old;
+    QTest::newRow("new recipe in place") << "described" << QStringList{"K1_2.MOULD", "K1_2{7}.MOULD"};
+    QTest::newRow("saved") << "saved" << QStringList{"K1_2{7}.MOULD", "K1_2{7}.MOULD.txt"};
+}
+
+void TestRecipes::killWhileSavingOverARecipe()
+{
+    QFETCH(QString, moment);
+    QFETCH(QStringList, kept);
+    h->store()->setValue("RSRicArt", true);
+    h->store()->setCString("WhareIDCode", "7");
+    saveRecipeFile(local("K1_2.MOULD"), "MOULD", 111);
+    const QByteArray old = readFile(local("K1_2.MOULD"));
+    h->store()->setValue("PosClOp", 222);
+    buildPage();
+    w<QLineEdit>("recipeName")->setText("K1_2");
+
+    // What a kill leaves: the recipe folder as it stands at that moment.
+    QTemporaryDir killed;
+    QVERIFY(QDir(killed.path()).mkpath("recipes"));
+    bool taken = false;
+    const auto keepWhatAKillLeaves = [&] {
+        if (taken)
+            return;
+        taken = true;
+        for (const QFileInfo& f : QDir(page->localRecipesPath).entryInfoList(QDir::Files | QDir::Hidden))
+            QFile::copy(f.filePath(), killed.filePath("recipes/" + f.fileName()));
+    };
+    std::unique_ptr<FileWriter::HoldPoint> hold;
+    if (moment == QLatin1String("question"))
+        boxes->onBox = keepWhatAKillLeaves;
+    else if (moment == QLatin1String("write"))
+        hold = std::make_unique<FileWriter::HoldPoint>(FileWriter::Step::Write, "K1_2{7}.MOULD");
+    else if (moment == QLatin1String("commit"))
+        hold = std::make_unique<FileWriter::HoldPoint>(FileWriter::Step::Commit, "K1_2{7}.MOULD");
+    else if (moment == QLatin1String("described"))
+        hold = std::make_unique<FileWriter::HoldPoint>(FileWriter::Step::Open, "K1_2{7}.MOULD.txt");
+    std::thread watcher;
+    if (hold)
+        watcher = std::thread([&] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (hold->hits() == 0 && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            keepWhatAKillLeaves();
+            hold->release();
+        });
+    page->recipeSaving();
+    if (watcher.joinable())
+        watcher.join();
+    keepWhatAKillLeaves();
+    QVERIFY(hold == nullptr || hold->hits() > 0);
+
+    // The next start, in the folder the kill left.
+    const QString home = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(killed.path()));
+    ProgramStart::removeUnfinishedSaves();
+    QVERIFY(QDir::setCurrent(home));
+    QCOMPARE(QDir(killed.filePath("recipes")).entryList(QDir::Files | QDir::Hidden), kept);
+    if (kept.contains("K1_2.MOULD"))
+        QCOMPARE(readFile(killed.filePath("recipes/K1_2.MOULD")), old);
+    if (kept.contains("K1_2{7}.MOULD")) {
+        Mivo::DataStore::RecipeContents recipe;
+        QVERIFY(h->store()->readRecipe(killed.filePath("recipes/K1_2{7}.MOULD").toStdString(), "MOULD", recipe));
+        QVERIFY(readFile(killed.filePath("recipes/K1_2{7}.MOULD")).contains("\nPosClOp=222\n"));
+    }
+    boxes->onBox = nullptr;
+}
+
+// A mould recipe an older panel set aside as "<name>.MOULD_tmp" while it saved over it, and
+// never put back because it was ended there, is put back by the next start when no recipe
+// has its name; anything else named so stays as it is.
+void TestRecipes::setAsideRecipePutBackAtStart_data()
+{
+    QTest::addColumn<QByteArray>("aside");  // "K1_2.MOULD_tmp"
+    QTest::addColumn<QByteArray>("beside"); // "K1_2.MOULD" before the start, empty: none
+    QTest::addColumn<bool>("putBack");
+    const QByteArray recipe = "# presscon recipe 2\ntype=MOULD\nPosClOp=111\n# end 1\n";
+    QTest::newRow("recipe set aside") << recipe << QByteArray() << true;
+    QTest::newRow("older format set aside") << QByteArray("# presscon recipe\ntype=MOULD\nPosClOp=5\n") << QByteArray()
+                                            << true;
+    QTest::newRow("a recipe of that name") << recipe << QByteArray("# presscon recipe 2\nnewer") << false;
+    QTest::newRow("no recipe") << QByteArray("a person's notes") << QByteArray() << false;
+}
+
+void TestRecipes::setAsideRecipePutBackAtStart()
+{
+    QFETCH(QByteArray, aside);
+    QFETCH(QByteArray, beside);
+    QFETCH(bool, putBack);
+    QVERIFY(writeFile(local("K1_2.MOULD_tmp"), aside));
+    if (!beside.isEmpty())
+        QVERIFY(writeFile(local("K1_2.MOULD"), beside));
+    const QString home = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(h->dir()));
+    ProgramStart::removeUnfinishedSaves();
+    QVERIFY(QDir::setCurrent(home));
+    buildPage();
+    if (putBack) {
+        QCOMPARE(QDir(page->localRecipesPath).entryList(QDir::Files), QStringList{"K1_2.MOULD"});
+        QCOMPARE(readFile(local("K1_2.MOULD")), aside);
+        QTRY_VERIFY(listed(page->localModel, page->localRecipesPath, "K1_2.MOULD"));
+    } else {
+        QCOMPARE(readFile(local("K1_2.MOULD_tmp")), aside);
+        QCOMPARE(readFile(local("K1_2.MOULD")), beside);
+    }
+}
+
 void TestRecipes::allSave()
 {
     h->store()->setValue("EnJsonApp", true);
@@ -1092,8 +1215,10 @@ void TestRecipes::deleteRecipe()
 
 void TestRecipes::attachPicture()
 {
-    QVERIFY(writeFile(h->filePath("stick/photo.jpeg"), "jpeg bytes"));
-    QVERIFY(writeFile(h->filePath("stick/PIC.PNG"), "png bytes"));
+    const QByteArray jpeg = pictureBytes("jpg");
+    const QByteArray png = pictureBytes("png");
+    QVERIFY(writeFile(h->filePath("stick/photo.jpeg"), jpeg));
+    QVERIFY(writeFile(h->filePath("stick/PIC.PNG"), png));
     QString offered, askedTitle, askedFolder, askedFilter;
     Recipes::setPictureChooser([&](QWidget*, const QString& title, const QString& folder, const QString& filter) {
         askedTitle = title;
@@ -1110,7 +1235,7 @@ void TestRecipes::attachPicture()
     name->setText("ABC");
     offered = h->filePath("stick/photo.jpeg");
     PageHarness::click(w("pbLoadImmagini"));
-    QCOMPARE(readFile(local("ABC.jpeg")), QByteArray("jpeg bytes"));
+    QCOMPARE(readFile(local("ABC.jpeg")), jpeg);
     QCOMPARE(askedTitle, QStringLiteral("Carica immagine"));
     QCOMPARE(askedFolder, page->usbRecipesPath);
     QCOMPARE(askedFilter, QStringLiteral("File immagini (*.png *.jpg *.bmp *.jpeg)"));
@@ -1118,7 +1243,7 @@ void TestRecipes::attachPicture()
     // picture would be found first and goes.
     offered = h->filePath("stick/PIC.PNG");
     PageHarness::click(w("pbLoadImmagini"));
-    QCOMPARE(readFile(local("ABC.png")), QByteArray("png bytes"));
+    QCOMPARE(readFile(local("ABC.png")), png);
     QVERIFY(!QFile::exists(local("ABC.PNG")));
     QVERIFY(!QFile::exists(local("ABC.jpeg")));
 
@@ -1135,19 +1260,26 @@ void TestRecipes::attachPicture()
     QCOMPARE(boxes->list.last().text, QStringLiteral("Immagini associabili solo a ricette stampo!"));
 }
 
-// The picture key takes the type from the name's suffix and only a regular picture file of a
-// picture's size; the old picture goes only once the new one is stored whole. A FIFO is never
-// opened: nothing waits for a writer.
+// The picture key takes the type from the name's suffix and only a regular file of a picture's
+// size that reads as a picture, never a link (to a system file or to a picture elsewhere); the
+// old picture goes only once the new one is stored whole. A FIFO is never opened: nothing waits
+// for a writer.
 void TestRecipes::attachPictureTakesPicturesOnly_data()
 {
     QTest::addColumn<QString>("chosen"); // under the stick's folder
-    QTest::addColumn<QString>("kind");   // "file", "fifo", "folder", "too large"
+    QTest::addColumn<QString>("kind");   // "picture", "text", "empty", "link to a system file",
+                                         // "link to a picture", "fifo", "folder", "too large"
     QTest::addColumn<QString>("stored"); // the recipe's picture after it, empty when refused
-    QTest::newRow("two suffixes") << "photo.jpeg.png" << "file" << "RA.png";
-    QTest::newRow("upper-case type") << "PHOTO.JPG" << "file" << "RA.jpg";
-    QTest::newRow("jpeg") << "cap.jpeg" << "file" << "RA.jpeg";
-    QTest::newRow("no picture type") << "notes.txt" << "file" << "";
-    QTest::newRow("no type") << "png" << "file" << "";
+    QTest::newRow("two suffixes") << "photo.jpeg.png" << "picture" << "RA.png";
+    QTest::newRow("upper-case type") << "PHOTO.JPG" << "picture" << "RA.jpg";
+    QTest::newRow("jpeg") << "cap.jpeg" << "picture" << "RA.jpeg";
+    QTest::newRow("bmp") << "cap.bmp" << "picture" << "RA.bmp";
+    QTest::newRow("no picture type") << "notes.txt" << "picture" << "";
+    QTest::newRow("no type") << "png" << "picture" << "";
+    QTest::newRow("text named .png") << "notes.png" << "text" << "";
+    QTest::newRow("empty .png") << "empty.png" << "empty" << "";
+    QTest::newRow("link to a system file") << "x.png" << "link to a system file" << "";
+    QTest::newRow("link to a picture elsewhere") << "y.png" << "link to a picture" << "";
     QTest::newRow("fifo") << "pipe.png" << "fifo" << "";
     QTest::newRow("folder") << "album.png" << "folder" << "";
     QTest::newRow("too large") << "huge.png" << "too large" << "";
@@ -1158,15 +1290,27 @@ void TestRecipes::attachPictureTakesPicturesOnly()
     QFETCH(QString, chosen);
     QFETCH(QString, kind);
     QFETCH(QString, stored);
-    QVERIFY(writeFile(local("RA.png"), "old picture"));
+    const QByteArray old = pictureBytes("png", 16);
+    QVERIFY(writeFile(local("RA.png"), old));
     const QString path = h->filePath("stick/" + chosen);
     QVERIFY(QDir().mkpath(h->filePath("stick")));
+    const QString suffix = QFileInfo(chosen).suffix().toLower();
+    const QByteArray picture = pictureBytes(suffix == "jpg" || suffix == "jpeg" || suffix == "bmp" ? suffix.toLatin1() : "png");
     if (kind == QLatin1String("fifo")) {
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     } else if (kind == QLatin1String("folder")) {
         QVERIFY(QDir().mkpath(path));
+    } else if (kind == QLatin1String("text")) {
+        QVERIFY(writeFile(path, "not a picture, only named like one\n"));
+    } else if (kind == QLatin1String("empty")) {
+        QVERIFY(writeFile(path, QByteArray()));
+    } else if (kind.startsWith(QLatin1String("link"))) {
+        // What the link points to lies outside the stick: a file of the system, or a picture.
+        const QString target = h->filePath(kind.endsWith("system file") ? "system/passwd" : "elsewhere/photo.png");
+        QVERIFY(writeFile(target, kind.endsWith("system file") ? QByteArray("root:x:0:0:root:/root:/bin/sh\n") : picture));
+        QVERIFY(QFile::link(target, path));
     } else {
-        QVERIFY(writeFile(path, "new picture"));
+        QVERIFY(writeFile(path, picture));
         if (kind == QLatin1String("too large"))
             QVERIFY(QFile(path).resize(Recipes::kMaxPictureBytes + 1));
     }
@@ -1200,13 +1344,13 @@ void TestRecipes::attachPictureTakesPicturesOnly()
     const QStringList pictures = QDir(page->localRecipesPath).entryList({"RA*"}, QDir::Files);
     if (stored.isEmpty()) {
         QCOMPARE(pictures, QStringList{"RA.png"});
-        QCOMPARE(readFile(local("RA.png")), QByteArray("old picture"));
+        QCOMPARE(readFile(local("RA.png")), old);
         QCOMPARE(boxes->texts().size(), 1);
         QVERIFY2(boxes->texts().first().startsWith(QStringLiteral("Immagine NON salvata!\n")),
                  qPrintable(boxes->texts().first()));
     } else {
         QCOMPARE(pictures, QStringList{stored});
-        QCOMPARE(readFile(local(stored)), QByteArray("new picture"));
+        QCOMPARE(readFile(local(stored)), picture);
         QCOMPARE(boxes->texts(), QStringList());
     }
 }
