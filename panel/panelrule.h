@@ -5,8 +5,10 @@
 // panelRule directly. The write goes to the gate at once; when the gate refuses it because
 // the value may not be the controller's (the link down, the value not read yet or stale,
 // as while a busy controller leaves it unread), the rule is kept and acts once the link is
-// up and its variable and `inputs` are read again, if `due`, asked then, still says so: as
-// a StoreWatch rule held back while its values are stale runs once they are read again.
+// up again and its variable and `inputs` are read and no longer stale, if `due`, asked
+// then, still says so: as a StoreWatch rule held back while its values are stale runs once
+// they are read again. (Over a link drop that left the values fresh, that is when the link
+// is back.)
 //
 //   // Automatic operation starts: the manual by-pass request ends, also when the
 //   // controller's value of it is stale at this moment.
