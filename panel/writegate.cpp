@@ -156,6 +156,15 @@ bool holdsAlready(const Mivo::DataStore& store, const Mivo::VariableDescr& d, co
     return fitsKind(d, c.number) && store.getValue(d.index).equals(Mivo::VariableValue::fromNumber(d.kind, c.number));
 }
 
+// A rule of the panel: a derived value, whoever is signed in.
+WriteGate::Who ruleWriter()
+{
+    WriteGate::Who who;
+    who.origin = WriteGate::Origin::Derived;
+    who.panelRule = true;
+    return who;
+}
+
 struct Planned {
     Mivo::VariableDescr d;
     WriteGate::Change change;
@@ -440,6 +449,8 @@ WriteGate::Result WriteGate::run(Mivo::DataStore& store, const Batch& batch, con
             else
                 stored = store.setValue(d.index, value);
         }
+        if (stored)
+            emit notifier()->stored(store.notifier(), d.index);
         if (c.momentary || !stored)
             continue;
         // The value this write stored (a page's reaction to it may have changed it since,
@@ -492,7 +503,7 @@ bool WriteGate::signal(Mivo::DataStore& store, const std::string& name, double r
 
 bool WriteGate::signal(Mivo::DataStore& store, int index, double raw, QString* why)
 {
-    return sendSignal(store, index, raw, false, why);
+    return answer(sendSignal(store, index, raw, false), why);
 }
 
 bool WriteGate::signalEachTime(Mivo::DataStore& store, const std::string& name, double raw, QString* why)
@@ -508,32 +519,37 @@ bool WriteGate::sendSignal(Mivo::DataStore& store, const std::string& name, doub
             *why = tr("Unknown variable %1: nothing written!").arg(QString::fromStdString(name));
         return false;
     }
-    return sendSignal(store, index, raw, eachTime, why);
+    return answer(sendSignal(store, index, raw, eachTime), why);
 }
 
-bool WriteGate::sendSignal(Mivo::DataStore& store, int index, double raw, bool eachTime, QString* why)
+WriteGate::Result WriteGate::sendSignal(Mivo::DataStore& store, int index, double raw, bool eachTime)
 {
-    auto refuse = [&](const QString& reason) {
-        if (why)
-            *why = reason;
-        return false;
+    Result result;
+    auto refuse = [&](Refusal kind, const QString& reason) {
+        result.why = kind;
+        result.refusal = reason;
+        return result;
     };
     if (index < 0 || index >= int(store.getNVariables()))
-        return refuse(tr("Unknown variable %1: nothing written!").arg(index));
+        return refuse(Refusal::Unknown, tr("Unknown variable %1: nothing written!").arg(index));
     const Mivo::VariableDescr d = store.getDescriptionCopy(index);
     if (isTextVariable(d) || !std::isfinite(raw))
-        return refuse(tr("%1: %2 does not fit the variable!").arg(nameOf(d), QString::number(raw)));
+        return refuse(Refusal::Value, tr("%1: %2 does not fit the variable!").arg(nameOf(d), QString::number(raw)));
     if (d.isRemote() && store.hasRemoteVariables()) {
         if (!linkUp(store, d))
-            return refuse(tr("No connection to the controller: %1 not written!").arg(nameOf(d)));
+            return refuse(Refusal::Link, tr("No connection to the controller: %1 not written!").arg(nameOf(d)));
         // Nor while its value is stale: it may no longer be the controller's.
         if (!store.hasControllerValue(index) || store.isStale(index))
-            return refuse(tr("%1 not read from the controller yet: not written!").arg(nameOf(d)));
+            return refuse(Refusal::Link, tr("%1 not read from the controller yet: not written!").arg(nameOf(d)));
     }
     const Mivo::VariableValue value = Mivo::VariableValue::fromNumber(d.kind, raw);
+    result.ok = true;
     if (!eachTime && store.getValue(index).equals(value))
-        return true;
-    return store.setValue(index, value);
+        return result;
+    result.ok = store.setValue(index, value);
+    if (result.ok)
+        emit notifier()->stored(store.notifier(), index);
+    return result;
 }
 
 bool WriteGate::request(Mivo::DataStore& store, const std::string& name, double raw, QString* why)
@@ -601,10 +617,16 @@ bool WriteGate::panelRule(Mivo::DataStore& store, const std::string& name, doubl
 {
     Batch batch;
     batch.set(name, raw);
-    Who who;
-    who.origin = Origin::Derived;
-    who.panelRule = true;
-    return answer(write(store, batch, who), why);
+    return answer(write(store, batch, ruleWriter()), why);
+}
+
+WriteGate::Result WriteGate::ruleWrite(Mivo::DataStore& store, int index, double raw, RuleWrite how)
+{
+    if (how != RuleWrite::PanelRule)
+        return sendSignal(store, index, raw, how == RuleWrite::SignalEachTime);
+    Batch batch;
+    batch.set(index, raw);
+    return write(store, batch, ruleWriter());
 }
 
 bool WriteGate::levelReaches(int level, int needed, const QString& what, QString* why)

@@ -34,6 +34,8 @@
 // Thread-safe: OPC UA clients write from the server's thread; all others from the GUI thread.
 #include "modhistorylog.h"
 
+#include "storenotifier.h"
+
 #include <QCoreApplication>
 #include <QList>
 #include <QObject>
@@ -60,6 +62,9 @@ signals:
     void written(const QString& line);
     // A refused write, said for the operator.
     void refused(const QString& why);
+    // The gate stored a value of the variable at `index` of the store whose notifier this is
+    // (every write it makes, also signals and take-backs).
+    void stored(Mivo::StoreNotifier* store, int index);
 };
 
 class WriteGate {
@@ -114,7 +119,8 @@ public:
         Unknown,  // no such variable
         ReadOnly, // declared read-only
         Level,    // the access level is too low
-        Link,     // the link is down, or the variable not read from the controller yet
+        Link,     // the link is down, or the variable not read from the controller yet (or,
+                  // for a rule of the panel, stale)
         Value,    // kind, choices, limits, length or what the transform can convert
     };
 
@@ -148,8 +154,9 @@ public:
     // no level, no history line. It is sent only when it changes the controller's value: a
     // value the controller holds already sends nothing (and is no refusal); before the
     // controller's value has been read, and while it is stale, it is refused, as nobody
-    // knows whether it would change it. Never for what an operator triggers: that is a
-    // request().
+    // knows whether it would change it (a rule acting at an edge or within a time window
+    // writes through PanelRule, which sends it once the value is read again). Never for what
+    // an operator triggers: that is a request().
     static bool signal(Mivo::DataStore& store, const std::string& name, double raw, QString* why = nullptr);
     static bool signal(Mivo::DataStore& store, int index, double raw, QString* why = nullptr);
     // The same, sent also when the controller holds the value already: a request the
@@ -186,6 +193,13 @@ public:
     // history line as a derived change. A refusal is logged, not told: the operator did
     // nothing.
     static bool panelRule(Mivo::DataStore& store, const std::string& name, double raw, QString* why = nullptr);
+
+    // How a rule of the panel writes: signal(), signalEachTime() or panelRule().
+    enum class RuleWrite { Signal, SignalEachTime, PanelRule };
+    // That write with the gate's whole result: refused while the value may not be the
+    // controller's (the link down, the value not read yet or stale), it is Refusal::Link and
+    // passes once the value is read again (PanelRule keeps such a rule until then).
+    static Result ruleWrite(Mivo::DataStore& store, int index, double raw, RuleWrite how);
 
     // A panel setting that is no controller value (a file, a port) and needs `needed`:
     // true when `level` reaches it; otherwise the gate's refusal "<what>: access level
@@ -230,5 +244,5 @@ private:
     static void tell(const QString& what, const QString& refusal);
     static Result run(Mivo::DataStore& store, const Batch& batch, const Who& who, bool log, bool dryRun);
     static bool sendSignal(Mivo::DataStore& store, const std::string& name, double raw, bool eachTime, QString* why);
-    static bool sendSignal(Mivo::DataStore& store, int index, double raw, bool eachTime, QString* why);
+    static Result sendSignal(Mivo::DataStore& store, int index, double raw, bool eachTime);
 };

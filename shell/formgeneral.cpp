@@ -13,6 +13,7 @@
 #include "myqlineedit.h"
 #include "formmodhistory.h"
 #include "mainwindowpages.h"
+#include "panelrule.h"
 #include "pressgate.h"
 #include "processlauncher.h"
 #include "shellsettings.h"
@@ -196,12 +197,13 @@ formGeneral::formGeneral(QWidget* parent)
 
     // The panel runs in its own language and hands it to the controller once the controller's
     // value has been read, whatever the start order: the language the controller held before
-    // is no choice to confirm. Only the five languages the panel has are handed over.
+    // is no choice to confirm (nor while the hand-over waits for a stale value to be read
+    // again). Only the five languages the panel has are handed over.
     if (currentLanguage >= 0 && currentLanguage <= 4) {
         shownLanguage = currentLanguage;
         const int language = currentLanguage;
         StoreWatch::whenKnown(this, *dataStore, {"Language"}, [this, language] {
-            WriteGate::signal(*dataStore, "Language", language);
+            PanelRule::signal(this, *dataStore, "Language", language);
             languageChangePending = dataStore->getValueAsInt("Language") != language;
             m_languageHandedOver = true;
         });
@@ -240,7 +242,7 @@ formGeneral::formGeneral(QWidget* parent)
     // The mould position handed back to the controller: a value the panel keeps there.
     connect(ui->actClamp, &Mivo::Widgets::Label::integerVariableValueChanged, this, [this](int value) {
         if (ui->actClampMP->variableIndex() >= 0)
-            WriteGate::signal(*dataStore, ui->actClampMP->variableIndex(), value);
+            PanelRule::signal(this, *dataStore, ui->actClampMP->variableIndex(), value);
     });
 
     subButtonSlide = new QPropertyAnimation(ui->frameSubButton, "pos", this);

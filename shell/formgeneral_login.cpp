@@ -7,7 +7,7 @@
 #include "modalbox.h"
 #include "myqlineedit.h"
 #include "operatorprograms.h"
-#include "writegate.h"
+#include "panelrule.h"
 
 #include <mivo/widgets/pushbutton.h>
 
@@ -32,7 +32,7 @@ void formGeneral::loginAccessReq()
     myQLineEdit* passwordField = loginOverlay->passwordField;
 
     if (loginOverlay->pbLogin->text() == tr("Logout ?")) {
-        WriteGate::panelRule(*dataStore, "ScrCaptMode", 0);
+        PanelRule::panelRule(this, *dataStore, "ScrCaptMode", 0);
         endSession();
         return;
     }
@@ -205,7 +205,9 @@ void formGeneral::applyScreenCaptureLimit()
         return;
     if (currentAccessLevel <= 3) {
         if (dataStore->getValueAsInt("ScrCaptMode") > 2)
-            WriteGate::panelRule(*dataStore, "ScrCaptMode", 0);
+            PanelRule::panelRule(this, *dataStore, "ScrCaptMode", 0, [this] {
+                return currentAccessLevel <= 3 && dataStore->getValueAsInt("ScrCaptMode") > 2;
+            });
         descr->maxValue.set(1);
     } else if (m_haveScrCaptMax) {
         // Levels above 3 get the full range back.

@@ -4,6 +4,7 @@
 #include "formgeneral.h"
 #include "filewriter.h"
 #include "panellook.h"
+#include "panelrule.h"
 #include "settingsfile.h"
 #include "storewatch.h"
 #include "ui_formgeneral.h"
@@ -413,7 +414,7 @@ void formGeneral::heaterTrendSample()
 void formGeneral::languageChangeStep()
 {
     // A language the controller reports before the panel's own is handed over is no choice.
-    if (!m_languageHandedOver)
+    if (!m_languageHandedOver || PanelRule::kept(*dataStore, "Language"))
         return;
     languageChangePending = false;
     // A value that is none of the panel's languages (the controller's) is never stored.
@@ -438,7 +439,7 @@ void formGeneral::languageChangeStep()
         if (saveAlarmsHistory() == 0)
             exitProgram(0);
     } else {
-        WriteGate::signal(*dataStore, "Language", shownLanguage);
+        PanelRule::signal(this, *dataStore, "Language", shownLanguage);
     }
 }
 

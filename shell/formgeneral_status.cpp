@@ -8,6 +8,7 @@
 #include "forminjanimation.h"
 #include "mainwindowpages.h"
 #include "mancom.h"
+#include "panelrule.h"
 #include "processvalues.h"
 #include "servicevalues.h"
 #include "tformmhasso.h"
@@ -166,9 +167,13 @@ void formGeneral::mirrorStatus()
         case 4:
             if (source) {
                 setAutoPurgeEnabled(false);
+                // Also when a request's value is stale now: then once it is read again, as
+                // long as automatic or semi-automatic operation goes on.
                 for (const char* name : kStepRequests)
                     if (dataStore->hasVariable(name))
-                        WriteGate::signal(*dataStore, name, 0);
+                        PanelRule::signal(this, *dataStore, name, 0,
+                                          [this] { return storeFlag("HMI_StsAut") || storeFlag("HMI_StsS_A"); },
+                                          {"HMI_StsAut", "HMI_StsS_A"});
             }
             break;
         case 5:
@@ -275,7 +280,8 @@ void formGeneral::moveMachineState(int to)
             tabProducounter->pbAllarme->setText(tr("MANUAL"));
     }
     if ((to == 1 || to == 2) && dataStore->hasVariable("SStartupCC"))
-        WriteGate::panelRule(*dataStore, "SStartupCC", 10);
+        PanelRule::panelRule(this, *dataStore, "SStartupCC", 10,
+                             [this, to] { return tabProducounter && tabProducounter->machineState == to; });
 }
 
 // Every tick in automatic operation: start-up while no good piece is counted, production
@@ -334,8 +340,13 @@ void formGeneral::associationScan(bool heating)
             const bool request = m_assoTotal != 0;
             if (request != m_assoLastRequest || m_assoTotal != 0) {
                 // Raised again on every tick of a scan that finds a report: a request the
-                // controller takes at each write, sent also when it holds it already.
-                WriteGate::signalEachTime(*dataStore, dataStore->getDescription(hmiReq34Index).name, request ? 1 : 0);
+                // controller takes at each write, sent also when it holds it already. Its end
+                // is sent once: refused, once read again, unless a report came since.
+                const std::string& name = dataStore->getDescription(hmiReq34Index).name;
+                if (request)
+                    WriteGate::signalEachTime(*dataStore, name, 1);
+                else
+                    PanelRule::signalEachTime(this, *dataStore, name, 0, [this] { return !m_assoLastRequest; });
                 dataStore->setDirty(hmiReq34Index, true);
             }
             m_assoLastRequest = request;

@@ -2,9 +2,9 @@
 #include "ui_formtabweekly.h"
 
 #include "clamppictures.h"
+#include "panelrule.h"
 #include "processvalues.h"
 #include "storewatch.h"
-#include "writegate.h"
 
 #include "datastore.h"
 
@@ -96,20 +96,21 @@ bool formTabWeekly::weekKnown() const
 
 void formTabWeekly::evaluateClock(const ClockRow& row, int now, const char* request)
 {
+    // Each request goes out as a rule of the panel (sent only when it changes the
+    // controller's value): refused while the request's value is stale, it goes once that is
+    // read again, unless a later request of this clock replaced it.
     const std::string name(request);
-    if (row.startSelected && ((now >= row.start && !clockEvaluated) || now == row.start)
-        && !dataStore->getValueAsBool(name))
-        WriteGate::signal(*dataStore, name, 1);
+    if (row.startSelected && ((now >= row.start && !clockEvaluated) || now == row.start))
+        PanelRule::signal(this, *dataStore, name, 1);
 
-    bool stopWrote = false;
-    if (row.stopSelected && ((now >= row.stop && !clockEvaluated) || now == row.stop)
-        && dataStore->getValueAsBool(name)) {
-        WriteGate::signal(*dataStore, name, 0);
-        stopWrote = true;
+    bool stopDue = false;
+    if (row.stopSelected && ((now >= row.stop && !clockEvaluated) || now == row.stop)) {
+        PanelRule::signal(this, *dataStore, name, 0);
+        stopDue = true;
     }
 
-    if (!stopWrote && !row.startSelected)
-        WriteGate::signal(*dataStore, name, 0);
+    if (!stopDue && !row.startSelected)
+        PanelRule::signal(this, *dataStore, name, 0);
 }
 
 void formTabWeekly::timer1min()

@@ -2,6 +2,7 @@
 #include "ui_formtabdiaginout.h"
 
 #include "clamppictures.h"
+#include "panelrule.h"
 #include "panelstate.h"
 #include "writegate.h"
 
@@ -123,8 +124,12 @@ void formTabDiagInOut::showEditDiagIO(Mivo::Widgets::Label* label, int index)
 
     editLabelInput->setVisible(editInput);
     editCBIn->setVisible(editInput);
-    // The list that is about to show starts at the point's current assignment.
-    WriteGate::signal(*store, editInput ? "tmpSDINP" : "tmpSDOUT", v);
+    // The list that is about to show starts at the point's current assignment (as long as
+    // the editor stays open on it).
+    const bool input = editInput;
+    PanelRule::signal(this, *store, input ? "tmpSDINP" : "tmpSDOUT", v, [this, index, input] {
+        return editFrame->isVisible() && editIndex == index && editInput == input;
+    });
     editLabelOutput->setVisible(!editInput);
     editCBOut->setVisible(!editInput);
 }

@@ -3,6 +3,7 @@
 
 #include "modalbox.h"
 #include "operatorentry.h"
+#include "panelrule.h"
 #include "processvalues.h"
 #include "spccolumns.h"
 #include "writegate.h"
@@ -121,5 +122,6 @@ void formProcessData::numPiecesChanged(int value)
     const int capacity = capacityNow();
     const int index = ui->mivoEdPieceNum->variableIndex();
     if (store && index >= 0 && capacity > 0 && store->getValueAsInt(index) != capacity)
-        WriteGate::panelRule(*store, store->getDescription(index).name, capacity);
+        PanelRule::panelRule(this, *store, store->getDescription(index).name, capacity,
+                             [this, capacity] { return capacityNow() == capacity; });
 }

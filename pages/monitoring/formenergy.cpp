@@ -2,7 +2,7 @@
 
 #include "energyvalues.h"
 #include "pageform.h"
-#include "writegate.h"
+#include "panelrule.h"
 
 #include "datastore.h"
 #include "storenotifier.h"
@@ -213,7 +213,7 @@ void formEnergy::refreshKWH(int counter)
     m_throughput = std::isfinite(throughput) ? static_cast<float>(throughput) : 0.0f;
     int ival = 0;
     if (toInt32(static_cast<double>(m_throughput) * 1000, ival))
-        WriteGate::signal(store, "weight4hour", ival);
+        PanelRule::signal(this, store, "weight4hour", ival);
 
     qint64 sumLast = 0;
     qint64 sumPrev = 0;
@@ -248,25 +248,30 @@ void formEnergy::refreshKWH(int counter)
 
     const int orderIndex = findChild<Label*>(QStringLiteral("consOrder"))->variableIndex();
     const int totalIndex = findChild<Label*>(QStringLiteral("consTotal"))->variableIndex();
-    const float orderTotal = static_cast<float>(store.getValueAsFloat(orderIndex) + cycleTotal * 0.001);
+    // A figure not sent yet (its value stale when it was due) is the one to add to.
+    double order = store.getValueAsFloat(orderIndex);
+    PanelRule::kept(store, orderIndex, &order);
+    const float orderTotal = static_cast<float>(order + cycleTotal * 0.001);
     energyOrderTotal = orderTotal;
-    WriteGate::signal(store, orderIndex, orderTotal);
+    PanelRule::signal(this, store, orderIndex, orderTotal);
     if (toInt32(orderTotal, ival))
-        WriteGate::signal(store, "RActCntPoKWh", ival);
+        PanelRule::signal(this, store, "RActCntPoKWh", ival);
     if (counter != 0) {
         // Per gram of the order: only with a throughput to divide by.
         const float orderWh = static_cast<float>(orderTotal * 1000.0);
         if (m_throughput != 0.0f) {
             if (toInt32(orderWh / m_throughput / counter, ival))
-                WriteGate::signal(store, "KWhGaWattG", ival);
+                PanelRule::signal(this, store, "KWhGaWattG", ival);
             if (toInt32(orderWh * 1000.0 / m_throughput / counter, ival))
-                WriteGate::signal(store, "watt4gOrd", ival);
+                PanelRule::signal(this, store, "watt4gOrd", ival);
         }
     } else {
-        WriteGate::signal(store, orderIndex, 0);
-        WriteGate::signal(store, "watt4gOrd", 0);
+        PanelRule::signal(this, store, orderIndex, 0);
+        PanelRule::signal(this, store, "watt4gOrd", 0);
     }
-    WriteGate::signal(store, totalIndex, static_cast<float>(store.getValueAsFloat(totalIndex) + cycleTotal * 0.001));
+    double machineTotal = store.getValueAsFloat(totalIndex);
+    PanelRule::kept(store, totalIndex, &machineTotal);
+    PanelRule::signal(this, store, totalIndex, static_cast<float>(machineTotal + cycleTotal * 0.001));
 
     if (energyRingPosition > 4)
         energyRingPosition = 0;
@@ -277,11 +282,11 @@ void formEnergy::refreshKWH(int counter)
     energyAvg5Cycles = static_cast<float>(ringSum * 0.2);
 
     if (!store.getValueAsBool(m_meterCheck->variableIndex()) && toInt32(energyAvg5Cycles * 1000.0, ival))
-        WriteGate::signal(store, "KWhGaMed5C", ival);
+        PanelRule::signal(this, store, "KWhGaMed5C", ival);
     if (m_throughput != 0.0f) {
         energyPerGram = static_cast<float>(energyAvg5Cycles / m_throughput * 0.001);
         if (toInt32(energyPerGram * 1000.0, ival))
-            WriteGate::signal(store, "watt4g", ival);
+            PanelRule::signal(this, store, "watt4g", ival);
     }
     findChild<QLabel*>(QStringLiteral("labelKWhTotAvg"))
         ->setText(QString::number(static_cast<double>(energyAvg5Cycles), 'f', 3));

@@ -4,6 +4,7 @@
 #include "ui_formtabproducounter.h"
 
 #include "modalbox.h"
+#include "panelrule.h"
 #include "pressgate.h"
 #include "processlauncher.h"
 #include "processvalues.h"
@@ -987,7 +988,7 @@ void formTabProducounter::startStopPressed()
     stopNowTime = stopStartTime;
     formUi->labelDateStart->setText(dateText(now));
     if (sharedStore && stopTimerBase >= 0)
-        WriteGate::signal(*sharedStore, stopTimerBase + 11, static_cast<unsigned>(stopStartTime));
+        PanelRule::signal(this, *sharedStore, stopTimerBase + 11, static_cast<unsigned>(stopStartTime));
     stopTimer->start(1000);
 }
 
@@ -1005,7 +1006,7 @@ void formTabProducounter::refreshStopTimers()
     // not live to end is not lost.
     const int row = formUi->listUsers->currentRow();
     if (sharedStore && stopTimerBase >= 0 && row >= 0 && row <= 10)
-        WriteGate::signal(*sharedStore, stopTimerBase + row, elapsed + chosenStopSeconds);
+        PanelRule::signal(this, *sharedStore, stopTimerBase + row, elapsed + chosenStopSeconds);
 }
 
 void formTabProducounter::stopStopPressed()
@@ -1019,9 +1020,9 @@ void formTabProducounter::stopStopPressed()
     const int reasonSeconds = elapsed + chosenStopSeconds;
     const int row = formUi->listUsers->currentRow();
     if (sharedStore && stopTimerBase >= 0) {
-        WriteGate::signal(*sharedStore, stopTimerBase + 11, static_cast<unsigned>(stopNowTime));
+        PanelRule::signal(this, *sharedStore, stopTimerBase + 11, static_cast<unsigned>(stopNowTime));
         if (row >= 0 && row <= 10)
-            WriteGate::signal(*sharedStore, stopTimerBase + row, reasonSeconds);
+            PanelRule::signal(this, *sharedStore, stopTimerBase + row, reasonSeconds);
     }
     formUi->labelDateStop->setText(dateText(now));
     formUi->labelSubTotal->setText(durationText(reasonSeconds));
@@ -1137,7 +1138,7 @@ void formTabProducounter::writeMachineState(int state)
 {
     machineState = state;
     if (sharedStore && !followingState)
-        WriteGate::signal(*sharedStore, kStateVariable, state);
+        PanelRule::signal(this, *sharedStore, kStateVariable, state, [this, state] { return machineState == state; });
 }
 
 void formTabProducounter::enterMachineState(int state)
@@ -1176,7 +1177,7 @@ void formTabProducounter::changedAvviamento(bool checked)
         return;
     writeMachineState(2);
     if (sharedStore && !followingState)
-        WriteGate::panelRule(*sharedStore, "SStartupCC", 10);
+        PanelRule::panelRule(this, *sharedStore, "SStartupCC", 10, [this] { return machineState == 2; });
 }
 
 void formTabProducounter::changedProduzione(bool checked)
@@ -1184,8 +1185,8 @@ void formTabProducounter::changedProduzione(bool checked)
     if (!checked)
         return;
     if (sharedStore && !followingState && machineState != 4 && machineState != 6) {
-        WriteGate::panelRule(*sharedStore, "SStartupCC", 0);
-        WriteGate::signal(*sharedStore, "RvStartupCC", 0);
+        PanelRule::panelRule(this, *sharedStore, "SStartupCC", 0, [this] { return machineState == 3; });
+        PanelRule::signal(this, *sharedStore, "RvStartupCC", 0, [this] { return machineState == 3; });
     }
     writeMachineState(3);
 }
@@ -1216,8 +1217,8 @@ void formTabProducounter::showCountedPieces()
     // The correction fields are the panel's own: they start from the counted pieces.
     if (!sharedStore)
         return;
-    WriteGate::signal(*sharedStore, "RealGood", sharedStore->getValueAsInt("RvPrdPcsG"));
-    WriteGate::signal(*sharedStore, "RealTrash", sharedStore->getValueAsInt("RvPrdPcsW"));
+    PanelRule::signal(this, *sharedStore, "RealGood", sharedStore->getValueAsInt("RvPrdPcsG"));
+    PanelRule::signal(this, *sharedStore, "RealTrash", sharedStore->getValueAsInt("RvPrdPcsW"));
 }
 
 void formTabProducounter::pressedAnnulla(bool)

@@ -2,8 +2,11 @@
 // the store and shown faded by their bound widgets, while the values of the blocks it still
 // serves stay fresh; once the controller serves the block again, the marks go. Values a busy
 // controller leaves unread beyond their period are stale the same way, and the rules of a
-// page do not act on them meanwhile.
+// page do not act on them meanwhile. A rule of the panel refused while its value is stale
+// (or the link down) acts once the value is read again, unless its condition no longer
+// holds or the variable was written otherwise since.
 #include "pageharness.h"
+#include "panelrule.h"
 #include "plcsimserver.h"
 #include "storewatch.h"
 #include "writegate.h"
@@ -30,6 +33,10 @@ var Heater0 int addr=500
 var Heater1 int addr=502
 end
 )";
+
+// How Heater0's value stops being the controller's, and what happens before it is read again.
+enum Cause { Refused, Busy, Drop };
+enum Meanwhile { Nothing, ConditionEnds, OperatorEntry, LaterRule, OwnerGone };
 
 } // namespace
 
@@ -138,6 +145,92 @@ private slots:
         QVERIFY(!served->showsStale());
         QVERIFY(!served->graphicsEffect());
         QVERIFY(runs >= 2); // read again: the rule runs
+    }
+
+    void panelRuleActsOnceReadAgain_data()
+    {
+        QTest::addColumn<int>("cause");     // how Heater0's value stops being the controller's
+        QTest::addColumn<int>("meanwhile"); // what happens before it is read again
+        QTest::addColumn<int>("expected");  // the controller's Heater0 in the end
+        QTest::addColumn<int>("writes");    // write requests of Heater0
+        QTest::newRow("a refused read") << int(Refused) << int(Nothing) << 5 << 1;
+        QTest::newRow("a busy controller") << int(Busy) << int(Nothing) << 5 << 1;
+        QTest::newRow("a link drop") << int(Drop) << int(Nothing) << 5 << 1;
+        QTest::newRow("its condition ends meanwhile") << int(Refused) << int(ConditionEnds) << 210 << 0;
+        QTest::newRow("the operator's entry meanwhile") << int(Refused) << int(OperatorEntry) << 7 << 1;
+        QTest::newRow("a later rule of the variable") << int(Refused) << int(LaterRule) << 6 << 1;
+        QTest::newRow("its owner gone") << int(Refused) << int(OwnerGone) << 210 << 0;
+    }
+
+    void panelRuleActsOnceReadAgain()
+    {
+        QFETCH(int, cause);
+        QFETCH(int, meanwhile);
+        QFETCH(int, expected);
+        QFETCH(int, writes);
+        using Mode = ControllerSim::PlcSimServer::Mode;
+        PageHarness h(kFixture, PageHarness::WithController);
+        QVERIFY2(h.isReady(), qPrintable(h.error()));
+        QVERIFY(h.setControllerInt("Served", 11));
+        QVERIFY(h.setControllerInt("Heater0", 210));
+        QVERIFY(h.waitOnline());
+        QVERIFY(h.waitForStoreInt("Served", 11));
+        QVERIFY(h.waitForStoreInt("Heater0", 210));
+        Mivo::DataStore& store = *h.store();
+        const int heater = store.indexOf("Heater0");
+        auto* owner = new QObject;
+        h.controller()->resetStats();
+
+        if (cause == Refused)
+            h.controller()->refuseReads(500, 4);
+        else
+            h.controller()->setMode(cause == Busy ? Mode::Busy : Mode::Drop);
+        if (cause == Drop)
+            QTRY_VERIFY_WITH_TIMEOUT(!store.isOnline(), 10000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(store.isStale(heater), 10000);
+        // The rule's condition: Served is still 11.
+        QVERIFY(!PanelRule::signal(owner, store, "Heater0", 5, [&] { return store.getValueAsInt("Served") == 11; },
+                                   {"Served"}));
+        QVERIFY(PanelRule::kept(store, "Heater0"));
+        switch (meanwhile) {
+        case ConditionEnds:
+            QVERIFY(h.setControllerInt("Served", 12));
+            QVERIFY(h.waitForStoreInt("Served", 12));
+            break;
+        case OperatorEntry:
+            store.accessLevel(1);
+            QVERIFY(WriteGate::set(store, "Heater0", 7, WriteGate::Origin::Operator));
+            break;
+        case LaterRule:
+            QVERIFY(!PanelRule::signal(owner, store, "Heater0", 6));
+            break;
+        case OwnerGone:
+            delete owner;
+            owner = nullptr;
+            break;
+        default:
+            break;
+        }
+        // Nothing goes while the value is not the controller's.
+        QTest::qWait(200);
+        QCOMPARE(h.controllerInt("Heater0"), meanwhile == OperatorEntry ? 7 : 210);
+
+        if (cause == Refused)
+            h.controller()->refuseReads(500, 4, false);
+        else
+            h.controller()->setMode(Mode::Serve);
+        QTRY_VERIFY_WITH_TIMEOUT(store.isOnline() && !store.isStale(heater), 10000);
+        QTRY_VERIFY(!PanelRule::kept(store, "Heater0"));
+        QTRY_COMPARE(h.controllerInt("Heater0"), expected);
+        QTest::qWait(200);
+        QCOMPARE(h.controllerInt("Heater0"), expected);
+        QCOMPARE(store.getValueAsInt(heater), expected);
+        int heaterWrites = 0;
+        for (const auto& w : h.controller()->writeRequests())
+            heaterWrites += w.address == 500 ? 1 : 0;
+        QCOMPARE(heaterWrites, writes);
+        delete owner;
     }
 };
 

@@ -1,0 +1,214 @@
+#include "panelrule.h"
+
+#include "datastore.h"
+#include "storenotifier.h"
+#include "variabledescr.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+struct Kept {
+    QPointer<QObject> owner;
+    WriteGate::RuleWrite how = WriteGate::RuleWrite::Signal;
+    int index = -1;
+    double raw = 0.0;
+    PanelRule::Due due;
+    std::vector<int> watched; // the variable and the rule's inputs
+};
+
+// One per store, a child of its notifier: the rules the gate refused until their values
+// are read again, one per variable.
+class PanelRuleKeeper : public QObject {
+public:
+    explicit PanelRuleKeeper(Mivo::DataStore& store)
+        : QObject(store.notifier())
+        , m_store(store)
+    {
+        setObjectName(QStringLiteral("PanelRuleKeeper"));
+        Mivo::StoreNotifier* n = store.notifier();
+        connect(n, &Mivo::StoreNotifier::staleChanged, this, [this](int index, bool stale) {
+            if (!stale)
+                readAgain(index);
+        });
+        connect(n, &Mivo::StoreNotifier::controllerValueKnown, this, &PanelRuleKeeper::readAgain);
+        connect(n, &Mivo::StoreNotifier::valueChanged, this, &PanelRuleKeeper::readAgain);
+        connect(n, &Mivo::StoreNotifier::onlineChanged, this, [this](bool online) {
+            if (online && !m_kept.empty())
+                schedule();
+        });
+        // Stored otherwise since: the kept rule no longer stands.
+        connect(WriteGate::notifier(), &WriteGateNotifier::stored, this,
+                [this](Mivo::StoreNotifier* store, int index) {
+                    if (store == m_store.notifier())
+                        m_kept.erase(index);
+                });
+    }
+
+    static PanelRuleKeeper* find(const Mivo::DataStore& store)
+    {
+        for (QObject* child : store.notifier()->children())
+            if (auto* keeper = dynamic_cast<PanelRuleKeeper*>(child))
+                return keeper;
+        return nullptr;
+    }
+
+    static PanelRuleKeeper& of(Mivo::DataStore& store)
+    {
+        PanelRuleKeeper* keeper = find(store);
+        return keeper ? *keeper : *new PanelRuleKeeper(store);
+    }
+
+    // Writes the rule now; refused for the link or a stale value, it is kept.
+    bool attempt(Kept rule)
+    {
+        m_kept.erase(rule.index);
+        const WriteGate::Result r = WriteGate::ruleWrite(m_store, rule.index, rule.raw, rule.how);
+        if (!r.ok && r.why == WriteGate::Refusal::Link)
+            m_kept[rule.index] = std::move(rule);
+        return r.ok;
+    }
+
+    const Kept* kept(int index) const
+    {
+        const auto it = m_kept.find(index);
+        return it != m_kept.end() && it->second.owner ? &it->second : nullptr;
+    }
+
+private:
+    void readAgain(int index)
+    {
+        for (const auto& entry : m_kept) {
+            const std::vector<int>& watched = entry.second.watched;
+            if (std::find(watched.begin(), watched.end(), index) != watched.end()) {
+                schedule();
+                return;
+            }
+        }
+    }
+
+    // After the reports the link queued with the change: a stale value read again arrives
+    // right behind the mark going.
+    void schedule()
+    {
+        if (m_scheduled)
+            return;
+        m_scheduled = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_scheduled = false;
+                retry();
+            },
+            Qt::QueuedConnection);
+    }
+
+    // The controller's value of the variable is read and current, over a link that is up.
+    bool readable(int index)
+    {
+        const Mivo::VariableDescr& d = m_store.getDescription(index);
+        if (!d.isRemote() || !m_store.hasRemoteVariables())
+            return true;
+        const auto connection = m_store.getModbusConnection(index, d.access, false);
+        return connection && connection->online() && m_store.hasControllerValue(index) && !m_store.isStale(index);
+    }
+
+    void retry()
+    {
+        std::vector<int> indices;
+        for (const auto& entry : m_kept)
+            indices.push_back(entry.first);
+        for (int index : indices) {
+            const auto it = m_kept.find(index);
+            if (it == m_kept.end())
+                continue;
+            if (!it->second.owner) {
+                m_kept.erase(it);
+                continue;
+            }
+            const std::vector<int>& watched = it->second.watched;
+            if (!std::all_of(watched.begin(), watched.end(), [this](int i) { return readable(i); }))
+                continue;
+            Kept rule = std::move(it->second);
+            m_kept.erase(it);
+            if (!rule.due || rule.due())
+                attempt(std::move(rule));
+        }
+    }
+
+    Mivo::DataStore& m_store;
+    std::map<int, Kept> m_kept;
+    bool m_scheduled = false;
+};
+
+} // namespace
+
+bool PanelRule::write(WriteGate::RuleWrite how, QObject* owner, Mivo::DataStore& store, int index, double raw,
+                      Due due, const std::vector<std::string>& inputs)
+{
+    if (index < 0 || index >= int(store.getNVariables()))
+        return false;
+    Kept rule;
+    rule.owner = owner;
+    rule.how = how;
+    rule.index = index;
+    rule.raw = raw;
+    rule.due = std::move(due);
+    rule.watched.push_back(index);
+    for (const std::string& name : inputs) {
+        const int i = store.indexOf(name);
+        if (i >= 0 && i != index)
+            rule.watched.push_back(i);
+    }
+    return PanelRuleKeeper::of(store).attempt(std::move(rule));
+}
+
+bool PanelRule::signal(QObject* owner, Mivo::DataStore& store, const std::string& name, double raw, Due due,
+                       const std::vector<std::string>& inputs)
+{
+    const int index = store.indexOf(name);
+    if (index < 0)
+        return WriteGate::signal(store, name, raw);
+    return write(WriteGate::RuleWrite::Signal, owner, store, index, raw, std::move(due), inputs);
+}
+
+bool PanelRule::signal(QObject* owner, Mivo::DataStore& store, int index, double raw, Due due,
+                       const std::vector<std::string>& inputs)
+{
+    return write(WriteGate::RuleWrite::Signal, owner, store, index, raw, std::move(due), inputs);
+}
+
+bool PanelRule::signalEachTime(QObject* owner, Mivo::DataStore& store, const std::string& name, double raw, Due due,
+                               const std::vector<std::string>& inputs)
+{
+    const int index = store.indexOf(name);
+    if (index < 0)
+        return WriteGate::signalEachTime(store, name, raw);
+    return write(WriteGate::RuleWrite::SignalEachTime, owner, store, index, raw, std::move(due), inputs);
+}
+
+bool PanelRule::panelRule(QObject* owner, Mivo::DataStore& store, const std::string& name, double raw, Due due,
+                          const std::vector<std::string>& inputs)
+{
+    const int index = store.indexOf(name);
+    if (index < 0)
+        return WriteGate::panelRule(store, name, raw);
+    return write(WriteGate::RuleWrite::PanelRule, owner, store, index, raw, std::move(due), inputs);
+}
+
+bool PanelRule::kept(const Mivo::DataStore& store, int index, double* raw)
+{
+    const PanelRuleKeeper* keeper = PanelRuleKeeper::find(store);
+    const Kept* rule = keeper ? keeper->kept(index) : nullptr;
+    if (rule && raw)
+        *raw = rule->raw;
+    return rule != nullptr;
+}
+
+bool PanelRule::kept(const Mivo::DataStore& store, const std::string& name, double* raw)
+{
+    return kept(store, store.indexOf(name), raw);
+}
