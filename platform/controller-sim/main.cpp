@@ -2,7 +2,8 @@
 // remote variables of a variable database with their default values, and keeps what
 // clients write, until it gets SIGINT or SIGTERM.
 //
-//   plcsim [--address A] [--port P] [--connection NAME] [--strict] [--churn MS] DB.CFG
+//   plcsim [--address A] [--port P] [--connection NAME] [--strict] [--churn MS]
+//          [--busy-share PERCENT] DB.CFG
 //
 // --address   address to listen on (default 127.0.0.1)
 // --port      port to listen on; 0 picks a free one. Default: the port the selected
@@ -13,13 +14,16 @@
 // --strict    answer requests for registers no variable declares with an exception.
 // --churn MS  every MS milliseconds the values the controller measures change: every
 //             read-only 32-bit number served counts one up (for soak runs).
+// --busy-share PERCENT  the share of reads SIGRTMIN answers "busy" (default 5).
 //
 // The first line on standard output is "plcsim listening on ADDRESS:PORT". SIGUSR1 prints
 // one line of the requests served so far:
 //   "plcsim requests read=N write=N other=N exceptions=N connections=N maxread=N".
 // SIGUSR2 turns busy on and off: while busy, every read is answered with the exception
 // "server device busy", as a busy or rebooting controller does; it prints "plcsim busy" or
-// "plcsim not busy".
+// "plcsim not busy". SIGRTMIN turns on and off a controller that answers that share of the
+// reads, at random, with "server device busy"; it prints "plcsim some reads busy" or
+// "plcsim no reads busy".
 #include "dbregisterloader.h"
 #include "plcsimserver.h"
 
@@ -49,7 +53,7 @@ int usage(const char* why)
         std::fprintf(stderr, "plcsim: %s\n", why);
     std::fprintf(stderr,
                  "usage: plcsim [--address A] [--port P] [--connection NAME] [--strict] [--churn MS] "
-                 "DB.CFG\n");
+                 "[--busy-share PERCENT] DB.CFG\n");
     return 2;
 }
 
@@ -72,6 +76,7 @@ int main(int argc, char** argv)
     int port = -1;
     bool strict = false;
     int churnMs = 0;
+    int busyPercent = 5;
     ControllerSim::DbRegisterLoader::Selection sel;
 
     for (int i = 1; i < argc; ++i) {
@@ -101,6 +106,10 @@ int main(int argc, char** argv)
             const char* v = value("--churn");
             if (!v || !parsePort(v, churnMs) || churnMs == 0)
                 return usage("bad churn period");
+        } else if (a == "--busy-share") {
+            const char* v = value("--busy-share");
+            if (!v || !parsePort(v, busyPercent) || busyPercent > 100)
+                return usage("bad busy share");
         } else if (a == "--strict") {
             strict = true;
         } else if (a == "-h" || a == "--help") {
@@ -125,6 +134,7 @@ int main(int argc, char** argv)
     sigaddset(&set, SIGTERM);
     sigaddset(&set, SIGUSR1);
     sigaddset(&set, SIGUSR2);
+    sigaddset(&set, SIGRTMIN);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
 
     QCoreApplication app(argc, argv); // the store's notifier is a QObject
@@ -188,8 +198,23 @@ int main(int argc, char** argv)
     }
 
     int sig = 0;
+    int someBusy = -1; // the refusal rule while some reads are answered busy
     for (;;) {
         sigwait(&set, &sig);
+        if (sig == SIGRTMIN) {
+            if (someBusy < 0) {
+                ControllerSim::PlcSimServer::Refusal busy;
+                busy.exception = 6;
+                busy.share = busyPercent / 100.0;
+                someBusy = server.addRefusal(busy);
+            } else {
+                server.removeRefusal(someBusy);
+                someBusy = -1;
+            }
+            std::printf(someBusy >= 0 ? "plcsim some reads busy\n" : "plcsim no reads busy\n");
+            std::fflush(stdout);
+            continue;
+        }
         if (sig == SIGUSR2) {
             const bool busy = server.mode() != ControllerSim::PlcSimServer::Mode::Busy;
             server.setMode(busy ? ControllerSim::PlcSimServer::Mode::Busy : ControllerSim::PlcSimServer::Mode::Serve);
