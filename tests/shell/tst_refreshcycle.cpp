@@ -480,7 +480,8 @@ private slots:
     }
 
     // A block the controller refuses (Modbus exceptions): LINK is not green while its values
-    // are stale, and green again once the block is served.
+    // are stale, and green again once the block is served. A value refused for good is asked
+    // again after a pause that grows and counted once: the error count shows a healthy link.
     void linkShowsRefusedValues()
     {
         const QImage fresh = QPixmap(":/DataOn.png").toImage();
@@ -494,6 +495,20 @@ private slots:
         QVERIFY(tickUntil([&] { return shows(stale); }, 10000));
         QVERIFY(w->dataStore->isStale(d.index));
         QVERIFY(savePicture(w, "refresh_link_stale"));
+        QVERIFY(tickUntil([&] { return w->dataStore->modbusErrorCount() == 0; }, 5000));
+        const long asked = f.harness->controller()->readsOf(d.remoteInfo.address());
+        for (int second = 0; second < 4; ++second) {
+            QTest::qWait(1000);
+            cycle();
+            QCOMPARE(w->dataStore->modbusErrorCount(), 0);
+            QVERIFY2(!w->labelWarning->text().startsWith("!!! Connection Error Num "),
+                     qPrintable(w->labelWarning->text()));
+        }
+        // Pauses of 1, 2, 4 s...: a few tries in four seconds, not one a pass (80), by each of
+        // the two stores that read this controller here (the harness's and the panel's).
+        const long tries = f.harness->controller()->readsOf(d.remoteInfo.address()) - asked;
+        QVERIFY2(tries <= 8, qPrintable(QString::number(tries)));
+        QVERIFY(w->dataStore->isStale(d.index));
         f.harness->controller()->refuseReads(d.remoteInfo.address(), 2, false);
         QVERIFY(tickUntil([&] { return shows(fresh); }, 10000));
         QVERIFY(!w->dataStore->isStale(d.index));
