@@ -1250,10 +1250,11 @@ class TestPanelWalk : public QObject {
                     foreign << word;
             if (!foreign.isEmpty())
                 m_notInLanguage << line + QStringLiteral(" (%1)").arg(foreign.join(QStringLiteral(", ")));
-            // One decimal separator: the point of "60.00" reads as the keypad, the gauges and
-            // the tables draw it, never as a comma. The Korean panel draws its own font's.
-            static const QRegularExpression decimal(QStringLiteral("\\d\\.\\d"));
-            if (m_language != 1 && decimal.match(text).hasMatch() && pointBelowLine(x->font()))
+            // One look for a figure: the point of "60.00" reads as the keypad, the gauges and
+            // the tables draw it, never as a comma, on every panel. A number in a word
+            // ("I4.0"), a version or a date is no figure.
+            static const QRegularExpression decimal(QStringLiteral("(^|[^\\w.])\\d+\\.\\d+(?![\\w.])"));
+            if (decimal.match(text).hasMatch() && pointBelowLine(x->font()))
                 m_lowPoint << line + QStringLiteral(" (%1)").arg(QFontInfo(x->font()).family());
             if (m_language == 2) {
                 QStringList other = hanFromOtherFonts(text, x->font(), PanelLook::chineseFamily());
