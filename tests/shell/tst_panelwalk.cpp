@@ -1,24 +1,24 @@
-// The whole panel as an operator sees it, in each of its five languages: every page of the
-// main window in the layout the key that opens it gives (the side menu and its sub-page keys,
-// the home menu's keys, the keys on pages that lead to others, as an operator and as an
-// engineer; the profile pages again with their most and their fewest steps), scrolled as the
-// page is first seen; every tab of every page (the page itself
-// first), the dialogs the pages open and the message boxes they show (each opened the way the
-// panel opens it), each shown in turn. On every screen: no text is cut - captions, column
-// captions, the values and units the controller's widgets show, the text of a closed choice
-// list on every entry it may show and every entry of its list opened - by its own widget, by
-// the frames that hold it, by the side of the page as it is first seen, by a widget drawn
-// over it or by the edge its scroll area reaches; no picture, lamp, field or separator line
-// runs through a text, and no page scrolls sideways into empty space or, unless its form is
-// drawn wider on purpose, to what its form parks beyond the page area; every text reads at
-// 4.5:1 against what is behind it, in its form's colour or the panel's (check boxes ticked
-// and not, the chosen entry of an open list, the figures of the fields); no text is still the source text where the
-// language has a translation, no text an operator reads (captions, values, every entry of a
-// list, table cells, placeholders, boxes) holds a word of another language beyond the kept
-// ones, a box grows to its texts and names its buttons as they read, the Chinese panel draws
-// every Chinese character in the Chinese font, and the fonts draw every character. A picture
-// of each screen goes to screens/walk_<language>_<page>[_<tab>].png (a page walked again in
-// another layout adds its height), of each box to walk_<language>_box_<name>.png.
+// The whole panel as an operator sees it, in each of its five languages: every page of the main
+// window in the layout the key that opens it gives (the side menu and its sub-page keys, the
+// home menu's keys, the keys on pages that lead to others, as an operator and as an engineer;
+// the profile pages again with their most and their fewest steps), scrolled as the page is
+// first seen; every tab of every page (the page itself first), the dialogs the pages open and
+// the message boxes they show (each opened the way the panel opens it), each shown in turn. On
+// every screen: no text is cut - captions, column captions, the values and units the
+// controller's widgets show, the text of a closed choice list on every entry it may show and
+// every entry of its list opened - by its own widget, by the frames that hold it, by the side
+// of the page as it is first seen, by a widget drawn over it or by the edge its scroll area
+// reaches; no picture, lamp, field or separator line runs through a text, and no page scrolls
+// sideways into empty space or, unless its form is drawn wider on purpose, to what its form
+// parks beyond the page area; every text reads at 4.5:1 against what is behind it, in its
+// form's colour or the panel's (check boxes ticked and not, the chosen entry of an open list,
+// the figures of the fields); no text is still the source text where the language has a
+// translation, no text an operator reads (captions, values, every entry of a list, table cells,
+// placeholders, boxes) holds a word of another language beyond the kept ones, a box grows to
+// its texts and names its buttons as they read, the Chinese panel draws every Chinese character
+// in the Chinese font, and the fonts draw every character. A picture of each screen goes to
+// screens/walk_<language>_<page>[_<tab>].png (a page walked again in another layout adds its
+// height), of each box to walk_<language>_box_<name>.png.
 #include "listentries.h"
 #include "mainwindowfixture.h"
 #include "pagewalk.h"
@@ -802,7 +802,8 @@ ShownText editText(QLineEdit* edit, const QWidget* window, const QWidget* page)
     Qt::Alignment align = QStyle::visualAlignment(edit->layoutDirection(), edit->alignment());
     if (!(align & Qt::AlignVertical_Mask))
         align |= Qt::AlignVCenter;
-    const QRect ink = text.trimmed().isEmpty() ? QRect() : inkRect(QFontMetrics(edit->font()), room, int(align), text) & room;
+    const QRect ink =
+        text.trimmed().isEmpty() ? QRect() : inkRect(QFontMetrics(edit->font()), room, int(align), text) & room;
     return ShownText {edit, text, toWindow(edit, ink, window), toWindow(edit, room, window), edit->font(),
                       pathName(edit, page)};
 }
@@ -1173,8 +1174,9 @@ class TestPanelWalk : public QObject {
 
     // Scroll areas: every text can be brought wholly into view (none lies beyond the edge the
     // area scrolls to), a page scrolls only as far as what its widgets show reaches, not on
-    // into empty space (an empty frame, the blank rest of a caption's box), and sideways only where its form is drawn wider on purpose: the fields a form
-    // parks beyond the page area are not scrolled to.
+    // into empty space (an empty frame, the blank rest of a caption's box), and sideways only
+    // where its form is drawn wider on purpose: the fields a form parks beyond the page area
+    // are not scrolled to.
     void checkScrollAreas(QWidget* root, QWidget* page, QWidget* window)
     {
         QList<QScrollArea*> areas = root->findChildren<QScrollArea*>();
