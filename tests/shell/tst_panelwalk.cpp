@@ -506,7 +506,9 @@ bool colouredByForm(const QWidget* w)
 // without a known one (tab captions, which the style sheet colours as it draws them) the
 // pixel of the text farthest from the background. The widget's colour counts as drawn when
 // the text's pixels run from the ground toward it: smoothing blends a thin stroke (a "1"
-// at 11 pt) with the ground, so that few of its pixels, or none, show the colour itself.
+// at 11 pt) with the ground, so that few of its pixels, or none, show the colour itself;
+// such a text reads as drawn, by the pixel of it farthest from the ground, when that is
+// nearer than its colour.
 double inkContrast(const QImage& image, const QRect& rect, const QRect& seen, const QColor& text = QColor(),
                    double* background = nullptr)
 {
@@ -559,7 +561,7 @@ double inkContrast(const QImage& image, const QRect& rect, const QRect& seen, co
     // A colour the widget declares but that is not found among the text's pixels means the
     // text is drawn elsewhere or in another colour: nothing to judge here.
     if (text.isValid())
-        return drawn ? ratio(luminance(text.rgb())) : 21.0;
+        return drawn ? std::min(ratio(luminance(text.rgb())), best) : 21.0;
     return best;
 }
 
