@@ -182,7 +182,8 @@ const char* const kMissingFamilies[] = {"Ubuntu", "KORVELIN R"};
 // becomes the language's one; size and weight stay. `every`: every widget, as it is polished
 // and again when a font reaches it later. Otherwise only the figures drawn in one of the
 // `from` families: fields, tables and labels bound to values as they are polished, and
-// any label when it is painted with a decimal number.
+// any label when it is painted showing a decimal figure ("60.00", "min=0.0"); a caption
+// with a number in a word ("I4.0 Server Address:") is no figure and keeps its font.
 class LanguageFont : public QObject {
 public:
     LanguageFont(QObject* parent, const QString& family, const QString& from, bool every)
@@ -211,7 +212,8 @@ public:
             return m_every || qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractItemView*>(w) || showsValues(w);
         if (event != QEvent::Paint || m_every)
             return false;
-        static const QRegularExpression decimal(QStringLiteral("\\d\\.\\d"));
+        // A decimal number standing on its own: not part of a word, a version or a date.
+        static const QRegularExpression decimal(QStringLiteral("(^|[^\\w.])\\d+\\.\\d+(?![\\w.])"));
         auto* label = qobject_cast<QLabel*>(w);
         // The family asked for (apply() reads the one drawn): a label given the font costs a
         // paint nothing more.
@@ -286,15 +288,11 @@ void applyLanguageFonts(int language)
         QFont::insertSubstitutions(QLatin1String(family),
                                    chinese ? QStringList {QLatin1String(kChineseFamily)} + sans : sans);
     }
-    // Chinese: every text in the Chinese font. English, German and Italian: figures drawn in
-    // the forms' Korean font go to the narrow sans, whose point sits on the line (NanumGothic's
-    // falls below it and reads as a decimal comma beside "60.00" drawn elsewhere). Korean
-    // keeps its font.
-    QString family;
-    if (chinese)
-        family = QLatin1String(kChineseFamily);
-    else if (language != 1)
-        family = QLatin1String(kNarrowSans);
+    // Chinese: every text in the Chinese font. The other languages, Korean too: figures drawn
+    // in the forms' Korean font go to the narrow sans, whose point sits on the line
+    // (NanumGothic's falls below it and reads as a decimal comma beside "60.00" drawn
+    // elsewhere, the keypad's among them); their words keep the forms' font.
+    const QString family = QLatin1String(chinese ? kChineseFamily : kNarrowSans);
     QPointer<LanguageFont>& filter = languageFont();
     if (filter && !filter->isFor(family))
         delete filter;

@@ -18,10 +18,10 @@ void substituteFonts();
 // The fonts of the operator's language (0 English ... 4 Italian), set before the pages are
 // made: on the Chinese panel (2) every text is drawn in the Chinese font, Latin letters and
 // digits too, so that no character of a word comes from another font (the Korean one holds
-// Chinese characters in their Korean forms); on the English, German and Italian panels the
-// figures the forms' Korean font would draw (fields, tables, labels showing a decimal number)
-// are drawn in the narrow sans, whose decimal point sits on the line; the Korean panel keeps
-// the forms' fonts. Safe to call again with another language.
+// Chinese characters in their Korean forms); on the other panels, Korean too, the figures
+// the forms' Korean font would draw (fields, tables, labels showing a decimal figure) are
+// drawn in the narrow sans, whose decimal point sits on the line, and the captions keep the
+// forms' fonts. Safe to call again with another language.
 void applyLanguageFonts(int language);
 // The family of the Chinese panel's texts: "WenQuanYi Micro Hei" (fonts-wqy-microhei).
 QString chineseFamily();

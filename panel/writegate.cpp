@@ -116,9 +116,23 @@ WriteGate::Batch requestBatch(const Key& key, double raw)
     return batch;
 }
 
+// The words of a key's caption: the arrows and signs drawn around them ("⇑ Copy  ⇑", "▶\nStart")
+// are not part of its name.
+QString captionWords(const QString& caption)
+{
+    const auto drawing = [](QChar c) { return c.isSpace() || c.isSymbol(); };
+    int first = 0;
+    int last = caption.size() - 1;
+    while (first <= last && drawing(caption.at(first)))
+        ++first;
+    while (last >= first && drawing(caption.at(last)))
+        --last;
+    return first <= last ? caption.mid(first, last - first + 1) : caption.trimmed();
+}
+
 QString levelRefusal(const QString& what, int needed)
 {
-    return WriteGate::tr("%1: access level %2 needed!").arg(what).arg(needed);
+    return WriteGate::tr("%1: access level %2 needed!").arg(captionWords(what)).arg(needed);
 }
 
 QString readOnlyRefusal(const QString& what)

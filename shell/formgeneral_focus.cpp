@@ -80,11 +80,9 @@ void formGeneral::trackFocus()
         } else if (focus->inherits("Mivo::Widgets::ComboBox")) {
             deselectIfInteger(previous);
             runGsettings(768);
-            auto* box = static_cast<QComboBox*>(static_cast<Mivo::Widgets::ComboBox*>(focus));
-            if (box->count() > 0) {
-                ui->labelMinMax->setText(box->itemText(0) + QStringLiteral(" - ") + box->itemText(1));
-                minMaxField = focus;
-            }
+            // A list has no range: the strip shows none for it.
+            ui->labelMinMax->clear();
+            minMaxField = nullptr;
         } else if (focus->inherits("Mivo::Widgets::CheckBox")) {
             runGsettings(768);
             ui->labelMinMax->setText(QStringLiteral("min=") + QChar(0x2610) + QStringLiteral("  max=")

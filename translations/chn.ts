@@ -1326,7 +1326,7 @@ Points</source>
         <translation>无</translation>
     </message>
     <message>
-        <source>Mold Closing Profiles</source>
+        <source>Mould Closing Profiles</source>
         <comment>EnScrCaptPag1</comment>
         <translation>合模曲线</translation>
     </message>
@@ -1371,7 +1371,7 @@ Points</source>
         <translation>无</translation>
     </message>
     <message>
-        <source>Mold Closing Profiles</source>
+        <source>Mould Closing Profiles</source>
         <comment>EnScrCaptPag2</comment>
         <translation>合模曲线</translation>
     </message>
@@ -1416,7 +1416,7 @@ Points</source>
         <translation>无</translation>
     </message>
     <message>
-        <source>Mold Closing Profiles</source>
+        <source>Mould Closing Profiles</source>
         <comment>EnScrCaptPag3</comment>
         <translation>合模曲线</translation>
     </message>
@@ -1651,12 +1651,12 @@ Points</source>
         <translation>型号 9 - 100 t</translation>
     </message>
     <message>
-        <source>Conversion test from Mold to Cross-head</source>
+        <source>Conversion test from Mould to Cross-head</source>
         <comment>RTestCH2Mold</comment>
         <translation>模具→十字头 换算测试</translation>
     </message>
     <message>
-        <source>Conversion test from Cross-head to Mold</source>
+        <source>Conversion test from Cross-head to Mould</source>
         <comment>RTestMold2CH</comment>
         <translation>十字头→模具 换算测试</translation>
     </message>
@@ -104300,7 +104300,7 @@ File Name : </source>
         <source>
 Article code:</source>
         <translation>
-物料编码：</translation>
+产品代码：</translation>
     </message>
     <message>
         <source>⇧ Copy ⇧</source>

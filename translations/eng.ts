@@ -130,7 +130,7 @@
     </message>
     <message>
         <source>BackPrs. profile N.1</source>
-        <translation>BackPrs. profile N.1</translation>
+        <translation>Backpress. profile N.1</translation>
     </message>
     <message>
         <source>Volume</source>
@@ -369,7 +369,7 @@ Stay in front</translation>
     </message>
     <message>
         <source>Mold Opening</source>
-        <translation>Mold Opening</translation>
+        <translation>Mould Opening</translation>
     </message>
     <message>
         <source>&lt; 5</source>
@@ -393,7 +393,7 @@ Stay in front</translation>
     </message>
     <message>
         <source>Mold Closing</source>
-        <translation>Mold Closing</translation>
+        <translation>Mould Closing</translation>
     </message>
     <message>
         <source>1 &gt;</source>
@@ -413,7 +413,7 @@ Stay in front</translation>
     </message>
     <message>
         <source>HighTorque</source>
-        <translation>HighTorque</translation>
+        <translation>High Torque</translation>
     </message>
 </context>
 <context>
@@ -1326,9 +1326,9 @@ Points</translation>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Mold Closing Profiles</source>
+        <source>Mould Closing Profiles</source>
         <comment>EnScrCaptPag1</comment>
-        <translation type="unfinished">Mold Closing Profiles</translation>
+        <translation type="unfinished">Mould Closing Profiles</translation>
     </message>
     <message>
         <source>Ejection Profiles</source>
@@ -1371,9 +1371,9 @@ Points</translation>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Mold Closing Profiles</source>
+        <source>Mould Closing Profiles</source>
         <comment>EnScrCaptPag2</comment>
-        <translation type="unfinished">Mold Closing Profiles</translation>
+        <translation type="unfinished">Mould Closing Profiles</translation>
     </message>
     <message>
         <source>Ejection Profiles</source>
@@ -1416,9 +1416,9 @@ Points</translation>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Mold Closing Profiles</source>
+        <source>Mould Closing Profiles</source>
         <comment>EnScrCaptPag3</comment>
-        <translation type="unfinished">Mold Closing Profiles</translation>
+        <translation type="unfinished">Mould Closing Profiles</translation>
     </message>
     <message>
         <source>Ejection Profiles</source>
@@ -1651,14 +1651,14 @@ Points</translation>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Conversion test from Mold to Cross-head</source>
+        <source>Conversion test from Mould to Cross-head</source>
         <comment>RTestCH2Mold</comment>
-        <translation type="unfinished">Conversion test from Mold to Cross-head</translation>
+        <translation type="unfinished">Conversion test from Mould to Cross-head</translation>
     </message>
     <message>
-        <source>Conversion test from Cross-head to Mold</source>
+        <source>Conversion test from Cross-head to Mould</source>
         <comment>RTestMold2CH</comment>
-        <translation type="unfinished">Conversion test from Cross-head to Mold</translation>
+        <translation type="unfinished">Conversion test from Cross-head to Mould</translation>
     </message>
     <message>
         <source>Injection machine stroke</source>
@@ -104086,7 +104086,7 @@ Points</translation>
     </message>
     <message>
         <source>Mold data</source>
-        <translation>Mold data</translation>
+        <translation>Mould data</translation>
     </message>
     <message>
         <source>
@@ -104114,7 +104114,7 @@ Points</translation>
     </message>
     <message>
         <source>Current mold: </source>
-        <translation>Current mold: </translation>
+        <translation>Current mould: </translation>
     </message>
     <message>
         <source>Current setup: </source>
@@ -104195,8 +104195,8 @@ File Name : </translation>
     <message>
         <source>Do you really want delete recipe?
 File name : </source>
-        <translation>Do you really want delete recipe?
-File name : </translation>
+        <translation>Do you really want to delete the recipe?
+File name: </translation>
     </message>
     <message>
         <source>Selezionare una ricetta a cui associare l&apos;immagine!</source>
@@ -104204,7 +104204,7 @@ File name : </translation>
     </message>
     <message>
         <source>Immagini associabili solo a ricette stampo!</source>
-        <translation>Images can be linked to mold recipes only!</translation>
+        <translation>Images can be linked to mould recipes only!</translation>
     </message>
     <message>
         <source>Carica immagine</source>
@@ -104359,7 +104359,7 @@ Article code:</translation>
     </message>
     <message>
         <source>Start Mold Auto-tuning</source>
-        <translation>Start Mold Auto-tuning</translation>
+        <translation>Start Mould Auto-tuning</translation>
     </message>
     <message>
         <source>Nozzle</source>
@@ -104723,7 +104723,7 @@ during pre-heat</translation>
     </message>
     <message>
         <source>MOLD HEATING ZONES - BOARD 1</source>
-        <translation>MOLD HEATING ZONES - BOARD 1</translation>
+        <translation>MOULD HEATING ZONES - BOARD 1</translation>
     </message>
     <message>
         <source>OPERATIVE STATE</source>
@@ -104763,7 +104763,7 @@ during pre-heat</translation>
     </message>
     <message>
         <source>MOLD HEATING ZONES - BOARD 2</source>
-        <translation>MOLD HEATING ZONES - BOARD 2</translation>
+        <translation>MOULD HEATING ZONES - BOARD 2</translation>
     </message>
     <message>
         <source>Z.5</source>
@@ -104783,7 +104783,7 @@ during pre-heat</translation>
     </message>
     <message>
         <source>MOLD HEATING ZONES - BOARD 3</source>
-        <translation>MOLD HEATING ZONES - BOARD 3</translation>
+        <translation>MOULD HEATING ZONES - BOARD 3</translation>
     </message>
     <message>
         <source>Z.9</source>
@@ -104803,7 +104803,7 @@ during pre-heat</translation>
     </message>
     <message>
         <source>MOLD HEATING ZONES - BOARD 4</source>
-        <translation>MOLD HEATING ZONES - BOARD 4</translation>
+        <translation>MOULD HEATING ZONES - BOARD 4</translation>
     </message>
     <message>
         <source>Z.13</source>
@@ -104823,7 +104823,7 @@ during pre-heat</translation>
     </message>
     <message>
         <source>MOLD HEATING ZONES - BOARD 5</source>
-        <translation>MOLD HEATING ZONES - BOARD 5</translation>
+        <translation>MOULD HEATING ZONES - BOARD 5</translation>
     </message>
     <message>
         <source>Z.17</source>
@@ -104843,7 +104843,7 @@ during pre-heat</translation>
     </message>
     <message>
         <source>MOLD HEATING ZONES - BOARD 6</source>
-        <translation>MOLD HEATING ZONES - BOARD 6</translation>
+        <translation>MOULD HEATING ZONES - BOARD 6</translation>
     </message>
     <message>
         <source>Z.21</source>
@@ -104863,7 +104863,7 @@ during pre-heat</translation>
     </message>
     <message>
         <source>MOLD HEATING ZONES - BOARD 7</source>
-        <translation>MOLD HEATING ZONES - BOARD 7</translation>
+        <translation>MOULD HEATING ZONES - BOARD 7</translation>
     </message>
     <message>
         <source>Z.25</source>
@@ -104883,7 +104883,7 @@ during pre-heat</translation>
     </message>
     <message>
         <source>MOLD HEATING ZONES - BOARD 8</source>
-        <translation>MOLD HEATING ZONES - BOARD 8</translation>
+        <translation>MOULD HEATING ZONES - BOARD 8</translation>
     </message>
     <message>
         <source>Z.29</source>
@@ -104903,7 +104903,7 @@ during pre-heat</translation>
     </message>
     <message>
         <source>Mold Switch</source>
-        <translation>Mold Switch</translation>
+        <translation>Mould Switch</translation>
     </message>
     <message>
         <source>Ferma il ciclo</source>
@@ -105125,7 +105125,7 @@ temperature</translation>
     </message>
     <message>
         <source>Boot script updating need the system reboot!</source>
-        <translation>Boot script updating need the system reboot!</translation>
+        <translation>Updating the boot script needs a system reboot!</translation>
     </message>
     <message>
         <source>Detected some updates on pen drive as below!
@@ -105137,7 +105137,7 @@ temperature</translation>
         <source>Do you really want update the terminal?
 
 </source>
-        <translation>Do you really want update the terminal?
+        <translation>Do you really want to update the terminal?
 
 </translation>
     </message>
@@ -105417,7 +105417,7 @@ pressures</translation>
     <message>
         <source>APERTURA
 CHIUSURA STAMPO</source>
-        <translation>MOLD OPENING
+        <translation>MOULD OPENING
 CLOSING</translation>
     </message>
     <message>
@@ -105426,19 +105426,19 @@ CLOSING</translation>
     </message>
     <message>
         <source>Apertura stampo</source>
-        <translation>Mold opening</translation>
+        <translation>Mould opening</translation>
     </message>
     <message>
         <source>Chiusura stampo</source>
-        <translation>Mold closing</translation>
+        <translation>Mould closing</translation>
     </message>
     <message>
         <source>Quota salvastampo</source>
-        <translation>Mold protect position</translation>
+        <translation>Mould protect position</translation>
     </message>
     <message>
         <source>Pressione salvastampo</source>
-        <translation>Mold protect pressure</translation>
+        <translation>Mould protect pressure</translation>
     </message>
     <message>
         <source>(mm/s)</source>
@@ -105604,7 +105604,7 @@ INJECTION ZONES</translation>
     </message>
     <message>
         <source>PARTICOLARE/STAMPO:</source>
-        <translation>PART/MOLD:</translation>
+        <translation>PART/MOULD:</translation>
     </message>
     <message>
         <source>Cliente:</source>
@@ -105620,7 +105620,7 @@ INJECTION ZONES</translation>
     </message>
     <message>
         <source>Ricetta stampo</source>
-        <translation>Mold recipe</translation>
+        <translation>Mould recipe</translation>
     </message>
     <message>
         <source>0</source>
@@ -105695,35 +105695,35 @@ to</translation>
     </message>
     <message>
         <source>CorePull 1 FORWARD</source>
-        <translation>CorePull 1 FORWARD</translation>
+        <translation>Core Pull 1 FORWARD</translation>
     </message>
     <message>
         <source>CorePull 1 BACKWARD</source>
-        <translation>CorePull 1 BACKWARD</translation>
+        <translation>Core Pull 1 BACKWARD</translation>
     </message>
     <message>
         <source>CorePull 2 FORWARD</source>
-        <translation>CorePull 2 FORWARD</translation>
+        <translation>Core Pull 2 FORWARD</translation>
     </message>
     <message>
         <source>CorePull 2 BACKWARD</source>
-        <translation>CorePull 2 BACKWARD</translation>
+        <translation>Core Pull 2 BACKWARD</translation>
     </message>
     <message>
         <source>CorePull 3 FORWARD</source>
-        <translation>CorePull 3 FORWARD</translation>
+        <translation>Core Pull 3 FORWARD</translation>
     </message>
     <message>
         <source>CorePull 3 BACKWARD</source>
-        <translation>CorePull 3 BACKWARD</translation>
+        <translation>Core Pull 3 BACKWARD</translation>
     </message>
     <message>
         <source>CorePull 4 FORWARD</source>
-        <translation>CorePull 4 FORWARD</translation>
+        <translation>Core Pull 4 FORWARD</translation>
     </message>
     <message>
         <source>CorePull 4 BACKWARD</source>
-        <translation>CorePull 4 BACKWARD</translation>
+        <translation>Core Pull 4 BACKWARD</translation>
     </message>
     <message>
         <source>Air Blow 1 Delay Set</source>
@@ -105795,35 +105795,35 @@ to</translation>
     </message>
     <message>
         <source>CorePull 1 FORWARD Delay OFF</source>
-        <translation>CorePull 1 FORWARD Delay OFF</translation>
+        <translation>Core Pull 1 FORWARD Delay OFF</translation>
     </message>
     <message>
         <source>CorePull 1 BACKWARD Delay OFF</source>
-        <translation>CorePull 1 BACKWARD Delay OFF</translation>
+        <translation>Core Pull 1 BACKWARD Delay OFF</translation>
     </message>
     <message>
         <source>CorePull 2 FORWARD Delay OFF</source>
-        <translation>CorePull 2 FORWARD Delay OFF</translation>
+        <translation>Core Pull 2 FORWARD Delay OFF</translation>
     </message>
     <message>
         <source>CorePull 2 BACKWARD Delay OFF</source>
-        <translation>CorePull 2 BACKWARD Delay OFF</translation>
+        <translation>Core Pull 2 BACKWARD Delay OFF</translation>
     </message>
     <message>
         <source>CorePull 3 FORWARD Delay OFF</source>
-        <translation>CorePull 3 FORWARD Delay OFF</translation>
+        <translation>Core Pull 3 FORWARD Delay OFF</translation>
     </message>
     <message>
         <source>CorePull 3 BACKWARD Delay OFF</source>
-        <translation>CorePull 3 BACKWARD Delay OFF</translation>
+        <translation>Core Pull 3 BACKWARD Delay OFF</translation>
     </message>
     <message>
         <source>CorePull 4 FORWARD Delay OFF</source>
-        <translation>CorePull 4 FORWARD Delay OFF</translation>
+        <translation>Core Pull 4 FORWARD Delay OFF</translation>
     </message>
     <message>
         <source>CorePull 4 BACKWARD Delay OFF</source>
-        <translation>CorePull 4 BACKWARD Delay OFF</translation>
+        <translation>Core Pull 4 BACKWARD Delay OFF</translation>
     </message>
     <message>
         <source>Valve Gate 1</source>
@@ -106488,7 +106488,7 @@ color: rgb(60, 60, 60);
     </message>
     <message>
         <source>Offset Correction on Mold Protection</source>
-        <translation>Offset Correction on Mold Protection</translation>
+        <translation>Offset Correction on Mould Protection</translation>
     </message>
     <message>
         <source>Clamp max stroke</source>
@@ -106560,11 +106560,11 @@ color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Mold Homing Request</source>
-        <translation>Mold Homing Request</translation>
+        <translation>Mould Homing Request</translation>
     </message>
     <message>
         <source>Mold Thickness Homing Request</source>
-        <translation>Mold Thickness Homing Request</translation>
+        <translation>Mould Thickness Homing Request</translation>
     </message>
     <message>
         <source>          Motor          </source>
@@ -107421,11 +107421,11 @@ color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Mold Install Speed Reference Inj. Unit Drive </source>
-        <translation>Mold Install Speed Reference Inj. Unit Drive </translation>
+        <translation>Mould Install Speed Reference Inj. Unit Drive </translation>
     </message>
     <message>
         <source>(%)        Mold Install Torque Limit Injector Unit Drive </source>
-        <translation>(%)        Mold Install Torque Limit Injector Unit Drive </translation>
+        <translation>(%)        Mould Install Torque Limit Injector Unit Drive </translation>
     </message>
     <message>
         <source>(rpm)   Max motor speed Injector Unit Mechanism </source>
@@ -108348,7 +108348,7 @@ color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Dosing Max BackPressure Set</source>
-        <translation>Dosing Max BackPressure Set</translation>
+        <translation>Dosing Max Backpressure Set</translation>
     </message>
     <message>
         <source>background-color: rgba(255, 255, 255, 0);
@@ -108404,7 +108404,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Enable Opening after mold Protection</source>
-        <translation>Enable Opening after mold Protection</translation>
+        <translation>Enable Opening after mould Protection</translation>
     </message>
     <message>
         <source>Stop ejector when find error about residual quantity</source>
@@ -108457,7 +108457,7 @@ History</translation>
     </message>
     <message>
         <source>Disable Mold Protect</source>
-        <translation>Disable Mold Protect</translation>
+        <translation>Disable Mould Protect</translation>
     </message>
     <message>
         <source>28</source>
@@ -108473,7 +108473,7 @@ History</translation>
     </message>
     <message>
         <source>Enable Mold Prot. with semi/auto cycle (Not Yet)</source>
-        <translation>Enable Mold Prot. with semi/auto cycle (Not Yet)</translation>
+        <translation>Enable Mould Prot. with semi/auto cycle (Not Yet)</translation>
     </message>
     <message>
         <source>29</source>
@@ -108489,7 +108489,7 @@ History</translation>
     </message>
     <message>
         <source>Enable Opening after mold Protection</source>
-        <translation>Enable Opening after mold Protection</translation>
+        <translation>Enable Opening after mould Protection</translation>
     </message>
     <message>
         <source>30</source>
@@ -108505,7 +108505,7 @@ History</translation>
     </message>
     <message>
         <source>Retry with Ejector When Occur Mold Protect</source>
-        <translation>Retry with Ejector When Occur Mold Protect</translation>
+        <translation>Retry with Ejector on Mould Protection</translation>
     </message>
     <message>
         <source>31</source>
@@ -108537,7 +108537,7 @@ History</translation>
     </message>
     <message>
         <source>Strain Gage 1</source>
-        <translation>Strain Gage 1</translation>
+        <translation>Strain Gauge 1</translation>
     </message>
     <message>
         <source>33</source>
@@ -108553,7 +108553,7 @@ History</translation>
     </message>
     <message>
         <source>Strain Gage 2</source>
-        <translation>Strain Gage 2</translation>
+        <translation>Strain Gauge 2</translation>
     </message>
     <message>
         <source>34</source>
@@ -108569,7 +108569,7 @@ History</translation>
     </message>
     <message>
         <source>Strain Gage 3</source>
-        <translation>Strain Gage 3</translation>
+        <translation>Strain Gauge 3</translation>
     </message>
     <message>
         <source>35</source>
@@ -108585,7 +108585,7 @@ History</translation>
     </message>
     <message>
         <source>Strain Gage 4</source>
-        <translation>Strain Gage 4</translation>
+        <translation>Strain Gauge 4</translation>
     </message>
     <message>
         <source>36</source>
@@ -108769,7 +108769,7 @@ History</translation>
     </message>
     <message>
         <source>Enable Mold Opening by Mold Protection</source>
-        <translation>Enable Mold Opening by Mold Protection</translation>
+        <translation>Enable Mould Opening by Mould Protection</translation>
     </message>
     <message>
         <source>21</source>
@@ -108785,7 +108785,7 @@ History</translation>
     </message>
     <message>
         <source>Start on Mold Opening by time (Not Yet)</source>
-        <translation>Start on Mold Opening by time (Not Yet)</translation>
+        <translation>Start on Mould Opening by time (Not Yet)</translation>
     </message>
     <message>
         <source>22</source>
@@ -108801,7 +108801,7 @@ History</translation>
     </message>
     <message>
         <source>Start on Mold Opening by position (Not Yet)</source>
-        <translation>Start on Mold Opening by position (Not Yet)</translation>
+        <translation>Start on Mould Opening by position (Not Yet)</translation>
     </message>
     <message>
         <source>23</source>
@@ -108905,7 +108905,7 @@ History</translation>
     </message>
     <message>
         <source>Keep Mold Open (Not Yet)</source>
-        <translation>Keep Mold Open (Not Yet)</translation>
+        <translation>Keep Mould Open (Not Yet)</translation>
     </message>
     <message>
         <source>83</source>
@@ -109474,35 +109474,35 @@ History</translation>
     </message>
     <message>
         <source>Time Security CorePull 2 FW</source>
-        <translation>Time Security CorePull 2 FW</translation>
+        <translation>Time Security Core Pull 2 FW</translation>
     </message>
     <message>
         <source>Time Security CorePull 3 BW</source>
-        <translation>Time Security CorePull 3 BW</translation>
+        <translation>Time Security Core Pull 3 BW</translation>
     </message>
     <message>
         <source>Time Security CorePull 4 FW</source>
-        <translation>Time Security CorePull 4 FW</translation>
+        <translation>Time Security Core Pull 4 FW</translation>
     </message>
     <message>
         <source>Time Security CorePull 1 FW</source>
-        <translation>Time Security CorePull 1 FW</translation>
+        <translation>Time Security Core Pull 1 FW</translation>
     </message>
     <message>
         <source>Time Security CorePull 2 BW</source>
-        <translation>Time Security CorePull 2 BW</translation>
+        <translation>Time Security Core Pull 2 BW</translation>
     </message>
     <message>
         <source>Time Security CorePull 3 FW</source>
-        <translation>Time Security CorePull 3 FW</translation>
+        <translation>Time Security Core Pull 3 FW</translation>
     </message>
     <message>
         <source>Time Security CorePull 1 BW</source>
-        <translation>Time Security CorePull 1 BW</translation>
+        <translation>Time Security Core Pull 1 BW</translation>
     </message>
     <message>
         <source>Time Security CorePull 4 BW</source>
-        <translation>Time Security CorePull 4 BW</translation>
+        <translation>Time Security Core Pull 4 BW</translation>
     </message>
     <message>
         <source>Shorted sensor alarm threshold</source>
@@ -110550,7 +110550,7 @@ border-bottom-left-radius: 10px;</translation>
     </message>
     <message>
         <source>Mold Height</source>
-        <translation>Mold Height</translation>
+        <translation>Mould Height</translation>
     </message>
     <message>
         <source>Carriage Hardware Configuration</source>
@@ -110558,7 +110558,7 @@ border-bottom-left-radius: 10px;</translation>
     </message>
     <message>
         <source>Mold Heater Boards</source>
-        <translation>Mold Heater Boards</translation>
+        <translation>Mould Heater Boards</translation>
     </message>
     <message>
         <source>background-color: rgba(255, 255, 255, 0);
@@ -110689,7 +110689,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>IN Mold position</source>
-        <translation>IN Mold position</translation>
+        <translation>IN Mould position</translation>
     </message>
     <message>
         <source>IN Movement delay</source>
@@ -110725,7 +110725,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>OUT Mold position</source>
-        <translation>OUT Mold position</translation>
+        <translation>OUT Mould position</translation>
     </message>
     <message>
         <source>OUT Movement delay</source>
@@ -110820,7 +110820,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>AutoEnable OPC-UA Server</source>
-        <translation>AutoEnable OPC-UA Server</translation>
+        <translation>Auto-Enable OPC-UA Server</translation>
     </message>
     <message>
         <source>http://192.168.0.100:8080/spc/update</source>
@@ -111092,7 +111092,7 @@ color: rgb(63, 63, 63);</translation>
     <name>formEnergy</name>
     <message>
         <source>MOLD CLOSING</source>
-        <translation>MOLD CLOSING</translation>
+        <translation>MOULD CLOSING</translation>
     </message>
     <message>
         <source>INJECTION</source>
@@ -111108,7 +111108,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>MOLD OPENING</source>
-        <translation>MOLD OPENING</translation>
+        <translation>MOULD OPENING</translation>
     </message>
     <message>
         <source>BARREL HEATERS</source>
@@ -111350,7 +111350,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Disable Mold Protect</source>
-        <translation>Disable Mold Protect</translation>
+        <translation>Disable Mould Protect</translation>
     </message>
     <message>
         <source>28</source>
@@ -111366,7 +111366,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Enable Mold Prot. with semi/auto cycle (Not Yet)</source>
-        <translation>Enable Mold Prot. with semi/auto cycle (Not Yet)</translation>
+        <translation>Enable Mould Prot. with semi/auto cycle (Not Yet)</translation>
     </message>
     <message>
         <source>29</source>
@@ -111382,7 +111382,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Enable Opening after mold Protection</source>
-        <translation>Enable Opening after mold Protection</translation>
+        <translation>Enable Opening after mould Protection</translation>
     </message>
     <message>
         <source>30</source>
@@ -111398,7 +111398,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Retry with Ejector When Occur Mold Protect</source>
-        <translation>Retry with Ejector When Occur Mold Protect</translation>
+        <translation>Retry with Ejector on Mould Protection</translation>
     </message>
     <message>
         <source>31</source>
@@ -111430,7 +111430,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Strain Gage 1</source>
-        <translation>Strain Gage 1</translation>
+        <translation>Strain Gauge 1</translation>
     </message>
     <message>
         <source>33</source>
@@ -111446,7 +111446,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Strain Gage 2</source>
-        <translation>Strain Gage 2</translation>
+        <translation>Strain Gauge 2</translation>
     </message>
     <message>
         <source>34</source>
@@ -111462,7 +111462,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Strain Gage 3</source>
-        <translation>Strain Gage 3</translation>
+        <translation>Strain Gauge 3</translation>
     </message>
     <message>
         <source>35</source>
@@ -111478,7 +111478,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Strain Gage 4</source>
-        <translation>Strain Gage 4</translation>
+        <translation>Strain Gauge 4</translation>
     </message>
     <message>
         <source>36</source>
@@ -111662,7 +111662,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Enable Mold Opening by Mold Protection</source>
-        <translation>Enable Mold Opening by Mold Protection</translation>
+        <translation>Enable Mould Opening by Mould Protection</translation>
     </message>
     <message>
         <source>21</source>
@@ -111678,7 +111678,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Start on Mold Opening by time (Not Yet)</source>
-        <translation>Start on Mold Opening by time (Not Yet)</translation>
+        <translation>Start on Mould Opening by time (Not Yet)</translation>
     </message>
     <message>
         <source>22</source>
@@ -111694,7 +111694,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Start on Mold Opening by position (Not Yet)</source>
-        <translation>Start on Mold Opening by position (Not Yet)</translation>
+        <translation>Start on Mould Opening by position (Not Yet)</translation>
     </message>
     <message>
         <source>23</source>
@@ -111798,7 +111798,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Keep Mold Open (Not Yet)</source>
-        <translation>Keep Mold Open (Not Yet)</translation>
+        <translation>Keep Mould Open (Not Yet)</translation>
     </message>
     <message>
         <source>83</source>
@@ -112061,7 +112061,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Enable Mold Opening by Mold Protection</source>
-        <translation>Enable Mold Opening by Mold Protection</translation>
+        <translation>Enable Mould Opening by Mould Protection</translation>
     </message>
     <message>
         <source>Ejector Enable</source>
@@ -112081,11 +112081,11 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>start on Mold Opening by time</source>
-        <translation>start on Mold Opening by time</translation>
+        <translation>start on Mould Opening by time</translation>
     </message>
     <message>
         <source>start on Mold Opening by position</source>
-        <translation>start on Mold Opening by position</translation>
+        <translation>start on Mould Opening by position</translation>
     </message>
     <message>
         <source>Robot connection</source>
@@ -112217,7 +112217,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Mold</source>
-        <translation>Mold</translation>
+        <translation>Mould</translation>
     </message>
     <message>
         <source>Ejector</source>
@@ -112301,7 +112301,7 @@ Order NOT closed !</translation>
     </message>
     <message>
         <source>Do you really want system shutdown?</source>
-        <translation>Do you really want system shutdown?</translation>
+        <translation>Do you really want to shut down the system?</translation>
     </message>
     <message>
         <source>The alarm history could not be saved!
@@ -112311,7 +112311,7 @@ The panel stays on.</translation>
     </message>
     <message>
         <source>Mold Data</source>
-        <translation>Mold Data</translation>
+        <translation>Mould Data</translation>
     </message>
     <message>
         <source>Production Management</source>
@@ -112327,7 +112327,7 @@ The panel stays on.</translation>
     </message>
     <message>
         <source>Mold Profiles</source>
-        <translation>Mold Profiles</translation>
+        <translation>Mould Profiles</translation>
     </message>
     <message>
         <source>min= </source>
@@ -112367,7 +112367,7 @@ The panel stays on.</translation>
     </message>
     <message>
         <source>Mold Closing Profiles</source>
-        <translation>Mold Closing Profiles</translation>
+        <translation>Mould Closing Profiles</translation>
     </message>
     <message>
         <source>Ejection Profiles</source>
@@ -112443,7 +112443,7 @@ The panel stays on.</translation>
     </message>
     <message>
         <source>Mold Thermoregulation</source>
-        <translation>Mold Thermoregulation</translation>
+        <translation>Mould Thermoregulation</translation>
     </message>
     <message>
         <source>Energy Consumption</source>
@@ -112511,7 +112511,7 @@ The panel stays on.</translation>
     </message>
     <message>
         <source>Mold Drive Setup</source>
-        <translation>Mold Drive Setup</translation>
+        <translation>Mould Drive Setup</translation>
     </message>
     <message>
         <source>Dosing Drive Setup</source>
@@ -112531,7 +112531,7 @@ The panel stays on.</translation>
     </message>
     <message>
         <source>Language selections changed! HMI must be reboot!</source>
-        <translation>Language selections changed! HMI must be reboot!</translation>
+        <translation>Language selection changed! The HMI must be restarted!</translation>
     </message>
     <message>
         <source>!!! Connection Error Num </source>
@@ -112654,11 +112654,11 @@ Press No to discard.</translation>
     </message>
     <message>
         <source>  Mold Protect</source>
-        <translation>  Mold Protect</translation>
+        <translation>  Mould Protect</translation>
     </message>
     <message>
         <source>  Mold Install</source>
-        <translation>  Mold Install</translation>
+        <translation>  Mould Install</translation>
     </message>
     <message>
         <source>  Clamp Force</source>
@@ -112746,7 +112746,7 @@ Press No to discard.</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Mold Heat.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Mold Heat.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Mould Heat.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Setting&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
@@ -112786,7 +112786,7 @@ Press No to discard.</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Mold data&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Mold data&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Mould data&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>  Setup data</source>
@@ -112980,7 +112980,7 @@ Press No to discard.</translation>
     </message>
     <message>
         <source>Mold Drive</source>
-        <translation>Mold Drive</translation>
+        <translation>Mould Drive</translation>
     </message>
     <message>
         <source>Ejector Drive</source>
@@ -118948,11 +118948,11 @@ Press OK to proceed.</translation>
     </message>
     <message>
         <source>Mold Close</source>
-        <translation>Mold Close</translation>
+        <translation>Mould Close</translation>
     </message>
     <message>
         <source>Mold Force</source>
-        <translation>Mold Force</translation>
+        <translation>Mould Force</translation>
     </message>
     <message>
         <source>(Ton)</source>
@@ -118960,7 +118960,7 @@ Press OK to proceed.</translation>
     </message>
     <message>
         <source>Mold Open</source>
-        <translation>Mold Open</translation>
+        <translation>Mould Open</translation>
     </message>
     <message>
         <source>(sec.)</source>
@@ -118968,7 +118968,7 @@ Press OK to proceed.</translation>
     </message>
     <message>
         <source>Mold Position                                                </source>
-        <translation>Mold Position                                                </translation>
+        <translation>Mould Position                                                </translation>
     </message>
 </context>
 <context>
@@ -118979,7 +118979,7 @@ Press OK to proceed.</translation>
     </message>
     <message>
         <source>Mold Heating Settings</source>
-        <translation>Mold Heating Settings</translation>
+        <translation>Mould Heating Settings</translation>
     </message>
     <message>
         <source>PWM (%)</source>
@@ -119010,7 +119010,7 @@ Press OK to proceed.</translation>
     </message>
     <message>
         <source> Mold Heating Zones</source>
-        <translation> Mold Heating Zones</translation>
+        <translation> Mould Heating Zones</translation>
     </message>
     <message>
         <source>Main Switch</source>
@@ -119018,7 +119018,7 @@ Press OK to proceed.</translation>
     </message>
     <message>
         <source>Mold Switch</source>
-        <translation>Mold Switch</translation>
+        <translation>Mould Switch</translation>
     </message>
     <message>
         <source>Not OK</source>
@@ -119116,15 +119116,15 @@ Press OK to proceed.</translation>
     <name>formMonitoringTimer</name>
     <message>
         <source>Mold position</source>
-        <translation>Mold position</translation>
+        <translation>Mould position</translation>
     </message>
     <message>
         <source>Mold closing time (sec)</source>
-        <translation>Mold closing time (sec)</translation>
+        <translation>Mould closing time (sec)</translation>
     </message>
     <message>
         <source>Mold opening time (sec)</source>
-        <translation>Mold opening time (sec)</translation>
+        <translation>Mould opening time (sec)</translation>
     </message>
     <message>
         <source>Eject position</source>
@@ -119188,7 +119188,7 @@ Press OK to proceed.</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Mold &amp;amp; Eject&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Mold &amp;amp; Eject&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Mould &amp;amp; Eject&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Before</source>
@@ -120177,15 +120177,15 @@ Press &quot;%1&quot; and tick the values to show.</translation>
     </message>
     <message>
         <source>Mold Closing Time</source>
-        <translation>Mold Closing Time</translation>
+        <translation>Mould Closing Time</translation>
     </message>
     <message>
         <source>Mold Open Time</source>
-        <translation>Mold Open Time</translation>
+        <translation>Mould Open Time</translation>
     </message>
     <message>
         <source>Mold Open Position</source>
-        <translation>Mold Open Position</translation>
+        <translation>Mould Open Position</translation>
     </message>
     <message>
         <source>Minimum Cushion Remaining</source>
@@ -120684,7 +120684,7 @@ Are you sure?</translation>
     </message>
     <message>
         <source>Change mold</source>
-        <translation>Change mold</translation>
+        <translation>Change mould</translation>
     </message>
     <message>
         <source>Change material</source>
@@ -120692,7 +120692,7 @@ Are you sure?</translation>
     </message>
     <message>
         <source>Repair mold</source>
-        <translation>Repair mold</translation>
+        <translation>Repair mould</translation>
     </message>
     <message>
         <source>Repair machine</source>
@@ -120950,7 +120950,7 @@ Are you sure?</translation>
     </message>
     <message>
         <source>IN Mold position</source>
-        <translation>IN Mold position</translation>
+        <translation>IN Mould position</translation>
     </message>
     <message>
         <source>IN Movement delay</source>
@@ -120982,7 +120982,7 @@ Are you sure?</translation>
     </message>
     <message>
         <source>OUT Mold position</source>
-        <translation>OUT Mold position</translation>
+        <translation>OUT Mould position</translation>
     </message>
     <message>
         <source>OUT Movement delay</source>
@@ -121083,11 +121083,11 @@ Are you sure?</translation>
     </message>
     <message>
         <source>       Mold Protect      </source>
-        <translation>       Mold Protect      </translation>
+        <translation>       Mould Protect      </translation>
     </message>
     <message>
         <source>Mold Close</source>
-        <translation>Mold Close</translation>
+        <translation>Mould Close</translation>
     </message>
     <message>
         <source>1</source>
@@ -121119,11 +121119,11 @@ Are you sure?</translation>
     </message>
     <message>
         <source>Mold protect Actual Position</source>
-        <translation>Mold protect Actual Position</translation>
+        <translation>Mould protect Actual Position</translation>
     </message>
     <message>
         <source>(%)   Mold protect Actual  Torque</source>
-        <translation>(%)   Mold protect Actual  Torque</translation>
+        <translation>(%)   Mould protect Actual  Torque</translation>
     </message>
     <message>
         <source>(sec.)   Mould protection time-out</source>
@@ -121131,17 +121131,17 @@ Are you sure?</translation>
     </message>
     <message>
         <source>Disable Mold Protect</source>
-        <translation>Disable Mold Protect</translation>
+        <translation>Disable Mould Protect</translation>
     </message>
     <message>
         <source>Enable Opening after mold Protection</source>
-        <translation>Enable Opening after mold Protection</translation>
+        <translation>Enable Opening after mould Protection</translation>
     </message>
     <message>
         <source>Retry with Ejector When
 Occur Mold Protection</source>
-        <translation>Retry with Ejector When
-Occur Mold Protection</translation>
+        <translation>Retry with Ejector on
+Mould Protection</translation>
     </message>
     <message>
         <source>Count</source>
@@ -121149,11 +121149,11 @@ Occur Mold Protection</translation>
     </message>
     <message>
         <source>Mold Open Position</source>
-        <translation>Mold Open Position</translation>
+        <translation>Mould Open Position</translation>
     </message>
     <message>
         <source>     Mold Install     </source>
-        <translation>     Mold Install     </translation>
+        <translation>     Mould Install     </translation>
     </message>
     <message>
         <source>Real Linearised Die Height Position </source>
@@ -121189,15 +121189,15 @@ Occur Mold Protection</translation>
     </message>
     <message>
         <source>(%) Mold Installing Torque Limit</source>
-        <translation>(%) Mold Installing Torque Limit</translation>
+        <translation>(%) Mould Installing Torque Limit</translation>
     </message>
     <message>
         <source>Mold Installing Speed Fw Refer.</source>
-        <translation>Mold Installing Speed Fw Refer.</translation>
+        <translation>Mould Installing Speed Fw Refer.</translation>
     </message>
     <message>
         <source>Mold Installing Speed Bw Refer.</source>
-        <translation>Mold Installing Speed Bw Refer.</translation>
+        <translation>Mould Installing Speed Bw Refer.</translation>
     </message>
     <message>
         <source>CICLO A VUOTO</source>
@@ -121241,7 +121241,7 @@ Occur Mold Protection</translation>
     </message>
     <message>
         <source>Mold Close with Auto Die-Height End</source>
-        <translation>Mold Close with Auto Die-Height End</translation>
+        <translation>Mould Close with Auto Die-Height End</translation>
     </message>
     <message>
         <source>(Ton/10) Set Strain Gauge Tolerance</source>
@@ -121261,11 +121261,11 @@ Occur Mold Protection</translation>
     </message>
     <message>
         <source>Set Mold Thickness</source>
-        <translation>Set Mold Thickness</translation>
+        <translation>Set Mould Thickness</translation>
     </message>
     <message>
         <source>Mold Thickness cycle mode</source>
-        <translation>Mold Thickness cycle mode</translation>
+        <translation>Mould Thickness cycle mode</translation>
     </message>
     <message>
         <source>Selection Reset Strain Gauge Every Cycle</source>
@@ -121293,7 +121293,7 @@ Occur Mold Protection</translation>
     </message>
     <message>
         <source>Set Screw position for Mold Close</source>
-        <translation>Set Screw position for Mold Close</translation>
+        <translation>Set Screw position for Mould Close</translation>
     </message>
     <message>
         <source>Set Depressurizing</source>
@@ -122280,7 +122280,7 @@ Occur Mold Protection</translation>
     </message>
     <message>
         <source>Behaviour Ejector torque at mold closed</source>
-        <translation>Behaviour Ejector torque at mold closed</translation>
+        <translation>Behaviour Ejector torque at mould closed</translation>
     </message>
     <message>
         <source>Partially forward function</source>
@@ -122352,7 +122352,7 @@ Occur Mold Protection</translation>
     </message>
     <message>
         <source>Selection Mold Opening Intermediate Pos.Robot</source>
-        <translation>Selection Mold Opening Intermediate Pos.Robot</translation>
+        <translation>Selection Mould Opening Intermediate Pos.Robot</translation>
     </message>
     <message>
         <source>Set Intermediate Pos. Mould Opening for Robot</source>
@@ -122376,11 +122376,11 @@ Occur Mold Protection</translation>
     </message>
     <message>
         <source>Mold Opened</source>
-        <translation>Mold Opened</translation>
+        <translation>Mould Opened</translation>
     </message>
     <message>
         <source>Mold Closed</source>
-        <translation>Mold Closed</translation>
+        <translation>Mould Closed</translation>
     </message>
     <message>
         <source>Ejector Forwarded</source>
@@ -122412,11 +122412,11 @@ Occur Mold Protection</translation>
     </message>
     <message>
         <source>Closing Mold</source>
-        <translation>Closing Mold</translation>
+        <translation>Closing Mould</translation>
     </message>
     <message>
         <source>Opening Mold</source>
-        <translation>Opening Mold</translation>
+        <translation>Opening Mould</translation>
     </message>
     <message>
         <source>IDRoEjFwI</source>
@@ -122448,7 +122448,7 @@ Occur Mold Protection</translation>
     </message>
     <message>
         <source>Mold area free</source>
-        <translation>Mold area free</translation>
+        <translation>Mould area free</translation>
     </message>
     <message>
         <source>   Conveyor   </source>
@@ -122553,7 +122553,7 @@ Occur Mold Protection</translation>
     </message>
     <message>
         <source>Mold pos. Injection Advance</source>
-        <translation>Mold pos. Injection Advance</translation>
+        <translation>Mould pos. Injection Advance</translation>
     </message>
     <message>
         <source>Injection Pos Enable Clamping</source>
@@ -123041,7 +123041,7 @@ back</translation>
     </message>
     <message>
         <source>          ProductCount          </source>
-        <translation>          ProductCount          </translation>
+        <translation>          Product Count          </translation>
     </message>
     <message>
         <source>Machine Live Time:</source>
@@ -123105,7 +123105,7 @@ back</translation>
     </message>
     <message>
         <source>Change mold</source>
-        <translation>Change mold</translation>
+        <translation>Change mould</translation>
     </message>
     <message>
         <source>Change material</source>
@@ -123113,7 +123113,7 @@ back</translation>
     </message>
     <message>
         <source>Repair mold</source>
-        <translation>Repair mold</translation>
+        <translation>Repair mould</translation>
     </message>
     <message>
         <source>Repair machine</source>
@@ -123209,7 +123209,7 @@ back</translation>
     </message>
     <message>
         <source>Mold ID Code</source>
-        <translation>Mold ID Code</translation>
+        <translation>Mould ID Code</translation>
     </message>
     <message>
         <source>Article ID Code</source>
@@ -123229,7 +123229,7 @@ back</translation>
     </message>
     <message>
         <source>MOLD-0001</source>
-        <translation>MOLD-0001</translation>
+        <translation>MOULD-0001</translation>
     </message>
     <message>
         <source>ART-0001</source>
@@ -123241,7 +123241,7 @@ back</translation>
     </message>
     <message>
         <source>Enable Composed recipe mold name</source>
-        <translation>Enable Composed recipe mold name</translation>
+        <translation>Enable Composed recipe mould name</translation>
     </message>
     <message>
         <source>Material:</source>
@@ -123337,7 +123337,7 @@ back</translation>
     </message>
     <message>
         <source>CAMBIO STAMPO</source>
-        <translation>MOLD CHANGE</translation>
+        <translation>MOULD CHANGE</translation>
     </message>
     <message>
         <source>AVVIAMENTO</source>
@@ -123469,7 +123469,7 @@ PIECES PRODUCED</translation>
     </message>
     <message>
         <source>BoxParts= </source>
-        <translation>BoxParts= </translation>
+        <translation>Box Parts= </translation>
     </message>
     <message>
         <source>Job Descr. = </source>
@@ -123588,7 +123588,7 @@ Contact Pellora!</translation>
     </message>
     <message>
         <source>           MOLD          </source>
-        <translation>           MOLD          </translation>
+        <translation>           MOULD          </translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Clamp Closing&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
@@ -123616,7 +123616,7 @@ Contact Pellora!</translation>
     </message>
     <message>
         <source>Salvast.</source>
-        <translation>Mold Prot.</translation>
+        <translation>Mould Prot.</translation>
     </message>
     <message>
         <source>Blocco</source>
@@ -123660,7 +123660,7 @@ Contact Pellora!</translation>
     </message>
     <message>
         <source>Mold Close</source>
-        <translation>Mold Close</translation>
+        <translation>Mould Close</translation>
     </message>
     <message>
         <source>Speed</source>
@@ -123676,7 +123676,7 @@ Contact Pellora!</translation>
     </message>
     <message>
         <source>Mold Open</source>
-        <translation>Mold Open</translation>
+        <translation>Mould Open</translation>
     </message>
     <message>
         <source>           EJECTOR          </source>
@@ -123831,7 +123831,7 @@ Contact Pellora!</translation>
     </message>
     <message>
         <source>Off Delay Mold Cooling (sec)</source>
-        <translation>Off Delay Mold Cooling (sec)</translation>
+        <translation>Off Delay Mould Cooling (sec)</translation>
     </message>
     <message>
         <source>Auto Change Stand-by mode</source>
@@ -123883,7 +123883,7 @@ Contact Pellora!</translation>
     </message>
     <message>
         <source>Enable Mold Cooling</source>
-        <translation>Enable Mold Cooling</translation>
+        <translation>Enable Mould Cooling</translation>
     </message>
     <message>
         <source>Oil pump bypass valve</source>
@@ -124139,11 +124139,11 @@ Contact Pellora!</translation>
     </message>
     <message>
         <source>Conversion test from Mold to Cross-head</source>
-        <translation>Conversion test from Mold to Cross-head</translation>
+        <translation>Conversion test from Mould to Cross-head</translation>
     </message>
     <message>
         <source>Conversion test from Cross-head to Mold</source>
-        <translation>Conversion test from Cross-head to Mold</translation>
+        <translation>Conversion test from Cross-head to Mould</translation>
     </message>
     <message>
         <source>Check the connection.!</source>

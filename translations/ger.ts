@@ -1326,7 +1326,7 @@ aktualis.</translation>
         <translation>Keine</translation>
     </message>
     <message>
-        <source>Mold Closing Profiles</source>
+        <source>Mould Closing Profiles</source>
         <comment>EnScrCaptPag1</comment>
         <translation>Profile Wz. schließen</translation>
     </message>
@@ -1371,7 +1371,7 @@ aktualis.</translation>
         <translation>Keine</translation>
     </message>
     <message>
-        <source>Mold Closing Profiles</source>
+        <source>Mould Closing Profiles</source>
         <comment>EnScrCaptPag2</comment>
         <translation>Profile Wz. schließen</translation>
     </message>
@@ -1416,7 +1416,7 @@ aktualis.</translation>
         <translation>Keine</translation>
     </message>
     <message>
-        <source>Mold Closing Profiles</source>
+        <source>Mould Closing Profiles</source>
         <comment>EnScrCaptPag3</comment>
         <translation>Profile Wz. schließen</translation>
     </message>
@@ -1651,12 +1651,12 @@ aktualis.</translation>
         <translation>Modell 9 - 100 t</translation>
     </message>
     <message>
-        <source>Conversion test from Mold to Cross-head</source>
+        <source>Conversion test from Mould to Cross-head</source>
         <comment>RTestCH2Mold</comment>
         <translation>Umrechnungstest Werkzeug zu Kreuzkopf</translation>
     </message>
     <message>
-        <source>Conversion test from Cross-head to Mold</source>
+        <source>Conversion test from Cross-head to Mould</source>
         <comment>RTestMold2CH</comment>
         <translation>Umrechnungstest Kreuzkopf zu Werkzeug</translation>
     </message>
@@ -108000,7 +108000,7 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source> con rendimento 0,9</source>
-        <translation> bei Wirkungsgrad 0,9</translation>
+        <translation> bei Wirkungsgrad 0.9</translation>
     </message>
     <message>
         <source>* {

@@ -1326,7 +1326,7 @@ punti</translation>
         <translation>Nessuno</translation>
     </message>
     <message>
-        <source>Mold Closing Profiles</source>
+        <source>Mould Closing Profiles</source>
         <comment>EnScrCaptPag1</comment>
         <translation>Profili chiusura stampo</translation>
     </message>
@@ -1371,7 +1371,7 @@ punti</translation>
         <translation>Nessuno</translation>
     </message>
     <message>
-        <source>Mold Closing Profiles</source>
+        <source>Mould Closing Profiles</source>
         <comment>EnScrCaptPag2</comment>
         <translation>Profili chiusura stampo</translation>
     </message>
@@ -1416,7 +1416,7 @@ punti</translation>
         <translation>Nessuno</translation>
     </message>
     <message>
-        <source>Mold Closing Profiles</source>
+        <source>Mould Closing Profiles</source>
         <comment>EnScrCaptPag3</comment>
         <translation>Profili chiusura stampo</translation>
     </message>
@@ -1651,12 +1651,12 @@ punti</translation>
         <translation>Modello 9 - 100 t</translation>
     </message>
     <message>
-        <source>Conversion test from Mold to Cross-head</source>
+        <source>Conversion test from Mould to Cross-head</source>
         <comment>RTestCH2Mold</comment>
         <translation>Test conversione da stampo a testa a croce</translation>
     </message>
     <message>
-        <source>Conversion test from Cross-head to Mold</source>
+        <source>Conversion test from Cross-head to Mould</source>
         <comment>RTestMold2CH</comment>
         <translation>Test conversione da testa a croce a stampo</translation>
     </message>
@@ -108000,7 +108000,7 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source> con rendimento 0,9</source>
-        <translation> con rendimento 0,9</translation>
+        <translation> con rendimento 0.9</translation>
     </message>
     <message>
         <source>* {
@@ -119010,7 +119010,7 @@ Premere OK per procedere.</translation>
     </message>
     <message>
         <source> Mold Heating Zones</source>
-        <translation> Zone termoregolazione stampo</translation>
+        <translation> Zone termoreg.</translation>
     </message>
     <message>
         <source>Main Switch</source>
@@ -124597,7 +124597,7 @@ trigger</translation>
     </message>
     <message>
         <source>Holding</source>
-        <translation>Mantenimento</translation>
+        <translation>Mantenim.</translation>
     </message>
     <message>
         <source>real</source>

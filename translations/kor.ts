@@ -1326,7 +1326,7 @@ Points</source>
         <translation>없음</translation>
     </message>
     <message>
-        <source>Mold Closing Profiles</source>
+        <source>Mould Closing Profiles</source>
         <comment>EnScrCaptPag1</comment>
         <translation>형폐 프로파일</translation>
     </message>
@@ -1371,7 +1371,7 @@ Points</source>
         <translation>없음</translation>
     </message>
     <message>
-        <source>Mold Closing Profiles</source>
+        <source>Mould Closing Profiles</source>
         <comment>EnScrCaptPag2</comment>
         <translation>형폐 프로파일</translation>
     </message>
@@ -1416,7 +1416,7 @@ Points</source>
         <translation>없음</translation>
     </message>
     <message>
-        <source>Mold Closing Profiles</source>
+        <source>Mould Closing Profiles</source>
         <comment>EnScrCaptPag3</comment>
         <translation>형폐 프로파일</translation>
     </message>
@@ -1651,12 +1651,12 @@ Points</source>
         <translation>모델 9 - 100 t</translation>
     </message>
     <message>
-        <source>Conversion test from Mold to Cross-head</source>
+        <source>Conversion test from Mould to Cross-head</source>
         <comment>RTestCH2Mold</comment>
         <translation>금형→크로스헤드 변환 테스트</translation>
     </message>
     <message>
-        <source>Conversion test from Cross-head to Mold</source>
+        <source>Conversion test from Cross-head to Mould</source>
         <comment>RTestMold2CH</comment>
         <translation>크로스헤드→금형 변환 테스트</translation>
     </message>
@@ -104252,7 +104252,7 @@ File Name : </source>
     </message>
     <message>
         <source>Immagine NON salvata!</source>
-        <translation>화면을 저장하지 못했습니다!</translation>
+        <translation>이미지가 저장되지 않았습니다!</translation>
     </message>
     <message>
         <source>and %1 more</source>

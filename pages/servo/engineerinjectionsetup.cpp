@@ -104,7 +104,7 @@ void engineerInjectionSetup::maxMPaCalculation(int)
         const int units = store->indexOf("ConvUnitSel");
         if (units >= 0 ? store->getValueAsInt(units) == 2 : PanelState::unitSystem == 2)
             s.press_nom = float(double(s.press_nom) * 10.19716);
-        ui->forceCalculated->setText(QString::number(double(s.press_nom), 'f', 6)
+        ui->forceCalculated->setText(QString::number(double(s.press_nom), 'f', 1)
                                      + tr(" con rendimento 0,9"));
     }
     InjStrokeChange();

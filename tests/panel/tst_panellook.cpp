@@ -1,6 +1,6 @@
 // Pictures decoded when first shown: the labels of a page made hidden, and the pictures a
-// window's own style sheet names. The Chinese panel draws its texts in the Chinese font. The
-// chosen entry of an open list readable.
+// window's own style sheet names. The Chinese panel draws its texts in the Chinese font, the
+// others their figures in one font. The chosen entry of an open list readable.
 #include "panellook.h"
 
 #include <QAbstractItemView>
@@ -26,6 +26,8 @@ private slots:
     void sheetPicturesWaitForTheFirstShow();
     void sheetPicturesGoAgainOnHideWhenAsked();
     void chineseTextsInTheChineseFont();
+    void figuresInOneFont_data();
+    void figuresInOneFont();
     // Last: it gives the application the panel's whole look (the caption fit among it).
     void chosenEntryOfAnOpenListReads_data();
     void chosenEntryOfAnOpenListReads();
@@ -145,6 +147,43 @@ void TestPanelLook::chineseTextsInTheChineseFont()
     korean.show();
     QVERIFY(QTest::qWaitForWindowExposed(&korean));
     QCOMPARE(QFontInfo(korean.font()).family(), QStringLiteral("NanumGothic"));
+}
+
+// On every panel but the Chinese one a figure the forms give their Korean font is drawn in the
+// narrow sans, whose decimal point sits on the line as the keypad draws it; a caption keeps
+// the forms' font, also with a number in one of its words.
+void TestPanelLook::figuresInOneFont_data()
+{
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("figure");
+    const QPair<int, const char*> languages[] = {{0, "English"}, {1, "Korean"}, {3, "German"}, {4, "Italian"}};
+    for (const auto& l : languages) {
+        QTest::addRow("%s figure", l.second) << l.first << QStringLiteral("60.00") << true;
+        QTest::addRow("%s limits", l.second) << l.first << QStringLiteral("min=0.0  max=100.0") << true;
+        QTest::addRow("%s caption with a number", l.second) << l.first << QStringLiteral("I4.0 Server Address:") << false;
+        QTest::addRow("%s version", l.second) << l.first << QStringLiteral(" Ver.Plugin 1.0.0 ") << false;
+    }
+}
+
+void TestPanelLook::figuresInOneFont()
+{
+    QFETCH(int, language);
+    QFETCH(QString, text);
+    QFETCH(bool, figure);
+    PanelLook::applyLanguageFonts(language);
+    auto back = qScopeGuard([] { PanelLook::applyLanguageFonts(0); });
+    QLabel label(text);
+    label.setFont(QFont(QStringLiteral("NanumGothic"), 10));
+    label.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&label));
+    label.repaint();
+    const QString drawn = QFontInfo(label.font()).family();
+    if (figure)
+        QVERIFY2(drawn != QLatin1String("NanumGothic"), qPrintable(drawn));
+    else
+        QCOMPARE(drawn, QStringLiteral("NanumGothic"));
+    QCOMPARE(label.font().pointSize(), 10);
 }
 
 QString TestPanelLook::redPicture(const QSize& size)

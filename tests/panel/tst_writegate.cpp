@@ -70,6 +70,8 @@ private slots:
     void cleanup();
     void refusals_data();
     void refusals();
+    void levelRefusalNamesTheWords_data();
+    void levelRefusalNamesTheWords();
     void batchIsWholeOrNothing();
     void oneLinePerChange();
     void unchangedValuesAreNotSent();
@@ -163,6 +165,32 @@ void TestWriteGate::refusals()
     QCOMPARE(refused.first().first().toString(), r.refusal);
     QCOMPARE(h->store()->getValueAsString(variable), before);
     QVERIFY(PageHarness::historyLines().isEmpty());
+}
+
+// A refusal names a key by its words, not by the arrows and signs drawn around them.
+void TestWriteGate::levelRefusalNamesTheWords_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("copy key") << QStringLiteral("⇑ Copy  ⇑") << QStringLiteral("Copy: access level 1 needed!");
+    QTest::newRow("down arrows") << QStringLiteral("⇩ Copy ⇩") << QStringLiteral("Copy: access level 1 needed!");
+    QTest::newRow("start key") << QStringLiteral("▶\nStart") << QStringLiteral("Start: access level 1 needed!");
+    QTest::newRow("reset key") << QStringLiteral("⚠\nReset") << QStringLiteral("Reset: access level 1 needed!");
+    QTest::newRow("words only") << QStringLiteral("Machine ID Number/Code") << QStringLiteral("Machine ID Number/Code: access level 1 needed!");
+    QTest::newRow("short form") << QStringLiteral(" Inj. Delay ") << QStringLiteral("Inj. Delay: access level 1 needed!");
+}
+
+void TestWriteGate::levelRefusalNamesTheWords()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, said);
+    h->store()->accessLevel(0);
+    QSignalSpy refused(WriteGate::notifier(), &WriteGateNotifier::refused);
+    QString why;
+    QVERIFY(!WriteGate::mayChange(*h->store(), caption, 1, &why));
+    QCOMPARE(why, said);
+    QCOMPARE(refused.size(), 1);
+    QCOMPARE(refused.first().first().toString(), said);
 }
 
 void TestWriteGate::batchIsWholeOrNothing()

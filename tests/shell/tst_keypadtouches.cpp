@@ -72,8 +72,9 @@ class TestKeypadTouches : public QObject {
 
 private slots:
     // The min/max strip tells the range of a field of the page shown, or nothing: empty once
-    // the panel runs, a choice list's entries or a check box's marks while their page shows
-    // them, nothing once another page (the recipes, without such a field) is shown.
+    // the panel runs, a check box's marks while its page shows them, nothing once another page
+    // (the recipes, without such a field) is shown. A choice list has no range: nothing for it,
+    // also after the check box's marks.
     void limitsStripFollowsThePage()
     {
         ShellTest::MainWindowFixture fixture;
@@ -97,12 +98,17 @@ private slots:
         auto* steps = ejector->findChild<QComboBox*>(QStringLiteral("SpdEjBWPNum"));
         auto* oscillation = ejector->findChild<QCheckBox*>(QStringLiteral("mivoCheckBoxOscill"));
         QVERIFY(steps && oscillation);
-        for (QWidget* field : {static_cast<QWidget*>(steps), static_cast<QWidget*>(oscillation)}) {
+        for (QWidget* field : {static_cast<QWidget*>(oscillation), static_cast<QWidget*>(steps)}) {
             w->menuChoosedPage(QStringLiteral("menuEjector0"));
             QVERIFY(field->isVisible());
+            if (field == steps) {
+                oscillation->setFocus(Qt::MouseFocusReason);
+                w->showTime();
+                QVERIFY(!strip->text().isEmpty());
+            }
             field->setFocus(Qt::MouseFocusReason);
             w->showTime();
-            const QString range = field == steps ? steps->itemText(0) + QStringLiteral(" - ") + steps->itemText(1)
+            const QString range = field == steps ? QString()
                                                  : QStringLiteral("min=") + QChar(0x2610) + QStringLiteral("  max=")
                                                        + QChar(0x2611);
             QCOMPARE(strip->text(), range);

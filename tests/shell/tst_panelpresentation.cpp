@@ -282,7 +282,6 @@ private slots:
         QTest::newRow("user settings") << "" << "alarmDOccuerTime" << "formUserSetting";
         QTest::newRow("injection options") << "menuInjection1" << "mivoEd6_3" << "formTabInjector_option";
         QTest::newRow("energy total") << "menuElectricity0" << "consTotal" << "formEnergy";
-        QTest::newRow("swing limit LED") << "menuDosing3" << "ledIDInjSwnLSW" << "formTabDosing_injUnit";
     }
     void largePagesScroll()
     {

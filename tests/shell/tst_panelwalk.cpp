@@ -1,23 +1,24 @@
-// The whole panel as an operator sees it, in each of its five languages: every page of the
-// main window in the layout the key that opens it gives (the side menu and its sub-page keys,
-// the home menu's keys, the keys on pages that lead to others, as an operator and as an
-// engineer), scrolled as the page is first seen; every tab of every page (the page itself
-// first), the dialogs the pages open and the message boxes they show (each opened the way the
-// panel opens it), each shown in turn. On every screen: no text is cut - captions, column
-// captions, the values and units the controller's widgets show, the text of a closed choice
-// list on every entry it may show and every entry of its list opened - by its own widget, by
-// the frames that hold it, by the side of the page as it is first seen, by a widget drawn
-// over it or by the edge its scroll area reaches; no picture, lamp, field or separator line
-// runs through a text, and no page scrolls sideways into empty space or, unless its form is
-// drawn wider on purpose, to what its form parks beyond the page area; every text reads at
-// 4.5:1 against what is behind it, in its form's colour or the panel's (check boxes ticked
-// and not, and the chosen entry of an open list); no text is still the source text where the
-// language has a translation, no text an operator reads (captions, values, every entry of a
-// list, table cells, placeholders, boxes) holds a word of another language beyond the kept
-// ones, a box grows to its texts and names its buttons as they read, the Chinese panel draws
-// every Chinese character in the Chinese font, and the fonts draw every character. A picture
-// of each screen goes to screens/walk_<language>_<page>[_<tab>].png (a page walked again in
-// another layout adds its height), of each box to walk_<language>_box_<name>.png.
+// The whole panel as an operator sees it, in each of its five languages: every page of the main
+// window in the layout the key that opens it gives (the side menu and its sub-page keys, the
+// home menu's keys, the keys on pages that lead to others, as an operator and as an engineer;
+// the profile pages again with their most and their fewest steps), scrolled as the page is
+// first seen; every tab of every page (the page itself first), the dialogs the pages open and
+// the message boxes they show (each opened the way the panel opens it), each shown in turn. On
+// every screen: no text is cut - captions, column captions, the values and units the
+// controller's widgets show, the text of a closed choice list on every entry it may show and
+// every entry of its list opened - by its own widget, by the frames that hold it, by the side
+// of the page as it is first seen, by a widget drawn over it or by the edge its scroll area
+// reaches; no picture, lamp, field or separator line runs through a text, and no page scrolls
+// sideways into empty space or, unless its form is drawn wider on purpose, to what its form
+// parks beyond the page area; every text reads at 4.5:1 against what is behind it, in its
+// form's colour or the panel's (check boxes ticked and not, the chosen entry of an open list,
+// the figures of the fields); no text is still the source text where the language has a
+// translation, no text an operator reads (captions, values, every entry of a list, table cells,
+// placeholders, boxes) holds a word of another language beyond the kept ones, a box grows to
+// its texts and names its buttons as they read, the Chinese panel draws every Chinese character
+// in the Chinese font, and the fonts draw every character. A picture of each screen goes to
+// screens/walk_<language>_<page>[_<tab>].png (a page walked again in another layout adds its
+// height), of each box to walk_<language>_box_<name>.png.
 #include "listentries.h"
 #include "mainwindowfixture.h"
 #include "pagewalk.h"
@@ -503,7 +504,11 @@ bool colouredByForm(const QWidget* w)
 // three pixels around the text's rectangle (the text itself is not in it), its median
 // luminance standing for a gradient; the text's colour is the one its widget draws with, or
 // without a known one (tab captions, which the style sheet colours as it draws them) the
-// pixel of the text farthest from the background.
+// pixel of the text farthest from the background. The widget's colour counts as drawn when
+// the text's pixels run from the ground toward it: smoothing blends a thin stroke (a "1"
+// at 11 pt) with the ground, so that few of its pixels, or none, show the colour itself;
+// such a text reads as drawn, by the pixel of it farthest from the ground, when that is
+// nearer than its colour.
 double inkContrast(const QImage& image, const QRect& rect, const QRect& seen, const QColor& text = QColor(),
                    double* background = nullptr)
 {
@@ -511,32 +516,52 @@ double inkContrast(const QImage& image, const QRect& rect, const QRect& seen, co
     const QRect outer = rect.adjusted(-3, -3, 3, 3) & image.rect() & seen;
     if (inner.width() < 2 || inner.height() < 2)
         return 21.0;
-    QVector<double> ring;
+    QVector<QPair<double, QRgb>> ring;
     for (int y = outer.top(); y <= outer.bottom(); ++y)
         for (int x = outer.left(); x <= outer.right(); ++x)
             if (!inner.contains(x, y))
-                ring << luminance(image.pixel(x, y));
+                ring << qMakePair(luminance(image.pixel(x, y)), image.pixel(x, y));
     if (ring.isEmpty())
         return 21.0;
-    std::nth_element(ring.begin(), ring.begin() + ring.size() / 2, ring.end());
-    const double back = ring.at(ring.size() / 2);
+    std::nth_element(ring.begin(), ring.begin() + ring.size() / 2, ring.end(),
+                     [](const QPair<double, QRgb>& a, const QPair<double, QRgb>& b) { return a.first < b.first; });
+    const double back = ring.at(ring.size() / 2).first;
+    const QRgb ground = ring.at(ring.size() / 2).second;
     if (background)
         *background = back;
     auto ratio = [back](double l) { return (std::max(l, back) + 0.05) / (std::min(l, back) + 0.05); };
+    // From the ground toward the text's colour, as far as the pixel gets (1 at the colour),
+    // or -1 for a pixel off that way.
+    const double toward[3] = {double(text.red() - qRed(ground)), double(text.green() - qGreen(ground)),
+                              double(text.blue() - qBlue(ground))};
+    const double length2 = toward[0] * toward[0] + toward[1] * toward[1] + toward[2] * toward[2];
+    auto along = [&](QRgb p) {
+        const double d[3] = {double(qRed(p) - qRed(ground)), double(qGreen(p) - qGreen(ground)),
+                             double(qBlue(p) - qBlue(ground))};
+        if (length2 < 1.0)
+            return -1.0;
+        const double t = (d[0] * toward[0] + d[1] * toward[1] + d[2] * toward[2]) / length2;
+        double off = 0.0;
+        for (int i = 0; i < 3; ++i)
+            off += (d[i] - t * toward[i]) * (d[i] - t * toward[i]);
+        return off < 20.0 * 20.0 ? t : -1.0;
+    };
     double best = 1.0;
-    bool drawn = false; // the widget's colour is among the text's pixels
+    bool drawn = false; // the widget's colour is among the text's pixels, or its blends reach halfway to it
     for (int y = inner.top(); y <= inner.bottom(); ++y)
         for (int x = inner.left(); x <= inner.right(); ++x) {
             const QRgb p = image.pixel(x, y);
             best = std::max(best, ratio(luminance(p)));
-            if (text.isValid() && std::abs(qRed(p) - text.red()) + std::abs(qGreen(p) - text.green())
-                        + std::abs(qBlue(p) - text.blue()) < 24)
+            if (text.isValid()
+                && (std::abs(qRed(p) - text.red()) + std::abs(qGreen(p) - text.green())
+                            + std::abs(qBlue(p) - text.blue()) < 24
+                    || along(p) >= 0.5))
                 drawn = true;
         }
     // A colour the widget declares but that is not found among the text's pixels means the
     // text is drawn elsewhere or in another colour: nothing to judge here.
     if (text.isValid())
-        return drawn ? ratio(luminance(text.rgb())) : 21.0;
+        return drawn ? std::min(ratio(luminance(text.rgb())), best) : 21.0;
     return best;
 }
 
@@ -762,12 +787,45 @@ ShownText comboText(QComboBox* combo, const QWidget* window, const QWidget* page
     return comboText(combo, window, page, combo->currentIndex());
 }
 
-// The size the visible widgets under `content` that hold no visible widget reach (separator
-// lines aside), in its coordinates.
+struct EditOptions : QLineEdit {
+    using QLineEdit::initStyleOption;
+};
+
+// The text a line edit shows (a field's figure, a spin box's, an entry), where it draws it.
+ShownText editText(QLineEdit* edit, const QWidget* window, const QWidget* page)
+{
+    const QString text = edit->displayText();
+    QStyleOptionFrame opt;
+    static_cast<EditOptions*>(edit)->initStyleOption(&opt);
+    // The contents less the text margins and the edit's own two pixels aside, one above and below.
+    const QRect room = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit)
+                           .marginsRemoved(edit->textMargins())
+                           .adjusted(2, 1, -2, -1);
+    Qt::Alignment align = QStyle::visualAlignment(edit->layoutDirection(), edit->alignment());
+    if (!(align & Qt::AlignVertical_Mask))
+        align |= Qt::AlignVCenter;
+    const QRect ink =
+        text.trimmed().isEmpty() ? QRect() : inkRect(QFontMetrics(edit->font()), room, int(align), text) & room;
+    return ShownText {edit, text, toWindow(edit, ink, window), toWindow(edit, room, window), edit->font(),
+                      pathName(edit, page)};
+}
+
+// The colour a widget draws its text in: a line edit's is the palette's text colour.
+QColor textColour(const QWidget* w)
+{
+    if (qobject_cast<const QTabBar*>(w))
+        return QColor(); // the style sheet colours the tabs as it draws them
+    return w->palette().color(qobject_cast<const QLineEdit*>(w) ? QPalette::Text : w->foregroundRole());
+}
+
+// What the visible widgets under `content` that hold no visible widget need of it, in its
+// coordinates: a caption as far as its text goes (not the rest of its box), any other widget
+// its rectangle. A frame or caption that shows nothing of its own (an empty row frame) and
+// separator lines need nothing.
 QRect leafReach(const QWidget* content)
 {
     QRect reach;
-    for (const QWidget* w : content->findChildren<QWidget*>()) {
+    for (QWidget* w : content->findChildren<QWidget*>()) {
         if (w->isHidden() || w->isWindow() || !separatorLine(w, content).isEmpty())
             continue;
         bool leaf = true;
@@ -778,8 +836,18 @@ QRect leafReach(const QWidget* content)
         bool shown = true;
         for (const QWidget* a = w; a && a != content; a = a->parentWidget())
             shown = shown && !a->isHidden();
-        if (leaf && shown)
-            reach |= QRect(w->mapTo(content, QPoint(0, 0)), w->size());
+        if (!leaf || !shown)
+            continue;
+        const QMetaObject* type = w->metaObject();
+        if (type == &QFrame::staticMetaObject || type == &QWidget::staticMetaObject)
+            continue;
+        auto* label = qobject_cast<QLabel*>(w);
+        if (label && label->pixmap(Qt::ReturnByValue).isNull() && !label->movie()) {
+            for (const ShownText& t : shownTexts(label, content, nullptr))
+                reach |= t.ink;
+            continue;
+        }
+        reach |= QRect(w->mapTo(content, QPoint(0, 0)), w->size());
     }
     return reach;
 }
@@ -843,6 +911,8 @@ class TestPanelWalk : public QObject {
             QList<ShownText> now = shownTexts(x, window, nullptr);
             if (auto* combo = qobject_cast<QComboBox*>(x))
                 now << comboText(combo, window, nullptr);
+            if (auto* edit = qobject_cast<QLineEdit*>(x))
+                now << editText(edit, window, nullptr);
             QRect ink;
             for (const ShownText& t : now)
                 if (t.text == c.text.text)
@@ -850,7 +920,7 @@ class TestPanelWalk : public QObject {
             const QRect visible = visibleRect(x, window);
             if (ink.isEmpty() || !visible.contains(ink.adjusted(1, 1, -1, -1)))
                 continue;
-            const QColor colour = qobject_cast<QTabBar*>(x) ? QColor() : x->palette().color(x->foregroundRole());
+            const QColor colour = textColour(x);
             double back = 0.0;
             const double ratio = inkContrast(image, ink, visible, colour, &back);
             if (ratio < 4.5) {
@@ -1105,9 +1175,10 @@ class TestPanelWalk : public QObject {
     }
 
     // Scroll areas: every text can be brought wholly into view (none lies beyond the edge the
-    // area scrolls to), a page scrolls only as far as its widgets reach, not on into empty
-    // space, and sideways only where its form is drawn wider on purpose: the fields a form
-    // parks beyond the page area are not scrolled to.
+    // area scrolls to), a page scrolls only as far as what its widgets show reaches, not on
+    // into empty space (an empty frame, the blank rest of a caption's box), and sideways only
+    // where its form is drawn wider on purpose: the fields a form parks beyond the page area
+    // are not scrolled to.
     void checkScrollAreas(QWidget* root, QWidget* page, QWidget* window)
     {
         QList<QScrollArea*> areas = root->findChildren<QScrollArea*>();
@@ -1131,7 +1202,7 @@ class TestPanelWalk : public QObject {
             const int emptyRight = hMax > 0 ? std::min(hMax, content->width() - leaves.right() - 1) : 0;
             if (emptyRight > 40 && !accepted(kAcceptedCuts, name))
                 m_emptyScroll << QStringLiteral("%1: scrolls %2 px sideways into empty space (content %3 px wide, "
-                                                "its widgets reach %4 px)")
+                                                "what its widgets show reaches %4 px)")
                                      .arg(name).arg(emptyRight).arg(content->width()).arg(leaves.right() + 1);
             const QPoint origin = content->mapTo(window, QPoint(0, 0));
             const QRect reach(0, 0, hMax + viewport.width(), vMax + viewport.height());
@@ -1183,10 +1254,11 @@ class TestPanelWalk : public QObject {
                     foreign << word;
             if (!foreign.isEmpty())
                 m_notInLanguage << line + QStringLiteral(" (%1)").arg(foreign.join(QStringLiteral(", ")));
-            // One decimal separator: the point of "60.00" reads as the keypad, the gauges and
-            // the tables draw it, never as a comma. The Korean panel draws its own font's.
-            static const QRegularExpression decimal(QStringLiteral("\\d\\.\\d"));
-            if (m_language != 1 && decimal.match(text).hasMatch() && pointBelowLine(x->font()))
+            // One look for a figure: the point of "60.00" reads as the keypad, the gauges and
+            // the tables draw it, never as a comma, on every panel. A number in a word
+            // ("I4.0"), a version or a date is no figure.
+            static const QRegularExpression decimal(QStringLiteral("(^|[^\\w.])\\d+\\.\\d+(?![\\w.])"));
+            if (decimal.match(text).hasMatch() && pointBelowLine(x->font()))
                 m_lowPoint << line + QStringLiteral(" (%1)").arg(QFontInfo(x->font()).family());
             if (m_language == 2) {
                 QStringList other = hanFromOtherFonts(text, x->font(), PanelLook::chineseFamily());
@@ -1228,6 +1300,13 @@ class TestPanelWalk : public QObject {
             m_seenWidgets << x;
             if (auto* combo = qobject_cast<QComboBox*>(x))
                 checkComboBox(combo, page, window, pending);
+            // A field's figure: readable in the colour its form gives it.
+            if (auto* edit = qobject_cast<QLineEdit*>(x)) {
+                const ShownText t = editText(edit, window, page);
+                if (!t.text.trimmed().isEmpty() && edit->isEnabled() && !(t.ink & seenRect(edit, window)).isEmpty()
+                    && !accepted(kAcceptedContrast, t.where))
+                    pending << Contrast {edit, t, QStringLiteral("%1: \"%2\"").arg(t.where, t.text)};
+            }
             if (auto* header = qobject_cast<QHeaderView*>(x); header && header->orientation() == Qt::Horizontal)
                 checkHeader(header, page);
             if (auto* button = qobject_cast<QAbstractButton*>(x);
@@ -1640,6 +1719,33 @@ class TestPanelWalk : public QObject {
         for (const char* group : {"_boards5to8", "_boards1to4"})
             out << Key {QStringLiteral("pbAsso638"), click("pbAsso638"), QLatin1String(group)};
         out << Key {QStringLiteral("boards off"), [&f] { QVERIFY(f.controllerInt("I_RSCCASSO", 0)); }};
+        // The profiles with their most steps, then their fewest: the step numbers each count
+        // shows on the profiles' bands. The controller's own counts come back after.
+        struct StepCount {
+            const char* name;
+            int most, fewest;
+        };
+        static const StepCount kSteps[] = {
+            {"NPSpdClCl", 4, 2}, {"NPSpdClOp", 4, 0}, {"NPSpdInjFl", 9, 0}, {"NPTrqInjH", 10, 1},
+            {"NPSpdDos", 9, 0},  {"NPTrqDos", 9, 0},  {"NPSpdEjFw", 2, 0},  {"NPSpdEjBw", 2, 0},
+        };
+        auto machine = std::make_shared<QHash<QString, int>>();
+        for (const char* steps : {"_mostSteps", "_fewestSteps"}) {
+            const bool most = QLatin1String(steps) == QLatin1String("_mostSteps");
+            out << Key {QLatin1String(steps), [this, &f, most, machine] {
+                            for (const StepCount& s : kSteps) {
+                                if (!machine->contains(QLatin1String(s.name)))
+                                    machine->insert(QLatin1String(s.name), w->dataStore->getValueAsInt(s.name));
+                                QVERIFY2(f.controllerInt(s.name, most ? s.most : s.fewest), s.name);
+                            }
+                        }};
+            for (const char* profile : {"comButton04", "comButton05", "comButton07", "comButton08"})
+                out << Key {QLatin1String(profile), click(profile), QLatin1String(steps)};
+        }
+        out << Key {QStringLiteral("machine's steps"), [&f, machine] {
+                        for (const StepCount& s : kSteps)
+                            QVERIFY2(f.controllerInt(s.name, machine->value(QLatin1String(s.name))), s.name);
+                    }};
         // Engineer.
         side("comButton12");
         side("comButton04", 5);

@@ -27,7 +27,7 @@ const Excepted kExcepted[] = {
     {"MiddleBtn", "", true, "machine-mode keys: the key's own picture"},
     {"(Btn|Btn2|BtnOn)$|^mozilla-ON$", "", true, "manual-command keys: the key's own picture"},
     {"^usb(ON|OFF)$", "", true, "the header's USB key: the key's own picture"},
-    {"^home$", "^Mold\\\\nHeat$", false, "the home menu's mould heating key, drawn into the menu under its flat key"},
+    {"^home$", "^Mould\\\\nHeat$", false, "the home menu's mould heating key, drawn into the menu under its flat key"},
     {"^(loginPage\\d*|LoginLogo|logo-pellora|logo_bianco)$", "^(presscon|PRESSCON)$", false, "the panel's name"},
     {"^(Tavisk_\\d+|foto_pressa_trasp)$", "^Tavisk( \\d+)?$", false, "the machine's model name"},
 };

@@ -337,15 +337,22 @@ private slots:
         delete edit;
     }
 
-    void comboBoxShowsItsItems()
+    // A choice list has no range: the strip stays empty for it, also after a field showed its own.
+    void comboBoxHasNoRange()
     {
+        auto* edit = newField("TestFocusLimited");
+        focusAndTick(edit);
+        if (w->keypad->isVisible())
+            w->keypad->accept();
+        QCOMPARE(w->findChild<QLabel*>("labelMinMax")->text(), QString("min= 0.0 max= 120.0"));
         auto* combo = new Mivo::Widgets::ComboBox(page());
         combo->setVariableName(QStringLiteral("TestFocusOne"));
         combo->show();
         focusAndTick(combo);
-        QCOMPARE(w->findChild<QLabel*>("labelMinMax")->text(), QString("Only - "));
+        QCOMPARE(w->findChild<QLabel*>("labelMinMax")->text(), QString());
         QVERIFY(w->keypad->isHidden());
         delete combo;
+        delete edit;
     }
 
     // The keyboard window is placed with gsettings one command at a time: the panel goes

@@ -1,17 +1,22 @@
 // The five compiled translation files: each loads, and the main window built under it
 // shows its texts (header captions, page title, loading line, home menu, the names of the
-// cycle diagram's phases over their lamps) in that language; English keeps the source
-// texts. Pictures of the home menu go to screens/.
+// cycle diagram's phases over their lamps) in that language, its headings at their form's
+// size and a caption once. The words: the English panel's spelling and grammar, one decimal
+// sign, one term for one thing, and the translations of changed source texts kept. Pictures
+// of the home menu go to screens/.
 #include "mainwindowfixture.h"
 #include "pagewalk.h"
+#include "walklanguage.h"
 
 #include "formhome.h"
 #include "programstart.h"
+#include "textfit.h"
 
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QProcess>
@@ -78,7 +83,7 @@ private slots:
         QTest::addColumn<QString>("loaded");      // end of the loading line
         QTest::addColumn<QString>("moldProtect"); // home menu entry menuMold1
         QTest::addColumn<QString>("dataset");     // the production page's caption before a job
-        QTest::newRow("English") << 0 << "Mold" << "Mold Profiles" << " loaded!" << "  Mold Protect"
+        QTest::newRow("English") << 0 << "Mould" << "Mould Profiles" << " loaded!" << "  Mould Protect"
                                  << "Dataset description:";
         QTest::newRow("Korean") << 1 << QStringLiteral("금형") << QStringLiteral("금형 프로파일")
                                 << QStringLiteral(" 불러오기 완료!") << QStringLiteral("  금형 보호")
@@ -132,6 +137,31 @@ private slots:
                     QVERIFY2(caption->text() != QString::fromUtf8(phase[1]), phase[0]);
             }
             QCOMPARE(w->tabProducounter->findChild<QLabel*>(QStringLiteral("productionDatasetDescription"))->text(), dataset);
+            // Headings keep their form's size, less a point at most: a translation too long
+            // for its heading is written in the glossary's short form instead of shrinking it.
+            auto pageNamed = [w](const char* type) -> QWidget* {
+                for (QWidget* c : w->findChildren<QWidget*>())
+                    if (QLatin1String(c->metaObject()->className()) == QLatin1String(type))
+                        return c;
+                return nullptr;
+            };
+            const QPair<const char*, const char*> headings[] = {{"injectorProfile", "label_39"}, {"formMoldHeating", "label_9"}};
+            for (const auto& heading : headings) {
+                QWidget* page = pageNamed(heading.first);
+                auto* label = page ? page->findChild<QLabel*>(QLatin1String(heading.second)) : nullptr;
+                QVERIFY2(label, heading.first);
+                TextFit::fitWidget(label);
+                QVERIFY2(label->font().pointSizeF() >= TextFit::designedFont(label).pointSizeF() - 1.0,
+                         qPrintable(QStringLiteral("%1/%2 \"%3\" at %4 pt").arg(QLatin1String(heading.first),
+                                                                                QLatin1String(heading.second), label->text())
+                                        .arg(label->font().pointSizeF())));
+            }
+            // The dosing set-up's homing check box reads its caption once.
+            QWidget* dosingSetup = pageNamed("engineerDosingSetup");
+            auto* homing = dosingSetup ? dosingSetup->findChild<QCheckBox*>(QStringLiteral("mivoCheckBox")) : nullptr;
+            QVERIFY(homing);
+            homing->grab(); // as it is drawn
+            QCOMPARE(homing->text(), QCoreApplication::translate("engineerDosingSetup", "Selection Homing Axis Enabling Mode"));
             // The home menu and the main window's own texts fit in this language too.
             w->showOperatorSideMenu();
             w->applyLayout({900, 300, false, false});
@@ -307,6 +337,118 @@ private slots:
         QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("misspelt (or add a word of the panel's own to "
                                                             "translations/words-en.txt):\n")
                                              + found.join(QLatin1Char('\n'))));
+    }
+
+    // The English panel's wording, which the spelling check cannot see: one spelling for a
+    // word ("mould", "gauge": the panel mostly wrote them so), words written apart, and the
+    // grammar of the boxes' questions.
+    void englishWording_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::newRow("mold") << QStringLiteral("\\bmolds?\\b");
+        QTest::newRow("gage") << QStringLiteral("\\bgages?\\b");
+        QTest::newRow("CorePull") << QStringLiteral("corepull");
+        QTest::newRow("HighTorque") << QStringLiteral("hightorque");
+        QTest::newRow("ProductCount") << QStringLiteral("productcount");
+        QTest::newRow("BoxParts") << QStringLiteral("boxparts");
+        QTest::newRow("AutoEnable") << QStringLiteral("autoenable");
+        QTest::newRow("BackPressure") << QStringLiteral("(?-i:BackPressure|BackPrs)");
+        QTest::newRow("must be reboot") << QStringLiteral("must be reboot\\b");
+        QTest::newRow("want delete") << QStringLiteral("\\bwant (?!to\\b)\\w+");
+        QTest::newRow("When Occur") << QStringLiteral("when occur");
+        QTest::newRow("need the system") << QStringLiteral("need the system");
+    }
+    void englishWording()
+    {
+        QFETCH(QString, pattern);
+        const QRegularExpression found(pattern, QRegularExpression::CaseInsensitiveOption);
+        QStringList shown;
+        int texts = 0;
+        for (const EnglishMessage& m : englishMessages()) {
+            ++texts;
+            if (found.match(m.shown).hasMatch())
+                shown << m.context + QStringLiteral(": \"") + m.shown.simplified() + QLatin1Char('"');
+        }
+        QVERIFY(texts > 10000);
+        shown.removeDuplicates();
+        QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QLatin1Char('\n'))));
+    }
+
+    // Every panel writes its figures with the point, as the keypad and the fields show them:
+    // no translation writes a decimal comma ("0,9" beside "2677.7").
+    void oneDecimalSign_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char* file : {"eng.ts", "kor.ts", "chn.ts", "ger.ts", "ita.ts"})
+            QTest::newRow(file) << QString::fromLatin1(file);
+    }
+    void oneDecimalSign()
+    {
+        QFETCH(QString, file);
+        static const QRegularExpression comma(QStringLiteral("\\d,\\d"));
+        QStringList found;
+        int translations = 0;
+        for (const TranslationMessage& m : readMessages(QStringLiteral(PRESSCON_SOURCE_DIR "/translations/") + file)) {
+            if (!m.finished || m.translation.isEmpty())
+                continue;
+            ++translations;
+            if (comma.match(m.translation).hasMatch())
+                found << m.source.simplified() + QStringLiteral(" -> ") + m.translation.simplified();
+        }
+        QVERIFY(translations > 1000);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
+    // One term for one thing in a language (its glossary's), in every text that says it.
+    void oneTermPerThing_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("term");  // the glossary's word
+        QTest::addColumn<QString>("other"); // a word for something else, or another word for it
+        QTest::newRow("Chinese article code in the recipe name") << 2 << "Recipes" << "\nArticle code:"
+                                                                 << QStringLiteral("产品代码") << QStringLiteral("物料编码");
+        QTest::newRow("Korean recipe picture not saved") << 1 << "Recipes" << "Immagine NON salvata!"
+                                                         << QStringLiteral("이미지") << QStringLiteral("화면");
+    }
+    void oneTermPerThing()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, context);
+        QFETCH(QString, source);
+        QFETCH(QString, term);
+        QFETCH(QString, other);
+        QTranslator translator;
+        QVERIFY(translator.load(compiledFile(language)));
+        const QString shown = translator.translate(context.toUtf8().constData(), source.toUtf8().constData());
+        QVERIFY2(shown.contains(term) && !shown.contains(other), qPrintable(shown));
+    }
+
+    // A source text changed for its English wording keeps its translation in every language.
+    void changedSourcesKeepTheirTranslations_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("variable");
+        const char* const names[5] = {"English", "Korean", "Chinese", "German", "Italian"};
+        for (int l = 1; l < 5; ++l) {
+            QTest::addRow("%s page group", names[l]) << l << "Mould Closing Profiles" << "EnScrCaptPag1";
+            QTest::addRow("%s conversion to the cross-head", names[l]) << l << "Conversion test from Mould to Cross-head"
+                                                                       << "RTestCH2Mold";
+            QTest::addRow("%s conversion to the mould", names[l]) << l << "Conversion test from Cross-head to Mould"
+                                                                  << "RTestMold2CH";
+        }
+    }
+    void changedSourcesKeepTheirTranslations()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, source);
+        QFETCH(QString, variable);
+        QTranslator translator;
+        QVERIFY(translator.load(compiledFile(language)));
+        const QString shown = translator.translate("QObject", source.toUtf8().constData(), variable.toUtf8().constData());
+        QVERIFY2(!shown.isEmpty() && shown != source, qPrintable(shown));
     }
 
     // Texts the files leave untranslated show in the source language.

@@ -122,7 +122,7 @@ inline void addWords(QSet<QString>& set, const QString& text)
 // those English shows, foreign are the words only the German and Italian translations use.
 // German and Italian, written in Latin letters: their own words are those their translators
 // wrote, the words of a translation its source does not hold (a source word a translation
-// keeps says nothing about the language; Italian keeps its own sources). Korean and Chinese
+// keeps says nothing about the language; Italian keeps the words of its own sources). Korean and Chinese
 // have no Latin word of their own: those they keep are listed with their reasons by the
 // caller. Foreign are the words of the sources and the names of months and days Qt writes
 // without a locale.
@@ -148,11 +148,14 @@ inline LanguageWords languageWords(int language, const QString& folder)
             addWords(out.foreign, m.source);
             if (!latinLetters || !m.finished)
                 continue;
-            if (m.translation == m.source) {
-                if (language == 4 && notEnglish.contains(m.source))
-                    addWords(out.own, m.translation);
+            // An Italian source (one English translates): its Italian text is Italian throughout,
+            // the source's words too.
+            if (language == 4 && notEnglish.contains(m.source)) {
+                addWords(out.own, m.translation);
                 continue;
             }
+            if (m.translation == m.source)
+                continue;
             QSet<QString> kept;
             addWords(kept, m.source);
             for (const QString& w : latinWords(m.translation))

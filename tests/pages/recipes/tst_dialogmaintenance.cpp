@@ -2,8 +2,10 @@
 // bindings, the hot-runner channel rule, values that follow the controller, each figure under
 // its caption with its unit (the first pressure following the injection profile's steps, the
 // ejector force in the unit of the ejector's transducer), the logo, mould picture, model and
-// article at every opening, closing on a touch, and its picture.
+// article at every opening, closing on a touch, figures apart from their neighbours in every
+// language's font, and its picture.
 #include "dialogmaintenance.h"
+#include "panellook.h"
 
 #include "recipesfixture.h"
 #include "shippeddb.h"
@@ -46,6 +48,8 @@ private slots:
     void modelAndArticleAtOpening();
     void touchCloses();
     void saveKeyPictureLeavesItsCaptionFree();
+    void figuresStandApart_data();
+    void figuresStandApart();
     void pictures();
 
 private:
@@ -484,6 +488,47 @@ void TestDialogMaintenance::saveKeyPictureLeavesItsCaptionFree()
                 marks += qGray(face.pixel(x, y)) > 235 ? 1 : 0;
         QVERIFY2(marks == 0, qPrintable(QStringLiteral("%1 mark pixels under \"%2\"").arg(marks).arg(lines.at(line))));
     }
+}
+
+// The figures of the sheet's cells stand apart: each leaves at least two pixels of its cell free
+// on either side, so that the figures of cells side by side do not run together
+// ("100.00100.00100.00"), in the font each panel draws its figures in.
+void TestDialogMaintenance::figuresStandApart_data()
+{
+    QTest::addColumn<int>("language");
+    const char* const names[5] = {"English", "Korean", "Chinese", "German", "Italian"};
+    for (int l = 0; l < 5; ++l)
+        QTest::newRow(names[l]) << l;
+}
+
+void TestDialogMaintenance::figuresStandApart()
+{
+    QFETCH(int, language);
+    PanelLook::applyLanguageFonts(language);
+    auto back = qScopeGuard([] { PanelLook::applyLanguageFonts(0); });
+    // The widest figures the mould profiles hold.
+    for (const char* name : {"TrqClOp7", "TrqClOp8", "TrqClOp9", "TrqClCl7", "TrqClCl8", "TrqClCl9"})
+        h->store()->setValue(name, 40000);
+    for (const char* name : {"PosSClOp7", "PosSClOp8", "PosSClCl6", "PosSClCl7", "PosSClCl8", "PosClOp"})
+        h->store()->setValue(name, 59999);
+    build();
+    open();
+    QCoreApplication::processEvents();
+    int figures = 0;
+    QStringList crowded;
+    for (auto* label : sheet->frameJobReport->findChildren<Mivo::Widgets::Label*>()) {
+        const QString text = label->text().trimmed();
+        if (!label->isVisible() || text.isEmpty() || !text.at(0).isDigit())
+            continue;
+        ++figures;
+        const int room = label->contentsRect().width() - 2 * label->margin();
+        const int need = QFontMetrics(label->font()).horizontalAdvance(text);
+        if (need + 4 > room)
+            crowded << QStringLiteral("%1: \"%2\" needs %3 px of %4").arg(label->objectName(), text).arg(need).arg(room);
+    }
+    QVERIFY(figures > 50);
+    PageHarness::saveScreen(sheet, QStringLiteral("dialogMaintenance_figures_%1").arg(language));
+    QVERIFY2(crowded.isEmpty(), qPrintable(crowded.join(QLatin1Char('\n'))));
 }
 
 void TestDialogMaintenance::pictures()

@@ -121,11 +121,11 @@ void TestInjDosSetup::pressureFromMechanics_data()
     QTest::addColumn<int>("expectedTorque");
     QTest::addColumn<QString>("text");
     QTest::addColumn<float>("pressNom");
-    QTest::newRow("metric") << 0 << 75 << 75 << "40.000000 con rendimento 0,9" << 40.0f;
-    QTest::newRow("Kg/cm2") << 2 << 75 << 75 << "407.886414 con rendimento 0,9" << 407.886414f;
-    QTest::newRow("torque 0 uses 75") << 0 << 0 << 75 << "40.000000 con rendimento 0,9" << 40.0f;
-    QTest::newRow("negative torque uses 75") << 0 << -4 << 75 << "40.000000 con rendimento 0,9" << 40.0f;
-    QTest::newRow("torque 150") << 0 << 150 << 150 << "80.000000 con rendimento 0,9" << 80.0f;
+    QTest::newRow("metric") << 0 << 75 << 75 << "40.0 con rendimento 0,9" << 40.0f;
+    QTest::newRow("Kg/cm2") << 2 << 75 << 75 << "407.9 con rendimento 0,9" << 407.886414f;
+    QTest::newRow("torque 0 uses 75") << 0 << 0 << 75 << "40.0 con rendimento 0,9" << 40.0f;
+    QTest::newRow("negative torque uses 75") << 0 << -4 << 75 << "40.0 con rendimento 0,9" << 40.0f;
+    QTest::newRow("torque 150") << 0 << 150 << 150 << "80.0 con rendimento 0,9" << 80.0f;
 }
 
 void TestInjDosSetup::pressureFromMechanics()
@@ -160,8 +160,8 @@ void TestInjDosSetup::zeroDivisorsKeepTheLastScale_data()
     const QString unknown = QStringLiteral("??????");
     QTest::newRow("screw lead 0") << "DrShfRevInj" << false << unknown;
     QTest::newRow("screw diameter 0") << "ScrPlDmtInj" << false << unknown;
-    QTest::newRow("gear 0") << "MoShfRevInj" << false << "0.000000 con rendimento 0,9";
-    QTest::newRow("encoder pulses 0") << "EncPlRevInj" << true << "80.000000 con rendimento 0,9";
+    QTest::newRow("gear 0") << "MoShfRevInj" << false << "0.0 con rendimento 0,9";
+    QTest::newRow("encoder pulses 0") << "EncPlRevInj" << true << "80.0 con rendimento 0,9";
 }
 
 void TestInjDosSetup::zeroDivisorsKeepTheLastScale()
@@ -173,7 +173,7 @@ void TestInjDosSetup::zeroDivisorsKeepTheLastScale()
                     {"EncPlRevInj", 65536}, {"SpdMaxMInj", 3000}, {"PosSbkLim", 35000}}));
     auto* page = h->build<engineerInjectionSetup>();
     auto* label = page->findChild<QLabel*>("forceCalculated");
-    QCOMPARE(label->text(), QStringLiteral("40.000000 con rendimento 0,9"));
+    QCOMPARE(label->text(), QStringLiteral("40.0 con rendimento 0,9"));
     const AxisTraceScales before = axisTraceScales;
     const float radius = PanelState::screwRadius;
     const float dose = h->controllerFloat("InjMachineDosVol");
@@ -251,7 +251,7 @@ void TestInjDosSetup::pressureScaleFollowsTheUnitSystem()
     QCOMPARE(axisTraceScales.press_nom, 40.0f);
     QVERIFY(setAll({{"ConvUnitSel", 2}}));
     QTRY_COMPARE(axisTraceScales.press_nom, 407.886414f);
-    QCOMPARE(text->text(), QStringLiteral("407.886414 con rendimento 0,9"));
+    QCOMPARE(text->text(), QStringLiteral("407.9 con rendimento 0,9"));
     QVERIFY(setAll({{"ConvUnitSel", 0}}));
     QTRY_COMPARE(axisTraceScales.press_nom, 40.0f);
 }
