@@ -483,6 +483,8 @@ private slots:
             QVERIFY2(w->labelWarning->text().contains(QStringLiteral("still on in the PLC")),
                      qPrintable(w->labelWarning->text()));
             QCOMPARE(f->harness->controllerInt(name), 1);
+            if (refuses == Refuses::BusyFor3s)
+                QVERIFY(!PageHarness::saveScreen(w, QStringLiteral("commandends_takeback_owed_%1").arg(variable)).isEmpty());
         }
         // Held a moment after the controller answers again.
         QTRY_COMPARE_WITH_TIMEOUT(f->harness->controllerInt(name), 0, refusedMs + 1500);
