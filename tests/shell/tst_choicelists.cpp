@@ -74,6 +74,18 @@ class TestChoiceLists : public QObject {
 
     QPoint inWindow(QWidget* x, const QPoint& at) const { return w->windowHandle()->mapFromGlobal(x->mapToGlobal(at)); }
 
+    // The list's pages shown and the list brought into view; null when it is not found.
+    QComboBox* shownList(const List& l) const
+    {
+        w->switchPage(l.pages[0], l.pages[1], l.pages[2]);
+        for (QWidget* p : {w->topPages.value(l.pages[0]), w->middlePages.value(l.pages[1]), w->bottomPages.value(l.pages[2])})
+            if (auto* box = p ? p->findChild<QComboBox*>(QLatin1String(l.name)) : nullptr) {
+                bringToView(p, box);
+                return box;
+            }
+        return nullptr;
+    }
+
     void settle()
     {
         for (int i = 0; i < 3; ++i)
@@ -130,14 +142,8 @@ private slots:
     {
         QFETCH(int, row);
         const List& l = kLists[row];
-        w->switchPage(l.pages[0], l.pages[1], l.pages[2]);
-        QWidget* page = nullptr;
-        QComboBox* box = nullptr;
-        for (QWidget* p : {w->topPages.value(l.pages[0]), w->middlePages.value(l.pages[1]), w->bottomPages.value(l.pages[2])})
-            if (p && !box && (box = p->findChild<QComboBox*>(QLatin1String(l.name))))
-                page = p;
+        QComboBox* box = shownList(l);
         QVERIFY(box);
-        bringToView(page, box);
         const QPoint centre = box->rect().center();
         QWidget* touched = w->childAt(w->mapFromGlobal(box->mapToGlobal(centre)));
         QVERIFY2(box->isEnabled() && (touched == box || box->isAncestorOf(touched)), "the list cannot be touched");
@@ -209,14 +215,8 @@ private slots:
     {
         QFETCH(int, row);
         const List& l = kLists[row];
-        w->switchPage(l.pages[0], l.pages[1], l.pages[2]);
-        QWidget* page = nullptr;
-        QComboBox* box = nullptr;
-        for (QWidget* p : {w->topPages.value(l.pages[0]), w->middlePages.value(l.pages[1]), w->bottomPages.value(l.pages[2])})
-            if (p && !box && (box = p->findChild<QComboBox*>(QLatin1String(l.name))))
-                page = p;
+        QComboBox* box = shownList(l);
         QVERIFY(box);
-        bringToView(page, box);
         QWindow* window = w->windowHandle();
         QTest::mouseClick(window, Qt::LeftButton, {}, inWindow(box, box->rect().center()));
         QTRY_VERIFY(box->view()->isVisible());
