@@ -967,6 +967,10 @@ void TestRecipes::killWhileSavingOverARecipe()
         watcher.join();
     keepWhatAKillLeaves();
     QVERIFY(hold == nullptr || hold->hits() > 0);
+    // Until the new recipe is stored whole the old one stands under its name: a kill leaves
+    // it listed, before any start puts anything back.
+    if (kept.contains("K1_2.MOULD"))
+        QCOMPARE(readFile(killed.filePath("recipes/K1_2.MOULD")), old);
 
     // The next start, in the folder the kill left.
     const QString home = QDir::currentPath();

@@ -127,13 +127,21 @@ public:
     }
     void attach(ModbusConnector& link)
     {
-        link.setPassHandler([this] {
+        link.setPassHandler([this, &link] {
             std::lock_guard<std::mutex> lk(m_m);
             m_ends.push_back(m_server.stats().readRequests);
+            if (link.nErrors.load() > 0)
+                ++m_passesWithErrors;
         });
     }
     // Passes ended so far.
     int count() const { return int(ends().size()) - 1; }
+    // Passes that ended with errors counted (nErrors above 0) so far.
+    int passesWithErrors() const
+    {
+        std::lock_guard<std::mutex> lk(m_m);
+        return m_passesWithErrors;
+    }
     // After the server's statistics were reset while the link was offline.
     void restart()
     {
@@ -169,6 +177,7 @@ private:
     const PlcSimServer& m_server;
     mutable std::mutex m_m;
     std::vector<long> m_ends;
+    int m_passesWithErrors = 0;
 };
 
 // Registers as a database lays them out: values 0..29 three registers apart (one request

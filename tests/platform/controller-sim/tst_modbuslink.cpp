@@ -309,9 +309,13 @@ void TestModbusLink::registersAlwaysRefused()
         // Pauses of 1 s, 2 s, 4 s...: at most three more tries in three seconds (about 300
         // passes).
         const long before = server.readsOf(layoutAddress(refused));
+        const int errorPasses = perPass.passesWithErrors();
         QTest::qWait(3000);
-        QVERIFY(server.readsOf(layoutAddress(refused)) - before <= 3);
+        const long asked = server.readsOf(layoutAddress(refused)) - before;
+        QVERIFY2(asked >= 1 && asked <= 3, qPrintable(QString::number(asked)));
         QCOMPARE(link.nErrors.load(), 0);
+        // Counted once: asking it again counts nothing, not even until the next pass.
+        QCOMPARE(perPass.passesWithErrors(), errorPasses);
         // Served again: read after the pause under way, merged again, counted nowhere.
         server.refuseReads(layoutAddress(refused), 2, false);
         QTRY_VERIFY_WITH_TIMEOUT(rec.stalenessOf(refused) == Staleness::Fresh, 10000);
