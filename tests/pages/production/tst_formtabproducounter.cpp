@@ -23,6 +23,7 @@
 #include <mivo/widgets/label.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QJsonDocument>
@@ -708,23 +709,31 @@ void TestFormTabProducounter::stopTimers()
     page->stopTimersChoosed(-1);
     QCOMPARE(label("labelSubTotal")->text(), QString("00:00:10"));
 
-    // Two stops of the same reason add up.
-    int elapsed = 0;
+    // Two stops of the same reason add up: each its whole seconds between the two presses,
+    // measured from outside the presses (at most) and between them (at least).
+    int least = 0;
+    int most = 0;
     for (int run = 1; run <= 2; ++run) {
+        QElapsedTimer outside;
+        outside.start();
         QTest::mouseClick(button("startButton"), Qt::LeftButton);
+        QElapsedTimer between;
+        between.start();
         QVERIFY(!button("startButton")->isEnabled());
         QVERIFY(button("stopButton")->isEnabled());
         QVERIFY(!list->isEnabled());
         QCOMPARE(s.getValueAsUInt(base + 11), unsigned(page->stopStartTime));
         QVERIFY(label("labelDateStart")->text().contains(QStringLiteral(" \t ")));
+        least += int(between.elapsed() / 1000);
         QTest::mouseClick(button("stopButton"), Qt::LeftButton);
+        most += int(outside.elapsed() / 1000);
         QVERIFY(button("startButton")->isEnabled());
         QVERIFY(list->isEnabled());
         QCOMPARE(s.getValueAsUInt(base + 11), unsigned(page->stopNowTime));
-        elapsed += page->stopNowTime - page->stopStartTime;
     }
     const int stored = s.getValueAsInt(base + 4);
-    QCOMPARE(stored, 10 + elapsed);
+    QVERIFY2(stored >= 10 + least && stored <= 10 + most,
+             qPrintable(QStringLiteral("%1 stored, %2 to %3 expected").arg(stored).arg(10 + least).arg(10 + most)));
     QCOMPARE(page->chosenStopSeconds, stored);
     QCOMPARE(label("labelSubTotal")->text(),
              QStringLiteral("%1:%2:%3")

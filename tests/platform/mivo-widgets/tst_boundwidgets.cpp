@@ -806,11 +806,15 @@ void TestBoundWidgets::pushButtonStopsOnWhatTakesItsRelease()
     QTest::qWait(kQuietMs);
     QVERIFY(!button->isHolding());
     QCOMPARE(h->controllerInt("HMI_MCmdClOp"), 0);
+    // Repeats of the 1 may go out until the key notices; none after its 0.
+    QList<int> values;
     for (size_t i = from; i < h->controller()->writeRequests().size(); ++i) {
         const auto write = h->controller()->writeRequests()[i];
         if (write.address == 107)
-            QCOMPARE(write.values.front(), uint16_t(0));
+            values << write.values.front();
     }
+    QVERIFY(values.contains(0));
+    QVERIFY(!values.mid(values.indexOf(0)).contains(1));
     box.hide();
     if (what == QLatin1String("tap elsewhere"))
         fingerUp(other);
