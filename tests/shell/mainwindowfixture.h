@@ -115,6 +115,7 @@ public:
         w->loginOverlay->userField->setText(user);
         w->loginOverlay->passwordField->setText(password);
         QTest::mouseClick(w->loginOverlay->pbLogin, Qt::LeftButton);
+        endFades(w->loginOverlay);
         return PressconTest::PageHarness::waitUntil([this] { return w->loginOverlay->isHidden(); });
     }
 

@@ -7,6 +7,7 @@
 #include "modalbox.h"
 #include "quietport.h"
 
+#include <QAbstractAnimation>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -15,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <functional>
 #include <mutex>
@@ -90,6 +92,18 @@ private:
     mutable std::mutex m_mutex;
     QStringList m_lines;
 };
+
+// The sign-in overlay's fades (a second each) run to their end at once: the overlay as the
+// fade leaves it, without the frames between. Ended from the event loop, as their own last
+// frame ends them. For a test that is not about the fade itself.
+inline void endFades(QObject* overlay)
+{
+    QTimer::singleShot(0, overlay, [overlay] {
+        for (QAbstractAnimation* fade : overlay->findChildren<QAbstractAnimation*>())
+            if (fade->state() == QAbstractAnimation::Running)
+                fade->setCurrentTime(fade->totalDuration());
+    });
+}
 
 // A translation file that loads (the magic number of an empty .qm file).
 inline bool writeEmptyTranslation(const QString& path)

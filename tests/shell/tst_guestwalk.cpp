@@ -641,6 +641,7 @@ class TestGuestWalk : public QObject {
         settle();
         if (!w->loginOverlay->isHidden() && w->loginOverlay->pbCancel->isVisible()) {
             QTest::mouseClick(w->loginOverlay->pbCancel, Qt::LeftButton);
+            ShellTest::endFades(w->loginOverlay);
             settle();
         }
         w->showNormal();

@@ -110,6 +110,7 @@ class TestMainWindow : public QObject {
         w->loginOverlay->userField->setText(name);
         w->loginOverlay->passwordField->setText(password);
         click(w->loginOverlay->pbLogin);
+        ShellTest::endFades(w->loginOverlay);
     }
 
     // Opens the log-out form with the log-out side button and confirms.
@@ -119,6 +120,7 @@ class TestMainWindow : public QObject {
         QCOMPARE(w->loginOverlay->pbLogin->text(), QString("Logout ?"));
         click(w->loginOverlay->pbLogin);
         QCOMPARE(w->loginOverlay->pbLogin->text(), QString("Sign in"));
+        ShellTest::endFades(w->loginOverlay);
     }
 
     QTabWidget* tabPage(const QString& name) const

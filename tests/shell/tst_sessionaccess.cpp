@@ -69,6 +69,7 @@ class TestSessionAccess : public QObject {
         w->loginOverlay->userField->setText(name);
         w->loginOverlay->passwordField->setText(password);
         QTest::mouseClick(w->loginOverlay->pbLogin, Qt::LeftButton);
+        ShellTest::endFades(w->loginOverlay);
         QTRY_VERIFY(w->loginOverlay->isHidden());
     }
     void logOut()
@@ -76,6 +77,7 @@ class TestSessionAccess : public QObject {
         QTest::mouseClick(button("comButton13"), Qt::LeftButton);
         QCOMPARE(w->loginOverlay->pbLogin->text(), QString("Logout ?"));
         QTest::mouseClick(w->loginOverlay->pbLogin, Qt::LeftButton);
+        ShellTest::endFades(w->loginOverlay);
     }
     // The overlay asks for a sign-in and nothing else: no way past it without one.
     void verifySignInForm()

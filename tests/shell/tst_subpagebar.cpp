@@ -106,6 +106,7 @@ private slots:
         w->loginOverlay->userField->setText(QStringLiteral("root"));
         w->loginOverlay->passwordField->setText(QStringLiteral("mivo-root"));
         tap(w->loginOverlay->pbLogin);
+        ShellTest::endFades(w->loginOverlay);
         QTRY_VERIFY(w->loginOverlay->isHidden());
         QVERIFY(w->engineerMode);
 
