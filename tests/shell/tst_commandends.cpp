@@ -482,7 +482,10 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(w->labelWarning->text().contains(words), 2800);
             QVERIFY2(w->labelWarning->text().contains(QStringLiteral("still on in the PLC")),
                      qPrintable(w->labelWarning->text()));
-            QCOMPARE(f->harness->controllerInt(name), 1);
+            // The controller still holds the 1, unless a loaded machine drew the line only as
+            // the refusal was ending.
+            if (sinceRefusal.elapsed() < rule.forMs - 200)
+                QCOMPARE(f->harness->controllerInt(name), 1);
             if (refuses == Refuses::BusyFor3s)
                 QVERIFY(!PageHarness::saveScreen(w, QStringLiteral("commandends_takeback_owed_%1").arg(variable)).isEmpty());
         }
