@@ -1708,7 +1708,7 @@ private slots:
         QVERIFY(page->worker());
         // The new server waits for the old one to end, and takes the port over the
         // connections the old one closed (the kernel keeps them for a minute).
-        QVERIFY(waitServing(20000));
+        QVERIFY(waitServing());
         QCOMPARE(eu77Log(), QString("Server OPC UA Status Good\n"));
         QVERIFY(stop->isVisible() && !start->isVisible());
         UaClient again;
