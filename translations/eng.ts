@@ -123469,7 +123469,7 @@ PIECES PRODUCED</translation>
     </message>
     <message>
         <source>BoxParts= </source>
-        <translation>Box Parts= </translation>
+        <translation>Box Pieces= </translation>
     </message>
     <message>
         <source>Job Descr. = </source>
