@@ -1,6 +1,7 @@
 #include "topc_ua_eu77.h"
 
 #include "euromapinstances.h"
+#include "freememory.h"
 #include "opcuaaccesscontrol.h"
 #include "opcuacallbacks.h"
 #include "opcuacertificates.h"
@@ -25,9 +26,6 @@
 #include <QFile>
 
 #include <arpa/inet.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -385,11 +383,9 @@ void topc_ua_eu77::process()
         const int retired = OpcUa::retireUncallableMethods(server);
         qDebug() << "OPC UA: methods no client may call, published not executable:" << retired;
     }
-#ifdef __GLIBC__
-    // Building the address space (and a first start's key) frees megabytes in this thread's
+    // Building the address space (and a first start's key) freed megabytes in this thread's
     // heap: handed back before serving rather than kept for the whole run.
-    malloc_trim(0);
-#endif
+    FreeMemory::handBack();
 
     // Work of the GUI thread runs after every serving step; posting it wakes the thread.
     const int serverEvents = running ? serverEventDescriptor(options.port) : -1;

@@ -15,7 +15,7 @@
 #include "writegate.h"
 #include "pagescroller.h"
 #include "panellook.h"
-#include "programstart.h"
+#include "freememory.h"
 #include "systempaths.h"
 #include "storewatch.h"
 #include "processvalues.h"
@@ -721,7 +721,7 @@ void formGeneral::endOfLoading()
     // The pictures the pages loaded stay with the widgets that show them; the cache's own
     // references would keep the ones replaced meanwhile (pictures fitted to their size).
     QPixmapCache::clear();
-    ProgramStart::releaseFreeMemory();
+    FreeMemory::handBack();
     // "Sign In" pressed while loading: the operator's sign-in, with what the fields hold now.
     if (signInPending)
         QMetaObject::invokeMethod(this, [this] {

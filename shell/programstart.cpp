@@ -105,13 +105,6 @@ void ProgramStart::enterInstallationFolder()
         qWarning().noquote() << "start: cannot enter the installation folder" << folder;
 }
 
-void ProgramStart::releaseFreeMemory()
-{
-#ifdef __GLIBC__
-    malloc_trim(0);
-#endif
-}
-
 QString ProgramStart::translationFile(int language)
 {
     switch (language) {

@@ -29,9 +29,6 @@ public:
     // QCoreApplication::arguments(), the program first). A missing translation shows
     // the box "No translations found!" and start-up goes on after it.
     static void readWorkingFolder(const QStringList& arguments);
-    // Gives the memory that start-up used and freed back to the system (after the pages
-    // are created).
-    static void releaseFreeMemory();
 
     // "./translations/eng.qm" ... by language index; English for any other index.
     static QString translationFile(int language);
