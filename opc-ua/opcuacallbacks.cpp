@@ -146,6 +146,26 @@ UA_StatusCode statusOf(const WriteGate::Result& r)
     return UA_STATUSCODE_BADOUTOFRANGE;
 }
 
+// A write the gate took is answered Good only once the controller took it: waited for in the
+// server's thread (within the link's response time, as long as the link sends it again).
+UA_StatusCode takenStatus(Mivo::DataStore& s, const WriteGate::Result& r)
+{
+    if (!r.ok)
+        return statusOf(r);
+    const int responseMs = s.connector().responseTimeout();
+    int exception = 0;
+    switch (WriteGate::waitTaken(r, 2 * responseMs + 1000, &exception)) {
+    case Mivo::WriteTicket::Fate::Taken:
+        return UA_STATUSCODE_GOOD;
+    case Mivo::WriteTicket::Fate::Busy:
+        return UA_STATUSCODE_BADRESOURCEUNAVAILABLE;
+    case Mivo::WriteTicket::Fate::Refused:
+        return exception == 3 ? UA_STATUSCODE_BADOUTOFRANGE : UA_STATUSCODE_BADNOTWRITABLE;
+    default: // lost with the link, no answer in time, or another write took its place
+        return UA_STATUSCODE_BADCOMMUNICATIONERROR;
+    }
+}
+
 // A text longer than the controller's string variable can hold.
 bool tooLongFor(const Mivo::DataStore& s, const char* name, const QString& text)
 {
@@ -560,8 +580,9 @@ UA_StatusCode setCyclicJobData(UA_Server* server, const UA_NodeId* sessionId, bo
         return stored;
     if (s) {
         const WriteGate::Result written = WriteGate::write(*s, values, clientWho(server, sessionId));
-        if (!written.ok)
-            return statusOf(written);
+        const UA_StatusCode taken = takenStatus(*s, written);
+        if (taken != UA_STATUSCODE_GOOD)
+            return taken;
     }
     showLabels(labels);
 
@@ -1090,15 +1111,13 @@ UA_StatusCode onResetJobCounters(UA_Server* server, const UA_NodeId* sessionId, 
     switch (methodId->identifier.numeric) {
     case 7009: {
         qDebug() << "ResetJobCounter request";
-        const WriteGate::Result r = s ? WriteGate::request(*s, "HMI_ReqPrdRes", 1, clientWho(server, sessionId))
-                                      : WriteGate::Result();
-        return s && !r.ok ? statusOf(r) : UA_STATUSCODE_GOOD;
+        return s ? takenStatus(*s, WriteGate::request(*s, "HMI_ReqPrdRes", 1, clientWho(server, sessionId)))
+                 : UA_STATUSCODE_GOOD;
     }
     case 7011: {
         qDebug() << "StopAtEndCycle request setting semiautomatic state";
-        const WriteGate::Result r = s ? WriteGate::request(*s, "AlrPr2_X0F", 1, clientWho(server, sessionId))
-                                      : WriteGate::Result();
-        return s && !r.ok ? statusOf(r) : UA_STATUSCODE_GOOD;
+        return s ? takenStatus(*s, WriteGate::request(*s, "AlrPr2_X0F", 1, clientWho(server, sessionId)))
+                 : UA_STATUSCODE_GOOD;
     }
     case 7001: {
         if (inputSize != 2 || input[0].type != &UA_TYPES[UA_TYPES_DATETIME])
@@ -1311,8 +1330,7 @@ UA_StatusCode storeClientValue(UA_Server* server, const UA_NodeId* sessionId, UA
     }
     if (batch.isEmpty())
         return UA_STATUSCODE_GOOD;
-    const WriteGate::Result r = WriteGate::write(*s, batch, clientWho(server, sessionId));
-    return r.ok ? UA_STATUSCODE_GOOD : statusOf(r);
+    return takenStatus(*s, WriteGate::write(*s, batch, clientWho(server, sessionId)));
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -305,6 +306,74 @@ WriteGate::Result WriteGate::write(Mivo::DataStore& store, const Batch& batch, c
     return run(store, batch, who, log, false);
 }
 
+struct WriteGate::Booking {
+    Mivo::WriteTicketPtr ticket; // set once the write is made (guarded by mutex until then)
+    std::weak_ptr<Booking> self;
+    std::mutex mutex;
+    BookingPtr next; // the variable's change that came after it while it waited
+    // The lines of changes it replaced, booked ahead of its own once it is taken.
+    std::vector<std::function<void()>> ahead;
+    bool settled = false; // taken (its lines ahead booked) or not taken
+
+    void setTicket(Mivo::WriteTicketPtr t)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ticket = std::move(t);
+    }
+
+    // `f` runs once the controller took the write, or, when a later change of the panel
+    // replaced it before it went out, once the controller took that one (ahead of its line).
+    void whenTaken(std::function<void()> f)
+    {
+        ticket->whenDone([self = self.lock(), f](Mivo::WriteTicket::Fate fate) {
+            if (fate == Mivo::WriteTicket::Fate::Replaced) {
+                BookingPtr later;
+                {
+                    std::lock_guard<std::mutex> lock(self->mutex);
+                    later = self->next;
+                }
+                if (later)
+                    later->first([self, f] {
+                        self->settle(true);
+                        f();
+                    });
+                return;
+            }
+            const bool taken = fate == Mivo::WriteTicket::Fate::Taken;
+            self->settle(taken);
+            if (taken)
+                f();
+        });
+    }
+
+    // Runs `f` before this change's own line: at once when that is booked already.
+    void first(std::function<void()> f)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!settled) {
+                ahead.push_back(std::move(f));
+                return;
+            }
+        }
+        f();
+    }
+
+    // Books the lines ahead (taken) or drops them.
+    void settle(bool taken)
+    {
+        std::vector<std::function<void()>> lines;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            settled = true;
+            lines.swap(ahead);
+        }
+        if (taken)
+            for (auto& f : lines)
+                f();
+    }
+};
+
 WriteGate::Result WriteGate::run(Mivo::DataStore& store, const Batch& batch, const Who& who, bool log, bool dryRun)
 {
     Result result;
@@ -449,11 +518,17 @@ WriteGate::Result WriteGate::run(Mivo::DataStore& store, const Batch& batch, con
         const QString before = text ? storedText(store, d) : shown(d, store.getValue(d.index).asDouble());
         const Mivo::VariableValue value = Mivo::VariableValue::fromNumber(d.kind, c.number);
         bool stored = false;
+        Mivo::WriteTicketPtr ticket;
+        // Known before the write: a page's change in reaction to it comes after it.
+        const BookingPtr booking = bookingOf(store, d.index);
         {
             // A page that reacts to the change sees the operator's own entry.
             std::unique_ptr<OperatorEntry> entry;
             if (gui && who.origin == Origin::Operator)
                 entry.reset(new OperatorEntry(d.index));
+            // A client's write is answered within the link's response time: it is sent again
+            // no longer than that.
+            Mivo::WriteScope scope(who.origin == Origin::OpcUa ? store.connector().responseTimeout() : -1);
             if (text && d.isCString())
                 stored = store.setCString(d.index, c.text);
             else if (text)
@@ -462,9 +537,16 @@ WriteGate::Result WriteGate::run(Mivo::DataStore& store, const Batch& batch, con
                 stored = store.takeBack(d.index, value);
             else
                 stored = store.setValue(d.index, value);
+            ticket = scope.last();
         }
-        if (stored)
+        if (stored) {
             emit notifier()->stored(store.notifier(), d.index);
+            // A take-back is owed to the controller until it holds it (DataStore::takeBack).
+            if (!ticket)
+                ticket = Mivo::WriteTicket::settled(Mivo::WriteTicket::Fate::Taken);
+            result.tickets << ticket;
+            booking->setTicket(ticket);
+        }
         if (c.momentary || !stored)
             continue;
         // The value this write stored (a page's reaction to it may have changed it since,
@@ -477,9 +559,15 @@ WriteGate::Result WriteGate::run(Mivo::DataStore& store, const Batch& batch, con
                                    QString::fromStdString(d.description), before, after};
         if (!log) {
             result.entries << entry;
+            result.bookings << booking;
             result.lines << ModHistoryLog::formatLine(entry);
             continue;
         }
+        if (ticket->fate() != Mivo::WriteTicket::Fate::Taken) {
+            appendWhenTaken(entry, booking); // booked once the controller took it
+            continue;
+        }
+        booking->settle(true); // taken at once: nothing waits for the controller
         QString line;
         if (ModHistoryLog::append(entry, &line)) {
             result.lines << line;
@@ -487,6 +575,60 @@ WriteGate::Result WriteGate::run(Mivo::DataStore& store, const Batch& batch, con
         }
     }
     return result;
+}
+
+WriteGate::BookingPtr WriteGate::bookingOf(const Mivo::DataStore& store, int index)
+{
+    static std::mutex mutex;
+    static std::map<std::pair<const void*, int>, std::weak_ptr<Booking>> latest;
+    auto booking = std::make_shared<Booking>();
+    booking->self = booking;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto& last = latest[{store.notifier(), index}];
+    if (const BookingPtr previous = last.lock()) {
+        std::lock_guard<std::mutex> chain(previous->mutex);
+        if (!previous->ticket || !previous->ticket->done())
+            previous->next = booking;
+    }
+    last = booking;
+    // Forget what the variables of a store no longer wait for.
+    for (auto it = latest.begin(); it != latest.end();)
+        it = it->second.expired() ? latest.erase(it) : std::next(it);
+    return booking;
+}
+
+void WriteGate::appendWhenTaken(ModHistoryLog::Entry entry, const BookingPtr& booking,
+                                std::function<void(const QString& line)> booked)
+{
+    auto book = [entry, booked]() mutable {
+        entry.time = QDateTime::currentDateTime();
+        QString line;
+        if (!ModHistoryLog::append(entry, &line))
+            return;
+        if (booked)
+            booked(line);
+        else
+            emit notifier()->written(line);
+    };
+    if (booking && booking->ticket)
+        booking->whenTaken(book); // the ticket is set: the write was made
+    else
+        book();
+}
+
+Mivo::WriteTicket::Fate WriteGate::waitTaken(const Result& result, int ms, int* exception)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, ms));
+    for (const Mivo::WriteTicketPtr& ticket : result.tickets) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        const Mivo::WriteTicket::Fate fate = ticket->wait(std::max(0, int(left.count())));
+        if (fate != Mivo::WriteTicket::Fate::Taken) {
+            if (exception)
+                *exception = ticket->exception();
+            return fate;
+        }
+    }
+    return Mivo::WriteTicket::Fate::Taken;
 }
 
 bool WriteGate::set(Mivo::DataStore& store, int index, double raw, Origin origin, QString* why)

@@ -26,7 +26,9 @@
 // A take-back (the 0 that ends a command a button raised) is asked neither the level nor
 // the link: it ends what the panel started, also after a log-out and over a link drop.
 // Every value that changes gets one modification-history line: the controller's old value
-// and the value stored, the user and the origin ("anna", "anna (recipe)", "mes (OPC UA)").
+// and the value stored, the user and the origin ("anna", "anna (recipe)", "mes (OPC UA)"),
+// booked once the controller took the write (its ticket, writeticket.h): a write the
+// controller does not take leaves no line.
 // An operator's write is marked as such (OperatorEntry) while the store reports it, so a
 // page's rule can tell the operator's entry from every other change. Lines and refusals are
 // also told through notifier() (queued to the GUI thread).
@@ -35,6 +37,7 @@
 #include "modhistorylog.h"
 
 #include "storenotifier.h"
+#include "writeticket.h"
 
 #include <QCoreApplication>
 #include <QList>
@@ -124,13 +127,21 @@ public:
         Value,    // kind, choices, limits, length or what the transform can convert
     };
 
+    // A change waiting for the controller to take its write, to be booked then. A write
+    // that a later change of the panel replaced before it went out is booked once the
+    // controller took that one (it was the panel's change, the later one followed it).
+    struct Booking;
+    using BookingPtr = std::shared_ptr<Booking>;
+
     struct Result {
         bool ok = false;   // every value accepted (a refusal writes nothing)
         Refusal why = Refusal::None;
         QString refusal;   // names the refused value and why
         int changed = 0;   // values the store now holds otherwise
-        QStringList lines; // the history lines of the changes
+        QStringList lines; // the history lines of the changes booked already
         QList<ModHistoryLog::Entry> entries; // with log false: the lines still to append
+        QList<BookingPtr> bookings; // with log false: the booking of each entry (appendWhenTaken)
+        QList<Mivo::WriteTicketPtr> tickets; // every write made: whether the controller took it
     };
 
     // Checks the batch and writes it. With log false the lines are not appended but given in
@@ -229,6 +240,16 @@ public:
     // The history line user for a writer and an origin.
     static QString userText(const QString& user, Origin origin);
 
+    // Appends the history line once the controller has taken the write (at once when it has;
+    // never when it does not take it), and tells it through `booked`, or without one through
+    // notifier()->written. GUI thread.
+    static void appendWhenTaken(ModHistoryLog::Entry entry, const BookingPtr& booking,
+                                std::function<void(const QString& line)> booked = {});
+    // Waits at most ms (not in the GUI thread: there it does not wait) for the fate of every
+    // write of the result: Taken when the controller took them all, else the first other fate
+    // (Pending when the time ran out), with the Modbus exception of its refusal.
+    static Mivo::WriteTicket::Fate waitTaken(const Result& result, int ms, int* exception = nullptr);
+
     // The value moved into the variable's limits in force.
     static double withinLimits(const Mivo::DataStore& store, int index, double raw);
     // The raw value as the variable's fields show it (decimals, default display unit).
@@ -245,4 +266,7 @@ private:
     static Result run(Mivo::DataStore& store, const Batch& batch, const Who& who, bool log, bool dryRun);
     static bool sendSignal(Mivo::DataStore& store, const std::string& name, double raw, bool eachTime, QString* why);
     static Result sendSignal(Mivo::DataStore& store, int index, double raw, bool eachTime);
+    // The booking of a change of the variable about to be written, chained to the variable's
+    // change before it while that one waits for the controller.
+    static BookingPtr bookingOf(const Mivo::DataStore& store, int index);
 };

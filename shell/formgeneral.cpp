@@ -636,16 +636,21 @@ void formGeneral::writeRefused(const QString& why)
     // The keypad says it in its own line.
     if (keypad && keypad->isVisible())
         return;
+    showForAWhile(why);
+}
+
+void formGeneral::showForAWhile(const QString& text)
+{
     // In the message bar's warning line, the panel's line for what it tells the operator:
     // nothing is drawn over the header's values or the page.
-    // A refusal that follows one still shown keeps what the line held before the first.
+    // A text that follows one still shown keeps what the line held before the first.
     if (!refusalTimer->isActive() || labelWarning->text() != m_refusalShown) {
         m_lineBeforeRefusal = labelWarning->text();
         m_lineStyleBeforeRefusal = labelWarning->styleSheet();
     }
-    m_refusalShown = why;
+    m_refusalShown = text;
     labelWarning->setStyleSheet(PanelLook::warningLineStyle(false));
-    labelWarning->setText(why);
+    labelWarning->setText(text);
     refusalTimer->start(4000);
 }
 
@@ -654,9 +659,52 @@ void formGeneral::takeBackOwed(int index, bool owed)
     m_owedTakeBacks.removeAll(index);
     if (owed)
         m_owedTakeBacks.append(index);
-    // Said in the warning line while the controller has not taken it; what the line held
+    showOwedLine();
+}
+
+void formGeneral::writeLate(int index, bool late)
+{
+    m_lateWrites.removeAll(index);
+    if (late)
+        m_lateWrites.append(index);
+    showOwedLine();
+}
+
+void formGeneral::writeNotTaken(int index, int fate, int exception)
+{
+    Q_UNUSED(exception)
+    // Said whether the keypad is open or not: the keypad took the entry, the controller did not.
+    const QString name = variableNames({index});
+    switch (Mivo::WriteTicket::Fate(fate)) {
+    case Mivo::WriteTicket::Fate::Busy:
+        showForAWhile(tr("Not written, the PLC stayed busy: %1").arg(name));
+        break;
+    case Mivo::WriteTicket::Fate::Refused:
+        showForAWhile(tr("Not written, the PLC refused it: %1").arg(name));
+        break;
+    default:
+        showForAWhile(tr("Not written, no answer from the PLC: %1").arg(name));
+        break;
+    }
+}
+
+QString formGeneral::variableNames(const QList<int>& indices) const
+{
+    constexpr int kNamed = 3;
+    QStringList words;
+    for (int i = 0; i < indices.size() && i < kNamed; ++i)
+        words << WriteGate::operatorName(*dataStore, indices[i]);
+    QString text = words.join(QStringLiteral(", "));
+    if (indices.size() > kNamed)
+        text = tr("%1 and %2 more").arg(text).arg(indices.size() - kNamed);
+    return text;
+}
+
+void formGeneral::showOwedLine()
+{
+    // Said in the warning line while the controller has not taken them; what the line held
     // before comes back after, unless something newer took the line.
-    if (m_owedTakeBacks.isEmpty()) {
+    if (m_owedTakeBacks.isEmpty() && m_lateWrites.isEmpty()) {
         if (!m_owedShown.isEmpty() && labelWarning->text() == m_owedShown) {
             labelWarning->setStyleSheet(m_lineStyleBeforeOwed);
             labelWarning->setText(m_lineBeforeOwed);
@@ -664,14 +712,16 @@ void formGeneral::takeBackOwed(int index, bool owed)
         m_owedShown.clear();
         return;
     }
-    QStringList words;
-    for (int owedIndex : qAsConst(m_owedTakeBacks))
-        words << WriteGate::operatorName(*dataStore, owedIndex);
+    QStringList parts;
+    if (!m_owedTakeBacks.isEmpty())
+        parts << tr("%1 still on in the PLC: the panel sends the stop again").arg(variableNames(m_owedTakeBacks));
+    if (!m_lateWrites.isEmpty())
+        parts << tr("Not taken by the PLC yet, sent again: %1").arg(variableNames(m_lateWrites));
     if (m_owedShown.isEmpty() || labelWarning->text() != m_owedShown) {
         m_lineBeforeOwed = labelWarning->text();
         m_lineStyleBeforeOwed = labelWarning->styleSheet();
     }
-    m_owedShown = tr("%1 still on in the PLC: the panel sends the stop again").arg(words.join(QStringLiteral(", ")));
+    m_owedShown = parts.join(QStringLiteral("; "));
     labelWarning->setStyleSheet(PanelLook::warningLineStyle(true));
     labelWarning->setText(m_owedShown);
 }

@@ -278,6 +278,12 @@ public slots:
     void writeRefused(const QString& why);
     // A command's take-back the controller has not taken yet (owed), or holds at last.
     void takeBackOwed(int index, bool owed);
+    // A write the controller has not taken yet a moment after it was given (late), or whose
+    // fate is known at last.
+    void writeLate(int index, bool late);
+    // A write the controller did not take in the end (a WriteTicket::Fate): said for a while
+    // in the warning line; the field shows the controller's value again.
+    void writeNotTaken(int index, int fate, int exception);
     void printOutput();
     void closeToast();
     void alarmCheck(int nAlarms);
@@ -306,11 +312,20 @@ private:
     QString m_refusalShown;
     QString m_lineBeforeRefusal;
     QString m_lineStyleBeforeRefusal;
-    // The take-backs the controller has not taken yet, and the line they took the place of.
+    // The take-backs and writes the controller has not taken yet, and the line they took the
+    // place of.
     QList<int> m_owedTakeBacks;
+    QList<int> m_lateWrites;
     QString m_owedShown;
     QString m_lineBeforeOwed;
     QString m_lineStyleBeforeOwed;
+
+    // The warning line while take-backs or writes wait for the controller.
+    void showOwedLine();
+    // The operator's names of variables, the first few of many.
+    QString variableNames(const QList<int>& indices) const;
+    // A text in the warning line for a while, then what it held before.
+    void showForAWhile(const QString& text);
 
     // Construction helpers.
     void makeConnections();

@@ -680,6 +680,8 @@ void formGeneral::endOfLoading()
     connect(WriteGate::notifier(), &WriteGateNotifier::written, modHistoryPage, &formModHistory::addNewField);
     connect(WriteGate::notifier(), &WriteGateNotifier::refused, this, &formGeneral::writeRefused);
     connect(dataStore->notifier(), &Mivo::StoreNotifier::takeBackOwed, this, &formGeneral::takeBackOwed);
+    connect(dataStore->notifier(), &Mivo::StoreNotifier::writeLate, this, &formGeneral::writeLate);
+    connect(dataStore->notifier(), &Mivo::StoreNotifier::writeNotTaken, this, &formGeneral::writeNotTaken);
 
     graphPage->mode = 2;
     graphPage->buttonAddClicked();

@@ -14,6 +14,7 @@
 #include <QDebug>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -307,8 +308,9 @@ bool TInputValue::writeText(const QString& text)
         showNotice(result.refusal);
         return false;
     }
-    for (const ModHistoryLog::Entry& entry : result.entries) {
-        m_pending.enqueue(entry);
+    for (int i = 0; i < result.entries.size(); ++i) {
+        m_pending.enqueue(result.entries[i]);
+        m_pendingBookings.enqueue(result.bookings.value(i));
         QTimer::singleShot(200, this, &TInputValue::addModify);
     }
     return true;
@@ -319,9 +321,12 @@ void TInputValue::addModify()
     if (m_pending.isEmpty())
         return;
     const ModHistoryLog::Entry entry = m_pending.dequeue();
-    QString line;
-    if (ModHistoryLog::append(entry, &line))
-        emit fieldModified(line);
+    const WriteGate::BookingPtr booking = m_pendingBookings.dequeue();
+    const QPointer<TInputValue> self(this);
+    WriteGate::appendWhenTaken(entry, booking, [self](const QString& line) {
+        if (self)
+            emit self->fieldModified(line);
+    });
 }
 
 void TInputValue::showNotice(const QString& text)

@@ -3,8 +3,9 @@
 // The main window fills it for the focused field (limits, current value, variable, information
 // line), calls mySelectAll() and shows it. Enter writes and closes, Accept writes and stays,
 // paste writes the last written text; each write that changes the value appends its
-// modification-history line (the controller's old value, the value stored) 200 ms later and
-// emits fieldModified(). A text is written only when it is a number within the shown limits
+// modification-history line (the controller's old value, the value stored) 200 ms later, or
+// once the controller took the write when it takes longer (none when it does not take it),
+// and emits fieldModified(). A text is written only when it is a number within the shown limits
 // that the write gate takes (WriteGate); a refusal is shown in the dialog. The dialog closes by itself 5 s after it was shown or after its last key
 // (the first showing after construction waits for the first key), but never while it holds
 // an entry the operator typed and has not written; closing never writes. After it closed by
@@ -16,6 +17,7 @@
 #include <memory>
 
 #include "modhistorylog.h"
+#include "writegate.h"
 
 class QKeyEvent;
 class QLabel;
@@ -107,6 +109,7 @@ private:
     std::unique_ptr<QKeyEvent> m_lastKeyEvent;
     bool m_firstShow = true;
     QQueue<ModHistoryLog::Entry> m_pending;
+    QQueue<WriteGate::BookingPtr> m_pendingBookings; // booked once the controller took each
     QTimer* m_closeTimer = nullptr;
     int m_closeInterval = 5000;
     int m_touchGuardInterval = 1000;

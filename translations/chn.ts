@@ -112300,6 +112300,26 @@ Commessa NON chiusa !</source>
         <translation>%1 在PLC中仍然有效：面板正在重新发送停止</translation>
     </message>
     <message>
+        <source>Not written, the PLC stayed busy: %1</source>
+        <translation>未写入，PLC 一直忙：%1</translation>
+    </message>
+    <message>
+        <source>Not written, the PLC refused it: %1</source>
+        <translation>未写入，PLC 拒绝：%1</translation>
+    </message>
+    <message>
+        <source>Not written, no answer from the PLC: %1</source>
+        <translation>未写入，PLC 无应答：%1</translation>
+    </message>
+    <message>
+        <source>Not taken by the PLC yet, sent again: %1</source>
+        <translation>PLC 尚未接受，正在重新发送：%1</translation>
+    </message>
+    <message>
+        <source>%1 and %2 more</source>
+        <translation>%1 及其他 %2 项</translation>
+    </message>
+    <message>
         <source>Do you really want system shutdown?</source>
         <translation>确定要关闭系统吗？</translation>
     </message>

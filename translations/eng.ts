@@ -112300,6 +112300,26 @@ Order NOT closed !</translation>
         <translation>%1 still on in the PLC: the panel sends the stop again</translation>
     </message>
     <message>
+        <source>Not written, the PLC stayed busy: %1</source>
+        <translation>Not written, the PLC stayed busy: %1</translation>
+    </message>
+    <message>
+        <source>Not written, the PLC refused it: %1</source>
+        <translation>Not written, the PLC refused it: %1</translation>
+    </message>
+    <message>
+        <source>Not written, no answer from the PLC: %1</source>
+        <translation>Not written, no answer from the PLC: %1</translation>
+    </message>
+    <message>
+        <source>Not taken by the PLC yet, sent again: %1</source>
+        <translation>Not taken by the PLC yet, sent again: %1</translation>
+    </message>
+    <message>
+        <source>%1 and %2 more</source>
+        <translation>%1 and %2 more</translation>
+    </message>
+    <message>
         <source>Do you really want system shutdown?</source>
         <translation>Do you really want to shut down the system?</translation>
     </message>

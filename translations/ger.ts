@@ -112300,6 +112300,26 @@ Auftrag NICHT abgeschlossen!</translation>
         <translation>%1 in der SPS noch aktiv: das Bedienfeld sendet den Stopp erneut</translation>
     </message>
     <message>
+        <source>Not written, the PLC stayed busy: %1</source>
+        <translation>Nicht geschrieben, die SPS blieb beschäftigt: %1</translation>
+    </message>
+    <message>
+        <source>Not written, the PLC refused it: %1</source>
+        <translation>Nicht geschrieben, die SPS hat abgelehnt: %1</translation>
+    </message>
+    <message>
+        <source>Not written, no answer from the PLC: %1</source>
+        <translation>Nicht geschrieben, keine Antwort der SPS: %1</translation>
+    </message>
+    <message>
+        <source>Not taken by the PLC yet, sent again: %1</source>
+        <translation>Von der SPS noch nicht übernommen, wird erneut gesendet: %1</translation>
+    </message>
+    <message>
+        <source>%1 and %2 more</source>
+        <translation>%1 und %2 weitere</translation>
+    </message>
+    <message>
         <source>Do you really want system shutdown?</source>
         <translation>System wirklich herunterfahren?</translation>
     </message>

@@ -112300,6 +112300,26 @@ Commessa NON chiusa!</translation>
         <translation>%1 ancora attivo nel PLC: il pannello invia di nuovo lo stop</translation>
     </message>
     <message>
+        <source>Not written, the PLC stayed busy: %1</source>
+        <translation>Scrittura non eseguita, PLC occupato: %1</translation>
+    </message>
+    <message>
+        <source>Not written, the PLC refused it: %1</source>
+        <translation>Scrittura non eseguita, rifiutata dal PLC: %1</translation>
+    </message>
+    <message>
+        <source>Not written, no answer from the PLC: %1</source>
+        <translation>Scrittura non eseguita, nessuna risposta dal PLC: %1</translation>
+    </message>
+    <message>
+        <source>Not taken by the PLC yet, sent again: %1</source>
+        <translation>Scrittura non ancora accettata dal PLC, nuovo invio: %1</translation>
+    </message>
+    <message>
+        <source>%1 and %2 more</source>
+        <translation>%1 e altri %2</translation>
+    </message>
+    <message>
         <source>Do you really want system shutdown?</source>
         <translation>Spegnere davvero il sistema?</translation>
     </message>

@@ -112300,6 +112300,26 @@ Commessa NON chiusa !</source>
         <translation>%1 PLC에서 아직 켜져 있음: 패널이 정지를 다시 보냅니다</translation>
     </message>
     <message>
+        <source>Not written, the PLC stayed busy: %1</source>
+        <translation>기록되지 않음, PLC가 계속 사용 중: %1</translation>
+    </message>
+    <message>
+        <source>Not written, the PLC refused it: %1</source>
+        <translation>기록되지 않음, PLC가 거부함: %1</translation>
+    </message>
+    <message>
+        <source>Not written, no answer from the PLC: %1</source>
+        <translation>기록되지 않음, PLC 응답 없음: %1</translation>
+    </message>
+    <message>
+        <source>Not taken by the PLC yet, sent again: %1</source>
+        <translation>PLC가 아직 받지 않음, 다시 보내는 중: %1</translation>
+    </message>
+    <message>
+        <source>%1 and %2 more</source>
+        <translation>%1 외 %2개</translation>
+    </message>
+    <message>
         <source>Do you really want system shutdown?</source>
         <translation>시스템을 종료하시겠습니까?</translation>
     </message>

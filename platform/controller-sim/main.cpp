@@ -3,7 +3,7 @@
 // clients write, until it gets SIGINT or SIGTERM.
 //
 //   plcsim [--address A] [--port P] [--connection NAME] [--strict] [--churn MS]
-//          [--busy-share PERCENT] DB.CFG
+//          [--busy-share PERCENT] [--answer-delay MS] DB.CFG
 //
 // --address   address to listen on (default 127.0.0.1)
 // --port      port to listen on; 0 picks a free one. Default: the port the selected
@@ -15,6 +15,8 @@
 // --churn MS  every MS milliseconds the values the controller measures change: every
 //             read-only 32-bit number served counts one up (for soak runs).
 // --busy-share PERCENT  the share of reads SIGRTMIN answers "busy" (default 5).
+// --answer-delay MS  every request is answered MS milliseconds late, as a controller that
+//             serves Modbus once per cycle answers (default 0: at once).
 //
 // The first line on standard output is "plcsim listening on ADDRESS:PORT". SIGUSR1 prints
 // one line of the requests served so far:
@@ -53,7 +55,7 @@ int usage(const char* why)
         std::fprintf(stderr, "plcsim: %s\n", why);
     std::fprintf(stderr,
                  "usage: plcsim [--address A] [--port P] [--connection NAME] [--strict] [--churn MS] "
-                 "[--busy-share PERCENT] DB.CFG\n");
+                 "[--busy-share PERCENT] [--answer-delay MS] DB.CFG\n");
     return 2;
 }
 
@@ -77,6 +79,7 @@ int main(int argc, char** argv)
     bool strict = false;
     int churnMs = 0;
     int busyPercent = 5;
+    int answerDelayMs = 0;
     ControllerSim::DbRegisterLoader::Selection sel;
 
     for (int i = 1; i < argc; ++i) {
@@ -110,6 +113,10 @@ int main(int argc, char** argv)
             const char* v = value("--busy-share");
             if (!v || !parsePort(v, busyPercent) || busyPercent > 100)
                 return usage("bad busy share");
+        } else if (a == "--answer-delay") {
+            const char* v = value("--answer-delay");
+            if (!v || !parsePort(v, answerDelayMs) || answerDelayMs > 10000)
+                return usage("bad answer delay");
         } else if (a == "--strict") {
             strict = true;
         } else if (a == "-h" || a == "--help") {
@@ -159,6 +166,7 @@ int main(int argc, char** argv)
 
     ControllerSim::PlcSimServer server(address, port);
     server.setStrict(strict);
+    server.setAnswerDelay(answerDelayMs);
     const ControllerSim::DbRegisterLoader::Result res =
         ControllerSim::DbRegisterLoader::load(server, *store, sel, &std::cerr);
 

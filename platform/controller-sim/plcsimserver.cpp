@@ -15,11 +15,38 @@
 #include <chrono>
 #include <cstring>
 #include <random>
+#include <thread>
 
 namespace ControllerSim {
 
 namespace {
 constexpr int kRegisterCount = 65536;
+
+// A reply to the query (a TCP frame) that names another register count than the request
+// asked: a client takes it as invalid data.
+void replyMalformed(int sock, const uint8_t* query, int headerLength)
+{
+    std::vector<uint8_t> out(query, query + headerLength);
+    const uint8_t* q = query + headerLength;
+    const int function = q[0];
+    if (function == MODBUS_FC_READ_HOLDING_REGISTERS) {
+        const int count = (q[3] << 8) | q[4];
+        const int bytes = count == 1 ? 4 : 2;
+        out.push_back(uint8_t(function));
+        out.push_back(uint8_t(bytes));
+        out.insert(out.end(), size_t(bytes), 0);
+    } else {
+        // Write: function, address and a count one more than written.
+        const int count = function == MODBUS_FC_WRITE_SINGLE_REGISTER ? 1 : ((q[3] << 8) | q[4]);
+        out.insert(out.end(), q, q + 3);
+        out.push_back(uint8_t((count + 1) >> 8));
+        out.push_back(uint8_t((count + 1) & 0xff));
+    }
+    const size_t length = out.size() - size_t(headerLength) + 1; // unit id and the PDU
+    out[4] = uint8_t(length >> 8);
+    out[5] = uint8_t(length & 0xff);
+    (void)!::send(sock, out.data(), out.size(), MSG_NOSIGNAL);
+}
 }
 
 struct PlcSimServer::Impl {
@@ -56,9 +83,13 @@ struct PlcSimServer::Impl {
         return true;
     }
 
-    // The exception a rule answers the request with, 0 when none refuses it. `data`: a
-    // write's values, high byte first.
-    int refusalOf(bool read, int address, int count, const uint8_t* data)
+    // How a rule answers the request; exception 0 and Exception when none refuses it.
+    // `data`: a write's values, high byte first.
+    struct Ruled {
+        Refusal::Answer answer = Refusal::Exception;
+        int exception = 0;
+    };
+    Ruled refusalOf(bool read, int address, int count, const uint8_t* data)
     {
         const auto now = std::chrono::steady_clock::now();
         for (Rule& rule : rules) {
@@ -75,16 +106,19 @@ struct PlcSimServer::Impl {
             if (r.share < 1.0 && std::uniform_real_distribution<double>(0.0, 1.0)(random) >= r.share)
                 continue;
             ++rule.refused;
-            return r.exception;
+            return {r.answer, r.answer == Refusal::Exception ? r.exception : 0};
         }
-        return 0;
+        return {};
     }
 
     // A write request with the registers it is about to change (under the lock) and the
     // values it carries, high byte first from `data`.
     WriteRequest writeRequest(int address, int count, const uint8_t* data) const
     {
-        WriteRequest w{address, count, {}, {}};
+        WriteRequest w;
+        w.address = address;
+        w.count = count;
+        w.at = std::chrono::steady_clock::now();
         for (int k = 0; k < count && k < MODBUS_MAX_WRITE_REGISTERS; ++k) {
             const int a = address + k;
             w.before.push_back(a >= 0 && a < kRegisterCount ? map->tab_registers[a] : 0);
@@ -296,6 +330,11 @@ void PlcSimServer::setMode(Mode mode)
     d->wakeUp();
 }
 
+void PlcSimServer::setAnswerDelay(int ms)
+{
+    m_delayMs.store(std::max(0, ms));
+}
+
 PlcSimServer::Stats PlcSimServer::stats() const
 {
     std::lock_guard<std::mutex> lk(d->m);
@@ -393,6 +432,8 @@ void PlcSimServer::serve()
             }
             if (len == 0)
                 continue; // not for this unit
+            if (const int delay = m_delayMs.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(delay));
             const uint8_t* q = query.data() + hl;
             const int function = q[0];
             const int address = (q[1] << 8) | q[2];
@@ -425,15 +466,32 @@ void PlcSimServer::serve()
             const bool write = function == MODBUS_FC_WRITE_SINGLE_REGISTER
                 || function == MODBUS_FC_WRITE_MULTIPLE_REGISTERS;
             const uint8_t* data = function == MODBUS_FC_WRITE_SINGLE_REGISTER ? q + 3 : q + 6;
-            const int ruled = (read || write) && count > 0 ? d->refusalOf(read, address, count, data) : 0;
+            const Impl::Ruled ruled = (read || write) && count > 0 ? d->refusalOf(read, address, count, data)
+                                                                    : Impl::Ruled();
             if (read && mode == Mode::Busy) {
                 ++d->stats.exceptions;
                 rc = modbus_reply_exception(d->ctx, query.data(), MODBUS_EXCEPTION_SLAVE_OR_SERVER_BUSY);
-            } else if (ruled) {
+            } else if (ruled.answer == Refusal::Silent) {
+                rc = 0; // no answer
+            } else if (ruled.answer == Refusal::Malformed) {
+                replyMalformed(c, query.data(), hl);
+                rc = 0;
+            } else if (ruled.answer == Refusal::Ignore) {
+                // Answered as served; a write changes nothing.
+                if (write) {
+                    d->writes.back().kept = true;
+                    std::vector<uint16_t> keep(d->map->tab_registers + address,
+                                               d->map->tab_registers + std::min(address + count, kRegisterCount));
+                    rc = modbus_reply(d->ctx, query.data(), len, d->map);
+                    std::copy(keep.begin(), keep.end(), d->map->tab_registers + address);
+                } else {
+                    rc = modbus_reply(d->ctx, query.data(), len, d->map);
+                }
+            } else if (ruled.exception) {
                 ++d->stats.exceptions;
                 if (write)
-                    d->writes.back().exception = ruled;
-                rc = modbus_reply_exception(d->ctx, query.data(), unsigned(ruled));
+                    d->writes.back().exception = ruled.exception;
+                rc = modbus_reply_exception(d->ctx, query.data(), unsigned(ruled.exception));
             } else if ((read && d->anyRefused(address, count))
                        || (d->strict && count > 0 && !d->allDeclared(address, count))) {
                 ++d->stats.exceptions;

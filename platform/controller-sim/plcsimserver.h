@@ -3,6 +3,7 @@
 // memory, served to any number of clients by one thread. Written registers keep their value
 // across stop() and start().
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -51,11 +52,19 @@ public:
     void refuseReads(int address, int count, bool on = true);
 
     // A refusal rule: requests of its kind that touch registers address .. address + count - 1
-    // are answered with `exception` instead of being served (a refused write changes nothing).
+    // are answered with `exception` instead of being served (a refused write changes nothing),
+    // or otherwise as `answer` says.
     // Rules are looked at in the order they were added; the first that refuses answers.
     struct Refusal {
         enum Kind { Reads, Writes };
+        enum Answer {
+            Exception, // the exception below
+            Ignore,    // a normal answer, but a write changes nothing (a controller that keeps its value)
+            Malformed, // a reply the client cannot take (too short)
+            Silent,    // no answer at all (the request times out)
+        };
         Kind kind = Reads;
+        Answer answer = Exception;
         int address = 0;
         int count = 65536;
         int exception = 6;   // 6 server device busy, 2 illegal data address, ...
@@ -86,6 +95,10 @@ public:
 
     void setMode(Mode mode);
     Mode mode() const { return m_mode.load(); }
+    // Every request is answered so many milliseconds after it arrived (a controller that
+    // serves Modbus once per cycle); 0 answers at once.
+    void setAnswerDelay(int ms);
+    int answerDelay() const { return m_delayMs.load(); }
 
     // A write request as it arrived: its first register, how many it wrote, what those
     // registers held before it and the values it wrote.
@@ -95,6 +108,8 @@ public:
         std::vector<uint16_t> before;
         std::vector<uint16_t> values;
         int exception = 0; // the exception it was answered with; 0 when it was served
+        bool kept = false; // answered as served, but the registers kept their values
+        std::chrono::steady_clock::time_point at{}; // when it arrived
     };
 
     Stats stats() const;
@@ -112,6 +127,7 @@ private:
     std::string m_address;
     std::atomic<int> m_port;
     std::atomic<Mode> m_mode{Mode::Serve};
+    std::atomic<int> m_delayMs{0};
     std::unique_ptr<Impl> d;
     std::thread m_thread;
     std::mutex m_lifeMutex;

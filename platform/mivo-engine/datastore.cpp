@@ -327,6 +327,24 @@ void DataStore::start()
             },
             Qt::QueuedConnection);
     });
+    m_connector.setWriteHandler([weak, notifier](int index, uint64_t id, ModbusConnector::WriteFate fate,
+                                                 int exception) {
+        WriteTicket::Fate f = WriteTicket::Fate::Lost;
+        switch (fate) {
+        case ModbusConnector::WriteFate::Taken: f = WriteTicket::Fate::Taken; break;
+        case ModbusConnector::WriteFate::Refused: f = WriteTicket::Fate::Refused; break;
+        case ModbusConnector::WriteFate::Busy: f = WriteTicket::Fate::Busy; break;
+        case ModbusConnector::WriteFate::Lost: f = WriteTicket::Fate::Lost; break;
+        case ModbusConnector::WriteFate::Replaced: f = WriteTicket::Fate::Replaced; break;
+        }
+        QMetaObject::invokeMethod(
+            notifier,
+            [weak, index, id, f, exception] {
+                if (const auto store = weak.lock())
+                    store->writeFate(index, id, f, exception);
+            },
+            Qt::QueuedConnection);
+    });
     m_connector.setStaleHandler([weak, notifier](int index, ModbusConnector::Staleness now) {
         QMetaObject::invokeMethod(
             notifier,
@@ -449,6 +467,7 @@ void DataStore::shutdown()
         m_shutDown = true;
     }
     m_connector.stop();
+    dropPendingWrites();
 }
 
 bool DataStore::isShutDown() const
@@ -464,6 +483,7 @@ void DataStore::stopUpdateObserver()
         m_linkStopped = true;
     }
     m_connector.stop();
+    dropPendingWrites();
 }
 
 void DataStore::stopRemoteUpdate()
@@ -846,6 +866,7 @@ bool DataStore::writeValue(int index, const VariableValue& v, bool fromControlle
     bool changed = false;
     bool forward = false;
     VariableValue stored(0);
+    WriteTicketPtr ticket;
     {
         std::lock_guard<std::recursive_mutex> lk(m_mutex);
         const std::size_t i = static_cast<std::size_t>(index);
@@ -864,10 +885,14 @@ bool DataStore::writeValue(int index, const VariableValue& v, bool fromControlle
         if (forward)
             stored.reset(nv);
     }
+    if (forward)
+        ticket = newTicket();
+    else if (!fromController)
+        keepTicket(WriteTicket::settled(WriteTicket::Fate::Taken)); // no controller holds it
     // Forwarded before the change is reported: a write made in reaction to the change (a
     // page's guard) then reaches the controller after this one and stays.
     if (forward)
-        forwardToController(index, stored, std::string());
+        forwardToController(index, stored, std::string(), ticket);
     if (changed)
         m_notifier->notifyValueChanged(index);
     return true;
@@ -888,37 +913,146 @@ bool DataStore::writeCString(int index, const std::string& bytes, bool fromContr
         forward = !fromController && m_descrs[i]->isRemote();
     }
     if (forward)
-        forwardToController(index, VariableValue(m_descrs[static_cast<std::size_t>(index)]->kind), bytes);
+        forwardToController(index, VariableValue(m_descrs[static_cast<std::size_t>(index)]->kind), bytes, newTicket());
+    else if (!fromController)
+        keepTicket(WriteTicket::settled(WriteTicket::Fate::Taken)); // no controller holds it
     if (changed)
         m_notifier->notifyValueChanged(index);
     return true;
 }
 
-void DataStore::forwardToController(int index, const VariableValue& v, const std::string& cbytes)
+WriteTicketPtr DataStore::newTicket()
+{
+    WriteTicketPtr ticket;
+    if (linkActive()) {
+        const WriteScope* scope = WriteScope::current();
+        const int retryMs = scope && scope->retryMs() >= 0 ? scope->retryMs() : ModbusConnector::kWriteRetryMs;
+        ticket = std::make_shared<WriteTicket>(++m_nextTicket, m_notifier,
+                                               std::chrono::steady_clock::now() + std::chrono::milliseconds(retryMs));
+    } else {
+        // A store whose link never started holds the value itself; a stopped link drops it.
+        bool stopped;
+        {
+            std::lock_guard<std::recursive_mutex> lk(m_mutex);
+            stopped = m_started && !m_points.empty();
+        }
+        ticket = WriteTicket::settled(stopped ? WriteTicket::Fate::Lost : WriteTicket::Fate::Taken);
+    }
+    keepTicket(ticket);
+    return ticket;
+}
+
+void DataStore::keepTicket(const WriteTicketPtr& ticket)
+{
+    if (WriteScope* scope = WriteScope::current())
+        scope->keep(ticket);
+}
+
+void DataStore::forwardToController(int index, const VariableValue& v, const std::string& cbytes,
+                                    WriteTicketPtr ticket)
 {
     if (!linkActive())
         return;
     if (m_notifier->inOwnerThread()) {
-        forwardInGuiThread(index, v, cbytes);
+        forwardInGuiThread(index, v, cbytes, std::move(ticket));
         return;
     }
     const std::weak_ptr<DataStore> weak = weak_from_this();
     QMetaObject::invokeMethod(
         m_notifier,
-        [weak, index, v, cbytes] {
+        [weak, index, v, cbytes, ticket] {
             if (const auto store = weak.lock())
-                store->forwardInGuiThread(index, v, cbytes);
+                store->forwardInGuiThread(index, v, cbytes, ticket);
+            else
+                ticket->settle(WriteTicket::Fate::Lost);
         },
         Qt::QueuedConnection);
 }
 
-void DataStore::forwardInGuiThread(int index, const VariableValue& v, const std::string& cbytes)
+void DataStore::forwardInGuiThread(int index, const VariableValue& v, const std::string& cbytes,
+                                   WriteTicketPtr ticket)
 {
-    if (!linkActive())
+    if (!linkActive()) {
+        ticket->settle(WriteTicket::Fate::Lost);
         return;
-    m_connector.write(index, outgoingRegisters(index, v, cbytes));
+    }
+    const uint64_t id = ticket->id();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(ticket->deadline()
+                                                                            - std::chrono::steady_clock::now());
+    m_tickets[id] = ticket;
+    m_latestWrite[index] = id;
+    m_connector.write(index, outgoingRegisters(index, v, cbytes), id, std::max(0, int(left.count())));
     if (m_writeGen)
         ++m_writeGen[static_cast<std::size_t>(index)];
+    // Still not taken a moment later: said once, until its fate is known.
+    const std::weak_ptr<DataStore> weak = weak_from_this();
+    QTimer::singleShot(kTakeBackLateMs, m_notifier, [weak, index, id] {
+        const auto store = weak.lock();
+        if (!store || !store->m_tickets.count(id))
+            return;
+        const auto latest = store->m_latestWrite.find(index);
+        if (latest == store->m_latestWrite.end() || latest->second != id || !store->m_lateWrites.insert(index).second)
+            return;
+        logLine("variable " + store->m_descrs[static_cast<std::size_t>(index)]->name
+                + " not taken by the controller yet: sent again until it takes it or its time runs out");
+        store->m_notifier->notifyWriteLate(index, true);
+    });
+}
+
+void DataStore::writeFate(int index, uint64_t id, WriteTicket::Fate fate, int exception)
+{
+    const auto it = m_tickets.find(id);
+    if (it == m_tickets.end() || !validIndex(index))
+        return;
+    const WriteTicketPtr ticket = it->second;
+    m_tickets.erase(it);
+    const auto latest = m_latestWrite.find(index);
+    const bool isLatest = latest != m_latestWrite.end() && latest->second == id;
+    if (isLatest)
+        m_latestWrite.erase(latest);
+    const bool notTaken = fate != WriteTicket::Fate::Taken && fate != WriteTicket::Fate::Replaced;
+    if (isLatest && notTaken) {
+        const std::string why = fate == WriteTicket::Fate::Refused ? "refused, exception " + std::to_string(exception)
+            : fate == WriteTicket::Fate::Busy ? "busy until its time ran out"
+                                              : "lost with the link";
+        logLine("variable " + m_descrs[static_cast<std::size_t>(index)]->name + " not written (" + why
+                + "): the controller's value is shown again");
+        // The value the controller holds, as it last reported it.
+        bool known;
+        std::vector<uint16_t> regs;
+        {
+            std::lock_guard<std::recursive_mutex> lk(m_mutex);
+            known = m_fromController[static_cast<std::size_t>(index)];
+            regs = m_controllerRegs[static_cast<std::size_t>(index)];
+        }
+        if (known)
+            valueFromController(index, regs);
+    }
+    ticket->settle(fate, exception);
+    if (isLatest && m_lateWrites.erase(index))
+        m_notifier->notifyWriteLate(index, false);
+    if (isLatest && notTaken)
+        m_notifier->notifyWriteNotTaken(index, int(fate), exception);
+}
+
+void DataStore::dropPendingWrites()
+{
+    std::unordered_map<uint64_t, WriteTicketPtr> tickets;
+    tickets.swap(m_tickets);
+    m_latestWrite.clear();
+    m_lateWrites.clear();
+    for (auto& kv : tickets)
+        kv.second->settle(WriteTicket::Fate::Lost);
+}
+
+bool DataStore::writePending(int index) const
+{
+    return m_latestWrite.count(index) > 0;
+}
+
+int DataStore::pendingWrites() const
+{
+    return int(m_tickets.size());
 }
 
 std::vector<uint16_t> DataStore::outgoingRegisters(int index, const VariableValue& v, const std::string& cbytes) const

@@ -16,6 +16,13 @@
 // Every write of a remote variable (changed or not) is forwarded to the controller through
 // transformOut, once start() has run and until the link stops; the forward goes out before
 // valueChanged, so a write made in reaction to the change reaches the controller last.
+// Each forwarded write has a ticket (writeticket.h; a WriteScope around the write keeps it)
+// that tells whether the controller took it. While it is pending the store holds the value
+// written; one the controller refused for a moment goes again at each pass (for at most
+// ModbusConnector::kWriteRetryMs, or the scope's time); one still pending kTakeBackLateMs
+// after it was given is logged and told (writeLate); one not taken in the end (refused for
+// good, busy until its time ran out, lost with the link) is logged and told
+// (writeNotTaken), and the store takes the controller's value of it back.
 //
 // Unknown names and indices: checkVariable() and getDescription() log
 // "ENGINE: unknown variable <name>" (once per name) and throw std::out_of_range; reads
@@ -27,6 +34,8 @@
 #include "variableblock.h"
 #include "variabledescr.h"
 #include "variablevalue.h"
+#include "writescope.h"
+#include "writeticket.h"
 
 #include <cstdint>
 #include <functional>
@@ -262,6 +271,10 @@ public:
     static constexpr int kTakeBackLateMs = 2000;
     // Take-backs the controller has not taken and read back yet.
     int pendingTakeBacks() const;
+    // Writes handed to the link whose fate is not known yet (GUI thread): of one variable,
+    // or of all.
+    bool writePending(int index) const;
+    int pendingWrites() const;
     // The controller has taken the variable's latest take-back (or none is owed): a request
     // of the same group may go out.
     bool takeBackTaken(int index) const;
@@ -342,12 +355,21 @@ private:
     bool linkActive() const;
     bool writeValue(int index, const VariableValue& v, bool fromController);
     bool writeCString(int index, const std::string& bytes, bool fromController);
-    void forwardToController(int index, const VariableValue& v, const std::string& cbytes);
-    void forwardInGuiThread(int index, const VariableValue& v, const std::string& cbytes);
+    void forwardToController(int index, const VariableValue& v, const std::string& cbytes, WriteTicketPtr ticket);
+    void forwardInGuiThread(int index, const VariableValue& v, const std::string& cbytes, WriteTicketPtr ticket);
     // The registers a value goes to the controller as (after transformOut).
     std::vector<uint16_t> outgoingRegisters(int index, const VariableValue& v, const std::string& cbytes) const;
     // The link settled a take-back of the variable (GUI thread).
     void takeBackHeld(int index);
+    // The link told the fate of a write (GUI thread).
+    void writeFate(int index, uint64_t id, WriteTicket::Fate fate, int exception);
+    // A ticket for a write of a remote variable about to be forwarded (any thread); kept in
+    // the thread's WriteScope.
+    WriteTicketPtr newTicket();
+    // A write settled at once is kept in the thread's WriteScope too.
+    static void keepTicket(const WriteTicketPtr& ticket);
+    // The link stopped: every pending write is lost.
+    void dropPendingWrites();
     VariableValue convertToKind(int index, const VariableValue& v) const;
     bool limitsAllow(int index, const VariableValue& raw, std::string& why) const;
     std::string limitDecimalRepr(int index, const VariableValue& v,
@@ -378,6 +400,12 @@ private:
     // Take-backs told late, and each variable's latest take-back (its late check).
     std::set<int> m_lateTakeBacks;
     std::map<int, unsigned> m_takeBackSerial;
+    // Writes handed to the link (GUI thread): the tickets whose fate is not known, each
+    // variable's latest one, and the variables told late.
+    std::atomic<uint64_t> m_nextTicket{0};
+    std::unordered_map<uint64_t, WriteTicketPtr> m_tickets;
+    std::map<int, uint64_t> m_latestWrite;
+    std::set<int> m_lateWrites;
     std::map<std::string, std::pair<transform_t, transform_t>> m_transforms;
     int m_accessLevel = 0;
     AccessLevelCallback m_accessCallback;

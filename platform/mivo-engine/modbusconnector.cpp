@@ -15,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <random>
 #include <shared_mutex>
 #include <thread>
 #include <unordered_map>
@@ -27,7 +28,8 @@
 //   - connects (re-tries with a back-off that doubles from the minimum to the maximum
 //     delay and drops back to the minimum after the next successful exchange);
 //   - delivers queued writes, then queued fetches, then, when the poll interval has run
-//     out, makes one poll pass;
+//     out, makes one poll pass; a write or a fetch that comes during a pass goes out before
+//     the pass's next request, so it waits at most for the request under way;
 //   - the points (those not skipped), in register order, form blocks: runs of adjacent or
 //     close points (a gap of a few registers is read along) of at most 125 registers, one
 //     request each; a point is never split over two requests unless it is longer than one
@@ -76,15 +78,24 @@
 // the link is starting or online; while it is known to be down a write is dropped and
 // counts an error: the controller keeps its value, and the read after the reconnect brings
 // the store back in line with it. Writes pending when the link goes down are dropped the
-// same way.
+// same way. A write refused for a moment (busy or another exception that is not a wrong
+// request) stays queued and goes again at each pass, until its time (10 s) runs out; one
+// refused for good is dropped. Each write's fate (taken, refused, busy, lost, replaced) is
+// told once through the write handler; a point's image is read anew after any of them.
 // Owed writes (owe(): a command's take-back): kept per endpoint until settled, whatever the
 // link does. Each goes out before the queued writes as soon as it is owed, and again at
 // every poll pass while the controller refuses it (busy or any other momentary exception;
 // counted once); one refused for good (illegal function, address or value) after a pause
-// that grows (1 s doubling up to a minute). A time-out or a drop keeps it: it goes first
-// when its endpoint is back. Once taken, its point is read at every pass (whatever its
-// rate) and the first read begun after the write settles it; so does a later write of the
-// point that the controller takes.
+// that grows (1 s doubling up to a minute). A drop keeps it: it goes first when its
+// endpoint is back. One whose own write cost the connection (no answer, a reply that cannot
+// be taken) goes, once the endpoint is back, only after its first full pass and a pause
+// that grows, so that the rest of the endpoint is read. Once taken, its point is read at
+// every pass (whatever its rate) and the first read begun after the write settles it when
+// it shows the value written; showing another (the controller took it but keeps its value)
+// it is sent again after a pause that grows. A later write of the point that the controller
+// takes settles it.
+// Busy pauses (the calm's waits, a request's own pause) carry a random part, so that they do
+// not stay in step with a controller that is busy at regular times.
 // fetchNow(): served by the worker between two requests of a pass, after the writes queued
 // before it. The value goes back to the caller, who stores it; only when the caller has
 // given up waiting does the read handler get it.
@@ -110,6 +121,8 @@ constexpr size_t kBusyAtPassStart = 3; // so many requests refused as busy first
 constexpr int kBusyQuietMs = 10000;    // no busy answer for so long ends the episode of such refusals
 constexpr int kRefusedFirstMs = 1000;  // a point refused alone: asked again after this
 constexpr int kRefusedMaxMs = 60000;   // ... doubling up to this; an owed write refused for good too
+constexpr int kHeldFirstMs = 250;      // an owed write taken but not held: sent again after this, doubling
+constexpr int kCostLinkFirstMs = 200;  // an owed write that cost the connection: after a full pass and this
 
 enum LinkState { Starting, Up, Down };
 
@@ -126,9 +139,28 @@ bool refusedForGood(int err)
     return err == EMBXILFUN || err == EMBXILADD || err == EMBXILVAL;
 }
 
+// A failure of the request itself (no answer in time, a reply that cannot be taken), not a
+// connection closed or reset by the peer.
+bool unanswered(int err)
+{
+    return err == ETIMEDOUT || err == EMBBADDATA || err == EMBBADEXC || err == EMBBADSLAVE || err == EMBBADCRC
+        || err == EMBMDATA;
+}
+
 int grownPause(int pauseMs, int firstMs, int maxMs)
 {
     return pauseMs > 0 ? std::min(2 * pauseMs, maxMs) : firstMs;
+}
+
+// A busy pause with a random part (from half of it to all of it), so that the tries of a
+// link do not fall into step with a controller that is busy at regular times.
+std::chrono::milliseconds jittered(int pauseMs)
+{
+    thread_local std::minstd_rand random{std::random_device{}()};
+    if (pauseMs <= 0)
+        return std::chrono::milliseconds(0);
+    const unsigned spread = unsigned(pauseMs / 2);
+    return std::chrono::milliseconds(pauseMs - int(spread) + (spread > 0 ? int(random() % (spread + 1)) : 0));
 }
 
 struct FetchRequest {
@@ -224,12 +256,29 @@ struct ModbusConnector::Impl {
         bool counted = false;  // its refusal is in the error count
         std::string refusal;   // why it is not taken yet
         uint64_t seq = 0;      // writes queued after it settle it
+        // Its write cost the connection: after the reconnect it waits for a full pass and
+        // linkNotBefore; the pause grows while it costs the connection again.
+        bool costLink = false;
+        int linkPauseMs = 0;
+        Clock::time_point linkNotBefore{};
     };
 
     struct QueuedWrite {
         int pos;
         std::vector<uint16_t> regs;
         uint64_t seq;
+        uint64_t ticket = 0;
+        Clock::time_point deadline{}; // refused for a moment: sent again until then
+        bool again = false;           // refused for a moment: goes again at the next pass
+        int exception = 0;            // the last refusal's exception
+        bool counted = false;         // its refusal is in the error count
+    };
+    // A write whose fate is to be told (outside the endpoint's lock).
+    struct Fate {
+        int pos;
+        uint64_t ticket;
+        WriteFate fate;
+        int exception;
     };
 
     struct Endpoint {
@@ -271,6 +320,8 @@ struct ModbusConnector::Impl {
         std::condition_variable cv;
         bool finished = false; // the worker has left its loop
         std::vector<QueuedWrite> writes;
+        bool writeRefusals = false; // an episode of writes refused for a moment (logged once)
+        Clock::time_point lastWriteRefusal{};
         std::vector<std::shared_ptr<FetchRequest>> fetches;
         std::vector<Owed> owed;
         uint64_t writeSeq = 0; // numbers writes and owed writes in the order they came
@@ -314,6 +365,7 @@ struct ModbusConnector::Impl {
     PassHandler passHandler;
     StaleHandler staleHandler;
     OwedHandler owedHandler;
+    WriteHandler writeHandler;
     std::atomic<int> pollMs{50};
     std::atomic<int> reconnectMinMs{200};
     std::atomic<int> reconnectMaxMs{5000};
@@ -328,6 +380,7 @@ struct ModbusConnector::Impl {
     PassHandler runPass;
     StaleHandler runStale;
     OwedHandler runOwed;
+    WriteHandler runWrite;
 
     std::mutex lifeMutex; // start / stop / setPoints
     std::atomic<bool> isRunning{false};
@@ -350,6 +403,20 @@ struct ModbusConnector::Impl {
     // An owed write of the point is settled (GUI told through the handler): by the read after
     // the write taken at acceptedAt, or (acceptedAt null) by a write queued after it.
     void settleOwed(Endpoint& ep, int pos, const Clock::time_point* acceptedAt, uint64_t laterThan = 0);
+    // A read begun after the controller took the owed write shows another value: it keeps its
+    // own; the write goes again after a pause that grows.
+    void owedNotHeld(Endpoint& ep, int pos, const Clock::time_point& acceptedAt);
+    // Tells the fates (no handler once stop() has begun); each point is reported anew by
+    // its next read.
+    void tellFates(Endpoint& ep, const std::vector<Fate>& fates);
+    // Writes queued whose time ran out before the controller took them (under ep.m).
+    void expireWrites(Endpoint& ep, Clock::time_point now, std::vector<Fate>& fates);
+    // Whether a write or a fetch waits to go out before the next request.
+    static bool sendsWaiting(Endpoint& ep)
+    {
+        std::lock_guard<std::mutex> lk(ep.m);
+        return ep.writeWake || !ep.fetches.empty();
+    }
     // A request refused as busy while others are answered: its points wait a pause of their own.
     void holdBusy(Endpoint& ep, std::vector<PointState*> points, int firstReg, int nRegs);
     bool doFetches(Endpoint& ep, modbus_t* ctx, int& delayMs);
@@ -469,28 +536,30 @@ void ModbusConnector::Impl::closeContext(Endpoint& ep, modbus_t*& ctx)
 void ModbusConnector::Impl::linkDown(Endpoint& ep, bool countPending)
 {
     std::vector<std::shared_ptr<FetchRequest>> fetches;
-    size_t dropped = 0;
+    std::vector<Fate> lost;
     {
         std::lock_guard<std::mutex> lk(ep.m);
         ep.state.store(Down);
-        dropped = ep.writes.size();
+        for (const QueuedWrite& w : ep.writes)
+            lost.push_back({w.pos, w.ticket, WriteFate::Lost, w.exception});
         ep.writes.clear();
         fetches.swap(ep.fetches);
         // What is owed waits for the link and goes first when it is back, taken or not: the
-        // controller may have lost it.
+        // controller may have lost it. (One that cost the connection waits for a full pass.)
         for (Owed& o : ep.owed) {
             o.tried = false;
             o.accepted = false;
             o.forGood = false;
             o.pauseMs = 0;
-            o.refusal = "the link is down";
+            o.refusal = o.costLink ? "no answer" : "the link is down";
         }
     }
-    if (countPending && dropped)
-        countErrors(ep, int(dropped));
+    if (countPending && !lost.empty())
+        countErrors(ep, int(lost.size()));
     ep.conn->setOnline(false);
     for (auto& f : fetches)
         f->finish(false);
+    tellFates(ep, lost);
     notifyOnline(ep);
 }
 
@@ -550,9 +619,13 @@ void ModbusConnector::Impl::holdBusy(Endpoint& ep, std::vector<PointState*> poin
 {
     const Clock::time_point now = Clock::now();
     const int maxMs = std::max(kBusyMaxWaitMs, pollMs.load());
+    // One pause for the request's points (taken from the first), so that they stay one request.
+    const int holdMs = points.empty() ? 0
+        : grownPause(points.front()->busyHoldMs, std::max(kBusyHoldFirstMs, pollMs.load()), maxMs);
+    const Clock::time_point until = now + jittered(holdMs);
     for (PointState* ps : points) {
-        ps->busyHoldMs = grownPause(ps->busyHoldMs, std::max(kBusyHoldFirstMs, pollMs.load()), maxMs);
-        ps->heldUntil = now + std::chrono::milliseconds(ps->busyHoldMs);
+        ps->busyHoldMs = holdMs;
+        ps->heldUntil = until;
     }
     ep.lastBusyAt = now;
     if (ep.someBusy)
@@ -614,7 +687,7 @@ int ModbusConnector::Impl::writePoint(modbus_t* ctx, const PointState& ps, std::
     for (int off = 0; off < ps.p.nRegisters; off += kMaxWrite) {
         const int n = std::min(kMaxWrite, ps.p.nRegisters - off);
         if (modbus_write_registers(ctx, ps.p.address + off, n, regs.data() + off) != n) {
-            err = errno;
+            err = errno; // also for a link failure: what failed
             return isExceptionReply(err) ? 0 : -1;
         }
     }
@@ -636,26 +709,91 @@ void ModbusConnector::Impl::settleOwed(Endpoint& ep, int pos, const Clock::time_
         runOwed(ep.points[size_t(pos)].p.index);
 }
 
+void ModbusConnector::Impl::owedNotHeld(Endpoint& ep, int pos, const Clock::time_point& acceptedAt)
+{
+    bool tell = false;
+    {
+        std::lock_guard<std::mutex> lk(ep.m);
+        Owed* o = ep.owedAt(pos);
+        if (!o || !o->accepted || o->acceptedAt != acceptedAt)
+            return;
+        o->accepted = false; // sent again after its pause
+        o->pauseMs = grownPause(o->pauseMs, kHeldFirstMs, kRefusedMaxMs);
+        o->notBefore = Clock::now() + std::chrono::milliseconds(o->pauseMs);
+        tell = o->refusal != "the controller keeps its value";
+        o->refusal = "the controller keeps its value";
+    }
+    if (tell && !ep.stopping.load())
+        std::fprintf(stderr, "ENGINE: controller %s:%d took the write of register %d but keeps its value; it is "
+                     "sent again after a pause\n", ep.host.c_str(), ep.port, ep.points[size_t(pos)].p.address);
+}
+
+void ModbusConnector::Impl::tellFates(Endpoint& ep, const std::vector<Fate>& fates)
+{
+    for (const Fate& f : fates) {
+        ep.points[size_t(f.pos)].known = false; // what the controller holds is reported again
+        if (runWrite && !ep.stopping.load())
+            runWrite(ep.points[size_t(f.pos)].p.index, f.ticket, f.fate, f.exception);
+    }
+}
+
+void ModbusConnector::Impl::expireWrites(Endpoint& ep, Clock::time_point now, std::vector<Fate>& fates)
+{
+    auto it = ep.writes.begin();
+    while (it != ep.writes.end()) {
+        if (now < it->deadline) {
+            ++it;
+            continue;
+        }
+        // Refused for a moment until now, or never sent in its time.
+        fates.push_back({it->pos, it->ticket, it->again ? WriteFate::Busy : WriteFate::Lost, it->exception});
+        std::fprintf(stderr, "ENGINE: controller %s:%d has not taken the write of register %d in its time (%s); "
+                     "it is not sent again\n", ep.host.c_str(), ep.port, ep.points[size_t(it->pos)].p.address,
+                     it->exception ? ("exception " + std::to_string(it->exception)).c_str() : "not sent");
+        it = ep.writes.erase(it);
+    }
+}
+
 bool ModbusConnector::Impl::doWrites(Endpoint& ep, modbus_t* ctx, int& delayMs, bool pass)
 {
     // What is owed goes first: each one not sent yet, and at a pass each one refused before
-    // whose pause is over.
+    // whose pause is over. One whose write cost the connection waits for a full pass first.
     std::vector<Owed> due;
+    std::vector<Fate> fates;
     const Clock::time_point now = Clock::now();
     {
         std::lock_guard<std::mutex> lk(ep.m);
         ep.writeWake = false;
-        for (const Owed& o : ep.owed)
-            if (!o.accepted && (!o.tried || (pass && now >= o.notBefore)))
+        for (const Owed& o : ep.owed) {
+            if (o.accepted)
+                continue;
+            if (o.costLink && (ep.fullPass || now < o.linkNotBefore))
+                continue;
+            if (!o.tried || (pass && now >= o.notBefore))
                 due.push_back(o);
+        }
+        expireWrites(ep, now, fates);
     }
+    tellFates(ep, fates);
+    fates.clear();
     for (Owed& o : due) {
         PointState& ps = ep.points[size_t(o.pos)];
         int err = 0;
         const int rc = writePoint(ctx, ps, o.regs, err);
         if (rc < 0) {
             failure(ep);
-            return false; // kept: sent again first when the link is back
+            // Kept: sent again first when the link is back. One the controller did not answer
+            // goes after a full pass and a pause that grows, so that a write it cannot answer
+            // does not hold up the reads.
+            std::lock_guard<std::mutex> lk(ep.m);
+            Owed* held = ep.owedAt(o.pos);
+            if (held && unanswered(err)) {
+                held->costLink = true;
+                held->linkPauseMs = grownPause(held->linkPauseMs, kCostLinkFirstMs, kRefusedMaxMs);
+                held->linkNotBefore = Clock::now() + std::chrono::milliseconds(held->linkPauseMs);
+                held->refusal = "no answer";
+            }
+            return false;
         }
         ps.known = false; // report what the controller holds after the write
         ps.written = true;
@@ -672,6 +810,8 @@ bool ModbusConnector::Impl::doWrites(Endpoint& ep, modbus_t* ctx, int& delayMs, 
                 held->accepted = true;
                 held->acceptedAt = Clock::now();
                 held->forGood = false;
+                held->costLink = false;
+                held->linkPauseMs = 0;
                 held->refusal.clear();
             } else {
                 held->forGood = refusedForGood(err);
@@ -695,31 +835,91 @@ bool ModbusConnector::Impl::doWrites(Endpoint& ep, modbus_t* ctx, int& delayMs, 
                          "after a pause\n", ep.host.c_str(), ep.port, ps.p.address, why.c_str());
     }
 
+    // The queued writes in the order they came; one refused for a moment goes again at the
+    // next pass (it keeps its place: a write of the point queued meanwhile replaces it).
     std::vector<QueuedWrite> writes;
     {
         std::lock_guard<std::mutex> lk(ep.m);
-        writes.swap(ep.writes);
+        auto it = ep.writes.begin();
+        while (it != ep.writes.end()) {
+            if (it->again && !pass) {
+                ++it;
+                continue;
+            }
+            writes.push_back(*it);
+            it = ep.writes.erase(it);
+        }
     }
+    std::vector<QueuedWrite> again; // refused for a moment, in the order they came
     for (size_t i = 0; i < writes.size(); ++i) {
-        PointState& ps = ep.points[size_t(writes[i].pos)];
+        QueuedWrite& w = writes[i];
+        PointState& ps = ep.points[size_t(w.pos)];
         int err = 0;
-        const int rc = writePoint(ctx, ps, writes[i].regs, err);
+        const int rc = writePoint(ctx, ps, w.regs, err);
         if (rc < 0) {
             failure(ep);
-            // This write and the ones after it are lost with the link.
+            // This write and the ones after it are lost with the link, and so are those
+            // refused for a moment before it.
+            for (const QueuedWrite& a : again)
+                fates.push_back({a.pos, a.ticket, WriteFate::Lost, a.exception});
+            for (size_t j = i; j < writes.size(); ++j)
+                fates.push_back({writes[j].pos, writes[j].ticket, WriteFate::Lost, writes[j].exception});
             if (!ep.stopping.load())
                 countErrors(ep, int(writes.size() - i - 1));
+            tellFates(ep, fates);
             return false;
         }
-        if (rc == 0) {
-            failure(ep);
-        } else {
-            markUp(ep, delayMs);
-            settleOwed(ep, writes[i].pos, nullptr, writes[i].seq); // a later write of the point went out
-        }
-        ps.known = false; // report what the controller holds after the write
+        markUp(ep, delayMs); // the controller answered
+        ps.known = false;    // report what the controller holds after the write
         ps.written = true;
+        if (rc > 0) {
+            fates.push_back({w.pos, w.ticket, WriteFate::Taken, 0});
+            settleOwed(ep, w.pos, nullptr, w.seq); // a later write of the point went out
+            continue;
+        }
+        const int exception = err - EMBXILFUN + 1;
+        if (!w.counted)
+            failure(ep);
+        if (refusedForGood(err)) {
+            fates.push_back({w.pos, w.ticket, WriteFate::Refused, exception});
+            std::fprintf(stderr, "ENGINE: controller %s:%d refuses the write of register %d (exception %d)\n",
+                         ep.host.c_str(), ep.port, ps.p.address, exception);
+            continue;
+        }
+        // Refused for a moment: sent again at the next pass.
+        w.again = true;
+        w.exception = exception;
+        w.counted = true;
+        again.push_back(w);
+        bool episode = false;
+        {
+            std::lock_guard<std::mutex> lk(ep.m);
+            const Clock::time_point at = Clock::now();
+            episode = !ep.writeRefusals || at - ep.lastWriteRefusal > std::chrono::milliseconds(kBusyQuietMs);
+            ep.writeRefusals = true;
+            ep.lastWriteRefusal = at;
+        }
+        if (episode && !ep.stopping.load())
+            std::fprintf(stderr, "ENGINE: controller %s:%d refuses writes for a moment (register %d, exception %d); "
+                         "each is sent again at every pass until it is taken or its time runs out\n",
+                         ep.host.c_str(), ep.port, ps.p.address, exception);
     }
+    if (!again.empty()) {
+        // Back in the queue ahead of the writes that came since, unless one of them is of
+        // the same point: that one replaces it.
+        std::lock_guard<std::mutex> lk(ep.m);
+        std::vector<QueuedWrite> kept;
+        for (QueuedWrite& a : again) {
+            const bool replaced = std::any_of(ep.writes.begin(), ep.writes.end(),
+                                              [&](const QueuedWrite& q) { return q.pos == a.pos; });
+            if (replaced)
+                fates.push_back({a.pos, a.ticket, WriteFate::Replaced, a.exception});
+            else
+                kept.push_back(std::move(a));
+        }
+        ep.writes.insert(ep.writes.begin(), kept.begin(), kept.end());
+    }
+    tellFates(ep, fates);
     return true;
 }
 
@@ -798,15 +998,20 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
     const size_t nPoints = ep.points.size();
     // Points with a write owed: read at every pass (the read settles it), and when the
     // controller took it, since when.
-    std::vector<std::pair<int, Clock::time_point>> owedPoints; // position, taken at (or max)
+    struct OwedPoint {
+        int pos;
+        Clock::time_point takenAt; // max while not taken
+        std::vector<uint16_t> regs;
+    };
+    std::vector<OwedPoint> owedPoints;
     {
         std::lock_guard<std::mutex> lk(ep.m);
         for (const Owed& o : ep.owed)
-            owedPoints.push_back({o.pos, o.accepted ? o.acceptedAt : Clock::time_point::max()});
+            owedPoints.push_back({o.pos, o.accepted ? o.acceptedAt : Clock::time_point::max(), o.regs});
     }
     std::vector<char> owedHere(nPoints, 0);
     for (const auto& o : owedPoints)
-        owedHere[size_t(o.first)] = 1;
+        owedHere[size_t(o.pos)] = 1;
     std::vector<PollRate> rate(nPoints);
     std::vector<char> pausedNow(nPoints, 0);
     std::vector<int> blockOf(nPoints, -1);
@@ -862,10 +1067,13 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
         }
     }
 
+    // A slow point refused as busy is asked again after its own pause, as a fast one is, not
+    // only in its next slow cycle.
     std::vector<char> readBlock(blocks.size(), 0);
     for (size_t i = 0; i < nPoints; ++i)
         if (blockOf[i] >= 0
-            && (rate[i] == PollRate::Fast || (rate[i] == PollRate::Slow && i >= slowFrom && i < slowTo)))
+            && (rate[i] == PollRate::Fast
+                || (rate[i] == PollRate::Slow && ((i >= slowFrom && i < slowTo) || ep.points[i].busyHoldMs > 0))))
             readBlock[size_t(blockOf[i])] = 1;
 
     // Requests, and for every point read the range of requests holding it.
@@ -907,14 +1115,10 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
     }
     auto pointAt = [&](int k) -> PointState& { return ep.points[size_t(active[size_t(k)])]; };
 
-    // One request into the image, fetches waiting served first.
+    // One request into the image; a write or a fetch that came meanwhile goes first (a
+    // command waits at most for the request under way, however long the pass).
     auto read = [&](int start, int n) {
-        bool fetchesWaiting;
-        {
-            std::lock_guard<std::mutex> lk(ep.m);
-            fetchesWaiting = !ep.fetches.empty();
-        }
-        if (fetchesWaiting && !doFetches(ep, ctx, delayMs))
+        if (sendsWaiting(ep) && !doFetches(ep, ctx, delayMs))
             return Failed;
         uint16_t* dest = ep.image.data() + (start - ep.imageBase);
         if (modbus_read_registers(ctx, start, n, dest) == n) {
@@ -958,11 +1162,18 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
             setState(ep, size_t(active[k]), Staleness::Fresh);
             if (ps.written) // a point written during the pass is read again by the next one
                 continue;
-            report(ep, active[k], ep.image.data() + (ps.p.address - ep.imageBase));
-            // A read begun after the controller took an owed write of the point settles it.
-            for (const auto& o : owedPoints)
-                if (o.first == active[k] && o.second <= passStart)
-                    settleOwed(ep, o.first, &o.second);
+            const uint16_t* regs = ep.image.data() + (ps.p.address - ep.imageBase);
+            report(ep, active[k], regs);
+            // A read begun after the controller took an owed write of the point settles it,
+            // when it shows what was written.
+            for (const auto& o : owedPoints) {
+                if (o.pos != active[k] || o.takenAt > passStart)
+                    continue;
+                if (std::equal(o.regs.begin(), o.regs.end(), regs))
+                    settleOwed(ep, o.pos, &o.takenAt);
+                else
+                    owedNotHeld(ep, o.pos, o.takenAt);
+            }
         }
         markUnread(ep, rate, now);
         if (ep.someBusy && now - ep.lastBusyAt > std::chrono::milliseconds(kBusyQuietMs))
@@ -1176,8 +1387,12 @@ void ModbusConnector::Impl::run(Endpoint* epp)
         }
 
         {
+            // Until the pass, a write or a fetch, or the time of a write refused for a moment.
             std::unique_lock<std::mutex> lk(ep.m);
-            ep.cv.wait_until(lk, nextPass, [&] {
+            Clock::time_point until = nextPass;
+            for (const QueuedWrite& w : ep.writes)
+                until = std::min(until, w.deadline);
+            ep.cv.wait_until(lk, until, [&] {
                 return ep.stopping.load() || ep.writeWake || !ep.fetches.empty();
             });
         }
@@ -1193,7 +1408,8 @@ void ModbusConnector::Impl::run(Endpoint* epp)
             // A whole pass without an error: the link is healthy, its errors are forgotten.
             if (ok && ep.errors.load() == errorsBefore)
                 q->nErrors -= ep.errors.exchange(0);
-            nextPass = Clock::now() + std::chrono::milliseconds(ep.busy ? ep.busyWaitMs : std::max(0, pollMs.load()));
+            nextPass = Clock::now()
+                + (ep.busy ? jittered(ep.busyWaitMs) : std::chrono::milliseconds(std::max(0, pollMs.load())));
             if (ok && !ep.stopping.load() && runPass)
                 runPass();
         }
@@ -1360,6 +1576,12 @@ void ModbusConnector::setOwedHandler(OwedHandler h)
     d->owedHandler = std::move(h);
 }
 
+void ModbusConnector::setWriteHandler(WriteHandler h)
+{
+    std::lock_guard<std::mutex> lk(d->cfgMutex);
+    d->writeHandler = std::move(h);
+}
+
 void ModbusConnector::setPollInterval(int ms)
 {
     d->pollMs.store(std::max(0, ms));
@@ -1375,6 +1597,11 @@ void ModbusConnector::setReconnectDelay(int minMs, int maxMs)
 void ModbusConnector::setResponseTimeout(int ms)
 {
     d->responseMs.store(std::max(1, ms));
+}
+
+int ModbusConnector::responseTimeout() const
+{
+    return d->responseMs.load();
 }
 
 void ModbusConnector::setUnitId(int unitId)
@@ -1397,6 +1624,7 @@ void ModbusConnector::start()
         d->runPass = d->passHandler;
         d->runStale = d->staleHandler;
         d->runOwed = d->owedHandler;
+        d->runWrite = d->writeHandler;
     }
     {
         std::lock_guard<std::mutex> lk(d->onlineMutex);
@@ -1467,7 +1695,7 @@ bool ModbusConnector::running() const
     return d->isRunning.load();
 }
 
-void ModbusConnector::write(int index, std::vector<uint16_t> regs)
+void ModbusConnector::write(int index, std::vector<uint16_t> regs, uint64_t ticket, int retryMs)
 {
     std::shared_lock<std::shared_mutex> lk(d->mapMutex);
     const auto it = d->byIndex.find(index);
@@ -1475,27 +1703,34 @@ void ModbusConnector::write(int index, std::vector<uint16_t> regs)
         return;
     Impl::Endpoint* ep = it->second.first;
     const int pos = it->second.second;
+    std::vector<Impl::Fate> fates;
     {
         std::lock_guard<std::mutex> el(ep->m);
         if (ep->state.load() == Down) {
             d->countErrors(*ep, 1);
-            return;
-        }
-        ep->writeWake = true;
-        const uint64_t seq = ++ep->writeSeq;
-        bool replaced = false;
-        for (auto& w : ep->writes) {
-            if (w.pos == pos) {
-                w.regs = std::move(regs);
-                w.seq = seq;
-                replaced = true;
-                break;
+            fates.push_back({pos, ticket, WriteFate::Lost, 0});
+        } else {
+            ep->writeWake = true;
+            Impl::QueuedWrite w;
+            w.pos = pos;
+            w.regs = std::move(regs);
+            w.seq = ++ep->writeSeq;
+            w.ticket = ticket;
+            w.deadline = Clock::now() + std::chrono::milliseconds(std::max(0, retryMs));
+            const auto queued = std::find_if(ep->writes.begin(), ep->writes.end(),
+                                             [pos](const Impl::QueuedWrite& q) { return q.pos == pos; });
+            if (queued != ep->writes.end()) {
+                fates.push_back({pos, queued->ticket, WriteFate::Replaced, queued->exception});
+                *queued = std::move(w);
+            } else {
+                ep->writes.push_back(std::move(w));
             }
         }
-        if (!replaced)
-            ep->writes.push_back({pos, std::move(regs), seq});
     }
     ep->cv.notify_all();
+    if (d->runWrite && !ep->stopping.load())
+        for (const Impl::Fate& f : fates)
+            d->runWrite(index, f.ticket, f.fate, f.exception);
 }
 
 void ModbusConnector::owe(int index, std::vector<uint16_t> regs)
@@ -1506,9 +1741,13 @@ void ModbusConnector::owe(int index, std::vector<uint16_t> regs)
         return;
     Impl::Endpoint* ep = it->second.first;
     const int pos = it->second.second;
+    std::vector<uint64_t> replaced;
     {
         std::lock_guard<std::mutex> el(ep->m);
         // A write of the point still queued would come after it: the owed one replaces it.
+        for (const Impl::QueuedWrite& w : ep->writes)
+            if (w.pos == pos)
+                replaced.push_back(w.ticket);
         ep->writes.erase(std::remove_if(ep->writes.begin(), ep->writes.end(),
                                         [pos](const Impl::QueuedWrite& w) { return w.pos == pos; }),
                          ep->writes.end());
@@ -1526,6 +1765,9 @@ void ModbusConnector::owe(int index, std::vector<uint16_t> regs)
         ep->writeWake = true;
     }
     ep->cv.notify_all();
+    if (d->runWrite && !ep->stopping.load())
+        for (const uint64_t ticket : replaced)
+            d->runWrite(index, ticket, WriteFate::Replaced, 0);
 }
 
 bool ModbusConnector::owes(int index) const

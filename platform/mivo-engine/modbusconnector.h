@@ -80,9 +80,24 @@ public:
     // again once read whole.
     using StaleHandler = std::function<void(int index, Staleness now)>;
     // Called in the worker thread when a write owed to the controller (owe()) is settled: a
-    // read begun after the controller took it has come back, or a later write of the point
-    // has gone out.
+    // read begun after the controller took it shows what was written, or a later write of the
+    // point has gone out.
     using OwedHandler = std::function<void(int index)>;
+    // What became of a write (write()), told once per write through the write handler.
+    enum class WriteFate {
+        Taken,    // the controller answered it as done
+        Refused,  // refused for good: an exception that says the request is wrong (01, 02, 03)
+        Busy,     // refused for a moment (busy or another momentary exception) until its time ran out
+        Lost,     // the link dropped it: a drop, a time-out, a reply that could not be taken, the
+                  // link down or stopping, or its time ran out before it could go out
+        Replaced, // a later write (or an owed one) of the point took its place
+    };
+    // Called when the fate of a write is known: in the worker thread, or in the caller's
+    // thread for a write dropped at once (the link down). `exception` is the Modbus exception
+    // code of the last refusal (0 when none).
+    using WriteHandler = std::function<void(int index, uint64_t ticket, WriteFate fate, int exception)>;
+    // How long a write refused for a moment is sent again (at each poll pass) by default.
+    static constexpr int kWriteRetryMs = 10000;
 
     ModbusConnector();
     ~ModbusConnector();
@@ -97,10 +112,12 @@ public:
     void setPollInterval(int ms);              // pause between poll passes, default 50 ms
     void setReconnectDelay(int minMs, int maxMs); // back-off after a failure, default 200..5000 ms
     void setResponseTimeout(int ms);           // per request, default 500 ms
+    int responseTimeout() const;
     void setUnitId(int unitId);                // Modbus unit (slave) id, default 1
     void setPassHandler(PassHandler h);
     void setStaleHandler(StaleHandler h);
     void setOwedHandler(OwedHandler h);
+    void setWriteHandler(WriteHandler h);
 
     void start();
     // Idempotent; joins the workers. No handler is called once stop() has begun.
@@ -108,17 +125,24 @@ public:
     bool running() const;
 
     // Queues a write of a point's registers; never blocks on the network. Registers beyond
-    // the point's count are dropped, missing ones written as 0. While the point's link is
+    // the point's count are dropped, missing ones written as 0. It goes out before the next
+    // request of the link, also in the middle of a poll pass. While the point's link is
     // down the write is dropped and counted in nErrors: the controller keeps its value and
-    // the reports after the reconnect bring the store back in line with it.
-    void write(int index, std::vector<uint16_t> regs);
+    // the reports after the reconnect bring the store back in line with it. A write the
+    // controller refuses for a moment (busy, another momentary exception) is sent again at
+    // each poll pass while the link stays up, for at most `retryMs`; a later write of the
+    // point replaces it. Its fate is told through the write handler with `ticket`.
+    void write(int index, std::vector<uint16_t> regs, uint64_t ticket = 0, int retryMs = kWriteRetryMs);
     // A write the panel owes the controller (the 0 that ends a command): kept until the
-    // controller has taken it and a read begun after that has come back. It replaces a write of
+    // controller has taken it and a read begun after that shows it. It replaces a write of
     // the point still queued, and goes out ahead of every other write of its endpoint, again at
     // each poll pass whatever refused it before (a busy answer, a time-out, a drop: it waits
     // over a drop and goes first when its endpoint is back, whatever the other endpoints do).
-    // One the controller refuses for good (illegal function, address or value) is sent again
-    // after a pause that grows. A later write of the point that the controller takes settles it.
+    // One the controller refuses for good (illegal function, address or value), or takes but
+    // does not hold (a read after shows another value), is sent again after a pause that grows;
+    // one that cost the connection (no answer, a reply that cannot be taken) goes after the
+    // first full poll pass of the connection, after a pause that grows. A later write of the
+    // point that the controller takes settles it.
     void owe(int index, std::vector<uint16_t> regs);
     // Owed writes not settled yet: of one point, or of every point.
     bool owes(int index) const;
@@ -126,7 +150,8 @@ public:
     bool owedTaken(int index) const;
     int owedCount() const;
     // Why the controller has not taken the owed write of the point yet ("" when it has not
-    // refused it): "busy", "exception N", "no answer", "the link is down".
+    // refused it): "busy", "exception N", "no answer", "the link is down", "the controller
+    // keeps its value".
     std::string owedRefusal(int index) const;
     // Synchronous fresh read of one point; waits at most timeoutMs, and not at all while
     // the point's link is offline or busy, or a fetch of it went unanswered since its last

@@ -75,4 +75,22 @@ void StoreNotifier::notifyTakeBackOwed(int index, bool owed)
                                   Qt::QueuedConnection);
 }
 
+void StoreNotifier::notifyWriteLate(int index, bool late)
+{
+    if (inOwnerThread())
+        emit writeLate(index, late);
+    else
+        QMetaObject::invokeMethod(this, [this, index, late] { emit writeLate(index, late); },
+                                  Qt::QueuedConnection);
+}
+
+void StoreNotifier::notifyWriteNotTaken(int index, int fate, int exception)
+{
+    if (inOwnerThread())
+        emit writeNotTaken(index, fate, exception);
+    else
+        QMetaObject::invokeMethod(this, [this, index, fate, exception] { emit writeNotTaken(index, fate, exception); },
+                                  Qt::QueuedConnection);
+}
+
 } // namespace Mivo

@@ -18,6 +18,11 @@
 //                         it again (DataStore::isStale).
 //   takeBackOwed(index, owed) a command's take-back the controller has still not taken a
 //                         moment after it was given (owed), or holds at last (DataStore::takeBack).
+//   writeLate(index, late) a write the controller has still not taken a moment after it was
+//                         given (late), or whose fate is known at last.
+//   writeNotTaken(index, fate, exception) a write the controller did not take in the end: a
+//                         WriteTicket::Fate (Refused, Busy or Lost) and the Modbus exception of
+//                         its last refusal (0 when none); the store holds the controller's value again.
 #include <QObject>
 
 namespace Mivo {
@@ -38,6 +43,8 @@ public:
     void notifyControllerValueKnown(int index);
     void notifyStaleChanged(int index, bool stale);
     void notifyTakeBackOwed(int index, bool owed);
+    void notifyWriteLate(int index, bool late);
+    void notifyWriteNotTaken(int index, int fate, int exception);
 
 signals:
     void valueChanged(int index);
@@ -47,6 +54,8 @@ signals:
     void controllerValueKnown(int index);
     void staleChanged(int index, bool stale);
     void takeBackOwed(int index, bool owed);
+    void writeLate(int index, bool late);
+    void writeNotTaken(int index, int fate, int exception);
 };
 
 } // namespace Mivo

@@ -1415,17 +1415,26 @@ private slots:
     }
 
     // A burst of calls (a client may send anything) costs the GUI one run of the hand-over:
-    // the production page and the current mould show the last call's values.
+    // the production page and the current mould show the last call's values. The calls of
+    // the burst change labels only: the controller holds their values after the first, so
+    // they are answered without the GUI (a write is answered once the controller took it).
     void activeJobBurstIsOneGuiRun()
     {
+        auto job = [](int i) {
+            return Job{QStringLiteral("BURST"), QStringLiteral("Desc %1").arg(i), QStringLiteral("Cust %1").arg(i),
+                       QStringLiteral("RECIPE-%1").arg(i), QStringLiteral("Dataset %1").arg(i), {"PP"}, {"P"}, {"D"},
+                       true, 100, 10, 0.0, "", 2};
+        };
+        {
+            auto args = jobArgs(job(-1));
+            QCOMPARE(client->call(ns5(5015), ns5(7006), args), UA_STATUSCODE_GOOD);
+            clearArgs(args);
+        }
         QCoreApplication::processEvents();
         GuiRunCounter runs;
         for (int i = 0; i < 200; ++i) {
-            Job j{QStringLiteral("BURST-%1").arg(i), QStringLiteral("Desc %1").arg(i), QStringLiteral("Cust %1").arg(i),
-                  QStringLiteral("RECIPE-%1").arg(i), QStringLiteral("Dataset %1").arg(i), {"PP"}, {"P"}, {"D"}, true,
-                  100, 10, 0.0, "", 2};
-            auto args = jobArgs(j);
-            const UA_StatusCode rc = client->call(ns5(5015), ns5(7006), args);
+            auto args = jobArgs(job(i));
+            const UA_StatusCode rc = client->call(ns5(5015), ns5(7006), args, nullptr, UaClient::Events::Held);
             clearArgs(args);
             QCOMPARE(rc, UA_STATUSCODE_GOOD);
         }
@@ -1436,7 +1445,7 @@ private slots:
         QCOMPARE(productionLabel("productionDatasetDescription")->text(),
                  QString("ProductionDatasetDescription: Dataset 199"));
         QCOMPARE(PanelState::currentMould, QString("RECIPE-199"));
-        QCOMPARE(cstr(h->store(), "OrderIDCode"), QString("BURST-199"));
+        QCOMPARE(cstr(h->store(), "OrderIDCode"), QString("BURST"));
     }
 
     void sendCyclicJobListWritesTheFirstJob()

@@ -1,6 +1,9 @@
 #pragma once
 // A small OPC UA client for the tests (open62541's client API on loopback): plain and
 // anonymous, or over an encrypted channel with its own certificate and a user name.
+// Writes and calls are made from a thread of their own while the test's event loop runs, as
+// a client in another process makes them: the server answers a write once the controller
+// took it, which needs the panel's GUI thread.
 #include <open62541/client.h>
 #include <open62541/client_config_default.h>
 #include <open62541/client_highlevel.h>
@@ -9,11 +12,16 @@
 #include <open62541/types_plastics_generated.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QEventLoop>
 
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+#include <atomic>
+#include <functional>
+#include <thread>
 #include <vector>
 
 class UaClient {
@@ -157,13 +165,28 @@ public:
         return QVariant();
     }
 
+    // The request made in another thread while this thread's events are served.
+    static UA_StatusCode meanwhile(const std::function<UA_StatusCode()>& request)
+    {
+        std::atomic<bool> done{false};
+        UA_StatusCode rc = UA_STATUSCODE_GOOD;
+        std::thread t([&] {
+            rc = request();
+            done.store(true);
+        });
+        while (!done.load())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        t.join();
+        return rc;
+    }
+
     template <class T>
     UA_StatusCode write(const UA_NodeId& id, T value, int type)
     {
         UA_Variant v;
         UA_Variant_init(&v);
         UA_Variant_setScalar(&v, &value, &UA_TYPES[type]);
-        return UA_Client_writeValueAttribute(m_client, id, &v);
+        return meanwhile([&] { return UA_Client_writeValueAttribute(m_client, id, &v); });
     }
     UA_StatusCode writeString(const UA_NodeId& id, const QString& text)
     {
@@ -182,7 +205,7 @@ public:
         UA_Variant v;
         UA_Variant_init(&v);
         UA_Variant_setArray(&v, strings.data(), strings.size(), &UA_TYPES[UA_TYPES_STRING]);
-        return UA_Client_writeValueAttribute(m_client, id, &v);
+        return meanwhile([&] { return UA_Client_writeValueAttribute(m_client, id, &v); });
     }
 
     // An attribute of a node as a Qt value (UserAccessLevel, UserExecutable ...).
@@ -213,14 +236,18 @@ public:
         return r;
     }
 
+    // Whether the test's events are served while a call waits for its answer.
+    enum class Events { Served, Held };
     // Calls a method; outputs are copied to `outputs` (cleared by the caller through clear()).
     UA_StatusCode call(const UA_NodeId& object, const UA_NodeId& method, const std::vector<UA_Variant>& inputs,
-                       QVariantList* outputs = nullptr)
+                       QVariantList* outputs = nullptr, Events events = Events::Served)
     {
         size_t outSize = 0;
         UA_Variant* out = nullptr;
-        const UA_StatusCode rc =
-            UA_Client_call(m_client, object, method, inputs.size(), inputs.data(), &outSize, &out);
+        auto request = [&] {
+            return UA_Client_call(m_client, object, method, inputs.size(), inputs.data(), &outSize, &out);
+        };
+        const UA_StatusCode rc = events == Events::Served ? meanwhile(request) : request();
         if (outputs)
             for (size_t i = 0; i < outSize; ++i)
                 *outputs << toQt(out[i]);

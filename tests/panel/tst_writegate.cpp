@@ -230,13 +230,15 @@ void TestWriteGate::oneLinePerChange()
     WriteGate::Batch guarded;
     guarded.set("Guarded", 40);
     QVERIFY(WriteGate::write(*h->store(), guarded, mes).ok);
-    const QStringList lines = PageHarness::historyLines();
-    QCOMPARE(lines.size(), 5);
-    QCOMPARE(lines.at(0).split('\t').mid(1), (QStringList{"anna", "RTSET", "Set temperature", "220.0", "210.5"}));
-    QCOMPARE(lines.at(1).split('\t').mid(1), (QStringList{"anna (derived)", "Mode", "Mode", "Off", "Auto"}));
-    QCOMPARE(lines.at(2).split('\t').mid(1), (QStringList{"anna (preset)", "Count", "Plain count", "7", "9"}));
-    QCOMPARE(lines.at(3).split('\t').mid(1), (QStringList{"anna (job)", "Code", "Code", "AB", "XY"}));
-    QCOMPARE(lines.at(4).split('\t').mid(1), (QStringList{"mes (OPC UA)", "Guarded", "Needs level 3", "1", "40"}));
+    // Each is booked once the controller took it (a local variable's at once).
+    QVERIFY(PageHarness::writesAnswered(*h->store()));
+    QStringList fields;
+    for (const QString& line : PageHarness::historyLines())
+        fields << line.split('\t').mid(1).join('|');
+    fields.sort();
+    QCOMPARE(fields, (QStringList{"anna (derived)|Mode|Mode|Off|Auto", "anna (job)|Code|Code|AB|XY",
+                                  "anna (preset)|Count|Plain count|7|9", "anna|RTSET|Set temperature|220.0|210.5",
+                                  "mes (OPC UA)|Guarded|Needs level 3|1|40"}));
     QTRY_COMPARE(h->controllerInt("Guarded"), 40);
     QTRY_COMPARE(QByteArray(h->controllerCString("Code").c_str()), QByteArray("XY"));
 }
@@ -416,6 +418,7 @@ void TestWriteGate::panelRulesNeedNoLevel()
     QVERIFY(WriteGate::panelRule(*h->store(), "Guarded", 0));
     QCOMPARE(raw("Guarded"), 0);
     QTRY_COMPARE(h->controllerInt("Guarded"), 0);
+    QVERIFY(PageHarness::writesAnswered(*h->store()));
     const QStringList lines = PageHarness::historyLines();
     QCOMPARE(lines.size(), 1);
     QCOMPARE(lines.first().split('\t').mid(1), (QStringList{"anna (derived)", "Guarded", "Needs level 3", "1", "0"}));
@@ -442,12 +445,26 @@ void TestWriteGate::widgetsWriteThroughTheGate()
     host.show();
     QVERIFY(QTest::qWaitForWindowExposed(&host));
 
-    // Quick taps, without the focus tracking of the main window: one line each.
+    // Quick taps, without the focus tracking of the main window: a line for each change the
+    // controller took. A tap whose write a later one replaced before it went out books
+    // nothing, so the lines chain from the value before the first tap to the last.
+    const QString before = WriteGate::shownValue(*h->store(), h->store()->indexOf("Flag"), raw("Flag"));
     for (int i = 0; i < 20; ++i)
         PageHarness::click(box);
     QCOMPARE(raw("Flag"), 0);
-    QCOMPARE(PageHarness::historyLinesOf(QStringLiteral("Flag")).size(), 20);
+    QVERIFY(PageHarness::writesAnswered(*h->store()));
+    const QStringList flag = PageHarness::historyLinesOf(QStringLiteral("Flag"));
+    QVERIFY(!flag.isEmpty() && flag.size() <= 20);
+    QString held = before;
+    for (const QString& line : flag) {
+        const QStringList fields = line.split('\t');
+        QCOMPARE(fields.value(4), held);
+        QVERIFY2(fields.value(5) != held, qPrintable(line));
+        held = fields.value(5);
+    }
+    QCOMPARE(held, before);
     PageHarness::choose(combo, 1);
+    QVERIFY(PageHarness::writesAnswered(*h->store()));
     QCOMPARE(raw("Mode"), 1);
     const QStringList mode = PageHarness::historyLinesOf(QStringLiteral("Mode"));
     QCOMPARE(mode.size(), 1);
@@ -460,7 +477,7 @@ void TestWriteGate::widgetsWriteThroughTheGate()
     PageHarness::choose(combo, 2);
     QCOMPARE(raw("Mode"), 1);
     QCOMPARE(combo->currentIndex(), 1);
-    QCOMPARE(PageHarness::historyLines().size(), 21);
+    QCOMPARE(PageHarness::historyLines().size(), flag.size() + 1);
 }
 
 void TestWriteGate::fromAnotherThread()

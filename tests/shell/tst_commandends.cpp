@@ -460,7 +460,12 @@ private slots:
         QTRY_COMPARE(f->harness->controllerInt(name), 1);
         const size_t from = writeCount();
         // The refusal begins while the command is on and lasts so long after the release (a
-        // request's take-back comes after its interval).
+        // request's take-back comes after its interval). One long enough to be said lasts
+        // until the warning line said it (a loaded machine may draw the line late), and at
+        // least so long.
+        const bool said = refusedMs >= 3000;
+        if (said)
+            rule.forMs = -1;
         if (rule.forMs > 0 && !hold)
             rule.forMs += k->emitInterval();
         if (refuses != Refuses::SomeReads)
@@ -477,17 +482,20 @@ private slots:
         QTRY_VERIFY(controller().refusedBy(rules.front()) > 0);
 
         const QString words = WriteGate::operatorName(*w->dataStore, w->dataStore->indexOf(name));
-        if (refusedMs >= 3000) {
-            // Still refused after 2 s: said in the operator's words.
-            QTRY_VERIFY_WITH_TIMEOUT(w->labelWarning->text().contains(words), 2800);
+        if (said) {
+            // Still refused after 2 s: said in the operator's words while the controller still
+            // holds the 1.
+            QTRY_VERIFY_WITH_TIMEOUT(w->labelWarning->text().contains(words), 15000);
             QVERIFY2(w->labelWarning->text().contains(QStringLiteral("still on in the PLC")),
                      qPrintable(w->labelWarning->text()));
-            // The controller still holds the 1, unless a loaded machine drew the line only as
-            // the refusal was ending.
-            if (sinceRefusal.elapsed() < rule.forMs - 200)
-                QCOMPARE(f->harness->controllerInt(name), 1);
+            QCOMPARE(f->harness->controllerInt(name), 1);
             if (refuses == Refuses::BusyFor3s)
                 QVERIFY(!PageHarness::saveScreen(w, QStringLiteral("commandends_takeback_owed_%1").arg(variable)).isEmpty());
+            const qint64 left = refusedMs + (hold ? 0 : k->emitInterval()) - sinceRefusal.elapsed();
+            if (left > 0)
+                QTest::qWait(int(left));
+            for (int id : rules)
+                controller().removeRefusal(id);
         }
         // Held a moment after the controller answers again.
         QTRY_COMPARE_WITH_TIMEOUT(f->harness->controllerInt(name), 0, refusedMs + 1500);

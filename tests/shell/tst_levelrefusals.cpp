@@ -447,6 +447,7 @@ private slots:
         QCOMPARE(refused.count(), 0);
         QCOMPARE(w->dataStore->getValueAsInt("ScrCaptMode"), 0);
         QTRY_COMPARE(f.harness->controllerInt("ScrCaptMode"), 0);
+        QVERIFY(PageHarness::writesAnswered(*w->dataStore));
         const QStringList after = PageHarness::historyLinesOf(QStringLiteral("ScrCaptMode"));
         QCOMPARE(after.size(), lines + (mode != 0 ? 1 : 0));
         if (mode != 0)
@@ -466,6 +467,7 @@ private slots:
         w->timer1min();
         QCOMPARE(w->dataStore->getValueAsInt("SStartupCC"), 0);
         QTRY_COMPARE(f.harness->controllerInt("SStartupCC"), 0);
+        QVERIFY(PageHarness::writesAnswered(*w->dataStore));
         const QStringList after = PageHarness::historyLinesOf(QStringLiteral("SStartupCC"));
         QCOMPARE(after.size(), lines + 1);
         QCOMPARE(after.last().split('\t').mid(1), (QStringList{"guest (derived)", "SStartupCC", "Start-up cycles", "5", "0"}));

@@ -95,6 +95,7 @@ private slots:
         QCOMPARE(store("PosSEjFw1"), 20000);
         QTRY_COMPARE(f.harness->controllerInt("PosEjFw"), 24999);
         QCOMPARE(f.harness->controllerInt("PosSEjFw1"), 20000);
+        QVERIFY(PageHarness::writesAnswered(*w->dataStore));
         const QStringList guard = PageHarness::historyLinesOf(QStringLiteral("PosEjFw"));
         QCOMPARE(guard.size(), 1);
         QCOMPARE(guard.first().split('\t').mid(1),
@@ -132,6 +133,7 @@ private slots:
         QCOMPARE(store("RTSETZ1"), 200);
         QTRY_COMPARE(f.harness->controllerInt("RTSETZ1"), 200);
         QTRY_COMPARE(f.harness->controllerInt("RSMTEZ1"), 3);
+        QVERIFY(PageHarness::writesAnswered(*w->dataStore));
         const QStringList lines = PageHarness::historyLinesOf(QStringLiteral("RTSETZ1"));
         QCOMPARE(lines.size(), 1);
         QCOMPARE(lines.first().split('\t').mid(4), (QStringList{"200.0", "20.0"}));
@@ -149,6 +151,7 @@ private slots:
         PageHarness::choose(zone1, 3);
         QCOMPARE(store("RTSETZ1"), 200);
         QTRY_COMPARE(f.harness->controllerInt("RTSETZ1"), 200);
+        QVERIFY(PageHarness::writesAnswered(*w->dataStore));
         QCOMPARE(PageHarness::historyLinesOf(QStringLiteral("RTSETZ1")).size(), 3);
     }
 
@@ -226,6 +229,7 @@ private slots:
         QCOMPARE(store("RTSETZ9"), 2100);
         QTRY_COMPARE(f.harness->controllerInt("RTSETZ3"), 2100);
         QTRY_COMPARE(f.harness->controllerInt("RTSETZ9"), 2100);
+        QVERIFY(PageHarness::writesAnswered(*w->dataStore));
         const QStringList lines = PageHarness::historyLinesOf(QStringLiteral("RTSETZ9"));
         QCOMPARE(lines.size(), 1);
         QCOMPARE(lines.first().split('\t').mid(1),

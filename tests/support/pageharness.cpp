@@ -442,6 +442,11 @@ bool PageHarness::waitOnline(int timeoutMs) const
     return true;
 }
 
+bool PageHarness::writesAnswered(const Mivo::DataStore& store, int timeoutMs)
+{
+    return waitUntil([&] { return store.pendingWrites() == 0; }, timeoutMs);
+}
+
 QStringList PageHarness::historyLines(const QString& folder)
 {
     QStringList lines;

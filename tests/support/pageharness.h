@@ -144,6 +144,9 @@ public:
     // Every line of the week files under <folder>/history/ (pages write "./history/" in the
     // working folder), oldest file first.
     static QStringList historyLines(const QString& folder = QStringLiteral("."));
+    // Waits until the controller has answered every write the store handed it (the history
+    // books a change once the controller took it).
+    static bool writesAnswered(const Mivo::DataStore& store, int timeoutMs = 5000);
     // The lines that name `variable` in their third field.
     static QStringList historyLinesOf(const QString& variable);
 

@@ -61,6 +61,16 @@ void reported(PageHarness& h)
         store.valueFromController(int(i), store.controllerRegisters(int(i)));
 }
 
+// An alarm bit the controller reports (offline, nothing written takes its place).
+void alarm(PageHarness& h, const std::string& name, bool on)
+{
+    Mivo::DataStore& store = *h.store();
+    const int index = store.indexOf(name);
+    QVERIFY2(index >= 0, name.c_str());
+    store.valueFromController(index, Mivo::DataStore::encodeRegisters(store.getDescriptionCopy(index),
+                                                                     Mivo::VariableValue::fromBool(on)));
+}
+
 // Where the alarm messages go: the chat service's address, the machine they name, the bot
 // and the group.
 void chatTo(const QString& base, const QString& serial, const QString& token, const QString& chat)
@@ -111,10 +121,10 @@ private slots:
         page->scanTimer()->stop();
         QSignalSpy announced(page, &FormAlarms::newAlarmActive);
 
-        h.store()->setValue("AlrPr2_X00", true);
+        alarm(h, "AlrPr2_X00", true);
         page->refreshAlarms();
-        h.store()->setValue("AlrPr1_X00", true);
-        h.store()->setValue("AlrPr1_X01", true);
+        alarm(h, "AlrPr1_X00", true);
+        alarm(h, "AlrPr1_X01", true);
         page->refreshAlarms();
 
         QCOMPARE(announced.count(), 2);
@@ -154,13 +164,13 @@ private slots:
         reported(h);
         page->scanTimer()->stop();
         QSignalSpy announced(page, &FormAlarms::newAlarmActive);
-        h.store()->setValue("AlrPr1_X00", true);
-        h.store()->setValue("AlrPr5_X5F", true);
+        alarm(h, "AlrPr1_X00", true);
+        alarm(h, "AlrPr5_X5F", true);
         page->refreshAlarms();
         QVERIFY(PanelState::newAlarmPending);
 
-        h.store()->setValue("AlrPr1_X00", false);
-        h.store()->setValue("AlrPr5_X5F", false);
+        alarm(h, "AlrPr1_X00", false);
+        alarm(h, "AlrPr5_X5F", false);
         page->refreshAlarms();
         QCOMPARE(announced.count(), 1);
         QVERIFY(!PanelState::newAlarmPending);
@@ -173,8 +183,8 @@ private slots:
         QCOMPARE(readFile(h.filePath("AlarmsHistory.txt")).split('\n').size(), 4);
 
         // On and off again between two scans leaves no trace.
-        h.store()->setValue("AlrPr1_X01", true);
-        h.store()->setValue("AlrPr1_X01", false);
+        alarm(h, "AlrPr1_X01", true);
+        alarm(h, "AlrPr1_X01", false);
         page->refreshAlarms();
         QCOMPARE(page->historyList.size(), 4);
     }
@@ -191,16 +201,16 @@ private slots:
         const int x00 = h.store()->indexOf("AlrPr4_X00");
         const int x01 = h.store()->indexOf("AlrPr4_X01");
         const int gate = h.store()->indexOf("AlrPr1_X01");
-        h.store()->setValue("AlrPr4_X00", true);
-        h.store()->setValue("AlrPr4_X01", true);
+        alarm(h, "AlrPr4_X00", true);
+        alarm(h, "AlrPr4_X01", true);
         page->refreshAlarms();
-        h.store()->setValue("AlrPr1_X01", true);
+        alarm(h, "AlrPr1_X01", true);
         page->refreshAlarms();
         QCOMPARE(page->activeList, QStringList({"AlrPr4 Oil hot", "AlrPr4 Oil hot",
                                                 "AlrPr1_X01 Safety gate open"}));
         QCOMPARE(page->activeIndexes, QList<int>({x00, x01, gate}));
 
-        h.store()->setValue("AlrPr4_X00", false);
+        alarm(h, "AlrPr4_X00", false);
         page->refreshAlarms();
         QCOMPARE(page->activeList, QStringList({"AlrPr4 Oil hot", "AlrPr1_X01 Safety gate open"}));
         QCOMPARE(page->recentList, QStringList({"AlrPr1_X01 Safety gate open", "AlrPr4 Oil hot"}));
@@ -214,8 +224,8 @@ private slots:
         QCOMPARE(page->activeAlarms_2->toPlainText(), QString("Close the safety gate."));
 
         // The other turning off empties the lists.
-        h.store()->setValue("AlrPr4_X01", false);
-        h.store()->setValue("AlrPr1_X01", false);
+        alarm(h, "AlrPr4_X01", false);
+        alarm(h, "AlrPr1_X01", false);
         page->refreshAlarms();
         QVERIFY(page->activeList.isEmpty());
         QVERIFY(page->recentList.isEmpty());
@@ -235,7 +245,7 @@ private slots:
         reported(h);
         page->scanTimer()->stop();
         QCOMPARE(page->historyList, QStringList({"ON  01.02.2026 10:00:00 A", "OFF 01.02.2026 10:05:00 A"}));
-        h.store()->setValue("AlrPr1_X00", true);
+        alarm(h, "AlrPr1_X00", true);
         page->refreshAlarms();
         const QString text = readFile(h.filePath("AlarmsHistory.txt"));
         QVERIFY(text.startsWith("ON  01.02.2026 10:00:00 A\nOFF 01.02.2026 10:05:00 A\nON  "));
@@ -256,8 +266,8 @@ private slots:
         reported(h);
         page->scanTimer()->stop();
         page->chatNotifier()->addCaCertificates(m_pki.ca);
-        h.store()->setValue("AlrPr1_X01", true);
-        h.store()->setValue("AlrPr2_X00", true);
+        alarm(h, "AlrPr1_X01", true);
+        alarm(h, "AlrPr2_X00", true);
         page->refreshAlarms();
         QTRY_COMPARE(receiver.requests.size(), 1);
         QCOMPARE(receiver.requests[0].requestLine, QByteArray("POST /bot123:AbC_d-e/sendMessage HTTP/1.1"));
@@ -270,7 +280,7 @@ private slots:
         QVERIFY(!(QFile::permissions(h.filePath("telegram.log")) & (QFileDevice::ReadGroup | QFileDevice::ReadOther)));
 
         // Alarms turning off and scans without a new alarm send nothing.
-        h.store()->setValue("AlrPr1_X01", false);
+        alarm(h, "AlrPr1_X01", false);
         page->refreshAlarms();
         page->refreshAlarms();
         QTest::qWait(0);
@@ -322,7 +332,7 @@ private slots:
         if (trusted)
             page->chatNotifier()->addCaCertificates(m_pki.ca);
         QSignalSpy done(page->chatNotifier(), &AlarmChatNotifier::finished);
-        h.store()->setValue("AlrPr1_X00", true);
+        alarm(h, "AlrPr1_X00", true);
         page->refreshAlarms();
         QVERIFY(done.wait(20000));
         QCOMPARE(page->chatNotifier()->pendingRequests(), 0);
@@ -358,7 +368,7 @@ private slots:
         QSignalSpy announced(page, &FormAlarms::newAlarmActive);
         QTest::ignoreMessage(QtWarningMsg,
                              "Alarm chat message not sent: alarms/chatApiBase must be an https:// address");
-        h.store()->setValue("AlrPr1_X00", true);
+        alarm(h, "AlrPr1_X00", true);
         page->refreshAlarms();
         QCOMPARE(announced.count(), 1); // the alarm itself goes on
         QCOMPARE(page->chatNotifier()->pendingRequests(), 0);
@@ -394,7 +404,7 @@ private slots:
         page->scanTimer()->stop();
         page->chatNotifier()->addCaCertificates(m_pki.ca);
         QSignalSpy announced(page, &FormAlarms::newAlarmActive);
-        h.store()->setValue("AlrPr1_X00", true);
+        alarm(h, "AlrPr1_X00", true);
         page->refreshAlarms();
         QCOMPARE(announced.count(), 1); // everything else goes on
         QCOMPARE(page->chatNotifier()->pendingRequests(), 0);
@@ -412,7 +422,7 @@ private slots:
         QCOMPARE(page->labelTitle->text(), QString("Active Alarms"));
         QCOMPARE(page->historyAlarms->text(), QString("History"));
         QVERIFY(rows(page).isEmpty());
-        h.store()->setValue("AlrPr1_X00", true);
+        alarm(h, "AlrPr1_X00", true);
         page->refreshAlarms();
 
         PageHarness::click(page->historyAlarms);
@@ -422,7 +432,7 @@ private slots:
         QVERIFY(page->activeAlarms_2->isHidden());
 
         // An alarm change in the history view: the title says active, the list stays history.
-        h.store()->setValue("AlrPr1_X01", true);
+        alarm(h, "AlrPr1_X01", true);
         page->refreshAlarms();
         QCOMPARE(page->labelTitle->text(), QString("Active Alarms"));
         QCOMPARE(rows(page), QStringList({page->historyList[1], page->historyList[0]}));
@@ -445,7 +455,7 @@ private slots:
             QVERIFY(restarted->historyList.isEmpty());
             h.destroy(restarted);
         }
-        h.store()->setValue("AlrPr1_X01", false);
+        alarm(h, "AlrPr1_X01", false);
         page->refreshAlarms();
         QCOMPARE(readFile(h.filePath("AlarmsHistory.txt")), page->historyList.join('\n'));
         QCOMPARE(page->historyList.size(), 1);
@@ -468,9 +478,9 @@ private slots:
         auto* page = h.build<FormAlarms>();
         reported(h);
         page->scanTimer()->stop();
-        h.store()->setValue("AlrPr1_X00", true);
-        h.store()->setValue("AlrPr1_X01", true);
-        h.store()->setValue("AlrPr3_X00", true);
+        alarm(h, "AlrPr1_X00", true);
+        alarm(h, "AlrPr1_X01", true);
+        alarm(h, "AlrPr3_X00", true);
         page->refreshAlarms();
         auto* list = page->listViewAlarms;
         // Rows: newest first.
@@ -529,9 +539,9 @@ end
         reported(h);
         page->scanTimer()->stop();
         QSignalSpy announced(page, &FormAlarms::newAlarmActive);
-        h.store()->setValue("AlrPr2_X25E", true); // position 607: the last watched
-        h.store()->setValue("AlrPr2_X25F", true); // position 608: beyond the array
-        h.store()->setValue("AlrPr2_X2FF", true);
+        alarm(h, "AlrPr2_X25E", true); // position 607: the last watched
+        alarm(h, "AlrPr2_X25F", true); // position 608: beyond the array
+        alarm(h, "AlrPr2_X2FF", true);
         page->refreshAlarms();
         QCOMPARE(announced.count(), 1);
         QCOMPARE(page->activeList, QStringList({"AlrPr2_X25E Alarm"}));

@@ -240,6 +240,7 @@ void TestFormToggleSetting::presetWritesThenReReads()
     QCOMPARE(store->getValueAsInt("PosTClCl8"), 1000 + 37);
     QCOMPARE(store->getValueAsInt("PosClLimOp"), 63200);
 
+    QVERIFY(PageHarness::writesAnswered(*h->store()));
     // Each value the preset changed left one history line, under the signed-in user.
     const QStringList lines = PageHarness::historyLines(h->dir());
     const QStringList z1 = lines.filter(QStringLiteral("\tRCHLenZ1Max\t"));
@@ -304,6 +305,7 @@ void TestFormToggleSetting::positionsBeyondTheReachAreRefused()
     QVERIFY(WriteGate::set(*h->store(), "PosClamp", 45000, WriteGate::Origin::Operator, &why));
     QTRY_COMPARE(h->controllerInt("PosClamp"), moldToCrossHead(45000));
     QCOMPARE(crossHeadToMold(moldToCrossHead(45000)), 45000);
+    QVERIFY(PageHarness::writesAnswered(*h->store()));
     const QStringList lines = PageHarness::historyLines(h->dir());
     QCOMPARE(lines.size(), 1);
     QCOMPARE(lines.first().split('\t').mid(4), (QStringList{"0.00", "450.00"}));

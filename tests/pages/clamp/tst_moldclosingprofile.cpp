@@ -282,6 +282,7 @@ void TestMoldClosingProfile::ejectorPositionsStayBelowMouldOpen()
     QCOMPARE(s->getValueAsInt("PosEjFw"), 5000);
     QTRY_COMPARE(h->controllerInt("PosSEjFw0"), 4999);
     QCOMPARE(h->controllerInt("PosEjFw"), 5000);
+    QVERIFY(PageHarness::writesAnswered(*h->store()));
     const QStringList lines = PageHarness::historyLinesOf(QStringLiteral("PosSEjFw0"));
     QCOMPARE(lines.size(), 1);
     QCOMPARE(lines.first().split('\t').mid(1), (QStringList{"anna (derived)", "PosSEjFw0",

@@ -279,6 +279,7 @@ void TestFormTabDosing::resinDensity()
     PageHarness::choose(resins, 12);
     QCOMPARE(w<QLineEdit>("mivoEdSpecGrav")->text(), QStringLiteral("0.94"));
     QTRY_COMPARE(h->controllerInt("RSpWeightGrav"), 94);
+    QVERIFY(PageHarness::writesAnswered(*h->store()));
     const QStringList lines = PageHarness::historyLinesOf(QStringLiteral("RSpWeightGrav"));
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.at(0).split('\t').mid(1), (QStringList{"anna", "RSpWeightGrav", "Specific gravity of the resin",

@@ -236,6 +236,7 @@ void TestFormTabEjector::forceStepsFollowLimit()
     QCOMPARE(s(untouched + "1"), untouchedBefore);
     QTRY_COMPARE(h->controllerInt((second + "0").toStdString()), 500);
     QTRY_COMPARE(h->controllerInt((second + "3").toStdString()), 0);
+    QVERIFY(PageHarness::writesAnswered(*h->store()));
     const QStringList entered = PageHarness::historyLinesOf(second + "1");
     QCOMPARE(entered.size(), 1);
     QCOMPARE(entered.last().split('\t').mid(1), (QStringList{"anna (derived)", second + "1", entered.last().split('\t').value(3),

@@ -146,6 +146,7 @@ void TestFormSetupADC::takesRawReading()
     auto* edit = page->findChild<QLineEdit*>(target.startsWith(QLatin1String("Min")) ? "minU0" : "maxU0");
     QTRY_COMPARE(edit->text(), QStringLiteral("12345"));
     QVERIFY(PageHarness::waitUntil([&] { return h->controllerInt(target.toStdString()) == 12345; }));
+    QVERIFY(PageHarness::writesAnswered(*h->store()));
     // One history line: the new limit and who set it.
     const QStringList lines = PageHarness::historyLines(h->dir());
     QCOMPARE(lines.size(), 1);

@@ -206,6 +206,7 @@ void TestSetupThermo::clampHoldsWhileHidden()
     QTRY_COMPARE(h->controllerInt("HighA"), 3000);
     QCOMPARE(h->store()->getValueAsInt("Equal"), 3000);
     QCOMPARE(h->store()->getValueAsInt("Below"), 2500);
+    QVERIFY(PageHarness::writesAnswered(*h->store()));
     const QStringList lines = PageHarness::historyLinesOf(QStringLiteral("HighA"));
     QCOMPARE(lines.size(), 1);
     QCOMPARE(lines.first().split('\t').mid(1), (QStringList{"anna (derived)", "HighA", "HighA", "350.0", "300.0"}));
@@ -227,6 +228,7 @@ void TestSetupThermo::clampRunsOnceAfterShowsAndHides()
     QCOMPARE(h->store()->getValueAsInt("HighA"), 3200);
     QTRY_COMPARE(h->controllerInt("HighA"), 3200);
     QCOMPARE(other.size(), 1);
+    QVERIFY(PageHarness::writesAnswered(*h->store()));
     QCOMPARE(PageHarness::historyLinesOf(QStringLiteral("HighA")).size(), 1);
 }
 
@@ -257,6 +259,7 @@ void TestSetupThermo::operatorLowersTheMaximum()
     QVERIFY(keypad.enter(w<Mivo::Widgets::EditInteger>(QStringLiteral("mivoEdMaxTemp")), "210"));
     QCOMPARE(h->store()->getValueAsInt("RTSETZ7"), 2100);
     QTRY_COMPARE(h->controllerInt("RTSETZ7"), 2100);
+    QVERIFY(PageHarness::writesAnswered(*h->store()));
     const QStringList lines = PageHarness::historyLinesOf(QStringLiteral("RTSETZ7"));
     QCOMPARE(lines.size(), 1);
     QCOMPARE(lines.first().split('\t').value(1), QStringLiteral("anna (derived)"));

@@ -382,6 +382,7 @@ void TestTFormMHAsso::moldSwitchSwitchesBlocks()
     QCOMPARE(h->store()->getValueAsInt("RSMTEZ6"), 0);
     QCOMPARE(h->store()->getValueAsInt("RSMTEZ13"), 0);
     QVERIFY(PageHarness::waitUntil([&] { return h->controllerInt("RSMTEZ13") == 0; }));
+    QVERIFY(PageHarness::writesAnswered(*h->store()));
     const QStringList modes = PageHarness::historyLinesOf(QStringLiteral("RSMTEZ9"));
     QCOMPARE(modes.size(), 1);
     QCOMPARE(modes.first().split('\t').value(1), QStringLiteral("anna (derived)"));

@@ -206,6 +206,7 @@ void TestThermoreg::modeFollowsSetValue()
     auto* field = overview->findChild<QLineEdit*>(QStringLiteral("mivoEdSetZ%1").arg(zone));
     QCOMPARE(field->text(), QString::number(setAfter / 10.0, 'f', 1));
     // A conversion is recorded under the operator whose choice it follows, marked derived.
+    QVERIFY(PageHarness::writesAnswered(*h->store()));
     const QStringList lines = PageHarness::historyLinesOf(setName);
     QCOMPARE(lines.size(), setAfter == setBefore ? 0 : 1);
     if (!lines.isEmpty())
@@ -252,6 +253,7 @@ void TestThermoreg::modeSequences()
     QTRY_COMPARE(h->controllerInt("RTSETZ2"), 200);
     // Every conversion is recorded under the signed-in user: 3000 -> 300, 2505 -> 250,
     // 250 -> 2500, 200 -> 2000, 2000 -> 200.
+    QVERIFY(PageHarness::writesAnswered(*h->store()));
     const QStringList lines = PageHarness::historyLinesOf(QStringLiteral("RTSETZ2"));
     QCOMPARE(lines.size(), 5);
     for (const QString& line : lines)

@@ -238,6 +238,7 @@ void TestFormTabInjector::holdPressureCopy()
     QCOMPARE(h->store()->getValueAsInt("TrqInjHFrs"), 755);
     QTRY_COMPARE(h->controllerInt("TrqInjHFrs"), 755);
     // The derived write leaves one history line under the operator, marked derived.
+    QVERIFY(PageHarness::writesAnswered(*h->store()));
     const QStringList lines = PageHarness::historyLines(h->dir());
     QCOMPARE(lines.filter(QStringLiteral("\tTrqInjHFrs\t")).size(), 1);
     const QStringList fields = lines.filter(QStringLiteral("\tTrqInjHFrs\t")).first().split(QLatin1Char('\t'));

@@ -629,6 +629,7 @@ void TestPageGraph::writeBackChecksLikeTheKeypad()
             QTRY_COMPARE(h->controllerInt(it.key().toStdString()), it.value());
         }
         // In the write-back's order, the unchanged values without a line.
+        QVERIFY(PageHarness::writesAnswered(*h->store()));
         QStringList changes;
         for (const QString& line : PageHarness::historyLines()) {
             QCOMPARE(line.section('\t', 1, 1), QStringLiteral("anna"));

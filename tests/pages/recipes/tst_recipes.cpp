@@ -742,6 +742,7 @@ void TestRecipes::incompleteRecipeAsksFirst()
     QTRY_COMPARE(h->controllerInt("PosClOp"), 12300);
     QCOMPARE(PanelState::currentMould, QStringLiteral("Part"));
     QCOMPARE(changed.count(), 1);
+    QVERIFY(PageHarness::writesAnswered(*h->store()));
     const QStringList lines = PageHarness::historyLinesOf(QStringLiteral("PosClOp"));
     QCOMPARE(lines.size(), 1);
     QCOMPARE(lines.first().split('\t').value(1), PanelState::currentUser + QStringLiteral(" (recipe)"));
@@ -765,6 +766,7 @@ void TestRecipes::saveMouldWithArticleCode()
     QVERIFY(readFile(local("ABC{123}.MOULD")).contains("\nRSMlTck=12345\n"));
     QCOMPARE(h->store()->getValueAsInt("RSMlTck"), 12345);
     QTRY_COMPARE(h->controllerInt("RSMlTck"), 12345);
+    QVERIFY(PageHarness::writesAnswered(*h->store()));
     QCOMPARE(PageHarness::historyLinesOf(QStringLiteral("RSMlTck")).size(), 1);
     QCOMPARE(changed.count(), 1);
 
@@ -903,6 +905,7 @@ void TestRecipes::fullDiskKeepsTheRecipe()
     QCOMPARE(readFile(local("M1.MOULD")), old);
     // The controller keeps the thickness of the recipe saved before.
     QCOMPARE(h->store()->getValueAsInt("RSMlTck"), 12345);
+    QVERIFY(PageHarness::writesAnswered(*h->store()));
     QCOMPARE(PageHarness::historyLinesOf(QStringLiteral("RSMlTck")).size(), 1);
 }
 

@@ -219,6 +219,7 @@ void TestMachineDataPages::operatorStrokeMovesItsLimit()
     QTRY_COMPARE(h->controllerInt("PosEjLimFw"), 16200);
     QCOMPARE(h->controllerInt("PosSbkLim"), 35200);
     QCOMPARE(h->controllerInt("PosClLimOp"), 50200);
+    QVERIFY(PageHarness::writesAnswered(*h->store()));
     const QStringList lines = historyOf("PosEjLimFw");
     QCOMPARE(lines.size(), 1);
     QCOMPARE(lines.first().split('\t').mid(1),
@@ -274,6 +275,7 @@ void TestMachineDataPages::maximaLowerDependentsAfterFirstShow()
     QTRY_COMPARE(h->controllerInt("DepSpdA"), 3000);
     // Compared in their own decimals: 250.00 lies below a maximum of 300.0 ...
     QCOMPARE(h->controllerInt("DepSpdFine"), 25000);
+    QVERIFY(PageHarness::writesAnswered(*h->store()));
     QCOMPARE(historyOf("DepSpdA").size(), 1);
     QCOMPARE(historyOf("DepSpdFine").size(), 0);
     // ... and 280.00 above one of 270.0, which would make it 270.00: a value outside the
