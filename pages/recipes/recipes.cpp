@@ -308,7 +308,8 @@ int Recipes::ask(const QString& text, const QString& informative, bool question)
     if (question) {
         messageBox->setIcon(QMessageBox::Question);
         messageBox->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        messageBox->setDefaultButton(QMessageBox::Yes);
+        // Each question loads over, overwrites or removes: Return answers No.
+        messageBox->setDefaultButton(QMessageBox::No);
     } else {
         messageBox->setIcon(QMessageBox::Information);
         messageBox->setStandardButtons(QMessageBox::Ok);

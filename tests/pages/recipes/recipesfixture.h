@@ -7,6 +7,7 @@
 #include "pageharness.h"
 #include "panelstate.h"
 #include "processvalues.h"
+#include "returnkey.h"
 #include "recordingprocesslauncher.h"
 #include "servicevalues.h"
 #include "systempaths.h"
@@ -50,8 +51,8 @@ struct Box {
     Qt::WindowFlags flags;
 };
 
-// Records every box; answers with the queued answers, then with Yes for questions and Ok
-// for notices.
+// Records every box; answers with the queued answers (PressconTest::kReturnKey: Return
+// pressed on the box shown), then with Yes for questions and Ok for notices.
 class Boxes {
 public:
     Boxes()
@@ -61,8 +62,10 @@ public:
                 onBox();
             list.append({box.text(), box.informativeText(), box.icon(), box.standardButtons(), box.windowTitle(),
                          box.windowFlags()});
-            if (!answers.isEmpty())
-                return answers.takeFirst();
+            if (!answers.isEmpty()) {
+                const int answer = answers.takeFirst();
+                return answer == PressconTest::kReturnKey ? PressconTest::answerWithReturn(box) : answer;
+            }
             return int((box.standardButtons() & QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok);
         });
     }

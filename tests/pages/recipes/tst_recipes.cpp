@@ -72,6 +72,8 @@ private slots:
     void saveRefusesUnsafeNames_data();
     void saveRefusesUnsafeNames();
     void saveDeclinedOverwriteKeepsFiles();
+    void questionsAnswerNoOnReturn_data();
+    void questionsAnswerNoOnReturn();
     void saveFailureKeepsOldFile();
     void fullDiskKeepsTheRecipe();
     void killWhileSavingOverARecipe_data();
@@ -100,6 +102,15 @@ private:
     bool listed(QFileSystemModel* model, const QString& folder, const QString& name) const;
     void saveRecipeFile(const QString& path, const char* type, int posClOp);
     QString jsonPath() const { return h->filePath("jsons/Recipes-list-0.0.1.json"); }
+    // Every file of the recipe folders (the stick's too) with its content.
+    QMap<QString, QByteArray> recipeFolders() const
+    {
+        QMap<QString, QByteArray> files;
+        for (const QString& folder : {page->localRecipesPath, page->usbRecipesPath})
+            for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+                files.insert(f.filePath(), readFile(f.filePath()));
+        return files;
+    }
     // The operator's level in the panel and in the engine, as a sign-in leaves them.
     void signedInAt(int level)
     {
@@ -838,6 +849,45 @@ void TestRecipes::saveDeclinedOverwriteKeepsFiles()
     QCOMPARE(readFile(local("ABC.MOULD")), QByteArray("old recipe"));
     QVERIFY(!QFile::exists(local("ABC.MOULD_tmp")));
     QVERIFY(!QFile::exists(local("ABC{7}.MOULD")));
+}
+
+// Every question of the page loads over, overwrites or removes: Return on it answers No, and
+// nothing changes.
+void TestRecipes::questionsAnswerNoOnReturn_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("articleCode");
+    QTest::newRow("delete") << "buttonDelete" << false;
+    QTest::newRow("save over") << "buttonSave" << false;
+    QTest::newRow("save with the article code over the recipe without") << "buttonSave" << true;
+    QTest::newRow("save all over") << "buttonSave_2" << false;
+    QTest::newRow("copy over") << "pushCopy" << false;
+    QTest::newRow("load") << "buttonLoad" << false;
+}
+
+void TestRecipes::questionsAnswerNoOnReturn()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, articleCode);
+    saveRecipeFile(local("ABC.MOULD"), "MOULD", 111);
+    QVERIFY(writeFile(local("ABC.MOULD.txt"), "its description"));
+    QVERIFY(writeFile(local("ABC.png"), pictureBytes("png")));
+    QVERIFY(writeFile(usb("ABC.MOULD"), "the stick's recipe"));
+    h->store()->setValue("RSRicArt", articleCode);
+    h->store()->setCString("WhareIDCode", "7");
+    h->store()->setValue("PosClOp", 222);
+    buildPage();
+    QVERIFY(clickFile(w<QTreeView>("treeViewCF"), page->localModel, local("ABC.MOULD")).isValid());
+    const QMap<QString, QByteArray> before = recipeFolders();
+    boxes->list.clear();
+    boxes->answers = {PressconTest::kReturnKey};
+    PageHarness::click(w(key.toLatin1().constData()));
+    QCOMPARE(boxes->list.size(), 1);
+    QCOMPARE(boxes->list[0].icon, QMessageBox::Question);
+    QCOMPARE(boxes->list[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(recipeFolders(), before);
+    QCOMPARE(h->store()->getValueAsInt("PosClOp"), 222);
+    QCOMPARE(PanelState::currentMould, QStringLiteral("OLD"));
 }
 
 // A save that cannot be written says so, shows no "Saved" and keeps what was there.
