@@ -156,6 +156,34 @@ inline QByteArray pictureBytes(const QByteArray& format, int side = 8)
     return bytes;
 }
 
+// A PNG file of `width` x `height` pixels, black and white, all black: small on disk however
+// many pixels it has, and made without ever holding them (a 12000 x 12000 picture is 18 KB).
+inline QByteArray blackPng(quint32 width, quint32 height)
+{
+    const auto crc = [](const QByteArray& bytes) {
+        quint32 c = 0xFFFFFFFFu;
+        for (const char b : bytes) {
+            c ^= quint8(b);
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return c ^ 0xFFFFFFFFu;
+    };
+    const auto be32 = [](quint32 v) {
+        const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(bytes, 4);
+    };
+    const auto chunk = [&](const char* type, const QByteArray& data) {
+        const QByteArray body = QByteArray(type) + data;
+        return be32(quint32(data.size())) + body + be32(crc(body));
+    };
+    // One bit a pixel, grey: each row its filter byte (none) and its bits, all 0.
+    const QByteArray rows(int(height * (1 + (width + 7) / 8)), '\0');
+    const QByteArray header = be32(width) + be32(height) + QByteArray("\x01\x00\x00\x00\x00", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", qCompress(rows, 9).mid(4))
+        + chunk("IEND", QByteArray());
+}
+
 inline QByteArray readFile(const QString& path)
 {
     QFile f(path);
