@@ -178,19 +178,44 @@ QString ProgramStart::uniqueCodeTime(const QString& code)
         .toString(QStringLiteral("[yyyy/MM/dd-hh:mm:ss]"));
 }
 
+namespace {
+
+// Files the panel saves whole into one folder (FileWriter, the engine's recipes and users
+// file): the temporary files of its saves ended midway beside them go, nothing else.
+struct OwnFiles {
+    QString folder;
+    QStringList files;
+    bool recursive;
+};
+
+// The recipe folders, the panel's and the stick's: recipes, descriptions and pictures.
+OwnFiles recipeFiles(const QString& folder)
+{
+    return {folder,
+            {QStringLiteral("*.MOULD"), QStringLiteral("*.SETUP"), QStringLiteral("*.DRIVES"), QStringLiteral("*.txt"),
+             QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.bmp")},
+            false};
+}
+
+// Page pictures and job report sheets, in folders by date.
+OwnFiles captureFiles(const QString& folder)
+{
+    return {folder, {QStringLiteral("*.pdf"), QStringLiteral("*.png")}, true};
+}
+
+void removeUnfinishedSavesIn(const QList<OwnFiles>& own)
+{
+    for (const OwnFiles& o : own)
+        FileWriter::removeUnfinishedSaves(o.folder, o.files, o.recursive);
+}
+
+} // namespace
+
 void ProgramStart::removeUnfinishedSaves()
 {
-    // The files the panel saves whole (FileWriter, the engine's recipes and users file), by
-    // folder: the temporary files of the panel's own saves ended midway beside them go;
-    // nothing else is touched.
-    struct OwnFiles {
-        QString folder;
-        QStringList files;
-        bool recursive;
-    };
     const QFileInfo telegramLog(SystemPaths::get(SystemPaths::TelegramLog));
     const QFileInfo settings(SettingsFile::path());
-    const OwnFiles own[] = {
+    removeUnfinishedSavesIn({
         {QStringLiteral("."),
          {QStringLiteral(".mb_bzds"), QStringLiteral("curr_language"), QStringLiteral("curr_mould"),
           QStringLiteral("curr_setup"), QStringLiteral("cloud_addr"), QStringLiteral("unique_json_code"),
@@ -199,21 +224,25 @@ void ProgramStart::removeUnfinishedSaves()
           QStringLiteral("badProductMemo.txt"), QStringLiteral("modificationHistory.csv"), QStringLiteral("QHISTORY"),
           QStringLiteral("QHISTORY.clear")},
          false},
-        {QStringLiteral("recipes"),
-         {QStringLiteral("*.MOULD"), QStringLiteral("*.SETUP"), QStringLiteral("*.DRIVES"), QStringLiteral("*.txt"),
-          QStringLiteral("*.png"), QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.bmp")},
-         false},
+        recipeFiles(QStringLiteral("recipes")),
         {QStringLiteral("production"), {QStringLiteral("*.json"), QStringLiteral("*.rep"), QStringLiteral("*.sending")}, false},
         {QStringLiteral("SPCdata"), {QStringLiteral("*.xml"), QStringLiteral("*.rep"), QStringLiteral("*.csv")}, false},
         {QStringLiteral("graphs"), {QStringLiteral("*.csv")}, false},
-        {QStringLiteral("screen_capture"), {QStringLiteral("*.pdf"), QStringLiteral("*.png")}, true},
+        captureFiles(QStringLiteral("screen_capture")),
         {QLatin1String(OpcUa::kSecurityFolder), {QStringLiteral("*.der")}, true},
+        // The web folder's job files (OPC UA) and recipe list.
+        {SystemPaths::get(SystemPaths::WebJsonFolder), {QStringLiteral("*.json")}, false},
         {telegramLog.absolutePath(), {telegramLog.fileName()}, false},
         {settings.absolutePath(), {settings.fileName()}, false},
-    };
-    for (const OwnFiles& o : own)
-        FileWriter::removeUnfinishedSaves(o.folder, o.files, o.recursive);
+    });
     Recipes::restoreSetAsideRecipes(QStringLiteral("recipes"));
+}
+
+void ProgramStart::removeUnfinishedSavesOnStick(const QString& stickFolder)
+{
+    const QDir stick(stickFolder);
+    removeUnfinishedSavesIn({recipeFiles(stick.filePath(QStringLiteral("recipes"))),
+                             captureFiles(stick.filePath(QStringLiteral("screen_capture")))});
 }
 
 void ProgramStart::readWorkingFolder(const QStringList& arguments)

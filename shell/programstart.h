@@ -25,6 +25,9 @@ public:
     // recipe an older panel set aside while saving over it (readWorkingFolder does it
     // first). Nothing else is removed: a person's copies stay.
     static void removeUnfinishedSaves();
+    // The same on a USB stick (its folder), where the panel saves recipes and page pictures:
+    // run when the stick is taken.
+    static void removeUnfinishedSavesOnStick(const QString& stickFolder);
     // Reads the working folder into the process-wide values (arguments as
     // QCoreApplication::arguments(), the program first). A missing translation shows
     // the box "No translations found!" and start-up goes on after it.

@@ -2,6 +2,7 @@
 
 #include "modalbox.h"
 #include "processlauncher.h"
+#include "programstart.h"
 #include "systempaths.h"
 #include "updatearchives.h"
 
@@ -102,6 +103,8 @@ void UsbMedia::takeStick(const QString& path)
     for (const char* folder : {"recipes", "screen_capture"})
         if (!stick.exists(QLatin1String(folder)))
             stick.mkdir(QLatin1String(folder));
+    // A save to the stick that was ended midway (a kill, a power cut) left its temporary.
+    ProgramStart::removeUnfinishedSavesOnStick(path);
     emit recipeUsbFolderChanged(m_usbFolder + QStringLiteral("recipes"));
 }
 

@@ -104315,8 +104315,8 @@ Article code:</source>
         <translation>终端</translation>
     </message>
     <message>
-        <source>Only a .png, .jpg, .jpeg or .bmp file of at most %1 MB is taken.</source>
-        <translation>只接受不超过 %1 MB 的 .png、.jpg、.jpeg 或 .bmp 文件。</translation>
+        <source>Only a .png, .jpg, .jpeg or .bmp file of at most %1 MB and %2 × %3 pixels is taken.</source>
+        <translation>只接受不超过 %1 MB、不超过 %2 × %3 像素的 .png、.jpg、.jpeg 或 .bmp 文件。</translation>
     </message>
 </context>
 <context>

@@ -104315,8 +104315,8 @@ Article code:</translation>
         <translation>TERMINAL</translation>
     </message>
     <message>
-        <source>Only a .png, .jpg, .jpeg or .bmp file of at most %1 MB is taken.</source>
-        <translation>Only a .png, .jpg, .jpeg or .bmp file of at most %1 MB is taken.</translation>
+        <source>Only a .png, .jpg, .jpeg or .bmp file of at most %1 MB and %2 × %3 pixels is taken.</source>
+        <translation>Only a .png, .jpg, .jpeg or .bmp file of at most %1 MB and %2 × %3 pixels is taken.</translation>
     </message>
 </context>
 <context>

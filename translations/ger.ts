@@ -104315,8 +104315,8 @@ Artikelnummer:</translation>
         <translation>TERMINAL</translation>
     </message>
     <message>
-        <source>Only a .png, .jpg, .jpeg or .bmp file of at most %1 MB is taken.</source>
-        <translation>Nur eine .png-, .jpg-, .jpeg- oder .bmp-Datei mit höchstens %1 MB wird übernommen.</translation>
+        <source>Only a .png, .jpg, .jpeg or .bmp file of at most %1 MB and %2 × %3 pixels is taken.</source>
+        <translation>Nur eine .png-, .jpg-, .jpeg- oder .bmp-Datei mit höchstens %1 MB und %2 × %3 Pixeln wird übernommen.</translation>
     </message>
 </context>
 <context>

@@ -104315,8 +104315,8 @@ Codice articolo:</translation>
         <translation>TERMINALE</translation>
     </message>
     <message>
-        <source>Only a .png, .jpg, .jpeg or .bmp file of at most %1 MB is taken.</source>
-        <translation>Si accetta solo un file .png, .jpg, .jpeg o .bmp di al massimo %1 MB.</translation>
+        <source>Only a .png, .jpg, .jpeg or .bmp file of at most %1 MB and %2 × %3 pixels is taken.</source>
+        <translation>Si accetta solo un file .png, .jpg, .jpeg o .bmp di al massimo %1 MB e %2 × %3 pixel.</translation>
     </message>
 </context>
 <context>

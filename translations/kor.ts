@@ -104315,8 +104315,8 @@ Article code:</source>
         <translation>단말기</translation>
     </message>
     <message>
-        <source>Only a .png, .jpg, .jpeg or .bmp file of at most %1 MB is taken.</source>
-        <translation>%1 MB 이하의 .png, .jpg, .jpeg 또는 .bmp 파일만 사용할 수 있습니다.</translation>
+        <source>Only a .png, .jpg, .jpeg or .bmp file of at most %1 MB and %2 × %3 pixels is taken.</source>
+        <translation>%1 MB 이하, %2 × %3 픽셀 이하의 .png, .jpg, .jpeg 또는 .bmp 파일만 사용할 수 있습니다.</translation>
     </message>
 </context>
 <context>

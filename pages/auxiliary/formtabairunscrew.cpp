@@ -99,7 +99,8 @@ void formTabAirUnscrew::checkConfirm()
     msgBox.setInformativeText(tr("Press Yes to confirm.\n Press No to discard."));
     msgBox.setIcon(QMessageBox::Question);
     msgBox.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    msgBox.setDefaultButton(QMessageBox::Yes);
+    // A safety setting is overwritten only by Yes itself: Return answers No.
+    msgBox.setDefaultButton(QMessageBox::No);
     const int answer = ModalBox::exec(msgBox);
     msgBox.hide();
     Mivo::Widgets::CheckBox* box = ui->mivoCheckBox_15;

@@ -207,7 +207,8 @@ void formTabEjector::checkConfirm()
     confirmBox.setInformativeText(tr("Press Yes to confirm.\n Press No to discard."));
     confirmBox.setIcon(QMessageBox::Question);
     confirmBox.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    confirmBox.setDefaultButton(QMessageBox::Yes);
+    // A safety setting is overwritten only by Yes itself: Return answers No.
+    confirmBox.setDefaultButton(QMessageBox::No);
     const int answer = ModalBox::exec(confirmBox);
     confirmBox.hide();
     // The box's own click writes first; the tick shows once the store holds it.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -39,6 +40,12 @@ bool seekTo(FILE* fp, qint64 offset)
     return fseeko(fp, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
 
+FileQueue::ResizeWatch& resizeWatch()
+{
+    static FileQueue::ResizeWatch watch;
+    return watch;
+}
+
 } // namespace
 
 FileQueue::FileQueue(const QString& fileName, int itemSize, int capacity)
@@ -50,6 +57,32 @@ FileQueue::FileQueue(const QString& fileName, int itemSize, int capacity)
 FileQueue::~FileQueue()
 {
     close();
+}
+
+void FileQueue::setResizeWatch(ResizeWatch watch)
+{
+    resizeWatch() = std::move(watch);
+}
+
+void FileQueue::resizeStep(ResizeStep step)
+{
+    if (resizeWatch())
+        resizeWatch()(step);
+}
+
+bool FileQueue::putBackBackup()
+{
+    // Only a ring file of its own: no link, no folder.
+    const QByteArray name = fileName.toLatin1();
+    const QByteArray bkp = name + ".bkp";
+    struct stat st;
+    if (::lstat(bkp.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if (std::rename(bkp.constData(), name.constData()) != 0)
+        return false;
+    std::fprintf(stderr, "WARNING: '%s' was missing, the ring kept in '%s' put back\n", name.constData(),
+                 bkp.constData());
+    return true;
 }
 
 bool FileQueue::headerUsable(int expected) const
@@ -97,6 +130,10 @@ bool FileQueue::_open(int itemSize, int capacity)
         expectedItemSize = itemSize;
     const QByteArray name = fileName.toLatin1();
     fp = std::fopen(name.constData(), "r+b");
+    // A resize of an older panel, ended between its two renames, left the ring only as the
+    // backup.
+    if (!fp && errno == ENOENT && putBackBackup())
+        fp = std::fopen(name.constData(), "r+b");
     if (fp) {
         // Unbuffered: a write that fails fails at once, and no failed bytes wait in a buffer
         // for a later flush.
@@ -235,6 +272,7 @@ bool FileQueue::fileResize(int newCapacity, bool reopen, bool keepBackup)
         FileQueue tmp(fileName + QStringLiteral(".tmp"), itemSize, newCapacity);
         if (!tmp.isOpen())
             return false;
+        resizeStep(ResizeStep::Writing);
         // The new ring is synced once, whole, before it takes the old one's place.
         tmp.syncEachWrite = false;
         std::vector<char> buffer(size_t(itemSize) + 1);
@@ -249,19 +287,27 @@ bool FileQueue::fileResize(int newCapacity, bool reopen, bool keepBackup)
         std::remove(tmpName.constData());
         return false;
     }
-    if (std::rename(name.constData(), bkpName.constData()) != 0) {
-        std::fprintf(stderr, "ERROR: can't rename '%s' to '%s': %s\n", name.constData(), bkpName.constData(),
-                     std::strerror(errno));
-        return false;
+    resizeStep(ResizeStep::Written);
+    // The previous ring stays as the backup: a second name of the same file, in place of an
+    // older backup. The ring itself keeps its name throughout.
+    if (keepBackup) {
+        if ((std::remove(bkpName.constData()) != 0 && errno != ENOENT)
+            || ::link(name.constData(), bkpName.constData()) != 0) {
+            std::fprintf(stderr, "ERROR: can't keep '%s' as '%s': %s\n", name.constData(), bkpName.constData(),
+                         std::strerror(errno));
+            std::remove(tmpName.constData());
+            return false;
+        }
+        resizeStep(ResizeStep::BackupKept);
     }
+    // One replacement: the ring file is the old ring or the new one whenever it is ended.
     if (std::rename(tmpName.constData(), name.constData()) != 0) {
         std::fprintf(stderr, "ERROR: can't rename '%s' to '%s': %s\n", tmpName.constData(), name.constData(),
                      std::strerror(errno));
-        std::rename(bkpName.constData(), name.constData());
+        std::remove(tmpName.constData());
         return false;
     }
-    if (!keepBackup)
-        std::remove(bkpName.constData());
+    resizeStep(ResizeStep::Replaced);
     if (!reopen)
         return true;
     const int capacity = head.capacity;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 class FileQueue {
 public:
@@ -19,7 +20,8 @@ public:
     static constexpr int kHeaderSize = 20;
 
     // Opens `fileName` (created with the given item size and capacity when missing; an
-    // existing ring keeps its own). A file whose header cannot be used (short, not positive,
+    // existing ring keeps its own). A missing ring beside its backup fileName + ".bkp" (what
+    // an older panel's resize left when it was ended between its renames) is put back first. A file whose header cannot be used (short, not positive,
     // cursors outside the ring, or an item size other than `itemSize`) is moved aside to
     // fileName + ".bad" and a new ring is started.
     FileQueue(const QString& fileName, int itemSize, int capacity);
@@ -38,8 +40,16 @@ public:
     bool readFirst(void* buffer);
     bool readNext(void* buffer);
     bool clear();
-    // Rewrites the ring with a new capacity, keeping the newest records in their order.
+    // Rewrites the ring with a new capacity, keeping the newest records in their order: the
+    // new ring is written whole as fileName + ".tmp", then takes the old one's place in one
+    // rename, so the ring file is always there, old or new. With `keepBackup` the old ring
+    // stays as fileName + ".bkp" (replacing an older backup).
     bool fileResize(int newCapacity, bool reopen, bool keepBackup);
+
+    // The steps of a resize; tests end it at each as a kill would.
+    enum class ResizeStep { Writing, Written, BackupKept, Replaced };
+    using ResizeWatch = std::function<void(ResizeStep)>;
+    static void setResizeWatch(ResizeWatch watch);
 
     bool isOpen() const { return fp != nullptr; }
     const Header& header() const { return head; }
@@ -51,6 +61,8 @@ private:
     bool writeAt(qint64 offset, const void* data, size_t size);
     bool headerUsable(int expectedItemSize) const;
     bool startNew(int itemSize, int capacity);
+    bool putBackBackup();
+    static void resizeStep(ResizeStep step);
 
     QString fileName;
     FILE* fp = nullptr;

@@ -108,7 +108,8 @@ void formProdCounter::resetCounters()
     messageBox.setInformativeText(tr("Press Yes to reset.\n Press No to abort."));
     messageBox.setIcon(QMessageBox::Question);
     messageBox.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    messageBox.setDefaultButton(QMessageBox::Yes);
+    // The reset removes the counts and the reports: Return answers No.
+    messageBox.setDefaultButton(QMessageBox::No);
     boxOpen = true;
     const int answer = ModalBox::exec(messageBox);
     boxOpen = false;

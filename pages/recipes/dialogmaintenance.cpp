@@ -115,7 +115,7 @@ void dialogMaintenance::showEvent(QShowEvent* event)
     if (picture.isEmpty())
         ui->imageStampo->setText(QStringLiteral("N.N."));
     else
-        ui->imageStampo->setPixmap(QPixmap(picture));
+        ui->imageStampo->setPixmap(QPixmap::fromImage(Recipes::previewPicture(picture, ui->imageStampo->size())));
     QDialog::showEvent(event);
 }
 

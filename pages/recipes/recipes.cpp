@@ -54,6 +54,50 @@ const char* const kTypes[] = {"MOULD", "SETUP", "DRIVES"};
 const QStringList kPictureTypes = {QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),
                                    QStringLiteral(".bmp")};
 
+// The base of a mould recipe's picture: the recipe file's path without ".MOULD"; the picture is
+// the first of the base followed by one of kPictureTypes that exists (the local folder only).
+QString pictureBase(const QString& recipePath)
+{
+    QString base = recipePath;
+    return base.remove(QStringLiteral(".MOULD"), Qt::CaseSensitive);
+}
+
+QStringList picturesOf(const QString& recipePath)
+{
+    QStringList found;
+    const QString base = pictureBase(recipePath);
+    for (const QString& ext : kPictureTypes)
+        if (QFileInfo::exists(base + ext))
+            found << base + ext;
+    return found;
+}
+
+// What the browser's preview needs at most (the main window's preview); the picture key reads a
+// picture this large to see that it is one.
+const QSize kPreviewSize(767, 431);
+
+// The picture on `device` scaled down to `box` when it is wider or taller (stretched, as the
+// preview shows it), else as it is; null when it is no picture or has more than
+// Recipes::kMaxPictureSide pixels either way, told by its header before anything is decoded.
+QImage readFitting(QIODevice* device, const QSize& box, bool* scaledDown)
+{
+    if (scaledDown)
+        *scaledDown = false;
+    QImageReader reader(device);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > Recipes::kMaxPictureSide || size.height() > Recipes::kMaxPictureSide)
+        return QImage();
+    const bool larger = size.width() > box.width() || size.height() > box.height();
+    if (larger)
+        reader.setScaledSize(box);
+    QImage image;
+    if (!reader.read(&image))
+        return QImage();
+    if (scaledDown)
+        *scaledDown = larger;
+    return image;
+}
+
 Recipes::PictureChooser& pictureChooser()
 {
     static Recipes::PictureChooser chooser;
@@ -118,8 +162,8 @@ bool openRegularFile(QFile& file, const QString& path)
 }
 
 // The bytes of the picture the operator chose: a regular file, not a link (the picture is the
-// file chosen, never one a link points to), of at most kMaxPictureBytes, that reads as a
-// picture. Empty for anything else; a FIFO is never opened.
+// file chosen, never one a link points to), of at most kMaxPictureBytes and kMaxPictureSide
+// pixels either way, that reads as a picture. Empty for anything else; a FIFO is never opened.
 QByteArray readPicture(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
@@ -136,9 +180,8 @@ QByteArray readPicture(const QString& path)
     }
     QByteArray bytes = file.read(Recipes::kMaxPictureBytes + 1);
     QBuffer buffer(&bytes);
-    QImage image;
     if (file.error() != QFileDevice::NoError || bytes.size() > Recipes::kMaxPictureBytes
-        || !QImageReader(&buffer).read(&image))
+        || readFitting(&buffer, kPreviewSize, nullptr).isNull())
         return QByteArray();
     return bytes;
 }
@@ -282,6 +325,16 @@ Recipes::~Recipes()
     delete ui;
 }
 
+QImage Recipes::previewPicture(const QString& path, const QSize& box, bool* scaledDown)
+{
+    if (scaledDown)
+        *scaledDown = false;
+    QFile file;
+    if (!openRegularFile(file, path))
+        return QImage();
+    return readFitting(&file, box, scaledDown);
+}
+
 void Recipes::setPictureChooser(PictureChooser chooser)
 {
     pictureChooser() = std::move(chooser);
@@ -308,7 +361,8 @@ int Recipes::ask(const QString& text, const QString& informative, bool question)
     if (question) {
         messageBox->setIcon(QMessageBox::Question);
         messageBox->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        messageBox->setDefaultButton(QMessageBox::Yes);
+        // Each question loads over, overwrites or removes: Return answers No.
+        messageBox->setDefaultButton(QMessageBox::No);
     } else {
         messageBox->setIcon(QMessageBox::Information);
         messageBox->setStandardButtons(QMessageBox::Ok);
@@ -749,9 +803,13 @@ void Recipes::recipeSaving()
         out << ui->plainTextEdit->toPlainText();
     }
     const bool described = FileWriter::write(path + QStringLiteral(".txt"), descriptionText);
-    // The new recipe is stored: the one without code it replaces goes.
-    if (!plain.isEmpty() && plain != path && !QFile::remove(plain))
-        qWarning().noquote() << "recipes: the recipe replaced cannot be removed:" << plain;
+    // The new recipe is stored: the one without code it replaces goes, and what was its own
+    // goes with it.
+    if (!plain.isEmpty() && plain != path) {
+        moveRecipeOwnFiles(plain, path, described);
+        if (!QFile::remove(plain))
+            qWarning().noquote() << "recipes: the recipe replaced cannot be removed:" << plain;
+    }
 
     ask(tr("Saved File Name : ") + name + QLatin1Char('.') + type
             + (described ? QString() : tr("\nThe description was NOT saved!")),
@@ -773,6 +831,46 @@ void Recipes::recipeSaving()
         PanelState::currentSetup = name;
         ui->recipeCurrent->setText(tr("Current setup: ") + PanelState::currentSetup);
     }
+}
+
+bool Recipes::isLocal(const QString& recipePath) const
+{
+    const QString folder = QDir::cleanPath(QFileInfo(localRecipesPath).absoluteFilePath()) + QLatin1Char('/');
+    return QDir::cleanPath(QFileInfo(recipePath).absoluteFilePath()).startsWith(folder);
+}
+
+void Recipes::moveRecipeOwnFiles(const QString& from, const QString& to, bool described)
+{
+    // The description: the one just written replaces it; without one it takes the new name.
+    const QString oldDescription = from + QStringLiteral(".txt");
+    const QString newDescription = to + QStringLiteral(".txt");
+    if (QFileInfo(oldDescription).isFile()) {
+        if (described || QFileInfo::exists(newDescription))
+            QFile::remove(oldDescription);
+        else
+            QFile::rename(oldDescription, newDescription);
+    }
+    // The picture, where the browser shows one: it takes the new name, unless the recipe
+    // saved over has a picture of its own.
+    if (!isLocal(from) || !from.endsWith(QLatin1String(".MOULD")))
+        return;
+    const bool newHasOne = !picturesOf(to).isEmpty();
+    const QString oldBase = pictureBase(from);
+    const QString newBase = pictureBase(to);
+    for (const QString& picture : picturesOf(from)) {
+        if (newHasOne)
+            QFile::remove(picture);
+        else if (!QFile::rename(picture, newBase + picture.mid(oldBase.size())))
+            qWarning().noquote() << "recipes: the picture cannot take the recipe's new name:" << picture;
+    }
+}
+
+void Recipes::removeRecipeOwnFiles(const QString& recipePath)
+{
+    QFile::remove(recipePath + QStringLiteral(".txt"));
+    if (isLocal(recipePath) && recipePath.endsWith(QLatin1String(".MOULD")))
+        for (const QString& picture : picturesOf(recipePath))
+            QFile::remove(picture);
 }
 
 QStringList Recipes::restoreSetAsideRecipes(const QString& folder)
@@ -1000,23 +1098,17 @@ void Recipes::recipeSelected(QModelIndex index)
     // every key and the panels that slide over it.
     preview->setVisible(true);
     preview->show();
-    QString base = selectedPath;
-    base.remove(QStringLiteral(".MOULD"), Qt::CaseSensitive);
-    QString picture;
-    for (const QString& ext : kPictureTypes) {
-        if (QFile::exists(base + ext)) {
-            picture = base + ext;
-            break;
-        }
-    }
+    const QString picture = picturesOf(selectedPath).value(0);
     if (picture.isEmpty()) {
         preview->hide();
         return;
     }
-    previewPixmap = QPixmap(picture);
+    // Read at the size it is shown: a picture larger than the preview is held at the
+    // preview's size, never at its own.
+    bool scaledDown = false;
+    previewPixmap = QPixmap::fromImage(previewPicture(picture, preview->size(), &scaledDown));
     preview->setPixmap(previewPixmap);
-    preview->setScaledContents(previewPixmap.width() > preview->width()
-                               || previewPixmap.height() > preview->height());
+    preview->setScaledContents(scaledDown);
 }
 
 // ---- copy, delete, pictures, USB -------------------------------------------------------
@@ -1081,7 +1173,9 @@ void Recipes::deleteRecipe()
     if (!confirmed(tr("Do you really want delete recipe?\nFile name : ") + selectedPath,
                    ui->buttonDelete->text()))
         return;
-    QFile::remove(selectedPath);
+    // Its description and picture go with it.
+    if (QFile::remove(selectedPath))
+        removeRecipeOwnFiles(selectedPath);
     if (selectedPath.contains(QLatin1String("/media/"))) {
         ui->recipeName->setText(nameWithoutType(usbModel->fileName(ui->treeViewUSB->currentIndex())));
     } else {
@@ -1133,8 +1227,10 @@ void Recipes::on_pbLoadImmagini_released()
     if (picture.isEmpty()) {
         qDebug().noquote() << "Picture refused:" << chosen;
         notice(tr("Immagine NON salvata!") + QLatin1Char('\n')
-               + tr("Only a .png, .jpg, .jpeg or .bmp file of at most %1 MB is taken.")
-                     .arg(kMaxPictureBytes / (1024 * 1024)));
+               + tr("Only a .png, .jpg, .jpeg or .bmp file of at most %1 MB and %2 × %3 pixels is taken.")
+                     .arg(kMaxPictureBytes / (1024 * 1024))
+                     .arg(kMaxPictureSide)
+                     .arg(kMaxPictureSide));
         return;
     }
     const QString base = PanelState::applicationDir + QStringLiteral("/recipes/") + name;

@@ -5,10 +5,12 @@
 #include "writegate.h"
 
 #include <QFrame>
+#include <QImage>
 #include <QModelIndex>
 #include <QPixmap>
 #include <QPointer>
 #include <QProcess>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -65,8 +67,14 @@ public:
     // "<name>.MOULD" beside it. Any other file stays as it is. The paths put back are returned.
     static QStringList restoreSetAsideRecipes(const QString& folder);
 
-    // The largest picture the picture button takes.
+    // The largest picture the picture button takes, in bytes and in pixels either way; the
+    // previews show nothing of a larger one.
     static constexpr qint64 kMaxPictureBytes = 10 * 1024 * 1024;
+    static constexpr int kMaxPictureSide = 4096;
+    // A recipe picture as a preview of `box`'s size shows it: read scaled down to `box` when
+    // it is wider or taller (`scaledDown` then true), else at its own size. Null for anything
+    // but a regular file holding a picture of at most kMaxPictureSide pixels either way.
+    static QImage previewPicture(const QString& path, const QSize& box, bool* scaledDown = nullptr);
 
     // The picture chooser of the picture button (a file dialog); tests replace it.
     using PictureChooser = std::function<QString(QWidget* parent, const QString& title,
@@ -145,6 +153,14 @@ private:
     bool applyRecipe(const QString& path, const QString& type, const QString& name, bool interactive,
                      QString* why, WriteGate::Origin origin = WriteGate::Origin::Recipe);
     static void writeCurrentFile(const QString& file, const QString& name);
+    // The recipe file lies in the local recipe list, where the browser shows its pictures.
+    bool isLocal(const QString& recipePath) const;
+    // What is a recipe's own besides its file: its description (the file's path and ".txt")
+    // and, for a mould recipe of the local list, its pictures (.jpg, .jpeg, .png, .bmp).
+    // Moved from the recipe `from` to the recipe `to` that replaces it (the description
+    // dropped where `described`, a new one written), or removed with the recipe.
+    void moveRecipeOwnFiles(const QString& from, const QString& to, bool described);
+    void removeRecipeOwnFiles(const QString& recipePath);
     QPointer<QLabel> m_preview;
     QPointer<QWidget> m_messageFrame;
 

@@ -8,6 +8,7 @@
 #include "shellsettings.h"
 #include "settingsfile.h"
 #include "shellfixture.h"
+#include "systempaths.h"
 
 #include "formuserlogin.h"
 #include "pageharness.h"
@@ -17,6 +18,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QLabel>
@@ -204,12 +206,17 @@ private slots:
 
     // A start removes only what the panel's own saves left when they were ended midway: a
     // person's copies beside every kind of the panel's files, in every folder the start looks
-    // at, stay, and so do names like QSaveFile's temporaries ("<file>.XXXXXX"), which another
-    // program's or a person's file may carry as well.
+    // at (the web folder's job files and recipe list too), stay, and so do names like
+    // QSaveFile's temporaries ("<file>.XXXXXX"), which another program's or a person's file
+    // may carry as well.
     void startRemovesOnlyWhatItsSavesLeft()
     {
         QTemporaryDir work;
         QVERIFY(QDir::setCurrent(work.path()));
+        SystemPaths::set(SystemPaths::WebJsonFolder, work.filePath("web/jsons/"));
+        const auto defaultWebFolder = qScopeGuard([] {
+            QSettings(QStringLiteral("Solvane Soft"), QStringLiteral("presscon")).remove("paths/webJsonFolder");
+        });
         const QString settings = SettingsFile::path();
         const QStringList own = {
             ".mb_bzds", "curr_language", "curr_mould", "curr_setup", "cloud_addr", "unique_json_code",
@@ -222,7 +229,8 @@ private slots:
             "SPCdata/20240506_100000_production.csv", "SPCdata/spc.xml", "SPCdata/spc.rep",
             "graphs/curve.csv",
             "screen_capture/2024-05-06/10-00-00-Scheda.pdf", "screen_capture/2024-05-06/10-00-00-Scheda.png",
-            "opcua/server_cert.der", "opcua/private/server_key.der", settings,
+            "opcua/server_cert.der", "opcua/private/server_key.der",
+            "web/jsons/Recipes-list-0.0.1.json", "web/jsons/JOB7_20240506.json", settings,
         };
         // The settings folder is this process's: what is there stays, the copies go after.
         QStringList kept = allFiles(work.path(), settings);

@@ -1,5 +1,6 @@
 // USB media with a temporary media tree, mount table and kernel device folder; the
 // outside programs (udisksctl) through the recording launcher.
+#include "filewriter.h"
 #include "recordingprocesslauncher.h"
 #include "shellfixture.h"
 #include "systempaths.h"
@@ -7,11 +8,16 @@
 #include "usbmedia.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +65,21 @@ class TestUsbMedia : public QObject {
         } else {
             QFile::remove(proc() + "6");
         }
+    }
+    // The files under `folder`, by path from it, sorted.
+    static QStringList filesUnder(const QString& folder)
+    {
+        QStringList files;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << QDir(folder).relativeFilePath(it.next());
+        files.sort();
+        return files;
+    }
+    static QByteArray readAll(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     ProcessLauncher::Result exitCode(int code)
     {
@@ -284,6 +305,58 @@ private slots:
         QCOMPARE(recipes.last().at(0).toString(), media() + "no_usb_insert");
         QCOMPARE(icons.last().at(0).toString(), QString(":/usbOFF.png"));
         QCOMPARE(m_boxes->boxes.size(), 0);
+    }
+
+    // Saves to the stick that a kill ended (the panel's temporaries beside its recipes and
+    // page pictures) are cleared when the stick is next taken; a person's files on it stay,
+    // also those named like a temporary of another program or in folders of their own.
+    void takenStickLosesWhatKilledSavesLeft()
+    {
+        const QString stick = media() + "stick/";
+        const QStringList own = {"recipes/S.MOULD", "recipes/S.MOULD.txt", "recipes/S.SETUP", "recipes/S.DRIVES",
+                                 "screen_capture/2024-05-06/10-00-00-Scheda.pdf",
+                                 "screen_capture/2024-05-06/10-00-00.png"};
+        QStringList kept;
+        for (const QString& file : own) {
+            QVERIFY(QDir().mkpath(QFileInfo(stick + file).absolutePath()));
+            kept << file;
+            for (const QString& mine : {file, file + ".backup", file + ".AbCdEf"}) {
+                QFile f(stick + mine);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write("a person's");
+            }
+            kept << file + ".backup" << file + ".AbCdEf";
+        }
+        for (const char* other : {"photos/cap.png.presscon-save-AbCdEf", "recipes/notes.odt.presscon-save-AbCdEf",
+                                  "recipes/S.MOULD.presscon-save-AbCd", "archive.MOULD.presscon-save-AbCdEf"}) {
+            QVERIFY(QDir().mkpath(QFileInfo(stick + other).absolutePath()));
+            QFile f(stick + other);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            kept << QString::fromLatin1(other);
+        }
+        // The panel killed while it saves each of them to the stick.
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            for (const QString& file : own) {
+                auto* save = new FileWriter::SaveFile(stick + file);
+                save->open();
+                save->write("half of the new ");
+            }
+            ::kill(::getpid(), SIGKILL);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QCOMPARE(filesUnder(stick).size(), kept.size() + own.size());
+
+        writeMtab({line("/dev/sdc1", "stick")});
+        UsbMedia usb(media(), nullptr);
+        QVERIFY(usb.step());
+        QCOMPARE(usb.usbFolder(), stick);
+        kept.sort();
+        QCOMPARE(filesUnder(stick), kept);
+        for (const QString& file : own)
+            QCOMPARE(readAll(stick + file), QByteArray("a person's"));
     }
 
     void mountFieldsAreDecoded_data()

@@ -1,7 +1,8 @@
 #pragma once
 // Records every message box the code under test runs through ModalBox and answers it with
-// `answer` (Ok unless a test says otherwise).
+// `answer` (Ok unless a test says otherwise; kReturnKey: Return pressed on the box shown).
 #include "modalbox.h"
+#include "returnkey.h"
 
 #include <QList>
 #include <QMessageBox>
@@ -24,7 +25,7 @@ public:
         ModalBox::setHandler([this](QMessageBox& box) {
             boxes.append({box.text(), box.informativeText(), box.icon(), box.standardButtons(),
                           box.windowFlags()});
-            return answer;
+            return answer == kReturnKey ? answerWithReturn(box) : answer;
         });
     }
     ~BoxRecorder() { ModalBox::setHandler({}); }

@@ -175,6 +175,8 @@ void TestFormTabAirUnscrew::vacuumConfirmation_data()
     QTest::newRow("yes") << int(QMessageBox::Yes) << true;
     QTest::newRow("no") << int(QMessageBox::No) << false;
     QTest::newRow("escape") << int(QMessageBox::Escape) << false;
+    // Return on the box shown: its default answer, No.
+    QTest::newRow("return") << PressconTest::kReturnKey << false;
 }
 
 void TestFormTabAirUnscrew::vacuumConfirmation()

@@ -296,6 +296,9 @@ void TestFormTabEjector::vacuumConfirmation_data()
     QTest::newRow("yes disables") << true << int(QMessageBox::Yes) << false;
     QTest::newRow("no keeps off") << false << int(QMessageBox::No) << false;
     QTest::newRow("no keeps on") << true << int(QMessageBox::No) << true;
+    // Return on the box shown: its default answer, No.
+    QTest::newRow("return keeps off") << false << PressconTest::kReturnKey << false;
+    QTest::newRow("return keeps on") << true << PressconTest::kReturnKey << true;
 }
 
 void TestFormTabEjector::vacuumConfirmation()

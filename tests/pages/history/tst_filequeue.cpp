@@ -1,6 +1,6 @@
 // The cycle ring file on real files: header layout, order of a read pass before and after
-// the ring wraps, resize to fewer and more slots, files that cannot be trusted and a failed
-// rename during a resize.
+// the ring wraps, resize to fewer and more slots, a resize ended at each of its steps, files
+// that cannot be trusted and a backup that cannot be kept during a resize.
 #include "filequeue.h"
 #include "filesystemfull.h"
 
@@ -12,6 +12,8 @@
 
 #include <cstring>
 #include <vector>
+
+Q_DECLARE_METATYPE(FileQueue::ResizeStep)
 
 namespace {
 
@@ -83,9 +85,11 @@ private slots:
     void resize_data();
     void resize();
     void leftoverTemporaryFileIsNotCarried();
+    void killAtEachResizeStep_data();
+    void killAtEachResizeStep();
     void untrustedHeader_data();
     void untrustedHeader();
-    void failedRenameKeepsTheRing();
+    void failedBackupKeepsTheRing();
     void fullDiskCountsNoMissingRecord();
 
 private:
@@ -208,6 +212,65 @@ void TestFileQueue::leftoverTemporaryFileIsNotCarried()
     QVERIFY(!QFile::exists(path + QStringLiteral(".bkp")));
 }
 
+// The panel ended (a kill) at each step of a resize, then started again: the ring holds every
+// cycle, and the next resize keeps them as its backup (nothing the ring kept is overwritten by
+// an empty one). An older panel renamed the ring to the backup before it put the new one in
+// place: ended between the two, it left no ring at all, and the start puts the backup back.
+void TestFileQueue::killAtEachResizeStep_data()
+{
+    QTest::addColumn<FileQueue::ResizeStep>("step");
+    QTest::addColumn<bool>("keepBackup");
+    QTest::addColumn<bool>("olderPanel"); // the ring moved to the backup by hand at the step
+    using Step = FileQueue::ResizeStep;
+    QTest::newRow("new ring being written") << Step::Writing << true << false;
+    QTest::newRow("new ring written") << Step::Written << true << false;
+    QTest::newRow("backup kept") << Step::BackupKept << true << false;
+    QTest::newRow("new ring in place") << Step::Replaced << true << false;
+    QTest::newRow("no backup: new ring written") << Step::Written << false << false;
+    QTest::newRow("no backup: new ring in place") << Step::Replaced << false << false;
+    QTest::newRow("older panel: ring moved to the backup") << Step::Written << true << true;
+}
+
+void TestFileQueue::killAtEachResizeStep()
+{
+    QFETCH(FileQueue::ResizeStep, step);
+    QFETCH(bool, keepBackup);
+    QFETCH(bool, olderPanel);
+    const QList<int> cycles{4, 5, 6, 7, 8};
+    FileQueue q(path, kItem, 5);
+    for (int tag = 1; tag <= 8; ++tag)
+        QVERIFY(q.push(record(tag).data()));
+    QCOMPARE(readPass(q), cycles);
+
+    // What a kill at the step leaves: the folder's files as they stand then.
+    QTemporaryDir killed;
+    QVERIFY(killed.isValid());
+    int taken = 0;
+    FileQueue::setResizeWatch([&](FileQueue::ResizeStep now) {
+        if (now != step)
+            return;
+        ++taken;
+        for (const QFileInfo& f : QDir(dir.path()).entryInfoList(QDir::Files | QDir::Hidden))
+            QVERIFY(QFile::copy(f.filePath(), QDir(killed.path()).filePath(f.fileName())));
+    });
+    const bool resized = q.fileResize(7, true, keepBackup);
+    FileQueue::setResizeWatch({});
+    QVERIFY(resized);
+    QCOMPARE(taken, 1);
+    const QString ring = QDir(killed.path()).filePath(QStringLiteral("QHISTORY"));
+    if (olderPanel)
+        QVERIFY(QFile::rename(ring, ring + QStringLiteral(".bkp")));
+
+    // The next start, with the capacity the controller holds by default.
+    FileQueue again(ring, kItem, 1000);
+    QVERIFY(again.isOpen());
+    QCOMPARE(readPass(again), cycles);
+    QVERIFY(again.fileResize(3, true, true));
+    QCOMPARE(readPass(again), (QList<int>{6, 7, 8}));
+    FileQueue backup(ring + QStringLiteral(".bkp"), kItem, 1);
+    QCOMPARE(readPass(backup), cycles);
+}
+
 void TestFileQueue::untrustedHeader_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -237,12 +300,12 @@ void TestFileQueue::untrustedHeader()
     QCOMPARE(QFileInfo(path).size(), 20 + kItem);
 }
 
-void TestFileQueue::failedRenameKeepsTheRing()
+void TestFileQueue::failedBackupKeepsTheRing()
 {
     FileQueue q(path, kItem, 3);
     q.push(record(1).data());
     q.push(record(2).data());
-    // A folder with content under the backup's name makes the first rename fail.
+    // A folder with content under the backup's name: the backup cannot be kept.
     QVERIFY(QDir().mkpath(path + QStringLiteral(".bkp/keep")));
     QVERIFY(!q.fileResize(2, true, true));
     QCOMPARE(q.header().capacity, 3);

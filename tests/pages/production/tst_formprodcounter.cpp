@@ -108,6 +108,8 @@ void TestFormProdCounter::resets_data()
     QTest::newRow("cycles") << "pbCycles" << int(QMessageBox::Yes) << "HMI_Req33" << 1;
     QTest::newRow("general") << "pbTotal" << int(QMessageBox::Yes) << "HMI_ReqPrdRes" << 1;
     QTest::newRow("general, no") << "pbTotal" << int(QMessageBox::No) << QString() << 1;
+    // Return on the box shown answers No: nothing is reset or removed.
+    QTest::newRow("general, return") << "pbTotal" << PressconTest::kReturnKey << QString() << 1;
     // A guest is refused at the press: nothing is asked, removed or sent.
     QTest::newRow("general, guest") << "pbTotal" << int(QMessageBox::Yes) << QString() << 0;
     QTest::newRow("cycles, guest") << "pbCycles" << int(QMessageBox::Yes) << QString() << 0;

@@ -7,6 +7,7 @@
 #include "pageharness.h"
 #include "panelstate.h"
 #include "processvalues.h"
+#include "returnkey.h"
 #include "recordingprocesslauncher.h"
 #include "servicevalues.h"
 #include "systempaths.h"
@@ -50,8 +51,8 @@ struct Box {
     Qt::WindowFlags flags;
 };
 
-// Records every box; answers with the queued answers, then with Yes for questions and Ok
-// for notices.
+// Records every box; answers with the queued answers (PressconTest::kReturnKey: Return
+// pressed on the box shown), then with Yes for questions and Ok for notices.
 class Boxes {
 public:
     Boxes()
@@ -61,8 +62,10 @@ public:
                 onBox();
             list.append({box.text(), box.informativeText(), box.icon(), box.standardButtons(), box.windowTitle(),
                          box.windowFlags()});
-            if (!answers.isEmpty())
-                return answers.takeFirst();
+            if (!answers.isEmpty()) {
+                const int answer = answers.takeFirst();
+                return answer == PressconTest::kReturnKey ? PressconTest::answerWithReturn(box) : answer;
+            }
             return int((box.standardButtons() & QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok);
         });
     }
@@ -151,6 +154,34 @@ inline QByteArray pictureBytes(const QByteArray& format, int side = 8)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format.constData());
     return bytes;
+}
+
+// A PNG file of `width` x `height` pixels, black and white, all black: small on disk however
+// many pixels it has, and made without ever holding them (a 12000 x 12000 picture is 18 KB).
+inline QByteArray blackPng(quint32 width, quint32 height)
+{
+    const auto crc = [](const QByteArray& bytes) {
+        quint32 c = 0xFFFFFFFFu;
+        for (const char b : bytes) {
+            c ^= quint8(b);
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return c ^ 0xFFFFFFFFu;
+    };
+    const auto be32 = [](quint32 v) {
+        const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(bytes, 4);
+    };
+    const auto chunk = [&](const char* type, const QByteArray& data) {
+        const QByteArray body = QByteArray(type) + data;
+        return be32(quint32(data.size())) + body + be32(crc(body));
+    };
+    // One bit a pixel, grey: each row its filter byte (none) and its bits, all 0.
+    const QByteArray rows(int(height * (1 + (width + 7) / 8)), '\0');
+    const QByteArray header = be32(width) + be32(height) + QByteArray("\x01\x00\x00\x00\x00", 5);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", qCompress(rows, 9).mid(4))
+        + chunk("IEND", QByteArray());
 }
 
 inline QByteArray readFile(const QString& path)

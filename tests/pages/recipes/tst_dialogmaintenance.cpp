@@ -43,6 +43,8 @@ private slots:
     void logo();
     void mouldPicture_data();
     void mouldPicture();
+    void mouldPictureHeldAtItsCellsSize_data();
+    void mouldPictureHeldAtItsCellsSize();
     void mouldPictureStaysInTheRecipeFolder_data();
     void mouldPictureStaysInTheRecipeFolder();
     void modelAndArticleAtOpening();
@@ -391,6 +393,33 @@ void TestDialogMaintenance::mouldPicture()
         QCOMPARE(cell->text(), QStringLiteral("N.N."));
         QVERIFY(cell->pixmap(Qt::ReturnByValue).isNull());
     }
+}
+
+// The sheet holds the mould's picture at the size of its cell, which stretches it: a larger
+// one is read scaled down to the cell, one of more pixels than any picture taken not at all.
+void TestDialogMaintenance::mouldPictureHeldAtItsCellsSize_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("smaller than the cell") << 40 << 30 << true;
+    QTest::newRow("larger than the cell") << 3000 << 2000 << true;
+    QTest::newRow("more pixels than any picture taken") << 12000 << 12000 << false;
+}
+
+void TestDialogMaintenance::mouldPictureHeldAtItsCellsSize()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, shown);
+    QVERIFY(writeFile(h->filePath("recipes/Stampo A.png"), blackPng(quint32(width), quint32(height))));
+    build();
+    open();
+    auto* cell = w<QLabel>("imageStampo");
+    const QPixmap held = cell->pixmap(Qt::ReturnByValue);
+    QCOMPARE(held.isNull(), !shown);
+    if (shown)
+        QCOMPARE(held.size(), width > cell->width() || height > cell->height() ? cell->size() : QSize(width, height));
 }
 
 // The current mould's name may come from an OPC UA client: a name that leads out of the

@@ -55,6 +55,8 @@ private slots:
     void filterPatterns_data();
     void filterPatterns();
     void pickLocalMouldShowsNameDescriptionAndPicture();
+    void previewHoldsNoMoreThanItShows_data();
+    void previewHoldsNoMoreThanItShows();
     void keyboardSelectionOnUsbList();
     void loadMouldReachesStoreAndController();
     void loadRefusals_data();
@@ -72,6 +74,10 @@ private slots:
     void saveRefusesUnsafeNames_data();
     void saveRefusesUnsafeNames();
     void saveDeclinedOverwriteKeepsFiles();
+    void questionsAnswerNoOnReturn_data();
+    void questionsAnswerNoOnReturn();
+    void savedUnderItsCodeKeepsPictureAndDescription_data();
+    void savedUnderItsCodeKeepsPictureAndDescription();
     void saveFailureKeepsOldFile();
     void fullDiskKeepsTheRecipe();
     void killWhileSavingOverARecipe_data();
@@ -100,6 +106,22 @@ private:
     bool listed(QFileSystemModel* model, const QString& folder, const QString& name) const;
     void saveRecipeFile(const QString& path, const char* type, int posClOp);
     QString jsonPath() const { return h->filePath("jsons/Recipes-list-0.0.1.json"); }
+    // The files of a folder by name, sorted as QStringList::sort sorts.
+    static QStringList filesIn(const QString& folder)
+    {
+        QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        files.sort();
+        return files;
+    }
+    // Every file of the recipe folders (the stick's too) with its content.
+    QMap<QString, QByteArray> recipeFolders() const
+    {
+        QMap<QString, QByteArray> files;
+        for (const QString& folder : {page->localRecipesPath, page->usbRecipesPath})
+            for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden))
+                files.insert(f.filePath(), readFile(f.filePath()));
+        return files;
+    }
     // The operator's level in the panel and in the engine, as a sign-in leaves them.
     void signedInAt(int level)
     {
@@ -418,9 +440,10 @@ void TestRecipes::pickLocalMouldShowsNameDescriptionAndPicture()
     QVERIFY(page->copyToUsb);
     QCOMPARE(w<QPushButton>("pushCopy")->text(), QStringLiteral("⇩ Copy ⇩"));
     QCOMPARE(w<QPlainTextEdit>("plainTextEdit")->toPlainText(), QStringLiteral("Mould for the red cap"));
-    // The .png comes before the .bmp; larger than the preview, so stretched.
+    // The .png comes before the .bmp; larger than the preview, so stretched to it.
     QVERIFY(!mainWindow->preview->isHidden());
-    QCOMPARE(mainWindow->preview->pixmap(Qt::ReturnByValue).size(), QSize(2000, 1000));
+    QCOMPARE(mainWindow->preview->pixmap(Qt::ReturnByValue).size(), mainWindow->preview->size());
+    QCOMPARE(mainWindow->preview->pixmap(Qt::ReturnByValue).toImage().pixelColor(10, 10), QColor(Qt::red));
     QVERIFY(mainWindow->preview->hasScaledContents());
 
     // Without the .png the small .bmp shows at its own size.
@@ -432,6 +455,39 @@ void TestRecipes::pickLocalMouldShowsNameDescriptionAndPicture()
     // Hiding the page hides the preview.
     page->hide();
     QVERIFY(mainWindow->preview->isHidden());
+}
+
+// The preview holds a picture at the size it shows it: one larger than the preview is read
+// scaled down to it, one of more pixels than any picture taken is not read at all.
+void TestRecipes::previewHoldsNoMoreThanItShows_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("stretched");
+    QTest::newRow("smaller than the preview") << 20 << 10 << true << false;
+    QTest::newRow("larger than the preview") << 3000 << 2000 << true << true;
+    QTest::newRow("taller than the preview") << 300 << 3000 << true << true;
+    QTest::newRow("more pixels than any picture taken") << 12000 << 12000 << false << false;
+}
+
+void TestRecipes::previewHoldsNoMoreThanItShows()
+{
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(bool, shown);
+    QFETCH(bool, stretched);
+    QVERIFY(writeFile(local("ABC.MOULD"), "x"));
+    QVERIFY(writeFile(local("ABC.png"), blackPng(quint32(width), quint32(height))));
+    QVERIFY(QFileInfo(local("ABC.png")).size() < 64 * 1024);
+    buildPage();
+    QVERIFY(clickFile(w<QTreeView>("treeViewCF"), page->localModel, local("ABC.MOULD")).isValid());
+    const QPixmap held = mainWindow->preview->pixmap(Qt::ReturnByValue);
+    QCOMPARE(held.isNull(), !shown);
+    QCOMPARE(page->previewPixmap.isNull(), !shown);
+    if (shown)
+        QCOMPARE(held.size(), stretched ? mainWindow->preview->size() : QSize(width, height));
+    QCOMPARE(mainWindow->preview->hasScaledContents(), stretched);
 }
 
 void TestRecipes::keyboardSelectionOnUsbList()
@@ -842,6 +898,107 @@ void TestRecipes::saveDeclinedOverwriteKeepsFiles()
     QVERIFY(!QFile::exists(local("ABC{7}.MOULD")));
 }
 
+// Every question of the page loads over, overwrites or removes: Return on it answers No, and
+// nothing changes.
+void TestRecipes::questionsAnswerNoOnReturn_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("articleCode");
+    QTest::newRow("delete") << "buttonDelete" << false;
+    QTest::newRow("save over") << "buttonSave" << false;
+    QTest::newRow("save with the article code over the recipe without") << "buttonSave" << true;
+    QTest::newRow("save all over") << "buttonSave_2" << false;
+    QTest::newRow("copy over") << "pushCopy" << false;
+    QTest::newRow("load") << "buttonLoad" << false;
+}
+
+void TestRecipes::questionsAnswerNoOnReturn()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, articleCode);
+    saveRecipeFile(local("ABC.MOULD"), "MOULD", 111);
+    QVERIFY(writeFile(local("ABC.MOULD.txt"), "its description"));
+    QVERIFY(writeFile(local("ABC.png"), pictureBytes("png")));
+    QVERIFY(writeFile(usb("ABC.MOULD"), "the stick's recipe"));
+    h->store()->setValue("RSRicArt", articleCode);
+    h->store()->setCString("WhareIDCode", "7");
+    h->store()->setValue("PosClOp", 222);
+    buildPage();
+    QVERIFY(clickFile(w<QTreeView>("treeViewCF"), page->localModel, local("ABC.MOULD")).isValid());
+    const QMap<QString, QByteArray> before = recipeFolders();
+    boxes->list.clear();
+    boxes->answers = {PressconTest::kReturnKey};
+    PageHarness::click(w(key.toLatin1().constData()));
+    QCOMPARE(boxes->list.size(), 1);
+    QCOMPARE(boxes->list[0].icon, QMessageBox::Question);
+    QCOMPARE(boxes->list[0].buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(recipeFolders(), before);
+    QCOMPARE(h->store()->getValueAsInt("PosClOp"), 222);
+    QCOMPARE(PanelState::currentMould, QStringLiteral("OLD"));
+}
+
+// A mould recipe saved under its article code in place of the recipe without it takes that
+// recipe's picture (where the browser shows one: the local folder) and description along;
+// a person's files beside them stay.
+void TestRecipes::savedUnderItsCodeKeepsPictureAndDescription_data()
+{
+    QTest::addColumn<bool>("onStick");
+    QTest::addColumn<bool>("codedHasPicture"); // K1_2{AB12}.MOULD is there with a picture of its own
+    QTest::addColumn<QStringList>("after");    // the folder after the save
+    const QStringList persons{"K1_2.MOULD.txt.before", "K1_2.png.backup", "K1_23.png"};
+    QTest::newRow("local") << false << false
+                           << QStringList{"K1_2{AB12}.MOULD", "K1_2{AB12}.MOULD.txt", "K1_2{AB12}.png"} + persons;
+    QTest::newRow("local, over a coded recipe with its own picture")
+        << false << true << QStringList{"K1_2{AB12}.MOULD", "K1_2{AB12}.MOULD.txt", "K1_2{AB12}.jpg"} + persons;
+    // The stick holds no recipe's picture: a picture there is a person's.
+    QTest::newRow("on the stick") << true << false
+                                  << QStringList{"K1_2.png", "K1_2{AB12}.MOULD", "K1_2{AB12}.MOULD.txt"} + persons;
+}
+
+void TestRecipes::savedUnderItsCodeKeepsPictureAndDescription()
+{
+    QFETCH(bool, onStick);
+    QFETCH(bool, codedHasPicture);
+    QFETCH(QStringList, after);
+    const auto in = [&](const QString& name) { return onStick ? usb(name) : local(name); };
+    QVERIFY(QDir().mkpath(QFileInfo(in("K1_2.MOULD")).absolutePath()));
+    saveRecipeFile(in("K1_2.MOULD"), "MOULD", 111);
+    QVERIFY(writeFile(in("K1_2.MOULD.txt"), "Mould for the red cap"));
+    const QByteArray picture = pictureBytes("png", 8);
+    QVERIFY(writeFile(in("K1_2.png"), picture));
+    for (const char* person : {"K1_2.MOULD.txt.before", "K1_2.png.backup", "K1_23.png"})
+        QVERIFY(writeFile(in(QLatin1String(person)), "a person's"));
+    const QByteArray own = pictureBytes("jpg", 16);
+    if (codedHasPicture) {
+        saveRecipeFile(in("K1_2{AB12}.MOULD"), "MOULD", 333);
+        QVERIFY(writeFile(in("K1_2{AB12}.jpg"), own));
+    }
+    h->store()->setValue("RSRicArt", true);
+    h->store()->setCString("WhareIDCode", "AB12");
+    buildPage();
+    if (onStick)
+        QVERIFY(clickFile(w<QTreeView>("treeViewUSB"), page->usbModel, usb("K1_2.MOULD")).isValid());
+    else
+        QVERIFY(clickFile(w<QTreeView>("treeViewCF"), page->localModel, local("K1_2.MOULD")).isValid());
+    QCOMPARE(w<QPlainTextEdit>("plainTextEdit")->toPlainText(), QStringLiteral("Mould for the red cap"));
+    PageHarness::click(w("buttonSave"));
+
+    after.sort();
+    QCOMPARE(filesIn(onStick ? page->usbRecipesPath : page->localRecipesPath), after);
+    QCOMPARE(readFile(in("K1_2{AB12}.MOULD.txt")), QByteArray("Mould for the red cap"));
+    for (const char* person : {"K1_2.MOULD.txt.before", "K1_2.png.backup", "K1_23.png"})
+        QCOMPARE(readFile(in(QLatin1String(person))), QByteArray("a person's"));
+    if (onStick) {
+        QCOMPARE(readFile(usb("K1_2.png")), picture);
+        return;
+    }
+    const QString shown = local(codedHasPicture ? "K1_2{AB12}.jpg" : "K1_2{AB12}.png");
+    QCOMPARE(readFile(shown), codedHasPicture ? own : picture);
+    // The browser shows it with the saved recipe.
+    QVERIFY(clickFile(w<QTreeView>("treeViewCF"), page->localModel, local("K1_2{AB12}.MOULD")).isValid());
+    QCOMPARE(mainWindow->preview->pixmap(Qt::ReturnByValue).size(), codedHasPicture ? QSize(16, 16) : QSize(8, 8));
+}
+
 // A save that cannot be written says so, shows no "Saved" and keeps what was there.
 void TestRecipes::saveFailureKeepsOldFile()
 {
@@ -1201,7 +1358,13 @@ void TestRecipes::deleteRecipe()
     QVERIFY(writeFile(local("ABC.MOULD"), "x"));
     QVERIFY(writeFile(local("ABC.MOULD.txt"), "x"));
     QVERIFY(writeFile(local("ABC.png"), "x"));
+    QVERIFY(writeFile(local("ABC.jpg"), "x"));
+    const QStringList persons{"ABC.MOULD.txt.old", "ABC.SETUP.txt", "ABC.png.backup", "ABCD.png"};
+    for (const QString& person : persons)
+        QVERIFY(writeFile(local(person), "a person's"));
     QVERIFY(writeFile(usb("U.MOULD"), "x"));
+    QVERIFY(writeFile(usb("U.MOULD.txt"), "x"));
+    QVERIFY(writeFile(usb("U.png"), "a person's"));
     buildPage();
     launcher->clear();
     page->deleteRecipe();
@@ -1214,10 +1377,14 @@ void TestRecipes::deleteRecipe()
     QCOMPARE(boxes->texts(), QStringList{"Do you really want delete recipe?\nFile name : " + local("ABC.MOULD")});
     QVERIFY(QFile::exists(local("ABC.MOULD")));
     PageHarness::click(w("buttonDelete"));
-    QVERIFY(!QFile::exists(local("ABC.MOULD")));
-    QVERIFY(QFile::exists(local("ABC.MOULD.txt")));
-    QVERIFY(QFile::exists(local("ABC.png")));
+    // Its description and pictures go with it; a person's files beside them stay.
+    QCOMPARE(filesIn(page->localRecipesPath), persons);
     QCOMPARE(launcher->callsOf("sudo").size(), 1);
+
+    // On the stick its description goes; a picture there is no recipe's.
+    QVERIFY(clickFile(w<QTreeView>("treeViewUSB"), page->usbModel, usb("U.MOULD")).isValid());
+    PageHarness::click(w("buttonDelete"));
+    QCOMPARE(filesIn(page->usbRecipesPath), QStringList{"U.png"});
 }
 
 void TestRecipes::attachPicture()
@@ -1268,14 +1435,15 @@ void TestRecipes::attachPicture()
 }
 
 // The picture key takes the type from the name's suffix and only a regular file of a picture's
-// size that reads as a picture, never a link (to a system file or to a picture elsewhere); the
-// old picture goes only once the new one is stored whole. A FIFO is never opened: nothing waits
-// for a writer.
+// size (in bytes and in pixels) that reads as a picture, never a link (to a system file or to a
+// picture elsewhere); the old picture goes only once the new one is stored whole. A FIFO is
+// never opened: nothing waits for a writer.
 void TestRecipes::attachPictureTakesPicturesOnly_data()
 {
     QTest::addColumn<QString>("chosen"); // under the stick's folder
     QTest::addColumn<QString>("kind");   // "picture", "text", "empty", "link to a system file",
-                                         // "link to a picture", "fifo", "folder", "too large"
+                                         // "link to a picture", "fifo", "folder", "too large",
+                                         // "too many pixels", "4096 pixels wide"
     QTest::addColumn<QString>("stored"); // the recipe's picture after it, empty when refused
     QTest::newRow("two suffixes") << "photo.jpeg.png" << "picture" << "RA.png";
     QTest::newRow("upper-case type") << "PHOTO.JPG" << "picture" << "RA.jpg";
@@ -1290,6 +1458,9 @@ void TestRecipes::attachPictureTakesPicturesOnly_data()
     QTest::newRow("fifo") << "pipe.png" << "fifo" << "";
     QTest::newRow("folder") << "album.png" << "folder" << "";
     QTest::newRow("too large") << "huge.png" << "too large" << "";
+    // A small file of more pixels than any preview needs (12000 x 12000 in 18 KB).
+    QTest::newRow("too many pixels") << "wide.png" << "too many pixels" << "";
+    QTest::newRow("as wide as taken") << "wide.png" << "4096 pixels wide" << "RA.png";
 }
 
 void TestRecipes::attachPictureTakesPicturesOnly()
@@ -1302,7 +1473,7 @@ void TestRecipes::attachPictureTakesPicturesOnly()
     const QString path = h->filePath("stick/" + chosen);
     QVERIFY(QDir().mkpath(h->filePath("stick")));
     const QString suffix = QFileInfo(chosen).suffix().toLower();
-    const QByteArray picture = pictureBytes(suffix == "jpg" || suffix == "jpeg" || suffix == "bmp" ? suffix.toLatin1() : "png");
+    QByteArray picture = pictureBytes(suffix == "jpg" || suffix == "jpeg" || suffix == "bmp" ? suffix.toLatin1() : "png");
     if (kind == QLatin1String("fifo")) {
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     } else if (kind == QLatin1String("folder")) {
@@ -1316,6 +1487,12 @@ void TestRecipes::attachPictureTakesPicturesOnly()
         const QString target = h->filePath(kind.endsWith("system file") ? "system/passwd" : "elsewhere/photo.png");
         QVERIFY(writeFile(target, kind.endsWith("system file") ? QByteArray("root:x:0:0:root:/root:/bin/sh\n") : picture));
         QVERIFY(QFile::link(target, path));
+    } else if (kind == QLatin1String("too many pixels")) {
+        picture = blackPng(12000, 12000);
+        QVERIFY(writeFile(path, picture));
+    } else if (kind == QLatin1String("4096 pixels wide")) {
+        picture = blackPng(4096, 300);
+        QVERIFY(writeFile(path, picture));
     } else {
         QVERIFY(writeFile(path, picture));
         if (kind == QLatin1String("too large"))

@@ -2,8 +2,9 @@
 // the installed program (QT_PLUGIN_PATH at the folder above "generic",
 // QT_QPA_GENERIC_PLUGINS=presscondriver). It takes commands on standard input, one a line,
 // acts on the panel's widgets by their object names as an operator does, answers every
-// message box with its default button, and reports on standard error in lines that begin
-// with "driver: ".
+// message box as the operator who gave the command: Yes to a question (the panel's questions
+// default to No), its default button to any other box, and reports on standard error in
+// lines that begin with "driver: ".
 //
 //   login USER PASSWORD  waits until the sign-in fields open, signs in
 //   recipes              opens the recipe page with the home menu's key
@@ -128,7 +129,9 @@ private:
         if (!box || !box->isVisible())
             return;
         report(QStringLiteral("box ") + box->text());
-        QAbstractButton* button = box->defaultButton();
+        QAbstractButton* button = box->button(QMessageBox::Yes);
+        if (!button)
+            button = box->defaultButton();
         if (!button && !box->buttons().isEmpty())
             button = box->buttons().first();
         if (button)
