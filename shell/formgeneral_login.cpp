@@ -131,10 +131,7 @@ void formGeneral::endSession()
     // in, and the sign-in applies the new level's side menu and page history.
     myQLineEdit* userField = loginOverlay->userField;
     myQLineEdit* passwordField = loginOverlay->passwordField;
-    loginOverlay->pbLogin->setText(tr("Sign in"));
-    userField->setEnabled(true);
-    passwordField->setEnabled(true);
-    loginOverlay->pbCancel->hide();
+    loginOverlay->showSignInForm();
     userField->clear();
     passwordField->clear();
     userField->setFocus();
@@ -221,10 +218,7 @@ void formGeneral::logoutDenied()
     if (loginOverlay->pbLogin->text() != tr("Logout ?"))
         return;
     hideVirtualKeyboard();
-    loginOverlay->userField->setEnabled(true);
-    loginOverlay->passwordField->setEnabled(true);
-    loginOverlay->pbLogin->setText(tr("Sign in"));
-    loginOverlay->pbCancel->hide();
+    loginOverlay->showSignInForm();
     loginOverlay->myHide();
 }
 

@@ -119,7 +119,7 @@ class TestMainWindow : public QObject {
         click(btn(w, "comButton13"));
         QCOMPARE(w->loginOverlay->pbLogin->text(), QString("Logout ?"));
         click(w->loginOverlay->pbLogin);
-        QCOMPARE(w->loginOverlay->pbLogin->text(), QString("Sign in"));
+        QCOMPARE(w->loginOverlay->pbLogin->text(), QString("Sign In"));
         ShellTest::endFades(w->loginOverlay);
     }
 

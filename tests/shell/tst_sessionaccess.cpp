@@ -83,7 +83,7 @@ class TestSessionAccess : public QObject {
     void verifySignInForm()
     {
         QVERIFY(w->loginOverlay->isVisible());
-        QCOMPARE(w->loginOverlay->pbLogin->text(), QString("Sign in"));
+        QCOMPARE(w->loginOverlay->pbLogin->text(), QString("Sign In"));
         QVERIFY(w->loginOverlay->pbCancel->isHidden());
         QVERIFY(w->loginOverlay->userField->isEnabled());
         QVERIFY(w->loginOverlay->passwordField->isEnabled());
