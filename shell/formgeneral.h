@@ -329,6 +329,9 @@ private:
     void restoreHistoryEntry();
     void noteCurrentLayout();
     void refreshSidePictures(int top);
+    // The Home key's lamp: lit on the page the key shows in the side-menu set shown (the
+    // home menu, the engineer main page), unlit elsewhere.
+    void refreshHomeLamp();
     void setHeader(const QString& name);
     void openSubButtonBar(QPushButton* sideButton, int width);
     void closeSubButtonBar();

@@ -78,7 +78,6 @@ void formGeneral::loginAccessReq()
                 QStringLiteral("QFrame#topFrame{background-image: url(:/ControlPage.png);}"));
             ui->labelLogo->setStyleSheet(QStringLiteral(
                 "QLabel#labelLogo{background-image: url(:/MessegeBar.png);color: white;}"));
-            ui->comButton01->setIcon(QIcon(QStringLiteral(":/HomeSideBtnOn.png")));
             ui->stkwTop->setGeometry(0, 100, 696, 900);
             ui->stkwMiddle->hide();
             ui->stkwBottom->hide();
