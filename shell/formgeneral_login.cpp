@@ -41,7 +41,11 @@ void formGeneral::loginAccessReq()
     const QString password = passwordField->text();
     if (!users.login(name.toUtf8().toStdString(), password.toUtf8().toStdString())) {
         if (name.isEmpty() && password.isEmpty()) {
-            // Automatic log-in of the anonymous "guest", at most at level 4.
+            // Automatic log-in of the anonymous "guest", at most at level 4. The session the
+            // overlay came up over (the sign-in time-out keeps the user signed in) ends
+            // first: from here on every change and refusal is the guest's.
+            if (users.loggedIn() || currentUser != noUser())
+                endSession();
             userField->setFocus();
             currentAccessLevel = std::min(dataStore->getValueAsInt("EnAutoLogin"), 4);
             currentUser = tr("guest");
