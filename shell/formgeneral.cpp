@@ -580,6 +580,10 @@ bool formGeneral::eventFilter(QObject* watched, QEvent* event)
     const QEvent::Type type = event->type();
     if (type == QEvent::FocusIn || type == QEvent::KeyPress)
         noteFocusEvent(watched, event);
+    // Keys typed at a numeric field are the keypad's: the field shows only the controller's
+    // value.
+    if (type == QEvent::KeyPress && keyAtNumericField(watched, static_cast<QKeyEvent*>(event)))
+        return true;
     // What the window is about to draw: the bar where it stands now.
     if (watched == this && type == QEvent::UpdateRequest)
         subBarShownAt = ui->frameSubButton->pos();

@@ -27,6 +27,7 @@
 class QAbstractButton;
 class QComboBox;
 class QDBusConnection;
+class QKeyEvent;
 class QLabel;
 class QPropertyAnimation;
 class QPushButton;
@@ -213,6 +214,8 @@ public:
     bool operatorMovedFocus = false;
     // A Tab key is on its way: the focus move it makes is the operator's.
     bool tabKeyPending = false;
+    // The operator's Tab moved the focus since the last tick (a keyboard's, not a touch).
+    bool focusMovedByKey = false;
     bool alarmDialogShown = false;
     bool alarmDialogDismissed = false;
     int manualKeyIdleTicks = 0;
@@ -344,6 +347,9 @@ private:
     void restoreHistoryEntry();
     void noteCurrentLayout();
     void refreshSidePictures(int top);
+    // The Home key's lamp: lit on the page the key shows in the side-menu set shown (the
+    // home menu, the engineer main page), unlit elsewhere.
+    void refreshHomeLamp();
     void setHeader(const QString& name);
     void openSubButtonBar(QPushButton* sideButton, int width);
     void closeSubButtonBar();
@@ -439,6 +445,10 @@ private:
     // Notes from the window's focus-in and key events whether the operator moved the focus.
     void noteFocusEvent(QObject* watched, QEvent* event);
     void openKeypadFor(Mivo::Widgets::EditInteger* field, QWidget* previous);
+    // A key of a keyboard typed at a numeric field of the window: the open keypad takes it;
+    // with none open, it opens the keypad as a touch would where the operator may change the
+    // field, and is refused (the gate's refusal) where not. True when the key was taken.
+    bool keyAtNumericField(QObject* watched, QKeyEvent* event);
     // Staged page creation: one step per loading tick; false when every page exists.
     void prepareCreationSteps();
     bool createNextPage();

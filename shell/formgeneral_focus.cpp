@@ -1,7 +1,8 @@
 // Focus tracking of the refresh tick: the field the operator touched decides what the
 // main window shows - the numeric keypad for a bound integer field, the value range for
-// spin boxes, combo boxes and check boxes, the on-screen keyboard for text fields. (The
-// history lines of the widgets' writes come from the write gate, not from here.)
+// spin boxes, combo boxes and check boxes, the on-screen keyboard for text fields. Keys of a
+// keyboard typed at a numeric field are the keypad's. (The history lines of the widgets'
+// writes come from the write gate, not from here.)
 #include "formgeneral.h"
 #include "ui_formgeneral.h"
 
@@ -9,6 +10,7 @@
 #include "processvalues.h"
 #include "panelstate.h"
 #include "tinputvalue.h"
+#include "writegate.h"
 
 #include <mivo/widgets/checkbox.h>
 #include <mivo/widgets/combobox.h>
@@ -45,6 +47,13 @@ void deselectIfInteger(QWidget* w)
         static_cast<QLineEdit*>(w)->deselect();
 }
 
+// The gate refuses the operator's entry into the bound field, and tells why.
+bool entryRefused(Mivo::Widgets::EditInteger* field)
+{
+    const std::shared_ptr<Mivo::DataStore> store = field->dataStore();
+    return field->isBound() && store && !WriteGate::mayEnter(*store, field->variableIndex());
+}
+
 } // namespace
 
 void formGeneral::trackFocus()
@@ -68,7 +77,16 @@ void formGeneral::trackFocus()
             && (!previous
                 || (!previous->objectName().isEmpty() && previous->objectName() != QLatin1String("pbCancel")));
         if (focus->inherits(kEditInteger) && keypadAllowed) {
-            openKeypadFor(static_cast<Mivo::Widgets::EditInteger*>(focus), previous);
+            auto* field = static_cast<Mivo::Widgets::EditInteger*>(focus);
+            // A field the operator's Tab reached opens the keypad only where the operator may
+            // change it: elsewhere the gate's refusal is told, and a keypad open for another
+            // field closes (the keys typed now are meant for this one).
+            if (focusMovedByKey && entryRefused(field)) {
+                if (keypad && keypad->isVisible())
+                    keypad->accept();
+            } else {
+                openKeypadFor(field, previous);
+            }
         } else if (focus->inherits("Mivo::Widgets::SpinBox")) {
             deselectIfInteger(previous);
             runGsettings(768);
@@ -103,6 +121,7 @@ void formGeneral::trackFocus()
     }
     lastFocusWidget = focus;
     operatorMovedFocus = false;
+    focusMovedByKey = false;
     tabKeyPending = false;
 }
 
@@ -121,12 +140,15 @@ void formGeneral::noteFocusEvent(QObject* watched, QEvent* event)
     case Qt::MouseFocusReason:
     case Qt::ShortcutFocusReason:
         operatorMovedFocus = true;
+        focusMovedByKey = false;
         break;
     case Qt::TabFocusReason:
     case Qt::BacktabFocusReason:
         // Qt moves the focus on as by Tab also off a widget that a page change hides.
-        if (tabKeyPending)
+        if (tabKeyPending) {
             operatorMovedFocus = true;
+            focusMovedByKey = true;
+        }
         break;
     default:
         break;
@@ -188,4 +210,29 @@ void formGeneral::openKeypadFor(Mivo::Widgets::EditInteger* field, QWidget* prev
     } else {
         keypad->mySelectAll();
     }
+}
+
+bool formGeneral::keyAtNumericField(QObject* watched, QKeyEvent* event)
+{
+    auto* field = qobject_cast<Mivo::Widgets::EditInteger*>(watched);
+    if (!field || !field->isBound() || field->window() != this || !keypad)
+        return false;
+    const int key = event->key();
+    // Tab moves the focus on; a modifier alone is part of the key that follows.
+    if (key == Qt::Key_Tab || key == Qt::Key_Backtab || TInputValue::isModifierKey(key))
+        return false;
+    if (keypad->isVisible()) {
+        keypad->takeKey(event);
+        return true;
+    }
+    // A box that is shown takes the keys itself.
+    if (ModalBox::isOpen())
+        return false;
+    if (entryRefused(field))
+        return true;
+    openKeypadFor(field, lastFocusWidget.data());
+    lastFocusWidget = field;
+    if (keypad->isVisible() && key != Qt::Key_Return && key != Qt::Key_Enter)
+        keypad->takeKey(event);
+    return true;
 }

@@ -41,7 +41,11 @@ void formGeneral::loginAccessReq()
     const QString password = passwordField->text();
     if (!users.login(name.toUtf8().toStdString(), password.toUtf8().toStdString())) {
         if (name.isEmpty() && password.isEmpty()) {
-            // Automatic log-in of the anonymous "guest", at most at level 4.
+            // Automatic log-in of the anonymous "guest", at most at level 4. The session the
+            // overlay came up over (the sign-in time-out keeps the user signed in) ends
+            // first: from here on every change and refusal is the guest's.
+            if (users.loggedIn() || currentUser != noUser())
+                endSession();
             userField->setFocus();
             currentAccessLevel = std::min(dataStore->getValueAsInt("EnAutoLogin"), 4);
             currentUser = tr("guest");
@@ -78,7 +82,6 @@ void formGeneral::loginAccessReq()
                 QStringLiteral("QFrame#topFrame{background-image: url(:/ControlPage.png);}"));
             ui->labelLogo->setStyleSheet(QStringLiteral(
                 "QLabel#labelLogo{background-image: url(:/MessegeBar.png);color: white;}"));
-            ui->comButton01->setIcon(QIcon(QStringLiteral(":/HomeSideBtnOn.png")));
             ui->stkwTop->setGeometry(0, 100, 696, 900);
             ui->stkwMiddle->hide();
             ui->stkwBottom->hide();
@@ -131,10 +134,7 @@ void formGeneral::endSession()
     // in, and the sign-in applies the new level's side menu and page history.
     myQLineEdit* userField = loginOverlay->userField;
     myQLineEdit* passwordField = loginOverlay->passwordField;
-    loginOverlay->pbLogin->setText(tr("Sign in"));
-    userField->setEnabled(true);
-    passwordField->setEnabled(true);
-    loginOverlay->pbCancel->hide();
+    loginOverlay->showSignInForm();
     userField->clear();
     passwordField->clear();
     userField->setFocus();
@@ -221,10 +221,7 @@ void formGeneral::logoutDenied()
     if (loginOverlay->pbLogin->text() != tr("Logout ?"))
         return;
     hideVirtualKeyboard();
-    loginOverlay->userField->setEnabled(true);
-    loginOverlay->passwordField->setEnabled(true);
-    loginOverlay->pbLogin->setText(tr("Sign in"));
-    loginOverlay->pbCancel->hide();
+    loginOverlay->showSignInForm();
     loginOverlay->myHide();
 }
 

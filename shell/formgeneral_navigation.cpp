@@ -215,11 +215,7 @@ void formGeneral::refreshSidePictures(int top)
     const QList<SidePicture>& table = engineerMode ? engineerPictures() : operatorPictures();
     for (const SidePicture& p : table)
         side[p.button]->setIcon(picture(p.tops.contains(top) ? p.on : p.off));
-    const bool home = sectionKey() == QLatin1String("home");
-    if (engineerMode)
-        ui->comButton01->setIcon(picture(home ? ":/EHomeSideBtnOn.png" : ":/EHomeSideBtnOff.png"));
-    else
-        ui->comButton01->setIcon(picture(home ? ":/HomeSideBtnOn.png" : ":/HomeSideBtnOff.png"));
+    refreshHomeLamp();
 }
 
 void formGeneral::restoreHistoryEntry()
@@ -249,6 +245,7 @@ void formGeneral::restoreHistoryEntry()
             }
             side[p.button]->setIcon(picture(p.tops.contains(top) ? p.on : p.off));
         }
+        refreshHomeLamp();
         return;
     }
 
@@ -279,7 +276,7 @@ void formGeneral::restoreHistoryEntry()
             break;
         }
     }
-    ui->comButton01->setIcon(picture(lit == 1 ? ":/HomeSideBtnOn.png" : ":/HomeSideBtnOff.png"));
+    refreshHomeLamp();
     for (const SidePicture& p : operatorPictures())
         side[p.button]->setIcon(picture(p.button == lit ? p.on : p.off));
 }
@@ -320,9 +317,8 @@ const SideMenuSet operatorSet = {
     "QLabel#labelLogo{background-image: url(:/InjectionBar.png);color: rgb(255, 255, 255);}",
 };
 
-void applySideMenuSet(Ui::formGeneral* ui, bool home, const SideMenuSet& set)
+void applySideMenuSet(Ui::formGeneral* ui, const SideMenuSet& set)
 {
-    ui->comButton01->setIcon(picture(home ? set.homeOn : set.homeOff));
     QPushButton* const buttons[9] = {ui->comButton02, ui->comButton03, ui->comButton12,
                                      ui->comButton13, ui->comButton20, ui->comButton21,
                                      ui->comButton22, ui->comButton23, ui->comButton24};
@@ -346,15 +342,25 @@ void formGeneral::showEngineerSideMenu()
 {
     engineerMode = true;
     pageTitle->setText(tr("Engineer Setting"));
-    applySideMenuSet(ui, sectionKey() == QLatin1String("home"), engineerSet);
+    applySideMenuSet(ui, engineerSet);
+    refreshHomeLamp();
 }
 
 void formGeneral::showOperatorSideMenu()
 {
     engineerMode = false;
-    applySideMenuSet(ui, sectionKey() == QLatin1String("home"), operatorSet);
+    applySideMenuSet(ui, operatorSet);
+    refreshHomeLamp();
     ui->frameButtonStates->setStyleSheet(
         QStringLiteral("QFrame{background-image: url(:/MiddleBar.png);}"));
+}
+
+void formGeneral::refreshHomeLamp()
+{
+    // The page the Home key shows in each set: the home menu, the engineer main page.
+    const SideMenuSet& set = engineerMode ? engineerSet : operatorSet;
+    const bool home = ui->stkwTop->currentIndex() == (engineerMode ? 40 : 7);
+    ui->comButton01->setIcon(picture(home ? set.homeOn : set.homeOff));
 }
 
 void formGeneral::hideManualPanel()
@@ -580,10 +586,8 @@ void formGeneral::comButtonPressed()
             setSectionKey(QString());
             h300();
             pageTitle->setText(tr("Engineer Setting Main"));
-            ui->comButton01->setIcon(picture(":/EHomeSideBtnOn.png"));
         } else {
             setHeader(QStringLiteral("Injection"));
-            ui->comButton01->setIcon(picture(":/HomeSideBtnOn.png"));
             h900();
             pageTitle->setText(tr("User Home"));
             setSectionKey(QStringLiteral("home"));
@@ -787,7 +791,6 @@ void formGeneral::comButtonPressed()
             pageTitle->setText(tr("Engineer Setting Main"));
         } else {
             showOperatorSideMenu();
-            ui->comButton01->setIcon(picture(":/HomeSideBtnOn.png"));
             h900();
             pageTitle->setText(tr("User Home"));
             setSectionKey(QStringLiteral("home"));
@@ -831,7 +834,7 @@ void formGeneral::comButtonReleased()
     }
 
     if (name == QLatin1String("comButton01")) {
-        ui->comButton01->setIcon(picture(engineerMode ? ":/EHomeSideBtnOff.png" : ":/HomeSideBtnOff.png"));
+        refreshHomeLamp();
     } else if (name == QLatin1String("comButton02")) {
         ui->comButton02->setIcon(picture(engineerMode ? ":/ELeftSideBtnOff.png" : ":/LeftSideBtnOff.png"));
     } else if (name == QLatin1String("comButton03")) {

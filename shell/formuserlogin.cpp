@@ -88,6 +88,14 @@ void formUserLogin::myShow()
 {
 }
 
+void formUserLogin::showSignInForm()
+{
+    pbLogin->setText(tr("Sign In"));
+    userField->setEnabled(true);
+    passwordField->setEnabled(true);
+    pbCancel->hide();
+}
+
 void formUserLogin::cancelFadeOut()
 {
     if (!m_fadeOut)

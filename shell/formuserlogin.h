@@ -33,6 +33,8 @@ public:
 
     // Showing the overlay again while it fades out cancels the fade-out.
     void setVisible(bool visible) override;
+    // The sign-in form: "Sign In" as at start, both fields enabled, no Cancel.
+    void showSignInForm();
 
 public slots:
     // Fades out over one second, then hides; touches pass through it meanwhile.

@@ -368,8 +368,50 @@ void TInputValue::mouseReleaseEvent(QMouseEvent* event)
 
 void TInputValue::keyPressEvent(QKeyEvent* event)
 {
-    accept();
-    QDialog::keyPressEvent(event);
+    takeKey(event);
+}
+
+QPushButton* TInputValue::keyFor(const QKeyEvent* event) const
+{
+    if (event->key() == Qt::Key_Return)
+        return ui->pbEnter;
+    // The keys of the number block are the same keys; a character typed with Shift ("+")
+    // is its character.
+    const QKeySequence typed(event->key() | int(event->modifiers() & ~Qt::KeypadModifier));
+    for (QPushButton* key : findChildren<QPushButton*>()) {
+        const QKeySequence shortcut = key->shortcut();
+        if (!shortcut.isEmpty()
+            && (shortcut == typed || (!event->text().isEmpty() && shortcut.toString() == event->text())))
+            return key;
+    }
+    return nullptr;
+}
+
+bool TInputValue::isModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Meta:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_ScrollLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TInputValue::takeKey(const QKeyEvent* event)
+{
+    if (isModifierKey(event->key()))
+        return;
+    if (QPushButton* key = keyFor(event))
+        key->click(); // a disabled key does nothing
+    else
+        accept();
 }
 
 void TInputValue::showEvent(QShowEvent* event)

@@ -68,6 +68,12 @@ public:
     QString notice() const;
     // Writes whose history line is still to come.
     int pendingHistoryLines() const { return m_pending.size(); }
+    // A key of a keyboard typed while the keypad is shown, at it or at the field behind it:
+    // the keypad key of that shortcut acts as touched (Return is Enter), any other key
+    // closes the keypad, a modifier alone does nothing.
+    void takeKey(const QKeyEvent* event);
+    // Shift, Control, Alt and the lock keys: part of the key that follows.
+    static bool isModifierKey(int key);
 
 signals:
     void myTabPressed(QKeyEvent* event);
@@ -93,6 +99,8 @@ private slots:
 
 private:
     void specialKey(QPushButton* key);
+    // The keypad key a typed key stands for; null when none.
+    QPushButton* keyFor(const QKeyEvent* event) const;
     // Runs the close timer again unless an entry is pending or the first showing waits for
     // a key.
     void restartCloseTimer();

@@ -70,6 +70,13 @@ QString weekFile()
         + QStringLiteral(".txt");
 }
 
+// The icon shows the picture `name` (at the side keys' size).
+bool showsPicture(const QIcon& icon, const char* name)
+{
+    const QSize size(60, 60);
+    return icon.pixmap(size).toImage() == QIcon(QLatin1String(name)).pixmap(size).toImage();
+}
+
 QStringList fileLines(const QString& path)
 {
     QFile f(path);
@@ -119,7 +126,7 @@ class TestMainWindow : public QObject {
         click(btn(w, "comButton13"));
         QCOMPARE(w->loginOverlay->pbLogin->text(), QString("Logout ?"));
         click(w->loginOverlay->pbLogin);
-        QCOMPARE(w->loginOverlay->pbLogin->text(), QString("Sign in"));
+        QCOMPARE(w->loginOverlay->pbLogin->text(), QString("Sign In"));
         ShellTest::endFades(w->loginOverlay);
     }
 
@@ -546,6 +553,44 @@ private slots:
         }
         // The layout the key gave is what the history keeps for this page.
         QVERIFY(w->historyLayout.at(w->historyIndex) == w->currentLayout());
+    }
+
+    // The Home key's lamp is lit on the page the key shows (the home menu; in the engineer
+    // set the engineer main page) and unlit on every other, however the page was reached.
+    void homeKeyLamp_data()
+    {
+        QTest::addColumn<QString>("way"); // from the home menu, reached by Home
+        QTest::addColumn<int>("top");
+        QTest::addColumn<bool>("lit");
+        QTest::newRow("Home") << "" << 7 << true;
+        QTest::newRow("a home-menu key of the section before") << "menuDosing0" << 2 << false;
+        QTest::newRow("a home-menu key of its own section") << "menuMold0" << 0 << false;
+        QTest::newRow("a side key") << "comButton05" << 3 << false;
+        QTest::newRow("engineer set") << "comButton12" << 40 << true;
+        QTest::newRow("engineer set, Home") << "comButton12 comButton01" << 40 << true;
+        QTest::newRow("engineer set, a side key") << "comButton12 comButton07" << 29 << false;
+        QTest::newRow("engineer set, back to the main page") << "comButton12 comButton07 comButton02" << 40 << true;
+    }
+    void homeKeyLamp()
+    {
+        QFETCH(QString, way);
+        QFETCH(int, top);
+        QFETCH(bool, lit);
+        QCOMPARE(currentAccessLevel, 3);
+        if (w->engineerMode)
+            click(btn(w, "comButton12"));
+        click(btn(w, "comButton01"));
+        QCOMPARE(shown().top, 7);
+        for (const QString& step : way.split(' ', Qt::SkipEmptyParts)) {
+            if (step.startsWith("menu"))
+                emit w->homePage->chooseFromMenu(step);
+            else
+                click(btn(w, qPrintable(step)));
+        }
+        QCOMPARE(shown().top, top);
+        const char* picture = w->engineerMode ? (lit ? ":/EHomeSideBtnOn.png" : ":/EHomeSideBtnOff.png")
+                                              : (lit ? ":/HomeSideBtnOn.png" : ":/HomeSideBtnOff.png");
+        QVERIFY2(showsPicture(btn(w, "comButton01")->icon(), picture), picture);
     }
 
     // Every entry of the home menu that leads to a tab opens the tab its caption names.

@@ -218,7 +218,7 @@ private slots:
             QTest::mouseClick(f->w->findChild<QPushButton*>(QStringLiteral("comButton13")), Qt::LeftButton);
             QCOMPARE(f->w->loginOverlay->pbLogin->text(), QStringLiteral("Logout ?"));
             QTest::mouseClick(f->w->loginOverlay->pbLogin, Qt::LeftButton);
-            QCOMPARE(f->w->loginOverlay->pbLogin->text(), QStringLiteral("Sign in"));
+            QCOMPARE(f->w->loginOverlay->pbLogin->text(), QStringLiteral("Sign In"));
         } else {
             QVERIFY(f->controllerInt("RvPrdMCyCnt", 6));
         }

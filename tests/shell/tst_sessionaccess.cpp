@@ -1,12 +1,15 @@
 // Nobody gets more than their level, with the whole main window against a controller holding a
 // configured machine: the automatic log-out of a service user ends the session as the
 // "Logout ?" form does (sign-in form, header, badge, shut-down button, programs, page history),
-// remote assistance and the browser run once for the panel and end with the session, the
-// remote-support tunnel is told about once per setting whatever order the controller and the
-// panel started in, the keypad never covers a message box, and the overlay that fades out after
-// a sign-in lets the first tap through.
+// the guest who signs in after the overlay came up over a service user's session, whichever
+// way it came, is the one the header, the change history and the log name, remote assistance
+// and the browser run once for the panel and end with the session, the remote-support tunnel
+// is told about once per setting whatever order the controller and the panel started in, the
+// keypad never covers a message box, and the overlay that fades out after a sign-in lets the
+// first tap through.
 #include "mainwindowfixture.h"
 
+#include "formscreensaver.h"
 #include "formtabproducounter.h"
 #include "mainwindowpages.h"
 #include "modalbox.h"
@@ -72,6 +75,15 @@ class TestSessionAccess : public QObject {
         ShellTest::endFades(w->loginOverlay);
         QTRY_VERIFY(w->loginOverlay->isHidden());
     }
+    // The overlay in its sign-in form, whoever was signed in.
+    void toSignInForm()
+    {
+        if (w->loginOverlay->isHidden())
+            QTest::mouseClick(button("comButton13"), Qt::LeftButton);
+        if (w->loginOverlay->pbLogin->text() == QString("Logout ?"))
+            QTest::mouseClick(w->loginOverlay->pbLogin, Qt::LeftButton);
+        ShellTest::endFades(w->loginOverlay);
+    }
     void logOut()
     {
         QTest::mouseClick(button("comButton13"), Qt::LeftButton);
@@ -83,7 +95,7 @@ class TestSessionAccess : public QObject {
     void verifySignInForm()
     {
         QVERIFY(w->loginOverlay->isVisible());
-        QCOMPARE(w->loginOverlay->pbLogin->text(), QString("Sign in"));
+        QCOMPARE(w->loginOverlay->pbLogin->text(), QString("Sign In"));
         QVERIFY(w->loginOverlay->pbCancel->isHidden());
         QVERIFY(w->loginOverlay->userField->isEnabled());
         QVERIFY(w->loginOverlay->passwordField->isEnabled());
@@ -216,6 +228,122 @@ private slots:
         // The controller kept the machine's value: the guest changed nothing.
         QCOMPARE(f.harness->controllerInt("EjMachineStroke"), 15500);
         logOut();
+    }
+
+    // However the sign-in overlay came up over a service user's session, the guest who
+    // signs in then ("Sign In" with both fields empty, or the automatic sign-in) is alone:
+    // the header names the guest at the guest's level, the engine holds nobody, and the
+    // guest's change goes into the change history under the guest's name (a refused one
+    // into the log).
+    void theGuestSignedInIsTheOneWhoChanges_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("guestLevel"); // EnAutoLogin
+        QTest::newRow("Logout ?") << "logout" << 4;
+        QTest::newRow("sign-in time-out") << "time-out" << 4;
+        QTest::newRow("sign-in time-out, the guest looking only") << "time-out" << 0;
+        QTest::newRow("sign-in time-out under the screensaver") << "screensaver" << 4;
+        QTest::newRow("service levels' log-out, automatic guest") << "idle" << 4;
+        QTest::newRow("service levels' log-out under a question") << "idle under a question" << 4;
+    }
+    void theGuestSignedInIsTheOneWhoChanges()
+    {
+        QFETCH(QString, way);
+        QFETCH(int, guestLevel);
+        const int savedMode = screenSaverMode;
+        auto restore = qScopeGuard([&] {
+            screenSaverMode = savedMode;
+            w->screenSaver->hide();
+            w->keypad->accept();
+        });
+        screenSaverMode = 0;
+        controllerInt("EnAutoLogin", 0);
+        controllerInt("SpdClOp9", 0);
+        toSignInForm();
+        signIn("service", "mivo-100");
+        QCOMPARE(currentUser, QString("service"));
+        QCOMPARE(currentAccessLevel, 100);
+        controllerInt("EnAutoLogin", guestLevel);
+
+        // Nobody touches the panel.
+        const auto idleRunsOut = [this] {
+            idleCountdown = 1;
+            f.cycle();
+        };
+        if (way == "logout") {
+            logOut();
+        } else if (way == "time-out" || way == "screensaver") {
+            if (way == "screensaver") {
+                screenSaverMode = 2;
+                w->screenSaverCountdown = 1;
+            }
+            w->loginCountdown = 1;
+            f.cycle();
+            QVERIFY(w->loginOverlay->isVisible());
+            const auto held = w->dataStore->userManager().loggedIn();
+            QVERIFY(held && held->username() == "service");
+            if (way == "screensaver") {
+                QVERIFY(w->screenSaver->isVisible());
+                // The operator's touch puts the screensaver away.
+                QTest::mouseClick(w->screenSaver, Qt::LeftButton);
+                QVERIFY(w->screenSaver->isHidden());
+            }
+        } else if (way == "idle") {
+            idleRunsOut();
+        } else {
+            // The service user's question stays open while the idle count runs out.
+            w->switchPage(17, 15, 19);
+            auto* reset = button("pbCycles");
+            QVERIFY(reset && reset->isVisible() && reset->isEnabled());
+            int asked = 0;
+            ModalBox::setHandler([&](QMessageBox&) {
+                ++asked;
+                idleRunsOut();
+                return int(QMessageBox::Yes);
+            });
+            QTest::mouseClick(reset, Qt::LeftButton);
+            ModalBox::setHandler([this](QMessageBox& box) {
+                f.boxes->boxes.append({box.text(), box.informativeText(), box.icon(), box.standardButtons(),
+                                       box.windowFlags()});
+                return f.boxes->answer;
+            });
+            QCOMPARE(asked, 1);
+        }
+        if (currentUser != QString("guest"))
+            signIn(QString(), QString());
+        ShellTest::endFades(w->loginOverlay);
+        QTRY_VERIFY(w->loginOverlay->isHidden());
+
+        QCOMPARE(currentUser, QString("guest"));
+        QCOMPARE(currentAccessLevel, guestLevel);
+        QVERIFY(!w->dataStore->userManager().loggedIn());
+        QCOMPARE(child<QLabel>("labelLoggedIn")->text(), QString("guest"));
+        QCOMPARE(child<QLabel>("labelLevel")->text(), QString::number(guestLevel));
+
+        // The guest's entry on the keypad.
+        ShellTest::LogCapture log;
+        const int lines = PageHarness::historyLinesOf("SpdClOp9").size();
+        w->menuChoosedPage("menuMold0");
+        Mivo::Widgets::EditInteger* field = f.touchableField("SpdClOp9");
+        QVERIFY(field);
+        w->activateWindow();
+        w->myClearFocus();
+        w->showTime();
+        QTest::mouseClick(field, Qt::LeftButton);
+        w->showTime();
+        QVERIFY(w->keypad->isVisible());
+        QVERIFY(PageHarness::typeOnKeypad(w->keypad, "12"));
+        if (guestLevel >= 1) {
+            QTRY_COMPARE(f.harness->controllerInt("SpdClOp9"), 120);
+            QTRY_COMPARE(PageHarness::historyLinesOf("SpdClOp9").size(), lines + 1);
+            QCOMPARE(PageHarness::historyLinesOf("SpdClOp9").last().section('\t', 1, 1), QString("guest"));
+        } else {
+            QTRY_VERIFY(log.text().contains("write refused (guest)"));
+            QTest::qWait(300);
+            QCOMPARE(PageHarness::historyLinesOf("SpdClOp9").size(), lines);
+            QCOMPARE(f.harness->controllerInt("SpdClOp9"), 0);
+        }
+        QVERIFY2(!log.text().contains("(service)"), qPrintable(log.text()));
     }
 
     // One remote assistance and one browser for the whole panel, whichever page asks;

@@ -259,7 +259,7 @@ private slots:
         isUbuntu = false;
         // The automatic guest signs in as the panel does it.
         QVERIFY(w->dataStore->setValue("EnAutoLogin", guestLevel));
-        w->loginOverlay->pbLogin->setText(w->tr("Sign in"));
+        w->loginOverlay->showSignInForm();
         w->loginOverlay->userField->clear();
         w->loginOverlay->passwordField->clear();
         w->loginAccessReq();

@@ -1,4 +1,5 @@
-// The numeric keypad on a real store: entries, key rules, writes, history lines, closing.
+// The numeric keypad on a real store: entries, key rules, keys of a keyboard, writes, history
+// lines, closing.
 #include "operatorentry.h"
 #include "panelstate.h"
 #include "tinputvalue.h"
@@ -86,6 +87,8 @@ private slots:
     void closeRule();
     void closingNeverWrites_data();
     void closingNeverWrites();
+    void keysOfAKeyboard_data();
+    void keysOfAKeyboard();
     void disabledKeyTouchKeepsItOpen();
     void keyHeldAcrossItsOwnClose();
     void storeChangeWhileTyping();
@@ -537,6 +540,41 @@ void TestTInputValue::closingNeverWrites()
     QCOMPARE(raw("TestInt"), 7);
     QCOMPARE(modified.count(), 0);
     QVERIFY(!QFile::exists(historyFile()));
+}
+
+void TestTInputValue::keysOfAKeyboard_data()
+{
+    QTest::addColumn<int>("modifiers"); // of the digits
+    QTest::addColumn<int>("last");      // the key after them
+    QTest::addColumn<int>("stored");    // raw value afterwards
+    QTest::addColumn<bool>("open");     // the keypad afterwards
+    QTest::newRow("digits, Return") << int(Qt::NoModifier) << int(Qt::Key_Return) << 34 << false;
+    QTest::newRow("number block, its Enter (Accept)") << int(Qt::KeypadModifier) << int(Qt::Key_Enter) << 34 << true;
+    QTest::newRow("digits, Shift alone") << int(Qt::NoModifier) << int(Qt::Key_Shift) << 7 << true;
+    QTest::newRow("digits, Backspace, Return") << int(Qt::NoModifier) << int(Qt::Key_Backspace) << 3 << false;
+}
+
+// Keys of a keyboard at the keypad act as its keys: Return is Enter, the number block's
+// Enter is Accept, a modifier alone does nothing.
+void TestTInputValue::keysOfAKeyboard()
+{
+    QFETCH(int, modifiers);
+    QFETCH(int, last);
+    QFETCH(int, stored);
+    QFETCH(bool, open);
+    this->open("TestInt");
+    // A key's shortcut clicks it a moment later.
+    QTest::keyClicks(m_keypad, QStringLiteral("34"), Qt::KeyboardModifiers(modifiers));
+    QTRY_COMPARE(m_keypad->lineEditSet->text(), QStringLiteral("34"));
+    QTest::keyClick(m_keypad, Qt::Key(last));
+    if (last == Qt::Key_Backspace) {
+        QTRY_COMPARE(m_keypad->lineEditSet->text(), QStringLiteral("3"));
+        QTest::keyClick(m_keypad, Qt::Key_Return);
+    }
+    QTRY_COMPARE(raw("TestInt"), stored);
+    QTest::qWait(300);
+    QCOMPARE(raw("TestInt"), stored);
+    QCOMPARE(m_keypad->isVisible(), open);
 }
 
 void TestTInputValue::disabledKeyTouchKeepsItOpen()

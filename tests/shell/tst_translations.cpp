@@ -9,6 +9,7 @@
 #include "walklanguage.h"
 
 #include "formhome.h"
+#include "formuserlogin.h"
 #include "programstart.h"
 #include "textfit.h"
 
@@ -83,18 +84,19 @@ private slots:
         QTest::addColumn<QString>("loaded");      // end of the loading line
         QTest::addColumn<QString>("moldProtect"); // home menu entry menuMold1
         QTest::addColumn<QString>("dataset");     // the production page's caption before a job
+        QTest::addColumn<QString>("signIn");      // the sign-in overlay's key
         QTest::newRow("English") << 0 << "Mould" << "Mould Profiles" << " loaded!" << "  Mould Protect"
-                                 << "Dataset description:";
+                                 << "Dataset description:" << "Sign In";
         QTest::newRow("Korean") << 1 << QStringLiteral("금형") << QStringLiteral("금형 프로파일")
                                 << QStringLiteral(" 불러오기 완료!") << QStringLiteral("  금형 보호")
-                                << QStringLiteral("생산 데이터셋 설명:");
+                                << QStringLiteral("생산 데이터셋 설명:") << QStringLiteral("로그인");
         QTest::newRow("Chinese") << 2 << QStringLiteral("模具") << QStringLiteral("模具曲线")
                                  << QStringLiteral(" 已加载！") << QStringLiteral("  模具保护")
-                                 << QStringLiteral("生产数据集描述:");
+                                 << QStringLiteral("生产数据集描述:") << QStringLiteral("登录");
         QTest::newRow("German") << 3 << "Werkzeug" << "Werkzeugprofile" << " geladen!"
-                                << "  Werkzeugschutz" << "Datensatzbeschreibung:";
+                                << "  Werkzeugschutz" << "Datensatzbeschreibung:" << "Anmelden";
         QTest::newRow("Italian") << 4 << "Stampo" << "Profili stampo" << " caricata!"
-                                 << "  Protezione stampo" << "Descrizione dati produzione:";
+                                 << "  Protezione stampo" << "Descrizione dati produzione:" << "Accedi";
     }
     void mainWindowInLanguage()
     {
@@ -104,6 +106,7 @@ private slots:
         QFETCH(QString, loaded);
         QFETCH(QString, moldProtect);
         QFETCH(QString, dataset);
+        QFETCH(QString, signIn);
 
         QTranslator translator;
         QVERIFY2(translator.load(compiledFile(language)), qPrintable(compiledFile(language)));
@@ -137,6 +140,18 @@ private slots:
                     QVERIFY2(caption->text() != QString::fromUtf8(phase[1]), phase[0]);
             }
             QCOMPARE(w->tabProducounter->findChild<QLabel*>(QStringLiteral("productionDatasetDescription"))->text(), dataset);
+            // The sign-in key reads one text: at start, after Cancel of the log-out form and
+            // after a log-out.
+            QPushButton* signInKey = w->loginOverlay->pbLogin;
+            QCOMPARE(signInKey->text(), signIn);
+            auto* logOutKey = w->findChild<QPushButton*>(QStringLiteral("comButton13"));
+            QTest::mouseClick(logOutKey, Qt::LeftButton);
+            QVERIFY(signInKey->text() != signIn);
+            QTest::mouseClick(w->loginOverlay->pbCancel, Qt::LeftButton);
+            QCOMPARE(signInKey->text(), signIn);
+            QTest::mouseClick(logOutKey, Qt::LeftButton);
+            QTest::mouseClick(signInKey, Qt::LeftButton);
+            QCOMPARE(signInKey->text(), signIn);
             // Headings keep their form's size, less a point at most: a translation too long
             // for its heading is written in the glossary's short form instead of shrinking it.
             auto pageNamed = [w](const char* type) -> QWidget* {
