@@ -180,6 +180,24 @@ const QHash<QString, QString> kAcceptedContrast = {
      QStringLiteral("as label_84: the same gradient frame")},
 };
 
+// Unit labels that show another unit than the field beside them, each reviewed, with the
+// reason ("page/object").
+const QHash<QString, QString> kReviewedUnits = {
+    {QStringLiteral("formGage/mivoUnitLabel_6"),
+     QStringLiteral("the unit of the injection pressure gauge, which is drawn, not a bound field: the page "
+                    "converts the pressure into this label's unit for the gauge")},
+};
+
+// The profiles' step counts: their most and their fewest.
+struct StepCount {
+    const char* name;
+    int most, fewest;
+};
+const StepCount kSteps[] = {
+    {"NPSpdClCl", 4, 2}, {"NPSpdClOp", 4, 0}, {"NPSpdInjFl", 9, 0}, {"NPTrqInjH", 10, 1},
+    {"NPSpdDos", 9, 0},  {"NPTrqDos", 9, 0},  {"NPSpdEjFw", 2, 0},  {"NPSpdEjBw", 2, 0},
+};
+
 QString compiledFile(int language)
 {
     const QString name = QFileInfo(ProgramStart::translationFile(language)).fileName();
@@ -1721,14 +1739,6 @@ class TestPanelWalk : public QObject {
         out << Key {QStringLiteral("boards off"), [&f] { QVERIFY(f.controllerInt("I_RSCCASSO", 0)); }};
         // The profiles with their most steps, then their fewest: the step numbers each count
         // shows on the profiles' bands. The controller's own counts come back after.
-        struct StepCount {
-            const char* name;
-            int most, fewest;
-        };
-        static const StepCount kSteps[] = {
-            {"NPSpdClCl", 4, 2}, {"NPSpdClOp", 4, 0}, {"NPSpdInjFl", 9, 0}, {"NPTrqInjH", 10, 1},
-            {"NPSpdDos", 9, 0},  {"NPTrqDos", 9, 0},  {"NPSpdEjFw", 2, 0},  {"NPSpdEjBw", 2, 0},
-        };
         auto machine = std::make_shared<QHash<QString, int>>();
         for (const char* steps : {"_mostSteps", "_fewestSteps"}) {
             const bool most = QLatin1String(steps) == QLatin1String("_mostSteps");
@@ -1804,10 +1814,11 @@ class TestPanelWalk : public QObject {
         QCoreApplication::processEvents();
     }
 
-    // The page itself, then every tab of every tab widget on it.
-    void walkPage(QWidget* page, const QString& name)
+    // Shows the page itself, then every tab of every tab widget on it, and looks at each:
+    // `look` gets what the screen's picture adds to the page's name ("" for the page itself).
+    static void eachScreenOf(QWidget* page, const std::function<void(const QString& suffix)>& look)
     {
-        check(page, page, w, name);
+        look(QString());
         QList<QTabWidget*> tabWidgets = page->findChildren<QTabWidget*>();
         if (auto* self = qobject_cast<QTabWidget*>(page))
             tabWidgets.prepend(self);
@@ -1815,14 +1826,122 @@ class TestPanelWalk : public QObject {
             const int was = tabs->currentIndex();
             for (int i = 0; i < tabs->count(); ++i) {
                 chooseTab(tabs, i);
-                check(page, page, w, name + QLatin1Char('_') + fileName(tabs->objectName()) + QLatin1Char('_')
-                                         + QString::number(i));
+                look(QLatin1Char('_') + fileName(tabs->objectName()) + QLatin1Char('_') + QString::number(i));
             }
             tabs->setCurrentIndex(was);
         }
     }
 
+    void walkPage(QWidget* page, const QString& name)
+    {
+        eachScreenOf(page, [&](const QString& suffix) { check(page, page, w, name + suffix); });
+    }
+
+    // The unit labels shown now under `root` (`page` names them) that show another unit than
+    // the field they stand beside, or stand beside none: "page/object (variable): ...".
+    QStringList unitsOtherThanFields(QWidget* root, QWidget* page, int& pairs)
+    {
+        QStringList wrong;
+        for (auto* unit : root->findChildren<Mivo::Widgets::UnitLabel*>()) {
+            if (!page && pageOf(unit, w))
+                continue; // the main window alone: not its pages
+            QWidget* area = pageOf(unit, w) ? pageOf(unit, w) : root;
+            // An unbound label without a text shows nothing.
+            if (!shownOnPage(unit, area) || !unit->isVisibleTo(root->window())
+                || (!unit->isBound() && unit->text().trimmed().isEmpty()))
+                continue;
+            const QString where = pathName(unit, page);
+            if (kReviewedUnits.contains(where))
+                continue;
+            QWidget* field = fieldOfUnit(unit, area);
+            if (!field) {
+                wrong << QStringLiteral("%1 (%2): \"%3\" beside no field").arg(where, unit->variableName(), unit->text());
+                continue;
+            }
+            ++pairs;
+            // A fixed text names the unit of a field whose variable has none.
+            const QString expected = figureField(field)->displayUnit();
+            if (!unit->isBound() && expected.isEmpty())
+                continue;
+            if (shownUnit(unit) != expected)
+                wrong << QStringLiteral("%1 (%2): \"%3\" beside %4 (%5, \"%6\")")
+                             .arg(where, unit->variableName(), unit->text(), field->objectName(),
+                                  figureField(field)->variableName(), expected);
+        }
+        return wrong;
+    }
+
 private slots:
+    // Every unit label of every page (each of its tabs shown in turn), dialog and overlay
+    // shows the unit of the field it stands beside - in its row, under it in the column it
+    // heads, or the bar it is drawn on - whether it is bound to a variable of its own,
+    // follows a field or keeps a fixed text; also in each of the modes that show other
+    // fields and units. In English, as the panel shows them.
+    void unitsBesideFields()
+    {
+        MainWindowFixture f;
+        const bool ready = f.setUp();
+        auto cleanup = qScopeGuard([&] { f.tearDown(); });
+        QVERIFY2(ready, qPrintable(f.error));
+        w = f.w;
+        PanelState::currentAccessLevel = 100;
+        w->dataStore->accessLevel(100);
+        w->applyLayout(formGeneral::PageLayout {});
+        // The profiles with their most steps: every step's fields shown beside the units.
+        for (const StepCount& s : kSteps)
+            QVERIFY2(f.controllerInt(s.name, s.most), s.name);
+        QSet<QString> wrong;
+        int pairs = 0;
+        const auto everyScreen = [&] {
+            for (QWidget* page : allPages()) {
+                showPage(page);
+                eachScreenOf(page, [&](const QString&) {
+                    QCoreApplication::processEvents();
+                    for (const QString& line : unitsOtherThanFields(page, page, pairs))
+                        wrong << line;
+                });
+            }
+            for (QWidget* dialog : {static_cast<QWidget*>(w->keypad), static_cast<QWidget*>(w->jobReportDialog),
+                                    static_cast<QWidget*>(w->alarmDialog), static_cast<QWidget*>(w->loginOverlay)}) {
+                const bool wasHidden = dialog->isHidden();
+                dialog->show();
+                QCoreApplication::processEvents();
+                for (const QString& line : unitsOtherThanFields(dialog, dialog, pairs))
+                    wrong << line;
+                if (wasHidden)
+                    dialog->hide();
+            }
+            for (const QString& line : unitsOtherThanFields(w, nullptr, pairs))
+                wrong << line;
+        };
+        everyScreen();
+        // The modes that show other fields, and other units beside them.
+        struct Mode {
+            const char* variable;
+            QVector<int> values;
+        };
+        const Mode modes[] = {
+            {"SModHlInj", {0, 2, 3, 4, 5, 7}}, // the switch-over to holding: its fields and units
+            {"DosUnitSel", {1, 0}},             // the dosing in volume, in position
+            {"HwCfgEj", {2, 0}},                // the ejector's force as a pressure, as a torque
+            {"ConvUnitSel", {1, 2}},            // the imperial units, the metric ones with Kg/cm2
+        };
+        for (const Mode& m : modes) {
+            const int machine = w->dataStore->getValueAsInt(m.variable);
+            for (int value : m.values) {
+                QVERIFY2(f.controllerInt(m.variable, value), m.variable);
+                everyScreen();
+            }
+            QVERIFY2(f.controllerInt(m.variable, machine), m.variable);
+        }
+        QVERIFY(pairs > 200);
+        QStringList lines = wrong.values();
+        lines.sort();
+        if (!lines.isEmpty())
+            qInfo().noquote() << QStringLiteral("unit labels beside fields of another unit:\n  ") + lines.join(QStringLiteral("\n  "));
+        QVERIFY2(lines.isEmpty(), qPrintable(QStringLiteral("%1 unit labels show another unit than their field").arg(lines.size())));
+    }
+
     void walk_data()
     {
         QTest::addColumn<int>("language");
