@@ -893,6 +893,7 @@ class TestPanelWalk : public QObject {
     QSet<QString> m_notInLanguage;
     QSet<QString> m_otherFont; // Chinese characters drawn from another font than the Chinese one
     QSet<QString> m_lowPoint;  // decimal points drawn below the line, where a comma goes
+    QSet<QString> m_crowded;   // figures that reach their cell's side
     // The pages' own message boxes: the one opened now, the answer it gets, those seen.
     QString m_boxName;
     int m_boxAnswer = QMessageBox::Ok;
@@ -1478,6 +1479,64 @@ class TestPanelWalk : public QObject {
     }
 
     // Every message box the pages show an operator, each opened the way the panel opens it.
+    // Figures of the value labels and fields under `root` that reach a side of their cell
+    // (within its border): each keeps a pixel clear on either side at least, so that the
+    // figures of neighbouring cells never run together ("188.88188.88").
+    void checkFiguresClear(QWidget* root, QWidget* window)
+    {
+        for (QWidget* x : root->findChildren<QWidget*>()) {
+            if (!x->isVisible() || !figureField(x) || qobject_cast<Mivo::Widgets::ProgressBar*>(x))
+                continue;
+            auto* fit = x->findChild<Mivo::Widgets::ValueFit*>(QString(), Qt::FindDirectChildrenOnly);
+            if (fit && fit->marked())
+                continue;
+            QRect cell;
+            QList<ShownText> texts;
+            if (auto* label = qobject_cast<QLabel*>(x)) {
+                cell = toWindow(x, label->contentsRect(), window);
+                texts = shownTexts(x, window, root);
+            } else if (auto* edit = qobject_cast<QLineEdit*>(x)) {
+                QStyleOptionFrame opt;
+                static_cast<EditOptions*>(edit)->initStyleOption(&opt);
+                cell = toWindow(x, edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit), window);
+                texts << editText(edit, window, root);
+            }
+            for (const ShownText& t : texts) {
+                if (t.text.trimmed().isEmpty() || t.text.contains(QLatin1Char('\n')))
+                    continue;
+                if (t.ink.left() < cell.left() + 1 || t.ink.right() > cell.right() - 1)
+                    m_crowded << QStringLiteral("%1: \"%2\" (%3 px in a cell of %4 px)")
+                                     .arg(t.where, t.text).arg(t.ink.width()).arg(cell.width());
+            }
+        }
+    }
+
+    // The job report with the widest figures its variables may hold, each at its upper
+    // limit: checked like a page, and its figures clear of their cells' sides.
+    void walkWidestFigures(QWidget* report)
+    {
+        Mivo::DataStore& store = *w->dataStore;
+        QHash<int, Mivo::VariableValue> before;
+        for (QWidget* x : report->findChildren<QWidget*>()) {
+            Mivo::Widgets::BoundWidget* field = figureField(x);
+            if (!field || before.contains(field->variableIndex()))
+                continue;
+            const int index = field->variableIndex();
+            const Mivo::VariableDescr d = store.getDescription(index);
+            if (!d.choices.empty() || d.isStringKind() || d.isCString() || !store.hasUpperLimit(index))
+                continue;
+            before.insert(index, store.getValue(index));
+            store.setValue(index, store.upperLimit(index));
+        }
+        report->show();
+        QCoreApplication::processEvents();
+        check(report, report, report->window(), QStringLiteral("jobReport_widest"));
+        checkFiguresClear(report, report->window());
+        report->hide();
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            store.setValue(it.key(), it.value());
+    }
+
     void walkMessageBoxes(MainWindowFixture& f)
     {
         ModalBox::setHandler([this](QMessageBox& box) {
@@ -1506,6 +1565,7 @@ class TestPanelWalk : public QObject {
         f.cycle();
         check(report, report, report->window(), QStringLiteral("jobReport_clock"));
         report->hide();
+        walkWidestFigures(report);
 
         openBox(QStringLiteral("languageQuestion"), QMessageBox::No, [&] {
             PanelState::shownLanguage = m_language;
@@ -1969,6 +2029,7 @@ private slots:
         m_notInLanguage.clear();
         m_otherFont.clear();
         m_lowPoint.clear();
+        m_crowded.clear();
         m_boxesSeen.clear();
         m_boxFaults.clear();
         m_words = languageWords(language, QStringLiteral(PRESSCON_SOURCE_DIR "/translations/"));
@@ -2094,6 +2155,7 @@ private slots:
         report("message box faults", m_boxFaults, failures);
         report("Chinese texts drawn from another font than the Chinese one", m_otherFont, failures);
         report("decimal points drawn below the line, as a comma", m_lowPoint, failures);
+        report("figures that reach their cell's side", m_crowded, failures);
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral(", "))));
     }
 };
