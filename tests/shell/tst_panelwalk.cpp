@@ -39,6 +39,7 @@
 #include "panellook.h"
 #include "comboboxlabel.h"
 #include "programstart.h"
+#include "textedit.h"
 #include "tinputvalue.h"
 
 #include <mivo/widgets/boundwidget.h>
@@ -64,6 +65,9 @@
 #include <QScrollBar>
 #include <QTreeView>
 #include <QRegularExpression>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextLayout>
 #include <QTranslator>
 #include <QXmlStreamReader>
@@ -828,6 +832,40 @@ ShownText editText(QLineEdit* edit, const QWidget* window, const QWidget* page)
                       pathName(edit, page)};
 }
 
+// The placeholder an empty line edit shows, where it draws it (an empty text when it shows
+// none).
+ShownText placeholderShown(QLineEdit* edit, const QWidget* window, const QWidget* page)
+{
+    ShownText t = editText(edit, window, page);
+    t.text = edit->text().isEmpty() ? edit->placeholderText() : QString();
+    Qt::Alignment align = QStyle::visualAlignment(edit->layoutDirection(), edit->alignment());
+    if (!(align & Qt::AlignVertical_Mask))
+        align |= Qt::AlignVCenter;
+    const QRect room = t.room.translated(-edit->mapTo(window, QPoint(0, 0)));
+    t.ink = t.text.trimmed().isEmpty()
+        ? QRect()
+        : toWindow(edit, inkRect(QFontMetrics(edit->font()), room, int(align), t.text) & room, window);
+    return t;
+}
+
+// The hint a text editor of the panel shows while it is empty (its first line), where it
+// draws it; an empty text when it shows its operator's text.
+ShownText hintShown(TextEdit* editor, const QWidget* window, const QWidget* page)
+{
+    ShownText t {editor, QString(), QRect(), QRect(), editor->font(), pathName(editor, page)};
+    const QTextBlock block = editor->document()->firstBlock();
+    if (editor->hint().isEmpty() || editor->toPlainText() != editor->hint() || !block.layout()
+        || block.layout()->lineCount() == 0)
+        return t;
+    const QPointF at = editor->document()->documentLayout()->blockBoundingRect(block).topLeft()
+        - QPointF(editor->horizontalScrollBar()->value(), editor->verticalScrollBar()->value());
+    const QRect line = block.layout()->lineAt(0).naturalTextRect().translated(at).toAlignedRect();
+    t.text = block.text();
+    t.ink = toWindow(editor->viewport(), line, window);
+    t.room = toWindow(editor->viewport(), editor->viewport()->rect(), window);
+    return t;
+}
+
 // The colour a widget draws its text in: a line edit's is the palette's text colour.
 QColor textColour(const QWidget* w)
 {
@@ -918,6 +956,7 @@ class TestPanelWalk : public QObject {
         QWidget* widget;
         ShownText text;
         QString line;
+        QColor colour = QColor(); // drawn in, where it is not its widget's text colour
     };
 
     // Measures the texts of `pending` that are wholly on the screen in `image` and drops them
@@ -931,7 +970,9 @@ class TestPanelWalk : public QObject {
             if (auto* combo = qobject_cast<QComboBox*>(x))
                 now << comboText(combo, window, nullptr);
             if (auto* edit = qobject_cast<QLineEdit*>(x))
-                now << editText(edit, window, nullptr);
+                now << editText(edit, window, nullptr) << placeholderShown(edit, window, nullptr);
+            if (auto* editor = dynamic_cast<TextEdit*>(x))
+                now << hintShown(editor, window, nullptr);
             QRect ink;
             for (const ShownText& t : now)
                 if (t.text == c.text.text)
@@ -939,7 +980,7 @@ class TestPanelWalk : public QObject {
             const QRect visible = visibleRect(x, window);
             if (ink.isEmpty() || !visible.contains(ink.adjusted(1, 1, -1, -1)))
                 continue;
-            const QColor colour = textColour(x);
+            const QColor colour = c.colour.isValid() ? c.colour : textColour(x);
             double back = 0.0;
             const double ratio = inkContrast(image, ink, visible, colour, &back);
             if (ratio < 4.5) {
@@ -1325,6 +1366,21 @@ class TestPanelWalk : public QObject {
                 if (!t.text.trimmed().isEmpty() && edit->isEnabled() && !(t.ink & seenRect(edit, window)).isEmpty()
                     && !accepted(kAcceptedContrast, t.where))
                     pending << Contrast {edit, t, QStringLiteral("%1: \"%2\"").arg(t.where, t.text)};
+                // Its placeholder while it is empty, in the colour it is drawn in.
+                const ShownText p = placeholderShown(edit, window, page);
+                if (!p.text.trimmed().isEmpty() && edit->isEnabled() && !(p.ink & seenRect(edit, window)).isEmpty()
+                    && !accepted(kAcceptedContrast, p.where))
+                    pending << Contrast {edit, p, QStringLiteral("%1: \"%2\" (placeholder)").arg(p.where, p.text),
+                                         edit->palette().color(QPalette::PlaceholderText)};
+            }
+            // A text editor's hint while it is empty, in the colour it is written in.
+            if (auto* editor = dynamic_cast<TextEdit*>(x)) {
+                const ShownText h = hintShown(editor, window, page);
+                QTextCursor first(editor->document()->firstBlock());
+                first.movePosition(QTextCursor::NextCharacter);
+                if (!h.text.trimmed().isEmpty() && editor->isEnabled() && !accepted(kAcceptedContrast, h.where))
+                    pending << Contrast {editor, h, QStringLiteral("%1: \"%2\" (hint)").arg(h.where, h.text),
+                                         first.charFormat().foreground().color()};
             }
             if (auto* header = qobject_cast<QHeaderView*>(x); header && header->orientation() == Qt::Horizontal)
                 checkHeader(header, page);
