@@ -390,8 +390,9 @@ QColor placeholderColour(QWidget* field)
     if (ground.alpha() < 255)
         ground = QApplication::palette().color(QPalette::Window);
     const QColor text = field->palette().color(QPalette::Text);
-    // A little more than 4.5:1, so that the smoothing of the glyphs' edges keeps it.
-    const double wanted = 4.8;
+    // Well above 4.5:1: smoothing blends the thin strokes of small glyphs (Hangul at 9 pt)
+    // with the ground, so that they read lighter than their colour.
+    const double wanted = 6.0;
     QColor shown = text;
     for (int part = 50; part >= 0; part -= 2) {
         const double t = part / 100.0;
