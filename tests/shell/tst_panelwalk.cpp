@@ -12,13 +12,17 @@
 // sideways into empty space or, unless its form is drawn wider on purpose, to what its form
 // parks beyond the page area; every text reads at 4.5:1 against what is behind it, in its
 // form's colour or the panel's (check boxes ticked and not, the chosen entry of an open list,
-// the figures of the fields); no text is still the source text where the language has a
-// translation, no text an operator reads (captions, values, every entry of a list, table cells,
-// placeholders, boxes) holds a word of another language beyond the kept ones, a box grows to
-// its texts and names its buttons as they read, the Chinese panel draws every Chinese character
-// in the Chinese font, and the fonts draw every character. A picture of each screen goes to
-// screens/walk_<language>_<page>[_<tab>].png (a page walked again in another layout adds its
-// height), of each box to walk_<language>_box_<name>.png.
+// the figures of the fields, the placeholders of empty fields and the memo's hint); the
+// figures of the job report, at the widest its variables hold, stand clear of their cells'
+// sides; no bar's fill edge runs through its text at any fill; no text is still the source
+// text where the language has a translation, no text an operator reads (captions, values,
+// every entry of a list, table cells, placeholders, boxes) holds a word of another language
+// beyond the kept ones, a box grows to its texts and names its buttons as they read, the
+// Chinese panel draws every Chinese character in the Chinese font, and the fonts draw every
+// character. A picture of each screen goes to screens/walk_<language>_<page>[_<tab>].png (a
+// page walked again in another layout adds its height), of each box to
+// walk_<language>_box_<name>.png. Apart from the languages: every unit label shows the unit
+// of the field beside it.
 #include "listentries.h"
 #include "mainwindowfixture.h"
 #include "pagewalk.h"
@@ -58,6 +62,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
+#include <QStyleOptionProgressBar>
 #include <QPropertyAnimation>
 #include <QRadioButton>
 #include <QRawFont>
@@ -812,6 +817,47 @@ ShownText comboText(QComboBox* combo, const QWidget* window, const QWidget* page
 struct EditOptions : QLineEdit {
     using QLineEdit::initStyleOption;
 };
+struct BarOptions : QProgressBar {
+    using QProgressBar::initStyleOption;
+};
+
+// The fill levels (in percent of its range) at which a bar's fill edge runs through its
+// text: at each level from 5 % to 95 % the bar is drawn (what it shows only, nothing is
+// written), and the ground just above its text must read as the ground just below it, column
+// by column (the fill's colours change across the bar): by 1.5:1 or more apart, the edge runs
+// between them, through the digits.
+QList<int> levelsCrossingBarText(QProgressBar* bar)
+{
+    QList<int> crossing;
+    const QString text = bar->text();
+    if (!bar->isTextVisible() || text.trimmed().isEmpty() || bar->maximum() <= bar->minimum())
+        return crossing;
+    const int was = bar->value();
+    for (int level = 5; level <= 95; level += 5) {
+        bar->setValue(bar->minimum() + int(qint64(bar->maximum() - bar->minimum()) * level / 100));
+        QStyleOptionProgressBar opt;
+        static_cast<BarOptions*>(bar)->initStyleOption(&opt);
+        const QRect label = bar->style()->subElementRect(QStyle::SE_ProgressBarLabel, &opt, bar);
+        const QRect ink = QFontMetrics(bar->font()).tightBoundingRect(text).translated(
+            QFontMetrics(bar->font()).boundingRect(label, Qt::AlignCenter | Qt::TextSingleLine, text).topLeft()
+            + QPoint(0, QFontMetrics(bar->font()).ascent()));
+        const QImage image = bar->grab().toImage();
+        const int above = ink.top() - 1;
+        const int below = ink.bottom() + 1;
+        if (above < 0 || below >= image.height())
+            continue;
+        for (int x = std::max(0, ink.left()); x <= std::min(image.width() - 1, ink.right()); ++x) {
+            const double a = luminance(image.pixel(x, above));
+            const double b = luminance(image.pixel(x, below));
+            if ((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05) >= 1.5) {
+                crossing << level;
+                break;
+            }
+        }
+    }
+    bar->setValue(was);
+    return crossing;
+}
 
 // The text a line edit shows (a field's figure, a spin box's, an entry), where it draws it.
 ShownText editText(QLineEdit* edit, const QWidget* window, const QWidget* page)
@@ -932,6 +978,7 @@ class TestPanelWalk : public QObject {
     QSet<QString> m_otherFont; // Chinese characters drawn from another font than the Chinese one
     QSet<QString> m_lowPoint;  // decimal points drawn below the line, where a comma goes
     QSet<QString> m_crowded;   // figures that reach their cell's side
+    QSet<QString> m_barTexts;  // bar texts a fill's edge runs through
     // The pages' own message boxes: the one opened now, the answer it gets, those seen.
     QString m_boxName;
     int m_boxAnswer = QMessageBox::Ok;
@@ -1384,6 +1431,12 @@ class TestPanelWalk : public QObject {
             }
             if (auto* header = qobject_cast<QHeaderView*>(x); header && header->orientation() == Qt::Horizontal)
                 checkHeader(header, page);
+            if (auto* bar = qobject_cast<QProgressBar*>(x)) {
+                const QList<int> levels = levelsCrossingBarText(bar);
+                if (!levels.isEmpty())
+                    m_barTexts << QStringLiteral("%1: \"%2\" (the fill's edge through it at %3 %)")
+                                      .arg(pathName(bar, page), bar->text(), QString::number(levels.first()));
+            }
             if (auto* button = qobject_cast<QAbstractButton*>(x);
                 button && button->isCheckable() && button->isEnabled() && colouredByForm(button))
                 checkables << button;
@@ -2086,6 +2139,7 @@ private slots:
         m_otherFont.clear();
         m_lowPoint.clear();
         m_crowded.clear();
+        m_barTexts.clear();
         m_boxesSeen.clear();
         m_boxFaults.clear();
         m_words = languageWords(language, QStringLiteral(PRESSCON_SOURCE_DIR "/translations/"));
@@ -2212,6 +2266,7 @@ private slots:
         report("Chinese texts drawn from another font than the Chinese one", m_otherFont, failures);
         report("decimal points drawn below the line, as a comma", m_lowPoint, failures);
         report("figures that reach their cell's side", m_crowded, failures);
+        report("bar texts a fill's edge runs through", m_barTexts, failures);
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral(", "))));
     }
 };
