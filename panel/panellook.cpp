@@ -14,11 +14,15 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPalette>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTabWidget>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -79,6 +83,46 @@ protected:
         return false;
     }
 };
+
+// Every line edit's placeholder in a colour that reads on its ground, from its first show on
+// (its style sheet has set its colours by then).
+class PlaceholderLook : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show || !watched->isWidgetType())
+            return false;
+        auto* edit = qobject_cast<QLineEdit*>(watched);
+        if (!edit || edit->property(kGiven).toBool())
+            return false;
+        edit->setProperty(kGiven, true);
+        QPalette palette = edit->palette();
+        const QColor colour = PanelLook::placeholderColour(edit);
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+            palette.setColor(group, QPalette::PlaceholderText, colour);
+        edit->setPalette(palette);
+        return false;
+    }
+
+private:
+    static constexpr const char* kGiven = "panelPlaceholderColour";
+};
+
+// WCAG relative luminance and contrast ratio.
+double luminance(const QColor& c)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 const char* const kPictureFile = "pictureFile";
 
@@ -332,7 +376,35 @@ void apply()
         QApplication::setStyle(fusion);
     app->setStyleSheet(styleSheet());
     app->installEventFilter(new ListSelectionLook(app));
+    app->installEventFilter(new PlaceholderLook(app));
     styled = app;
+}
+
+QColor placeholderColour(QWidget* field)
+{
+    field->ensurePolished();
+    QColor ground = field->palette().color(QPalette::Base);
+    for (QWidget* w = field->parentWidget(); ground.alpha() < 255 && w; w = w->parentWidget())
+        if (w->autoFillBackground() || w->isWindow() || w->testAttribute(Qt::WA_StyledBackground))
+            ground = w->palette().color(w->backgroundRole());
+    if (ground.alpha() < 255)
+        ground = QApplication::palette().color(QPalette::Window);
+    const QColor text = field->palette().color(QPalette::Text);
+    // Well above 4.5:1: smoothing blends the thin strokes of small glyphs (Hangul at 9 pt)
+    // with the ground, so that they read lighter than their colour.
+    const double wanted = 6.0;
+    QColor shown = text;
+    for (int part = 50; part >= 0; part -= 2) {
+        const double t = part / 100.0;
+        const QColor mixed = QColor::fromRgbF(text.redF() + (ground.redF() - text.redF()) * t,
+                                              text.greenF() + (ground.greenF() - text.greenF()) * t,
+                                              text.blueF() + (ground.blueF() - text.blueF()) * t);
+        if (contrast(mixed, ground) >= wanted) {
+            shown = mixed;
+            break;
+        }
+    }
+    return shown;
 }
 
 QString warningLineStyle(bool alarm)

@@ -5,6 +5,7 @@
 // the application-wide style sheet, whose check-box indicators are the panel's own
 // pictures, so that a box shows its state under any page sheet; the chosen entry of every
 // open choice list in readable colours, whatever the box's own sheet.
+#include <QColor>
 #include <QFont>
 #include <QString>
 
@@ -32,6 +33,12 @@ QString styleSheet();
 // Substitutions, application font, Fusion style and the style sheet on the running
 // application.
 void apply();
+
+// The colour of a field's placeholder (a line edit's placeholder text, a text editor's hint):
+// its text colour, lightened toward its ground only as far as it still reads at 4.5:1 on it.
+// The ground is the field's base colour, or where that is not opaque the window colour behind.
+// apply() gives every line edit this placeholder colour when it is first shown.
+QColor placeholderColour(QWidget* field);
 
 // The main window's warning line under the header: an alarm in red, a notice in dark grey,
 // both reading at 4.5:1 or more on the light band it stands on.

@@ -180,9 +180,13 @@ void formGeneral::openKeypadFor(Mivo::Widgets::EditInteger* field, QWidget* prev
     const QString minText = limitText(d.minRef >= 0, d.minRef, d.minValue);
     const QString maxText = limitText(d.maxRef >= 0 && !d.maxRefName.empty(), d.maxRef, d.maxValue);
 
+    // Only the limits in force are shown: a variable without a maximum shows none (the keypad
+    // still holds the largest value of its kind as the end of what may be keyed in), and
+    // likewise without a minimum.
     runGsettings(768);
-    ui->labelMinMax->setText(tr("min= ") + minText);
-    ui->labelMinMax->setText(ui->labelMinMax->text() + tr(" max= ") + maxText);
+    ui->labelMinMax->setText(((d.hasMin ? tr("min= ") + minText : QString())
+                              + (d.hasMax ? tr(" max= ") + maxText : QString()))
+                                 .trimmed());
     minMaxField = field;
     if (field->focusPolicy() == Qt::NoFocus || !keypad)
         return;
@@ -192,6 +196,8 @@ void formGeneral::openKeypadFor(Mivo::Widgets::EditInteger* field, QWidget* prev
     keypad->currentValue = field->text().toFloat();
     keypad->labelMin->setText(tr("min=") + minText);
     keypad->labelMax->setText(tr("max=") + maxText);
+    keypad->labelMin->setVisible(d.hasMin);
+    keypad->labelMax->setVisible(d.hasMax);
     keypad->labelAct->setText(field->text());
     keypad->mivoEditOldVal->setDisplayUnit(field->displayUnit());
     keypad->mivoEditOldVal->setVariableName(field->variableName());

@@ -9,11 +9,11 @@ formTabRamps::formTabRamps(QWidget* parent)
 {
     initClampPictures(); // the combo boxes' down arrow
     ui->setupUi(this);
-    // Three unit labels the ejector profile panel carries over from the mould panel, with the
-    // mould's units: cut by the panel's edge or covered by a choice box, they label nothing
-    // of it.
-    for (QLabel* copy : {static_cast<QLabel*>(ui->mivoUnitLabel_35), static_cast<QLabel*>(ui->mivoUnitLabel_36),
-                         static_cast<QLabel*>(ui->mivoUnitLabel_37)})
+    // Four unit labels the ejector profile panel carries over from the mould panel, with the
+    // mould's units: cut by the panel's edge, covered by a choice box or beside the ejector's
+    // forces, they label nothing of it.
+    for (QLabel* copy : {static_cast<QLabel*>(ui->mivoUnitLabel_29), static_cast<QLabel*>(ui->mivoUnitLabel_35),
+                         static_cast<QLabel*>(ui->mivoUnitLabel_36), static_cast<QLabel*>(ui->mivoUnitLabel_37)})
         copy->hide();
 }
 

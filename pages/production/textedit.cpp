@@ -1,4 +1,5 @@
 #include "textedit.h"
+#include "panellook.h"
 
 #include <QColor>
 #include <QTextCharFormat>
@@ -19,7 +20,7 @@ void TextEdit::setHintText(const QString& hint)
 
 void TextEdit::setHintColor(bool hint)
 {
-    setTextColor(hint ? QColor(180, 180, 180, 220) : QColor(0, 0, 0, 255));
+    setTextColor(hint ? PanelLook::placeholderColour(this) : QColor(0, 0, 0, 255));
 }
 
 void TextEdit::focusInEvent(QFocusEvent* event)

@@ -1,5 +1,6 @@
 #pragma once
-// A text editor that shows a grey hint text as its content while it is empty.
+// A text editor that shows a hint text as its content while it is empty, in the panel's
+// placeholder colour.
 #include <QString>
 #include <QTextEdit>
 

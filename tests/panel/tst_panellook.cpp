@@ -1,6 +1,7 @@
 // Pictures decoded when first shown: the labels of a page made hidden, and the pictures a
 // window's own style sheet names. The Chinese panel draws its texts in the Chinese font, the
-// others their figures in one font. The chosen entry of an open list readable.
+// others their figures in one font. The chosen entry of an open list readable, and the
+// placeholders and hints of the fields.
 #include "panellook.h"
 
 #include <QAbstractItemView>
@@ -10,12 +11,36 @@
 #include <QGlyphRun>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QTextLayout>
 
 #include <cmath>
+
+namespace {
+// The contrast between the brightest and the darkest pixel of a picture (a text on its
+// ground), by WCAG's relative luminance.
+double extremesContrast(const QImage& image)
+{
+    const auto luminance = [](QRgb c) {
+        const auto channel = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+    };
+    double lo = 1.0, hi = 0.0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            lo = std::min(lo, luminance(image.pixel(x, y)));
+            hi = std::max(hi, luminance(image.pixel(x, y)));
+        }
+    return (hi + 0.05) / (lo + 0.05);
+}
+} // namespace
 
 class TestPanelLook : public QObject {
     Q_OBJECT
@@ -31,6 +56,8 @@ private slots:
     // Last: it gives the application the panel's whole look (the caption fit among it).
     void chosenEntryOfAnOpenListReads_data();
     void chosenEntryOfAnOpenListReads();
+    void placeholderReadsOnItsField_data();
+    void placeholderReadsOnItsField();
 
 private:
     QString redPicture(const QSize& size);
@@ -68,22 +95,55 @@ void TestPanelLook::chosenEntryOfAnOpenListReads()
     QAbstractItemView* view = combo->view();
     QTRY_VERIFY(view->isVisible());
     const QRect item = view->visualRect(view->model()->index(1, 0)).adjusted(2, 2, -2, -2);
-    const QImage image = view->viewport()->grab(item).toImage();
-    const auto luminance = [](QRgb c) {
-        const auto channel = [](int v) {
-            const double s = v / 255.0;
-            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
-    };
-    double lo = 1.0, hi = 0.0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            lo = std::min(lo, luminance(image.pixel(x, y)));
-            hi = std::max(hi, luminance(image.pixel(x, y)));
-        }
+    const double ratio = extremesContrast(view->viewport()->grab(item).toImage());
     combo->hidePopup();
-    QVERIFY2((hi + 0.05) / (lo + 0.05) >= 4.5, qPrintable(QString::number((hi + 0.05) / (lo + 0.05))));
+    QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio)));
+}
+
+void TestPanelLook::placeholderReadsOnItsField_data()
+{
+    QTest::addColumn<QString>("sheet");
+    QTest::newRow("no sheet") << QString();
+    // The Industry 4.0 address: 4.0:1.
+    QTest::newRow("white field") << QStringLiteral("QLineEdit { border: 1px solid rgb(170, 170, 170); background: white; }");
+    QTest::newRow("grey text on light grey")
+        << QStringLiteral("QLineEdit { background: rgb(232, 232, 232); color: rgb(60, 60, 60); }");
+    QTest::newRow("white text on dark") << QStringLiteral("QLineEdit { background: rgb(40, 50, 60); color: white; }");
+    QTest::newRow("transparent on the page")
+        << QStringLiteral("QLineEdit { background: transparent; border: none; }");
+}
+
+// A line edit's placeholder, and a text editor's hint in the colour the panel gives hints,
+// read at 4.5:1 on their field: the brightest and the darkest pixels of the text.
+void TestPanelLook::placeholderReadsOnItsField()
+{
+    QFETCH(QString, sheet);
+    PanelLook::apply();
+    QWidget page;
+    page.setAutoFillBackground(true);
+    page.resize(300, 120);
+    auto* edit = new QLineEdit(&page);
+    edit->setStyleSheet(sheet);
+    edit->setGeometry(10, 10, 280, 30);
+    edit->setPlaceholderText(QStringLiteral("http://192.168.0.100:8080/spc/update"));
+    auto* editor = new QTextEdit(&page);
+    editor->setStyleSheet(QString(sheet).replace(QLatin1String("QLineEdit"), QLatin1String("QTextEdit")));
+    editor->setGeometry(10, 50, 280, 60);
+    editor->setTextColor(PanelLook::placeholderColour(editor));
+    editor->setPlainText(QStringLiteral("Memo Notiz"));
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    const QFontMetrics fm(edit->font());
+    const QRect text(QPoint(6, (edit->height() - fm.height()) / 2),
+                     QSize(fm.horizontalAdvance(edit->placeholderText()) - 4, fm.height()));
+    // Read on the page: a field that draws no ground of its own shows the page's.
+    const double placeholder = extremesContrast(page.grab(text.translated(edit->pos())).toImage());
+    QVERIFY2(placeholder >= 4.5, qPrintable(QString::number(placeholder)));
+    const QRect line(QPoint(6, 4), QSize(QFontMetrics(editor->font()).horizontalAdvance(editor->toPlainText()) - 4,
+                                         QFontMetrics(editor->font()).height()));
+    const double hint =
+        extremesContrast(page.grab(line.translated(editor->viewport()->mapTo(&page, QPoint(0, 0)))).toImage());
+    QVERIFY2(hint >= 4.5, qPrintable(QString::number(hint)));
 }
 
 namespace {

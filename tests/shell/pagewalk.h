@@ -5,6 +5,11 @@
 #include "pagescroller.h"
 
 #include <mivo/widgets/boundwidget.h>
+#include <mivo/widgets/editinteger.h>
+#include <mivo/widgets/label.h>
+#include <mivo/widgets/progressbar.h>
+#include <mivo/widgets/spinbox.h>
+#include <mivo/widgets/unitlabel.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -20,7 +25,10 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <limits>
+#include <utility>
 
 namespace ShellTest {
 
@@ -339,6 +347,80 @@ inline QStringList unreachableBoundWidgets(QWidget* page, const formGeneral* win
                        .arg(whole.height());
     }
     return out;
+}
+
+
+// The area a widget is laid out in: the page, a tab's page or a scroll area's content,
+// whichever holds it nearest. Widgets of one area share its coordinates.
+inline QWidget* layoutArea(QWidget* w, QWidget* page)
+{
+    for (QWidget* a = w->parentWidget(); a && a != page; a = a->parentWidget()) {
+        QWidget* parent = a->parentWidget();
+        const bool tabPage = qobject_cast<QStackedWidget*>(parent) && qobject_cast<QTabWidget*>(parent->parentWidget());
+        const bool scrollContent = parent && parent->objectName() == QLatin1String("qt_scrollarea_viewport");
+        if (tabPage || scrollContent)
+            return a;
+    }
+    return page;
+}
+
+// A bound field that shows a figure of its variable in a unit.
+inline Mivo::Widgets::BoundWidget* figureField(QWidget* w)
+{
+    if (!qobject_cast<Mivo::Widgets::EditInteger*>(w) && !qobject_cast<Mivo::Widgets::Label*>(w)
+        && !qobject_cast<Mivo::Widgets::SpinBox*>(w) && !qobject_cast<Mivo::Widgets::ProgressBar*>(w))
+        return nullptr;
+    auto* bound = dynamic_cast<Mivo::Widgets::BoundWidget*>(w);
+    return bound && bound->variableIndex() >= 0 ? bound : nullptr;
+}
+
+// The field a unit label stands beside, as the forms lay them out: the field it is drawn on
+// (a bar); else the nearest field of its row (their middles at most 7 px apart), to its left
+// or its right, however far (a table's row of fields under one unit); else, for a label over
+// a column or a caption over a row of fields (a table's caption row), the nearest field
+// below it, at most 40 px below and 40 px aside. Only the fields shown count. Null when it
+// stands beside none.
+inline QWidget* fieldOfUnit(QWidget* unit, QWidget* page)
+{
+    QWidget* area = layoutArea(unit, page);
+    const QRect u(unit->mapTo(area, QPoint(0, 0)), unit->size());
+    QWidget* on = nullptr;
+    QWidget* inRow = nullptr;
+    QWidget* below = nullptr;
+    int rowGap = std::numeric_limits<int>::max();
+    std::pair<int, int> belowGap(std::numeric_limits<int>::max(), 0); // aside, below
+    for (QWidget* f : area->findChildren<QWidget*>()) {
+        if (!figureField(f) || !shownOnPage(f, page) || layoutArea(f, page) != area)
+            continue;
+        const QRect r(f->mapTo(area, QPoint(0, 0)), f->size());
+        if (r.contains(u.center())) {
+            on = f;
+            continue;
+        }
+        const int aside = std::max({0, r.left() - u.right() - 1, u.left() - r.right() - 1});
+        if (std::abs(r.center().y() - u.center().y()) <= 7) {
+            if (aside < rowGap) {
+                rowGap = aside;
+                inRow = f;
+            }
+            continue;
+        }
+        const std::pair<int, int> gap(aside, r.top() - u.bottom() - 1);
+        if (gap.second >= -4 && gap.second <= 40 && aside <= 40 && gap < belowGap) {
+            belowGap = gap;
+            below = f;
+        }
+    }
+    return on ? on : inRow ? inRow : below;
+}
+
+// The unit a unit label shows: its text without the parentheses.
+inline QString shownUnit(const QLabel* unit)
+{
+    QString text = unit->text().trimmed();
+    if (text.startsWith(QLatin1Char('(')) && text.endsWith(QLatin1Char(')')))
+        text = text.mid(1, text.size() - 2).trimmed();
+    return text;
 }
 
 } // namespace ShellTest

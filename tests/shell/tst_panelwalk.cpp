@@ -12,13 +12,17 @@
 // sideways into empty space or, unless its form is drawn wider on purpose, to what its form
 // parks beyond the page area; every text reads at 4.5:1 against what is behind it, in its
 // form's colour or the panel's (check boxes ticked and not, the chosen entry of an open list,
-// the figures of the fields); no text is still the source text where the language has a
-// translation, no text an operator reads (captions, values, every entry of a list, table cells,
-// placeholders, boxes) holds a word of another language beyond the kept ones, a box grows to
-// its texts and names its buttons as they read, the Chinese panel draws every Chinese character
-// in the Chinese font, and the fonts draw every character. A picture of each screen goes to
-// screens/walk_<language>_<page>[_<tab>].png (a page walked again in another layout adds its
-// height), of each box to walk_<language>_box_<name>.png.
+// the figures of the fields, the placeholders of empty fields and the memo's hint); the
+// figures of the job report, at the widest its variables hold, stand clear of their cells'
+// sides; no bar's fill edge runs through its text at any fill; no text is still the source
+// text where the language has a translation, no text an operator reads (captions, values,
+// every entry of a list, table cells, placeholders, boxes) holds a word of another language
+// beyond the kept ones, a box grows to its texts and names its buttons as they read, the
+// Chinese panel draws every Chinese character in the Chinese font, and the fonts draw every
+// character. A picture of each screen goes to screens/walk_<language>_<page>[_<tab>].png (a
+// page walked again in another layout adds its height), of each box to
+// walk_<language>_box_<name>.png. Apart from the languages: every unit label shows the unit
+// of the field beside it.
 #include "listentries.h"
 #include "mainwindowfixture.h"
 #include "pagewalk.h"
@@ -39,6 +43,7 @@
 #include "panellook.h"
 #include "comboboxlabel.h"
 #include "programstart.h"
+#include "textedit.h"
 #include "tinputvalue.h"
 
 #include <mivo/widgets/boundwidget.h>
@@ -57,6 +62,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
+#include <QStyleOptionProgressBar>
 #include <QPropertyAnimation>
 #include <QRadioButton>
 #include <QRawFont>
@@ -64,6 +70,9 @@
 #include <QScrollBar>
 #include <QTreeView>
 #include <QRegularExpression>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextLayout>
 #include <QTranslator>
 #include <QXmlStreamReader>
@@ -178,6 +187,24 @@ const QHash<QString, QString> kAcceptedContrast = {
                     "mid-tone (3.9:1), where no text colour reaches 4.5:1 on both ends")},
     {QStringLiteral("formTabRamps/label_86@Chinese"),
      QStringLiteral("as label_84: the same gradient frame")},
+};
+
+// Unit labels that show another unit than the field beside them, each reviewed, with the
+// reason ("page/object").
+const QHash<QString, QString> kReviewedUnits = {
+    {QStringLiteral("formGage/mivoUnitLabel_6"),
+     QStringLiteral("the unit of the injection pressure gauge, which is drawn, not a bound field: the page "
+                    "converts the pressure into this label's unit for the gauge")},
+};
+
+// The profiles' step counts: their most and their fewest.
+struct StepCount {
+    const char* name;
+    int most, fewest;
+};
+const StepCount kSteps[] = {
+    {"NPSpdClCl", 4, 2}, {"NPSpdClOp", 4, 0}, {"NPSpdInjFl", 9, 0}, {"NPTrqInjH", 10, 1},
+    {"NPSpdDos", 9, 0},  {"NPTrqDos", 9, 0},  {"NPSpdEjFw", 2, 0},  {"NPSpdEjBw", 2, 0},
 };
 
 QString compiledFile(int language)
@@ -790,6 +817,47 @@ ShownText comboText(QComboBox* combo, const QWidget* window, const QWidget* page
 struct EditOptions : QLineEdit {
     using QLineEdit::initStyleOption;
 };
+struct BarOptions : QProgressBar {
+    using QProgressBar::initStyleOption;
+};
+
+// The fill levels (in percent of its range) at which a bar's fill edge runs through its
+// text: at each level from 5 % to 95 % the bar is drawn (what it shows only, nothing is
+// written), and the ground just above its text must read as the ground just below it, column
+// by column (the fill's colours change across the bar): by 1.5:1 or more apart, the edge runs
+// between them, through the digits.
+QList<int> levelsCrossingBarText(QProgressBar* bar)
+{
+    QList<int> crossing;
+    const QString text = bar->text();
+    if (!bar->isTextVisible() || text.trimmed().isEmpty() || bar->maximum() <= bar->minimum())
+        return crossing;
+    const int was = bar->value();
+    for (int level = 5; level <= 95; level += 5) {
+        bar->setValue(bar->minimum() + int(qint64(bar->maximum() - bar->minimum()) * level / 100));
+        QStyleOptionProgressBar opt;
+        static_cast<BarOptions*>(bar)->initStyleOption(&opt);
+        const QRect label = bar->style()->subElementRect(QStyle::SE_ProgressBarLabel, &opt, bar);
+        const QRect ink = QFontMetrics(bar->font()).tightBoundingRect(text).translated(
+            QFontMetrics(bar->font()).boundingRect(label, Qt::AlignCenter | Qt::TextSingleLine, text).topLeft()
+            + QPoint(0, QFontMetrics(bar->font()).ascent()));
+        const QImage image = bar->grab().toImage();
+        const int above = ink.top() - 1;
+        const int below = ink.bottom() + 1;
+        if (above < 0 || below >= image.height())
+            continue;
+        for (int x = std::max(0, ink.left()); x <= std::min(image.width() - 1, ink.right()); ++x) {
+            const double a = luminance(image.pixel(x, above));
+            const double b = luminance(image.pixel(x, below));
+            if ((std::max(a, b) + 0.05) / (std::min(a, b) + 0.05) >= 1.5) {
+                crossing << level;
+                break;
+            }
+        }
+    }
+    bar->setValue(was);
+    return crossing;
+}
 
 // The text a line edit shows (a field's figure, a spin box's, an entry), where it draws it.
 ShownText editText(QLineEdit* edit, const QWidget* window, const QWidget* page)
@@ -808,6 +876,40 @@ ShownText editText(QLineEdit* edit, const QWidget* window, const QWidget* page)
         text.trimmed().isEmpty() ? QRect() : inkRect(QFontMetrics(edit->font()), room, int(align), text) & room;
     return ShownText {edit, text, toWindow(edit, ink, window), toWindow(edit, room, window), edit->font(),
                       pathName(edit, page)};
+}
+
+// The placeholder an empty line edit shows, where it draws it (an empty text when it shows
+// none).
+ShownText placeholderShown(QLineEdit* edit, const QWidget* window, const QWidget* page)
+{
+    ShownText t = editText(edit, window, page);
+    t.text = edit->text().isEmpty() ? edit->placeholderText() : QString();
+    Qt::Alignment align = QStyle::visualAlignment(edit->layoutDirection(), edit->alignment());
+    if (!(align & Qt::AlignVertical_Mask))
+        align |= Qt::AlignVCenter;
+    const QRect room = t.room.translated(-edit->mapTo(window, QPoint(0, 0)));
+    t.ink = t.text.trimmed().isEmpty()
+        ? QRect()
+        : toWindow(edit, inkRect(QFontMetrics(edit->font()), room, int(align), t.text) & room, window);
+    return t;
+}
+
+// The hint a text editor of the panel shows while it is empty (its first line), where it
+// draws it; an empty text when it shows its operator's text.
+ShownText hintShown(TextEdit* editor, const QWidget* window, const QWidget* page)
+{
+    ShownText t {editor, QString(), QRect(), QRect(), editor->font(), pathName(editor, page)};
+    const QTextBlock block = editor->document()->firstBlock();
+    if (editor->hint().isEmpty() || editor->toPlainText() != editor->hint() || !block.layout()
+        || block.layout()->lineCount() == 0)
+        return t;
+    const QPointF at = editor->document()->documentLayout()->blockBoundingRect(block).topLeft()
+        - QPointF(editor->horizontalScrollBar()->value(), editor->verticalScrollBar()->value());
+    const QRect line = block.layout()->lineAt(0).naturalTextRect().translated(at).toAlignedRect();
+    t.text = block.text();
+    t.ink = toWindow(editor->viewport(), line, window);
+    t.room = toWindow(editor->viewport(), editor->viewport()->rect(), window);
+    return t;
 }
 
 // The colour a widget draws its text in: a line edit's is the palette's text colour.
@@ -875,6 +977,8 @@ class TestPanelWalk : public QObject {
     QSet<QString> m_notInLanguage;
     QSet<QString> m_otherFont; // Chinese characters drawn from another font than the Chinese one
     QSet<QString> m_lowPoint;  // decimal points drawn below the line, where a comma goes
+    QSet<QString> m_crowded;   // figures that reach their cell's side
+    QSet<QString> m_barTexts;  // bar texts a fill's edge runs through
     // The pages' own message boxes: the one opened now, the answer it gets, those seen.
     QString m_boxName;
     int m_boxAnswer = QMessageBox::Ok;
@@ -899,6 +1003,7 @@ class TestPanelWalk : public QObject {
         QWidget* widget;
         ShownText text;
         QString line;
+        QColor colour = QColor(); // drawn in, where it is not its widget's text colour
     };
 
     // Measures the texts of `pending` that are wholly on the screen in `image` and drops them
@@ -912,7 +1017,9 @@ class TestPanelWalk : public QObject {
             if (auto* combo = qobject_cast<QComboBox*>(x))
                 now << comboText(combo, window, nullptr);
             if (auto* edit = qobject_cast<QLineEdit*>(x))
-                now << editText(edit, window, nullptr);
+                now << editText(edit, window, nullptr) << placeholderShown(edit, window, nullptr);
+            if (auto* editor = dynamic_cast<TextEdit*>(x))
+                now << hintShown(editor, window, nullptr);
             QRect ink;
             for (const ShownText& t : now)
                 if (t.text == c.text.text)
@@ -920,7 +1027,7 @@ class TestPanelWalk : public QObject {
             const QRect visible = visibleRect(x, window);
             if (ink.isEmpty() || !visible.contains(ink.adjusted(1, 1, -1, -1)))
                 continue;
-            const QColor colour = textColour(x);
+            const QColor colour = c.colour.isValid() ? c.colour : textColour(x);
             double back = 0.0;
             const double ratio = inkContrast(image, ink, visible, colour, &back);
             if (ratio < 4.5) {
@@ -1306,9 +1413,30 @@ class TestPanelWalk : public QObject {
                 if (!t.text.trimmed().isEmpty() && edit->isEnabled() && !(t.ink & seenRect(edit, window)).isEmpty()
                     && !accepted(kAcceptedContrast, t.where))
                     pending << Contrast {edit, t, QStringLiteral("%1: \"%2\"").arg(t.where, t.text)};
+                // Its placeholder while it is empty, in the colour it is drawn in.
+                const ShownText p = placeholderShown(edit, window, page);
+                if (!p.text.trimmed().isEmpty() && edit->isEnabled() && !(p.ink & seenRect(edit, window)).isEmpty()
+                    && !accepted(kAcceptedContrast, p.where))
+                    pending << Contrast {edit, p, QStringLiteral("%1: \"%2\" (placeholder)").arg(p.where, p.text),
+                                         edit->palette().color(QPalette::PlaceholderText)};
+            }
+            // A text editor's hint while it is empty, in the colour it is written in.
+            if (auto* editor = dynamic_cast<TextEdit*>(x)) {
+                const ShownText h = hintShown(editor, window, page);
+                QTextCursor first(editor->document()->firstBlock());
+                first.movePosition(QTextCursor::NextCharacter);
+                if (!h.text.trimmed().isEmpty() && editor->isEnabled() && !accepted(kAcceptedContrast, h.where))
+                    pending << Contrast {editor, h, QStringLiteral("%1: \"%2\" (hint)").arg(h.where, h.text),
+                                         first.charFormat().foreground().color()};
             }
             if (auto* header = qobject_cast<QHeaderView*>(x); header && header->orientation() == Qt::Horizontal)
                 checkHeader(header, page);
+            if (auto* bar = qobject_cast<QProgressBar*>(x)) {
+                const QList<int> levels = levelsCrossingBarText(bar);
+                if (!levels.isEmpty())
+                    m_barTexts << QStringLiteral("%1: \"%2\" (the fill's edge through it at %3 %)")
+                                      .arg(pathName(bar, page), bar->text(), QString::number(levels.first()));
+            }
             if (auto* button = qobject_cast<QAbstractButton*>(x);
                 button && button->isCheckable() && button->isEnabled() && colouredByForm(button))
                 checkables << button;
@@ -1460,6 +1588,64 @@ class TestPanelWalk : public QObject {
     }
 
     // Every message box the pages show an operator, each opened the way the panel opens it.
+    // Figures of the value labels and fields under `root` that reach a side of their cell
+    // (within its border): each keeps a pixel clear on either side at least, so that the
+    // figures of neighbouring cells never run together ("188.88188.88").
+    void checkFiguresClear(QWidget* root, QWidget* window)
+    {
+        for (QWidget* x : root->findChildren<QWidget*>()) {
+            if (!x->isVisible() || !figureField(x) || qobject_cast<Mivo::Widgets::ProgressBar*>(x))
+                continue;
+            auto* fit = x->findChild<Mivo::Widgets::ValueFit*>(QString(), Qt::FindDirectChildrenOnly);
+            if (fit && fit->marked())
+                continue;
+            QRect cell;
+            QList<ShownText> texts;
+            if (auto* label = qobject_cast<QLabel*>(x)) {
+                cell = toWindow(x, label->contentsRect(), window);
+                texts = shownTexts(x, window, root);
+            } else if (auto* edit = qobject_cast<QLineEdit*>(x)) {
+                QStyleOptionFrame opt;
+                static_cast<EditOptions*>(edit)->initStyleOption(&opt);
+                cell = toWindow(x, edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit), window);
+                texts << editText(edit, window, root);
+            }
+            for (const ShownText& t : texts) {
+                if (t.text.trimmed().isEmpty() || t.text.contains(QLatin1Char('\n')))
+                    continue;
+                if (t.ink.left() < cell.left() + 1 || t.ink.right() > cell.right() - 1)
+                    m_crowded << QStringLiteral("%1: \"%2\" (%3 px in a cell of %4 px)")
+                                     .arg(t.where, t.text).arg(t.ink.width()).arg(cell.width());
+            }
+        }
+    }
+
+    // The job report with the widest figures its variables may hold, each at its upper
+    // limit: checked like a page, and its figures clear of their cells' sides.
+    void walkWidestFigures(QWidget* report)
+    {
+        Mivo::DataStore& store = *w->dataStore;
+        QHash<int, Mivo::VariableValue> before;
+        for (QWidget* x : report->findChildren<QWidget*>()) {
+            Mivo::Widgets::BoundWidget* field = figureField(x);
+            if (!field || before.contains(field->variableIndex()))
+                continue;
+            const int index = field->variableIndex();
+            const Mivo::VariableDescr d = store.getDescription(index);
+            if (!d.choices.empty() || d.isStringKind() || d.isCString() || !store.hasUpperLimit(index))
+                continue;
+            before.insert(index, store.getValue(index));
+            store.setValue(index, store.upperLimit(index));
+        }
+        report->show();
+        QCoreApplication::processEvents();
+        check(report, report, report->window(), QStringLiteral("jobReport_widest"));
+        checkFiguresClear(report, report->window());
+        report->hide();
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            store.setValue(it.key(), it.value());
+    }
+
     void walkMessageBoxes(MainWindowFixture& f)
     {
         ModalBox::setHandler([this](QMessageBox& box) {
@@ -1488,6 +1674,7 @@ class TestPanelWalk : public QObject {
         f.cycle();
         check(report, report, report->window(), QStringLiteral("jobReport_clock"));
         report->hide();
+        walkWidestFigures(report);
 
         openBox(QStringLiteral("languageQuestion"), QMessageBox::No, [&] {
             PanelState::shownLanguage = m_language;
@@ -1721,14 +1908,6 @@ class TestPanelWalk : public QObject {
         out << Key {QStringLiteral("boards off"), [&f] { QVERIFY(f.controllerInt("I_RSCCASSO", 0)); }};
         // The profiles with their most steps, then their fewest: the step numbers each count
         // shows on the profiles' bands. The controller's own counts come back after.
-        struct StepCount {
-            const char* name;
-            int most, fewest;
-        };
-        static const StepCount kSteps[] = {
-            {"NPSpdClCl", 4, 2}, {"NPSpdClOp", 4, 0}, {"NPSpdInjFl", 9, 0}, {"NPTrqInjH", 10, 1},
-            {"NPSpdDos", 9, 0},  {"NPTrqDos", 9, 0},  {"NPSpdEjFw", 2, 0},  {"NPSpdEjBw", 2, 0},
-        };
         auto machine = std::make_shared<QHash<QString, int>>();
         for (const char* steps : {"_mostSteps", "_fewestSteps"}) {
             const bool most = QLatin1String(steps) == QLatin1String("_mostSteps");
@@ -1804,10 +1983,11 @@ class TestPanelWalk : public QObject {
         QCoreApplication::processEvents();
     }
 
-    // The page itself, then every tab of every tab widget on it.
-    void walkPage(QWidget* page, const QString& name)
+    // Shows the page itself, then every tab of every tab widget on it, and looks at each:
+    // `look` gets what the screen's picture adds to the page's name ("" for the page itself).
+    static void eachScreenOf(QWidget* page, const std::function<void(const QString& suffix)>& look)
     {
-        check(page, page, w, name);
+        look(QString());
         QList<QTabWidget*> tabWidgets = page->findChildren<QTabWidget*>();
         if (auto* self = qobject_cast<QTabWidget*>(page))
             tabWidgets.prepend(self);
@@ -1815,14 +1995,122 @@ class TestPanelWalk : public QObject {
             const int was = tabs->currentIndex();
             for (int i = 0; i < tabs->count(); ++i) {
                 chooseTab(tabs, i);
-                check(page, page, w, name + QLatin1Char('_') + fileName(tabs->objectName()) + QLatin1Char('_')
-                                         + QString::number(i));
+                look(QLatin1Char('_') + fileName(tabs->objectName()) + QLatin1Char('_') + QString::number(i));
             }
             tabs->setCurrentIndex(was);
         }
     }
 
+    void walkPage(QWidget* page, const QString& name)
+    {
+        eachScreenOf(page, [&](const QString& suffix) { check(page, page, w, name + suffix); });
+    }
+
+    // The unit labels shown now under `root` (`page` names them) that show another unit than
+    // the field they stand beside, or stand beside none: "page/object (variable): ...".
+    QStringList unitsOtherThanFields(QWidget* root, QWidget* page, int& pairs)
+    {
+        QStringList wrong;
+        for (auto* unit : root->findChildren<Mivo::Widgets::UnitLabel*>()) {
+            if (!page && pageOf(unit, w))
+                continue; // the main window alone: not its pages
+            QWidget* area = pageOf(unit, w) ? pageOf(unit, w) : root;
+            // An unbound label without a text shows nothing.
+            if (!shownOnPage(unit, area) || !unit->isVisibleTo(root->window())
+                || (!unit->isBound() && unit->text().trimmed().isEmpty()))
+                continue;
+            const QString where = pathName(unit, page);
+            if (kReviewedUnits.contains(where))
+                continue;
+            QWidget* field = fieldOfUnit(unit, area);
+            if (!field) {
+                wrong << QStringLiteral("%1 (%2): \"%3\" beside no field").arg(where, unit->variableName(), unit->text());
+                continue;
+            }
+            ++pairs;
+            // A fixed text names the unit of a field whose variable has none.
+            const QString expected = figureField(field)->displayUnit();
+            if (!unit->isBound() && expected.isEmpty())
+                continue;
+            if (shownUnit(unit) != expected)
+                wrong << QStringLiteral("%1 (%2): \"%3\" beside %4 (%5, \"%6\")")
+                             .arg(where, unit->variableName(), unit->text(), field->objectName(),
+                                  figureField(field)->variableName(), expected);
+        }
+        return wrong;
+    }
+
 private slots:
+    // Every unit label of every page (each of its tabs shown in turn), dialog and overlay
+    // shows the unit of the field it stands beside - in its row, under it in the column it
+    // heads, or the bar it is drawn on - whether it is bound to a variable of its own,
+    // follows a field or keeps a fixed text; also in each of the modes that show other
+    // fields and units. In English, as the panel shows them.
+    void unitsBesideFields()
+    {
+        MainWindowFixture f;
+        const bool ready = f.setUp();
+        auto cleanup = qScopeGuard([&] { f.tearDown(); });
+        QVERIFY2(ready, qPrintable(f.error));
+        w = f.w;
+        PanelState::currentAccessLevel = 100;
+        w->dataStore->accessLevel(100);
+        w->applyLayout(formGeneral::PageLayout {});
+        // The profiles with their most steps: every step's fields shown beside the units.
+        for (const StepCount& s : kSteps)
+            QVERIFY2(f.controllerInt(s.name, s.most), s.name);
+        QSet<QString> wrong;
+        int pairs = 0;
+        const auto everyScreen = [&] {
+            for (QWidget* page : allPages()) {
+                showPage(page);
+                eachScreenOf(page, [&](const QString&) {
+                    QCoreApplication::processEvents();
+                    for (const QString& line : unitsOtherThanFields(page, page, pairs))
+                        wrong << line;
+                });
+            }
+            for (QWidget* dialog : {static_cast<QWidget*>(w->keypad), static_cast<QWidget*>(w->jobReportDialog),
+                                    static_cast<QWidget*>(w->alarmDialog), static_cast<QWidget*>(w->loginOverlay)}) {
+                const bool wasHidden = dialog->isHidden();
+                dialog->show();
+                QCoreApplication::processEvents();
+                for (const QString& line : unitsOtherThanFields(dialog, dialog, pairs))
+                    wrong << line;
+                if (wasHidden)
+                    dialog->hide();
+            }
+            for (const QString& line : unitsOtherThanFields(w, nullptr, pairs))
+                wrong << line;
+        };
+        everyScreen();
+        // The modes that show other fields, and other units beside them.
+        struct Mode {
+            const char* variable;
+            QVector<int> values;
+        };
+        const Mode modes[] = {
+            {"SModHlInj", {0, 2, 3, 4, 5, 7}}, // the switch-over to holding: its fields and units
+            {"DosUnitSel", {1, 0}},             // the dosing in volume, in position
+            {"HwCfgEj", {2, 0}},                // the ejector's force as a pressure, as a torque
+            {"ConvUnitSel", {1, 2}},            // the imperial units, the metric ones with Kg/cm2
+        };
+        for (const Mode& m : modes) {
+            const int machine = w->dataStore->getValueAsInt(m.variable);
+            for (int value : m.values) {
+                QVERIFY2(f.controllerInt(m.variable, value), m.variable);
+                everyScreen();
+            }
+            QVERIFY2(f.controllerInt(m.variable, machine), m.variable);
+        }
+        QVERIFY(pairs > 200);
+        QStringList lines = wrong.values();
+        lines.sort();
+        if (!lines.isEmpty())
+            qInfo().noquote() << QStringLiteral("unit labels beside fields of another unit:\n  ") + lines.join(QStringLiteral("\n  "));
+        QVERIFY2(lines.isEmpty(), qPrintable(QStringLiteral("%1 unit labels show another unit than their field").arg(lines.size())));
+    }
+
     void walk_data()
     {
         QTest::addColumn<int>("language");
@@ -1850,6 +2138,8 @@ private slots:
         m_notInLanguage.clear();
         m_otherFont.clear();
         m_lowPoint.clear();
+        m_crowded.clear();
+        m_barTexts.clear();
         m_boxesSeen.clear();
         m_boxFaults.clear();
         m_words = languageWords(language, QStringLiteral(PRESSCON_SOURCE_DIR "/translations/"));
@@ -1975,6 +2265,8 @@ private slots:
         report("message box faults", m_boxFaults, failures);
         report("Chinese texts drawn from another font than the Chinese one", m_otherFont, failures);
         report("decimal points drawn below the line, as a comma", m_lowPoint, failures);
+        report("figures that reach their cell's side", m_crowded, failures);
+        report("bar texts a fill's edge runs through", m_barTexts, failures);
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral(", "))));
     }
 };

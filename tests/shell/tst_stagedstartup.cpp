@@ -82,6 +82,8 @@ const char* const kFocusVariables = R"(
 var TestFocusSpeed int dec=1 min=0 max=250 default=12.5 descr="Focus speed"
 var TestFocusMax int dec=1 default=120 descr="Focus limit"
 var TestFocusLimited int dec=1 min=0 maxref=TestFocusMax default=3 descr="Focus limited"
+var TestFocusFloor int dec=1 min=-5.0 default=2.5 descr="Focus floor"
+var TestFocusCeiling int dec=1 max=99.9 default=2.5 descr="Focus ceiling"
 var TestFocusOne int default=0 choices="Only" descr="Focus one choice"
 )";
 
@@ -239,16 +241,25 @@ private slots:
 
     // ---- focus tracking ------------------------------------------------------------
 
+    // The keypad and the strip show the limits in force, and only those: a variable without
+    // a maximum (or a minimum) shows none, while the keypad still ends what may be keyed in
+    // at the largest value of the variable's kind (and at 0 below).
     void focusFillsTheKeypad_data()
     {
         QTest::addColumn<QString>("variable");
         QTest::addColumn<float>("minimum");
         QTest::addColumn<float>("maximum");
+        QTest::addColumn<QString>("minShown"); // "" for none
+        QTest::addColumn<QString>("maxShown");
         QTest::addColumn<QString>("range");
-        QTest::newRow("fixed limits, one decimal") << "TestFocusSpeed" << 0.0f << 250.0f << "min= 0.0 max= 250.0";
-        QTest::newRow("maximum from a variable") << "TestFocusLimited" << 0.0f << 120.0f << "min= 0.0 max= 120.0";
-        QTest::newRow("no upper limit declared") << "TestFocusMax" << 0.0f << 214748364.8f
-                                                 << "min= 0.0 max= 214748364.8";
+        QTest::newRow("fixed limits, one decimal")
+            << "TestFocusSpeed" << 0.0f << 250.0f << "min=0.0" << "max=250.0" << "min= 0.0 max= 250.0";
+        QTest::newRow("maximum from a variable")
+            << "TestFocusLimited" << 0.0f << 120.0f << "min=0.0" << "max=120.0" << "min= 0.0 max= 120.0";
+        QTest::newRow("lower limit only") << "TestFocusFloor" << -5.0f << 214748364.7f << "min=-5.0" << ""
+                                          << "min= -5.0";
+        QTest::newRow("upper limit only") << "TestFocusCeiling" << 0.0f << 99.9f << "" << "max=99.9" << "max= 99.9";
+        QTest::newRow("no limit declared") << "TestFocusMax" << 0.0f << 214748364.8f << "" << "" << "";
     }
 
     void focusFillsTheKeypad()
@@ -256,6 +267,8 @@ private slots:
         QFETCH(QString, variable);
         QFETCH(float, minimum);
         QFETCH(float, maximum);
+        QFETCH(QString, minShown);
+        QFETCH(QString, maxShown);
         QFETCH(QString, range);
         currentAccessLevel = 3;
         auto* edit = newField(variable);
@@ -265,8 +278,8 @@ private slots:
         QCOMPARE(w->keypad->minimum, minimum);
         QCOMPARE(w->keypad->maximum, maximum);
         QCOMPARE(w->keypad->currentValue, edit->text().toFloat());
-        QCOMPARE(w->keypad->labelMin->text(), "min=" + range.section(' ', 1, 1));
-        QCOMPARE(w->keypad->labelMax->text(), "max=" + range.section(' ', 3, 3));
+        QCOMPARE(w->keypad->labelMin->isVisible() ? w->keypad->labelMin->text() : QString(), minShown);
+        QCOMPARE(w->keypad->labelMax->isVisible() ? w->keypad->labelMax->text() : QString(), maxShown);
         QCOMPARE(w->keypad->labelAct->text(), edit->text());
         QCOMPARE(w->keypad->mivoEditOldVal->variableName(), variable);
         QCOMPARE(w->findChild<QLabel*>("labelMinMax")->text(), range);

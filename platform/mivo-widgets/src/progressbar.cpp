@@ -1,5 +1,9 @@
 #include "mivo/widgets/progressbar.h"
 
+#include <QFontMetrics>
+#include <QPainter>
+#include <QStyleOptionProgressBar>
+#include <QStylePainter>
 #include <QVariant>
 
 #include <algorithm>
@@ -33,6 +37,38 @@ void ProgressBar::display(Refresh, bool changed)
     setProperty("mivo_shownFormat", shown);
     if (changed)
         traceValue(QString::number(raw));
+}
+
+void ProgressBar::paintEvent(QPaintEvent* event)
+{
+    const QString shown = isTextVisible() ? text() : QString();
+    if (shown.isEmpty()) {
+        QProgressBar::paintEvent(event);
+        return;
+    }
+    // The bar and its fill as the style draws them, without the text.
+    QStylePainter painter(this);
+    QStyleOptionProgressBar opt;
+    initStyleOption(&opt);
+    opt.textVisible = false;
+    painter.drawControl(QStyle::CE_ProgressBar, opt);
+    // The text where the style puts it, on a plate of the bar's empty colour: readable at any
+    // fill, its edge passing behind the plate.
+    opt.textVisible = true;
+    const QRect label = style()->subElementRect(QStyle::SE_ProgressBarLabel, &opt, this);
+    const QFontMetrics fm(font());
+    const Qt::Alignment align = alignment() & Qt::AlignHorizontal_Mask ? alignment() : Qt::AlignCenter;
+    const QRect ink = fm.boundingRect(label, int(align | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
+    const QRect plate = ink.adjusted(-2, -1, 2, 1) & rect().adjusted(1, 1, -1, -1);
+    QColor ground = palette().color(QPalette::Base);
+    if (palette().brush(QPalette::Base).style() != Qt::SolidPattern || ground.alpha() < 255)
+        ground = Qt::white;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ground);
+    painter.drawRoundedRect(QRectF(plate), 2.0, 2.0);
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawText(plate, int(Qt::AlignCenter) | Qt::TextSingleLine, shown);
 }
 
 } // namespace Widgets

@@ -20,6 +20,14 @@ void UnitLabel::setReferenceWidget(Label* widget)
     setReference(widget, widget);
 }
 
+void UnitLabel::setText(const QString& text)
+{
+    if (m_reference && unitSource())
+        refreshFromStore(Refresh::Text);
+    else if (!showValueInsteadOfText())
+        QLabel::setText(text);
+}
+
 void UnitLabel::setReference(QWidget* widget, BoundWidget* bound)
 {
     m_reference = widget;
@@ -37,9 +45,9 @@ void UnitLabel::display(Refresh, bool)
     else
         return; // fixed text
     if (unit.isEmpty())
-        setText(QString());
+        QLabel::setText(QString());
     else
-        setText(displayParenthesis() ? QLatin1Char('(') + unit + QLatin1Char(')') : unit);
+        QLabel::setText(displayParenthesis() ? QLatin1Char('(') + unit + QLatin1Char(')') : unit);
 }
 
 } // namespace Widgets

@@ -3,6 +3,7 @@
 // machine stop reasons page beside it (a pure form); pictures of both.
 #include "formbadproduct.h"
 #include "formstopmachine.h"
+#include "panellook.h"
 #include "textedit.h"
 
 #include "contexttranslator.h"
@@ -139,7 +140,7 @@ void TestFormBadProduct::memoStart()
     QTextCursor cursor(memo->document());
     cursor.movePosition(QTextCursor::NextCharacter);
     const QColor colour = cursor.charFormat().foreground().color();
-    QCOMPARE(colour == QColor(180, 180, 180, 220), hint);
+    QCOMPARE(colour == PanelLook::placeholderColour(memo), hint);
     // Only a memo that starts with its hint counts as changed: it is saved as "Memo".
     const QByteArray expected = hint ? QByteArray("Memo") : content;
     QTRY_COMPARE_WITH_TIMEOUT(readMemo(), expected, 15000);
@@ -249,7 +250,7 @@ void TestFormBadProduct::hintInTheOperatorsLanguage()
     QCOMPARE(memo->toPlainText(), QString("Notiz"));
     QTextCursor cursor(memo->document());
     cursor.movePosition(QTextCursor::NextCharacter);
-    QCOMPARE(cursor.charFormat().foreground().color(), QColor(180, 180, 180, 220));
+    QCOMPARE(cursor.charFormat().foreground().color(), PanelLook::placeholderColour(memo));
     QVERIFY(focusMemo(page));
     QCOMPARE(memo->toPlainText(), QString());
     page->findChild<QPushButton*>("pbReset")->setFocus();

@@ -936,6 +936,7 @@ void TestBoundWidgets::textSetAfterBindingGivesWayToTheValue_data()
     QTest::newRow("EditInteger") << "EditInteger" << "RActPosCl" << "0.00";
     QTest::newRow("EditString") << "EditString" << "MachineName" << "Press 7";
     QTest::newRow("EditCString") << "EditCString" << "MoldIDCode" << "M-42";
+    QTest::newRow("UnitLabel") << "UnitLabel" << "RActPosCl" << "mm";
 }
 
 void TestBoundWidgets::textSetAfterBindingGivesWayToTheValue()
@@ -956,6 +957,8 @@ void TestBoundWidgets::textSetAfterBindingGivesWayToTheValue()
     // What a page's code or uic's retranslateUi does after binding.
     if (auto* l = qobject_cast<Label*>(w))
         l->setText(QStringLiteral("Model"));
+    else if (auto* u = qobject_cast<UnitLabel*>(w))
+        u->setText(QStringLiteral("Model"));
     else if (auto* e = qobject_cast<EditInteger*>(w))
         e->setText(QStringLiteral("Model"));
     else if (auto* e = qobject_cast<EditString*>(w))
@@ -1179,6 +1182,8 @@ void TestBoundWidgets::rebindingFollowsTheNewVariable()
     auto* unit = new UnitLabel(page);
     unit->setVariableName("TeZ1");
     unit->setReferenceWidget(edit);
+    QCOMPARE(unit->text(), QStringLiteral("in"));
+    unit->setText(QStringLiteral("(sec)")); // the form's text after the reference is set
     QCOMPARE(unit->text(), QStringLiteral("in"));
     edit->setDisplayUnit(QStringLiteral("mm"));
     QCOMPARE(unit->text(), QStringLiteral("mm"));

@@ -1,7 +1,8 @@
 #pragma once
 // A bar filled by the raw stored integer. It never changes minimum, maximum or orientation;
 // a value outside the range fills to the nearest end. Its text shows "%v" of the form's
-// format as the value in the display unit with the variable's decimals.
+// format as the value in the display unit with the variable's decimals, on a plate of its
+// own in the bar's empty colour, so that the fill's edge never runs through its digits.
 #include "mivo/widgets/boundwidget.h"
 
 #include <QProgressBar>
@@ -24,6 +25,7 @@ public:
 
 protected:
     void display(Refresh why, bool changed) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 } // namespace Widgets
