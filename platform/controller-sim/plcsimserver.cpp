@@ -101,6 +101,9 @@ struct PlcSimServer::Impl {
                 continue;
             if (r.forMs >= 0 && now - rule.added > std::chrono::milliseconds(r.forMs))
                 continue;
+            if (r.everyMs > 0
+                && std::chrono::duration_cast<std::chrono::milliseconds>(now - rule.added).count() % r.everyMs >= r.onMs)
+                continue;
             if (!read && !r.values.empty() && !carries(address, count, data, r.address, r.values))
                 continue;
             if (r.share < 1.0 && std::uniform_real_distribution<double>(0.0, 1.0)(random) >= r.share)
@@ -132,6 +135,9 @@ struct PlcSimServer::Impl {
     int listenFd = -1;
     int wake[2] = {-1, -1};
     std::vector<int> clients;
+    std::vector<long> clientIds; // beside clients
+    long nextClientId = 1;
+    std::map<long, long> clientReads; // guarded by m
     std::atomic<bool> stopFlag{false};
 
     bool anyRefused(int address, int count) const
@@ -355,6 +361,12 @@ std::vector<PlcSimServer::WriteRequest> PlcSimServer::writeRequests() const
     return d->writes;
 }
 
+std::map<long, long> PlcSimServer::readsByClient() const
+{
+    std::lock_guard<std::mutex> lk(d->m);
+    return d->clientReads;
+}
+
 long PlcSimServer::readsOf(int address) const
 {
     if (address < 0 || address >= kRegisterCount)
@@ -370,6 +382,7 @@ void PlcSimServer::serve()
     auto closeClient = [&](size_t i) {
         ::close(d->clients[i]);
         d->clients.erase(d->clients.begin() + long(i));
+        d->clientIds.erase(d->clientIds.begin() + long(i));
     };
 
     while (!d->stopFlag.load()) {
@@ -414,6 +427,7 @@ void PlcSimServer::serve()
                     const int one = 1;
                     ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                     d->clients.push_back(c);
+                    d->clientIds.push_back(d->nextClientId++);
                     std::lock_guard<std::mutex> lk(d->m);
                     ++d->stats.connections;
                 }
@@ -422,6 +436,7 @@ void PlcSimServer::serve()
 
         for (size_t i = d->clients.size(); i-- > 0;) {
             const int c = d->clients[i];
+            const long client = d->clientIds[i];
             if (!FD_ISSET(c, &rd))
                 continue;
             modbus_set_socket(d->ctx, c);
@@ -432,17 +447,16 @@ void PlcSimServer::serve()
             }
             if (len == 0)
                 continue; // not for this unit
-            if (const int delay = m_delayMs.load())
-                std::this_thread::sleep_for(std::chrono::milliseconds(delay));
             const uint8_t* q = query.data() + hl;
             const int function = q[0];
             const int address = (q[1] << 8) | q[2];
             int count = 0;
-            std::lock_guard<std::mutex> lk(d->m);
+            std::unique_lock<std::mutex> lk(d->m);
             switch (function) {
             case MODBUS_FC_READ_HOLDING_REGISTERS:
                 count = (q[3] << 8) | q[4];
                 ++d->stats.readRequests;
+                ++d->clientReads[client];
                 d->stats.maxReadCount = std::max(d->stats.maxReadCount, count);
                 for (int a = address; a < std::min(address + count, kRegisterCount); ++a)
                     ++d->readCounts[size_t(a)];
@@ -451,15 +465,29 @@ void PlcSimServer::serve()
                 count = 1;
                 ++d->stats.writeRequests;
                 d->writes.push_back(d->writeRequest(address, count, q + 3));
+                d->writes.back().client = client;
+                d->writes.back().readsBefore = d->clientReads[client];
                 break;
             case MODBUS_FC_WRITE_MULTIPLE_REGISTERS:
                 count = (q[3] << 8) | q[4];
                 ++d->stats.writeRequests;
                 d->writes.push_back(d->writeRequest(address, count, q + 6));
+                d->writes.back().client = client;
+                d->writes.back().readsBefore = d->clientReads[client];
                 break;
             default:
                 ++d->stats.otherRequests;
                 break;
+            }
+            // Counted as it arrived; answered so much later (statistics may be reset meanwhile).
+            const size_t writeAt = d->writes.size() - 1;
+            auto arrived = [&]() -> WriteRequest* {
+                return writeAt < d->writes.size() ? &d->writes[writeAt] : nullptr;
+            };
+            if (const int delay = m_delayMs.load()) {
+                lk.unlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+                lk.lock();
             }
             int rc;
             const bool read = function == MODBUS_FC_READ_HOLDING_REGISTERS;
@@ -479,7 +507,8 @@ void PlcSimServer::serve()
             } else if (ruled.answer == Refusal::Ignore) {
                 // Answered as served; a write changes nothing.
                 if (write) {
-                    d->writes.back().kept = true;
+                    if (WriteRequest* w = arrived())
+                        w->kept = true;
                     std::vector<uint16_t> keep(d->map->tab_registers + address,
                                                d->map->tab_registers + std::min(address + count, kRegisterCount));
                     rc = modbus_reply(d->ctx, query.data(), len, d->map);
@@ -489,14 +518,14 @@ void PlcSimServer::serve()
                 }
             } else if (ruled.exception) {
                 ++d->stats.exceptions;
-                if (write)
-                    d->writes.back().exception = ruled.exception;
+                if (write && arrived())
+                    arrived()->exception = ruled.exception;
                 rc = modbus_reply_exception(d->ctx, query.data(), unsigned(ruled.exception));
             } else if ((read && d->anyRefused(address, count))
                        || (d->strict && count > 0 && !d->allDeclared(address, count))) {
                 ++d->stats.exceptions;
-                if (write)
-                    d->writes.back().exception = MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS;
+                if (write && arrived())
+                    arrived()->exception = MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS;
                 rc = modbus_reply_exception(d->ctx, query.data(), MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS);
             } else {
                 if (function == MODBUS_FC_READ_HOLDING_REGISTERS

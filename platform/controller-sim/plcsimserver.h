@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -71,6 +72,10 @@ public:
         long times = -1;     // requests it refuses in all; -1 without a limit
         int forMs = -1;      // refuses only so long after it was added; -1 for ever
         double share = 1.0;  // share of the matching requests refused (at random, seeded)
+        // With everyMs > 0: refuses only in the first onMs of every everyMs since it was
+        // added (a controller busy at regular times).
+        int everyMs = 0;
+        int onMs = 0;
         // Writes only of these values from `address` on (the write's registers there);
         // empty: any.
         std::vector<uint16_t> values;
@@ -110,6 +115,8 @@ public:
         int exception = 0; // the exception it was answered with; 0 when it was served
         bool kept = false; // answered as served, but the registers kept their values
         std::chrono::steady_clock::time_point at{}; // when it arrived
+        long client = 0;      // the connection it came on (numbered from 1 as accepted)
+        long readsBefore = 0; // read requests of its connection that arrived before it
     };
 
     Stats stats() const;
@@ -119,6 +126,8 @@ public:
     std::vector<WriteRequest> writeRequests() const;
     // Read requests that covered the register (function 3), since start or resetStats().
     long readsOf(int address) const;
+    // Read requests of each connection (WriteRequest::client) since it was accepted.
+    std::map<long, long> readsByClient() const;
 
 private:
     struct Impl;

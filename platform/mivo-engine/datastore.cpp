@@ -979,9 +979,10 @@ void DataStore::forwardInGuiThread(int index, const VariableValue& v, const std:
     const uint64_t id = ticket->id();
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(ticket->deadline()
                                                                             - std::chrono::steady_clock::now());
-    m_tickets[id] = ticket;
+    std::vector<uint16_t> regs = outgoingRegisters(index, v, cbytes);
+    m_tickets[id] = {ticket, regs};
     m_latestWrite[index] = id;
-    m_connector.write(index, outgoingRegisters(index, v, cbytes), id, std::max(0, int(left.count())));
+    m_connector.write(index, std::move(regs), id, std::max(0, int(left.count())));
     if (m_writeGen)
         ++m_writeGen[static_cast<std::size_t>(index)];
     // Still not taken a moment later: said once, until its fate is known.
@@ -1004,7 +1005,13 @@ void DataStore::writeFate(int index, uint64_t id, WriteTicket::Fate fate, int ex
     const auto it = m_tickets.find(id);
     if (it == m_tickets.end() || !validIndex(index))
         return;
-    const WriteTicketPtr ticket = it->second;
+    const WriteTicketPtr ticket = it->second.ticket;
+    if (fate == WriteTicket::Fate::Taken) {
+        // What the controller holds now (its report of it may be dropped as the write's own).
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        if (m_fromController[static_cast<std::size_t>(index)])
+            m_controllerRegs[static_cast<std::size_t>(index)] = it->second.regs;
+    }
     m_tickets.erase(it);
     const auto latest = m_latestWrite.find(index);
     const bool isLatest = latest != m_latestWrite.end() && latest->second == id;
@@ -1037,12 +1044,12 @@ void DataStore::writeFate(int index, uint64_t id, WriteTicket::Fate fate, int ex
 
 void DataStore::dropPendingWrites()
 {
-    std::unordered_map<uint64_t, WriteTicketPtr> tickets;
+    std::unordered_map<uint64_t, HandedWrite> tickets;
     tickets.swap(m_tickets);
     m_latestWrite.clear();
     m_lateWrites.clear();
     for (auto& kv : tickets)
-        kv.second->settle(WriteTicket::Fate::Lost);
+        kv.second.ticket->settle(WriteTicket::Fate::Lost);
 }
 
 bool DataStore::writePending(int index) const

@@ -403,7 +403,11 @@ private:
     // Writes handed to the link (GUI thread): the tickets whose fate is not known, each
     // variable's latest one, and the variables told late.
     std::atomic<uint64_t> m_nextTicket{0};
-    std::unordered_map<uint64_t, WriteTicketPtr> m_tickets;
+    struct HandedWrite {
+        WriteTicketPtr ticket;
+        std::vector<uint16_t> regs; // what went to the controller
+    };
+    std::unordered_map<uint64_t, HandedWrite> m_tickets;
     std::map<int, uint64_t> m_latestWrite;
     std::set<int> m_lateWrites;
     std::map<std::string, std::pair<transform_t, transform_t>> m_transforms;

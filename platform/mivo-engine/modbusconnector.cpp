@@ -261,6 +261,7 @@ struct ModbusConnector::Impl {
         bool costLink = false;
         int linkPauseMs = 0;
         Clock::time_point linkNotBefore{};
+        bool toldKept = false; // logged once: taken but not held
     };
 
     struct QueuedWrite {
@@ -720,7 +721,8 @@ void ModbusConnector::Impl::owedNotHeld(Endpoint& ep, int pos, const Clock::time
         o->accepted = false; // sent again after its pause
         o->pauseMs = grownPause(o->pauseMs, kHeldFirstMs, kRefusedMaxMs);
         o->notBefore = Clock::now() + std::chrono::milliseconds(o->pauseMs);
-        tell = o->refusal != "the controller keeps its value";
+        tell = !o->toldKept;
+        o->toldKept = true;
         o->refusal = "the controller keeps its value";
     }
     if (tell && !ep.stopping.load())

@@ -1066,6 +1066,48 @@ private slots:
         QTRY_COMPARE(h->controllerInt("RSMldCav"), cavities + 1);
     }
 
+    // A write the controller does not take is answered Bad, within the link's response time,
+    // and the node keeps the controller's value; answered Good once the controller takes it.
+    void writesTheControllerDoesNotTake_data()
+    {
+        QTest::addColumn<int>("exception");
+        QTest::addColumn<UA_StatusCode>("status");
+        QTest::newRow("busy") << 6 << UA_StatusCode(UA_STATUSCODE_BADRESOURCEUNAVAILABLE);
+        QTest::newRow("illegal data address") << 2 << UA_StatusCode(UA_STATUSCODE_BADNOTWRITABLE);
+        QTest::newRow("illegal data value") << 3 << UA_StatusCode(UA_STATUSCODE_BADOUTOFRANGE);
+    }
+    void writesTheControllerDoesNotTake()
+    {
+        QFETCH(int, exception);
+        QFETCH(UA_StatusCode, status);
+        auto store = h->store();
+        const int index = store->indexOf("RSMldCav");
+        ControllerSim::PlcSimServer::Refusal rule;
+        rule.kind = ControllerSim::PlcSimServer::Refusal::Writes;
+        rule.exception = exception;
+        for (const auto& p : store->remotePoints())
+            if (p.index == index) {
+                rule.address = p.address;
+                rule.count = p.nRegisters;
+            }
+        const int cavities = store->getValueAsInt("RSMldCav");
+        const QVariant node = client->value(ns5(6098));
+        const int lines = PageHarness::historyLinesOf(QStringLiteral("RSMldCav")).size();
+        const int id = h->controller()->addRefusal(rule);
+        QCOMPARE(client->write<UA_UInt32>(ns5(6098), UA_UInt32(cavities + 1), UA_TYPES_UINT32), status);
+        QVERIFY(h->controller()->refusedBy(id) >= 1);
+        QCOMPARE(store->getValueAsInt("RSMldCav"), cavities);
+        QCOMPARE(client->value(ns5(6098)), node);
+        QCOMPARE(h->controllerInt("RSMldCav"), cavities);
+        QTest::qWait(200);
+        QCOMPARE(PageHarness::historyLinesOf(QStringLiteral("RSMldCav")).size(), lines);
+        h->controller()->removeRefusal(id);
+        QCOMPARE(client->write<UA_UInt32>(ns5(6098), UA_UInt32(cavities + 1), UA_TYPES_UINT32), UA_STATUSCODE_GOOD);
+        QCOMPARE(h->controllerInt("RSMldCav"), cavities + 1);
+        QCOMPARE(client->value(ns5(6098)).toULongLong(), quint64(cavities + 1));
+        QCOMPARE(PageHarness::historyLinesOf(QStringLiteral("RSMldCav")).size(), lines + 1);
+    }
+
     void resetAndStopMethods()
     {
         auto store = h->store();

@@ -14,6 +14,8 @@
 #include "plcsimserver.h"
 #endif
 
+#include <set>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -48,10 +50,20 @@ namespace PressconTest {
 // somewhat larger.
 constexpr int kPictureQuality = 80;
 
+namespace {
+// The harnesses alive: the history is read once their controllers answered every write.
+std::set<const PageHarness*>& liveHarnesses()
+{
+    static std::set<const PageHarness*> live;
+    return live;
+}
+} // namespace
+
 PageHarness::PageHarness(const QString& dbText, int options, std::function<void(Mivo::DataStore&)> init,
                          const QString& controllerHost)
     : m_options(options)
 {
+    liveHarnesses().insert(this);
     initPictures();
     // The panel's fonts, style and style sheet, as main() sets them.
     PanelLook::apply();
@@ -121,6 +133,7 @@ PageHarness::PageHarness(const QString& dbText, int options, std::function<void(
 
 PageHarness::~PageHarness()
 {
+    liveHarnesses().erase(this);
     for (auto& page : m_pages)
         delete page.data();
     m_pages.clear();
@@ -449,6 +462,10 @@ bool PageHarness::writesAnswered(const Mivo::DataStore& store, int timeoutMs)
 
 QStringList PageHarness::historyLines(const QString& folder)
 {
+    // A change is booked once the controller took it: read what stands once it answered.
+    for (const PageHarness* h : liveHarnesses())
+        if (h->m_store)
+            writesAnswered(*h->m_store);
     QStringList lines;
     const QDir dir(QDir(folder).filePath(QStringLiteral("history")));
     for (const QString& name : dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name)) {

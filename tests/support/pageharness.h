@@ -142,7 +142,8 @@ public:
 
     // ---- modification history ------------------------------------------------------------
     // Every line of the week files under <folder>/history/ (pages write "./history/" in the
-    // working folder), oldest file first.
+    // working folder), oldest file first, once the controllers of the harnesses alive have
+    // answered every write handed to them (a change is booked once the controller took it).
     static QStringList historyLines(const QString& folder = QStringLiteral("."));
     // Waits until the controller has answered every write the store handed it (the history
     // books a change once the controller took it).

@@ -337,6 +337,7 @@ void TestAxisSetupPages::strokeFollowsLimit()
     QCOMPARE(h->store()->getValueAsInt(stroke.toStdString()), expected);
     // The written stroke reaches the controller, with its history line.
     QTRY_COMPARE(h->controllerInt(stroke.toStdString()), expected);
+    QVERIFY(PageHarness::writesAnswered(*h->store()));
     QCOMPARE(PageHarness::historyLinesOf(stroke).size(), 1);
 }
 
