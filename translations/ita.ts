@@ -112297,7 +112297,7 @@ Commessa NON chiusa!</translation>
     </message>
     <message>
         <source>%1 still on in the PLC: the panel sends the stop again</source>
-        <translation>%1 ancora attivo nel PLC: il pannello invia di nuovo lo stop</translation>
+        <translation>Stop non ancora accettato dal PLC: %1 (il pannello lo invia di nuovo)</translation>
     </message>
     <message>
         <source>Do you really want system shutdown?</source>

@@ -112297,7 +112297,7 @@ Commessa NON chiusa !</source>
     </message>
     <message>
         <source>%1 still on in the PLC: the panel sends the stop again</source>
-        <translation>%1 PLC에서 아직 켜져 있음: 패널이 정지를 다시 보냅니다</translation>
+        <translation>PLC에서 아직 켜져 있음: %1 (패널이 정지를 다시 보냅니다)</translation>
     </message>
     <message>
         <source>Do you really want system shutdown?</source>

@@ -1908,6 +1908,12 @@ private slots:
         w->labelWarning->setStyleSheet(PanelLook::warningLineStyle(false));
         w->labelWarning->setText(QCoreApplication::translate("CloudUploader", "JSON report restarted!!!\n").trimmed());
         check(w, nullptr, w, QStringLiteral("mainWindow_notice"));
+        // And naming a command whose take-back the controller has not taken yet.
+        const int cycleStart = w->dataStore->indexOf("HMI_ReqStrCyc");
+        QVERIFY(cycleStart >= 0);
+        w->takeBackOwed(cycleStart, true);
+        check(w, nullptr, w, QStringLiteral("mainWindow_takeBackOwed"));
+        w->takeBackOwed(cycleStart, false);
         w->labelWarning->clear();
 
         // The dialogs the pages open.
