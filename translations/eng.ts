@@ -105767,7 +105767,7 @@ to</translation>
     </message>
     <message>
         <source>Auto Change Temp. Stand-By Mode[min]</source>
-        <translation>Auto Change Temp. Stand-By Mode[min]</translation>
+        <translation>Auto Temp. Stand-By [min]</translation>
     </message>
     <message>
         <source>Shut Out Nozzle On</source>
@@ -105795,35 +105795,35 @@ to</translation>
     </message>
     <message>
         <source>CorePull 1 FORWARD Delay OFF</source>
-        <translation>Core Pull 1 FORWARD Delay OFF</translation>
+        <translation>Core Pull 1 FW Delay OFF</translation>
     </message>
     <message>
         <source>CorePull 1 BACKWARD Delay OFF</source>
-        <translation>Core Pull 1 BACKWARD Delay OFF</translation>
+        <translation>Core Pull 1 BW Delay OFF</translation>
     </message>
     <message>
         <source>CorePull 2 FORWARD Delay OFF</source>
-        <translation>Core Pull 2 FORWARD Delay OFF</translation>
+        <translation>Core Pull 2 FW Delay OFF</translation>
     </message>
     <message>
         <source>CorePull 2 BACKWARD Delay OFF</source>
-        <translation>Core Pull 2 BACKWARD Delay OFF</translation>
+        <translation>Core Pull 2 BW Delay OFF</translation>
     </message>
     <message>
         <source>CorePull 3 FORWARD Delay OFF</source>
-        <translation>Core Pull 3 FORWARD Delay OFF</translation>
+        <translation>Core Pull 3 FW Delay OFF</translation>
     </message>
     <message>
         <source>CorePull 3 BACKWARD Delay OFF</source>
-        <translation>Core Pull 3 BACKWARD Delay OFF</translation>
+        <translation>Core Pull 3 BW Delay OFF</translation>
     </message>
     <message>
         <source>CorePull 4 FORWARD Delay OFF</source>
-        <translation>Core Pull 4 FORWARD Delay OFF</translation>
+        <translation>Core Pull 4 FW Delay OFF</translation>
     </message>
     <message>
         <source>CorePull 4 BACKWARD Delay OFF</source>
-        <translation>Core Pull 4 BACKWARD Delay OFF</translation>
+        <translation>Core Pull 4 BW Delay OFF</translation>
     </message>
     <message>
         <source>Valve Gate 1</source>
@@ -106698,7 +106698,7 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>Time-Out Close Clamp Self-Adjust Die Height</source>
-        <translation>Time-Out Close Clamp Self-Adjust Die Height</translation>
+        <translation>Time-Out Clamp Close Die Height Adj.</translation>
     </message>
     <message>
         <source>(Pls)</source>
@@ -107302,7 +107302,7 @@ color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation>Motor Temperature</translation>
+        <translation>Motor Temp.</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
@@ -107952,7 +107952,7 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>(rpm)   Real Linearized Injection Motor Speed</source>
-        <translation>(rpm)   Real Linearised Injection Motor Speed</translation>
+        <translation>(rpm) Real Lin. Injection Motor Speed</translation>
     </message>
     <message>
         <source>Real Linearised Injection Pressure</source>
@@ -108473,7 +108473,7 @@ History</translation>
     </message>
     <message>
         <source>Enable Mold Prot. with semi/auto cycle (Not Yet)</source>
-        <translation>Enable Mould Prot. with semi/auto cycle (Not Yet)</translation>
+        <translation>Enable Mould Prot. semi/auto (Not Yet)</translation>
     </message>
     <message>
         <source>29</source>
@@ -109362,7 +109362,7 @@ History</translation>
     </message>
     <message>
         <source>Inj.unit bw mode selection-cooling time</source>
-        <translation>Inj.unit bw mode selection-cooling time</translation>
+        <translation>Inj. Unit Bw at Cooling Time</translation>
     </message>
     <message>
         <source>36</source>
@@ -109526,7 +109526,7 @@ History</translation>
     </message>
     <message>
         <source>Minimum time Grease Lubrication</source>
-        <translation>Minimum time Grease Lubrication</translation>
+        <translation>Min. Time Grease Lubrication</translation>
     </message>
     <message>
         <source>Description</source>
@@ -111070,7 +111070,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Eject Forward                  Eject Backward</source>
-        <translation>Eject Forward                  Eject Backward</translation>
+        <translation>Eject Forward          Eject Backward</translation>
     </message>
     <message>
         <source>(sec.)</source>
@@ -111366,7 +111366,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Enable Mold Prot. with semi/auto cycle (Not Yet)</source>
-        <translation>Enable Mould Prot. with semi/auto cycle (Not Yet)</translation>
+        <translation>Enable Mould Prot. semi/auto (Not Yet)</translation>
     </message>
     <message>
         <source>29</source>
@@ -112746,7 +112746,7 @@ Press No to discard.</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Mold Heat.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Mould Heat.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Mould Heat&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Setting&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
@@ -122153,7 +122153,7 @@ Mould Protection</translation>
     </message>
     <message>
         <source>(rpm)   Real Linearized Inj. Unit Motor Speed</source>
-        <translation>(rpm)   Real Linearised Inj. Unit Motor Speed</translation>
+        <translation>(rpm)   Real Lin. Inj. Unit Motor Speed</translation>
     </message>
     <message>
         <source>Real Linearised Inj. Unit Pressure</source>
@@ -122942,7 +122942,7 @@ back</translation>
     </message>
     <message>
         <source>LDO 39 -LUBRICANT OIL MOTOR</source>
-        <translation>LDO 39 -LUBRICANT OIL MOTOR</translation>
+        <translation>LDO 39 -LUB. OIL MOTOR</translation>
     </message>
     <message>
         <source>Set Machine Cycles for Lubricant Lubrication</source>
@@ -123616,7 +123616,7 @@ Contact Pellora!</translation>
     </message>
     <message>
         <source>Salvast.</source>
-        <translation>Mould Prot.</translation>
+        <translation>Protect</translation>
     </message>
     <message>
         <source>Blocco</source>
