@@ -105508,99 +105508,99 @@ ZONE INIEZIONE</source>
     </message>
     <message>
         <source>C.C.01</source>
-        <translation>热流道01</translation>
+        <translation>H.R.01</translation>
     </message>
     <message>
         <source>C.C.02</source>
-        <translation>热流道02</translation>
+        <translation>H.R.02</translation>
     </message>
     <message>
         <source>C.C.03</source>
-        <translation>热流道03</translation>
+        <translation>H.R.03</translation>
     </message>
     <message>
         <source>C.C.04</source>
-        <translation>热流道04</translation>
+        <translation>H.R.04</translation>
     </message>
     <message>
         <source>C.C.05</source>
-        <translation>热流道05</translation>
+        <translation>H.R.05</translation>
     </message>
     <message>
         <source>C.C.06</source>
-        <translation>热流道06</translation>
+        <translation>H.R.06</translation>
     </message>
     <message>
         <source>C.C.07</source>
-        <translation>热流道07</translation>
+        <translation>H.R.07</translation>
     </message>
     <message>
         <source>C.C.08</source>
-        <translation>热流道08</translation>
+        <translation>H.R.08</translation>
     </message>
     <message>
         <source>C.C.09</source>
-        <translation>热流道09</translation>
+        <translation>H.R.09</translation>
     </message>
     <message>
         <source>C.C.10</source>
-        <translation>热流道10</translation>
+        <translation>H.R.10</translation>
     </message>
     <message>
         <source>C.C.11</source>
-        <translation>热流道11</translation>
+        <translation>H.R.11</translation>
     </message>
     <message>
         <source>C.C.12</source>
-        <translation>热流道12</translation>
+        <translation>H.R.12</translation>
     </message>
     <message>
         <source>C.C.13</source>
-        <translation>热流道13</translation>
+        <translation>H.R.13</translation>
     </message>
     <message>
         <source>C.C.14</source>
-        <translation>热流道14</translation>
+        <translation>H.R.14</translation>
     </message>
     <message>
         <source>C.C.15</source>
-        <translation>热流道15</translation>
+        <translation>H.R.15</translation>
     </message>
     <message>
         <source>C.C.16</source>
-        <translation>热流道16</translation>
+        <translation>H.R.16</translation>
     </message>
     <message>
         <source>C.C.17</source>
-        <translation>热流道17</translation>
+        <translation>H.R.17</translation>
     </message>
     <message>
         <source>C.C.18</source>
-        <translation>热流道18</translation>
+        <translation>H.R.18</translation>
     </message>
     <message>
         <source>C.C.19</source>
-        <translation>热流道19</translation>
+        <translation>H.R.19</translation>
     </message>
     <message>
         <source>C.C.20</source>
-        <translation>热流道20</translation>
+        <translation>H.R.20</translation>
     </message>
     <message>
         <source>C.C.21</source>
-        <translation>热流道21</translation>
+        <translation>H.R.21</translation>
     </message>
     <message>
         <source>C.C.22</source>
-        <translation>热流道22</translation>
+        <translation>H.R.22</translation>
     </message>
     <message>
         <source>C.C.23</source>
-        <translation>热流道23</translation>
+        <translation>H.R.23</translation>
     </message>
     <message>
         <source>C.C.24</source>
-        <translation>热流道24</translation>
+        <translation>H.R.24</translation>
     </message>
     <message>
         <source>PARTICOLARE/STAMPO:</source>

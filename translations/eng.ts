@@ -7083,7 +7083,7 @@ Points</translation>
     <message>
         <source>To robot: ejector forwarded</source>
         <comment>ODRoEjFw</comment>
-        <translation type="unfinished"></translation>
+        <translation>To robot: ejector advanced</translation>
     </message>
     <message>
         <source>To robot: intermediate opening</source>
@@ -7098,17 +7098,17 @@ Points</translation>
     <message>
         <source>To robot: ejector backwarded</source>
         <comment>ODRoEjBw</comment>
-        <translation type="unfinished"></translation>
+        <translation>To robot: ejector retracted</translation>
     </message>
     <message>
         <source>To robot: cores forwarded</source>
         <comment>ODRoCorFw</comment>
-        <translation type="unfinished"></translation>
+        <translation>To robot: cores advanced</translation>
     </message>
     <message>
         <source>To robot: cores backwarded</source>
         <comment>ODRoCorBw</comment>
-        <translation type="unfinished"></translation>
+        <translation>To robot: cores retracted</translation>
     </message>
     <message>
         <source>Conveyor enabled</source>
@@ -104443,7 +104443,7 @@ Article code:</translation>
     </message>
     <message>
         <source>    Heater  7 - 13    </source>
-        <translation>    Heater  7 - 13    </translation>
+        <translation>    Heater 7 - 13    </translation>
     </message>
     <message>
         <source>H 7</source>
@@ -104589,7 +104589,7 @@ during pre-heat</translation>
     </message>
     <message>
         <source>  Temperature linearization  </source>
-        <translation>  Temperature linearization  </translation>
+        <translation>  Temperature linearisation  </translation>
     </message>
     <message>
         <source>Cold Junction</source>
@@ -104637,7 +104637,7 @@ during pre-heat</translation>
     </message>
     <message>
         <source>Temperature linearization</source>
-        <translation>Temperature linearization</translation>
+        <translation>Temperature linearisation</translation>
     </message>
     <message>
         <source>max Cal.</source>
@@ -105663,7 +105663,7 @@ to</translation>
     </message>
     <message>
         <source>     Delay Time1     </source>
-        <translation>     Delay Time1     </translation>
+        <translation>     Delay Time 1     </translation>
     </message>
     <message>
         <source>Injection Unit Backward Time</source>
@@ -105767,7 +105767,7 @@ to</translation>
     </message>
     <message>
         <source>Auto Change Temp. Stand-By Mode[min]</source>
-        <translation>Auto Change Temp. Stand-By Mode[min]</translation>
+        <translation>Auto Temp. Stand-By [min]</translation>
     </message>
     <message>
         <source>Shut Out Nozzle On</source>
@@ -105795,35 +105795,35 @@ to</translation>
     </message>
     <message>
         <source>CorePull 1 FORWARD Delay OFF</source>
-        <translation>Core Pull 1 FORWARD Delay OFF</translation>
+        <translation>Core Pull 1 FW Delay OFF</translation>
     </message>
     <message>
         <source>CorePull 1 BACKWARD Delay OFF</source>
-        <translation>Core Pull 1 BACKWARD Delay OFF</translation>
+        <translation>Core Pull 1 BW Delay OFF</translation>
     </message>
     <message>
         <source>CorePull 2 FORWARD Delay OFF</source>
-        <translation>Core Pull 2 FORWARD Delay OFF</translation>
+        <translation>Core Pull 2 FW Delay OFF</translation>
     </message>
     <message>
         <source>CorePull 2 BACKWARD Delay OFF</source>
-        <translation>Core Pull 2 BACKWARD Delay OFF</translation>
+        <translation>Core Pull 2 BW Delay OFF</translation>
     </message>
     <message>
         <source>CorePull 3 FORWARD Delay OFF</source>
-        <translation>Core Pull 3 FORWARD Delay OFF</translation>
+        <translation>Core Pull 3 FW Delay OFF</translation>
     </message>
     <message>
         <source>CorePull 3 BACKWARD Delay OFF</source>
-        <translation>Core Pull 3 BACKWARD Delay OFF</translation>
+        <translation>Core Pull 3 BW Delay OFF</translation>
     </message>
     <message>
         <source>CorePull 4 FORWARD Delay OFF</source>
-        <translation>Core Pull 4 FORWARD Delay OFF</translation>
+        <translation>Core Pull 4 FW Delay OFF</translation>
     </message>
     <message>
         <source>CorePull 4 BACKWARD Delay OFF</source>
-        <translation>Core Pull 4 BACKWARD Delay OFF</translation>
+        <translation>Core Pull 4 BW Delay OFF</translation>
     </message>
     <message>
         <source>Valve Gate 1</source>
@@ -106105,7 +106105,7 @@ to</translation>
     </message>
     <message>
         <source>     Delay Time2     </source>
-        <translation>     Delay Time2     </translation>
+        <translation>     Delay Time 2     </translation>
     </message>
     <message>
         <source>55</source>
@@ -106698,7 +106698,7 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>Time-Out Close Clamp Self-Adjust Die Height</source>
-        <translation>Time-Out Close Clamp Self-Adjust Die Height</translation>
+        <translation>Time-Out Clamp Close Die Height Adj.</translation>
     </message>
     <message>
         <source>(Pls)</source>
@@ -106983,23 +106983,23 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>Real Linearized Screw Position</source>
-        <translation>Real Linearized Screw Position</translation>
+        <translation>Real Linearised Screw Position</translation>
     </message>
     <message>
         <source>(%)   Real Linearized Dosing Torque</source>
-        <translation>(%)   Real Linearized Dosing Torque</translation>
+        <translation>(%)   Real Linearised Dosing Torque</translation>
     </message>
     <message>
         <source>(rpm)  Real Linearized Dosing Speed</source>
-        <translation>(rpm)  Real Linearized Dosing Speed</translation>
+        <translation>(rpm)  Real Linearised Dosing Speed</translation>
     </message>
     <message>
         <source>(A)   Real Linearized Dosing Current</source>
-        <translation>(A)   Real Linearized Dosing Current</translation>
+        <translation>(A)   Real Linearised Dosing Current</translation>
     </message>
     <message>
         <source>(rpm)   Real Linearized Dosing Motor Speed</source>
-        <translation>(rpm)   Real Linearized Dosing Motor Speed</translation>
+        <translation>(rpm)   Real Linearised Dosing Motor Speed</translation>
     </message>
     <message>
         <source>border: 0px;
@@ -107244,7 +107244,7 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>Set Position Limit Ejector Backwarding</source>
-        <translation>Set Position Limit Ejector Backwarding</translation>
+        <translation>Set Position Limit Ejector Backward</translation>
     </message>
     <message>
         <source>Set Position Limit Ejector Forwarding</source>
@@ -107302,7 +107302,7 @@ color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation>Motor Temperature</translation>
+        <translation>Motor Temp.</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
@@ -107583,23 +107583,23 @@ color: rgb(0, 105, 165);</translation>
     </message>
     <message>
         <source>Real Linearized Inj. Unit Position</source>
-        <translation>Real Linearized Inj. Unit Position</translation>
+        <translation>Real Linearised Inj. Unit Position</translation>
     </message>
     <message>
         <source>(%)   Real Linearized Inj. Unit Torque</source>
-        <translation>(%)   Real Linearized Inj. Unit Torque</translation>
+        <translation>(%)   Real Linearised Inj. Unit Torque</translation>
     </message>
     <message>
         <source>Real Linearized Inj. Unit Speed</source>
-        <translation>Real Linearized Inj. Unit Speed</translation>
+        <translation>Real Linearised Inj. Unit Speed</translation>
     </message>
     <message>
         <source>(A)   Real Linearized Inj. Unit Current</source>
-        <translation>(A)   Real Linearized Inj. Unit Current</translation>
+        <translation>(A)   Real Linearised Inj. Unit Current</translation>
     </message>
     <message>
         <source>(rpm)   Real Linearized Inj. Unit Motor Speed</source>
-        <translation>(rpm)   Real Linearized Inj. Unit Motor Speed</translation>
+        <translation>(rpm)   Real Linearised Inj. Unit Motor Speed</translation>
     </message>
     <message>
         <source>Real Linearised Inj. Unit Pressure</source>
@@ -107936,23 +107936,23 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>Real Linearized Injection Position</source>
-        <translation>Real Linearized Injection Position</translation>
+        <translation>Real Linearised Injection Position</translation>
     </message>
     <message>
         <source>(%)   Real Linearized Injection Torque</source>
-        <translation>(%)   Real Linearized Injection Torque</translation>
+        <translation>(%)   Real Linearised Injection Torque</translation>
     </message>
     <message>
         <source>Real Linearized Injection Speed</source>
-        <translation>Real Linearized Injection Speed</translation>
+        <translation>Real Linearised Injection Speed</translation>
     </message>
     <message>
         <source>(A)   Real Linearized Injection Current</source>
-        <translation>(A)   Real Linearized Injection Current</translation>
+        <translation>(A)   Real Linearised Injection Current</translation>
     </message>
     <message>
         <source>(rpm)   Real Linearized Injection Motor Speed</source>
-        <translation>(rpm)   Real Linearized Injection Motor Speed</translation>
+        <translation>(rpm) Real Lin. Injection Motor Speed</translation>
     </message>
     <message>
         <source>Real Linearised Injection Pressure</source>
@@ -108449,7 +108449,7 @@ History</translation>
     </message>
     <message>
         <source>     Function List1     </source>
-        <translation>     Function List1     </translation>
+        <translation>     Function List 1     </translation>
     </message>
     <message>
         <source>1</source>
@@ -108473,7 +108473,7 @@ History</translation>
     </message>
     <message>
         <source>Enable Mold Prot. with semi/auto cycle (Not Yet)</source>
-        <translation>Enable Mould Prot. with semi/auto cycle (Not Yet)</translation>
+        <translation>Enable Mould Prot. semi/auto (Not Yet)</translation>
     </message>
     <message>
         <source>29</source>
@@ -108885,7 +108885,7 @@ History</translation>
     </message>
     <message>
         <source>     Function List2     </source>
-        <translation>     Function List2     </translation>
+        <translation>     Function List 2     </translation>
     </message>
     <message>
         <source>55</source>
@@ -109362,7 +109362,7 @@ History</translation>
     </message>
     <message>
         <source>Inj.unit bw mode selection-cooling time</source>
-        <translation>Inj.unit bw mode selection-cooling time</translation>
+        <translation>Inj. Unit Bw at Cooling Time</translation>
     </message>
     <message>
         <source>36</source>
@@ -109526,7 +109526,7 @@ History</translation>
     </message>
     <message>
         <source>Minimum time Grease Lubrication</source>
-        <translation>Minimum time Grease Lubrication</translation>
+        <translation>Min. Time Grease Lubrication</translation>
     </message>
     <message>
         <source>Description</source>
@@ -110661,7 +110661,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Core1 Enable</source>
-        <translation>Core1 Enable</translation>
+        <translation>Core 1 Enable</translation>
     </message>
     <message>
         <source>In</source>
@@ -110761,15 +110761,15 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Core2 Enable</source>
-        <translation>Core2 Enable</translation>
+        <translation>Core 2 Enable</translation>
     </message>
     <message>
         <source>Core3 Enable</source>
-        <translation>Core3 Enable</translation>
+        <translation>Core 3 Enable</translation>
     </message>
     <message>
         <source>Core4 Enable</source>
-        <translation>Core4 Enable</translation>
+        <translation>Core 4 Enable</translation>
     </message>
     <message>
         <source> ROTARY TABLE</source>
@@ -110897,7 +110897,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>User Level  1</source>
-        <translation>User Level  1</translation>
+        <translation>User Level 1</translation>
     </message>
     <message>
         <source>User Level 2</source>
@@ -111070,7 +111070,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Eject Forward                  Eject Backward</source>
-        <translation>Eject Forward                  Eject Backward</translation>
+        <translation>Eject Forward          Eject Backward</translation>
     </message>
     <message>
         <source>(sec.)</source>
@@ -111128,11 +111128,11 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Amount cavity</source>
-        <translation>Amount cavity</translation>
+        <translation>Number of cavities</translation>
     </message>
     <message>
         <source>Weight for shot</source>
-        <translation>Weight for shot</translation>
+        <translation>Shot weight</translation>
     </message>
     <message>
         <source>g</source>
@@ -111148,7 +111148,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Weight hourly production</source>
-        <translation>Weight hourly production</translation>
+        <translation>Weight per hour</translation>
     </message>
     <message>
         <source>Kg/h</source>
@@ -111156,7 +111156,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Watt hourly pour grams</source>
-        <translation>Watt hourly pour grams</translation>
+        <translation>Watt-hours per gram</translation>
     </message>
     <message>
         <source>Wh/g</source>
@@ -111164,7 +111164,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Consumption order in progress</source>
-        <translation>Consumption order in progress</translation>
+        <translation>Current order consumption</translation>
     </message>
     <message>
         <source>KWh</source>
@@ -111180,11 +111180,11 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Watt hourly pour grams (order)</source>
-        <translation>Watt hourly pour grams (order)</translation>
+        <translation>Watt-hours per gram (order)</translation>
     </message>
     <message>
         <source>Total machine Consumption</source>
-        <translation>Total machine Consumption</translation>
+        <translation>Total machine consumption</translation>
     </message>
     <message>
         <source>Frame</source>
@@ -111342,7 +111342,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>     Function List1     </source>
-        <translation>     Function List1     </translation>
+        <translation>     Function List 1     </translation>
     </message>
     <message>
         <source>1</source>
@@ -111366,7 +111366,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Enable Mold Prot. with semi/auto cycle (Not Yet)</source>
-        <translation>Enable Mould Prot. with semi/auto cycle (Not Yet)</translation>
+        <translation>Enable Mould Prot. semi/auto (Not Yet)</translation>
     </message>
     <message>
         <source>29</source>
@@ -111778,7 +111778,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>     Function List2     </source>
-        <translation>     Function List2     </translation>
+        <translation>     Function List 2     </translation>
     </message>
     <message>
         <source>55</source>
@@ -112766,7 +112766,7 @@ Press No to discard.</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Mold Heat.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Mould Heat.&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Mould Heat&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Setting&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
@@ -120304,7 +120304,7 @@ Press &quot;%1&quot; and tick the values to show.</translation>
     </message>
     <message>
         <source>Amount cavity</source>
-        <translation>Amount cavity</translation>
+        <translation>Number of cavities</translation>
     </message>
     <message>
         <source>pc</source>
@@ -120565,7 +120565,7 @@ Are you sure?</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Analog Linearization&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Analog Linearization&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-size:10pt;&quot;&gt;Analog Linearisation&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Description</source>
@@ -121229,19 +121229,19 @@ Mould Protection</translation>
     </message>
     <message>
         <source>Gauge1</source>
-        <translation>Gauge1</translation>
+        <translation>Gauge 1</translation>
     </message>
     <message>
         <source>Gauge2</source>
-        <translation>Gauge2</translation>
+        <translation>Gauge 2</translation>
     </message>
     <message>
         <source>Gauge3</source>
-        <translation>Gauge3</translation>
+        <translation>Gauge 3</translation>
     </message>
     <message>
         <source>Gauge4</source>
-        <translation>Gauge4</translation>
+        <translation>Gauge 4</translation>
     </message>
     <message>
         <source>Total Tons (ton) </source>
@@ -122145,23 +122145,23 @@ Mould Protection</translation>
     </message>
     <message>
         <source>Real Linearized Screw Position</source>
-        <translation>Real Linearized Screw Position</translation>
+        <translation>Real Linearised Screw Position</translation>
     </message>
     <message>
         <source>(%)   Real Linearized Dosing Torque</source>
-        <translation>(%)   Real Linearized Dosing Torque</translation>
+        <translation>(%)   Real Linearised Dosing Torque</translation>
     </message>
     <message>
         <source>(rpm)  Real Linearized Dosing Speed</source>
-        <translation>(rpm)  Real Linearized Dosing Speed</translation>
+        <translation>(rpm)  Real Linearised Dosing Speed</translation>
     </message>
     <message>
         <source>(A)   Real Linearized Dosing Current</source>
-        <translation>(A)   Real Linearized Dosing Current</translation>
+        <translation>(A)   Real Linearised Dosing Current</translation>
     </message>
     <message>
         <source>(rpm)   Real Linearized Dosing Motor Speed</source>
-        <translation>(rpm)   Real Linearized Dosing Motor Speed</translation>
+        <translation>(rpm)   Real Linearised Dosing Motor Speed</translation>
     </message>
     <message>
         <source>Inj. Unit</source>
@@ -122169,11 +122169,11 @@ Mould Protection</translation>
     </message>
     <message>
         <source>(A)   Real Linearized Inj. Unit Current</source>
-        <translation>(A)   Real Linearized Inj. Unit Current</translation>
+        <translation>(A)   Real Linearised Inj. Unit Current</translation>
     </message>
     <message>
         <source>(rpm)   Real Linearized Inj. Unit Motor Speed</source>
-        <translation>(rpm)   Real Linearized Inj. Unit Motor Speed</translation>
+        <translation>(rpm)   Real Lin. Inj. Unit Motor Speed</translation>
     </message>
     <message>
         <source>Real Linearised Inj. Unit Pressure</source>
@@ -122404,7 +122404,7 @@ Mould Protection</translation>
     </message>
     <message>
         <source>Ejector Forwarded</source>
-        <translation>Ejector Forwarded</translation>
+        <translation>Ejector Advanced</translation>
     </message>
     <message>
         <source>Interm.Opening</source>
@@ -122416,15 +122416,15 @@ Mould Protection</translation>
     </message>
     <message>
         <source>Ejector Backwarded</source>
-        <translation>Ejector Backwarded</translation>
+        <translation>Ejector Retracted</translation>
     </message>
     <message>
         <source>Cores Forwarded</source>
-        <translation>Cores Forwarded</translation>
+        <translation>Cores Advanced</translation>
     </message>
     <message>
         <source>Cores Backwarded</source>
-        <translation>Cores Backwarded</translation>
+        <translation>Cores Retracted</translation>
     </message>
     <message>
         <source>INTERLOCK INPUTS:</source>
@@ -122827,23 +122827,23 @@ back</translation>
     </message>
     <message>
         <source>Real Linearized Injection Position</source>
-        <translation>Real Linearized Injection Position</translation>
+        <translation>Real Linearised Injection Position</translation>
     </message>
     <message>
         <source>(%)   Real Linearized Injection Torque</source>
-        <translation>(%)   Real Linearized Injection Torque</translation>
+        <translation>(%)   Real Linearised Injection Torque</translation>
     </message>
     <message>
         <source>Real Linearized Injection Speed</source>
-        <translation>Real Linearized Injection Speed</translation>
+        <translation>Real Linearised Injection Speed</translation>
     </message>
     <message>
         <source>(A)   Real Linearized Injection Current</source>
-        <translation>(A)   Real Linearized Injection Current</translation>
+        <translation>(A)   Real Linearised Injection Current</translation>
     </message>
     <message>
         <source>(rpm)   Real Linearized Injection Motor Speed</source>
-        <translation>(rpm)   Real Linearized Injection Motor Speed</translation>
+        <translation>(rpm)   Real Linearised Injection Motor Speed</translation>
     </message>
     <message>
         <source>Real Linearised Injection Pressure</source>
@@ -122962,7 +122962,7 @@ back</translation>
     </message>
     <message>
         <source>LDO 39 -LUBRICANT OIL MOTOR</source>
-        <translation>LDO 39 -LUBRICANT OIL MOTOR</translation>
+        <translation>LDO 39 -LUB. OIL MOTOR</translation>
     </message>
     <message>
         <source>Set Machine Cycles for Lubricant Lubrication</source>
@@ -123636,7 +123636,7 @@ Contact Pellora!</translation>
     </message>
     <message>
         <source>Salvast.</source>
-        <translation>Mould Prot.</translation>
+        <translation>Protect</translation>
     </message>
     <message>
         <source>Blocco</source>

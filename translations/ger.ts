@@ -409,11 +409,11 @@ Bleibt vorn</translation>
     </message>
     <message>
         <source>Protection</source>
-        <translation>Wz.-Schutz</translation>
+        <translation>Schutz</translation>
     </message>
     <message>
         <source>HighTorque</source>
-        <translation>Hochmoment</translation>
+        <translation>Hochmom.</translation>
     </message>
 </context>
 <context>
@@ -104086,7 +104086,7 @@ aktualis.</translation>
     </message>
     <message>
         <source>Mold data</source>
-        <translation>Werkzeugdaten</translation>
+        <translation>Wz.-Daten</translation>
     </message>
     <message>
         <source>
@@ -104593,7 +104593,7 @@ beim Vorheizen</translation>
     </message>
     <message>
         <source>Cold Junction</source>
-        <translation>Vergleichsstelle</translation>
+        <translation>Vergl.-Stelle</translation>
     </message>
     <message>
         <source>Resin Gate </source>
@@ -104609,11 +104609,11 @@ beim Vorheizen</translation>
     </message>
     <message>
         <source>max. Unc.</source>
-        <translation>max. Unkal.</translation>
+        <translation>max. roh</translation>
     </message>
     <message>
         <source>min. Unc.</source>
-        <translation>min. Unkal.</translation>
+        <translation>min. roh</translation>
     </message>
     <message>
         <source>Real Cal.</source>
@@ -104621,11 +104621,11 @@ beim Vorheizen</translation>
     </message>
     <message>
         <source>Real Unc.</source>
-        <translation>Ist unkal.</translation>
+        <translation>Ist roh</translation>
     </message>
     <message>
         <source>Description</source>
-        <translation>Beschreibung</translation>
+        <translation>Bezeichn.</translation>
     </message>
     <message>
         <source>Channel</source>
@@ -104649,11 +104649,11 @@ beim Vorheizen</translation>
     </message>
     <message>
         <source>min.Unc.</source>
-        <translation>min. Unkal.</translation>
+        <translation>min. roh</translation>
     </message>
     <message>
         <source>max Unc.</source>
-        <translation>max. Unkal.</translation>
+        <translation>max. roh</translation>
     </message>
     <message>
         <source>set Max</source>
@@ -105041,7 +105041,7 @@ beim Vorheizen</translation>
     </message>
     <message>
         <source>Barrel Heating</source>
-        <translation>Zylinderheizung</translation>
+        <translation>Zyl.-Heizung</translation>
     </message>
     <message>
         <source>Cabinet
@@ -105083,7 +105083,7 @@ temperatur</translation>
     </message>
     <message>
         <source>Set temp</source>
-        <translation>Soll-Temp.</translation>
+        <translation>Soll</translation>
     </message>
     <message>
         <source>%v</source>
@@ -105400,7 +105400,7 @@ drücke</translation>
     </message>
     <message>
         <source>Rit. Estr.Parz.</source>
-        <translation>Verz. Ausw. teilw.</translation>
+        <translation>Verz. teilw.</translation>
     </message>
     <message>
         <source>Pressione Estr.</source>
@@ -105767,7 +105767,7 @@ auf</translation>
     </message>
     <message>
         <source>Auto Change Temp. Stand-By Mode[min]</source>
-        <translation>Auto-Wechsel Temp.-Absenkung [min]</translation>
+        <translation>Autom. Absenkung [min]</translation>
     </message>
     <message>
         <source>Shut Out Nozzle On</source>
@@ -106381,11 +106381,11 @@ auf</translation>
     </message>
     <message>
         <source>TO Grease Lubr. Inj. Low Level</source>
-        <translation>Überw.-Zeit Fettschm. Einspr. Min.-Stand</translation>
+        <translation>Überw.-Zeit Fett Einspr. Min.</translation>
     </message>
     <message>
         <source>TO Grease Lubr. Low Level</source>
-        <translation>Überw.-Zeit Fettschmierung Min.-Stand</translation>
+        <translation>Überw.-Zeit Fett Min.-Stand</translation>
     </message>
     <message>
         <source>Set Delay Auto Purge Cycle Start</source>
@@ -106686,7 +106686,7 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>Driving shaft revolution Die Height</source>
-        <translation>Umdrehungen Antriebswelle Einbauhöhe</translation>
+        <translation>Umdr. Antriebswelle Einbauhöhe</translation>
     </message>
     <message>
         <source>Encoder Pulses revolution Die Height</source>
@@ -106698,7 +106698,7 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>Time-Out Close Clamp Self-Adjust Die Height</source>
-        <translation>Überw.-Zeit Schließen autom. Einbauhöhe</translation>
+        <translation>Überw.-Zeit Schl. autom. Einbauh.</translation>
     </message>
     <message>
         <source>(Pls)</source>
@@ -107306,7 +107306,7 @@ color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation>Antriebstemperatur</translation>
+        <translation>Antriebstemp.</translation>
     </message>
     <message>
         <source>Drive OK</source>
@@ -107425,7 +107425,7 @@ color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>(%)        Mold Install Torque Limit Injector Unit Drive </source>
-        <translation>(%)        Momentbegrenzung Wz.-Einbau Aggregatantrieb </translation>
+        <translation>(%) Momentgrenze Wz.-Einbau Aggregat</translation>
     </message>
     <message>
         <source>(rpm)   Max motor speed Injector Unit Mechanism </source>
@@ -107952,7 +107952,7 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>(rpm)   Real Linearized Injection Motor Speed</source>
-        <translation>(rpm)   Ist-Motordrehzahl Einspritzen linearisiert</translation>
+        <translation>(rpm) Ist-Motordrehz. Einspr. linear.</translation>
     </message>
     <message>
         <source>Real Linearised Injection Pressure</source>
@@ -107964,11 +107964,11 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>Injection Pressure Start Holding</source>
-        <translation>Einspritzdruck bei Nachdruckbeginn</translation>
+        <translation>Einspr.-Druck bei ND-Beginn</translation>
     </message>
     <message>
         <source>Injection Position Start Holding</source>
-        <translation>Einspritzposition bei Nachdruckbeginn</translation>
+        <translation>Einspr.-Pos. bei ND-Beginn</translation>
     </message>
     <message>
         <source>Injection Holding Max Position</source>
@@ -108272,7 +108272,7 @@ border-bottom-right-radius: 10px;
     </message>
     <message>
         <source>Torque</source>
-        <translation>Drehmoment</translation>
+        <translation>Moment</translation>
     </message>
     <message>
         <source>border: 0px;
@@ -108473,7 +108473,7 @@ historie</translation>
     </message>
     <message>
         <source>Enable Mold Prot. with semi/auto cycle (Not Yet)</source>
-        <translation>Wz.-Schutz in Halbaut./Auto aktivieren (noch nicht)</translation>
+        <translation>Wz.-Schutz Halbaut./Auto (noch nicht)</translation>
     </message>
     <message>
         <source>29</source>
@@ -108505,7 +108505,7 @@ historie</translation>
     </message>
     <message>
         <source>Retry with Ejector When Occur Mold Protect</source>
-        <translation>Neuversuch mit Auswerfer bei Werkzeugschutz</translation>
+        <translation>Neuversuch mit Ausw. bei Wz.-Schutz</translation>
     </message>
     <message>
         <source>31</source>
@@ -108833,7 +108833,7 @@ historie</translation>
     </message>
     <message>
         <source>Ejector enabling after alarms (Not Yet)</source>
-        <translation>Auswerfer nach Alarmen freigeben (noch nicht)</translation>
+        <translation>Ausw. nach Alarm freigeben (noch nicht)</translation>
     </message>
     <message>
         <source>25</source>
@@ -110391,11 +110391,11 @@ historie</translation>
     </message>
     <message>
         <source>CW Injection</source>
-        <translation>CW Einspritzen</translation>
+        <translation>CW Einspr.</translation>
     </message>
     <message>
         <source>SW Injection</source>
-        <translation>SW Einspritzen</translation>
+        <translation>SW Einspr.</translation>
     </message>
     <message>
         <source>SW Dosing</source>
@@ -110407,7 +110407,7 @@ historie</translation>
     </message>
     <message>
         <source>SW Ejector</source>
-        <translation>SW Auswerfer</translation>
+        <translation>SW Ausw.</translation>
     </message>
 </context>
 <context>
@@ -110673,7 +110673,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Manual Security By-pass</source>
-        <translation>Hand: Sicherheit überbrücken</translation>
+        <translation>Hand: Sicherh. überbr.</translation>
     </message>
     <message>
         <source>sec.</source>
@@ -110693,7 +110693,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>IN Movement delay</source>
-        <translation>EIN Bewegungsverzögerung</translation>
+        <translation>EIN Verz. Bewegung</translation>
     </message>
     <message>
         <source>IN Safety time</source>
@@ -110729,7 +110729,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>OUT Movement delay</source>
-        <translation>AUS Bewegungsverzögerung</translation>
+        <translation>AUS Verz. Bewegung</translation>
     </message>
     <message>
         <source>OUT Safety time</source>
@@ -110953,7 +110953,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Selected User</source>
-        <translation>Gewählter Benutzer</translation>
+        <translation>Benutzer</translation>
     </message>
     <message>
         <source>&amp;Delete</source>
@@ -111156,7 +111156,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Watt hourly pour grams</source>
-        <translation>Wattstunden pro Gramm</translation>
+        <translation>Wh pro Gramm</translation>
     </message>
     <message>
         <source>Wh/g</source>
@@ -111180,7 +111180,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Watt hourly pour grams (order)</source>
-        <translation>Wattstunden pro Gramm (Auftrag)</translation>
+        <translation>Wh pro Gramm (Auftrag)</translation>
     </message>
     <message>
         <source>Total machine Consumption</source>
@@ -111366,7 +111366,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Enable Mold Prot. with semi/auto cycle (Not Yet)</source>
-        <translation>Wz.-Schutz in Halbaut./Auto aktivieren (noch nicht)</translation>
+        <translation>Wz.-Schutz Halbaut./Auto (noch nicht)</translation>
     </message>
     <message>
         <source>29</source>
@@ -111398,7 +111398,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Retry with Ejector When Occur Mold Protect</source>
-        <translation>Neuversuch mit Auswerfer bei Werkzeugschutz</translation>
+        <translation>Neuversuch mit Ausw. bei Wz.-Schutz</translation>
     </message>
     <message>
         <source>31</source>
@@ -111726,7 +111726,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Ejector enabling after alarms (Not Yet)</source>
-        <translation>Auswerfer nach Alarmen freigeben (noch nicht)</translation>
+        <translation>Ausw. nach Alarm freigeben (noch nicht)</translation>
     </message>
     <message>
         <source>25</source>
@@ -112627,7 +112627,7 @@ Mit Nein verwerfen.</translation>
     </message>
     <message>
         <source>Unit▶</source>
-        <translation>Aggr.▶</translation>
+        <translation>Agg.▶</translation>
     </message>
     <message>
         <source>Open</source>
@@ -112635,7 +112635,7 @@ Mit Nein verwerfen.</translation>
     </message>
     <message>
         <source>Core</source>
-        <translation>Kernzug</translation>
+        <translation>Kern</translation>
     </message>
     <message>
         <source>Cool</source>
@@ -112651,11 +112651,11 @@ Mit Nein verwerfen.</translation>
     </message>
     <message>
         <source>◀Unit</source>
-        <translation>◀Aggr.</translation>
+        <translation>◀Agg.</translation>
     </message>
     <message>
         <source>Suck</source>
-        <translation>Dekompr.</translation>
+        <translation>Dek.</translation>
     </message>
     <message>
         <source>Dos</source>
@@ -119050,7 +119050,7 @@ Mit OK fortfahren.</translation>
     </message>
     <message>
         <source>Set temp</source>
-        <translation>Soll-Temp.</translation>
+        <translation>Soll</translation>
     </message>
     <message>
         <source>NO ALARM</source>
@@ -120352,7 +120352,7 @@ Drücken Sie &quot;%1&quot; und haken Sie die anzuzeigenden Werte an.</translati
     </message>
     <message>
         <source>Total order Weight</source>
-        <translation>Gesamtgewicht Auftrag</translation>
+        <translation>Gewicht Auftrag</translation>
     </message>
     <message>
         <source>0.0</source>
@@ -120510,7 +120510,7 @@ Sind Sie sicher?</translation>
     </message>
     <message>
         <source>Strain Gauge 1</source>
-        <translation>Dehnmessstreifen 1</translation>
+        <translation>DMS 1</translation>
     </message>
     <message>
         <source>set Min</source>
@@ -120546,15 +120546,15 @@ Sind Sie sicher?</translation>
     </message>
     <message>
         <source>Main Pump Flow</source>
-        <translation>Förderstrom Hauptpumpe</translation>
+        <translation>Fördermenge</translation>
     </message>
     <message>
         <source>Main Pump Prs.</source>
-        <translation>Druck Hauptpumpe</translation>
+        <translation>Druck Hauptp.</translation>
     </message>
     <message>
         <source>Ejector position</source>
-        <translation>Auswerferposition</translation>
+        <translation>Ausw.-Position</translation>
     </message>
 </context>
 <context>
@@ -120609,11 +120609,11 @@ Sind Sie sicher?</translation>
     </message>
     <message>
         <source>Core-Pull Unscrew Speed Ref.</source>
-        <translation>Geschw.-Soll Kernzug/Ausschrauben</translation>
+        <translation>Geschw.-Soll Kern/Ausschr.</translation>
     </message>
     <message>
         <source>Core-Pull Unscrew Pressure Ref.</source>
-        <translation>Druck-Soll Kernzug/Ausschrauben</translation>
+        <translation>Druck-Soll Kern/Ausschr.</translation>
     </message>
     <message>
         <source>Die Height Speed Ref.</source>
@@ -120906,7 +120906,7 @@ Sind Sie sicher?</translation>
     </message>
     <message>
         <source>blink</source>
-        <translation>Blinken</translation>
+        <translation>Takt</translation>
     </message>
     <message>
         <source>1</source>
@@ -120974,7 +120974,7 @@ Sind Sie sicher?</translation>
     </message>
     <message>
         <source>IN Movement delay</source>
-        <translation>EIN Bewegungsverzögerung</translation>
+        <translation>EIN Verz. Bewegung</translation>
     </message>
     <message>
         <source>IN Safety time</source>
@@ -121006,7 +121006,7 @@ Sind Sie sicher?</translation>
     </message>
     <message>
         <source>OUT Movement delay</source>
-        <translation>AUS Bewegungsverzögerung</translation>
+        <translation>AUS Verz. Bewegung</translation>
     </message>
     <message>
         <source>OUT Safety time</source>
@@ -122173,7 +122173,7 @@ bei Werkzeugschutz</translation>
     </message>
     <message>
         <source>(rpm)   Real Linearized Inj. Unit Motor Speed</source>
-        <translation>(rpm)   Ist-Motordrehzahl Aggregat linearisiert</translation>
+        <translation>(rpm) Ist-Motordrehz. Aggregat linear.</translation>
     </message>
     <message>
         <source>Real Linearised Inj. Unit Pressure</source>
@@ -122388,7 +122388,7 @@ bei Werkzeugschutz</translation>
     </message>
     <message>
         <source>INTERLOCK OUTPUTS:</source>
-        <translation>SCHNITTSTELLEN-AUSGÄNGE:</translation>
+        <translation>AUSGÄNGE:</translation>
     </message>
     <message>
         <source>Automatic Cycle</source>
@@ -122428,7 +122428,7 @@ bei Werkzeugschutz</translation>
     </message>
     <message>
         <source>INTERLOCK INPUTS:</source>
-        <translation>SCHNITTSTELLEN-EINGÄNGE:</translation>
+        <translation>EINGÄNGE:</translation>
     </message>
     <message>
         <source>Closing Mold</source>
@@ -122577,7 +122577,7 @@ bei Werkzeugschutz</translation>
     </message>
     <message>
         <source>Injection Pos Enable Clamping</source>
-        <translation>Einspritzposition Schließen freigeben</translation>
+        <translation>Einspr.-Pos. für Schließen</translation>
     </message>
     <message>
         <source>Mode Inj/clamp</source>
@@ -122683,7 +122683,7 @@ Auto-Ausspritzen</translation>
     </message>
     <message>
         <source>Inj.Unit Fw before purge</source>
-        <translation>Aggregat vor vor Ausspritzen</translation>
+        <translation>Aggr. vor vor Ausspritzen</translation>
     </message>
     <message>
         <source>Holding 
@@ -122693,7 +122693,7 @@ druck</translation>
     </message>
     <message>
         <source>Injection</source>
-        <translation>Einspritzen</translation>
+        <translation>Einspr.</translation>
     </message>
     <message>
         <source>Dosing</source>
@@ -122743,7 +122743,7 @@ pression</translation>
     </message>
     <message>
         <source>Open Delay</source>
-        <translation>Verz. Öffnen</translation>
+        <translation>Verz. auf</translation>
     </message>
     <message>
         <source>Run time</source>
@@ -122755,7 +122755,7 @@ pression</translation>
     </message>
     <message>
         <source>Time Out</source>
-        <translation>Überw.-Zeit</translation>
+        <translation>Überw.-Z.</translation>
     </message>
     <message>
         <source>Manual Key</source>
@@ -122922,7 +122922,7 @@ pression</translation>
     </message>
     <message>
         <source>LDO 20 -GREASE RELIEF SOLENOID</source>
-        <translation>LDO 20 -FETT-ENTLASTUNGSVENTIL</translation>
+        <translation>LDO 20 -FETT-ENTLASTUNG</translation>
     </message>
     <message>
         <source>LDI 29 -GREASE HIGH PRESSURE</source>
@@ -122934,7 +122934,7 @@ pression</translation>
     </message>
     <message>
         <source>LDO 38 -GREASE RELIEF SOLENOID</source>
-        <translation>LDO 38 -FETT-ENTLASTUNGSVENTIL</translation>
+        <translation>LDO 38 -FETT-ENTLASTUNG</translation>
     </message>
     <message>
         <source>Set Minimum Time Grease Lubrication</source>
@@ -123173,7 +123173,7 @@ pression</translation>
     </message>
     <message>
         <source>Total stop time</source>
-        <translation>Gesamtstillstandszeit</translation>
+        <translation>Stillstand gesamt</translation>
     </message>
     <message>
         <source>20:30:45</source>
@@ -123189,7 +123189,7 @@ pression</translation>
     </message>
     <message>
         <source>Sub total time</source>
-        <translation>Zwischensumme Zeit</translation>
+        <translation>Zwischensumme</translation>
     </message>
     <message>
         <source>2014. 11. 4         10:30:45</source>
@@ -123636,7 +123636,7 @@ Bitte Pellora kontaktieren!</translation>
     </message>
     <message>
         <source>Salvast.</source>
-        <translation>Wz.-Schutz</translation>
+        <translation>Schutz</translation>
     </message>
     <message>
         <source>Blocco</source>
@@ -123997,7 +123997,7 @@ Bitte Pellora kontaktieren!</translation>
     </message>
     <message>
         <source>Low tolerance</source>
-        <translation>Untere Toleranz</translation>
+        <translation>Untere Tol.</translation>
     </message>
     <message>
         <source>Set Purge</source>
@@ -124336,7 +124336,7 @@ wert</translation>
     </message>
     <message>
         <source>unit</source>
-        <translation>Einheit</translation>
+        <translation>Einh.</translation>
     </message>
     <message>
         <source>Graph Overlapping</source>
@@ -124352,7 +124352,7 @@ wert</translation>
     </message>
     <message>
         <source>Graph Saving</source>
-        <translation>Grafik speichern</translation>
+        <translation>Speichern</translation>
     </message>
     <message>
         <source>Graph Plotting</source>
@@ -124506,7 +124506,7 @@ wert</translation>
     </message>
     <message>
         <source>Screensaver sliding time</source>
-        <translation>Wechselzeit Bildschirmschoner</translation>
+        <translation>Wechselzeit Schoner</translation>
     </message>
     <message>
         <source>Alarm Dialog</source>
@@ -124609,11 +124609,11 @@ wert</translation>
     </message>
     <message>
         <source>Inj.Ramp Set</source>
-        <translation>Einspr.-Rampe Soll</translation>
+        <translation>Rampe Soll</translation>
     </message>
     <message>
         <source>Inj.Delay(sec)</source>
-        <translation>Einspr.-Verz.(s)</translation>
+        <translation>Verz. (s)</translation>
     </message>
     <message>
         <source>Holding</source>
@@ -124681,7 +124681,7 @@ wert</translation>
     </message>
     <message>
         <source>Speed limit</source>
-        <translation>Geschw.-Grenze</translation>
+        <translation>v max.</translation>
     </message>
     <message>
         <source>Pressure (%)</source>

@@ -66,19 +66,19 @@
     </message>
     <message>
         <source>Position</source>
-        <translation>Posizione</translation>
+        <translation>Pos.</translation>
     </message>
     <message>
         <source>Backpressure</source>
-        <translation>Contropressione</translation>
+        <translation>Contropr.</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-weight:600;&quot;&gt;Suck-back before Dosing&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-weight:600;&quot;&gt;Decompressione prima del dosaggio&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-weight:600;&quot;&gt;Decompr. prima dosaggio&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-weight:600;&quot;&gt;Suck-back after Dosing&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-weight:600;&quot;&gt;Decompressione dopo il dosaggio&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;&lt;span style=&quot; font-weight:600;&quot;&gt;Decompr. dopo dosaggio&lt;/span&gt;&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Speed</source>
@@ -308,7 +308,7 @@ Resta avanti</translation>
     <name>FormAlarmDialog</name>
     <message>
         <source>Alarm list</source>
-        <translation>Elenco allarmi</translation>
+        <translation>Allarmi</translation>
     </message>
     <message>
         <source>Close</source>
@@ -361,7 +361,7 @@ Resta avanti</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation>Posizione</translation>
+        <translation>Pos.</translation>
     </message>
     <message>
         <source>Torque(%)</source>
@@ -104487,7 +104487,7 @@ Codice articolo:</translation>
     </message>
     <message>
         <source>Pre-Heating Max Programmed Timer</source>
-        <translation>Timer max preriscaldamento programmato</translation>
+        <translation>Timer max preriscald. programmato</translation>
     </message>
     <message>
         <source>Open heater alarm threshold</source>
@@ -104525,7 +104525,7 @@ durante preriscaldamento</translation>
     </message>
     <message>
         <source>Power during pre_heating</source>
-        <translation>Potenza durante preriscaldamento</translation>
+        <translation>Potenza in preriscaldamento</translation>
     </message>
     <message>
         <source>Heaters Power Parameters [Watt]</source>
@@ -104597,7 +104597,7 @@ durante preriscaldamento</translation>
     </message>
     <message>
         <source>Resin Gate </source>
-        <translation>Punto di iniezione </translation>
+        <translation>Punto iniez.</translation>
     </message>
     <message>
         <source>max. Cal.</source>
@@ -104609,11 +104609,11 @@ durante preriscaldamento</translation>
     </message>
     <message>
         <source>max. Unc.</source>
-        <translation>N.cal. max</translation>
+        <translation>N.c. max</translation>
     </message>
     <message>
         <source>min. Unc.</source>
-        <translation>N.cal. min</translation>
+        <translation>N.c. min</translation>
     </message>
     <message>
         <source>Real Cal.</source>
@@ -104621,7 +104621,7 @@ durante preriscaldamento</translation>
     </message>
     <message>
         <source>Real Unc.</source>
-        <translation>Reale n.cal.</translation>
+        <translation>Reale n.c.</translation>
     </message>
     <message>
         <source>Description</source>
@@ -104649,11 +104649,11 @@ durante preriscaldamento</translation>
     </message>
     <message>
         <source>min.Unc.</source>
-        <translation>N.cal. min</translation>
+        <translation>N.c. min</translation>
     </message>
     <message>
         <source>max Unc.</source>
-        <translation>N.cal. max</translation>
+        <translation>N.c. max</translation>
     </message>
     <message>
         <source>set Max</source>
@@ -105041,7 +105041,7 @@ durante preriscaldamento</translation>
     </message>
     <message>
         <source>Barrel Heating</source>
-        <translation>Riscald. cilindro</translation>
+        <translation>Riscald. cil.</translation>
     </message>
     <message>
         <source>Cabinet
@@ -105083,7 +105083,7 @@ quadro</translation>
     </message>
     <message>
         <source>Set temp</source>
-        <translation>Temp. imp.</translation>
+        <translation>Imp.</translation>
     </message>
     <message>
         <source>%v</source>
@@ -105284,7 +105284,7 @@ Premere No per riavviare più tardi.</translation>
     </message>
     <message>
         <source>Raffreddamento</source>
-        <translation>Raffreddamento</translation>
+        <translation>Raffredd.</translation>
     </message>
     <message>
         <source>Dosatura</source>
@@ -105755,11 +105755,11 @@ su</translation>
     </message>
     <message>
         <source>Delay Suck-Back Before Dosing</source>
-        <translation>Ritardo decompressione prima del dosaggio</translation>
+        <translation>Ritardo decompr. prima dos.</translation>
     </message>
     <message>
         <source>Delay Suck-Back After Dosing</source>
-        <translation>Ritardo decompressione dopo il dosaggio</translation>
+        <translation>Ritardo decompr. dopo dos.</translation>
     </message>
     <message>
         <source>Enable Holding Injection</source>
@@ -105767,7 +105767,7 @@ su</translation>
     </message>
     <message>
         <source>Auto Change Temp. Stand-By Mode[min]</source>
-        <translation>Passaggio automatico temp. stand-by [min]</translation>
+        <translation>Passaggio aut. stand-by [min]</translation>
     </message>
     <message>
         <source>Shut Out Nozzle On</source>
@@ -106373,15 +106373,15 @@ su</translation>
     </message>
     <message>
         <source>Set Time-Out Close Front Door</source>
-        <translation>Time-out chiusura porta anteriore</translation>
+        <translation>Time-out chiusura porta ant.</translation>
     </message>
     <message>
         <source>Set Time-Out Open Front Door</source>
-        <translation>Time-out apertura porta anteriore</translation>
+        <translation>Time-out apertura porta ant.</translation>
     </message>
     <message>
         <source>TO Grease Lubr. Inj. Low Level</source>
-        <translation>Time-out livello basso grasso iniez.</translation>
+        <translation>Time-out liv. basso grasso iniez.</translation>
     </message>
     <message>
         <source>TO Grease Lubr. Low Level</source>
@@ -106389,7 +106389,7 @@ su</translation>
     </message>
     <message>
         <source>Set Delay Auto Purge Cycle Start</source>
-        <translation>Ritardo avvio ciclo spurgo automatico</translation>
+        <translation>Ritardo avvio spurgo aut.</translation>
     </message>
     <message>
         <source>Delay Injection Purge</source>
@@ -106456,7 +106456,7 @@ color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>(%)   Set Over Torque</source>
-        <translation>(%)   Sovracoppia impostata</translation>
+        <translation>(%) Sovracoppia imp.</translation>
     </message>
     <message>
         <source>Encoder pulse per revolution</source>
@@ -106524,7 +106524,7 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>Homing position offset</source>
-        <translation>Offset posizione azzeramento</translation>
+        <translation>Offset pos. azzeramento</translation>
     </message>
     <message>
         <source>Homing Speed Reference</source>
@@ -106646,7 +106646,7 @@ color: rgb(0, 105, 165);</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation>Temperatura motore</translation>
+        <translation>Temp. motore</translation>
     </message>
     <message>
         <source>border: 0px solid rgba(159, 159, 160, 255);
@@ -106662,7 +106662,7 @@ background-color: rgb(250, 249, 249,a);</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation>Temperatura azionamento</translation>
+        <translation>Temp. azionamento</translation>
     </message>
     <message>
         <source>           Die Height          </source>
@@ -106698,7 +106698,7 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>Time-Out Close Clamp Self-Adjust Die Height</source>
-        <translation>Time-out chius. autoregolaz. altezza stampo</translation>
+        <translation>Time-out chius. autoreg. alt. stampo</translation>
     </message>
     <message>
         <source>(Pls)</source>
@@ -106714,15 +106714,15 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>(Pls)   Real Encoder Die Height Position</source>
-        <translation>(imp)   Posizione encoder altezza stampo reale</translation>
+        <translation>(imp) Pos. encoder alt. stampo reale</translation>
     </message>
     <message>
         <source>Real Linearised Die Height Position</source>
-        <translation>Posizione altezza stampo reale linearizzata</translation>
+        <translation>Pos. alt. stampo reale linearizzata</translation>
     </message>
     <message>
         <source>Preset Die Height position</source>
-        <translation>Preimpostazione posizione altezza stampo</translation>
+        <translation>Preimpost. pos. altezza stampo</translation>
     </message>
     <message>
         <source>(%)  Low speed set</source>
@@ -107015,11 +107015,11 @@ color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation>Temperatura motore</translation>
+        <translation>Temp. motore</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation>Temperatura azionamento</translation>
+        <translation>Temp. azionamento</translation>
     </message>
     <message>
         <source>Drive OK</source>
@@ -107302,11 +107302,11 @@ color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation>Temperatura motore</translation>
+        <translation>Temp. motore</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation>Temperatura azionamento</translation>
+        <translation>Temp. azion.</translation>
     </message>
     <message>
         <source>Drive OK</source>
@@ -107425,7 +107425,7 @@ color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>(%)        Mold Install Torque Limit Injector Unit Drive </source>
-        <translation>(%)        Limite coppia montaggio stampo azionamento carrello </translation>
+        <translation>(%) Limite coppia montaggio stampo az. carrello</translation>
     </message>
     <message>
         <source>(rpm)   Max motor speed Injector Unit Mechanism </source>
@@ -107553,11 +107553,11 @@ background-color: rgb(250, 249, 249,a);</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation>Temperatura motore</translation>
+        <translation>Temp. motore</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation>Temperatura azionamento</translation>
+        <translation>Temp. azionamento</translation>
     </message>
     <message>
         <source>        Visualization        </source>
@@ -107900,11 +107900,11 @@ color: rgb(60, 60, 60);</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation>Temperatura motore</translation>
+        <translation>Temp. motore</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation>Temperatura azionamento</translation>
+        <translation>Temp. azionamento</translation>
     </message>
     <message>
         <source>0</source>
@@ -107936,7 +107936,7 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>Real Linearized Injection Position</source>
-        <translation>Posizione iniezione reale linearizzata</translation>
+        <translation>Pos. iniezione reale linearizzata</translation>
     </message>
     <message>
         <source>(%)   Real Linearized Injection Torque</source>
@@ -107952,11 +107952,11 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>(rpm)   Real Linearized Injection Motor Speed</source>
-        <translation>(rpm)   Vel. motore iniezione reale linearizzata</translation>
+        <translation>(rpm) Vel. motore iniez. reale linearizzata</translation>
     </message>
     <message>
         <source>Real Linearised Injection Pressure</source>
-        <translation>Pressione iniezione reale linearizzata</translation>
+        <translation>Press. iniezione reale linearizzata</translation>
     </message>
     <message>
         <source>Loadcell Reset</source>
@@ -107964,11 +107964,11 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>Injection Pressure Start Holding</source>
-        <translation>Pressione iniezione inizio mantenimento</translation>
+        <translation>Press. iniezione inizio mantenim.</translation>
     </message>
     <message>
         <source>Injection Position Start Holding</source>
-        <translation>Posizione iniezione inizio mantenimento</translation>
+        <translation>Pos. iniezione inizio mantenim.</translation>
     </message>
     <message>
         <source>Injection Holding Max Position</source>
@@ -108264,7 +108264,7 @@ border-bottom-right-radius: 10px;
     </message>
     <message>
         <source>Real position</source>
-        <translation>Posizione reale</translation>
+        <translation>Pos. reale</translation>
     </message>
     <message>
         <source>Speed</source>
@@ -108314,7 +108314,7 @@ color: rgb(0, 105, 165);</translation>
     </message>
     <message>
         <source>Die-height</source>
-        <translation>Altezza stampo</translation>
+        <translation>Alt. stampo</translation>
     </message>
     <message>
         <source>Dosing</source>
@@ -108330,7 +108330,7 @@ color: rgb(0, 105, 165);</translation>
     </message>
     <message>
         <source>Injection Max Pressure Setting</source>
-        <translation>Pressione max iniezione impostabile</translation>
+        <translation>Press. max iniez. impostabile</translation>
     </message>
     <message>
         <source>Max Temperature</source>
@@ -108473,7 +108473,7 @@ modifiche</translation>
     </message>
     <message>
         <source>Enable Mold Prot. with semi/auto cycle (Not Yet)</source>
-        <translation>Abilita protez. stampo in semi/aut (non ancora)</translation>
+        <translation>Protez. stampo in semi/aut (non ancora)</translation>
     </message>
     <message>
         <source>29</source>
@@ -108617,7 +108617,7 @@ modifiche</translation>
     </message>
     <message>
         <source>Monitoring of Increase Pressure (Not Yet)</source>
-        <translation>Monitoraggio aumento pressione (non ancora)</translation>
+        <translation>Monitor. aumento pressione (non ancora)</translation>
     </message>
     <message>
         <source>38</source>
@@ -108665,7 +108665,7 @@ modifiche</translation>
     </message>
     <message>
         <source>Check backward of Ejector plate (Not Yet)</source>
-        <translation>Controllo ritorno piastra estrattore (non ancora)</translation>
+        <translation>Controllo ritorno piastra estratt. (non ancora)</translation>
     </message>
     <message>
         <source>41</source>
@@ -108785,7 +108785,7 @@ modifiche</translation>
     </message>
     <message>
         <source>Start on Mold Opening by time (Not Yet)</source>
-        <translation>Avvio su apertura stampo a tempo (non ancora)</translation>
+        <translation>Avvio su apert. stampo a tempo (non ancora)</translation>
     </message>
     <message>
         <source>22</source>
@@ -108801,7 +108801,7 @@ modifiche</translation>
     </message>
     <message>
         <source>Start on Mold Opening by position (Not Yet)</source>
-        <translation>Avvio su apertura stampo a posizione (non ancora)</translation>
+        <translation>Avvio su apert. stampo a pos. (non ancora)</translation>
     </message>
     <message>
         <source>23</source>
@@ -108841,7 +108841,7 @@ modifiche</translation>
     </message>
     <message>
         <source>Auto Purge - Holding Pressure</source>
-        <translation>Spurgo automatico - Pressione di mantenimento</translation>
+        <translation>Spurgo aut. - Pressione di mantenimento</translation>
     </message>
     <message>
         <source>52</source>
@@ -109176,7 +109176,7 @@ modifiche</translation>
     </message>
     <message>
         <source>Local system timer cycle time</source>
-        <translation>Tempo ciclo timer di sistema locale</translation>
+        <translation>T. ciclo timer di sistema locale</translation>
     </message>
     <message>
         <source>Security Unscrew 1 FW</source>
@@ -109362,7 +109362,7 @@ modifiche</translation>
     </message>
     <message>
         <source>Inj.unit bw mode selection-cooling time</source>
-        <translation>Selez. modo carrello indietro - tempo raffredd.</translation>
+        <translation>Carrello ind. a tempo raffredd.</translation>
     </message>
     <message>
         <source>36</source>
@@ -109474,35 +109474,35 @@ modifiche</translation>
     </message>
     <message>
         <source>Time Security CorePull 2 FW</source>
-        <translation>Tempo sicurezza maschio 2 DENTRO</translation>
+        <translation>T. sicurezza maschio 2 DENTRO</translation>
     </message>
     <message>
         <source>Time Security CorePull 3 BW</source>
-        <translation>Tempo sicurezza maschio 3 FUORI</translation>
+        <translation>T. sicurezza maschio 3 FUORI</translation>
     </message>
     <message>
         <source>Time Security CorePull 4 FW</source>
-        <translation>Tempo sicurezza maschio 4 DENTRO</translation>
+        <translation>T. sicurezza maschio 4 DENTRO</translation>
     </message>
     <message>
         <source>Time Security CorePull 1 FW</source>
-        <translation>Tempo sicurezza maschio 1 DENTRO</translation>
+        <translation>T. sicurezza maschio 1 DENTRO</translation>
     </message>
     <message>
         <source>Time Security CorePull 2 BW</source>
-        <translation>Tempo sicurezza maschio 2 FUORI</translation>
+        <translation>T. sicurezza maschio 2 FUORI</translation>
     </message>
     <message>
         <source>Time Security CorePull 3 FW</source>
-        <translation>Tempo sicurezza maschio 3 DENTRO</translation>
+        <translation>T. sicurezza maschio 3 DENTRO</translation>
     </message>
     <message>
         <source>Time Security CorePull 1 BW</source>
-        <translation>Tempo sicurezza maschio 1 FUORI</translation>
+        <translation>T. sicurezza maschio 1 FUORI</translation>
     </message>
     <message>
         <source>Time Security CorePull 4 BW</source>
-        <translation>Tempo sicurezza maschio 4 FUORI</translation>
+        <translation>T. sicurezza maschio 4 FUORI</translation>
     </message>
     <message>
         <source>Shorted sensor alarm threshold</source>
@@ -109526,7 +109526,7 @@ modifiche</translation>
     </message>
     <message>
         <source>Minimum time Grease Lubrication</source>
-        <translation>Tempo minimo lubrificazione grasso</translation>
+        <translation>Tempo minimo lubrif. grasso</translation>
     </message>
     <message>
         <source>Description</source>
@@ -109534,11 +109534,11 @@ modifiche</translation>
     </message>
     <message>
         <source>Unmanned (Night Alarms)</source>
-        <translation>Presidio assente (allarmi notturni)</translation>
+        <translation>Presidio assente (all. notturni)</translation>
     </message>
     <message>
         <source>Pre-Heating Max Programmed</source>
-        <translation>Preriscaldamento max programmato</translation>
+        <translation>Preriscald. max programmato</translation>
     </message>
     <message>
         <source>Cold screw prevent</source>
@@ -109866,7 +109866,7 @@ modifiche</translation>
     </message>
     <message>
         <source>Self-Adjust Die Height Time-Out</source>
-        <translation>Time-out autoregolaz. altezza stampo</translation>
+        <translation>Time-out autoreg. alt. stampo</translation>
     </message>
     <message>
         <source>Valve Gate 10 Time-Out </source>
@@ -110673,7 +110673,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Manual Security By-pass</source>
-        <translation>Bypass sicurezza in manuale</translation>
+        <translation>Bypass sicurezza man.</translation>
     </message>
     <message>
         <source>sec.</source>
@@ -110685,31 +110685,31 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>IN Sequence order</source>
-        <translation>Ordine sequenza DENTRO</translation>
+        <translation>Sequenza DENTRO</translation>
     </message>
     <message>
         <source>IN Mold position</source>
-        <translation>Posizione stampo DENTRO</translation>
+        <translation>Pos. stampo DENTRO</translation>
     </message>
     <message>
         <source>IN Movement delay</source>
-        <translation>Ritardo movimento DENTRO</translation>
+        <translation>Ritardo mov. DENTRO</translation>
     </message>
     <message>
         <source>IN Safety time</source>
-        <translation>Tempo sicurezza DENTRO</translation>
+        <translation>T. sicurezza DENTRO</translation>
     </message>
     <message>
         <source>IN Feedback sensor</source>
-        <translation>Sensore conferma DENTRO</translation>
+        <translation>Sensore DENTRO</translation>
     </message>
     <message>
         <source>IN Valve behaviour</source>
-        <translation>Comportamento valvola DENTRO</translation>
+        <translation>Valvola DENTRO</translation>
     </message>
     <message>
         <source>IN LS Delay time</source>
-        <translation>Ritardo finecorsa DENTRO</translation>
+        <translation>Rit. finecorsa DENTRO</translation>
     </message>
     <message>
         <source>OUT Selection</source>
@@ -110721,31 +110721,31 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>OUT Sequence order</source>
-        <translation>Ordine sequenza FUORI</translation>
+        <translation>Sequenza FUORI</translation>
     </message>
     <message>
         <source>OUT Mold position</source>
-        <translation>Posizione stampo FUORI</translation>
+        <translation>Pos. stampo FUORI</translation>
     </message>
     <message>
         <source>OUT Movement delay</source>
-        <translation>Ritardo movimento FUORI</translation>
+        <translation>Ritardo mov. FUORI</translation>
     </message>
     <message>
         <source>OUT Safety time</source>
-        <translation>Tempo sicurezza FUORI</translation>
+        <translation>T. sicurezza FUORI</translation>
     </message>
     <message>
         <source>OUT Feedback sensor</source>
-        <translation>Sensore conferma FUORI</translation>
+        <translation>Sensore FUORI</translation>
     </message>
     <message>
         <source>OUT valve behaviour</source>
-        <translation>Comportamento valvola FUORI</translation>
+        <translation>Valvola FUORI</translation>
     </message>
     <message>
         <source>OUT LS Delay time</source>
-        <translation>Ritardo finecorsa FUORI</translation>
+        <translation>Rit. finecorsa FUORI</translation>
     </message>
     <message>
         <source> CORE - PULL 2</source>
@@ -111070,7 +111070,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Eject Forward                  Eject Backward</source>
-        <translation>Estrattore avanti                  Estrattore indietro</translation>
+        <translation>Estr. avanti          Estr. indietro</translation>
     </message>
     <message>
         <source>(sec.)</source>
@@ -111156,7 +111156,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Watt hourly pour grams</source>
-        <translation>Wattora per grammo</translation>
+        <translation>Wh per grammo</translation>
     </message>
     <message>
         <source>Wh/g</source>
@@ -111180,7 +111180,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Watt hourly pour grams (order)</source>
-        <translation>Wattora per grammo (commessa)</translation>
+        <translation>Wh per grammo (commessa)</translation>
     </message>
     <message>
         <source>Total machine Consumption</source>
@@ -111366,7 +111366,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Enable Mold Prot. with semi/auto cycle (Not Yet)</source>
-        <translation>Abilita protez. stampo in semi/aut (non ancora)</translation>
+        <translation>Protez. stampo in semi/aut (non ancora)</translation>
     </message>
     <message>
         <source>29</source>
@@ -111510,7 +111510,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Monitoring of Increase Pressure (Not Yet)</source>
-        <translation>Monitoraggio aumento pressione (non ancora)</translation>
+        <translation>Monitor. aumento pressione (non ancora)</translation>
     </message>
     <message>
         <source>38</source>
@@ -111558,7 +111558,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Check backward of Ejector plate (Not Yet)</source>
-        <translation>Controllo ritorno piastra estrattore (non ancora)</translation>
+        <translation>Controllo ritorno piastra estratt. (non ancora)</translation>
     </message>
     <message>
         <source>41</source>
@@ -111678,7 +111678,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Start on Mold Opening by time (Not Yet)</source>
-        <translation>Avvio su apertura stampo a tempo (non ancora)</translation>
+        <translation>Avvio su apert. stampo a tempo (non ancora)</translation>
     </message>
     <message>
         <source>22</source>
@@ -111694,7 +111694,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Start on Mold Opening by position (Not Yet)</source>
-        <translation>Avvio su apertura stampo a posizione (non ancora)</translation>
+        <translation>Avvio su apert. stampo a pos. (non ancora)</translation>
     </message>
     <message>
         <source>23</source>
@@ -111734,7 +111734,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Auto Purge - Holding Pressure</source>
-        <translation>Spurgo automatico - Pressione di mantenimento</translation>
+        <translation>Spurgo aut. - Pressione di mantenimento</translation>
     </message>
     <message>
         <source>52</source>
@@ -112297,7 +112297,7 @@ Commessa NON chiusa!</translation>
     </message>
     <message>
         <source>%1 still on in the PLC: the panel sends the stop again</source>
-        <translation>%1 ancora attivo nel PLC: il pannello invia di nuovo lo stop</translation>
+        <translation>Stop non ancora accettato dal PLC: %1 (il pannello lo invia di nuovo)</translation>
     </message>
     <message>
         <source>Not written, the PLC stayed busy: %1</source>
@@ -112635,7 +112635,7 @@ Premere No per annullare.</translation>
     </message>
     <message>
         <source>Core</source>
-        <translation>Maschio</translation>
+        <translation>Masch.</translation>
     </message>
     <message>
         <source>Cool</source>
@@ -112655,7 +112655,7 @@ Premere No per annullare.</translation>
     </message>
     <message>
         <source>Suck</source>
-        <translation>Decompr.</translation>
+        <translation>Dec.</translation>
     </message>
     <message>
         <source>Dos</source>
@@ -112806,7 +112806,7 @@ Premere No per annullare.</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Mold data&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Dati stampo&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Ricette&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>  Setup data</source>
@@ -112937,7 +112937,7 @@ Premere No per annullare.</translation>
     </message>
     <message>
         <source>Injection Position                                                </source>
-        <translation>Posizione iniezione                                                </translation>
+        <translation>Pos. iniezione</translation>
     </message>
     <message>
         <source>rpm</source>
@@ -112957,11 +112957,11 @@ Premere No per annullare.</translation>
     </message>
     <message>
         <source>Injection Time</source>
-        <translation>Tempo iniezione</translation>
+        <translation>T. iniezione</translation>
     </message>
     <message>
         <source>Dosing Time</source>
-        <translation>Tempo dosaggio</translation>
+        <translation>T. dosaggio</translation>
     </message>
     <message>
         <source>(sec)</source>
@@ -119015,7 +119015,7 @@ Premere OK per procedere.</translation>
     </message>
     <message>
         <source>Set Purge</source>
-        <translation>Spurgo impostato</translation>
+        <translation>Spurgo imp.</translation>
     </message>
     <message>
         <source>Control mode</source>
@@ -119050,7 +119050,7 @@ Premere OK per procedere.</translation>
     </message>
     <message>
         <source>Set temp</source>
-        <translation>Temp. imp.</translation>
+        <translation>Imp.</translation>
     </message>
     <message>
         <source>NO ALARM</source>
@@ -119117,7 +119117,7 @@ Premere OK per procedere.</translation>
     </message>
     <message>
         <source>Production Time</source>
-        <translation>Tempo di produzione</translation>
+        <translation>Tempo produzione</translation>
     </message>
     <message>
         <source>Cycle Time</source>
@@ -119140,11 +119140,11 @@ Premere OK per procedere.</translation>
     </message>
     <message>
         <source>Mold closing time (sec)</source>
-        <translation>Tempo chiusura stampo (sec)</translation>
+        <translation>T. chiusura stampo (sec)</translation>
     </message>
     <message>
         <source>Mold opening time (sec)</source>
-        <translation>Tempo apertura stampo (sec)</translation>
+        <translation>T. apertura stampo (sec)</translation>
     </message>
     <message>
         <source>Eject position</source>
@@ -119164,7 +119164,7 @@ Premere OK per procedere.</translation>
     </message>
     <message>
         <source>Cooling time (sec)</source>
-        <translation>Tempo raffreddamento (sec)</translation>
+        <translation>T. raffredd. (sec)</translation>
     </message>
     <message>
         <source>Injection time (sec)</source>
@@ -120332,7 +120332,7 @@ Premere &quot;%1&quot; e spuntare i valori da mostrare.</translation>
     </message>
     <message>
         <source>Production speed</source>
-        <translation>Velocità di produzione</translation>
+        <translation>Velocità produzione</translation>
     </message>
     <message>
         <source>pc/h</source>
@@ -120352,7 +120352,7 @@ Premere &quot;%1&quot; e spuntare i valori da mostrare.</translation>
     </message>
     <message>
         <source>Total order Weight</source>
-        <translation>Peso totale commessa</translation>
+        <translation>Peso commessa</translation>
     </message>
     <message>
         <source>0.0</source>
@@ -120364,7 +120364,7 @@ Premere &quot;%1&quot; e spuntare i valori da mostrare.</translation>
     </message>
     <message>
         <source>Resin weight to finish</source>
-        <translation>Peso resina a fine produzione</translation>
+        <translation>Peso resina a fine prod.</translation>
     </message>
     <message>
         <source>Target order counter</source>
@@ -120384,7 +120384,7 @@ Premere &quot;%1&quot; e spuntare i valori da mostrare.</translation>
     </message>
     <message>
         <source>Startup cycles</source>
-        <translation>Cicli di avviamento</translation>
+        <translation>Cicli di avvio</translation>
     </message>
     <message>
         <source>min</source>
@@ -120392,7 +120392,7 @@ Premere &quot;%1&quot; e spuntare i valori da mostrare.</translation>
     </message>
     <message>
         <source>Production Time</source>
-        <translation>Tempo di produzione</translation>
+        <translation>Tempo produzione</translation>
     </message>
     <message>
         <source>h</source>
@@ -120486,7 +120486,7 @@ Continuare?</translation>
     </message>
     <message>
         <source>Real Unc.</source>
-        <translation>Reale non cal.</translation>
+        <translation>Reale n.cal.</translation>
     </message>
     <message>
         <source>Real Cal.</source>
@@ -120510,7 +120510,7 @@ Continuare?</translation>
     </message>
     <message>
         <source>Strain Gauge 1</source>
-        <translation>Estensimetro 1</translation>
+        <translation>Estensim. 1</translation>
     </message>
     <message>
         <source>set Min</source>
@@ -120538,23 +120538,23 @@ Continuare?</translation>
     </message>
     <message>
         <source>Inj.Unit Fw.Prs</source>
-        <translation>Press. carr. av.</translation>
+        <translation>Pr. carr. av.</translation>
     </message>
     <message>
         <source>Inj.Unit Bw.Prs</source>
-        <translation>Press. carr. ind.</translation>
+        <translation>Pr. carr. ind.</translation>
     </message>
     <message>
         <source>Main Pump Flow</source>
-        <translation>Portata pompa princ.</translation>
+        <translation>Port. pompa</translation>
     </message>
     <message>
         <source>Main Pump Prs.</source>
-        <translation>Press. pompa princ.</translation>
+        <translation>Pr. pompa</translation>
     </message>
     <message>
         <source>Ejector position</source>
-        <translation>Posizione estrattore</translation>
+        <translation>Pos. estratt.</translation>
     </message>
 </context>
 <context>
@@ -120966,27 +120966,27 @@ Continuare?</translation>
     </message>
     <message>
         <source>IN Sequence order</source>
-        <translation>Ordine sequenza DENTRO</translation>
+        <translation>Sequenza DENTRO</translation>
     </message>
     <message>
         <source>IN Mold position</source>
-        <translation>Posizione stampo DENTRO</translation>
+        <translation>Pos. stampo DENTRO</translation>
     </message>
     <message>
         <source>IN Movement delay</source>
-        <translation>Ritardo movimento DENTRO</translation>
+        <translation>Ritardo mov. DENTRO</translation>
     </message>
     <message>
         <source>IN Safety time</source>
-        <translation>Tempo sicurezza DENTRO</translation>
+        <translation>T. sicurezza DENTRO</translation>
     </message>
     <message>
         <source>IN Feedback sensor</source>
-        <translation>Sensore conferma DENTRO</translation>
+        <translation>Sensore DENTRO</translation>
     </message>
     <message>
         <source>IN counter pulses</source>
-        <translation>Impulsi contatore DENTRO</translation>
+        <translation>Impulsi DENTRO</translation>
     </message>
     <message>
         <source>sec</source>
@@ -120998,27 +120998,27 @@ Continuare?</translation>
     </message>
     <message>
         <source>OUT Sequence order</source>
-        <translation>Ordine sequenza FUORI</translation>
+        <translation>Sequenza FUORI</translation>
     </message>
     <message>
         <source>OUT Mold position</source>
-        <translation>Posizione stampo FUORI</translation>
+        <translation>Pos. stampo FUORI</translation>
     </message>
     <message>
         <source>OUT Movement delay</source>
-        <translation>Ritardo movimento FUORI</translation>
+        <translation>Ritardo mov. FUORI</translation>
     </message>
     <message>
         <source>OUT Safety time</source>
-        <translation>Tempo sicurezza FUORI</translation>
+        <translation>T. sicurezza FUORI</translation>
     </message>
     <message>
         <source>OUT Feedback sensor</source>
-        <translation>Sensore conferma FUORI</translation>
+        <translation>Sensore FUORI</translation>
     </message>
     <message>
         <source>OUT counter pulses</source>
-        <translation>Impulsi contatore FUORI</translation>
+        <translation>Impulsi FUORI</translation>
     </message>
     <message>
         <source>     Unscrew core2     </source>
@@ -121181,11 +121181,11 @@ protezione stampo</translation>
     </message>
     <message>
         <source>I16 -DIE HEIGHT FORWARD LIMIT SWITCH</source>
-        <translation>I16 -FINECORSA LIMITE AVANTI ALTEZZA STAMPO</translation>
+        <translation>I16 -FINECORSA LIMITE AVANTI ALT. STAMPO</translation>
     </message>
     <message>
         <source>I17 -DIE HEIGHT BACKWARD LIMIT SWITCH</source>
-        <translation>I17 -FINECORSA LIMITE INDIETRO ALTEZZA STAMPO</translation>
+        <translation>I17 -FINECORSA LIMITE IND. ALT. STAMPO</translation>
     </message>
     <message>
         <source>I37 -DIE HEIGHT MOTOR ALARM</source>
@@ -121193,7 +121193,7 @@ protezione stampo</translation>
     </message>
     <message>
         <source>O25 -DIE HEIGHT ENABLE SIGNAL</source>
-        <translation>O25 -SEGNALE ABILITAZIONE ALTEZZA STAMPO</translation>
+        <translation>O25 -ABILITAZIONE ALTEZZA STAMPO</translation>
     </message>
     <message>
         <source>O26 -DIE HEIGHT FORWARD</source>
@@ -121261,7 +121261,7 @@ protezione stampo</translation>
     </message>
     <message>
         <source>Mold Close with Auto Die-Height End</source>
-        <translation>Chiusura stampo con fine altezza stampo autom.</translation>
+        <translation>Chius. stampo con fine alt. stampo autom.</translation>
     </message>
     <message>
         <source>(Ton/10) Set Strain Gauge Tolerance</source>
@@ -121383,11 +121383,11 @@ protezione stampo</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation>Temperatura motore</translation>
+        <translation>Temp. motore</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation>Temperatura azionamento</translation>
+        <translation>Temp. azionamento</translation>
     </message>
     <message>
         <source>(Nm)</source>
@@ -122137,11 +122137,11 @@ protezione stampo</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation>Temperatura motore</translation>
+        <translation>Temp. motore</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation>Temperatura azionamento</translation>
+        <translation>Temp. azionamento</translation>
     </message>
     <message>
         <source>Real Linearized Screw Position</source>
@@ -122169,15 +122169,15 @@ protezione stampo</translation>
     </message>
     <message>
         <source>(A)   Real Linearized Inj. Unit Current</source>
-        <translation>(A)   Corrente carrello reale linearizzata</translation>
+        <translation>(A) Corrente carr. reale linearizzata</translation>
     </message>
     <message>
         <source>(rpm)   Real Linearized Inj. Unit Motor Speed</source>
-        <translation>(rpm)   Vel. motore carrello reale linearizzata</translation>
+        <translation>(rpm) Vel. motore carr. reale linearizzata</translation>
     </message>
     <message>
         <source>Real Linearised Inj. Unit Pressure</source>
-        <translation>Pressione carrello reale linearizzata</translation>
+        <translation>Press. carr. reale linearizzata</translation>
     </message>
     <message>
         <source>(bar)</source>
@@ -122524,11 +122524,11 @@ protezione stampo</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation>Temperatura motore</translation>
+        <translation>Temp. motore</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation>Temperatura azionamento</translation>
+        <translation>Temp. azionamento</translation>
     </message>
     <message>
         <source>Ejector Motor Nominal Torque</source>
@@ -122703,7 +122703,7 @@ mant.</translation>
         <source>Suck
 back</source>
         <translation>Decom-
-pressione</translation>
+press.</translation>
     </message>
     <message>
         <source>Speed</source>
@@ -122719,7 +122719,7 @@ pressione</translation>
     </message>
     <message>
         <source>Time/Delay</source>
-        <translation>Tempo/Ritardo</translation>
+        <translation>Tempo/Rit.</translation>
     </message>
     <message>
         <source>Backpress.</source>
@@ -122743,15 +122743,15 @@ pressione</translation>
     </message>
     <message>
         <source>Open Delay</source>
-        <translation>Ritardo apertura</translation>
+        <translation>Rit. apert.</translation>
     </message>
     <message>
         <source>Run time</source>
-        <translation>Tempo attivo</translation>
+        <translation>T. attivo</translation>
     </message>
     <message>
         <source>Off Delay</source>
-        <translation>Ritardo spegnim.</translation>
+        <translation>Rit. chius.</translation>
     </message>
     <message>
         <source>Time Out</source>
@@ -122759,7 +122759,7 @@ pressione</translation>
     </message>
     <message>
         <source>Manual Key</source>
-        <translation>Tasto manuale</translation>
+        <translation>Tasto man.</translation>
     </message>
     <message>
         <source>Zone 1</source>
@@ -122795,7 +122795,7 @@ pressione</translation>
     </message>
     <message>
         <source>Manual Key.</source>
-        <translation>Tasto manuale.</translation>
+        <translation>Tasto man.</translation>
     </message>
     <message>
         <source>Zone 7</source>
@@ -122855,11 +122855,11 @@ pressione</translation>
     </message>
     <message>
         <source>Motor Temperature</source>
-        <translation>Temperatura motore</translation>
+        <translation>Temp. motore</translation>
     </message>
     <message>
         <source>Drive Temperature</source>
-        <translation>Temperatura azionamento</translation>
+        <translation>Temp. azionamento</translation>
     </message>
     <message>
         <source>(Nm)</source>
@@ -122918,7 +122918,7 @@ pressione</translation>
     </message>
     <message>
         <source>LDO 19 -GREASE MOTOR</source>
-        <translation>LDO 19 -MOTORE GRASSO</translation>
+        <translation>LDO 19 -MOT. GRASSO</translation>
     </message>
     <message>
         <source>LDO 20 -GREASE RELIEF SOLENOID</source>
@@ -122926,7 +122926,7 @@ pressione</translation>
     </message>
     <message>
         <source>LDI 29 -GREASE HIGH PRESSURE</source>
-        <translation>LDI 29 -ALTA PRESSIONE GRASSO</translation>
+        <translation>LDI 29 -ALTA PRESS. GRASSO</translation>
     </message>
     <message>
         <source>   Lubrication Inj    </source>
@@ -122942,11 +122942,11 @@ pressione</translation>
     </message>
     <message>
         <source>LDI 30 -GREASE HIGH PRESSURE</source>
-        <translation>LDI 30 -ALTA PRESSIONE GRASSO</translation>
+        <translation>LDI 30 -ALTA PRESS. GRASSO</translation>
     </message>
     <message>
         <source>LDO 91 -GREASE MOTOR </source>
-        <translation>LDO 91 -MOTORE GRASSO </translation>
+        <translation>LDO 91 -MOT. GRASSO</translation>
     </message>
     <message>
         <source>Set Cycles Grease Lubrication</source>
@@ -122958,11 +122958,11 @@ pressione</translation>
     </message>
     <message>
         <source>LDI 31 -LUB. OIL LOW LEVEL</source>
-        <translation>LDI 31 -LIVELLO BASSO OLIO LUBRIF.</translation>
+        <translation>LDI 31 -LIV. BASSO OLIO LUBRIF.</translation>
     </message>
     <message>
         <source>LDO 39 -LUBRICANT OIL MOTOR</source>
-        <translation>LDO 39 -MOTORE OLIO LUBRIFICANTE</translation>
+        <translation>LDO 39 -MOT. OLIO LUBRIF.</translation>
     </message>
     <message>
         <source>Set Machine Cycles for Lubricant Lubrication</source>
@@ -123105,7 +123105,7 @@ pressione</translation>
     </message>
     <message>
         <source>Enable Drive OFF with Alarm Production</source>
-        <translation>Abilita spegnimento azionamenti con allarme produzione</translation>
+        <translation>Spegni azionamenti con allarme produzione</translation>
     </message>
     <message>
         <source>Stop Cycle by Waste Pieces</source>
@@ -123173,7 +123173,7 @@ pressione</translation>
     </message>
     <message>
         <source>Total stop time</source>
-        <translation>Tempo totale di fermo</translation>
+        <translation>Fermo totale</translation>
     </message>
     <message>
         <source>20:30:45</source>
@@ -123680,7 +123680,7 @@ Contattare Pellora!</translation>
     </message>
     <message>
         <source>Mold Close</source>
-        <translation>Chiusura stampo</translation>
+        <translation>Chius. stampo</translation>
     </message>
     <message>
         <source>Speed</source>
@@ -123688,7 +123688,7 @@ Contattare Pellora!</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation>Posizione</translation>
+        <translation>Pos.</translation>
     </message>
     <message>
         <source>Force (%)</source>
@@ -123887,11 +123887,11 @@ Contattare Pellora!</translation>
     </message>
     <message>
         <source>Alarm Band Resin Gate Cooling</source>
-        <translation>Banda allarme raffredd. punto di iniezione</translation>
+        <translation>Banda all. raffredd. punto iniez.</translation>
     </message>
     <message>
         <source>Temperature Resin Gate Cooling</source>
-        <translation>Temperatura raffredd. punto di iniezione</translation>
+        <translation>Temp. raffredd. punto iniez.</translation>
     </message>
     <message>
         <source>Set Core-Pull Oil Cooling</source>
@@ -123947,7 +123947,7 @@ Contattare Pellora!</translation>
     </message>
     <message>
         <source>Stop Time</source>
-        <translation>Ora arresto</translation>
+        <translation>Ora stop</translation>
     </message>
     <message>
         <source>Start Time</source>
@@ -123993,15 +123993,15 @@ Contattare Pellora!</translation>
     </message>
     <message>
         <source>High tolerance</source>
-        <translation>Tolleranza alta</translation>
+        <translation>Toll. alta</translation>
     </message>
     <message>
         <source>Low tolerance</source>
-        <translation>Tolleranza bassa</translation>
+        <translation>Toll. bassa</translation>
     </message>
     <message>
         <source>Set Purge</source>
-        <translation>Spurgo impostato</translation>
+        <translation>Spurgo imp.</translation>
     </message>
     <message>
         <source>Control mode</source>
@@ -124016,7 +124016,7 @@ Contattare Pellora!</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Timer Settings (sec)&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Impostazione timer (sec)&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Timer (sec)&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Self-Adjust die height time-out</source>
@@ -124486,7 +124486,7 @@ trigger</translation>
     </message>
     <message>
         <source>Manual Key Down Time-out</source>
-        <translation>Time-out tasto manuale premuto</translation>
+        <translation>Time-out tasto man. premuto</translation>
     </message>
     <message>
         <source>sec</source>
@@ -124506,7 +124506,7 @@ trigger</translation>
     </message>
     <message>
         <source>Screensaver sliding time</source>
-        <translation>Tempo scorrimento salvaschermo</translation>
+        <translation>Scorrimento salvaschermo</translation>
     </message>
     <message>
         <source>Alarm Dialog</source>
@@ -124609,7 +124609,7 @@ trigger</translation>
     </message>
     <message>
         <source>Inj.Ramp Set</source>
-        <translation>Rampa iniez. imp.</translation>
+        <translation>Rampa imp.</translation>
     </message>
     <message>
         <source>Inj.Delay(sec)</source>
@@ -124657,7 +124657,7 @@ trigger</translation>
     </message>
     <message>
         <source> Switch-over Mode</source>
-        <translation> Modo commutazione</translation>
+        <translation>Commutazione</translation>
     </message>
     <message>
         <source>Set Position</source>
@@ -124681,7 +124681,7 @@ trigger</translation>
     </message>
     <message>
         <source>Speed limit</source>
-        <translation>Limite velocità</translation>
+        <translation>Vel. max</translation>
     </message>
     <message>
         <source>Pressure (%)</source>

@@ -104609,11 +104609,11 @@ during pre-heat</source>
     </message>
     <message>
         <source>max. Unc.</source>
-        <translation>최대 미보정</translation>
+        <translation>최대 원값</translation>
     </message>
     <message>
         <source>min. Unc.</source>
-        <translation>최소 미보정</translation>
+        <translation>최소 원값</translation>
     </message>
     <message>
         <source>Real Cal.</source>
@@ -104621,7 +104621,7 @@ during pre-heat</source>
     </message>
     <message>
         <source>Real Unc.</source>
-        <translation>실제 미보정</translation>
+        <translation>실제 원값</translation>
     </message>
     <message>
         <source>Description</source>
@@ -104649,11 +104649,11 @@ during pre-heat</source>
     </message>
     <message>
         <source>min.Unc.</source>
-        <translation>최소 미보정</translation>
+        <translation>최소 원값</translation>
     </message>
     <message>
         <source>max Unc.</source>
-        <translation>최대 미보정</translation>
+        <translation>최대 원값</translation>
     </message>
     <message>
         <source>set Max</source>
@@ -105508,99 +105508,99 @@ ZONE INIEZIONE</source>
     </message>
     <message>
         <source>C.C.01</source>
-        <translation>핫러너01</translation>
+        <translation>H.R.01</translation>
     </message>
     <message>
         <source>C.C.02</source>
-        <translation>핫러너02</translation>
+        <translation>H.R.02</translation>
     </message>
     <message>
         <source>C.C.03</source>
-        <translation>핫러너03</translation>
+        <translation>H.R.03</translation>
     </message>
     <message>
         <source>C.C.04</source>
-        <translation>핫러너04</translation>
+        <translation>H.R.04</translation>
     </message>
     <message>
         <source>C.C.05</source>
-        <translation>핫러너05</translation>
+        <translation>H.R.05</translation>
     </message>
     <message>
         <source>C.C.06</source>
-        <translation>핫러너06</translation>
+        <translation>H.R.06</translation>
     </message>
     <message>
         <source>C.C.07</source>
-        <translation>핫러너07</translation>
+        <translation>H.R.07</translation>
     </message>
     <message>
         <source>C.C.08</source>
-        <translation>핫러너08</translation>
+        <translation>H.R.08</translation>
     </message>
     <message>
         <source>C.C.09</source>
-        <translation>핫러너09</translation>
+        <translation>H.R.09</translation>
     </message>
     <message>
         <source>C.C.10</source>
-        <translation>핫러너10</translation>
+        <translation>H.R.10</translation>
     </message>
     <message>
         <source>C.C.11</source>
-        <translation>핫러너11</translation>
+        <translation>H.R.11</translation>
     </message>
     <message>
         <source>C.C.12</source>
-        <translation>핫러너12</translation>
+        <translation>H.R.12</translation>
     </message>
     <message>
         <source>C.C.13</source>
-        <translation>핫러너13</translation>
+        <translation>H.R.13</translation>
     </message>
     <message>
         <source>C.C.14</source>
-        <translation>핫러너14</translation>
+        <translation>H.R.14</translation>
     </message>
     <message>
         <source>C.C.15</source>
-        <translation>핫러너15</translation>
+        <translation>H.R.15</translation>
     </message>
     <message>
         <source>C.C.16</source>
-        <translation>핫러너16</translation>
+        <translation>H.R.16</translation>
     </message>
     <message>
         <source>C.C.17</source>
-        <translation>핫러너17</translation>
+        <translation>H.R.17</translation>
     </message>
     <message>
         <source>C.C.18</source>
-        <translation>핫러너18</translation>
+        <translation>H.R.18</translation>
     </message>
     <message>
         <source>C.C.19</source>
-        <translation>핫러너19</translation>
+        <translation>H.R.19</translation>
     </message>
     <message>
         <source>C.C.20</source>
-        <translation>핫러너20</translation>
+        <translation>H.R.20</translation>
     </message>
     <message>
         <source>C.C.21</source>
-        <translation>핫러너21</translation>
+        <translation>H.R.21</translation>
     </message>
     <message>
         <source>C.C.22</source>
-        <translation>핫러너22</translation>
+        <translation>H.R.22</translation>
     </message>
     <message>
         <source>C.C.23</source>
-        <translation>핫러너23</translation>
+        <translation>H.R.23</translation>
     </message>
     <message>
         <source>C.C.24</source>
-        <translation>핫러너24</translation>
+        <translation>H.R.24</translation>
     </message>
     <message>
         <source>PARTICOLARE/STAMPO:</source>
@@ -106381,7 +106381,7 @@ su</source>
     </message>
     <message>
         <source>TO Grease Lubr. Inj. Low Level</source>
-        <translation>사출부 그리스 윤활 저레벨 타임아웃</translation>
+        <translation>사출부 그리스 저레벨 타임아웃</translation>
     </message>
     <message>
         <source>TO Grease Lubr. Low Level</source>
@@ -112297,7 +112297,7 @@ Commessa NON chiusa !</source>
     </message>
     <message>
         <source>%1 still on in the PLC: the panel sends the stop again</source>
-        <translation>%1 PLC에서 아직 켜져 있음: 패널이 정지를 다시 보냅니다</translation>
+        <translation>PLC에서 아직 켜져 있음: %1 (패널이 정지를 다시 보냅니다)</translation>
     </message>
     <message>
         <source>Not written, the PLC stayed busy: %1</source>

@@ -296,7 +296,7 @@ void formEnergy::refreshKWH(int counter)
 void formEnergy::buildForm()
 {
     setObjectName(QStringLiteral("formEnergy"));
-    resize(1063, 938);
+    resize(1088, 938);
     setFrameShape(QFrame::NoFrame);
     setFrameShadow(QFrame::Plain);
     setFont(pageFont(latinFamily(), 10));
@@ -392,7 +392,7 @@ void formEnergy::buildForm()
         v->setStyleSheet(blue);
         v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (f.unitName)
-            caption(this, f.unitName, tr(f.unit), f.unitX, f.y, 40, 27);
+            caption(this, f.unitName, tr(f.unit), f.unitX, f.y, 48, 27);
     }
     Label* counterLabel = findChild<Label*>(QStringLiteral("mivoLbCounterpieces"));
     if (!counterLabel->isBound())

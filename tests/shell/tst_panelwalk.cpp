@@ -14,15 +14,16 @@
 // form's colour or the panel's (check boxes ticked and not, the chosen entry of an open list,
 // the figures of the fields, the placeholders of empty fields and the memo's hint); the
 // figures of the job report, at the widest its variables hold, stand clear of their cells'
-// sides; no bar's fill edge runs through its text at any fill; no text is still the source
-// text where the language has a translation, no text an operator reads (captions, values,
-// every entry of a list, table cells, placeholders, boxes) holds a word of another language
-// beyond the kept ones, a box grows to its texts and names its buttons as they read, the
-// Chinese panel draws every Chinese character in the Chinese font, and the fonts draw every
-// character. A picture of each screen goes to screens/walk_<language>_<page>[_<tab>].png (a
-// page walked again in another layout adds its height), of each box to
-// walk_<language>_box_<name>.png. Apart from the languages: every unit label shows the unit
-// of the field beside it.
+// sides; no bar's fill edge runs through its text at any fill; headings are drawn at their
+// form's size and the captions of a row or column in one size (a point apart at most); no
+// text is still the source text where the language has a translation, no text an operator
+// reads (captions, values, every entry of a list, table cells, placeholders, boxes) holds a
+// word of another language beyond the kept ones, a box grows to its texts and names its
+// buttons as they read, the Chinese panel draws every Chinese character in the Chinese font,
+// and the fonts draw every character. A picture of each screen goes to
+// screens/walk_<language>_<page>[_<tab>].png (a page walked again in another layout adds its
+// height), of each box to walk_<language>_box_<name>.png. Apart from the languages: every
+// unit label shows the unit of the field beside it.
 #include "listentries.h"
 #include "mainwindowfixture.h"
 #include "pagewalk.h"
@@ -44,10 +45,12 @@
 #include "comboboxlabel.h"
 #include "programstart.h"
 #include "textedit.h"
+#include "textfit.h"
 #include "tinputvalue.h"
 
 #include <mivo/widgets/boundwidget.h>
 #include <mivo/widgets/led.h>
+#include <mivo/widgets/unitlabel.h>
 #include <mivo/widgets/valuefit.h>
 
 #include <QAbstractScrollArea>
@@ -82,6 +85,7 @@
 #include <limits>
 #include <functional>
 #include <memory>
+#include <numeric>
 
 using namespace ShellTest;
 using PressconTest::PageHarness;
@@ -173,8 +177,8 @@ const QHash<QString, QString> kKeptWords = keptWords();
 // place beyond it (any other page shows only the area the main window gives it), with the reason.
 const QHash<QString, QString> kWiderForms = {
     {QStringLiteral("formEnergy"),
-     QStringLiteral("the production figure \"Total machine Consumption\" and the phases' times stand right of "
-                    "the phase table, x 760 to 1063")},
+     QStringLiteral("the production figure \"Total machine consumption\" and the phases' times stand right of "
+                    "the phase table, x 760 to 1088")},
     {QStringLiteral("formTabRamps"),
      QStringLiteral("the closing ramps 0 to 4 and the point-count selectors stand right of the ramp panels, x 700 "
                     "to 1018")},
@@ -205,6 +209,16 @@ struct StepCount {
 const StepCount kSteps[] = {
     {"NPSpdClCl", 4, 2}, {"NPSpdClOp", 4, 0}, {"NPSpdInjFl", 9, 0}, {"NPTrqInjH", 10, 1},
     {"NPSpdDos", 9, 0},  {"NPTrqDos", 9, 0},  {"NPSpdEjFw", 2, 0},  {"NPSpdEjBw", 2, 0},
+};
+
+// Captions left a size below the others of their row or column, with the reason.
+const QString kSheetSpeedUnit = QStringLiteral(
+    "the job report sheet's speed unit: \"(mm/s)\" stands in a 41 px cell of the printed sheet's grid, between "
+    "figure cells, a size below the sheet's other units");
+const QHash<QString, QString> kAcceptedSizes = {
+    {QStringLiteral("dialogMaintenance/label_28"), kSheetSpeedUnit},
+    {QStringLiteral("dialogMaintenance/label_60"), kSheetSpeedUnit},
+    {QStringLiteral("dialogMaintenance/label_65"), kSheetSpeedUnit},
 };
 
 QString compiledFile(int language)
@@ -954,6 +968,26 @@ QRect leafReach(const QWidget* content)
     return reach;
 }
 
+// The size in pixels a caption draws its text in with `font`: a rich text's largest part.
+int drawnPixels(const QWidget* w, const QFont& font)
+{
+    auto* label = qobject_cast<const QLabel*>(w);
+    const bool rich = label
+        && (label->textFormat() == Qt::RichText
+            || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text())));
+    if (!rich)
+        return QFontInfo(font).pixelSize();
+    QTextDocument doc;
+    doc.setDefaultFont(font);
+    doc.setHtml(label->text());
+    int largest = 0;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (!it.fragment().text().trimmed().isEmpty())
+                largest = std::max(largest, QFontInfo(it.fragment().charFormat().font().resolve(font)).pixelSize());
+    return largest > 0 ? largest : QFontInfo(font).pixelSize();
+}
+
 } // namespace
 
 class TestPanelWalk : public QObject {
@@ -979,6 +1013,8 @@ class TestPanelWalk : public QObject {
     QSet<QString> m_lowPoint;  // decimal points drawn below the line, where a comma goes
     QSet<QString> m_crowded;   // figures that reach their cell's side
     QSet<QString> m_barTexts;  // bar texts a fill's edge runs through
+    QSet<QString> m_smallHeadings; // headings drawn smaller than their form sets them
+    QSet<QString> m_mixedSizes;    // rows and columns of captions drawn in more than one size
     // The pages' own message boxes: the one opened now, the answer it gets, those seen.
     QString m_boxName;
     int m_boxAnswer = QMessageBox::Ok;
@@ -1383,6 +1419,87 @@ class TestPanelWalk : public QObject {
         }
     }
 
+    // Headings and the captions of a row or column read in one size. A heading (a bold label
+    // its form sets at 12 pt or more; a bound widget's label is a field's caption) is drawn at
+    // its form's size, a point less at most. The captions of one kind (class and font) a form
+    // sets in one frame in a row (same top and height) or a column (same left edge, width and
+    // height) are drawn within a point of each other: two pixels apart is more. A translation
+    // too long for its place is written shorter (the glossary's short forms), not smaller.
+    void checkSizes(const QList<QWidget*>& widgets, QWidget* page, QWidget* window)
+    {
+        struct Caption {
+            QWidget* widget;
+            QString text;
+            int drawn; // pixels
+        };
+        QHash<QString, QList<Caption>> kinds; // parent, class and designed font
+        for (QWidget* x : widgets) {
+            if (!x->isVisible() || !x->parentWidget() || x->isWindow() || (!page && pageOf(x, w)))
+                continue;
+            auto* bound = dynamic_cast<Mivo::Widgets::BoundWidget*>(x);
+            const bool caption = qobject_cast<QLabel*>(x)
+                ? !bound || !bound->isBound() || qobject_cast<Mivo::Widgets::UnitLabel*>(x)
+                : qobject_cast<QCheckBox*>(x) || qobject_cast<QRadioButton*>(x);
+            if (!caption)
+                continue;
+            const QList<ShownText> texts = shownTexts(x, window, page);
+            if (texts.isEmpty() || (texts.first().ink & seenRect(x, window)).isEmpty())
+                continue;
+            const QString where = pathName(x, page);
+            if (accepted(kAcceptedSizes, where))
+                continue;
+            const QFont designed = TextFit::designedFont(x);
+            const int designedPixels = drawnPixels(x, designed);
+            const Caption c {x, plain(texts.first().text), drawnPixels(x, x->font())};
+            if (x->metaObject() == &QLabel::staticMetaObject && designed.bold() && designed.pointSizeF() >= 12.0
+                && designedPixels - c.drawn >= 2)
+                m_smallHeadings << QStringLiteral("%1: \"%2\" %3 px (its form's %4 px)")
+                                       .arg(where, c.text).arg(c.drawn).arg(designedPixels);
+            kinds[QStringLiteral("%1 %2 %3").arg(quintptr(x->parentWidget()))
+                      .arg(QLatin1String(x->metaObject()->className()), designed.key())]
+                << c;
+        }
+        for (const QList<Caption>& captions : qAsConst(kinds)) {
+            for (const bool row : {true, false}) {
+                QVector<int> group(captions.size());
+                std::iota(group.begin(), group.end(), 0);
+                std::function<int(int)> root = [&](int i) { return group[i] == i ? i : group[i] = root(group[i]); };
+                for (int i = 0; i < captions.size(); ++i)
+                    for (int j = i + 1; j < captions.size(); ++j) {
+                        const QRect a = captions[i].widget->geometry();
+                        const QRect b = captions[j].widget->geometry();
+                        const bool lined = std::abs(a.height() - b.height()) <= 1
+                            && (row ? std::abs(a.top() - b.top()) <= 1
+                                    : std::abs(a.left() - b.left()) <= 1 && std::abs(a.width() - b.width()) <= 1);
+                        if (lined)
+                            group[root(i)] = root(j);
+                    }
+                QHash<int, QList<int>> lines;
+                for (int i = 0; i < captions.size(); ++i)
+                    lines[root(i)] << i;
+                for (const QList<int>& members : qAsConst(lines)) {
+                    int least = std::numeric_limits<int>::max();
+                    int most = 0;
+                    for (int i : members) {
+                        least = std::min(least, captions[i].drawn);
+                        most = std::max(most, captions[i].drawn);
+                    }
+                    if (most - least < 2)
+                        continue;
+                    QStringList parts;
+                    for (int i : members)
+                        if (captions[i].drawn == least || captions[i].drawn == most)
+                            parts << QStringLiteral("%1 \"%2\" %3 px")
+                                         .arg(pathName(captions[i].widget, page), captions[i].text)
+                                         .arg(captions[i].drawn);
+                    parts.sort();
+                    m_mixedSizes << (row ? QStringLiteral("row: ") : QStringLiteral("column: "))
+                            + parts.join(QStringLiteral(", "));
+                }
+            }
+        }
+    }
+
     // Every check on what `root` shows now; `page` names the findings.
     void check(QWidget* root, QWidget* page, QWidget* window, const QString& picture)
     {
@@ -1504,6 +1621,7 @@ class TestPanelWalk : public QObject {
         }
         measureStates(checkables, page, window);
         checkScrollAreas(root, page, window);
+        checkSizes(widgets, page, window);
         PageHarness::saveScreen(window, QStringLiteral("walk_%1_%2").arg(tag(), picture));
         ++m_screens;
     }
@@ -2140,6 +2258,8 @@ private slots:
         m_lowPoint.clear();
         m_crowded.clear();
         m_barTexts.clear();
+        m_smallHeadings.clear();
+        m_mixedSizes.clear();
         m_boxesSeen.clear();
         m_boxFaults.clear();
         m_words = languageWords(language, QStringLiteral(PRESSCON_SOURCE_DIR "/translations/"));
@@ -2198,6 +2318,12 @@ private slots:
         w->labelWarning->setStyleSheet(PanelLook::warningLineStyle(false));
         w->labelWarning->setText(QCoreApplication::translate("CloudUploader", "JSON report restarted!!!\n").trimmed());
         check(w, nullptr, w, QStringLiteral("mainWindow_notice"));
+        // And naming a command whose take-back the controller has not taken yet.
+        const int cycleStart = w->dataStore->indexOf("HMI_ReqStrCyc");
+        QVERIFY(cycleStart >= 0);
+        w->takeBackOwed(cycleStart, true);
+        check(w, nullptr, w, QStringLiteral("mainWindow_takeBackOwed"));
+        w->takeBackOwed(cycleStart, false);
         w->labelWarning->clear();
 
         // The dialogs the pages open.
@@ -2267,6 +2393,8 @@ private slots:
         report("decimal points drawn below the line, as a comma", m_lowPoint, failures);
         report("figures that reach their cell's side", m_crowded, failures);
         report("bar texts a fill's edge runs through", m_barTexts, failures);
+        report("headings drawn smaller than their form's size", m_smallHeadings, failures);
+        report("rows and columns of captions in more than one size", m_mixedSizes, failures);
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral(", "))));
     }
 };

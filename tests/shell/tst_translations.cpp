@@ -355,13 +355,15 @@ private slots:
     }
 
     // The English panel's wording, which the spelling check cannot see: one spelling for a
-    // word ("mould", "gauge": the panel mostly wrote them so), words written apart, and the
-    // grammar of the boxes' questions.
+    // word ("mould", "gauge", "linearised": the panel's English is British), words written
+    // apart and each apart from its number, the grammar of the boxes' questions and the
+    // captions' words.
     void englishWording_data()
     {
         QTest::addColumn<QString>("pattern");
         QTest::newRow("mold") << QStringLiteral("\\bmolds?\\b");
         QTest::newRow("gage") << QStringLiteral("\\bgages?\\b");
+        QTest::newRow("linearized") << QStringLiteral("\\blineariz");
         QTest::newRow("CorePull") << QStringLiteral("corepull");
         QTest::newRow("HighTorque") << QStringLiteral("hightorque");
         QTest::newRow("ProductCount") << QStringLiteral("productcount");
@@ -372,6 +374,14 @@ private slots:
         QTest::newRow("want delete") << QStringLiteral("\\bwant (?!to\\b)\\w+");
         QTest::newRow("When Occur") << QStringLiteral("when occur");
         QTest::newRow("need the system") << QStringLiteral("need the system");
+        QTest::newRow("Watt hourly pour grams") << QStringLiteral("\\bwatt hourly\\b|\\bpour grams?\\b");
+        QTest::newRow("Backwarded") << QStringLiteral("\\bbackward(ed|ing)\\b");
+        QTest::newRow("Forwarded") << QStringLiteral("\\bforwarded\\b");
+        QTest::newRow("Amount cavity") << QStringLiteral("\\bamount cavit");
+        QTest::newRow("Weight for shot") << QStringLiteral("\\bweight for shot\\b|\\bweight hourly\\b");
+        QTest::newRow("Consumption order") << QStringLiteral("\\bconsumption order\\b");
+        QTest::newRow("Gauge1") << QStringLiteral("(?-i:\\b[A-Z][a-z]{2,}\\d+\\b)");
+        QTest::newRow("User Level  1") << QStringLiteral("(?-i:\\b[A-Za-z][a-z]+ {2,}\\d)");
     }
     void englishWording()
     {
