@@ -122653,7 +122653,7 @@ bei Werkzeugschutz</translation>
     </message>
     <message>
         <source>Man.Purge Injection speed</source>
-        <translation>Einspritzgeschw. Hand-Ausspritzen</translation>
+        <translation>Geschw. Hand-Ausspritzen</translation>
     </message>
     <message>
         <source>(mm)</source>
