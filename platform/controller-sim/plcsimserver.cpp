@@ -114,14 +114,15 @@ struct PlcSimServer::Impl {
         return {};
     }
 
-    // A write request with the registers it is about to change (under the lock) and the
-    // values it carries, high byte first from `data`.
-    WriteRequest writeRequest(int address, int count, const uint8_t* data) const
+    // A write request that arrived at `at`, with the registers it is about to change (under
+    // the lock) and the values it carries, high byte first from `data`.
+    WriteRequest writeRequest(int address, int count, const uint8_t* data,
+                              std::chrono::steady_clock::time_point at) const
     {
         WriteRequest w;
         w.address = address;
         w.count = count;
-        w.at = std::chrono::steady_clock::now();
+        w.at = at;
         for (int k = 0; k < count && k < MODBUS_MAX_WRITE_REGISTERS; ++k) {
             const int a = address + k;
             w.before.push_back(a >= 0 && a < kRegisterCount ? map->tab_registers[a] : 0);
@@ -464,14 +465,14 @@ void PlcSimServer::serve()
             case MODBUS_FC_WRITE_SINGLE_REGISTER:
                 count = 1;
                 ++d->stats.writeRequests;
-                d->writes.push_back(d->writeRequest(address, count, q + 3));
+                d->writes.push_back(d->writeRequest(address, count, q + 3, std::chrono::steady_clock::now()));
                 d->writes.back().client = client;
                 d->writes.back().readsBefore = d->clientReads[client];
                 break;
             case MODBUS_FC_WRITE_MULTIPLE_REGISTERS:
                 count = (q[3] << 8) | q[4];
                 ++d->stats.writeRequests;
-                d->writes.push_back(d->writeRequest(address, count, q + 6));
+                d->writes.push_back(d->writeRequest(address, count, q + 6, std::chrono::steady_clock::now()));
                 d->writes.back().client = client;
                 d->writes.back().readsBefore = d->clientReads[client];
                 break;

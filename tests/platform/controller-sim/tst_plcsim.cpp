@@ -87,6 +87,7 @@ private slots:
     void programRefusesBadInput_data();
     void programRefusesBadInput();
     void refusalRules();
+    void lateAnswersKeepTheArrival();
 };
 
 void TestPlcSim::selection_data()
@@ -285,6 +286,35 @@ void TestPlcSim::refusalRules()
     QCOMPARE(server.refusedBy(half), long(refused));
     server.clearRefusals();
     QVERIFY(readRegisters(server.port(), 0, 2, out));
+}
+
+void TestPlcSim::lateAnswersKeepTheArrival()
+{
+    // A controller that answers late: a write is recorded as it arrived, so that its answer
+    // comes at least the delay after that, and its value is held once answered.
+    ControllerSim::PlcSimServer server;
+    server.addRegisters(0, Regs(4, 0));
+    QVERIFY(server.start());
+    const int delayMs = 150;
+    server.setAnswerDelay(delayMs);
+    modbus_t* ctx = modbus_new_tcp("127.0.0.1", server.port());
+    QVERIFY(ctx);
+    auto release = qScopeGuard([ctx] {
+        modbus_close(ctx);
+        modbus_free(ctx);
+    });
+    QVERIFY(modbus_connect(ctx) == 0);
+    const uint16_t regs[2] = {7, 8};
+    const auto sent = std::chrono::steady_clock::now();
+    QCOMPARE(modbus_write_registers(ctx, 1, 2, regs), 2);
+    const auto answered = std::chrono::steady_clock::now();
+    QCOMPARE(server.registers(1, 2), Regs({7, 8}));
+    const auto writes = server.writeRequests();
+    QCOMPARE(int(writes.size()), 1);
+    QVERIFY(writes[0].at >= sent);
+    QVERIFY2(answered - writes[0].at >= std::chrono::milliseconds(delayMs),
+             qPrintable(QStringLiteral("answered %1 ms after it arrived")
+                            .arg(std::chrono::duration<double, std::milli>(answered - writes[0].at).count())));
 }
 
 QTEST_GUILESS_MAIN(TestPlcSim)
