@@ -89,9 +89,9 @@
 // that grows (1 s doubling up to a minute). A drop keeps it: it goes first when its
 // endpoint is back. One whose own write cost the connection (no answer, a reply that cannot
 // be taken) goes, once the endpoint is back, only after its first full pass and a pause
-// that grows, so that the rest of the endpoint is read. Once taken, its point is read at
-// every pass (whatever its rate) and the first read begun after the write settles it when
-// it shows the value written; showing another (the controller took it but keeps its value)
+// that grows, so that the rest of the endpoint is read. Once taken, its point is read back
+// at once (and at every pass, whatever its rate): the first read begun after the write
+// settles it when it shows the value written; showing another (the controller took it but keeps its value)
 // it is sent again after a pause that grows. A later write of the point that the controller
 // takes settles it.
 // Busy pauses (the calm's waits, a request's own pause) carry a random part, so that they do
@@ -407,6 +407,9 @@ struct ModbusConnector::Impl {
     // A read begun after the controller took the owed write shows another value: it keeps its
     // own; the write goes again after a pause that grows.
     void owedNotHeld(Endpoint& ep, int pos, const Clock::time_point& acceptedAt);
+    // An owed write the controller took, read back at once: settled when the controller holds
+    // it, sent again after a pause when it keeps another value. False on a link failure.
+    bool readBack(Endpoint& ep, modbus_t* ctx, const Owed& o, Clock::time_point takenAt, int& delayMs);
     // Tells the fates (no handler once stop() has begun); each point is reported anew by
     // its next read.
     void tellFates(Endpoint& ep, const std::vector<Fate>& fates);
@@ -730,6 +733,30 @@ void ModbusConnector::Impl::owedNotHeld(Endpoint& ep, int pos, const Clock::time
                      "sent again after a pause\n", ep.host.c_str(), ep.port, ep.points[size_t(pos)].p.address);
 }
 
+bool ModbusConnector::Impl::readBack(Endpoint& ep, modbus_t* ctx, const Owed& o, Clock::time_point takenAt,
+                                     int& delayMs)
+{
+    PointState& ps = ep.points[size_t(o.pos)];
+    std::vector<uint16_t> regs;
+    const int rc = readPoint(ctx, ps, regs);
+    if (rc < 0) {
+        failure(ep);
+        return false;
+    }
+    if (rc == 0)
+        return true; // refused: the passes read it again
+    markUp(ep, delayMs);
+    ps.freshAt = Clock::now();
+    ps.served = true;
+    setState(ep, size_t(o.pos), Staleness::Fresh);
+    report(ep, o.pos, regs.data());
+    if (regs == o.regs)
+        settleOwed(ep, o.pos, &takenAt);
+    else
+        owedNotHeld(ep, o.pos, takenAt);
+    return true;
+}
+
 void ModbusConnector::Impl::tellFates(Endpoint& ep, const std::vector<Fate>& fates)
 {
     for (const Fate& f : fates) {
@@ -802,6 +829,7 @@ bool ModbusConnector::Impl::doWrites(Endpoint& ep, modbus_t* ctx, int& delayMs, 
         bool count = false;
         bool tell = false;
         std::string why;
+        Clock::time_point takenAt{};
         {
             std::lock_guard<std::mutex> lk(ep.m);
             Owed* held = ep.owedAt(o.pos);
@@ -810,7 +838,7 @@ bool ModbusConnector::Impl::doWrites(Endpoint& ep, modbus_t* ctx, int& delayMs, 
             held->tried = true;
             if (rc > 0) {
                 held->accepted = true;
-                held->acceptedAt = Clock::now();
+                held->acceptedAt = takenAt = Clock::now();
                 held->forGood = false;
                 held->costLink = false;
                 held->linkPauseMs = 0;
@@ -835,6 +863,8 @@ bool ModbusConnector::Impl::doWrites(Endpoint& ep, modbus_t* ctx, int& delayMs, 
         if (tell)
             std::fprintf(stderr, "ENGINE: controller %s:%d refuses the write of register %d (%s); it is sent again "
                          "after a pause\n", ep.host.c_str(), ep.port, ps.p.address, why.c_str());
+        if (rc > 0 && !readBack(ep, ctx, o, takenAt, delayMs))
+            return false;
     }
 
     // The queued writes in the order they came; one refused for a moment goes again at the
@@ -1120,8 +1150,10 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
     // One request into the image; a write or a fetch that came meanwhile goes first (a
     // command waits at most for the request under way, however long the pass).
     auto read = [&](int start, int n) {
-        if (sendsWaiting(ep) && !doFetches(ep, ctx, delayMs))
-            return Failed;
+        // Until nothing waits: a take-back given while a write went out goes before the read too.
+        while (sendsWaiting(ep))
+            if (!doFetches(ep, ctx, delayMs))
+                return Failed;
         uint16_t* dest = ep.image.data() + (start - ep.imageBase);
         if (modbus_read_registers(ctx, start, n, dest) == n) {
             markUp(ep, delayMs);
