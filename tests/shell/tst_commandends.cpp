@@ -8,6 +8,7 @@
 // gets it again until it holds it; one still refused is said in the warning line. A key
 // held longer than the sign-in time-out keeps the operator in: the time-out counts from its
 // release.
+#include "commandkeys.h"
 #include "mainwindowfixture.h"
 
 #include "mancom.h"
@@ -71,24 +72,13 @@ class TestCommandEnds : public QObject {
 
     std::unique_ptr<ShellTest::MainWindowFixture> f;
     formGeneral* w = nullptr;
-    // The key the finger is on, until it lifts.
-    QWidget* finger = nullptr;
+    ShellTest::Finger m_finger;
 
     PlcSimServer& controller() const { return *f->harness->controller(); }
 
-    static QPoint centreIn(QWidget* key) { return key->mapTo(key->window(), key->rect().center()); }
-    static QWindow* windowOf(QWidget* key) { return key->window()->windowHandle(); }
-    void press(QWidget* key)
-    {
-        QTest::mousePress(windowOf(key), Qt::LeftButton, {}, centreIn(key));
-        finger = key;
-    }
-    void lift()
-    {
-        if (finger)
-            QTest::mouseRelease(windowOf(finger), Qt::LeftButton, {}, centreIn(finger));
-        finger = nullptr;
-    }
+    static QPoint centreIn(QWidget* key) { return ShellTest::Finger::centreIn(key); }
+    void press(QWidget* key) { m_finger.press(key); }
+    void lift() { m_finger.lift(); }
 
     // The write requests from the `from`th on, each named after the variable it wrote.
     std::vector<Write> writesFrom(size_t from) const
@@ -164,37 +154,8 @@ class TestCommandEnds : public QObject {
         return m_rules.back();
     }
 
-    PushButton* key(const QString& name) const
-    {
-        if (name == QLatin1String("Mold open"))
-            return w->manualPanel->findChild<PushButton*>(QStringLiteral("ComMoldOpen"));
-        if (name == QLatin1String("Start"))
-            return w->findChild<PushButton*>(QStringLiteral("comReqCycStart"));
-        if (name == QLatin1String("Auto"))
-            return w->findChild<PushButton*>(QStringLiteral("comAutomatic"));
-        // Core pull 3's own In key on its page.
-        for (auto* b : w->findChildren<PushButton*>())
-            if (b->variableName() == QLatin1String("HMI_MCmdCor3Fw") && b->isVisible())
-                return b;
-        return nullptr;
-    }
-
-    // Shows the key where the operator touches it.
-    void reach(const QString& name)
-    {
-        w->loginOverlay->hide();
-        f->signIn(QStringLiteral("service"), 100);
-        // The manual panel in view for its key, out of it for the others; no slide under way.
-        if (name == QLatin1String("Mold open")) {
-            w->showManualPanel();
-            QTRY_COMPARE(w->manualPanel->y(), 1080);
-        } else {
-            w->hideManualPanel();
-            QTRY_COMPARE(w->manualPanel->y(), 1367);
-        }
-        if (name == QLatin1String("Core 3 in"))
-            w->menuChoosedPage(QStringLiteral("menuCore1"));
-    }
+    PushButton* key(const QString& name) const { return ShellTest::commandKey(w, name); }
+    void reach(const QString& name) { ShellTest::reachCommandKey(*f, name); }
 
     // The key shown and free to touch, its command off at the controller; null (the test
     // failed) otherwise.

@@ -4,9 +4,9 @@
 // controller before the next request of the poll pass, however long the pass; an operator's
 // entry refused for a moment is held once the controller answers, said while it waits and
 // booked once; one refused for good is said, shown as the controller holds it and not booked.
+#include "commandkeys.h"
 #include "mainwindowfixture.h"
 
-#include "mancom.h"
 #include "tinputvalue.h"
 #include "writegate.h"
 
@@ -37,22 +37,12 @@ class TestSlowController : public QObject {
 
     std::unique_ptr<ShellTest::MainWindowFixture> f;
     formGeneral* w = nullptr;
-    QWidget* finger = nullptr;
+    ShellTest::Finger m_finger;
     std::vector<int> m_rules;
 
     PlcSimServer& controller() const { return *f->harness->controller(); }
-    static QPoint centreIn(QWidget* key) { return key->mapTo(key->window(), key->rect().center()); }
-    void press(QWidget* key)
-    {
-        QTest::mousePress(key->window()->windowHandle(), Qt::LeftButton, {}, centreIn(key));
-        finger = key;
-    }
-    void lift()
-    {
-        if (finger)
-            QTest::mouseRelease(finger->window()->windowHandle(), Qt::LeftButton, {}, centreIn(finger));
-        finger = nullptr;
-    }
+    static QPoint centreIn(QWidget* key) { return ShellTest::Finger::centreIn(key); }
+    void lift() { m_finger.lift(); }
     // The variable's registers at the controller.
     Mivo::ModbusConnector::Point pointOf(const std::string& name) const
     {
@@ -109,24 +99,6 @@ class TestSlowController : public QObject {
                        });
     }
 
-    PushButton* key(const QString& name) const
-    {
-        if (name == QLatin1String("Mold open"))
-            return w->manualPanel->findChild<PushButton*>(QStringLiteral("ComMoldOpen"));
-        return w->findChild<PushButton*>(QStringLiteral("comReqCycStart"));
-    }
-    void reach(const QString& name)
-    {
-        w->loginOverlay->hide();
-        f->signIn(QStringLiteral("service"), 100);
-        if (name == QLatin1String("Mold open")) {
-            w->showManualPanel();
-            QTRY_COMPARE(w->manualPanel->y(), 1080);
-        } else {
-            w->hideManualPanel();
-            QTRY_COMPARE(w->manualPanel->y(), 1367);
-        }
-    }
     Mivo::Widgets::EditInteger* entryField(const std::string& name)
     {
         for (const char* page : {"menuEjector0", "menuEjector1", "menuEjector2", "menuEjector3"}) {
@@ -185,8 +157,8 @@ private slots:
         QFETCH(QString, variable);
         QFETCH(int, answerMs);
         const std::string name = variable.toStdString();
-        reach(keyName);
-        PushButton* k = key(keyName);
+        ShellTest::reachCommandKey(*f, keyName);
+        PushButton* k = ShellTest::commandKey(w, keyName);
         QVERIFY(k && k->isVisible() && k->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(w->childAt(centreIn(k)) == k, 8000);
         controller().setAnswerDelay(answerMs);
@@ -199,7 +171,7 @@ private slots:
             watchStored(on, name, 1);
             watchStored(off, name, 0);
             // A held key sends its 1 at the press, a request key at the release.
-            this->press(k);
+            m_finger.press(k);
             if (!hold)
                 lift();
             std::unique_ptr<PlcSimServer::WriteRequest> one;

@@ -203,11 +203,11 @@ struct LayoutLink {
     PassRequests perPass;
     ModbusConnector link;
 
-    explicit LayoutLink(const PlcSimServer& server) : perPass(server)
+    explicit LayoutLink(const PlcSimServer& server, int pollMs = 10) : perPass(server)
     {
         rec.attach(link);
         perPass.attach(link);
-        quick(link);
+        quick(link, pollMs);
         std::vector<ModbusConnector::Point> pts;
         for (int i = 0; i < kLayoutPoints; ++i)
             pts.push_back(point(i, server.port(), layoutAddress(i)));

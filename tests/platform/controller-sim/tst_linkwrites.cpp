@@ -318,18 +318,8 @@ void TestLinkWrites::triesDoNotStayInStepWithABusyController()
     PlcSimServer server("127.0.0.1", quietPort());
     serveLayout(server);
     QVERIFY(server.start());
-    Recorder rec;
-    ModbusConnector link;
-    rec.attach(link);
-    link.setPollInterval(50);
-    link.setReconnectDelay(20, 200);
-    link.setResponseTimeout(500);
-    std::vector<ModbusConnector::Point> pts;
-    for (int i = 0; i < kLayoutPoints; ++i)
-        pts.push_back(point(i, server.port(), layoutAddress(i)));
-    link.setPoints(pts);
-    link.start();
-    QTRY_COMPARE(rec.totalReads(), kLayoutPoints);
+    LayoutLink l(server, 50);
+    QTRY_COMPARE(l.rec.totalReads(), kLayoutPoints);
 
     Refusal busy;
     busy.exception = kBusy;
@@ -340,7 +330,7 @@ void TestLinkWrites::triesDoNotStayInStepWithABusyController()
     const long answeredBefore = server.stats().readRequests - server.stats().exceptions;
     for (int round = 0; round < 4; ++round) {
         server.setRegisters(layoutAddress(3), word32(uint32_t(700 + round)));
-        QTRY_COMPARE_WITH_TIMEOUT(rec.lastOf(3), word32(uint32_t(700 + round)), 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(l.rec.lastOf(3), word32(uint32_t(700 + round)), 8000);
     }
     const PlcSimServer::Stats stats = server.stats();
     QVERIFY2(stats.readRequests - stats.exceptions - answeredBefore >= 4,
@@ -355,21 +345,17 @@ void TestLinkWrites::busyWaitsCarryARandomPart()
     PlcSimServer server("127.0.0.1", quietPort());
     serveLayout(server);
     QVERIFY(server.start());
-    ModbusConnector link;
+    LayoutLink l(server, 50);
+    QTRY_COMPARE(l.rec.totalReads(), kLayoutPoints);
     std::mutex m;
     std::vector<std::chrono::steady_clock::time_point> tries;
-    link.setPassHandler([&] {
+    l.link.stop();
+    l.link.setPassHandler([&] {
         std::lock_guard<std::mutex> lk(m);
         tries.push_back(std::chrono::steady_clock::now());
     });
-    link.setPollInterval(50);
-    link.setReconnectDelay(20, 200);
-    std::vector<ModbusConnector::Point> pts;
-    for (int i = 0; i < kLayoutPoints; ++i)
-        pts.push_back(point(i, server.port(), layoutAddress(i)));
-    link.setPoints(pts);
-    link.start();
-    QTRY_VERIFY(link.connection(0)->online());
+    l.link.start();
+    QTRY_VERIFY(l.link.connection(0)->online());
     server.setMode(PlcSimServer::Mode::Busy);
     size_t from;
     {
@@ -379,6 +365,7 @@ void TestLinkWrites::busyWaitsCarryARandomPart()
     // Waits of about 0.05, 0.1, 0.2 ... 1.6 s: seven tries in a little over 3 s.
     QTest::qWait(3500);
     server.setMode(PlcSimServer::Mode::Serve);
+    l.link.stop(); // before the tries it tells go
     std::vector<double> waits;
     {
         std::lock_guard<std::mutex> lk(m);
