@@ -18,6 +18,7 @@ struct Kept {
     double raw = 0.0;
     PanelRule::Due due;
     std::vector<int> watched; // the variable and the rule's inputs
+    bool known = false;       // the store held the controller's value of the variable
 };
 
 // One per store, a child of its notifier: the rules the gate refused until their values
@@ -34,8 +35,20 @@ public:
             if (!stale)
                 readAgain(index);
         });
-        connect(n, &Mivo::StoreNotifier::controllerValueKnown, this, &PanelRuleKeeper::readAgain);
-        connect(n, &Mivo::StoreNotifier::valueChanged, this, &PanelRuleKeeper::readAgain);
+        connect(n, &Mivo::StoreNotifier::controllerValueKnown, this, [this](int index) {
+            // The first value read is no change of the controller's.
+            const auto it = m_kept.find(index);
+            if (it != m_kept.end())
+                it->second.known = true;
+            readAgain(index);
+        });
+        connect(n, &Mivo::StoreNotifier::valueChanged, this, [this](int index) {
+            // The controller changed the variable itself since: the kept rule no longer stands.
+            const auto it = m_kept.find(index);
+            if (it != m_kept.end() && it->second.known)
+                m_kept.erase(it);
+            readAgain(index);
+        });
         connect(n, &Mivo::StoreNotifier::onlineChanged, this, [this](bool online) {
             if (online && !m_kept.empty())
                 schedule();
@@ -67,8 +80,10 @@ public:
     {
         m_kept.erase(rule.index);
         const WriteGate::Result r = WriteGate::ruleWrite(m_store, rule.index, rule.raw, rule.how);
-        if (!r.ok && r.why == WriteGate::Refusal::Link)
+        if (!r.ok && r.why == WriteGate::Refusal::Link) {
+            rule.known = m_store.hasControllerValue(rule.index);
             m_kept[rule.index] = std::move(rule);
+        }
         return r.ok;
     }
 

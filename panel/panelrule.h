@@ -16,9 +16,11 @@
 //                     [this] { return store->getValueAsBool("HMI_StsAut"); }, {"HMI_StsAut"});
 //
 // A kept rule goes when it has acted, when `due` says no, when its owner goes, when a later
-// rule writes the same variable through here (it replaces it) and when the gate stores the
-// variable otherwise (an operator's entry, a recipe, a client, another rule): what came
-// since says otherwise. A refusal of another kind (kind, limits) is not kept. Nothing is
+// rule writes the same variable through here (it replaces it), when the gate stores the
+// variable otherwise (an operator's entry, a recipe, a client, another rule) and when the
+// controller's value of it, once known, changes (the controller changed it itself): what
+// came since says otherwise. A `due` asks whether the rule's moment still holds on the
+// values read again (the plan it followed, the same job), not on those it was kept with. A refusal of another kind (kind, limits) is not kept. Nothing is
 // written but what a rule asked for; the kept rule acts no earlier than the gate would take
 // it.
 //

@@ -152,8 +152,11 @@ formGeneral::formGeneral(QWidget* parent)
     ui->labelLoggedIn->setText(currentUser);
     ui->labelLevel->setText(QString::number(currentAccessLevel));
     // Two mode requests never stand together: a mode key takes back the one still standing.
-    for (Mivo::Widgets::PushButton* mode : {ui->ComMoldInstall, ui->comManual, ui->comSemiauto, ui->comAutomatic})
+    for (Mivo::Widgets::PushButton* mode : {ui->ComMoldInstall, ui->comManual, ui->comSemiauto, ui->comAutomatic}) {
         mode->setRequestGroup(QStringLiteral("mode"));
+        connect(mode, &Mivo::Widgets::PushButton::requestNotSent, this,
+                [this, mode] { modeRequestNotSent(mode->variableIndex()); });
+    }
 
     dataStore = ui->actInjector->dataStore();
     {
@@ -692,6 +695,15 @@ void formGeneral::writeNotTaken(int index, int fate, int exception)
     }
 }
 
+void formGeneral::modeRequestNotSent(int requestIndex)
+{
+    const QString name = variableNames({requestIndex});
+    if (dataStore->isOnline())
+        showForAWhile(tr("Not sent, the PLC still holds the request before: %1").arg(name));
+    else
+        showForAWhile(tr("Not sent, no connection to the PLC: %1").arg(name));
+}
+
 QString formGeneral::variableNames(const QList<int>& indices) const
 {
     constexpr int kNamed = 3;
@@ -707,11 +719,17 @@ QString formGeneral::variableNames(const QList<int>& indices) const
 void formGeneral::showOwedLine()
 {
     // Said in the warning line while the controller has not taken them; what the line held
-    // before comes back after, unless something newer took the line.
+    // before comes back after, unless something newer took the line. A text shown for a
+    // while keeps the line for its time: the owed line comes after it.
+    const bool notice = refusalTimer->isActive() && labelWarning->text() == m_refusalShown;
+    const bool behindNotice = !m_owedShown.isEmpty() && notice && m_lineBeforeRefusal == m_owedShown;
     if (m_owedTakeBacks.isEmpty() && m_lateWrites.isEmpty()) {
         if (!m_owedShown.isEmpty() && labelWarning->text() == m_owedShown) {
             labelWarning->setStyleSheet(m_lineStyleBeforeOwed);
             labelWarning->setText(m_lineBeforeOwed);
+        } else if (behindNotice) {
+            m_lineBeforeRefusal = m_lineBeforeOwed;
+            m_lineStyleBeforeRefusal = m_lineStyleBeforeOwed;
         }
         m_owedShown.clear();
         return;
@@ -721,11 +739,16 @@ void formGeneral::showOwedLine()
         parts << tr("%1 still on in the PLC: the panel sends the stop again").arg(variableNames(m_owedTakeBacks));
     if (!m_lateWrites.isEmpty())
         parts << tr("Not taken by the PLC yet, sent again: %1").arg(variableNames(m_lateWrites));
-    if (m_owedShown.isEmpty() || labelWarning->text() != m_owedShown) {
-        m_lineBeforeOwed = labelWarning->text();
-        m_lineStyleBeforeOwed = labelWarning->styleSheet();
+    if (m_owedShown.isEmpty() || (labelWarning->text() != m_owedShown && !behindNotice)) {
+        m_lineBeforeOwed = notice ? m_lineBeforeRefusal : labelWarning->text();
+        m_lineStyleBeforeOwed = notice ? m_lineStyleBeforeRefusal : labelWarning->styleSheet();
     }
     m_owedShown = parts.join(QStringLiteral("; "));
+    if (notice) {
+        m_lineBeforeRefusal = m_owedShown;
+        m_lineStyleBeforeRefusal = PanelLook::warningLineStyle(true);
+        return;
+    }
     labelWarning->setStyleSheet(PanelLook::warningLineStyle(true));
     labelWarning->setText(m_owedShown);
 }

@@ -287,6 +287,9 @@ public slots:
     // A write the controller did not take in the end (a WriteTicket::Fate): said for a while
     // in the warning line; the field shows the controller's value again.
     void writeNotTaken(int index, int fate, int exception);
+    // A mode request given up because the controller had not taken back the one before it
+    // (PushButton::requestNotSent): said for a while in the warning line.
+    void modeRequestNotSent(int requestIndex);
     void printOutput();
     void closeToast();
     void alarmCheck(int nAlarms);

@@ -486,6 +486,10 @@ void formGeneral::linkSupervision()
         }
         ui->labelVersionPLC->setText(tr("PLC Ver. ") + ui->plcVer1->text() + QLatin1Char('.')
                                      + ui->plcVer2->text() + QLatin1Char('.') + ui->plcVer3->text());
+        // Back in manual or set-up mode: the manual panel comes back, as when the mode begins
+        // (the drop cleared the status, and the panel may have slid out meanwhile).
+        if (statusFlags & (StatusManual | StatusSetup))
+            showManualPanel();
     } else if (!online && m_linkOnline) {
         ui->connectionStatus->setPixmap(QPixmap(QStringLiteral(":/DataOff.png")));
         statusFlags = 0;

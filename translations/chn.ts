@@ -112370,10 +112370,6 @@ The panel stays on.</source>
         <translation>注销 ?</translation>
     </message>
     <message>
-        <source>Sign in</source>
-        <translation>登录</translation>
-    </message>
-    <message>
         <source>guest</source>
         <translation>访客</translation>
     </message>
@@ -112660,6 +112656,14 @@ Press No to discard.</source>
     <message>
         <source>Dos</source>
         <translation>储料</translation>
+    </message>
+    <message>
+        <source>Not sent, the PLC still holds the request before: %1</source>
+        <translation>未发送，PLC仍保持上一个请求：%1</translation>
+    </message>
+    <message>
+        <source>Not sent, no connection to the PLC: %1</source>
+        <translation>未发送，未连接PLC：%1</translation>
     </message>
 </context>
 <context>

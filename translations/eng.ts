@@ -112370,10 +112370,6 @@ The panel stays on.</translation>
         <translation>Logout ?</translation>
     </message>
     <message>
-        <source>Sign in</source>
-        <translation>Sign in</translation>
-    </message>
-    <message>
         <source>guest</source>
         <translation>guest</translation>
     </message>
@@ -112660,6 +112656,14 @@ Press No to discard.</translation>
     <message>
         <source>Dos</source>
         <translation>Dos</translation>
+    </message>
+    <message>
+        <source>Not sent, the PLC still holds the request before: %1</source>
+        <translation>Not sent, the PLC still holds the request before: %1</translation>
+    </message>
+    <message>
+        <source>Not sent, no connection to the PLC: %1</source>
+        <translation>Not sent, no connection to the PLC: %1</translation>
     </message>
 </context>
 <context>

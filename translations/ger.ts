@@ -112370,10 +112370,6 @@ Das Bedienfeld bleibt an.</translation>
         <translation>Abmelden ?</translation>
     </message>
     <message>
-        <source>Sign in</source>
-        <translation>Anmelden</translation>
-    </message>
-    <message>
         <source>guest</source>
         <translation>Gast</translation>
     </message>
@@ -112660,6 +112656,14 @@ Mit Nein verwerfen.</translation>
     <message>
         <source>Dos</source>
         <translation>Dos.</translation>
+    </message>
+    <message>
+        <source>Not sent, the PLC still holds the request before: %1</source>
+        <translation>Nicht gesendet, vorige Anforderung noch aktiv: %1</translation>
+    </message>
+    <message>
+        <source>Not sent, no connection to the PLC: %1</source>
+        <translation>Nicht gesendet, keine Verbindung zur SPS: %1</translation>
     </message>
 </context>
 <context>

@@ -112370,10 +112370,6 @@ Il pannello resta acceso.</translation>
         <translation>Disconnettere ?</translation>
     </message>
     <message>
-        <source>Sign in</source>
-        <translation>Accedi</translation>
-    </message>
-    <message>
         <source>guest</source>
         <translation>ospite</translation>
     </message>
@@ -112660,6 +112656,14 @@ Premere No per annullare.</translation>
     <message>
         <source>Dos</source>
         <translation>Dos.</translation>
+    </message>
+    <message>
+        <source>Not sent, the PLC still holds the request before: %1</source>
+        <translation>Invio annullato, richiesta precedente attiva: %1</translation>
+    </message>
+    <message>
+        <source>Not sent, no connection to the PLC: %1</source>
+        <translation>Invio annullato, PLC non connesso: %1</translation>
     </message>
 </context>
 <context>

@@ -112370,10 +112370,6 @@ The panel stays on.</source>
         <translation>로그아웃 ?</translation>
     </message>
     <message>
-        <source>Sign in</source>
-        <translation>로그인</translation>
-    </message>
-    <message>
         <source>guest</source>
         <translation>게스트</translation>
     </message>
@@ -112660,6 +112656,14 @@ Press No to discard.</source>
     <message>
         <source>Dos</source>
         <translation>계량</translation>
+    </message>
+    <message>
+        <source>Not sent, the PLC still holds the request before: %1</source>
+        <translation>보내지 않음, PLC가 이전 요청을 아직 유지 중: %1</translation>
+    </message>
+    <message>
+        <source>Not sent, no connection to the PLC: %1</source>
+        <translation>보내지 않음, PLC 연결 없음: %1</translation>
     </message>
 </context>
 <context>

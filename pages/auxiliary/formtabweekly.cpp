@@ -94,23 +94,54 @@ bool formTabWeekly::weekKnown() const
     return dataStore->hasControllerValue("HMI_ReqClockHeat") && dataStore->hasControllerValue("HMI_ReqClockAux");
 }
 
-void formTabWeekly::evaluateClock(const ClockRow& row, int now, const char* request)
+formTabWeekly::ClockRow formTabWeekly::clockRow(const ClockFields& f) const
+{
+    const int base = f.day * 1440;
+    return {base + editValue(f.edit) * 60 + editValue(f.edit + 1), base + editValue(f.edit + 2) * 60 + editValue(f.edit + 3),
+            checkValue(f.check), checkValue(f.check + 1)};
+}
+
+int formTabWeekly::weekMinute(const QDateTime& t)
+{
+    return (t.date().dayOfWeek() - 1) * 1440 + t.time().hour() * 60 + t.time().minute();
+}
+
+void formTabWeekly::evaluateClock(const ClockFields& fields, int now, const char* request)
 {
     // Each request goes out as a rule of the panel (sent only when it changes the
-    // controller's value): refused while the request's value is stale, it goes once that is
-    // read again, unless a later request of this clock replaced it.
+    // controller's value): refused while the request's value is stale, it goes once that and
+    // the day's plan are read again, if the plan then read still asks for it today, unless a
+    // later request of this clock replaced it.
     const std::string name(request);
+    std::vector<std::string> plan;
+    for (int n = fields.edit; n < fields.edit + 4; ++n)
+        if (editIndex[n] >= 0)
+            plan.push_back(dataStore->getDescription(editIndex[n]).name);
+    for (int n = fields.check; n < fields.check + 2; ++n)
+        if (checkIndex[n] >= 0)
+            plan.push_back(dataStore->getDescription(checkIndex[n]).name);
+    // What the plan asks now, on the values read again; another day: that day's minutes.
+    const auto stillAsks = [this, fields](bool (*asks)(const ClockRow&, int)) {
+        return [this, fields, asks] {
+            const QDateTime t = currentDateTime();
+            return t.date().dayOfWeek() - 1 == fields.day && asks(clockRow(fields), weekMinute(t));
+        };
+    };
+    const ClockRow row = clockRow(fields);
     if (row.startSelected && ((now >= row.start && !clockEvaluated) || now == row.start))
-        PanelRule::signal(this, *dataStore, name, 1);
+        PanelRule::signal(this, *dataStore, name, 1,
+                          stillAsks([](const ClockRow& r, int m) { return r.startSelected && m >= r.start; }), plan);
 
     bool stopDue = false;
     if (row.stopSelected && ((now >= row.stop && !clockEvaluated) || now == row.stop)) {
-        PanelRule::signal(this, *dataStore, name, 0);
+        PanelRule::signal(this, *dataStore, name, 0,
+                          stillAsks([](const ClockRow& r, int m) { return r.stopSelected && m >= r.stop; }), plan);
         stopDue = true;
     }
 
     if (!stopDue && !row.startSelected)
-        PanelRule::signal(this, *dataStore, name, 0);
+        PanelRule::signal(this, *dataStore, name, 0,
+                          stillAsks([](const ClockRow& r, int) { return !r.startSelected; }), plan);
 }
 
 void formTabWeekly::timer1min()
@@ -137,15 +168,9 @@ void formTabWeekly::timer1min()
     const int d = currentDay;
     if (d < 0 || d > 6)
         return; // no valid date: nothing to compare with
-    const int minutes = d * 1440 + currentHour * 60 + currentMinute;
-    const int e = 8 * d;
-    const int c = 4 * d;
-    const ClockRow heater{d * 1440 + editValue(e) * 60 + editValue(e + 1), d * 1440 + editValue(e + 2) * 60 + editValue(e + 3),
-                          checkValue(c), checkValue(c + 1)};
-    evaluateClock(heater, minutes, "HMI_ReqClockHeat");
-    const ClockRow aux{d * 1440 + editValue(e + 4) * 60 + editValue(e + 5), d * 1440 + editValue(e + 6) * 60 + editValue(e + 7),
-                       checkValue(c + 2), checkValue(c + 3)};
-    evaluateClock(aux, minutes, "HMI_ReqClockAux");
+    const int minutes = weekMinute(now);
+    evaluateClock({d, 8 * d, 4 * d}, minutes, "HMI_ReqClockHeat");
+    evaluateClock({d, 8 * d + 4, 4 * d + 2}, minutes, "HMI_ReqClockAux");
     clockEvaluated = true;
 
     days[d]->setStyleSheet(QStringLiteral(" * { background-color: rgb(241, 147, 147); }"));

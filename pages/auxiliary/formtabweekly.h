@@ -41,7 +41,18 @@ private:
         bool startSelected;
         bool stopSelected;
     };
-    void evaluateClock(const ClockRow& row, int now, const char* request);
+    // One clock of a day: its first time field (start hour, start minute, stop hour, stop
+    // minute) and its first check box (start chosen, stop chosen).
+    struct ClockFields {
+        int day;
+        int edit;
+        int check;
+    };
+    // The clock's row of its day as the store holds it now.
+    ClockRow clockRow(const ClockFields& fields) const;
+    // The minute of the week a date and time fall in (Monday 00:00 is 0).
+    static int weekMinute(const QDateTime& t);
+    void evaluateClock(const ClockFields& fields, int now, const char* request);
     int editValue(int n) const;
     bool checkValue(int n) const;
     // The controller's week and requests have reached the store: the clock compares

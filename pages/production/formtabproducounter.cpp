@@ -1217,8 +1217,16 @@ void formTabProducounter::showCountedPieces()
     // The correction fields are the panel's own: they start from the counted pieces.
     if (!sharedStore)
         return;
-    PanelRule::signal(this, *sharedStore, "RealGood", sharedStore->getValueAsInt("RvPrdPcsG"));
-    PanelRule::signal(this, *sharedStore, "RealTrash", sharedStore->getValueAsInt("RvPrdPcsW"));
+    // Kept while the fields' values are stale, they go only to the same job still at its
+    // end: the order closed and its counters as they were.
+    const int good = sharedStore->getValueAsInt("RvPrdPcsG");
+    const int waste = sharedStore->getValueAsInt("RvPrdPcsW");
+    const auto sameEnd = [this, good, waste] {
+        return machineState == 5 && sharedStore->getValueAsInt("RvPrdPcsG") == good
+            && sharedStore->getValueAsInt("RvPrdPcsW") == waste;
+    };
+    PanelRule::signal(this, *sharedStore, "RealGood", good, sameEnd, {"RvPrdPcsG", "RvPrdPcsW"});
+    PanelRule::signal(this, *sharedStore, "RealTrash", waste, sameEnd, {"RvPrdPcsG", "RvPrdPcsW"});
 }
 
 void formTabProducounter::pressedAnnulla(bool)

@@ -5,9 +5,9 @@
 // Each command ends with 0 at the controller (after a drop: the first write when the link
 // returns) and no 1 after. Two mode requests never stand together. A controller that
 // refuses the 0 for a moment (busy, a wrong request, every request busy, some reads busy)
-// gets it again until it holds it; one still refused is said in the warning line. A key
-// held longer than the sign-in time-out keeps the operator in: the time-out counts from its
-// release.
+// gets it again until it holds it; one still refused is said in the warning line, and so is
+// a mode request given up because the one before was not taken back. A key held longer
+// than the sign-in time-out keeps the operator in: the time-out counts from its release.
 #include "commandkeys.h"
 #include "mainwindowfixture.h"
 
@@ -170,6 +170,25 @@ class TestCommandEnds : public QObject {
             QTRY_COMPARE(f->harness->controllerInt(variable), 0);
         }();
         return QTest::currentTestFailed() ? nullptr : k;
+    }
+
+    // "Auto" pressed with both mode requests off at the controller, its request standing
+    // there; the key "Man" (null: the test failed), and in `from` the write requests before.
+    PushButton* autoStanding(size_t& from)
+    {
+        reach(QStringLiteral("Auto"));
+        PushButton* automatic = key(QStringLiteral("Auto"));
+        auto* manual = w->findChild<PushButton*>(QStringLiteral("comManual"));
+        [&] {
+            QVERIFY(automatic && manual);
+            QTRY_COMPARE(f->harness->controllerInt("HMI_ReqSelAut"), 0);
+            QTRY_COMPARE(f->harness->controllerInt("HMI_ReqSelMan"), 0);
+            from = writeCount();
+            press(automatic);
+            lift();
+            QTRY_COMPARE(f->harness->controllerInt("HMI_ReqSelAut"), 1);
+        }();
+        return QTest::currentTestFailed() ? nullptr : manual;
     }
 
 private slots:
@@ -470,6 +489,38 @@ private slots:
         QCOMPARE(w->dataStore->pendingTakeBacks(), 0);
     }
 
+    // "Man" pressed while the controller refuses Auto's take-back for longer than the wait:
+    // Man's request is given up, and the warning line says it was not sent and why; once the
+    // controller takes Auto's 0, the line no longer says Auto is still on.
+    void modeRequestNotSentIsSaid()
+    {
+        size_t from = 0;
+        PushButton* manual = autoStanding(from);
+        QVERIFY(manual);
+        const int rule = refuse(refusalOfZero(QStringLiteral("HMI_ReqSelAut"), 6, -1, -1));
+        press(manual);
+        lift();
+
+        const QString words = WriteGate::operatorName(*w->dataStore, w->dataStore->indexOf("HMI_ReqSelMan"));
+        QTRY_VERIFY_WITH_TIMEOUT(w->labelWarning->text().startsWith(QStringLiteral("Not sent, the PLC still holds the request before"))
+                                     && w->labelWarning->text().contains(words),
+                                 10000);
+        QVERIFY(!PageHarness::saveScreen(w, QStringLiteral("commandends_mode_request_not_sent")).isEmpty());
+        QCOMPARE(f->harness->controllerInt("HMI_ReqSelMan"), 0);
+        QCOMPARE(f->harness->controllerInt("HMI_ReqSelAut"), 1);
+        QVERIFY(controller().refusedBy(rule) > 0);
+
+        controller().removeRefusal(rule);
+        QTRY_COMPARE_WITH_TIMEOUT(f->harness->controllerInt("HMI_ReqSelAut"), 0, 5000);
+        // The notice runs its time; then nothing says Auto is still on.
+        QTRY_VERIFY_WITH_TIMEOUT(!w->labelWarning->text().contains(QStringLiteral("Not sent")), 10000);
+        QVERIFY2(!w->labelWarning->text().contains(QStringLiteral("still on in the PLC")),
+                 qPrintable(w->labelWarning->text()));
+        settle(300);
+        QVERIFY(!valuesFrom(from, "HMI_ReqSelMan").contains(1));
+        QCOMPARE(f->harness->controllerInt("HMI_ReqSelMan"), 0);
+    }
+
     // A hold key held through more than the sign-in time-out: the sign-in overlay stays away
     // and the movement goes on; once the finger lifts, the time-out runs its whole time.
     void aHeldKeyKeepsTheOperatorIn()
@@ -517,16 +568,9 @@ private slots:
     void modeRequestsNeverStandTogether()
     {
         QFETCH(bool, autoTakeBackBusy);
-        reach(QStringLiteral("Auto"));
-        auto* automatic = key(QStringLiteral("Auto"));
-        auto* manual = w->findChild<PushButton*>(QStringLiteral("comManual"));
-        QVERIFY(automatic && manual);
-        QTRY_COMPARE(f->harness->controllerInt("HMI_ReqSelAut"), 0);
-        QTRY_COMPARE(f->harness->controllerInt("HMI_ReqSelMan"), 0);
-        const size_t from = writeCount();
-        press(automatic);
-        lift();
-        QTRY_COMPARE(f->harness->controllerInt("HMI_ReqSelAut"), 1);
+        size_t from = 0;
+        PushButton* manual = autoStanding(from);
+        QVERIFY(manual);
         int rule = -1;
         if (autoTakeBackBusy)
             rule = refuse(refusalOfZero(QStringLiteral("HMI_ReqSelAut"), 6, -1, 1500));

@@ -1,7 +1,8 @@
 // The main window's refresh cycle and housekeeping run against a controller stand-in on
-// loopback: status bits mirrored with their icons and pictures, the link error text and
-// the offline edge, the automatic log-out of service levels, the stand-by notice once per
-// rise, the tick counter and the clock. Pictures go to screens/.
+// loopback: status bits mirrored with their icons and pictures, the link error text, the
+// offline edge and the manual panel back when the link returns in manual, the automatic
+// log-out of service levels, the stand-by notice once per rise, the tick counter and the
+// clock. Pictures go to screens/.
 #include "mainwindowfixture.h"
 #include "panellook.h"
 
@@ -477,6 +478,45 @@ private slots:
         QVERIFY(pdf.open(QIODevice::ReadOnly));
         QVERIFY(pdf.read(5) == "%PDF-");
         w->jobReportDialog->hide();
+    }
+
+    // The link drops in manual or set-up mode with the manual panel's time-out at 0, so that
+    // the panel slides out at the drop: it comes back when the link returns in that mode,
+    // as when the mode begins.
+    void manualPanelBackWhenTheLinkReturns_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("manual") << "HMI_StsMan";
+        QTest::newRow("set-up") << "HMI_StsMStp";
+    }
+
+    void manualPanelBackWhenTheLinkReturns()
+    {
+        QFETCH(QString, mode);
+        const std::string source = mode.toStdString();
+        auto restore = qScopeGuard([&] {
+            f.harness->controller()->setMode(ControllerSim::PlcSimServer::Mode::Serve);
+            f.harness->setControllerBool(source, false);
+            f.harness->setControllerInt("ManualKeyDownTimeOut", 60);
+            tickUntil([&] { return w->dataStore->isOnline() && manualKeyDownTimeout == 60; }, 10000);
+        });
+        QVERIFY(f.harness->setControllerInt("ManualKeyDownTimeOut", 0));
+        QVERIFY(tickUntil([&] { return manualKeyDownTimeout == 0; }));
+        QVERIFY(f.harness->setControllerBool(source, true));
+        QVERIFY(tickUntil([&] { return w->manualPanel->y() == 1080; }));
+
+        f.harness->controller()->setMode(ControllerSim::PlcSimServer::Mode::Drop);
+        QVERIFY(tickUntil([&] { return !w->dataStore->isOnline(); }, 10000));
+        // The offline edge, a few ticks after it and the slide's time.
+        cycle();
+        cycle();
+        QTest::qWait(400);
+        cycle();
+
+        f.harness->controller()->setMode(ControllerSim::PlcSimServer::Mode::Serve);
+        QVERIFY(tickUntil([&] { return w->dataStore->isOnline(); }, 10000));
+        QVERIFY2(tickUntil([&] { return w->manualPanel->y() == 1080; }, 10000),
+                 qPrintable(QString::number(w->manualPanel->y())));
     }
 
     // A block the controller refuses (Modbus exceptions): LINK is not green while its values

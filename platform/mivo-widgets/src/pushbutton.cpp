@@ -3,6 +3,7 @@
 #include "datastore.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QTimer>
@@ -55,13 +56,13 @@ PushButton::~PushButton()
     buttons.erase(std::remove(buttons.begin(), buttons.end(), this), buttons.end());
 }
 
-bool PushButton::groupOwed() const
+const PushButton* PushButton::groupOwed() const
 {
-    for (PushButton* other : alive())
+    for (const PushButton* other : alive())
         if (other != this && !other->m_holdToRun && other->m_group == m_group && other->isBound()
             && !other->store()->takeBackTaken(other->variableIndex()))
-            return true;
-    return false;
+            return other;
+    return nullptr;
 }
 
 void PushButton::display(Refresh, bool) {}
@@ -141,12 +142,22 @@ void PushButton::raise()
 void PushButton::repeat()
 {
     if (m_waiting) {
-        if (!isBound() || !isEnabled() || m_waited.elapsed() > kGroupWaitMs) {
-            m_waiting = false; // given up: the controller has not taken the group's take-back
+        if (!isBound() || !isEnabled()) {
+            m_waiting = false;
             m_timer->stop();
-        } else if (!groupOwed()) {
+            return;
+        }
+        const PushButton* owed = groupOwed();
+        if (!owed) {
             m_waiting = false;
             raise();
+        } else if (m_waited.elapsed() > kGroupWaitMs) {
+            // Given up: the controller has not taken the group's take-back.
+            m_waiting = false;
+            m_timer->stop();
+            qWarning().noquote() << QStringLiteral("request %1 not sent: the controller has not taken back %2")
+                                        .arg(variableName(), owed->variableName());
+            emit requestNotSent(owed->variableIndex());
         }
         return;
     }

@@ -21,7 +21,7 @@
 // Requests of one requestGroup never stand together: a request of the group that is raised
 // takes back the group's request still standing first (the machine's modes), and goes out
 // only once the controller has taken that take-back (DataStore::takeBackTaken); one still
-// refused after kGroupWaitMs gives the request up.
+// refused after kGroupWaitMs gives the request up and says so (requestNotSent).
 #include "mivo/widgets/boundwidget.h"
 
 #include <QElapsedTimer>
@@ -64,6 +64,11 @@ public:
     // count from its release).
     static bool keyHeld();
 
+signals:
+    // The request was given up, not sent: the controller had not taken the take-back of the
+    // group's request before it (of the variable `owedIndex`) kGroupWaitMs after the press.
+    void requestNotSent(int owedIndex);
+
 protected:
     void display(Refresh why, bool changed) override;
     void changeEvent(QEvent* event) override;
@@ -80,8 +85,8 @@ private:
     void repeat();
     bool start();
     bool takesTheRelease(QObject* watched, QEvent* event) const;
-    // A take-back of the group's other requests the controller has not taken yet.
-    bool groupOwed() const;
+    // A request of the group whose take-back the controller has not taken yet; null: none.
+    const PushButton* groupOwed() const;
     void raise();
     bool m_holding = false;
     bool m_waiting = false;
