@@ -590,10 +590,7 @@ WriteGate::BookingPtr WriteGate::bookingOf(const Mivo::DataStore& store, int ind
         if (!previous->ticket || !previous->ticket->done())
             previous->next = booking;
     }
-    last = booking;
-    // Forget what the variables of a store no longer wait for.
-    for (auto it = latest.begin(); it != latest.end();)
-        it = it->second.expired() ? latest.erase(it) : std::next(it);
+    last = booking; // one entry a variable ever written: the map stays small
     return booking;
 }
 

@@ -888,7 +888,7 @@ bool DataStore::writeValue(int index, const VariableValue& v, bool fromControlle
     if (forward)
         ticket = newTicket();
     else if (!fromController)
-        keepTicket(WriteTicket::settled(WriteTicket::Fate::Taken)); // no controller holds it
+        takenHere();
     // Forwarded before the change is reported: a write made in reaction to the change (a
     // page's guard) then reaches the controller after this one and stays.
     if (forward)
@@ -915,7 +915,7 @@ bool DataStore::writeCString(int index, const std::string& bytes, bool fromContr
     if (forward)
         forwardToController(index, VariableValue(m_descrs[static_cast<std::size_t>(index)]->kind), bytes, newTicket());
     else if (!fromController)
-        keepTicket(WriteTicket::settled(WriteTicket::Fate::Taken)); // no controller holds it
+        takenHere();
     if (changed)
         m_notifier->notifyValueChanged(index);
     return true;
@@ -948,11 +948,17 @@ void DataStore::keepTicket(const WriteTicketPtr& ticket)
         scope->keep(ticket);
 }
 
+void DataStore::takenHere()
+{
+    // Only a scope asks: a local write outside one costs nothing more.
+    if (WriteScope* scope = WriteScope::current())
+        scope->keep(WriteTicket::settled(WriteTicket::Fate::Taken));
+}
+
 void DataStore::forwardToController(int index, const VariableValue& v, const std::string& cbytes,
                                     WriteTicketPtr ticket)
 {
-    if (!linkActive())
-        return;
+    // The link's state is asked where the write is handed to it.
     if (m_notifier->inOwnerThread()) {
         forwardInGuiThread(index, v, cbytes, std::move(ticket));
         return;

@@ -368,6 +368,8 @@ private:
     WriteTicketPtr newTicket();
     // A write settled at once is kept in the thread's WriteScope too.
     static void keepTicket(const WriteTicketPtr& ticket);
+    // A write no controller holds (a local variable): taken, for the thread's WriteScope.
+    static void takenHere();
     // The link stopped: every pending write is lost.
     void dropPendingWrites();
     VariableValue convertToKind(int index, const VariableValue& v) const;

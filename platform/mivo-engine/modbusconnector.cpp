@@ -147,6 +147,12 @@ bool unanswered(int err)
         || err == EMBMDATA;
 }
 
+// The Modbus exception code (01 illegal function ...) of an exception reply's errno.
+int exceptionCode(int err)
+{
+    return err - EMBXILFUN + 1;
+}
+
 int grownPause(int pauseMs, int firstMs, int maxMs)
 {
     return pauseMs > 0 ? std::min(2 * pauseMs, maxMs) : firstMs;
@@ -302,6 +308,8 @@ struct ModbusConnector::Impl {
         // Requests refused as busy while the rest is answered: since when, the last one.
         bool someBusy = false;
         Clock::time_point lastBusyAt{};
+        // The last write refused for a moment: an episode of them is logged once (worker only).
+        Clock::time_point lastWriteRefusal{};
         // Errors of this endpoint since its last poll pass without one (part of nErrors).
         std::atomic<int> errors{0};
         // A fetch went unanswered: fetches do not wait until the endpoint answers again.
@@ -321,8 +329,6 @@ struct ModbusConnector::Impl {
         std::condition_variable cv;
         bool finished = false; // the worker has left its loop
         std::vector<QueuedWrite> writes;
-        bool writeRefusals = false; // an episode of writes refused for a moment (logged once)
-        Clock::time_point lastWriteRefusal{};
         std::vector<std::shared_ptr<FetchRequest>> fetches;
         std::vector<Owed> owed;
         uint64_t writeSeq = 0; // numbers writes and owed writes in the order they came
@@ -410,6 +416,10 @@ struct ModbusConnector::Impl {
     // An owed write the controller took, read back at once: settled when the controller holds
     // it, sent again after a pause when it keeps another value. False on a link failure.
     bool readBack(Endpoint& ep, modbus_t* ctx, const Owed& o, Clock::time_point takenAt, int& delayMs);
+    // A read begun after the controller took the owed write: settles it when it shows what
+    // was written, sends it again after a pause otherwise.
+    void owedReadBack(Endpoint& ep, int pos, const Clock::time_point& takenAt, const uint16_t* read,
+                      const std::vector<uint16_t>& written);
     // Tells the fates (no handler once stop() has begun); each point is reported anew by
     // its next read.
     void tellFates(Endpoint& ep, const std::vector<Fate>& fates);
@@ -750,11 +760,17 @@ bool ModbusConnector::Impl::readBack(Endpoint& ep, modbus_t* ctx, const Owed& o,
     ps.served = true;
     setState(ep, size_t(o.pos), Staleness::Fresh);
     report(ep, o.pos, regs.data());
-    if (regs == o.regs)
-        settleOwed(ep, o.pos, &takenAt);
-    else
-        owedNotHeld(ep, o.pos, takenAt);
+    owedReadBack(ep, o.pos, takenAt, regs.data(), o.regs);
     return true;
+}
+
+void ModbusConnector::Impl::owedReadBack(Endpoint& ep, int pos, const Clock::time_point& takenAt,
+                                         const uint16_t* read, const std::vector<uint16_t>& written)
+{
+    if (std::equal(written.begin(), written.end(), read))
+        settleOwed(ep, pos, &takenAt);
+    else
+        owedNotHeld(ep, pos, takenAt);
 }
 
 void ModbusConnector::Impl::tellFates(Endpoint& ep, const std::vector<Fate>& fates)
@@ -846,7 +862,7 @@ bool ModbusConnector::Impl::doWrites(Endpoint& ep, modbus_t* ctx, int& delayMs, 
             } else {
                 held->forGood = refusedForGood(err);
                 held->refusal = err == EMBXSBUSY ? std::string("busy")
-                                                 : "exception " + std::to_string(err - EMBXILFUN + 1);
+                                                 : "exception " + std::to_string(exceptionCode(err));
                 if (held->forGood) {
                     held->pauseMs = grownPause(held->pauseMs, kRefusedFirstMs, kRefusedMaxMs);
                     held->notBefore = Clock::now() + std::chrono::milliseconds(held->pauseMs);
@@ -909,7 +925,7 @@ bool ModbusConnector::Impl::doWrites(Endpoint& ep, modbus_t* ctx, int& delayMs, 
             settleOwed(ep, w.pos, nullptr, w.seq); // a later write of the point went out
             continue;
         }
-        const int exception = err - EMBXILFUN + 1;
+        const int exception = exceptionCode(err);
         if (!w.counted)
             failure(ep);
         if (refusedForGood(err)) {
@@ -923,14 +939,10 @@ bool ModbusConnector::Impl::doWrites(Endpoint& ep, modbus_t* ctx, int& delayMs, 
         w.exception = exception;
         w.counted = true;
         again.push_back(w);
-        bool episode = false;
-        {
-            std::lock_guard<std::mutex> lk(ep.m);
-            const Clock::time_point at = Clock::now();
-            episode = !ep.writeRefusals || at - ep.lastWriteRefusal > std::chrono::milliseconds(kBusyQuietMs);
-            ep.writeRefusals = true;
-            ep.lastWriteRefusal = at;
-        }
+        const Clock::time_point at = Clock::now();
+        const bool episode = ep.lastWriteRefusal == Clock::time_point()
+            || at - ep.lastWriteRefusal > std::chrono::milliseconds(kBusyQuietMs);
+        ep.lastWriteRefusal = at;
         if (episode && !ep.stopping.load())
             std::fprintf(stderr, "ENGINE: controller %s:%d refuses writes for a moment (register %d, exception %d); "
                          "each is sent again at every pass until it is taken or its time runs out\n",
@@ -1200,14 +1212,9 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
             report(ep, active[k], regs);
             // A read begun after the controller took an owed write of the point settles it,
             // when it shows what was written.
-            for (const auto& o : owedPoints) {
-                if (o.pos != active[k] || o.takenAt > passStart)
-                    continue;
-                if (std::equal(o.regs.begin(), o.regs.end(), regs))
-                    settleOwed(ep, o.pos, &o.takenAt);
-                else
-                    owedNotHeld(ep, o.pos, o.takenAt);
-            }
+            for (const auto& o : owedPoints)
+                if (o.pos == active[k] && o.takenAt <= passStart)
+                    owedReadBack(ep, o.pos, o.takenAt, regs, o.regs);
         }
         markUnread(ep, rate, now);
         if (ep.someBusy && now - ep.lastBusyAt > std::chrono::milliseconds(kBusyQuietMs))

@@ -13,6 +13,7 @@
 #include "processvalues.h"
 #include "recordingprocesslauncher.h"
 #include "shellfixture.h"
+#include "tinputvalue.h"
 
 #include <mivo/widgets/editinteger.h>
 
@@ -141,18 +142,32 @@ public:
     }
 
     // A shown field bound to `variable` that a touch at its centre reaches (none of the
-    // page's widgets lies over it there); null when none turns up.
-    Mivo::Widgets::EditInteger* touchableField(const QString& variable) const
+    // page's widgets lies over it there); null when none turns up within the time.
+    Mivo::Widgets::EditInteger* touchableField(const QString& variable, int timeoutMs = 5000) const
     {
         Mivo::Widgets::EditInteger* found = nullptr;
-        PressconTest::PageHarness::waitUntil([&] {
-            for (auto* edit : w->findChildren<Mivo::Widgets::EditInteger*>())
-                if (edit->variableName() == variable && edit->isVisible()
-                    && w->childAt(edit->mapTo(w, edit->rect().center())) == edit)
-                    found = edit;
-            return found != nullptr;
-        });
+        PressconTest::PageHarness::waitUntil(
+            [&] {
+                for (auto* edit : w->findChildren<Mivo::Widgets::EditInteger*>())
+                    if (edit->variableName() == variable && edit->isVisible()
+                        && w->childAt(edit->mapTo(w, edit->rect().center())) == edit)
+                        found = edit;
+                return found != nullptr;
+            },
+            timeoutMs);
         return found;
+    }
+
+    // The operator touches the field (the refresh tick opens the keypad) and types `keys` on
+    // the keypad; false when no keypad opened or a key is missing.
+    bool touchAndType(QWidget* field, const QString& keys)
+    {
+        w->activateWindow();
+        w->myClearFocus();
+        w->showTime();
+        QTest::mouseClick(field, Qt::LeftButton);
+        w->showTime();
+        return w->keypad->isVisible() && PressconTest::PageHarness::typeOnKeypad(w->keypad, keys);
     }
 
     // The two start orders a main-window test runs in: its data column "linkAfterPages".

@@ -326,13 +326,7 @@ private slots:
         w->menuChoosedPage("menuMold0");
         Mivo::Widgets::EditInteger* field = f.touchableField("SpdClOp9");
         QVERIFY(field);
-        w->activateWindow();
-        w->myClearFocus();
-        w->showTime();
-        QTest::mouseClick(field, Qt::LeftButton);
-        w->showTime();
-        QVERIFY(w->keypad->isVisible());
-        QVERIFY(PageHarness::typeOnKeypad(w->keypad, "12"));
+        QVERIFY(f.touchAndType(field, "12"));
         if (guestLevel >= 1) {
             QTRY_COMPARE(f.harness->controllerInt("SpdClOp9"), 120);
             QTRY_COMPARE(PageHarness::historyLinesOf("SpdClOp9").size(), lines + 1);

@@ -99,15 +99,14 @@ class TestSlowController : public QObject {
                        });
     }
 
+    // The field of the variable on the first ejector page that shows it.
     Mivo::Widgets::EditInteger* entryField(const std::string& name)
     {
         for (const char* page : {"menuEjector0", "menuEjector1", "menuEjector2", "menuEjector3"}) {
             w->menuChoosedPage(QString::fromLatin1(page));
             w->showTime();
-            for (auto* edit : w->findChildren<Mivo::Widgets::EditInteger*>())
-                if (edit->variableName() == QString::fromStdString(name) && edit->isVisible()
-                    && w->childAt(edit->mapTo(w, edit->rect().center())) == edit)
-                    return edit;
+            if (auto* edit = f->touchableField(QString::fromStdString(name), 0))
+                return edit;
         }
         return nullptr;
     }
@@ -224,13 +223,7 @@ private slots:
             rule.count = pointOf(name).nRegisters;
         }
         m_rules.push_back(controller().addRefusal(rule));
-        w->activateWindow();
-        w->myClearFocus();
-        w->showTime();
-        QTest::mouseClick(field, Qt::LeftButton);
-        w->showTime();
-        QVERIFY(w->keypad->isVisible());
-        QVERIFY(PageHarness::typeOnKeypad(w->keypad, "2.22"));
+        QVERIFY(f->touchAndType(field, "2.22"));
         if (taken) {
             // Waiting: the field holds the entry, the warning line says it in the operator's words.
             QTRY_VERIFY_WITH_TIMEOUT(w->labelWarning->text().contains(words), 5000);
