@@ -885,10 +885,12 @@ bool DataStore::writeValue(int index, const VariableValue& v, bool fromControlle
         if (forward)
             stored.reset(nv);
     }
-    if (forward)
+    if (forward) {
+        dropEarlierReads(index);
         ticket = newTicket();
-    else if (!fromController)
+    } else if (!fromController) {
         takenHere();
+    }
     // Forwarded before the change is reported: a write made in reaction to the change (a
     // page's guard) then reaches the controller after this one and stays.
     if (forward)
@@ -912,10 +914,12 @@ bool DataStore::writeCString(int index, const std::string& bytes, bool fromContr
         }
         forward = !fromController && m_descrs[i]->isRemote();
     }
-    if (forward)
+    if (forward) {
+        dropEarlierReads(index);
         forwardToController(index, VariableValue(m_descrs[static_cast<std::size_t>(index)]->kind), bytes, newTicket());
-    else if (!fromController)
+    } else if (!fromController) {
         takenHere();
+    }
     if (changed)
         m_notifier->notifyValueChanged(index);
     return true;
@@ -946,6 +950,15 @@ void DataStore::keepTicket(const WriteTicketPtr& ticket)
 {
     if (WriteScope* scope = WriteScope::current())
         scope->keep(ticket);
+}
+
+void DataStore::dropEarlierReads(int index)
+{
+    // A write of another thread reaches the link only once the GUI thread forwards it: a
+    // report of a read begun before the store took it is dropped meanwhile too (the forward
+    // bumps the generation again for reads begun until then).
+    if (m_writeGen)
+        ++m_writeGen[static_cast<std::size_t>(index)];
 }
 
 void DataStore::takenHere()

@@ -370,6 +370,8 @@ private:
     static void keepTicket(const WriteTicketPtr& ticket);
     // A write no controller holds (a local variable): taken, for the thread's WriteScope.
     static void takenHere();
+    // A write of the variable was stored: reports of reads begun before it are dropped.
+    void dropEarlierReads(int index);
     // The link stopped: every pending write is lost.
     void dropPendingWrites();
     VariableValue convertToKind(int index, const VariableValue& v) const;
