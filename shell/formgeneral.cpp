@@ -689,6 +689,9 @@ void formGeneral::writeNotTaken(int index, int fate, int exception)
     case Mivo::WriteTicket::Fate::Refused:
         showForAWhile(tr("Not written, the PLC refused it: %1").arg(name));
         break;
+    case Mivo::WriteTicket::Fate::Changed:
+        showForAWhile(tr("Not written, the PLC changed it meanwhile: %1").arg(name));
+        break;
     default:
         showForAWhile(tr("Not written, no answer from the PLC: %1").arg(name));
         break;

@@ -112312,6 +112312,10 @@ Commessa NON chiusa !</source>
         <translation>未写入，PLC 无应答：%1</translation>
     </message>
     <message>
+        <source>Not written, the PLC changed it meanwhile: %1</source>
+        <translation>未写入，PLC 在此期间自行更改了该值：%1</translation>
+    </message>
+    <message>
         <source>Not taken by the PLC yet, sent again: %1</source>
         <translation>PLC 尚未接受，正在重新发送：%1</translation>
     </message>

@@ -112312,6 +112312,10 @@ Order NOT closed !</translation>
         <translation>Not written, no answer from the PLC: %1</translation>
     </message>
     <message>
+        <source>Not written, the PLC changed it meanwhile: %1</source>
+        <translation>Not written, the PLC changed it meanwhile: %1</translation>
+    </message>
+    <message>
         <source>Not taken by the PLC yet, sent again: %1</source>
         <translation>Not taken by the PLC yet, sent again: %1</translation>
     </message>

@@ -112312,6 +112312,10 @@ Auftrag NICHT abgeschlossen!</translation>
         <translation>Nicht geschrieben, keine Antwort der SPS: %1</translation>
     </message>
     <message>
+        <source>Not written, the PLC changed it meanwhile: %1</source>
+        <translation>Nicht geschrieben, die SPS hat den Wert inzwischen selbst geändert: %1</translation>
+    </message>
+    <message>
         <source>Not taken by the PLC yet, sent again: %1</source>
         <translation>Von der SPS noch nicht übernommen, wird erneut gesendet: %1</translation>
     </message>

@@ -112312,6 +112312,10 @@ Commessa NON chiusa!</translation>
         <translation>Scrittura non eseguita, nessuna risposta dal PLC: %1</translation>
     </message>
     <message>
+        <source>Not written, the PLC changed it meanwhile: %1</source>
+        <translation>Scrittura non eseguita, il PLC ha cambiato il valore nel frattempo: %1</translation>
+    </message>
+    <message>
         <source>Not taken by the PLC yet, sent again: %1</source>
         <translation>Scrittura non ancora accettata dal PLC, nuovo invio: %1</translation>
     </message>

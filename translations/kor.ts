@@ -112312,6 +112312,10 @@ Commessa NON chiusa !</source>
         <translation>기록되지 않음, PLC 응답 없음: %1</translation>
     </message>
     <message>
+        <source>Not written, the PLC changed it meanwhile: %1</source>
+        <translation>기록되지 않음, 그 사이 PLC가 값을 바꿈: %1</translation>
+    </message>
+    <message>
         <source>Not taken by the PLC yet, sent again: %1</source>
         <translation>PLC가 아직 받지 않음, 다시 보내는 중: %1</translation>
     </message>

@@ -505,6 +505,14 @@ void PlcSimServer::serve()
             } else if (ruled.answer == Refusal::Malformed) {
                 replyMalformed(c, query.data(), hl);
                 rc = 0;
+            } else if (ruled.answer == Refusal::Padded) {
+                const int end = std::min(address + count, kRegisterCount);
+                std::vector<uint16_t> keep(d->map->tab_registers + address, d->map->tab_registers + end);
+                rc = modbus_reply(d->ctx, query.data(), len, d->map);
+                std::copy(keep.begin(), keep.end(), d->map->tab_registers + address);
+                const uint8_t extra[2] = {0, 0};
+                if (rc >= 0)
+                    (void)!::send(c, extra, sizeof extra, MSG_NOSIGNAL);
             } else if (ruled.answer == Refusal::Ignore) {
                 // Answered as served; a write changes nothing.
                 if (write) {

@@ -63,6 +63,8 @@ public:
             Ignore,    // a normal answer, but a write changes nothing (a controller that keeps its value)
             Malformed, // a reply the client cannot take (too short)
             Silent,    // no answer at all (the request times out)
+            Padded,    // a normal answer with two bytes too many (they break the next one); a
+                       // write changes nothing
         };
         Kind kind = Reads;
         Answer answer = Exception;

@@ -336,6 +336,7 @@ void DataStore::start()
         case ModbusConnector::WriteFate::Busy: f = WriteTicket::Fate::Busy; break;
         case ModbusConnector::WriteFate::Lost: f = WriteTicket::Fate::Lost; break;
         case ModbusConnector::WriteFate::Replaced: f = WriteTicket::Fate::Replaced; break;
+        case ModbusConnector::WriteFate::Changed: f = WriteTicket::Fate::Changed; break;
         }
         QMetaObject::invokeMethod(
             notifier,
@@ -971,52 +972,73 @@ void DataStore::takenHere()
 void DataStore::forwardToController(int index, const VariableValue& v, const std::string& cbytes,
                                     WriteTicketPtr ticket)
 {
+    forwardToController({Outgoing{index, v, cbytes, std::move(ticket)}});
+}
+
+void DataStore::forwardToController(std::vector<Outgoing> writes)
+{
     // The link's state is asked where the write is handed to it.
     if (m_notifier->inOwnerThread()) {
-        forwardInGuiThread(index, v, cbytes, std::move(ticket));
+        forwardInGuiThread(writes);
         return;
     }
     const std::weak_ptr<DataStore> weak = weak_from_this();
     QMetaObject::invokeMethod(
         m_notifier,
-        [weak, index, v, cbytes, ticket] {
+        [weak, writes] {
             if (const auto store = weak.lock())
-                store->forwardInGuiThread(index, v, cbytes, ticket);
+                store->forwardInGuiThread(writes);
             else
-                ticket->settle(WriteTicket::Fate::Lost);
+                for (const Outgoing& w : writes)
+                    w.ticket->settle(WriteTicket::Fate::Lost);
         },
         Qt::QueuedConnection);
 }
 
-void DataStore::forwardInGuiThread(int index, const VariableValue& v, const std::string& cbytes,
-                                   WriteTicketPtr ticket)
+void DataStore::forwardInGuiThread(const std::vector<Outgoing>& writes)
 {
     if (!linkActive()) {
-        ticket->settle(WriteTicket::Fate::Lost);
+        for (const Outgoing& w : writes)
+            w.ticket->settle(WriteTicket::Fate::Lost);
         return;
     }
-    const uint64_t id = ticket->id();
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(ticket->deadline()
-                                                                            - std::chrono::steady_clock::now());
-    std::vector<uint16_t> regs = outgoingRegisters(index, v, cbytes);
-    m_tickets[id] = {ticket, regs};
-    m_latestWrite[index] = id;
-    m_connector.write(index, std::move(regs), id, std::max(0, int(left.count())));
-    if (m_writeGen)
-        ++m_writeGen[static_cast<std::size_t>(index)];
-    // Still not taken a moment later: said once, until its fate is known.
+    std::vector<ModbusConnector::WritePart> parts;
+    auto left = std::chrono::milliseconds::max();
+    std::shared_ptr<WriteGroup> group;
+    if (writes.size() > 1) {
+        group = std::make_shared<WriteGroup>();
+        group->left = int(writes.size());
+    }
+    for (const Outgoing& w : writes) {
+        const uint64_t id = w.ticket->id();
+        left = std::min(left, std::chrono::duration_cast<std::chrono::milliseconds>(w.ticket->deadline()
+                                                                                     - std::chrono::steady_clock::now()));
+        std::vector<uint16_t> regs = outgoingRegisters(w.index, w.value, w.cbytes);
+        m_tickets[id] = {w.ticket, regs, group};
+        m_latestWrite[w.index] = id;
+        parts.push_back({w.index, std::move(regs), id});
+    }
+    m_connector.write(parts, std::max(0, int(left.count())));
     const std::weak_ptr<DataStore> weak = weak_from_this();
-    QTimer::singleShot(kTakeBackLateMs, m_notifier, [weak, index, id] {
-        const auto store = weak.lock();
-        if (!store || !store->m_tickets.count(id))
-            return;
-        const auto latest = store->m_latestWrite.find(index);
-        if (latest == store->m_latestWrite.end() || latest->second != id || !store->m_lateWrites.insert(index).second)
-            return;
-        logLine("variable " + store->m_descrs[static_cast<std::size_t>(index)]->name
-                + " not taken by the controller yet: sent again until it takes it or its time runs out");
-        store->m_notifier->notifyWriteLate(index, true);
-    });
+    for (const ModbusConnector::WritePart& part : parts) {
+        const int index = part.index;
+        const uint64_t id = part.ticket;
+        if (m_writeGen)
+            ++m_writeGen[static_cast<std::size_t>(index)];
+        // Still not taken a moment later: said once, until its fate is known.
+        QTimer::singleShot(kTakeBackLateMs, m_notifier, [weak, index, id] {
+            const auto store = weak.lock();
+            if (!store || !store->m_tickets.count(id))
+                return;
+            const auto latest = store->m_latestWrite.find(index);
+            if (latest == store->m_latestWrite.end() || latest->second != id
+                || !store->m_lateWrites.insert(index).second)
+                return;
+            logLine("variable " + store->m_descrs[static_cast<std::size_t>(index)]->name
+                    + " not taken by the controller yet: sent again until it takes it or its time runs out");
+            store->m_notifier->notifyWriteLate(index, true);
+        });
+    }
 }
 
 void DataStore::writeFate(int index, uint64_t id, WriteTicket::Fate fate, int exception)
@@ -1025,6 +1047,7 @@ void DataStore::writeFate(int index, uint64_t id, WriteTicket::Fate fate, int ex
     if (it == m_tickets.end() || !validIndex(index))
         return;
     const WriteTicketPtr ticket = it->second.ticket;
+    const std::shared_ptr<WriteGroup> group = it->second.group;
     if (fate == WriteTicket::Fate::Taken) {
         // What the controller holds now (its report of it may be dropped as the write's own).
         std::lock_guard<std::recursive_mutex> lk(m_mutex);
@@ -1039,26 +1062,71 @@ void DataStore::writeFate(int index, uint64_t id, WriteTicket::Fate fate, int ex
     const bool notTaken = fate != WriteTicket::Fate::Taken && fate != WriteTicket::Fate::Replaced;
     if (isLatest && notTaken) {
         const std::string why = fate == WriteTicket::Fate::Refused ? "refused, exception " + std::to_string(exception)
-            : fate == WriteTicket::Fate::Busy ? "busy until its time ran out"
-                                              : "lost with the link";
+            : fate == WriteTicket::Fate::Busy    ? "busy until its time ran out"
+            : fate == WriteTicket::Fate::Changed ? "the controller changed it meanwhile"
+                                                 : "lost with the link";
         logLine("variable " + m_descrs[static_cast<std::size_t>(index)]->name + " not written (" + why
                 + "): the controller's value is shown again");
-        // The value the controller holds, as it last reported it.
-        bool known;
-        std::vector<uint16_t> regs;
-        {
-            std::lock_guard<std::recursive_mutex> lk(m_mutex);
-            known = m_fromController[static_cast<std::size_t>(index)];
-            regs = m_controllerRegs[static_cast<std::size_t>(index)];
-        }
-        if (known)
-            valueFromController(index, regs);
+        if (group)
+            group->notTaken.push_back(index);
+        else
+            showControllerValues({index});
     }
+    // Of writes made as one, those not taken are shown again together.
+    if (group && --group->left == 0)
+        showControllerValues(group->notTaken);
     ticket->settle(fate, exception);
     if (isLatest && m_lateWrites.erase(index))
         m_notifier->notifyWriteLate(index, false);
     if (isLatest && notTaken)
         m_notifier->notifyWriteNotTaken(index, int(fate), exception);
+}
+
+void DataStore::showControllerValues(const std::vector<int>& indices)
+{
+    // Each value as the controller last reported it, through its transform; stored under
+    // one lock, so that a reader sees all of them or none, and told after.
+    std::vector<std::pair<int, VariableValue>> values;
+    for (const int index : indices) {
+        const std::shared_ptr<VariableDescr> d = m_descrs[static_cast<std::size_t>(index)];
+        std::vector<uint16_t> regs;
+        transform_t in;
+        {
+            std::lock_guard<std::recursive_mutex> lk(m_mutex);
+            if (!m_fromController[static_cast<std::size_t>(index)])
+                continue;
+            regs = m_controllerRegs[static_cast<std::size_t>(index)];
+            in = d->transformIn;
+        }
+        if (indices.size() == 1 || d->isCString()) {
+            valueFromController(index, regs);
+            continue;
+        }
+        VariableValue raw(d->kind);
+        std::string cbytes;
+        if (!decodeRegisters(*d, regs, raw, cbytes))
+            continue;
+        if (in) {
+            VariableValue t(d->kind);
+            in(*this, *d, raw, t);
+            raw.reset(convertToKind(index, t));
+        }
+        values.push_back({index, raw});
+    }
+    std::vector<int> changed;
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        for (const auto& v : values) {
+            const std::size_t i = static_cast<std::size_t>(v.first);
+            if (!m_values[i].equals(v.second)) {
+                m_values[i] = v.second;
+                m_dirty[i] = 1;
+                changed.push_back(v.first);
+            }
+        }
+    }
+    for (const int index : changed)
+        m_notifier->notifyValueChanged(index);
 }
 
 void DataStore::dropPendingWrites()
@@ -1172,6 +1240,50 @@ bool DataStore::setValue(int index, const VariableValue& v)
         return false;
     }
     return writeValue(index, v, false);
+}
+
+bool DataStore::setValues(const std::vector<std::pair<int, VariableValue>>& values)
+{
+    for (const auto& v : values) {
+        if (!validIndex(v.first)) {
+            logUnknown("index " + std::to_string(v.first));
+            return false;
+        }
+        if (m_descrs[static_cast<std::size_t>(v.first)]->isCString()) {
+            logLine("variable " + m_descrs[static_cast<std::size_t>(v.first)]->name + " is a C string: use setCString");
+            return false;
+        }
+    }
+    std::vector<int> changed;
+    std::vector<Outgoing> remote;
+    std::size_t local = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        for (const auto& v : values) {
+            const std::size_t i = static_cast<std::size_t>(v.first);
+            const VariableValue nv = convertToKind(v.first, v.second);
+            if (!m_values[i].equals(nv)) {
+                m_values[i] = nv;
+                m_dirty[i] = 1;
+                changed.push_back(v.first);
+            }
+            if (m_descrs[i]->isRemote())
+                remote.push_back({v.first, nv, std::string(), nullptr});
+            else
+                ++local;
+        }
+    }
+    for (Outgoing& w : remote) {
+        dropEarlierReads(w.index);
+        w.ticket = newTicket();
+    }
+    for (std::size_t k = 0; k < local; ++k)
+        takenHere();
+    if (!remote.empty())
+        forwardToController(std::move(remote));
+    for (const int index : changed)
+        m_notifier->notifyValueChanged(index);
+    return true;
 }
 
 bool DataStore::setValue(int index, int v) { return setValue(index, VariableValue::fromInt(v)); }

@@ -189,6 +189,12 @@ public:
     bool setValue(int index, const std::string& text);
     bool setValue(int index, const char* text);
 
+    // Several numeric variables written as one: stored together under the store's lock (a
+    // reader sees all of them or none), and those the controller holds side by side go to it
+    // in one request, so that it takes or refuses them together. False, with nothing written,
+    // when one of them is unknown or a C string.
+    bool setValues(const std::vector<std::pair<int, VariableValue>>& values);
+
     // C strings: the text is truncated to the byte length minus 1 on a UTF-8 character
     // boundary, then NUL-padded to the byte length. On a PLC_STRING it sets the text.
     bool setCString(int index, const std::string& utf8);
@@ -355,14 +361,25 @@ private:
     bool linkActive() const;
     bool writeValue(int index, const VariableValue& v, bool fromController);
     bool writeCString(int index, const std::string& bytes, bool fromController);
+    // A write on its way to the link.
+    struct Outgoing {
+        int index;
+        VariableValue value;
+        std::string cbytes;
+        WriteTicketPtr ticket;
+    };
     void forwardToController(int index, const VariableValue& v, const std::string& cbytes, WriteTicketPtr ticket);
-    void forwardInGuiThread(int index, const VariableValue& v, const std::string& cbytes, WriteTicketPtr ticket);
+    // Writes made as one go to the link in one call.
+    void forwardToController(std::vector<Outgoing> writes);
+    void forwardInGuiThread(const std::vector<Outgoing>& writes);
     // The registers a value goes to the controller as (after transformOut).
     std::vector<uint16_t> outgoingRegisters(int index, const VariableValue& v, const std::string& cbytes) const;
     // The link settled a take-back of the variable (GUI thread).
     void takeBackHeld(int index);
     // The link told the fate of a write (GUI thread).
     void writeFate(int index, uint64_t id, WriteTicket::Fate fate, int exception);
+    // The controller's last values of the variables, stored again all at once (GUI thread).
+    void showControllerValues(const std::vector<int>& indices);
     // A ticket for a write of a remote variable about to be forwarded (any thread); kept in
     // the thread's WriteScope.
     WriteTicketPtr newTicket();
@@ -407,9 +424,16 @@ private:
     // Writes handed to the link (GUI thread): the tickets whose fate is not known, each
     // variable's latest one, and the variables told late.
     std::atomic<uint64_t> m_nextTicket{0};
+    // Writes made as one (setValues): the controller's values of those not taken are shown
+    // again together, once the fate of each is known.
+    struct WriteGroup {
+        int left = 0;
+        std::vector<int> notTaken;
+    };
     struct HandedWrite {
         WriteTicketPtr ticket;
         std::vector<uint16_t> regs; // what went to the controller
+        std::shared_ptr<WriteGroup> group;
     };
     std::unordered_map<uint64_t, HandedWrite> m_tickets;
     std::map<int, uint64_t> m_latestWrite;

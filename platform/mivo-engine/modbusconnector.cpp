@@ -1,4 +1,5 @@
 #include "modbusconnector.h"
+#include "linkschedule.h"
 #include "pollrates.h"
 
 #include <arpa/inet.h>
@@ -27,24 +28,29 @@
 // The worker loop:
 //   - connects (re-tries with a back-off that doubles from the minimum to the maximum
 //     delay and drops back to the minimum after the next successful exchange);
-//   - delivers queued writes, then queued fetches, then, when the poll interval has run
-//     out, makes one poll pass; a write or a fetch that comes during a pass goes out before
-//     the pass's next request, so it waits at most for the request under way;
+//   - asks the endpoint's schedule (linkschedule.h) for what to send next, before every
+//     request: take-backs, then writes in the order made, then fetches, then read-backs of
+//     take-backs, and only when none of them is due the next read of the poll pass; so a
+//     command waits at most for the request under way, however long the pass;
+//   - makes a poll pass when the poll interval has run out;
 //   - the points (those not skipped), in register order, form blocks: runs of adjacent or
 //     close points (a gap of a few registers is read along) of at most 125 registers, one
 //     request each; a point is never split over two requests unless it is longer than one
 //     request may be, so a 32-bit value is always read whole;
-//   - a poll pass reads every block that holds a fast point or a slow point of the slice
-//     that is due (see pollrates.h); a slice ends at the end of a block, so a slow cycle
-//     costs one request per block;
-//   - the read handler gets every point whose registers differ from the last read; after
-//     a (re)connect and after a write of a point the point counts as unknown, so its next
-//     read is reported whatever it holds. A point with a pending write is not reported
-//     (its write comes before the next pass and the store already holds that value).
-// Error count (nErrors): the errors since the link was last healthy. Every failed connect,
-// request or write and every write dropped while the link is down counts one, on the
-// endpoint and in nErrors; a poll pass of an endpoint that ends without a new error takes
-// that endpoint's errors back out, so the count returns to 0 once the link works again.
+//   - a poll pass reads every block that holds a fast point, then a slice of the blocks of
+//     slow points (see pollrates.h): as much as is due by the time since the slow cycle began,
+//     and no more than kSlowSliceMs of requests once the controller is slow, so that the
+//     points on show are asked in every pass however many slow points there are; a slice ends
+//     at the end of a block;
+//   - the read handler gets every point whose registers differ from the last read, as soon
+//     as the request that read it is answered; after a (re)connect and after a write of a
+//     point the point counts as unknown, so its next read is reported whatever it holds. A
+//     point with a write waiting is not reported (the store already holds that value).
+// Error count (nErrors): the errors since the link was last healthy. Every failed connect
+// or request and every write dropped while the link is down counts one, on the endpoint and
+// in nErrors; a poll pass of an endpoint that ends without a new error takes that endpoint's
+// errors back out, so the count returns to 0 once the link works again. A write the
+// controller refuses while the link stays up is no link error: its fate tells it.
 // Errors: a Modbus exception reply (e.g. illegal data address, or busy) keeps the link. Any
 // other failure (time-out, reset, protocol error) counts an error, closes the context and
 // reconnects.
@@ -58,7 +64,7 @@
 // are (merged) and the link waits before the next try: the poll interval, doubling up to a
 // few seconds while the episode lasts; each try sends one request until one is answered
 // (each try another one of the pass), and counts an error. That episode is logged once,
-// when it ends, with its length and the refusals it drew; the next pass reads every point.
+// when it ends, with its length and the refusals it drew; the slow cycle then starts over.
 // Refusals: each block has its own reading plan, and a block that a refusal leaves unread is
 // split in the same pass until every point of it is read or refused alone:
 //   - a request across gaps is read again as its runs without gaps, a refused run point by
@@ -71,37 +77,32 @@
 //     is stale (Refused).
 // Known refusals (points read alone while refused) never make a pass busy. A (re)connect
 // forgets every plan.
-// Staleness: a point not read for more than twice its period (the poll interval when fast,
-// the slow interval when slow) and a second turns stale (Unread), fresh again once read;
-// a skipped point has no period (its mark goes; its period starts when it is read again).
-// Writes: kept in a queue (the latest value of a point replaces an older pending one) while
-// the link is starting or online; while it is known to be down a write is dropped and
-// counts an error: the controller keeps its value, and the read after the reconnect brings
-// the store back in line with it. Writes pending when the link goes down are dropped the
-// same way. A write refused for a moment (busy or another exception that is not a wrong
-// request) stays queued and goes again at each pass, until its time (10 s) runs out; one
-// refused for good is dropped. Each write's fate (taken, refused, busy, lost, replaced) is
-// told once through the write handler; a point's image is read anew after any of them.
-// Owed writes (owe(): a command's take-back): kept per endpoint until settled, whatever the
-// link does. Each goes out before the queued writes as soon as it is owed, and again at
-// every poll pass while the controller refuses it (busy or any other momentary exception;
-// counted once); one refused for good (illegal function, address or value) after a pause
-// that grows (1 s doubling up to a minute). A drop keeps it: it goes first when its
-// endpoint is back. One whose own write cost the connection (no answer, a reply that cannot
-// be taken) goes, once the endpoint is back, only after its first full pass and a pause
-// that grows, so that the rest of the endpoint is read. Once taken, its point is read back
-// at once (and at every pass, whatever its rate): the first read begun after the write
-// settles it when it shows the value written; showing another (the controller took it but keeps its value)
-// it is sent again after a pause that grows. A later write of the point that the controller
-// takes settles it.
-// Busy pauses (the calm's waits, a request's own pause) carry a random part, so that they do
-// not stay in step with a controller that is busy at regular times.
-// fetchNow(): served by the worker between two requests of a pass, after the writes queued
-// before it. The value goes back to the caller, who stores it; only when the caller has
-// given up waiting does the read handler get it.
-// stop(): no handler runs once it has begun; a worker delivers the writes still queued
-// (when the link is online) and leaves; one stuck in a request to a controller that does
-// not answer has its socket shut down after a short grace time.
+// Staleness: a point not read for more than twice its period and a second turns stale
+// (Unread), fresh again once read; its age is the time since the answer that brought it. The
+// period of a fast point is the poll interval, or the time the pass takes to ask the fast
+// points when that is longer; of a slow point the slow interval, or the last slow cycle
+// when that was longer (a slow controller); a skipped point has no period (its mark goes;
+// its period starts when it is read again).
+// Writes and take-backs: see linkschedule.h for their order. A write is kept while the link
+// is starting or online; while it is known to be down a write is dropped and counts an
+// error: the controller keeps its value, and the read after the reconnect brings the store
+// back in line with it. Writes waiting when the link goes down are lost the same way. A write
+// refused for a moment goes again after a pause of its own until its time runs out; one
+// refused for good is dropped. Each write's fate (taken, refused, busy, lost, replaced, changed)
+// is told once through the write handler; a point's image is read anew after any of them.
+// Take-backs (owe()) are kept per endpoint until a read shows them, whatever the link does;
+// one the controller refuses goes again after a short pause; a drop keeps it, and it goes
+// first when its endpoint is back; one whose write or read-back cost the connection goes, once
+// the endpoint is back, only after its first full pass and a pause. Once taken, its point is
+// read back at once (after the writes waiting) and at every pass, whatever its rate.
+// Busy pauses (the calm's waits, a request's own pause, a write's) carry a random part, so
+// that they do not stay in step with a controller that is busy at regular times.
+// fetchNow(): served by the worker between two requests, after the writes made before it.
+// The value goes back to the caller, who stores it; only when the caller has given up
+// waiting does the read handler get it.
+// stop(): no handler runs once it has begun; a worker sends once what waits to be written
+// (when the link is online) and leaves; one stuck in a request to a controller that does not
+// answer has its socket shut down after a short grace time.
 
 namespace Mivo {
 
@@ -120,9 +121,8 @@ constexpr int kBusyHoldFirstMs = 100;  // a request refused as busy: tried again
 constexpr size_t kBusyAtPassStart = 3; // so many requests refused as busy first: the controller is busy
 constexpr int kBusyQuietMs = 10000;    // no busy answer for so long ends the episode of such refusals
 constexpr int kRefusedFirstMs = 1000;  // a point refused alone: asked again after this
-constexpr int kRefusedMaxMs = 60000;   // ... doubling up to this; an owed write refused for good too
-constexpr int kHeldFirstMs = 250;      // an owed write taken but not held: sent again after this, doubling
-constexpr int kCostLinkFirstMs = 200;  // an owed write that cost the connection: after a full pass and this
+constexpr int kRefusedMaxMs = 60000;   // ... doubling up to this
+constexpr int kSlowSliceMs = 200;      // the slow points' requests in a pass, at most (one at least)
 
 enum LinkState { Starting, Up, Down };
 
@@ -131,12 +131,6 @@ using Clock = std::chrono::steady_clock;
 bool isExceptionReply(int err)
 {
     return err >= EMBXILFUN && err <= EMBXGTAR;
-}
-
-// An exception the controller answers the same way whenever asked: the request itself is wrong.
-bool refusedForGood(int err)
-{
-    return err == EMBXILFUN || err == EMBXILADD || err == EMBXILVAL;
 }
 
 // A failure of the request itself (no answer in time, a reply that cannot be taken), not a
@@ -227,14 +221,13 @@ struct ModbusConnector::Impl {
         std::vector<uint16_t> last;
         bool known = false;
         bool isolate = false; // read in a request of its own while its reads are refused
-        bool written = false; // written while a pass was under way: its image is stale
         Staleness state = Staleness::Fresh;
         bool served = false;  // answered since the connect
         // Read without gaps until gapsFrom (its gaps were refused); the hold grows while they
         // are refused again.
         Clock::time_point gapsFrom{};
         int gapHoldMs = 0;
-        // Its last read, or the start of its period (connect, no longer skipped).
+        // The answer of its last read, or the start of its period (connect, no longer skipped).
         Clock::time_point freshAt{};
         PollRate lastRate = PollRate::Skip;
         // A request of it refused as busy: not asked again until heldUntil; the pause doubles
@@ -249,44 +242,7 @@ struct ModbusConnector::Impl {
         bool paused(Clock::time_point now) const { return now < heldUntil || (isolate && now < refusedUntil); }
     };
 
-    // A write owed to the controller (owe()).
-    struct Owed {
-        int pos = -1;
-        std::vector<uint16_t> regs;
-        bool tried = false;    // sent since it was owed or since the link was last lost
-        bool accepted = false; // the controller took it
-        Clock::time_point acceptedAt{};
-        bool forGood = false;  // refused as a wrong request: sent again after a pause
-        Clock::time_point notBefore{};
-        int pauseMs = 0;
-        bool counted = false;  // its refusal is in the error count
-        std::string refusal;   // why it is not taken yet
-        uint64_t seq = 0;      // writes queued after it settle it
-        // Its write cost the connection: after the reconnect it waits for a full pass and
-        // linkNotBefore; the pause grows while it costs the connection again.
-        bool costLink = false;
-        int linkPauseMs = 0;
-        Clock::time_point linkNotBefore{};
-        bool toldKept = false; // logged once: taken but not held
-    };
-
-    struct QueuedWrite {
-        int pos;
-        std::vector<uint16_t> regs;
-        uint64_t seq;
-        uint64_t ticket = 0;
-        Clock::time_point deadline{}; // refused for a moment: sent again until then
-        bool again = false;           // refused for a moment: goes again at the next pass
-        int exception = 0;            // the last refusal's exception
-        bool counted = false;         // its refusal is in the error count
-    };
-    // A write whose fate is to be told (outside the endpoint's lock).
-    struct Fate {
-        int pos;
-        uint64_t ticket;
-        WriteFate fate;
-        int exception;
-    };
+    using Fate = LinkSchedule::Fate;
 
     struct Endpoint {
         std::string host;
@@ -296,6 +252,13 @@ struct ModbusConnector::Impl {
         // Slow points: the next position to read and the start of the current slow cycle.
         size_t slowPos = 0;
         Clock::time_point cycleStart{};
+        bool cycleBusy = false; // a busy episode fell into the slow cycle: its length says nothing
+        // How long the last whole pass took to ask the fast points, the last slow cycle, and
+        // how long one takes at the pace of the last pass whose slice was cut short (their
+        // periods when the controller is slow).
+        int fastPassMs = 0;
+        int slowCycleMs = 0;
+        int slowPaceMs = 0;
         bool fullPass = true; // the first pass after a (re)connect reads every point
         int imageBase = 0;
         std::vector<uint16_t> image; // registers of the last pass, from imageBase
@@ -328,27 +291,13 @@ struct ModbusConnector::Impl {
         std::mutex m;
         std::condition_variable cv;
         bool finished = false; // the worker has left its loop
-        std::vector<QueuedWrite> writes;
-        std::vector<std::shared_ptr<FetchRequest>> fetches;
-        std::vector<Owed> owed;
-        uint64_t writeSeq = 0; // numbers writes and owed writes in the order they came
-        bool writeWake = false; // a write or an owed write came since the worker last looked
+        LinkSchedule schedule; // what waits to be sent, and in which order
+        bool wake = false;     // something came for the schedule since the worker last looked
 
-        Owed* owedAt(int pos)
-        {
-            for (Owed& o : owed)
-                if (o.pos == pos)
-                    return &o;
-            return nullptr;
-        }
-
-        bool writePending(int pos)
+        bool writeWaiting(int pos)
         {
             std::lock_guard<std::mutex> lk(m);
-            for (const auto& w : writes)
-                if (w.pos == pos)
-                    return true;
-            return false;
+            return schedule.writeWaiting(pos);
         }
     };
 
@@ -402,42 +351,37 @@ struct ModbusConnector::Impl {
     void closeContext(Endpoint& ep, modbus_t*& ctx);
     void linkDown(Endpoint& ep, bool countPending);
     void markUp(Endpoint& ep, int& delayMs);
-    // Owed writes first (with pass, also those refused before, once their pause is over),
-    // then the queued writes.
-    bool doWrites(Endpoint& ep, modbus_t* ctx, int& delayMs, bool pass = false);
+    // Sends what the schedule says is due, one request after the other, until nothing is
+    // (the poll pass's next read may go then). False on a link failure.
+    bool serveWaiting(Endpoint& ep, modbus_t* ctx, int& delayMs);
+    // One take-back or write the schedule handed out.
+    bool sendWrite(Endpoint& ep, modbus_t* ctx, LinkSchedule::Request& r, int& delayMs);
+    // One fetch, or the read-back of a take-back the controller took.
+    bool sendRead(Endpoint& ep, modbus_t* ctx, const LinkSchedule::Request& r, int& delayMs);
     // Writes registers of a point; 1 taken, 0 refused (the exception in err), -1 link failure.
     static int writePoint(modbus_t* ctx, const PointState& ps, std::vector<uint16_t>& regs, int& err);
-    // An owed write of the point is settled (GUI told through the handler): by the read after
-    // the write taken at acceptedAt, or (acceptedAt null) by a write queued after it.
-    void settleOwed(Endpoint& ep, int pos, const Clock::time_point* acceptedAt, uint64_t laterThan = 0);
-    // A read begun after the controller took the owed write shows another value: it keeps its
-    // own; the write goes again after a pause that grows.
-    void owedNotHeld(Endpoint& ep, int pos, const Clock::time_point& acceptedAt);
-    // An owed write the controller took, read back at once: settled when the controller holds
-    // it, sent again after a pause when it keeps another value. False on a link failure.
-    bool readBack(Endpoint& ep, modbus_t* ctx, const Owed& o, Clock::time_point takenAt, int& delayMs);
-    // A read begun after the controller took the owed write: settles it when it shows what
-    // was written, sends it again after a pause otherwise.
-    void owedReadBack(Endpoint& ep, int pos, const Clock::time_point& takenAt, const uint16_t* read,
-                      const std::vector<uint16_t>& written);
+    // What an answer settled: fates told, take-backs held said, refusals logged.
+    void apply(Endpoint& ep, int pos, const LinkSchedule::Effects& e);
+    // A read of a point answered: what it settles in the schedule; then the point is reported.
+    void readSettles(Endpoint& ep, int pos, const uint16_t* regs, Clock::time_point askedAt);
     // Tells the fates (no handler once stop() has begun); each point is reported anew by
     // its next read.
     void tellFates(Endpoint& ep, const std::vector<Fate>& fates);
-    // Writes queued whose time ran out before the controller took them (under ep.m).
-    void expireWrites(Endpoint& ep, Clock::time_point now, std::vector<Fate>& fates);
-    // Whether a write or a fetch waits to go out before the next request.
-    static bool sendsWaiting(Endpoint& ep)
+    // The request under way failed: the link is lost.
+    void requestFailed(Endpoint& ep, int err)
     {
+        failure(ep);
         std::lock_guard<std::mutex> lk(ep.m);
-        return ep.writeWake || !ep.fetches.empty();
+        ep.schedule.failed(unanswered(err), Clock::now());
     }
     // A request refused as busy while others are answered: its points wait a pause of their own.
     void holdBusy(Endpoint& ep, std::vector<PointState*> points, int firstReg, int nRegs);
-    bool doFetches(Endpoint& ep, modbus_t* ctx, int& delayMs);
     bool doPass(Endpoint& ep, modbus_t* ctx, int& delayMs);
     // Reads a whole point into out; returns 1 on success, 0 on an exception reply,
-    // -1 on a link failure.
-    static int readPoint(modbus_t* ctx, const PointState& ps, std::vector<uint16_t>& out);
+    // -1 on a link failure (the error in err).
+    static int readPoint(modbus_t* ctx, const PointState& ps, std::vector<uint16_t>& out, int& err);
+    // The point was read whole: fresh since the answer.
+    void fresh(Endpoint& ep, size_t pos, Clock::time_point answeredAt);
     void report(Endpoint& ep, int pos, const uint16_t* regs);
     void setState(Endpoint& ep, size_t pos, Staleness state);
     // A try refused as busy: starts the episode or prolongs it.
@@ -468,16 +412,16 @@ struct ModbusConnector::Impl {
     }
     bool overall(int& a, int& b) const;
     void assign(const std::vector<Point>& points);
-    // A copy of the point's owed write, if one is owed.
-    std::optional<Owed> owedOf(int index) const
+    // Asks the schedule of the point's endpoint (under its lock); `fallback` for no point.
+    template <typename F, typename R>
+    R askSchedule(int index, R fallback, F f) const
     {
         std::shared_lock<std::shared_mutex> lk(mapMutex);
         const auto it = byIndex.find(index);
         if (it == byIndex.end())
-            return std::nullopt;
+            return fallback;
         std::lock_guard<std::mutex> el(it->second.first->m);
-        const Owed* o = it->second.first->owedAt(it->second.second);
-        return o ? std::optional<Owed>(*o) : std::nullopt;
+        return f(it->second.first->schedule, it->second.second);
     }
 };
 
@@ -549,30 +493,18 @@ void ModbusConnector::Impl::closeContext(Endpoint& ep, modbus_t*& ctx)
 
 void ModbusConnector::Impl::linkDown(Endpoint& ep, bool countPending)
 {
-    std::vector<std::shared_ptr<FetchRequest>> fetches;
+    std::vector<std::shared_ptr<void>> fetches;
     std::vector<Fate> lost;
     {
         std::lock_guard<std::mutex> lk(ep.m);
         ep.state.store(Down);
-        for (const QueuedWrite& w : ep.writes)
-            lost.push_back({w.pos, w.ticket, WriteFate::Lost, w.exception});
-        ep.writes.clear();
-        fetches.swap(ep.fetches);
-        // What is owed waits for the link and goes first when it is back, taken or not: the
-        // controller may have lost it. (One that cost the connection waits for a full pass.)
-        for (Owed& o : ep.owed) {
-            o.tried = false;
-            o.accepted = false;
-            o.forGood = false;
-            o.pauseMs = 0;
-            o.refusal = o.costLink ? "no answer" : "the link is down";
-        }
+        lost = ep.schedule.linkDown(fetches);
     }
     if (countPending && !lost.empty())
         countErrors(ep, int(lost.size()));
     ep.conn->setOnline(false);
     for (auto& f : fetches)
-        f->finish(false);
+        std::static_pointer_cast<FetchRequest>(f)->finish(false);
     tellFates(ep, lost);
     notifyOnline(ep);
 }
@@ -614,6 +546,7 @@ void ModbusConnector::Impl::busyRefusal(Endpoint& ep)
         ep.busyWaitMs = std::min(2 * ep.busyWaitMs, std::max(kBusyMaxWaitMs, pollWait));
     }
     ++ep.busyRefusals;
+    ep.cycleBusy = true;
     failure(ep);
 }
 
@@ -623,7 +556,10 @@ void ModbusConnector::Impl::endBusy(Endpoint& ep, const char* how)
         return;
     ep.busy = false;
     ep.busyNow.store(false);
-    ep.fullPass = true; // every point read again at once
+    // Every slow point is due again at once, in slices as always, behind the points on show.
+    ep.slowPos = 0;
+    ep.cycleStart = Clock::time_point();
+    ep.cycleBusy = true;
     const double s = std::chrono::duration<double>(Clock::now() - ep.busySince).count();
     std::fprintf(stderr, "ENGINE: controller %s:%d busy for %.1f s (%ld requests refused); %s\n",
                  ep.host.c_str(), ep.port, s, ep.busyRefusals, how);
@@ -654,8 +590,9 @@ void ModbusConnector::Impl::holdBusy(Endpoint& ep, std::vector<PointState*> poin
 
 void ModbusConnector::Impl::markUnread(Endpoint& ep, const std::vector<PollRate>& rate, Clock::time_point now)
 {
-    const int fastMs = pollMs.load();
-    const int slowMs = rates->slowMs.load();
+    // A slow controller needs longer to ask the points on show, or to go round the slow ones.
+    const int fastMs = std::max(pollMs.load(), ep.fastPassMs);
+    const int slowMs = std::max({rates->slowMs.load(), ep.slowCycleMs, ep.slowPaceMs});
     for (size_t i = 0; i < ep.points.size() && i < rate.size(); ++i) {
         const PointState& ps = ep.points[i];
         if (rate[i] == PollRate::Skip && ps.state == Staleness::Unread)
@@ -674,7 +611,7 @@ void ModbusConnector::Impl::report(Endpoint& ep, int pos, const uint16_t* regs)
     const size_t n = size_t(ps.p.nRegisters);
     if (ps.known && std::equal(regs, regs + n, ps.last.begin()))
         return;
-    if (ep.writePending(pos))
+    if (ep.writeWaiting(pos))
         return; // the store already holds the value about to be written
     if (ep.stopping.load())
         return; // no handler runs once stop() has begun
@@ -684,93 +621,40 @@ void ModbusConnector::Impl::report(Endpoint& ep, int pos, const uint16_t* regs)
         runRead(ps.p.index, ps.last);
 }
 
-int ModbusConnector::Impl::readPoint(modbus_t* ctx, const PointState& ps, std::vector<uint16_t>& out)
+void ModbusConnector::Impl::fresh(Endpoint& ep, size_t pos, Clock::time_point answeredAt)
+{
+    PointState& ps = ep.points[pos];
+    ps.freshAt = answeredAt;
+    ps.served = true;
+    setState(ep, pos, Staleness::Fresh);
+}
+
+int ModbusConnector::Impl::readPoint(modbus_t* ctx, const PointState& ps, std::vector<uint16_t>& out, int& err)
 {
     out.assign(size_t(ps.p.nRegisters), 0);
     for (int off = 0; off < ps.p.nRegisters; off += kMaxRead) {
         const int n = std::min(kMaxRead, ps.p.nRegisters - off);
-        if (modbus_read_registers(ctx, ps.p.address + off, n, out.data() + off) != n)
-            return isExceptionReply(errno) ? 0 : -1;
-    }
-    return 1;
-}
-
-int ModbusConnector::Impl::writePoint(modbus_t* ctx, const PointState& ps, std::vector<uint16_t>& regs, int& err)
-{
-    regs.resize(size_t(ps.p.nRegisters), 0); // never spill into the next registers
-    for (int off = 0; off < ps.p.nRegisters; off += kMaxWrite) {
-        const int n = std::min(kMaxWrite, ps.p.nRegisters - off);
-        if (modbus_write_registers(ctx, ps.p.address + off, n, regs.data() + off) != n) {
-            err = errno; // also for a link failure: what failed
+        if (modbus_read_registers(ctx, ps.p.address + off, n, out.data() + off) != n) {
+            err = errno;
             return isExceptionReply(err) ? 0 : -1;
         }
     }
     return 1;
 }
 
-void ModbusConnector::Impl::settleOwed(Endpoint& ep, int pos, const Clock::time_point* acceptedAt, uint64_t laterThan)
+int ModbusConnector::Impl::writePoint(modbus_t* ctx, const PointState& ps, std::vector<uint16_t>& regs, int& err)
 {
-    {
-        std::lock_guard<std::mutex> lk(ep.m);
-        const auto it = std::find_if(ep.owed.begin(), ep.owed.end(), [&](const Owed& o) {
-            return o.pos == pos && (acceptedAt ? o.accepted && o.acceptedAt == *acceptedAt : laterThan > o.seq);
-        });
-        if (it == ep.owed.end())
-            return;
-        ep.owed.erase(it);
+    // The point's registers, or those of points side by side written as one from it.
+    const int count = std::max(ps.p.nRegisters, int(regs.size()));
+    regs.resize(size_t(count), 0);
+    for (int off = 0; off < count; off += kMaxWrite) {
+        const int n = std::min(kMaxWrite, count - off);
+        if (modbus_write_registers(ctx, ps.p.address + off, n, regs.data() + off) != n) {
+            err = errno; // also for a link failure: what failed
+            return isExceptionReply(err) ? 0 : -1;
+        }
     }
-    if (runOwed && !ep.stopping.load())
-        runOwed(ep.points[size_t(pos)].p.index);
-}
-
-void ModbusConnector::Impl::owedNotHeld(Endpoint& ep, int pos, const Clock::time_point& acceptedAt)
-{
-    bool tell = false;
-    {
-        std::lock_guard<std::mutex> lk(ep.m);
-        Owed* o = ep.owedAt(pos);
-        if (!o || !o->accepted || o->acceptedAt != acceptedAt)
-            return;
-        o->accepted = false; // sent again after its pause
-        o->pauseMs = grownPause(o->pauseMs, kHeldFirstMs, kRefusedMaxMs);
-        o->notBefore = Clock::now() + std::chrono::milliseconds(o->pauseMs);
-        tell = !o->toldKept;
-        o->toldKept = true;
-        o->refusal = "the controller keeps its value";
-    }
-    if (tell && !ep.stopping.load())
-        std::fprintf(stderr, "ENGINE: controller %s:%d took the write of register %d but keeps its value; it is "
-                     "sent again after a pause\n", ep.host.c_str(), ep.port, ep.points[size_t(pos)].p.address);
-}
-
-bool ModbusConnector::Impl::readBack(Endpoint& ep, modbus_t* ctx, const Owed& o, Clock::time_point takenAt,
-                                     int& delayMs)
-{
-    PointState& ps = ep.points[size_t(o.pos)];
-    std::vector<uint16_t> regs;
-    const int rc = readPoint(ctx, ps, regs);
-    if (rc < 0) {
-        failure(ep);
-        return false;
-    }
-    if (rc == 0)
-        return true; // refused: the passes read it again
-    markUp(ep, delayMs);
-    ps.freshAt = Clock::now();
-    ps.served = true;
-    setState(ep, size_t(o.pos), Staleness::Fresh);
-    report(ep, o.pos, regs.data());
-    owedReadBack(ep, o.pos, takenAt, regs.data(), o.regs);
-    return true;
-}
-
-void ModbusConnector::Impl::owedReadBack(Endpoint& ep, int pos, const Clock::time_point& takenAt,
-                                         const uint16_t* read, const std::vector<uint16_t>& written)
-{
-    if (std::equal(written.begin(), written.end(), read))
-        settleOwed(ep, pos, &takenAt);
-    else
-        owedNotHeld(ep, pos, takenAt);
+    return 1;
 }
 
 void ModbusConnector::Impl::tellFates(Endpoint& ep, const std::vector<Fate>& fates)
@@ -782,243 +666,178 @@ void ModbusConnector::Impl::tellFates(Endpoint& ep, const std::vector<Fate>& fat
     }
 }
 
-void ModbusConnector::Impl::expireWrites(Endpoint& ep, Clock::time_point now, std::vector<Fate>& fates)
+void ModbusConnector::Impl::apply(Endpoint& ep, int pos, const LinkSchedule::Effects& e)
 {
-    auto it = ep.writes.begin();
-    while (it != ep.writes.end()) {
-        if (now < it->deadline) {
-            ++it;
-            continue;
-        }
-        // Refused for a moment until now, or never sent in its time.
-        fates.push_back({it->pos, it->ticket, it->again ? WriteFate::Busy : WriteFate::Lost, it->exception});
-        std::fprintf(stderr, "ENGINE: controller %s:%d has not taken the write of register %d in its time (%s); "
-                     "it is not sent again\n", ep.host.c_str(), ep.port, ep.points[size_t(it->pos)].p.address,
-                     it->exception ? ("exception " + std::to_string(it->exception)).c_str() : "not sent");
-        it = ep.writes.erase(it);
-    }
-}
-
-bool ModbusConnector::Impl::doWrites(Endpoint& ep, modbus_t* ctx, int& delayMs, bool pass)
-{
-    // What is owed goes first: each one not sent yet, and at a pass each one refused before
-    // whose pause is over. One whose write cost the connection waits for a full pass first.
-    std::vector<Owed> due;
-    std::vector<Fate> fates;
-    const Clock::time_point now = Clock::now();
-    {
-        std::lock_guard<std::mutex> lk(ep.m);
-        ep.writeWake = false;
-        for (const Owed& o : ep.owed) {
-            if (o.accepted)
-                continue;
-            if (o.costLink && (ep.fullPass || now < o.linkNotBefore))
-                continue;
-            if (!o.tried || (pass && now >= o.notBefore))
-                due.push_back(o);
-        }
-        expireWrites(ep, now, fates);
-    }
-    tellFates(ep, fates);
-    fates.clear();
-    for (Owed& o : due) {
-        PointState& ps = ep.points[size_t(o.pos)];
-        int err = 0;
-        const int rc = writePoint(ctx, ps, o.regs, err);
-        if (rc < 0) {
-            failure(ep);
-            // Kept: sent again first when the link is back. One the controller did not answer
-            // goes after a full pass and a pause that grows, so that a write it cannot answer
-            // does not hold up the reads.
-            std::lock_guard<std::mutex> lk(ep.m);
-            Owed* held = ep.owedAt(o.pos);
-            if (held && unanswered(err)) {
-                held->costLink = true;
-                held->linkPauseMs = grownPause(held->linkPauseMs, kCostLinkFirstMs, kRefusedMaxMs);
-                held->linkNotBefore = Clock::now() + std::chrono::milliseconds(held->linkPauseMs);
-                held->refusal = "no answer";
-            }
-            return false;
-        }
-        ps.known = false; // report what the controller holds after the write
-        ps.written = true;
-        bool count = false;
-        bool tell = false;
-        std::string why;
-        Clock::time_point takenAt{};
-        {
-            std::lock_guard<std::mutex> lk(ep.m);
-            Owed* held = ep.owedAt(o.pos);
-            if (!held || held->regs != o.regs || held->accepted)
-                continue; // replaced meanwhile
-            held->tried = true;
-            if (rc > 0) {
-                held->accepted = true;
-                held->acceptedAt = takenAt = Clock::now();
-                held->forGood = false;
-                held->costLink = false;
-                held->linkPauseMs = 0;
-                held->refusal.clear();
-            } else {
-                held->forGood = refusedForGood(err);
-                held->refusal = err == EMBXSBUSY ? std::string("busy")
-                                                 : "exception " + std::to_string(exceptionCode(err));
-                if (held->forGood) {
-                    held->pauseMs = grownPause(held->pauseMs, kRefusedFirstMs, kRefusedMaxMs);
-                    held->notBefore = Clock::now() + std::chrono::milliseconds(held->pauseMs);
-                }
-                count = !held->counted;
-                tell = count && held->forGood;
-                held->counted = true;
-                why = held->refusal;
-            }
-        }
-        markUp(ep, delayMs); // the controller answered
-        if (count)
-            failure(ep);
-        if (tell)
-            std::fprintf(stderr, "ENGINE: controller %s:%d refuses the write of register %d (%s); it is sent again "
-                         "after a pause\n", ep.host.c_str(), ep.port, ps.p.address, why.c_str());
-        if (rc > 0 && !readBack(ep, ctx, o, takenAt, delayMs))
-            return false;
-    }
-
-    // The queued writes in the order they came; one refused for a moment goes again at the
-    // next pass (it keeps its place: a write of the point queued meanwhile replaces it).
-    std::vector<QueuedWrite> writes;
-    {
-        std::lock_guard<std::mutex> lk(ep.m);
-        auto it = ep.writes.begin();
-        while (it != ep.writes.end()) {
-            if (it->again && !pass) {
-                ++it;
-                continue;
-            }
-            writes.push_back(*it);
-            it = ep.writes.erase(it);
-        }
-    }
-    std::vector<QueuedWrite> again; // refused for a moment, in the order they came
-    for (size_t i = 0; i < writes.size(); ++i) {
-        QueuedWrite& w = writes[i];
-        PointState& ps = ep.points[size_t(w.pos)];
-        int err = 0;
-        const int rc = writePoint(ctx, ps, w.regs, err);
-        if (rc < 0) {
-            failure(ep);
-            // This write and the ones after it are lost with the link, and so are those
-            // refused for a moment before it.
-            for (const QueuedWrite& a : again)
-                fates.push_back({a.pos, a.ticket, WriteFate::Lost, a.exception});
-            for (size_t j = i; j < writes.size(); ++j)
-                fates.push_back({writes[j].pos, writes[j].ticket, WriteFate::Lost, writes[j].exception});
-            if (!ep.stopping.load())
-                countErrors(ep, int(writes.size() - i - 1));
-            tellFates(ep, fates);
-            return false;
-        }
-        markUp(ep, delayMs); // the controller answered
-        ps.known = false;    // report what the controller holds after the write
-        ps.written = true;
-        if (rc > 0) {
-            fates.push_back({w.pos, w.ticket, WriteFate::Taken, 0});
-            settleOwed(ep, w.pos, nullptr, w.seq); // a later write of the point went out
-            continue;
-        }
-        const int exception = exceptionCode(err);
-        if (!w.counted)
-            failure(ep);
-        if (refusedForGood(err)) {
-            fates.push_back({w.pos, w.ticket, WriteFate::Refused, exception});
-            std::fprintf(stderr, "ENGINE: controller %s:%d refuses the write of register %d (exception %d)\n",
-                         ep.host.c_str(), ep.port, ps.p.address, exception);
-            continue;
-        }
-        // Refused for a moment: sent again at the next pass.
-        w.again = true;
-        w.exception = exception;
-        w.counted = true;
-        again.push_back(w);
+    using Note = LinkSchedule::Effects::Note;
+    tellFates(ep, e.fates);
+    for (const int settled : e.settled)
+        if (runOwed && !ep.stopping.load())
+            runOwed(ep.points[size_t(settled)].p.index);
+    if (ep.stopping.load())
+        return;
+    const int address = ep.points[size_t(pos)].p.address;
+    switch (e.note) {
+    case Note::None:
+        break;
+    case Note::TakeBackRefused:
+        std::fprintf(stderr, "ENGINE: controller %s:%d refuses the write of register %d (exception %d); it is sent "
+                     "again after a pause\n", ep.host.c_str(), ep.port, address, e.exception);
+        break;
+    case Note::TakeBackKept:
+        std::fprintf(stderr, "ENGINE: controller %s:%d took the write of register %d but keeps its value; it is "
+                     "sent again after a pause\n", ep.host.c_str(), ep.port, address);
+        break;
+    case Note::WriteRefused:
+        std::fprintf(stderr, "ENGINE: controller %s:%d refuses the write of register %d (exception %d)\n",
+                     ep.host.c_str(), ep.port, address, e.exception);
+        break;
+    case Note::WriteRefusedAWhile: {
+        // One line for an episode of them.
         const Clock::time_point at = Clock::now();
         const bool episode = ep.lastWriteRefusal == Clock::time_point()
             || at - ep.lastWriteRefusal > std::chrono::milliseconds(kBusyQuietMs);
         ep.lastWriteRefusal = at;
-        if (episode && !ep.stopping.load())
+        if (episode)
             std::fprintf(stderr, "ENGINE: controller %s:%d refuses writes for a moment (register %d, exception %d); "
-                         "each is sent again at every pass until it is taken or its time runs out\n",
-                         ep.host.c_str(), ep.port, ps.p.address, exception);
+                         "each is sent again after a pause until it is taken or its time runs out\n",
+                         ep.host.c_str(), ep.port, address, e.exception);
+        break;
     }
-    if (!again.empty()) {
-        // Back in the queue ahead of the writes that came since, unless one of them is of
-        // the same point: that one replaces it.
+    }
+}
+
+void ModbusConnector::Impl::readSettles(Endpoint& ep, int pos, const uint16_t* regs, Clock::time_point askedAt)
+{
+    const PointState& ps = ep.points[size_t(pos)];
+    LinkSchedule::Effects e;
+    {
         std::lock_guard<std::mutex> lk(ep.m);
-        std::vector<QueuedWrite> kept;
-        for (QueuedWrite& a : again) {
-            const bool replaced = std::any_of(ep.writes.begin(), ep.writes.end(),
-                                              [&](const QueuedWrite& q) { return q.pos == a.pos; });
-            if (replaced)
-                fates.push_back({a.pos, a.ticket, WriteFate::Replaced, a.exception});
-            else
-                kept.push_back(std::move(a));
-        }
-        ep.writes.insert(ep.writes.begin(), kept.begin(), kept.end());
+        if (ep.schedule.owes(pos) || ep.schedule.writeWaiting(pos))
+            e = ep.schedule.readShows(pos, std::vector<uint16_t>(regs, regs + ps.p.nRegisters), askedAt,
+                                      Clock::now());
     }
-    tellFates(ep, fates);
+    // A write the controller's own change ended is no longer waiting: the read is reported.
+    report(ep, pos, regs);
+    apply(ep, pos, e);
+}
+
+bool ModbusConnector::Impl::sendWrite(Endpoint& ep, modbus_t* ctx, LinkSchedule::Request& r, int& delayMs)
+{
+    PointState& ps = ep.points[size_t(r.pos)];
+    const std::optional<std::vector<uint16_t>> held = ps.known ? std::optional<std::vector<uint16_t>>(ps.last)
+                                                               : std::nullopt;
+    int err = 0;
+    const int rc = writePoint(ctx, ps, r.regs, err);
+    if (rc < 0) {
+        requestFailed(ep, err);
+        return false;
+    }
+    markUp(ep, delayMs); // the controller answered
+    ps.known = false;    // report what the controller holds after the write
+    LinkSchedule::Effects e;
+    {
+        std::lock_guard<std::mutex> lk(ep.m);
+        e = ep.schedule.answered(rc > 0 ? LinkSchedule::Answer::taken()
+                                        : LinkSchedule::Answer::refused(exceptionCode(err)),
+                                 Clock::now(), held ? &*held : nullptr);
+    }
+    apply(ep, r.pos, e);
     return true;
 }
 
-bool ModbusConnector::Impl::doFetches(Endpoint& ep, modbus_t* ctx, int& delayMs)
+bool ModbusConnector::Impl::sendRead(Endpoint& ep, modbus_t* ctx, const LinkSchedule::Request& r, int& delayMs)
 {
-    if (!doWrites(ep, ctx, delayMs)) // a fetch sees the writes queued before it
-        return false;
-    std::vector<std::shared_ptr<FetchRequest>> fetches;
-    {
+    const auto f = std::static_pointer_cast<FetchRequest>(r.fetch);
+    auto done = [&] {
         std::lock_guard<std::mutex> lk(ep.m);
-        fetches.swap(ep.fetches);
-    }
-    std::vector<uint16_t> regs;
-    for (size_t i = 0; i < fetches.size(); ++i) {
-        auto& f = fetches[i];
+        ep.schedule.readDone();
+    };
+    PointState& ps = ep.points[size_t(r.pos)];
+    if (f) {
+        bool abandoned;
         {
             std::lock_guard<std::mutex> lk(f->m);
-            if (f->abandoned)
-                continue;
+            abandoned = f->abandoned;
         }
-        const PointState& ps = ep.points[size_t(f->pos)];
         // A point waiting out a refusal is not asked: the caller keeps the value it holds.
-        if (ps.paused(Clock::now())) {
+        if (abandoned || ps.paused(Clock::now())) {
             f->finish(false);
-            continue;
-        }
-        const int rc = readPoint(ctx, ps, regs);
-        if (rc < 0) {
-            failure(ep);
-            for (size_t j = i; j < fetches.size(); ++j)
-                fetches[j]->finish(false);
-            return false;
-        }
-        if (rc == 0) {
-            failure(ep);
-            f->finish(false);
-            continue;
-        }
-        markUp(ep, delayMs);
-        PointState& ps2 = ep.points[size_t(f->pos)];
-        ps2.freshAt = Clock::now();
-        ps2.served = true;
-        setState(ep, size_t(f->pos), Staleness::Fresh);
-        const bool changed = !ps2.known || ps2.last != regs;
-        if (f->finish(true, regs)) {
-            // The caller stores the value itself: no second report of it.
-            if (changed && !ep.writePending(f->pos)) {
-                ps2.last = regs;
-                ps2.known = true;
-            }
-        } else {
-            report(ep, f->pos, regs.data()); // the caller gave up: report as a poll would
+            done();
+            return true;
         }
     }
+    std::vector<uint16_t> regs;
+    int err = 0;
+    const Clock::time_point askedAt = Clock::now();
+    const int rc = readPoint(ctx, ps, regs, err);
+    if (rc < 0) {
+        requestFailed(ep, err);
+        if (f)
+            f->finish(false);
+        return false;
+    }
+    markUp(ep, delayMs); // the controller answered
+    if (rc == 0) {
+        // Refused: the passes read it again.
+        if (f) {
+            failure(ep);
+            f->finish(false);
+        }
+        done();
+        return true;
+    }
+    done();
+    fresh(ep, size_t(r.pos), Clock::now());
+    if (!f) {
+        readSettles(ep, r.pos, regs.data(), askedAt); // a take-back's read-back
+        return true;
+    }
+    const bool changed = !ps.known || ps.last != regs;
+    if (f->finish(true, regs)) {
+        // The caller stores the value itself: no second report of it.
+        LinkSchedule::Effects e;
+        {
+            std::lock_guard<std::mutex> lk(ep.m);
+            if (ep.schedule.owes(r.pos) || ep.schedule.writeWaiting(r.pos))
+                e = ep.schedule.readShows(r.pos, regs, askedAt, Clock::now());
+        }
+        if (changed && !ep.writeWaiting(r.pos)) {
+            ps.last = regs;
+            ps.known = true;
+        }
+        apply(ep, r.pos, e);
+    } else {
+        readSettles(ep, r.pos, regs.data(), askedAt); // the caller gave up: reported as a poll would
+    }
     return true;
+}
+
+bool ModbusConnector::Impl::serveWaiting(Endpoint& ep, modbus_t* ctx, int& delayMs)
+{
+    for (;;) {
+        std::vector<Fate> fates;
+        LinkSchedule::Request r;
+        {
+            std::lock_guard<std::mutex> lk(ep.m);
+            ep.wake = false;
+            r = ep.schedule.next(Clock::now(), fates);
+        }
+        tellFates(ep, fates);
+        switch (r.kind) {
+        case LinkSchedule::Kind::None:
+            return true;
+        case LinkSchedule::Kind::TakeBack:
+        case LinkSchedule::Kind::Write:
+            if (!sendWrite(ep, ctx, r, delayMs))
+                return false;
+            break;
+        case LinkSchedule::Kind::Fetch:
+        case LinkSchedule::Kind::ReadBack:
+            if (!sendRead(ep, ctx, r, delayMs))
+                return false;
+            break;
+        }
+    }
 }
 
 bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
@@ -1031,7 +850,9 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
         int lastPoint;
         bool acrossGaps; // reads registers between its points
         bool known;      // a point read alone while its read is refused
+        bool slow;       // slow points only: read in the pass's slice of them
         Result result;
+        Clock::time_point askedAt;
     };
     // Blocks: runs of points, in register order, that one request reads (adjacent or close
     // registers, at most 125 of them; skipped points and points read on their own end a
@@ -1040,22 +861,13 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
     // along without a request of their own.
     const Clock::time_point passStart = Clock::now();
     const size_t nPoints = ep.points.size();
-    // Points with a write owed: read at every pass (the read settles it), and when the
-    // controller took it, since when.
-    struct OwedPoint {
-        int pos;
-        Clock::time_point takenAt; // max while not taken
-        std::vector<uint16_t> regs;
-    };
-    std::vector<OwedPoint> owedPoints;
+    // Points with a take-back owed are read at every pass (a read settles it).
+    std::vector<char> owedHere(nPoints, 0);
     {
         std::lock_guard<std::mutex> lk(ep.m);
-        for (const Owed& o : ep.owed)
-            owedPoints.push_back({o.pos, o.accepted ? o.acceptedAt : Clock::time_point::max(), o.regs});
+        for (const int pos : ep.schedule.owedPoints())
+            owedHere[size_t(pos)] = 1;
     }
-    std::vector<char> owedHere(nPoints, 0);
-    for (const auto& o : owedPoints)
-        owedHere[size_t(o.pos)] = 1;
     std::vector<PollRate> rate(nPoints);
     std::vector<char> pausedNow(nPoints, 0);
     std::vector<int> blockOf(nPoints, -1);
@@ -1065,7 +877,6 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
     bool canMerge = false;
     for (size_t i = 0; i < nPoints; ++i) {
         PointState& ps = ep.points[i];
-        ps.written = false;
         rate[i] = owedHere[i] ? PollRate::Fast : rateOf(ps.p.index);
         if (rate[i] != PollRate::Skip && ps.lastRate == PollRate::Skip)
             ps.freshAt = std::max(ps.freshAt, passStart); // its period starts now
@@ -1111,154 +922,215 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
         }
     }
 
-    // A slow point refused as busy is asked again after its own pause, as a fast one is, not
-    // only in its next slow cycle.
+    // Blocks to read: each holding a fast point (1), then the slow ones of the slice and those
+    // refused busy before, asked again after their own pause, not only in their next slow
+    // cycle (2).
     std::vector<char> readBlock(blocks.size(), 0);
-    for (size_t i = 0; i < nPoints; ++i)
-        if (blockOf[i] >= 0
-            && (rate[i] == PollRate::Fast
-                || (rate[i] == PollRate::Slow && ((i >= slowFrom && i < slowTo) || ep.points[i].busyHoldMs > 0))))
-            readBlock[size_t(blockOf[i])] = 1;
+    std::vector<char> inSlice(blocks.size(), 0);
+    std::vector<char> hasFast(blocks.size(), 0);
+    std::vector<char> hasSlow(blocks.size(), 0);
+    for (size_t i = 0; i < nPoints; ++i) {
+        if (blockOf[i] < 0)
+            continue;
+        hasFast[size_t(blockOf[i])] |= char(rate[i] == PollRate::Fast);
+        hasSlow[size_t(blockOf[i])] |= char(rate[i] == PollRate::Slow);
+        char& b = readBlock[size_t(blockOf[i])];
+        const bool sliced = i >= slowFrom && i < slowTo;
+        if (rate[i] == PollRate::Fast)
+            b = 1;
+        else if (rate[i] == PollRate::Slow && (sliced || ep.points[i].busyHoldMs > 0) && b == 0)
+            b = 2;
+        if (rate[i] == PollRate::Slow && sliced)
+            inSlice[size_t(blockOf[i])] = 1;
+    }
 
-    // Requests, and for every point read the range of requests holding it.
+    // Requests, the fast blocks first, and for every point read the range of requests holding it.
     std::vector<int> active;
     active.reserve(nPoints);
     std::vector<Req> reqs;
     std::vector<std::pair<int, int>> pointReqs;
-    for (size_t b = 0; b < blocks.size(); ++b) {
-        if (!readBlock[b])
-            continue;
-        const size_t first = blocks[b].first;
-        const size_t last = blocks[b].second;
-        const int k0 = int(active.size());
-        if (first == last) {
-            // One point, split when it is longer than one request may be.
-            const PointState& ps = ep.points[first];
-            const int r0 = int(reqs.size());
-            for (int off = 0; off < ps.p.nRegisters; off += kMaxRead)
-                reqs.push_back({ps.p.address + off, std::min(kMaxRead, ps.p.nRegisters - off), k0, k0, false,
-                                ps.isolate, NotRead});
-            active.push_back(int(first));
-            pointReqs.push_back({r0, int(reqs.size()) - 1});
-            continue;
-        }
-        int lo = 65536;
-        int hi = 0;
-        bool acrossGaps = false;
-        for (size_t i = first; i <= last; ++i) {
-            if (rate[i] == PollRate::Skip || pausedNow[i])
+    std::vector<char> reqInSlice;
+    for (const char kind : {char(1), char(2)}) {
+        for (size_t b = 0; b < blocks.size(); ++b) {
+            if (readBlock[b] != kind)
                 continue;
-            const PointState& ps = ep.points[i];
-            acrossGaps = acrossGaps || (hi > 0 && ps.p.address > hi);
-            lo = std::min(lo, ps.p.address);
-            hi = std::max(hi, ps.p.address + ps.p.nRegisters);
-            active.push_back(int(i));
-            pointReqs.push_back({int(reqs.size()), int(reqs.size())});
+            const bool slow = kind == 2;
+            const size_t first = blocks[b].first;
+            const size_t last = blocks[b].second;
+            const int k0 = int(active.size());
+            if (first == last) {
+                // One point, split when it is longer than one request may be.
+                const PointState& ps = ep.points[first];
+                const int r0 = int(reqs.size());
+                for (int off = 0; off < ps.p.nRegisters; off += kMaxRead) {
+                    reqs.push_back({ps.p.address + off, std::min(kMaxRead, ps.p.nRegisters - off), k0, k0, false,
+                                    ps.isolate, slow, NotRead, {}});
+                    reqInSlice.push_back(inSlice[b]);
+                }
+                active.push_back(int(first));
+                pointReqs.push_back({r0, int(reqs.size()) - 1});
+                continue;
+            }
+            int lo = 65536;
+            int hi = 0;
+            bool acrossGaps = false;
+            for (size_t i = first; i <= last; ++i) {
+                if (rate[i] == PollRate::Skip || pausedNow[i])
+                    continue;
+                const PointState& ps = ep.points[i];
+                acrossGaps = acrossGaps || (hi > 0 && ps.p.address > hi);
+                lo = std::min(lo, ps.p.address);
+                hi = std::max(hi, ps.p.address + ps.p.nRegisters);
+                active.push_back(int(i));
+                pointReqs.push_back({int(reqs.size()), int(reqs.size())});
+            }
+            reqs.push_back({lo, hi - lo, k0, int(active.size()) - 1, acrossGaps, false, slow, NotRead, {}});
+            reqInSlice.push_back(inSlice[b]);
         }
-        reqs.push_back({lo, hi - lo, k0, int(active.size()) - 1, acrossGaps, false, NotRead});
     }
     auto pointAt = [&](int k) -> PointState& { return ep.points[size_t(active[size_t(k)])]; };
 
-    // One request into the image; a write or a fetch that came meanwhile goes first (a
-    // command waits at most for the request under way, however long the pass).
+    // One request into the image; what the schedule has waiting goes first (a command waits
+    // at most for the request under way, however long the pass).
+    Clock::time_point askedAt{};
     auto read = [&](int start, int n) {
-        // Until nothing waits: a take-back given while a write went out goes before the read too.
-        while (sendsWaiting(ep))
-            if (!doFetches(ep, ctx, delayMs))
-                return Failed;
+        if (!serveWaiting(ep, ctx, delayMs))
+            return Failed;
         uint16_t* dest = ep.image.data() + (start - ep.imageBase);
-        if (modbus_read_registers(ctx, start, n, dest) == n) {
-            markUp(ep, delayMs);
-            return Answered;
-        }
+        askedAt = Clock::now();
+        const bool ok = modbus_read_registers(ctx, start, n, dest) == n;
         const int err = errno;
-        if (!isExceptionReply(err)) {
-            failure(ep);
+        if (!ok && !isExceptionReply(err)) {
+            requestFailed(ep, err);
             return Failed;
         }
         markUp(ep, delayMs); // the controller answered
-        return err == EMBXSBUSY ? Busy : Refused;
+        {
+            std::lock_guard<std::mutex> lk(ep.m);
+            ep.schedule.passReadAnswered();
+        }
+        return ok ? Answered : err == EMBXSBUSY ? Busy : Refused;
     };
     // Points read whole in this pass, and points whose read is refused on their own.
     std::vector<char> got(active.size(), 0);
     std::vector<char> alone(active.size(), 0);
-    // The pass ends: what was read is reported, and points unread for too long turn stale.
-    // A pass cut short by a busy controller changes no plan and moves no slow slice.
+    // A point read whole is fresh, reported and settles what waits on it, at once.
+    auto deliver = [&](int k, Clock::time_point asked) {
+        if (got[size_t(k)])
+            return;
+        got[size_t(k)] = 1;
+        PointState& ps = pointAt(k);
+        ps.isolate = false; // answered: merged again from the next pass
+        ps.refusedHoldMs = 0;
+        ps.busyHoldMs = 0;
+        fresh(ep, size_t(active[size_t(k)]), Clock::now());
+        readSettles(ep, active[size_t(k)], ep.image.data() + (ps.p.address - ep.imageBase), asked);
+    };
+    auto deliverReq = [&](const Req& r) {
+        for (int k = r.firstPoint; k <= r.lastPoint; ++k) {
+            bool whole = true;
+            for (int q = pointReqs[size_t(k)].first; q <= pointReqs[size_t(k)].second; ++q)
+                whole = whole && reqs[size_t(q)].result == Answered;
+            if (whole)
+                deliver(k, reqs[size_t(pointReqs[size_t(k)].first)].askedAt);
+        }
+    };
+    // Where the next slice begins: the first slow block of this one not read.
+    size_t slowResume = slowTo;
+    bool sliceCut = false;
+    int slowAsked = 0;
+    Clock::time_point fastEnd{};
+    // The pass ends: points refused alone are held, and points unread for too long turn
+    // stale. A pass cut short by a busy controller changes no plan and moves no slow slice.
     auto finish = [&](bool whole) {
         const Clock::time_point now = Clock::now();
-        for (size_t k = 0; k < active.size(); ++k) {
+        for (size_t k = 0; whole && k < active.size(); ++k) {
+            if (!alone[k])
+                continue;
+            // Counted once; asked again alone after a pause that grows while it lasts.
             PointState& ps = ep.points[size_t(active[k])];
-            if (whole && alone[k]) {
-                // Counted once; asked again alone after a pause that grows while it lasts.
-                if (!ps.isolate)
-                    failure(ep);
-                ps.isolate = true;
-                ps.refusedHoldMs = grownPause(ps.refusedHoldMs, kRefusedFirstMs, kRefusedMaxMs);
-                ps.refusedUntil = now + std::chrono::milliseconds(ps.refusedHoldMs);
-                setState(ep, size_t(active[k]), Staleness::Refused);
-                continue;
-            }
-            if (!got[k])
-                continue;
-            ps.isolate = false; // answered: merged again from the next pass
-            ps.refusedHoldMs = 0;
-            ps.busyHoldMs = 0;
-            ps.served = true;
-            ps.freshAt = now;
-            setState(ep, size_t(active[k]), Staleness::Fresh);
-            if (ps.written) // a point written during the pass is read again by the next one
-                continue;
-            const uint16_t* regs = ep.image.data() + (ps.p.address - ep.imageBase);
-            report(ep, active[k], regs);
-            // A read begun after the controller took an owed write of the point settles it,
-            // when it shows what was written.
-            for (const auto& o : owedPoints)
-                if (o.pos == active[k] && o.takenAt <= passStart)
-                    owedReadBack(ep, o.pos, o.takenAt, regs, o.regs);
+            if (!ps.isolate)
+                failure(ep);
+            ps.isolate = true;
+            ps.refusedHoldMs = grownPause(ps.refusedHoldMs, kRefusedFirstMs, kRefusedMaxMs);
+            ps.refusedUntil = now + std::chrono::milliseconds(ps.refusedHoldMs);
+            setState(ep, size_t(active[k]), Staleness::Refused);
         }
         markUnread(ep, rate, now);
         if (ep.someBusy && now - ep.lastBusyAt > std::chrono::milliseconds(kBusyQuietMs))
             ep.someBusy = false; // the next busy answer is a new episode
         if (!whole)
             return;
-        if (fullPass)
-            ep.fullPass = false; // unless the pass ended a busy episode: then the next is full
-        ep.slowPos = slowTo;
-        if (slowTo >= nPoints) {
+        if (fastEnd != Clock::time_point())
+            ep.fastPassMs = int(std::chrono::duration_cast<std::chrono::milliseconds>(fastEnd - passStart).count());
+        ep.slowPaceMs = 0;
+        if (sliceCut) {
+            // At this pace a slow cycle takes so many passes.
+            size_t slowBlocks = 0;
+            for (size_t b = 0; b < blocks.size(); ++b)
+                slowBlocks += hasSlow[b] && !hasFast[b];
+            const double passMs = std::chrono::duration<double, std::milli>(now - passStart).count() + pollMs.load();
+            ep.slowPaceMs = int(std::ceil(double(slowBlocks) / double(std::max(1, slowAsked))) * passMs);
+        }
+        if (fullPass) {
+            ep.fullPass = false;
+            std::lock_guard<std::mutex> lk(ep.m);
+            ep.schedule.fullPassDone();
+        }
+        ep.slowPos = slowResume;
+        if (slowResume >= nPoints) {
+            if (!ep.cycleBusy && ep.cycleStart != Clock::time_point())
+                ep.slowCycleMs = int(std::chrono::duration_cast<std::chrono::milliseconds>(now - ep.cycleStart).count());
             ep.slowPos = 0;
             ep.cycleStart = passStart;
-        }
-    };
-    // Points whose every request was answered.
-    auto gotWhole = [&] {
-        for (size_t k = 0; k < active.size(); ++k) {
-            bool whole = true;
-            for (int r = pointReqs[k].first; r <= pointReqs[k].second; ++r)
-                whole = whole && reqs[size_t(r)].result == Answered;
-            got[k] = got[k] || whole;
+            ep.cycleBusy = false;
         }
     };
     auto busyPass = [&] {
         busyRefusal(ep);
-        gotWhole(); // what was answered before still counts
         finish(false);
         return true;
     };
 
     // The requests as planned. While the controller is busy each try stops at the first
     // refusal that is not a known one, and starts one request further than the last try.
+    // Once the controller is slow, the slow requests take no more than their share of the
+    // pass (one at least).
     bool answered = false;
     std::vector<const Req*> busyRefused; // requests refused as busy
     int refused = 0;          // refusals other than known ones
     bool servedRefused = true; // each of them of registers answered since the connect
     const size_t firstReq = ep.busy && !reqs.empty() ? size_t(ep.busyRefusals) % reqs.size() : 0;
+    const bool budgeted = !fullPass && !ep.busy;
+    Clock::duration slowSpent{};
     for (size_t n = 0; n < reqs.size(); ++n) {
-        Req& r = reqs[(firstReq + n) % reqs.size()];
+        const size_t at = (firstReq + n) % reqs.size();
+        Req& r = reqs[at];
         if (ep.stopping.load())
             return true;
+        if (budgeted && r.slow && slowAsked > 0 && slowSpent >= std::chrono::milliseconds(kSlowSliceMs)) {
+            // The rest of the slice waits for the next pass.
+            sliceCut = true;
+            for (size_t m = at; m < reqs.size(); ++m)
+                if (reqInSlice[m]) {
+                    slowResume = size_t(active[size_t(reqs[m].firstPoint)]);
+                    break;
+                }
+            break;
+        }
+        const Clock::time_point t0 = Clock::now();
         r.result = read(r.start, r.n);
+        r.askedAt = askedAt;
+        if (r.slow) {
+            slowSpent += Clock::now() - t0;
+            ++slowAsked;
+        } else {
+            fastEnd = Clock::now();
+        }
         if (r.result == Failed)
             return false;
+        if (r.result == Answered)
+            deliverReq(r);
         if (r.result == Busy && ep.busy)
             return busyPass();
         if (r.result == Busy) {
@@ -1294,7 +1166,6 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
             points.push_back(&pointAt(k));
         holdBusy(ep, points, r->start, r->n);
     }
-    gotWhole();
 
     // The points first..last (positions in active, side by side) in one request.
     auto readPoints = [&](int first, int last) {
@@ -1303,7 +1174,7 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
         const Result rc = read(a.p.address, z.p.address + z.p.nRegisters - a.p.address);
         for (int k = first; k <= last; ++k) {
             if (rc == Answered)
-                got[size_t(k)] = 1;
+                deliver(k, askedAt);
             else if (rc == Refused && first == last)
                 alone[size_t(k)] = 1;
         }
@@ -1428,21 +1299,16 @@ void ModbusConnector::Impl::run(Endpoint* epp)
         }
 
         {
-            // Until the pass, a write or a fetch, or the time of a write refused for a moment.
+            // Until the pass, or something the schedule has waiting is due.
             std::unique_lock<std::mutex> lk(ep.m);
-            Clock::time_point until = nextPass;
-            for (const QueuedWrite& w : ep.writes)
-                until = std::min(until, w.deadline);
-            ep.cv.wait_until(lk, until, [&] {
-                return ep.stopping.load() || ep.writeWake || !ep.fetches.empty();
-            });
+            const Clock::time_point until = std::min(nextPass, ep.schedule.wakeAt());
+            ep.cv.wait_until(lk, until, [&] { return ep.stopping.load() || ep.wake; });
         }
         if (ep.stopping.load())
             break;
 
-        // What is owed goes out again at each pass, ahead of everything else.
         const bool passDue = Clock::now() >= nextPass;
-        bool ok = doWrites(ep, ctx, delayMs, passDue) && doFetches(ep, ctx, delayMs);
+        bool ok = serveWaiting(ep, ctx, delayMs);
         if (ok && passDue) {
             const int errorsBefore = ep.errors.load();
             ok = doPass(ep, ctx, delayMs);
@@ -1462,10 +1328,14 @@ void ModbusConnector::Impl::run(Endpoint* epp)
     }
     endBusy(ep, "the link stops");
 
-    // Deliver what was set before the stop while the link is healthy.
+    // Deliver what was set before the stop while the link is healthy: once each.
     if (ctx && ep.state.load() == Up) {
+        {
+            std::lock_guard<std::mutex> lk(ep.m);
+            ep.schedule.flush();
+        }
         int unused = 0;
-        doWrites(ep, ctx, unused, true);
+        serveWaiting(ep, ctx, unused);
     }
     closeContext(ep, ctx);
     linkDown(ep, false);
@@ -1678,6 +1548,10 @@ void ModbusConnector::start()
             std::lock_guard<std::mutex> el(ep->m);
             ep->state.store(Starting);
             ep->finished = false;
+            // A write refused for a moment goes again after about a poll interval at first.
+            LinkSchedule::Timing timing;
+            timing.refusedFirstMs = std::min(100, std::max(10, d->pollMs.load()));
+            ep->schedule.resume(timing);
         }
         ep->fullPass = true;
         ep->slowPos = 0;
@@ -1738,40 +1612,64 @@ bool ModbusConnector::running() const
 
 void ModbusConnector::write(int index, std::vector<uint16_t> regs, uint64_t ticket, int retryMs)
 {
+    write({WritePart{index, std::move(regs), ticket}}, retryMs);
+}
+
+void ModbusConnector::write(const std::vector<WritePart>& parts, int retryMs)
+{
     std::shared_lock<std::shared_mutex> lk(d->mapMutex);
-    const auto it = d->byIndex.find(index);
-    if (it == d->byIndex.end())
-        return;
-    Impl::Endpoint* ep = it->second.first;
-    const int pos = it->second.second;
-    std::vector<Impl::Fate> fates;
-    {
-        std::lock_guard<std::mutex> el(ep->m);
-        if (ep->state.load() == Down) {
-            d->countErrors(*ep, 1);
-            fates.push_back({pos, ticket, WriteFate::Lost, 0});
-        } else {
-            ep->writeWake = true;
-            Impl::QueuedWrite w;
-            w.pos = pos;
-            w.regs = std::move(regs);
-            w.seq = ++ep->writeSeq;
-            w.ticket = ticket;
-            w.deadline = Clock::now() + std::chrono::milliseconds(std::max(0, retryMs));
-            const auto queued = std::find_if(ep->writes.begin(), ep->writes.end(),
-                                             [pos](const Impl::QueuedWrite& q) { return q.pos == pos; });
-            if (queued != ep->writes.end()) {
-                fates.push_back({pos, queued->ticket, WriteFate::Replaced, queued->exception});
-                *queued = std::move(w);
-            } else {
-                ep->writes.push_back(std::move(w));
-            }
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(0, retryMs));
+    struct Told {
+        int index;
+        Impl::Fate fate;
+        const Impl::Endpoint* ep;
+    };
+    std::vector<Told> fates;
+    std::vector<Impl::Endpoint*> woken;
+    // Parts of one endpoint that follow each other are handed over under one lock, so that
+    // they stay side by side in its queue.
+    size_t k = 0;
+    while (k < parts.size()) {
+        const auto it = d->byIndex.find(parts[k].index);
+        if (it == d->byIndex.end()) {
+            ++k;
+            continue;
         }
+        Impl::Endpoint* ep = it->second.first;
+        std::lock_guard<std::mutex> el(ep->m);
+        int prevPos = -1;
+        int joinedRegs = 0;
+        for (; k < parts.size(); ++k) {
+            const auto at = d->byIndex.find(parts[k].index);
+            if (at == d->byIndex.end() || at->second.first != ep)
+                break;
+            const int pos = at->second.second;
+            std::vector<Impl::Fate> told;
+            if (ep->state.load() == Down) {
+                d->countErrors(*ep, 1);
+                told.push_back({pos, parts[k].ticket, WriteFate::Lost, 0});
+            } else {
+                const Point& p = ep->points[size_t(pos)].p;
+                std::vector<uint16_t> regs = parts[k].regs;
+                regs.resize(size_t(p.nRegisters), 0); // never spill into the next registers
+                const bool sideBySide = prevPos >= 0
+                    && ep->points[size_t(prevPos)].p.address + ep->points[size_t(prevPos)].p.nRegisters == p.address
+                    && joinedRegs + p.nRegisters <= kMaxWrite;
+                joinedRegs = (sideBySide ? joinedRegs : 0) + p.nRegisters;
+                ep->schedule.write(pos, std::move(regs), parts[k].ticket, deadline, told, sideBySide ? prevPos : -1);
+                prevPos = pos;
+                ep->wake = true;
+            }
+            for (const Impl::Fate& f : told)
+                fates.push_back({ep->points[size_t(f.pos)].p.index, f, ep});
+        }
+        woken.push_back(ep);
     }
-    ep->cv.notify_all();
-    if (d->runWrite && !ep->stopping.load())
-        for (const Impl::Fate& f : fates)
-            d->runWrite(index, f.ticket, f.fate, f.exception);
+    for (Impl::Endpoint* ep : woken)
+        ep->cv.notify_all();
+    for (const Told& f : fates)
+        if (d->runWrite && !f.ep->stopping.load())
+            d->runWrite(f.index, f.fate.ticket, f.fate.fate, f.fate.exception);
 }
 
 void ModbusConnector::owe(int index, std::vector<uint16_t> regs)
@@ -1781,39 +1679,21 @@ void ModbusConnector::owe(int index, std::vector<uint16_t> regs)
     if (it == d->byIndex.end())
         return;
     Impl::Endpoint* ep = it->second.first;
-    const int pos = it->second.second;
-    std::vector<uint64_t> replaced;
+    std::vector<Impl::Fate> fates;
     {
         std::lock_guard<std::mutex> el(ep->m);
-        // A write of the point still queued would come after it: the owed one replaces it.
-        for (const Impl::QueuedWrite& w : ep->writes)
-            if (w.pos == pos)
-                replaced.push_back(w.ticket);
-        ep->writes.erase(std::remove_if(ep->writes.begin(), ep->writes.end(),
-                                        [pos](const Impl::QueuedWrite& w) { return w.pos == pos; }),
-                         ep->writes.end());
-        Impl::Owed* o = ep->owedAt(pos);
-        if (!o) {
-            ep->owed.emplace_back();
-            o = &ep->owed.back();
-        }
-        *o = Impl::Owed();
-        o->pos = pos;
-        o->regs = std::move(regs);
-        o->seq = ++ep->writeSeq;
-        if (ep->state.load() == Down)
-            o->refusal = "the link is down";
-        ep->writeWake = true;
+        ep->schedule.owe(it->second.second, std::move(regs), Clock::now(), fates);
+        ep->wake = true;
     }
     ep->cv.notify_all();
     if (d->runWrite && !ep->stopping.load())
-        for (const uint64_t ticket : replaced)
-            d->runWrite(index, ticket, WriteFate::Replaced, 0);
+        for (const Impl::Fate& f : fates)
+            d->runWrite(index, f.ticket, f.fate, f.exception);
 }
 
 bool ModbusConnector::owes(int index) const
 {
-    return bool(d->owedOf(index));
+    return d->askSchedule(index, false, [](const LinkSchedule& s, int pos) { return s.owes(pos); });
 }
 
 int ModbusConnector::owedCount() const
@@ -1822,21 +1702,20 @@ int ModbusConnector::owedCount() const
     int n = 0;
     for (const auto& ep : d->endpoints) {
         std::lock_guard<std::mutex> el(ep->m);
-        n += int(ep->owed.size());
+        n += ep->schedule.owedCount();
     }
     return n;
 }
 
 bool ModbusConnector::owedTaken(int index) const
 {
-    const auto o = d->owedOf(index);
-    return !o || o->accepted;
+    return d->askSchedule(index, true, [](const LinkSchedule& s, int pos) { return s.owedTaken(pos); });
 }
 
 std::string ModbusConnector::owedRefusal(int index) const
 {
-    const auto o = d->owedOf(index);
-    return o ? o->refusal : std::string();
+    return d->askSchedule(index, std::string(),
+                          [](const LinkSchedule& s, int pos) { return s.owedRefusal(pos); });
 }
 
 bool ModbusConnector::fetchNow(int index, std::vector<uint16_t>& regs, int timeoutMs)
@@ -1857,7 +1736,8 @@ bool ModbusConnector::fetchNow(int index, std::vector<uint16_t>& regs, int timeo
                 return false;
             req = std::make_shared<FetchRequest>(it->second.second);
             stalledFlag = &ep->fetchStalled;
-            ep->fetches.push_back(req);
+            ep->schedule.fetch(it->second.second, req);
+            ep->wake = true;
         }
         ep->cv.notify_all();
     }

@@ -80,8 +80,8 @@ public:
     // again once read whole.
     using StaleHandler = std::function<void(int index, Staleness now)>;
     // Called in the worker thread when a write owed to the controller (owe()) is settled: a
-    // read begun after the controller took it shows what was written, or a later write of the
-    // point has gone out.
+    // read begun after it was owed shows what was written, or a later write of the point has
+    // gone out.
     using OwedHandler = std::function<void(int index)>;
     // What became of a write (write()), told once per write through the write handler.
     enum class WriteFate {
@@ -91,6 +91,7 @@ public:
         Lost,     // the link dropped it: a drop, a time-out, a reply that could not be taken, the
                   // link down or stopping, or its time ran out before it could go out
         Replaced, // a later write (or an owed one) of the point took its place
+        Changed,  // refused for a moment, and the controller changed the value itself meanwhile
     };
     // Called when the fate of a write is known: in the worker thread, or in the caller's
     // thread for a write dropped at once (the link down). `exception` is the Modbus exception
@@ -126,23 +127,35 @@ public:
 
     // Queues a write of a point's registers; never blocks on the network. Registers beyond
     // the point's count are dropped, missing ones written as 0. It goes out before the next
-    // request of the link, also in the middle of a poll pass. While the point's link is
-    // down the write is dropped and counted in nErrors: the controller keeps its value and
-    // the reports after the reconnect bring the store back in line with it. A write the
-    // controller refuses for a moment (busy, another momentary exception) is sent again at
-    // each poll pass while the link stays up, for at most `retryMs`; a later write of the
-    // point replaces it. Its fate is told through the write handler with `ticket`.
+    // read of the link, also in the middle of a poll pass, and after the writes made before
+    // it (linkschedule.h). While the point's link is down the write is dropped and counted in
+    // nErrors: the controller keeps its value and the reports after the reconnect bring the
+    // store back in line with it. A write the controller refuses for a moment (busy, another
+    // momentary exception) is sent again after a pause while the link stays up, until
+    // `retryMs` after it was made (0: not again); the writes after it wait for it. A later
+    // write of the point replaces it; a read showing that the controller changed the value
+    // itself meanwhile ends it. Its fate is told through the write handler with `ticket`.
     void write(int index, std::vector<uint16_t> regs, uint64_t ticket = 0, int retryMs = kWriteRetryMs);
-    // A write the panel owes the controller (the 0 that ends a command): kept until the
-    // controller has taken it and a read begun after that shows it. It replaces a write of
-    // the point still queued, and goes out ahead of every other write of its endpoint, again at
-    // each poll pass whatever refused it before (a busy answer, a time-out, a drop: it waits
-    // over a drop and goes first when its endpoint is back, whatever the other endpoints do).
-    // One the controller refuses for good (illegal function, address or value), or takes but
-    // does not hold (a read after shows another value), is sent again after a pause that grows;
-    // one that cost the connection (no answer, a reply that cannot be taken) goes after the
-    // first full poll pass of the connection, after a pause that grows. A later write of the
-    // point that the controller takes settles it.
+    // One of writes made as one.
+    struct WritePart {
+        int index = -1;
+        std::vector<uint16_t> regs;
+        uint64_t ticket = 0;
+    };
+    // Writes made as one, in this order, each as write() would: those of points side by side
+    // on one connection go as one request (at most 123 registers), so that the controller
+    // takes or refuses them together.
+    void write(const std::vector<WritePart>& parts, int retryMs = kWriteRetryMs);
+    // A write the panel owes the controller (the 0 that ends a command): kept until a read
+    // begun after it was owed shows it. It replaces every write of the point the link holds
+    // (queued, waiting to be sent again, or on the wire: refused, that one is not sent again),
+    // and goes out ahead of every other write of its endpoint, again after a short pause
+    // whatever refused it before (a busy answer, an exception, a value the controller does not
+    // hold; a drop: it waits over a drop and goes first when its endpoint is back, whatever the
+    // other endpoints do). One whose write or read-back cost the connection (no answer, a reply
+    // that cannot be taken) goes after the first full poll pass of the connection, after a
+    // pause that grows (a few seconds at most). A later write of the point that the controller
+    // takes settles it.
     void owe(int index, std::vector<uint16_t> regs);
     // Owed writes not settled yet: of one point, or of every point.
     bool owes(int index) const;

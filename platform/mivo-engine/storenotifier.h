@@ -21,7 +21,8 @@
 //   writeLate(index, late) a write the controller has still not taken a moment after it was
 //                         given (late), or whose fate is known at last.
 //   writeNotTaken(index, fate, exception) a write the controller did not take in the end: a
-//                         WriteTicket::Fate (Refused, Busy or Lost) and the Modbus exception of
+//                         WriteTicket::Fate (Refused, Busy, Lost or
+//                         Changed: the controller changed the value itself meanwhile) and the Modbus exception of
 //                         its last refusal (0 when none); the store holds the controller's value again.
 #include <QObject>
 

@@ -9,6 +9,8 @@
 //   const Mivo::WriteTicketPtr ticket = scope.last(); // null: no write was made
 #include "writeticket.h"
 
+#include <vector>
+
 namespace Mivo {
 
 class WriteScope {
@@ -20,17 +22,24 @@ public:
     WriteScope& operator=(const WriteScope&) = delete;
 
     WriteTicketPtr last() const { return m_last; }
+    // Every write made in the scope, in the order made.
+    const std::vector<WriteTicketPtr>& all() const { return m_all; }
     int retryMs() const { return m_retryMs; }
 
     // The scope of the calling thread (the innermost), or null.
     static WriteScope* current();
     // The store keeps the ticket of a write made in the scope.
-    void keep(WriteTicketPtr ticket) { m_last = std::move(ticket); }
+    void keep(WriteTicketPtr ticket)
+    {
+        m_all.push_back(ticket);
+        m_last = std::move(ticket);
+    }
 
 private:
     int m_retryMs;
     WriteScope* m_outer;
     WriteTicketPtr m_last;
+    std::vector<WriteTicketPtr> m_all;
 };
 
 } // namespace Mivo

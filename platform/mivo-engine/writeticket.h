@@ -28,6 +28,7 @@ public:
         Busy,     // the controller refused it for a moment until its time ran out
         Lost,     // the link dropped it, or could not send it in its time
         Replaced, // a later write of the variable took its place
+        Changed,  // refused for a moment, and meanwhile the controller changed the value itself
     };
 
     // `gui`: the object of the thread that settles the fate.

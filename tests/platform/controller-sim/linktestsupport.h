@@ -216,4 +216,52 @@ struct LayoutLink {
     }
 };
 
+// The fates of writes the link told, in the order told.
+struct Fates {
+    using Fate = ModbusConnector::WriteFate;
+    mutable std::mutex m;
+    std::vector<std::pair<uint64_t, Fate>> told;
+    void attach(ModbusConnector& link)
+    {
+        link.setWriteHandler([this](int, uint64_t ticket, Fate fate, int) {
+            std::lock_guard<std::mutex> lk(m);
+            told.push_back({ticket, fate});
+        });
+    }
+    std::vector<std::pair<uint64_t, Fate>> all() const
+    {
+        std::lock_guard<std::mutex> lk(m);
+        return told;
+    }
+    std::vector<Fate> of(uint64_t ticket) const
+    {
+        std::vector<Fate> out;
+        for (const auto& t : all())
+            if (t.first == ticket)
+                out.push_back(t.second);
+        return out;
+    }
+};
+
+// Write requests of the register pair at `address`, the refused ones too.
+inline std::vector<PlcSimServer::WriteRequest> writesOf(const PlcSimServer& server, int address)
+{
+    std::vector<PlcSimServer::WriteRequest> out;
+    for (const auto& w : server.writeRequests())
+        if (w.address <= address && w.address + w.count >= address + 2)
+            out.push_back(w);
+    return out;
+}
+
+// The controller answers writes of the register pair at `address` with `exception`.
+inline PlcSimServer::Refusal writesOfPoint(int address, int exception)
+{
+    PlcSimServer::Refusal r;
+    r.kind = PlcSimServer::Refusal::Writes;
+    r.address = address;
+    r.count = 2;
+    r.exception = exception;
+    return r;
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "stderrcapture.h"
 
 #include <datastore.h>
+#include <pollrates.h>
 #include <storenotifier.h>
 #include <variablevalue.h>
 
@@ -12,7 +13,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 using ControllerSim::DbRegisterLoader;
 using ControllerSim::PlcSimServer;
@@ -88,6 +91,8 @@ private slots:
     void takeBackIsTheFirstWriteWhenTheLinkReturns_data();
     void takeBackIsTheFirstWriteWhenTheLinkReturns();
     void takeBackRefusedIsToldOnceUntilHeld();
+    void valuesWrittenAsOneGoInOneRequest_data();
+    void valuesWrittenAsOneGoInOneRequest();
 };
 
 void TestLinkStore::defaultsServedAsDocumented()
@@ -338,6 +343,78 @@ void TestLinkStore::takeBackRefusedIsToldOnceUntilHeld()
     const QByteArray text = log.text();
     QCOMPARE(text.count("Cmd not taken back yet by the controller (busy)"), 1);
     QCOMPARE(text.count("Cmd taken back by the controller"), 1);
+}
+
+void TestLinkStore::valuesWrittenAsOneGoInOneRequest_data()
+{
+    QTest::addColumn<int>("exception"); // the controller's answer to the request: 0 taken
+    QTest::newRow("taken") << 0;
+    QTest::newRow("refused for one of them") << 2;
+    QTest::newRow("busy until their time runs out") << 6;
+}
+
+void TestLinkStore::valuesWrittenAsOneGoInOneRequest()
+{
+    // Two limits side by side (Offset at 102, Ratio at 104) written as one: one request, the
+    // controller takes both or neither, and a reader of the store never sees one new and one
+    // old of them.
+    QFETCH(int, exception);
+    Rig rig;
+    rig.store->start();
+    QTRY_VERIFY(rig.store->isOnline());
+    const int offset = rig.index("Offset");
+    const int ratio = rig.index("Ratio");
+    QTRY_VERIFY(rig.store->hasControllerValue(offset) && rig.store->hasControllerValue(ratio));
+    if (exception) {
+        PlcSimServer::Refusal r;
+        r.kind = PlcSimServer::Refusal::Writes;
+        r.address = rig.addr("Ratio"); // one of the two
+        r.count = 2;
+        r.exception = exception;
+        rig.server.addRefusal(r);
+    }
+    rig.server.resetStats();
+    // Read from another thread while the write goes: always both old, or both new.
+    std::atomic<bool> reading{true};
+    std::atomic<int> mixed{0};
+    std::thread reader([&] {
+        while (reading.load()) {
+            Mivo::QuietReads quiet;
+            const bool newOffset = rig.store->getValueAsInt(offset) == -9;
+            const bool newRatio = rig.store->getValueAsFloat(ratio) == 2.5f;
+            if (newOffset != newRatio)
+                ++mixed;
+        }
+    });
+    Mivo::WriteScope scope(exception == 6 ? 300 : -1);
+    QVERIFY(rig.store->setValues({{offset, Mivo::VariableValue::fromInt(-9)},
+                                  {ratio, Mivo::VariableValue::fromFloat(2.5f)}}));
+    QCOMPARE(scope.all().size(), size_t(2));
+    for (const auto& ticket : scope.all())
+        QTRY_VERIFY_WITH_TIMEOUT(ticket->done(), 3000);
+    QTest::qWait(50);
+    reading.store(false);
+    reader.join();
+    QCOMPARE(mixed.load(), 0);
+    const std::vector<PlcSimServer::WriteRequest> writes = rig.server.writeRequests();
+    QVERIFY(!writes.empty());
+    for (const auto& w : writes) {
+        QCOMPARE(w.address, rig.addr("Offset"));
+        QCOMPARE(w.count, 4);
+    }
+    const Mivo::WriteTicket::Fate fate = exception == 0 ? Mivo::WriteTicket::Fate::Taken
+        : exception == 2                                ? Mivo::WriteTicket::Fate::Refused
+                                                        : Mivo::WriteTicket::Fate::Busy;
+    for (const auto& ticket : scope.all())
+        QCOMPARE(ticket->fate(), fate);
+    if (exception == 0) {
+        QCOMPARE(rig.server.registers(rig.addr("Offset"), 2), word32(uint32_t(-9)));
+        QCOMPARE(rig.server.registers(rig.addr("Ratio"), 2), word32(floatBits(2.5f)));
+    } else {
+        QCOMPARE(rig.server.registers(rig.addr("Offset"), 2), word32(uint32_t(-2)));
+        QTRY_COMPARE(rig.store->getValueAsInt(offset), -2);
+        QTRY_COMPARE(rig.store->getValueAsFloat(ratio), 1.5f);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLinkStore)

@@ -22,45 +22,6 @@ using Fate = ModbusConnector::WriteFate;
 constexpr int kIllegalAddress = 2;
 constexpr int kBusy = 6;
 
-// The fates the link told, per ticket.
-struct Fates {
-    mutable std::mutex m;
-    std::map<uint64_t, std::vector<Fate>> of;
-    void attach(ModbusConnector& link)
-    {
-        link.setWriteHandler([this](int, uint64_t ticket, Fate fate, int) {
-            std::lock_guard<std::mutex> lk(m);
-            of[ticket].push_back(fate);
-        });
-    }
-    std::vector<Fate> told(uint64_t ticket) const
-    {
-        std::lock_guard<std::mutex> lk(m);
-        const auto it = of.find(ticket);
-        return it == of.end() ? std::vector<Fate>() : it->second;
-    }
-};
-
-// Write requests of the register pair at `address`, the refused ones too.
-std::vector<PlcSimServer::WriteRequest> writesOf(const PlcSimServer& server, int address)
-{
-    std::vector<PlcSimServer::WriteRequest> out;
-    for (const auto& w : server.writeRequests())
-        if (w.address <= address && w.address + w.count >= address + 2)
-            out.push_back(w);
-    return out;
-}
-
-Refusal writesOfPoint(int address, int exception)
-{
-    Refusal r;
-    r.kind = Refusal::Writes;
-    r.address = address;
-    r.count = 2;
-    r.exception = exception;
-    return r;
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Fate)
@@ -174,8 +135,8 @@ void TestLinkWrites::writeRefusedIsSentAgainUntilItsFate()
     QElapsedTimer t;
     t.start();
     l.link.write(8, word32(4242), 77, retryMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!fates.told(77).empty(), retryMs + 5000);
-    QCOMPARE(fates.told(77), std::vector<Fate>{fate});
+    QTRY_VERIFY_WITH_TIMEOUT(!fates.of(77).empty(), retryMs + 5000);
+    QCOMPARE(fates.of(77), std::vector<Fate>{fate});
     const size_t tries = writesOf(server, address).size();
     if (fate == Fate::Taken) {
         QCOMPARE(server.registers(address, 2), word32(4242));
@@ -191,7 +152,7 @@ void TestLinkWrites::writeRefusedIsSentAgainUntilItsFate()
     }
     // Told once, sent no more.
     QTest::qWait(300);
-    QCOMPARE(fates.told(77).size(), size_t(1));
+    QCOMPARE(fates.of(77).size(), size_t(1));
     QCOMPARE(writesOf(server, address).size(), tries);
     if (fate != Fate::Taken) {
         QCOMPARE(l.rec.lastOf(8), word32(108)); // the controller's value reported again
@@ -223,8 +184,8 @@ void TestLinkWrites::laterWriteReplacesARefusedOne()
     l.link.write(9, word32(1), 1);
     QTRY_VERIFY(!writesOf(server, address).empty());
     l.link.write(9, word32(2), 2);
-    QTRY_COMPARE_WITH_TIMEOUT(fates.told(2), std::vector<Fate>{Fate::Taken}, 5000);
-    QCOMPARE(fates.told(1), std::vector<Fate>{Fate::Replaced});
+    QTRY_COMPARE_WITH_TIMEOUT(fates.of(2), std::vector<Fate>{Fate::Taken}, 5000);
+    QCOMPARE(fates.of(1), std::vector<Fate>{Fate::Replaced});
     QCOMPARE(server.registers(address, 2), word32(2));
     for (const auto& w : writesOf(server, address))
         if (w.exception == 0)
@@ -272,6 +233,7 @@ void TestLinkWrites::takeBackTheControllerCannotAnswer_data()
     QTest::addColumn<int>("answer");
     QTest::newRow("a malformed reply") << int(Refusal::Malformed);
     QTest::newRow("no answer") << int(Refusal::Silent);
+    QTest::newRow("two bytes too many, breaking the read-back") << int(Refusal::Padded);
 }
 
 void TestLinkWrites::takeBackTheControllerCannotAnswer()
