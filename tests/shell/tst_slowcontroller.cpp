@@ -195,14 +195,17 @@ private slots:
     {
         QTest::addColumn<int>("exception");
         QTest::addColumn<bool>("taken");
-        QTest::newRow("every write busy for 3 s") << 6 << true;
-        QTest::newRow("refused for good") << 2 << false;
+        QTest::addColumn<int>("setMeanwhile"); // the controller sets the value itself meanwhile (0: not)
+        QTest::newRow("every write busy for 3 s") << 6 << true << 0;
+        QTest::newRow("refused for good") << 2 << false << 0;
+        QTest::newRow("busy while the controller sets it itself") << 6 << false << 500;
     }
     // "Air blow 1 delay" typed on the keypad while the controller refuses writes.
     void entryRefusedForAMoment()
     {
         QFETCH(int, exception);
         QFETCH(bool, taken);
+        QFETCH(int, setMeanwhile);
         const std::string name = "STDAirB1";
         QVERIFY(f->controllerInt(name.c_str(), 789));
         QVERIFY(f->harness->waitForStoreInt(name, 789));
@@ -240,6 +243,20 @@ private slots:
             QCOMPARE(PageHarness::historyLinesOf(QString::fromStdString(name)).last().split('\t').mid(4),
                      (QStringList{"7.89", "2.22"}));
             QCOMPARE(field->text(), QStringLiteral("2.22"));
+        } else if (setMeanwhile) {
+            // The controller's own change ends the wait: said, shown, not overwritten, not booked.
+            QTRY_VERIFY_WITH_TIMEOUT(w->dataStore->pendingWrites() > 0, 2000);
+            QTest::qWait(200); // refused at least once
+            QVERIFY(f->controllerInt(name.c_str(), setMeanwhile));
+            QTRY_VERIFY_WITH_TIMEOUT(w->labelWarning->text().contains(QStringLiteral("Not written, the PLC changed it meanwhile")),
+                                     5000);
+            QVERIFY(w->labelWarning->text().contains(words));
+            QTRY_COMPARE(field->text(), QStringLiteral("5.00"));
+            QVERIFY(!PageHarness::saveScreen(w, QStringLiteral("slowcontroller_entry_changed")).isEmpty());
+            QTest::qWait(3500); // past the refusals
+            QCOMPARE(f->harness->controllerInt(name), setMeanwhile);
+            QCOMPARE(w->dataStore->getValueAsInt(name), setMeanwhile);
+            QCOMPARE(PageHarness::historyLinesOf(QString::fromStdString(name)).size(), lines);
         } else {
             // Not written: said, the field shows the controller's value, nothing booked.
             QTRY_VERIFY_WITH_TIMEOUT(w->labelWarning->text().contains(words), 5000);
