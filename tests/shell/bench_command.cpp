@@ -5,7 +5,13 @@
 //  - press -> the controller receiving the 1 of HMI_MCmdClOp, release -> the controller
 //    receiving its 0 (the time from the mouse event to the write request's arrival);
 //  - reference: a raw libmodbus write of the same register on a connection of its own to the
-//    same controller, while the panel goes on polling it (from the call to the arrival).
+//    same controller, while the panel goes on polling it (from the call to the arrival);
+//  - a second key ("Mold close") pressed 2 ms after "Mold open" is released, answers 20 ms
+//    late: its press -> its 1 at the controller (reference: the release's 0);
+//  - the age of values on show (the header's mould position RActPosCl, the Thermoregulation
+//    page's PVTeZ0, that page shown) over 20 s, answers 20 and 50 ms late: the longest time
+//    between two reads of each at the controller (reference: the requests between two of its
+//    reads, and the same with answers at once).
 // Prints BENCH|<figure>|<measured>|<goal>|<reference> lines, one pair per answer delay. Every
 // wait has its limit and a watchdog ends the program when the whole run takes too long: a
 // figure not measured says why instead of a number.
@@ -46,6 +52,8 @@ using Mivo::Widgets::PushButton;
 namespace {
 
 const int kDelays[] = {0, 5, 20};
+const int kAgeDelays[] = {20, 50};
+constexpr int kAgeSeconds = 20;
 constexpr int kHoldMs = 300;
 constexpr int kSeenLimitMs = 5000; // a write not received so long after its event counts as missing
 
@@ -204,11 +212,15 @@ public:
     {
         const Mivo::DataStore& db = *f.harness->store();
         const int index = db.indexOf("HMI_MCmdClOp");
-        for (const auto& p : db.remotePoints())
+        const int close = db.indexOf("HMI_MCmdClCl");
+        for (const auto& p : db.remotePoints()) {
             if (p.index == index) {
                 m_address = p.address;
                 m_registers = p.nRegisters;
             }
+            if (p.index == close)
+                m_closeAddress = p.address;
+        }
         if (m_address < 0)
             return QStringLiteral("HMI_MCmdClOp is no controller variable");
         // The harness's own store loaded the database before the window loaded it again: its
@@ -245,6 +257,113 @@ public:
         return r;
     }
 
+    // "Mold close" pressed 2 ms after "Mold open" is released: the press to its 1 at the
+    // controller, and (reference) the release to its 0. A failure instead when not measured.
+    QString secondCommand(int delay, std::vector<double>& second, std::vector<double>& release)
+    {
+        PushButton* other = w->manualPanel->findChild<PushButton*>(QStringLiteral("ComMoldClose"));
+        if (!other || !other->holdToRun())
+            return QStringLiteral("no hold key \"Mold close\" (ComMoldClose) on the manual panel");
+        controller().setAnswerDelay(delay);
+        if (!settled())
+            return QStringLiteral("the link did not read the controller answering %1 ms late").arg(delay);
+        const QPoint otherCentre = other->mapTo(w, other->rect().center());
+        for (int i = 0; i < m_presses; ++i) {
+            m_watchdog.doing(QStringLiteral("second command %1 of %2 at %3 ms").arg(i + 1).arg(m_presses).arg(delay));
+            const QString wrong = idle();
+            if (!wrong.isEmpty())
+                return wrong + QStringLiteral(" before second command %1").arg(i + 1);
+            if (!within(5000, [&] { return f.harness->controllerInt("HMI_MCmdClCl") == 0; }))
+                return QStringLiteral("the controller still holds HMI_MCmdClCl 1");
+            run(150 + (i * 37) % 120);
+            QTest::mousePress(window(), Qt::LeftButton, {}, keyCentre());
+            run(kHoldMs + (i * 13) % 40);
+            const size_t before = controller().writeRequests().size();
+            const Clock::time_point released = Clock::now();
+            QTest::mouseRelease(window(), Qt::LeftButton, {}, keyCentre());
+            within(2, [] { return false; });
+            const Clock::time_point pressed = Clock::now();
+            QTest::mousePress(window(), Qt::LeftButton, {}, otherCentre);
+            std::optional<Clock::time_point> zero, one;
+            within(kSeenLimitMs, [&] {
+                zero = arrival(before, 0);
+                one = arrivalOf(m_closeAddress, before, 1);
+                return zero && one;
+            });
+            run(kHoldMs);
+            QTest::mouseRelease(window(), Qt::LeftButton, {}, otherCentre);
+            if (!zero || !one)
+                return QStringLiteral("second command %1: %2 not received").arg(i + 1).arg(zero ? "its 1" : "the 0");
+            release.push_back(msBetween(released, *zero));
+            second.push_back(msBetween(pressed, *one));
+        }
+        return QString();
+    }
+
+    // The longest time between two reads of each value at the controller over `seconds`,
+    // the Thermoregulation page shown, and the median of requests between two of its reads.
+    struct Age {
+        QString name;
+        double longestMs = 0;
+        double requestsBetween = 0;
+    };
+    QString valueAges(int delay, int seconds, std::vector<Age>& ages)
+    {
+        w->menuChoosedPage(QStringLiteral("menuHeating0"));
+        controller().setAnswerDelay(delay);
+        if (!settled())
+            return QStringLiteral("the link did not read the controller answering %1 ms late").arg(delay);
+        run(2000); // the passes at the new delay have begun
+        const Mivo::DataStore& db = *w->dataStore;
+        struct Watched {
+            int address = -1;
+            long reads = 0;
+            long requests = 0;
+            Clock::time_point at{};
+            std::vector<double> gaps;
+            std::vector<double> between;
+        };
+        std::vector<Watched> watched;
+        for (const Age& a : ages) {
+            Watched v;
+            const int index = db.indexOf(a.name.toStdString());
+            for (const auto& p : db.remotePoints())
+                if (p.index == index)
+                    v.address = p.address;
+            if (v.address < 0)
+                return a.name + QStringLiteral(" is no controller variable");
+            v.reads = controller().readsOf(v.address);
+            v.requests = controller().stats().readRequests;
+            v.at = Clock::now();
+            watched.push_back(v);
+        }
+        m_watchdog.doing(QStringLiteral("the values' ages at %1 ms").arg(delay));
+        within(seconds * 1000, [&] {
+            const Clock::time_point now = Clock::now();
+            const long requests = controller().stats().readRequests;
+            for (Watched& v : watched) {
+                const long reads = controller().readsOf(v.address);
+                if (reads != v.reads) {
+                    v.gaps.push_back(msBetween(v.at, now));
+                    v.between.push_back(double(requests - v.requests));
+                    v.reads = reads;
+                    v.requests = requests;
+                    v.at = now;
+                }
+            }
+            return false;
+        });
+        for (size_t k = 0; k < ages.size(); ++k) {
+            Watched& v = watched[k];
+            // Also the time since its last read, when it was not read again at the end.
+            v.gaps.push_back(msBetween(v.at, Clock::now()));
+            ages[k].longestMs = *std::max_element(v.gaps.begin(), v.gaps.end());
+            std::sort(v.between.begin(), v.between.end());
+            ages[k].requestsBetween = v.between.empty() ? 0 : v.between[v.between.size() / 2];
+        }
+        return QString();
+    }
+
 private:
     PlcSimServer& controller() const { return *f.harness->controller(); }
     QWindow* window() const { return w->windowHandle(); }
@@ -262,15 +381,19 @@ private:
     // and that carries `value` into the register; none yet when there is none.
     std::optional<Clock::time_point> arrival(size_t from, uint16_t value) const
     {
+        return arrivalOf(m_address, from, value);
+    }
+    std::optional<Clock::time_point> arrivalOf(int address, size_t from, uint16_t value) const
+    {
         const auto writes = controller().writeRequests();
         for (size_t i = from; i < writes.size(); ++i) {
             const auto& req = writes[i];
-            if (req.exception != 0 || req.kept || m_address < req.address
-                || m_address + m_registers > req.address + req.count)
+            if (req.exception != 0 || req.kept || address < req.address
+                || address + m_registers > req.address + req.count)
                 continue;
             uint16_t v = 0;
             for (int k = 0; k < m_registers; ++k)
-                v |= req.values[size_t(m_address - req.address + k)];
+                v |= req.values[size_t(address - req.address + k)];
             if (v == value)
                 return req.at;
         }
@@ -410,6 +533,7 @@ private:
     const int m_presses;
     PushButton* m_key = nullptr;
     int m_address = -1;
+    int m_closeAddress = -1;
     int m_registers = 1;
     modbus_t* m_raw = nullptr;
     Clock::time_point m_lastPress{};
@@ -451,6 +575,37 @@ int main(int argc, char* argv[])
         std::printf("bench_command: answers %d ms late: %d of %d presses began while the take-back before was still "
                     "owed (taken, not yet read back)\n",
                     delay, r.owedAtPress, presses);
+        std::fflush(stdout);
+    }
+    {
+        std::vector<double> second, release;
+        const QString wrong = bench.secondCommand(20, second, release);
+        const QString what = QStringLiteral("second key's press 2 ms after a release to register, answers 20 ms late "
+                                            "(median / max of %1)").arg(presses);
+        std::printf("BENCH|%s|%s|max < 40 ms|the release's 0 %s\n", qPrintable(what),
+                    qPrintable(wrong.isEmpty() ? medianMax(second) : QStringLiteral("not measured: ") + wrong),
+                    qPrintable(medianMax(release)));
+        std::fflush(stdout);
+    }
+    double atOnce = 0;
+    for (const int delay : {0, kAgeDelays[0], kAgeDelays[1]}) {
+        std::vector<CommandBench::Age> ages{{QStringLiteral("RActPosCl")}, {QStringLiteral("PVTeZ0")}};
+        const QString wrong = bench.valueAges(delay, delay == 0 ? 5 : kAgeSeconds, ages);
+        if (delay == 0) {
+            atOnce = ages[0].requestsBetween;
+            continue;
+        }
+        for (const CommandBench::Age& a : ages) {
+            const QString what = QStringLiteral("age of %1 on show, answers %2 ms late (max over %3 s)")
+                                     .arg(a.name).arg(delay).arg(kAgeSeconds);
+            // The page's requests in a pass (with answers at once) x the answer time, and 0.3 s.
+            const double goalMs = atOnce * delay + 300;
+            std::printf("BENCH|%s|%s|max < %.0f ms|%.0f requests between two of its reads (%.0f with answers at once)\n",
+                        qPrintable(what),
+                        qPrintable(wrong.isEmpty() ? QStringLiteral("%1 ms").arg(a.longestMs, 0, 'f', 0)
+                                                   : QStringLiteral("not measured: ") + wrong),
+                        goalMs, a.requestsBetween, atOnce);
+        }
         std::fflush(stdout);
     }
     f.harness->controller()->setAnswerDelay(0);
