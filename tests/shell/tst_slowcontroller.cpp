@@ -191,6 +191,56 @@ private slots:
         }
     }
 
+    void heldKeyReleasedWhileWritesAreBusy_data()
+    {
+        QTest::addColumn<int>("answerMs");
+        QTest::newRow("answers 5 ms late") << 5;
+        QTest::newRow("answers 20 ms late") << 20;
+    }
+    // "Mold open" held while the controller answers its writes busy for a while, and let go:
+    // the movement stays released (the held key's 1, sent again while held, never lands after
+    // its 0), and nothing is said once the controller holds the 0.
+    void heldKeyReleasedWhileWritesAreBusy()
+    {
+        QFETCH(int, answerMs);
+        const std::string name = "HMI_MCmdClOp";
+        ShellTest::reachCommandKey(*f, QStringLiteral("Mold open"));
+        PushButton* k = ShellTest::commandKey(w, QStringLiteral("Mold open"));
+        QVERIFY(k && k->holdToRun());
+        QTRY_VERIFY_WITH_TIMEOUT(w->childAt(centreIn(k)) == k, 8000);
+        controller().setAnswerDelay(answerMs);
+        const Mivo::ModbusConnector::Point p = pointOf(name);
+        for (int round = 0; round < 4; ++round) {
+            QTRY_COMPARE(f->harness->controllerInt(name), 0);
+            const size_t from = controller().writeRequests().size();
+            PlcSimServer::Refusal busy;
+            busy.kind = PlcSimServer::Refusal::Writes;
+            busy.address = p.address;
+            busy.count = p.nRegisters;
+            busy.exception = 6;
+            busy.forMs = 700;
+            m_rules.push_back(controller().addRefusal(busy));
+            m_finger.press(k);
+            QTest::qWait(230 + 41 * round); // the 1 sent again while held, refused
+            lift();
+            QTest::qWait(1200); // past the refusals: a 1 sent again would land now
+            QCOMPARE(f->harness->controllerInt(name), 0);
+            const auto writes = controller().writeRequests();
+            bool released = false;
+            for (size_t i = from; i < writes.size(); ++i) {
+                const auto& req = writes[i];
+                if (req.address > p.address || req.address + req.count < p.address + p.nRegisters)
+                    continue;
+                const int value = req.values[size_t(p.address - req.address + p.nRegisters - 1)];
+                released = released || value == 0;
+                QVERIFY2(!(released && value == 1), qPrintable(QStringLiteral("round %1: a 1 after the 0").arg(round)));
+            }
+            QVERIFY(released);
+            QTRY_COMPARE(w->dataStore->pendingTakeBacks(), 0);
+            QTRY_VERIFY(!w->labelWarning->text().contains(QStringLiteral("still on in the PLC")));
+        }
+    }
+
     void entryRefusedForAMoment_data()
     {
         QTest::addColumn<int>("exception");
