@@ -648,6 +648,16 @@ VariableValue DataStore::getValue(int index) const
     return m_values[static_cast<std::size_t>(index)];
 }
 
+std::vector<VariableValue> DataStore::getValues(const std::vector<int>& indices) const
+{
+    std::lock_guard<std::recursive_mutex> lk(m_mutex);
+    std::vector<VariableValue> out;
+    out.reserve(indices.size());
+    for (const int index : indices)
+        out.push_back(getValue(index));
+    return out;
+}
+
 VariableValue DataStore::getValue(const std::string& name) const
 {
     const int i = resolveIndex(name);

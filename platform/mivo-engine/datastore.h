@@ -142,6 +142,9 @@ public:
     // Copies owned by the caller.
     VariableValue getValue(int index) const;
     VariableValue getValue(const std::string& name) const;
+    // Several values read as one, under the store's lock: of values written as one
+    // (setValues) a reader sees all or none.
+    std::vector<VariableValue> getValues(const std::vector<int>& indices) const;
     VariableValue getMinValue(int index) const;
     VariableValue getMinValue(const std::string& name) const;
     VariableValue getMaxValue(int index) const;

@@ -1296,6 +1296,7 @@ void ModbusConnector::Impl::run(Endpoint* epp)
                 ps.freshAt = nextPass;
             }
             ep.fullPass = true;
+            ep.cycleBusy = true; // the cycle under way when the link was lost says nothing of its length
         }
 
         {

@@ -380,8 +380,9 @@ void TestLinkStore::valuesWrittenAsOneGoInOneRequest()
     std::thread reader([&] {
         while (reading.load()) {
             Mivo::QuietReads quiet;
-            const bool newOffset = rig.store->getValueAsInt(offset) == -9;
-            const bool newRatio = rig.store->getValueAsFloat(ratio) == 2.5f;
+            const std::vector<Mivo::VariableValue> both = rig.store->getValues({offset, ratio});
+            const bool newOffset = both[0].asInt() == -9;
+            const bool newRatio = both[1].asFloat() == 2.5f;
             if (newOffset != newRatio)
                 ++mixed;
         }
