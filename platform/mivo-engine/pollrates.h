@@ -5,9 +5,11 @@
 // Link (ModbusConnector): a rate filter sorts every point before each poll pass:
 //   - Fast: read in every pass (a pass every poll interval, 50 ms by default);
 //   - Slow: read once per slow interval (1 s by default); the slow points are read a slice
-//     per pass, in register order and in whole requests, so that each is read once per slow
-//     interval and no pass carries them all. Slow points that share a request with a fast
-//     one are read along with it in every pass;
+//     per pass, after the fast ones, in register order and in whole requests, so that each is
+//     read once per slow interval and no pass carries them all; a controller too slow for
+//     that gets no more than 0.2 s of slow requests a pass (one at least), and the slow cycle
+//     takes longer. Slow points that share a request with a fast one are read along with it
+//     in every pass;
 //   - Skip: not read.
 // The first pass after each (re)connect reads every point that is not skipped; a point that
 // turns fast is read in the next pass. Without a rate filter the poll filter decides (true
