@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 ConfirmedClick::ConfirmedClick(QAbstractButton* button, std::function<void()> ask)
@@ -19,7 +20,24 @@ void ConfirmedClick::install(QAbstractButton* button, std::function<void()> ask)
 
 bool ConfirmedClick::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_button || m_resetting || event->type() != QEvent::MouseButtonRelease)
+    if (watched != m_button || m_resetting)
+        return false;
+    if (event->type() == QEvent::KeyRelease) {
+        // Space (or Select) let go on the focused button would click it: it asks instead.
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Space && key->key() != Qt::Key_Select) || key->isAutoRepeat()
+            || !m_button->isDown())
+            return false;
+        m_button->setDown(false);
+        m_ask();
+        return true;
+    }
+    if (event->type() == QEvent::Shortcut) {
+        // A shortcut would click it at once.
+        m_ask();
+        return true;
+    }
+    if (event->type() != QEvent::MouseButtonRelease)
         return false;
     auto* release = static_cast<QMouseEvent*>(event);
     if (release->button() != Qt::LeftButton || !m_button->isDown()

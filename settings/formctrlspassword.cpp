@@ -134,6 +134,19 @@ void formCtrlsPassword::showMessage(const QString& text)
     ModalBox::exec(messageBox);
 }
 
+bool formCtrlsPassword::confirmDelete(const QString& name)
+{
+    messageBox.setWindowFlags(messageBox.windowFlags() | Qt::WindowStaysOnTopHint
+                              | Qt::X11BypassWindowManagerHint);
+    messageBox.setText(tr("Delete user %1?").arg(name));
+    messageBox.setInformativeText(tr("Press Yes to confirm.\n Press No to discard."));
+    messageBox.setIcon(QMessageBox::Question);
+    messageBox.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    // A removal is made only by Yes itself: Return answers No.
+    messageBox.setDefaultButton(QMessageBox::No);
+    return ModalBox::exec(messageBox) == QMessageBox::Yes;
+}
+
 bool formCtrlsPassword::saveUsers()
 {
     if (store && store->userManager().save(utf8(usersFile())))
@@ -212,7 +225,8 @@ void formCtrlsPassword::userDeleted()
         const int level = entryLevel(chosenItem);
         if (level < 0 || PanelState::currentAccessLevel <= level) {
             showMessage(tr("Sorry! You cannot delete this user! Press OK to proceed."));
-        } else {
+        } else if (confirmDelete(name) && PanelState::currentAccessLevel > level) {
+            // A Yes counts for the level signed in once it is given.
             Mivo::UserManager& users = store->userManager();
             const boost::optional<Mivo::User> user = users.findUser(utf8(name));
             bool gone = users.delUser(utf8(name));

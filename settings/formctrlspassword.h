@@ -47,6 +47,8 @@ private slots:
 private:
     void loadUsers(Mivo::UserManager& users);
     void showMessage(const QString& text);
+    // "Delete user <name>?": true for Yes.
+    bool confirmDelete(const QString& name);
     bool saveUsers();
     void appendUserEntry(const QString& name, int level);
     bool isProtectedAccount(const QString& name) const;

@@ -546,9 +546,7 @@ void formGeneral::hideVirtualKeyboard()
 
 void formGeneral::mousePressEvent(QMouseEvent* event)
 {
-    idleCountdown = 300;
-    loginCountdown = loginTimeout;
-    screenSaverCountdown = screenSaverTimeout;
+    noteActivity();
     if (ui->frameSubButton->x() <= 767)
         comSubBtnPressed();
     QFrame::mousePressEvent(event);
@@ -576,11 +574,78 @@ QPoint screenPosOf(QEvent* event)
     return static_cast<QMouseEvent*>(event)->globalPos();
 }
 
+// A touch or a key of the operator's (not one the panel makes itself), anywhere on the panel.
+bool isOperatorInput(const QEvent* event)
+{
+    if (!event->spontaneous())
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::KeyPress:
+        return true;
+    case QEvent::MouseMove:
+        return static_cast<const QMouseEvent*>(event)->buttons() != Qt::NoButton;
+    default:
+        return false;
+    }
+}
+
+// What a widget behind the sign-in overlay must not take.
+bool isHeldBack(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::Wheel:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
+
+void formGeneral::noteActivity()
+{
+    idleCountdown = 300;
+    loginCountdown = loginTimeout;
+    screenSaverCountdown = screenSaverTimeout;
+}
+
+bool formGeneral::behindSignInForm(QObject* watched) const
+{
+    if (!loginOverlay || !watched->isWidgetType() || !loginOverlay->isUp())
+        return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget->window() != this || widget == loginOverlay || loginOverlay->isAncestorOf(widget))
+        return false;
+    // The screensaver lies over the overlay.
+    return !screenSaver || (widget != screenSaver && !screenSaver->isAncestorOf(widget));
+}
 
 bool formGeneral::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    // Every touch and key restarts the time-outs, whichever widget or window takes it.
+    if (isOperatorInput(event))
+        noteActivity();
+    // Behind the sign-in overlay nothing takes a touch, a key or the focus: a focus the panel
+    // moves there goes back to the overlay.
+    if ((type == QEvent::FocusIn || isHeldBack(type)) && behindSignInForm(watched)) {
+        if (type == QEvent::FocusIn)
+            loginOverlay->focusTarget()->setFocus(Qt::OtherFocusReason);
+        else
+            event->accept();
+        return true;
+    }
     if (type == QEvent::FocusIn || type == QEvent::KeyPress)
         noteFocusEvent(watched, event);
     // Keys typed at a numeric field are the keypad's: the field shows only the controller's
@@ -612,9 +677,7 @@ bool formGeneral::eventFilter(QObject* watched, QEvent* event)
 
 void formGeneral::mouseMoveEvent(QMouseEvent* event)
 {
-    idleCountdown = 300;
-    loginCountdown = loginTimeout;
-    screenSaverCountdown = screenSaverTimeout;
+    noteActivity();
     if (event->pos().y() >= 1088) {
         if (manualPanel->y() > 1366)
             showManualPanel();

@@ -396,6 +396,10 @@ private:
     void slowGroup();
     void linkSupervision();
     void bringLoginOverlayUp();
+    // The sign-in time-out and the service levels' automatic log-out: the session ends as
+    // at "Logout ?" (but for the controller write), the sign-in form comes up, and the
+    // automatic guest signs in when the controller asks for one.
+    void automaticLogOut();
     void standbyNotice();
     void heaterTrendSample();
     void languageChangeStep();
@@ -443,6 +447,11 @@ private:
     bool m_linkOnline = false;
     bool m_standbyNoticeShown = false;
     int m_idleSeconds = 0;
+    // The operator's touch or key: the sign-in, screensaver and service log-out time-outs
+    // start again.
+    void noteActivity();
+    // A widget of the window that the sign-in overlay, up, covers.
+    bool behindSignInForm(QObject* watched) const;
     // Focus tracking of the refresh tick and the keypad for an integer field.
     void trackFocus();
     // Notes from the window's focus-in and key events whether the operator moved the focus.

@@ -304,6 +304,8 @@ void formGeneral::prepareCreationSteps()
             if (keypad->isVisible())
                 keypad->accept();
         });
+        // Nobody enters a value behind the sign-in overlay.
+        keypad->setLocked([this] { return loginOverlay->isUp(); });
         return static_cast<QWidget*>(keypad);
     }, true);
     step([this] {

@@ -6,6 +6,7 @@
 #include "formgeneral.h"
 #include "ui_formgeneral.h"
 
+#include "formuserlogin.h"
 #include "modalbox.h"
 #include "processvalues.h"
 #include "panelstate.h"
@@ -65,7 +66,9 @@ void formGeneral::trackFocus()
         minMaxField = nullptr;
     }
     QWidget* focus = focusWidget();
-    if (focus && focus != lastFocusWidget.data()) {
+    // While the sign-in overlay is up no field behind it is the operator's: none opens the
+    // keypad.
+    if (focus && focus != lastFocusWidget.data() && !loginOverlay->isUp()) {
         QWidget* previous = lastFocusWidget.data();
         // Only the operator's own move closes the bar: the focus the panel moves (off a page
         // that the side key hid, back from the keypad) leaves it to the touch that opened it.
@@ -223,6 +226,9 @@ bool formGeneral::keyAtNumericField(QObject* watched, QKeyEvent* event)
     auto* field = qobject_cast<Mivo::Widgets::EditInteger*>(watched);
     if (!field || !field->isBound() || field->window() != this || !keypad)
         return false;
+    // A field behind the sign-in overlay takes no key.
+    if (behindSignInForm(field))
+        return true;
     const int key = event->key();
     // Tab moves the focus on; a modifier alone is part of the key that follows.
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab || TInputValue::isModifierKey(key))

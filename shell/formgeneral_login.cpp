@@ -39,20 +39,20 @@ void formGeneral::loginAccessReq()
 
     const QString name = userField->text();
     const QString password = passwordField->text();
+    // A sign-in, whoever's and whether it succeeds, ends a session still held first: from
+    // here on every change and refusal is the new one's, and the programs the earlier
+    // session started end.
+    if (users.loggedIn() || currentUser != noUser())
+        endSession();
     if (!users.login(name.toUtf8().toStdString(), password.toUtf8().toStdString())) {
         if (name.isEmpty() && password.isEmpty()) {
-            // Automatic log-in of the anonymous "guest", at most at level 4. The session the
-            // overlay came up over (the sign-in time-out keeps the user signed in) ends
-            // first: from here on every change and refusal is the guest's.
-            if (users.loggedIn() || currentUser != noUser())
-                endSession();
+            // Automatic log-in of the anonymous "guest", at most at level 4.
             userField->setFocus();
             currentAccessLevel = std::min(dataStore->getValueAsInt("EnAutoLogin"), 4);
             currentUser = tr("guest");
             dataStore->accessLevel(currentAccessLevel);
         } else {
             currentAccessLevel = -1;
-            users.logout();
             dataStore->accessLevel(0);
             messageBox.setText(tr("Sorry! Wrong password."));
             messageBox.setInformativeText(tr("Press OK to proceed."));
@@ -223,6 +223,8 @@ void formGeneral::logoutDenied()
     hideVirtualKeyboard();
     loginOverlay->showSignInForm();
     loginOverlay->myHide();
+    // The focus leaves the overlay as at a sign-in: no field behind it takes it by itself.
+    myClearFocus();
 }
 
 void formGeneral::checkLogoutState()

@@ -252,6 +252,21 @@ void formGeneral::bringLoginOverlayUp()
         screenSaver->raise();
 }
 
+void formGeneral::automaticLogOut()
+{
+    // Everything the "Logout ?" form does but the controller write: no timer writes a
+    // controller value. The keypad closes without writing, an open choice list unchosen.
+    if (keypad)
+        keypad->accept();
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    endSession();
+    idleCountdown = 300;
+    bringLoginOverlayUp();
+    if (dataStore->getValueAsBool("EnAutoLogin"))
+        loginAccessReq();
+}
+
 void formGeneral::manualPanelStep()
 {
     bool held = false;
@@ -356,26 +371,17 @@ void formGeneral::slowGroup()
     if (currentAccessLevel <= 99) {
         idleCountdown = 300;
     } else if (--idleCountdown <= 0) {
-        // Everything the "Logout ?" form does but the controller write: no timer writes a
-        // controller value.
-        if (keypad)
-            keypad->accept();
-        endSession();
-        idleCountdown = 300;
-        bringLoginOverlayUp();
-        if (dataStore->getValueAsBool("EnAutoLogin"))
-            loginAccessReq();
+        automaticLogOut();
     }
 
-    // Login time-out: the overlay comes back, the user stays signed in.
+    // Login time-out: a log-out, while the panel or the log-out form shows a session.
     if (loginCountdown > loginTimeout)
         loginCountdown = loginTimeout;
-    if (loginOverlay->isHidden() && !printScreenCycleActive && loginTimeout > 0) {
+    const bool sessionShown = loginOverlay->isHidden() || loginOverlay->pbLogin->text() == tr("Logout ?");
+    if (sessionShown && !printScreenCycleActive && loginTimeout > 0) {
         if (--loginCountdown <= 0) {
-            if (keypad)
-                keypad->accept();
             loginCountdown = loginTimeout;
-            bringLoginOverlayUp();
+            automaticLogOut();
         }
     }
 

@@ -96,6 +96,40 @@ void formUserLogin::showSignInForm()
     pbCancel->hide();
 }
 
+bool formUserLogin::isUp() const
+{
+    return isVisible() && !m_fadeOut;
+}
+
+QWidget* formUserLogin::focusTarget() const
+{
+    for (QWidget* w : {static_cast<QWidget*>(userField), static_cast<QWidget*>(passwordField),
+                       static_cast<QWidget*>(pbCancel), static_cast<QWidget*>(pbLogin)})
+        if (w->isVisibleTo(this) && w->isEnabled())
+            return w;
+    return const_cast<formUserLogin*>(this);
+}
+
+bool formUserLogin::focusNextPrevChild(bool next)
+{
+    // Going (fading out or hidden), the overlay hands the focus on as any widget does.
+    if (!isUp())
+        return QFrame::focusNextPrevChild(next);
+    QWidget* from = focusWidget();
+    if (!from || !isAncestorOf(from))
+        from = focusTarget();
+    QWidget* to = from;
+    do {
+        to = next ? to->nextInFocusChain() : to->previousInFocusChain();
+        if (to != from && isAncestorOf(to) && to->isVisibleTo(this) && to->isEnabled()
+            && (to->focusPolicy() & Qt::TabFocus)) {
+            to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    } while (to != from);
+    return true;
+}
+
 void formUserLogin::cancelFadeOut()
 {
     if (!m_fadeOut)

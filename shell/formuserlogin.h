@@ -35,6 +35,12 @@ public:
     void setVisible(bool visible) override;
     // The sign-in form: "Sign In" as at start, both fields enabled, no Cancel.
     void showSignInForm();
+    // The overlay stands over the panel (shown, not fading out after a sign-in): nothing
+    // behind it takes a touch, a key or the focus.
+    bool isUp() const;
+    // The overlay's own field or key that takes the focus: the user field, else the first
+    // enabled key.
+    QWidget* focusTarget() const;
 
 public slots:
     // Fades out over one second, then hides; touches pass through it meanwhile.
@@ -44,6 +50,8 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Tab and Backtab go round the overlay's own fields and keys, never into the panel.
+    bool focusNextPrevChild(bool next) override;
     void hideEvent(QHideEvent* event) override;
 
 private:

@@ -138,10 +138,19 @@ void TInputValue::restartCloseTimer()
         m_closeTimer->start(m_closeInterval);
 }
 
+bool TInputValue::closedWhileLocked()
+{
+    if (!m_locked || !m_locked())
+        return false;
+    m_entryPending = false;
+    accept();
+    return true;
+}
+
 void TInputValue::numKeyPressed()
 {
     auto* key = qobject_cast<QPushButton*>(sender());
-    if (!key)
+    if (!key || closedWhileLocked())
         return;
     m_closeTimer->stop();
     clearNotice();
@@ -187,6 +196,8 @@ void TInputValue::specialKeyPressed()
 void TInputValue::specialKey(QPushButton* key)
 {
     m_closeTimer->stop();
+    if (key && closedWhileLocked())
+        return;
     if (!key) {
         qDebug() << "Closed by keyboard lock! ";
         accept();

@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QQueue>
 
+#include <functional>
 #include <memory>
 
 #include "modhistorylog.h"
@@ -74,6 +75,9 @@ public:
     void takeKey(const QKeyEvent* event);
     // Shift, Control, Alt and the lock keys: part of the key that follows.
     static bool isModifierKey(int key);
+    // While `locked` holds (the sign-in overlay is up) the keypad takes no entry: a key
+    // closes it without writing.
+    void setLocked(std::function<bool()> locked) { m_locked = std::move(locked); }
 
 signals:
     void myTabPressed(QKeyEvent* event);
@@ -113,7 +117,11 @@ private:
     void clearNotice();
     static double limitOf(const QLabel* label);
 
+    // True when a key closes the keypad unused.
+    bool closedWhileLocked();
+
     std::shared_ptr<Mivo::DataStore> m_store;
+    std::function<bool()> m_locked;
     std::unique_ptr<QKeyEvent> m_lastKeyEvent;
     bool m_firstShow = true;
     QQueue<ModHistoryLog::Entry> m_pending;

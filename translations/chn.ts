@@ -111007,6 +111007,16 @@ color: rgb(63, 63, 63);</translation>
         <source>Password updated! Press OK to proceed.</source>
         <translation>密码已更新！按“确定”继续。</translation>
     </message>
+    <message>
+        <source>Delete user %1?</source>
+        <translation>确定要删除用户 %1 吗？</translation>
+    </message>
+    <message>
+        <source>Press Yes to confirm.
+ Press No to discard.</source>
+        <translation>按“是(Y)”确认。
+ 按“否(N)”放弃。</translation>
+    </message>
 </context>
 <context>
     <name>formDosingAnimation</name>

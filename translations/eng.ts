@@ -111007,6 +111007,16 @@ color: rgb(63, 63, 63);</translation>
         <source>Password updated! Press OK to proceed.</source>
         <translation>Password updated! Press OK to proceed.</translation>
     </message>
+    <message>
+        <source>Delete user %1?</source>
+        <translation>Delete user %1?</translation>
+    </message>
+    <message>
+        <source>Press Yes to confirm.
+ Press No to discard.</source>
+        <translation>Press Yes to confirm.
+ Press No to discard.</translation>
+    </message>
 </context>
 <context>
     <name>formDosingAnimation</name>

@@ -111007,6 +111007,16 @@ color: rgb(63, 63, 63);</translation>
         <source>Password updated! Press OK to proceed.</source>
         <translation>Passwort geändert! Mit OK fortfahren.</translation>
     </message>
+    <message>
+        <source>Delete user %1?</source>
+        <translation>Benutzer %1 löschen?</translation>
+    </message>
+    <message>
+        <source>Press Yes to confirm.
+ Press No to discard.</source>
+        <translation>Mit Ja bestätigen.
+ Mit Nein verwerfen.</translation>
+    </message>
 </context>
 <context>
     <name>formDosingAnimation</name>

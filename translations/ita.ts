@@ -111007,6 +111007,16 @@ color: rgb(63, 63, 63);</translation>
         <source>Password updated! Press OK to proceed.</source>
         <translation>Password aggiornata! Premere OK per procedere.</translation>
     </message>
+    <message>
+        <source>Delete user %1?</source>
+        <translation>Eliminare l&apos;utente %1?</translation>
+    </message>
+    <message>
+        <source>Press Yes to confirm.
+ Press No to discard.</source>
+        <translation>Premere Sì per confermare.
+ Premere No per annullare.</translation>
+    </message>
 </context>
 <context>
     <name>formDosingAnimation</name>

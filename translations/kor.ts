@@ -111007,6 +111007,16 @@ color: rgb(63, 63, 63);</translation>
         <source>Password updated! Press OK to proceed.</source>
         <translation>비밀번호가 변경되었습니다! 계속하려면 확인을 누르십시오.</translation>
     </message>
+    <message>
+        <source>Delete user %1?</source>
+        <translation>사용자 %1을(를) 삭제하시겠습니까?</translation>
+    </message>
+    <message>
+        <source>Press Yes to confirm.
+ Press No to discard.</source>
+        <translation>확인하려면 예(Y)를 누르십시오.
+ 취소하려면 아니요(N)를 누르십시오.</translation>
+    </message>
 </context>
 <context>
     <name>formDosingAnimation</name>

@@ -1,11 +1,13 @@
 // The user manager page: the list of level entries and users, creating users within the
 // operator's own level, changing a password (old one checked, empty refused), deleting the
-// chosen user only, the protected accounts, and the users file written through the engine.
+// chosen user only and after its question, the protected accounts, and the users file written
+// through the engine.
 #include "formctrlspassword.h"
 #include "filesystemfull.h"
 #include "panelstate.h"
 #include "settingsfixture.h"
 #include "shellsettings.h"
+#include "returnkey.h"
 #include "writegate.h"
 
 #include <pageharness.h>
@@ -23,6 +25,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -194,9 +197,13 @@ void TestFormCtrlsPassword::onFullDisk(const std::function<void()>& act)
         QVERIFY(full.isActive());
         act();
     }
-    QCOMPARE(m_boxes->boxes.size(), 1);
-    QCOMPARE(m_boxes->boxes.at(0).informativeText,
-             QStringLiteral("Sorry! The users file could not be written! Press OK to proceed."));
+    // Told once (a delete's question before it aside).
+    QList<BoxRecorder::Box> told;
+    for (const BoxRecorder::Box& box : m_boxes->boxes)
+        if (!(box.buttons & QMessageBox::Yes))
+            told << box;
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.at(0).informativeText, QStringLiteral("Sorry! The users file could not be written! Press OK to proceed."));
     QFile file(m_h->filePath(".mb_bzds"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), m_usersFile);
@@ -311,6 +318,7 @@ void TestFormCtrlsPassword::fullDiskUndoesDeleteAndChange()
     QFETCH(bool, deleting);
     const QStringList before = listTexts();
     Mivo::UserManager& users = m_h->store()->userManager();
+    m_boxes->answer = QMessageBox::Yes; // the delete's question
     const auto act = [&] {
         choose("bob");
         if (!deleting) {
@@ -332,7 +340,8 @@ void TestFormCtrlsPassword::fullDiskUndoesDeleteAndChange()
     m_boxes->boxes.clear();
     act();
     if (deleting) {
-        QVERIFY(m_boxes->boxes.isEmpty());
+        QCOMPARE(m_boxes->boxes.size(), 1);
+        QCOMPARE(m_boxes->boxes.first().text, QString("Delete user bob?"));
         QVERIFY(!users.findUser("bob"));
         QVERIFY(!fromFile("bob"));
         QVERIFY(!entry("bob"));
@@ -536,11 +545,39 @@ void TestFormCtrlsPassword::deleteEnabling()
     QCOMPARE(m_page->findChild<QDialogButtonBox*>("buttonBoxDelete")->isEnabled(), enabled);
 }
 
+// Delete asks "Delete user bob?" first, No the default: Return keeps the user; Yes deletes
+// the user, from the list and from the users file.
 void TestFormCtrlsPassword::deleteChosenUser()
 {
+    QStringList asked;
+    QString picture;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    ModalBox::setHandler([&](QMessageBox& box) {
+        asked << box.text() << box.informativeText();
+        buttons = box.standardButtons();
+        icon = box.icon();
+        QTimer::singleShot(0, &box, [&] { picture = PageHarness::saveScreen(&box, "formCtrlsPassword_deleteQuestion"); });
+        return PressconTest::answerWithReturn(box);
+    });
     choose("bob");
     PageHarness::click(named("pbDelete"));
-    QVERIFY(m_boxes->boxes.isEmpty());
+    m_boxes.reset();
+    m_boxes = std::make_unique<BoxRecorder>();
+    QCOMPARE(asked, QStringList({"Delete user bob?", "Press Yes to confirm.\n Press No to discard."}));
+    QCOMPARE(buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(icon, QMessageBox::Question);
+    QVERIFY(!picture.isEmpty());
+    QVERIFY(m_h->store()->userManager().findUser("bob"));
+    QVERIFY(fromFile("bob"));
+    QVERIFY(entry("bob"));
+
+    choose("bob");
+    m_boxes->answer = QMessageBox::Yes;
+    PageHarness::click(named("pbDelete"));
+    m_boxes->answer = QMessageBox::Ok;
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().text, QString("Delete user bob?"));
     QVERIFY(!m_h->store()->userManager().findUser("bob"));
     QVERIFY(!fromFile("bob"));
     QVERIFY(fromFile("alice"));

@@ -522,7 +522,9 @@ private slots:
     }
 
     // A hold key held through more than the sign-in time-out: the sign-in overlay stays away
-    // and the movement goes on; once the finger lifts, the time-out runs its whole time.
+    // and the movement goes on; once the finger lifts, the time-out runs its whole time. The
+    // key's press is activity for the service levels' automatic log-out too: it counts from
+    // there.
     void aHeldKeyKeepsTheOperatorIn()
     {
         PushButton* k = reachIdle(QStringLiteral("Mold open"), "HMI_MCmdClOp");
@@ -534,6 +536,9 @@ private slots:
         auto restore = qScopeGuard([&] { loginTimeout = savedTimeout; });
         loginTimeout = 3;
         w->loginCountdown = loginTimeout;
+        // The service engineer's last move before the key was a while ago.
+        QCOMPARE(currentAccessLevel, 100);
+        idleCountdown = 2;
 
         press(k);
         QTRY_COMPARE(f->harness->controllerInt("HMI_MCmdClOp"), 1);
@@ -543,6 +548,7 @@ private slots:
             settle(100);
         }
         QVERIFY(w->loginOverlay->isHidden());
+        QCOMPARE(currentAccessLevel, 100);
         QVERIFY(k->isHolding());
         QCOMPARE(f->harness->controllerInt("HMI_MCmdClOp"), 1);
 

@@ -2,8 +2,10 @@
 // digits typed while the keypad is open go into the keypad's entry, never into the field
 // behind it, which shows the controller's value until Return writes the entry; a field the
 // operator's Tab reaches opens the keypad only where the operator may change it, and a guest's
-// Return there is refused with the gate's message, no keypad opening.
+// Return there is refused with the gate's message, no keypad opening. Space on a focused
+// check box that changes a safety setting asks its question first, every time.
 #include "mainwindowfixture.h"
+#include "returnkey.h"
 
 #include "tinputvalue.h"
 #include "writegate.h"
@@ -11,7 +13,10 @@
 #include "plcsimserver.h"
 #include <mivo/widgets/editinteger.h>
 
+#include <QAbstractButton>
 #include <QLineEdit>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -118,6 +123,66 @@ private slots:
             QCOMPARE(f.harness->controllerInt("SpdClOp9"), 0);
             QCOMPARE(f.harness->controller()->writeRequests().size(), requests);
         }
+    }
+
+    // The vacuum valve's enable on the ejector's and on the air blows' page: Space on the
+    // focused box asks "You are changing a safety configuration!" before anything changes.
+    // Return on the question answers No and leaves the focus on the box: the next Space asks
+    // again, and only its Yes changes the setting.
+    void spaceOnASafetyBoxAsksFirst_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<bool>("ejector");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("ejector page") << "menuEjector2" << true << "mivoCheckBox_16";
+        QTest::newRow("air blows page") << "menuCore2" << false << "mivoCheckBox_15";
+    }
+    void spaceOnASafetyBoxAsksFirst()
+    {
+        QFETCH(QString, menu);
+        QFETCH(bool, ejector);
+        QFETCH(QString, box);
+        QVERIFY(f.controllerInt("MSEnVacuum", 0));
+        QVERIFY(f.signInAtOverlay("anna", "anna-pw"));
+        w->menuChoosedPage(menu);
+        QWidget* page = ejector ? static_cast<QWidget*>(w->tabEjector) : w->tabAirUnscrew;
+        auto* vacuum = page->findChild<QAbstractButton*>(box);
+        QVERIFY(vacuum);
+        for (QWidget* p = vacuum; p; p = p->parentWidget()) {
+            auto* stack = qobject_cast<QStackedWidget*>(p->parentWidget());
+            if (auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr)
+                tabs->setCurrentWidget(p);
+        }
+        QVERIFY(vacuum->isVisible() && vacuum->isEnabled() && !vacuum->isChecked());
+        w->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(w));
+        vacuum->setFocus(Qt::TabFocusReason);
+        QVERIFY(vacuum->hasFocus());
+        const auto asked = [this] {
+            int n = 0;
+            for (const auto& b : f.boxes->boxes)
+                n += b.text == QStringLiteral("You are changing a safety configuration! Are you sure?") ? 1 : 0;
+            return n;
+        };
+        f.boxes->clear();
+
+        // Return on the question: No.
+        f.boxes->answer = PressconTest::kReturnKey;
+        QTest::keyClick(vacuum, Qt::Key_Space);
+        QCOMPARE(asked(), 1);
+        QCOMPARE(w->focusWidget(), static_cast<QWidget*>(vacuum));
+        QTest::qWait(300);
+        QVERIFY(!vacuum->isChecked());
+        QCOMPARE(f.harness->controllerInt("MSEnVacuum"), 0);
+
+        // The next Space asks again; Yes changes the setting.
+        f.boxes->answer = QMessageBox::Yes;
+        QTest::keyClick(vacuum, Qt::Key_Space);
+        f.boxes->answer = QMessageBox::Ok;
+        QCOMPARE(asked(), 2);
+        QTRY_COMPARE(f.harness->controllerInt("MSEnVacuum"), 1);
+        QVERIFY(vacuum->isChecked());
+        w->switchPage(0, 0, 0);
     }
 };
 

@@ -1,12 +1,15 @@
 // Nobody gets more than their level, with the whole main window against a controller holding a
 // configured machine: the automatic log-out of a service user ends the session as the
 // "Logout ?" form does (sign-in form, header, badge, shut-down button, programs, page history),
-// the guest who signs in after the overlay came up over a service user's session, whichever
-// way it came, is the one the header, the change history and the log name, remote assistance
-// and the browser run once for the panel and end with the session, the remote-support tunnel
-// is told about once per setting whatever order the controller and the panel started in, the
-// keypad never covers a message box, and the overlay that fades out after a sign-in lets the
-// first tap through.
+// the session the overlay came up over ends however it came, and whoever signs in next (the
+// guest, a named user, nobody after a wrong password) is the one the header, the change
+// history and the log name, nothing behind the sign-in form takes a key, a touch or the focus,
+// every touch and key (a field, the keypad's keys, a list, Tab and digits of a keyboard)
+// restarts the sign-in and screensaver time-outs so that neither comes while the operator
+// works and a typed entry survives them, remote assistance and the browser run once for the panel and end with the session, the
+// remote-support tunnel is told about once per setting whatever order the controller and the
+// panel started in, the keypad never covers a message box, and the overlay that fades out
+// after a sign-in lets the first tap through.
 #include "mainwindowfixture.h"
 
 #include "formscreensaver.h"
@@ -122,6 +125,14 @@ class TestSessionAccess : public QObject {
         QVERIFY(!w->tabProducounter->isVisible());
     }
 
+    // A finger on the screen at the centre of `target`: it lands on whatever lies there.
+    static void touchAt(QWidget* target)
+    {
+        QWidget* window = target->window();
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, target->mapTo(window, target->rect().center()));
+    }
+    QWidget* keypadKey(const char* name) const { return w->keypad->findChild<QWidget*>(QLatin1String(name)); }
+
 private slots:
     void initTestCase()
     {
@@ -230,25 +241,31 @@ private slots:
         logOut();
     }
 
-    // However the sign-in overlay came up over a service user's session, the guest who
-    // signs in then ("Sign In" with both fields empty, or the automatic sign-in) is alone:
-    // the header names the guest at the guest's level, the engine holds nobody, and the
-    // guest's change goes into the change history under the guest's name (a refused one
-    // into the log).
-    void theGuestSignedInIsTheOneWhoChanges_data()
+    // However the sign-in overlay came up over a service user's session, that session is over
+    // at once (nobody signed in but the automatic guest, remote assistance ended), and the
+    // one who signs in next is alone: the guest ("Sign In" with both fields empty, or the
+    // automatic sign-in), a named user, or nobody after a wrong password. The header names
+    // them at their level, a rule of the panel books its change under their name, and
+    // their entry goes into the change history under it (a refused one into the log).
+    void theOneWhoSignsInNextIsAlone_data()
     {
         QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("next"); // "guest", a user's name, or "wrong password"
         QTest::addColumn<int>("guestLevel"); // EnAutoLogin
-        QTest::newRow("Logout ?") << "logout" << 4;
-        QTest::newRow("sign-in time-out") << "time-out" << 4;
-        QTest::newRow("sign-in time-out, the guest looking only") << "time-out" << 0;
-        QTest::newRow("sign-in time-out under the screensaver") << "screensaver" << 4;
-        QTest::newRow("service levels' log-out, automatic guest") << "idle" << 4;
-        QTest::newRow("service levels' log-out under a question") << "idle under a question" << 4;
+        QTest::newRow("Logout ?") << "logout" << "guest" << 4;
+        QTest::newRow("sign-in time-out") << "time-out" << "guest" << 4;
+        QTest::newRow("sign-in time-out, the guest looking only") << "time-out" << "guest" << 0;
+        QTest::newRow("sign-in time-out under the screensaver") << "screensaver" << "guest" << 4;
+        QTest::newRow("sign-in time-out, a named user") << "time-out" << "tech" << 0;
+        QTest::newRow("sign-in time-out under the screensaver, a named user") << "screensaver" << "tech" << 0;
+        QTest::newRow("sign-in time-out, a wrong password") << "time-out" << "wrong password" << 0;
+        QTest::newRow("service levels' log-out, automatic guest") << "idle" << "guest" << 4;
+        QTest::newRow("service levels' log-out under a question") << "idle under a question" << "guest" << 4;
     }
-    void theGuestSignedInIsTheOneWhoChanges()
+    void theOneWhoSignsInNextIsAlone()
     {
         QFETCH(QString, way);
+        QFETCH(QString, next);
         QFETCH(int, guestLevel);
         const int savedMode = screenSaverMode;
         auto restore = qScopeGuard([&] {
@@ -263,6 +280,10 @@ private slots:
         signIn("service", "mivo-100");
         QCOMPARE(currentUser, QString("service"));
         QCOMPARE(currentAccessLevel, 100);
+        QTest::mouseClick(child<QWidget>("engineerMachineInfo")->findChild<QPushButton*>("pbTeamviewer"),
+                          Qt::LeftButton);
+        QPointer<QProcess> assistance = w->operatorPrograms->process("teamviewer");
+        QVERIFY(assistance && assistance->waitForStarted(5000));
         controllerInt("EnAutoLogin", guestLevel);
 
         // Nobody touches the panel.
@@ -280,8 +301,6 @@ private slots:
             w->loginCountdown = 1;
             f.cycle();
             QVERIFY(w->loginOverlay->isVisible());
-            const auto held = w->dataStore->userManager().loggedIn();
-            QVERIFY(held && held->username() == "service");
             if (way == "screensaver") {
                 QVERIFY(w->screenSaver->isVisible());
                 // The operator's touch puts the screensaver away.
@@ -309,37 +328,284 @@ private slots:
             });
             QCOMPARE(asked, 1);
         }
-        if (currentUser != QString("guest"))
-            signIn(QString(), QString());
-        ShellTest::endFades(w->loginOverlay);
-        QTRY_VERIFY(w->loginOverlay->isHidden());
-
-        QCOMPARE(currentUser, QString("guest"));
-        QCOMPARE(currentAccessLevel, guestLevel);
+        // The service user's session is over, whatever brought the overlay; the automatic
+        // guest comes after a log-out the panel made by itself.
+        const bool automaticGuest = way != "logout" && guestLevel > 0;
         QVERIFY(!w->dataStore->userManager().loggedIn());
-        QCOMPARE(child<QLabel>("labelLoggedIn")->text(), QString("guest"));
-        QCOMPARE(child<QLabel>("labelLevel")->text(), QString::number(guestLevel));
+        QCOMPARE(currentUser, QString(automaticGuest ? "guest" : "????"));
+        QCOMPARE(currentAccessLevel, automaticGuest ? guestLevel : 0);
+        QCOMPARE(w->dataStore->accessLevel(), automaticGuest ? guestLevel : 0);
+        QTRY_VERIFY(!assistance || assistance->state() == QProcess::NotRunning);
 
-        // The guest's entry on the keypad.
+        QString name = next;
+        int level = guestLevel;
+        if (next == "guest") {
+            if (currentUser != QString("guest"))
+                signIn(QString(), QString());
+        } else if (next == "wrong password") {
+            f.boxes->clear();
+            w->loginOverlay->userField->setText("service");
+            w->loginOverlay->passwordField->setText("not-the-password");
+            QTest::mouseClick(w->loginOverlay->pbLogin, Qt::LeftButton);
+            QCOMPARE(f.boxes->boxes.size(), 1);
+            QCOMPARE(f.boxes->boxes.first().text, QString("Sorry! Wrong password."));
+            QVERIFY(w->loginOverlay->isVisible());
+            name = "????";
+            level = -1;
+        } else {
+            signIn(next, next + "-pw");
+            level = 3;
+        }
+        ShellTest::endFades(w->loginOverlay);
+        QCOMPARE(currentUser, name);
+        QCOMPARE(currentAccessLevel, level);
+        const auto held = w->dataStore->userManager().loggedIn();
+        QCOMPARE(held ? QString::fromStdString(held->username()) : QString(), next == "tech" ? next : QString());
+        QCOMPARE(child<QLabel>("labelLoggedIn")->text(), name);
+        QCOMPARE(child<QLabel>("labelLevel")->text(), QString::number(level));
+        QVERIFY(!w->operatorPrograms->process("teamviewer"));
+
+        // A rule of the panel: the start-up count past its set-point clears the set-point.
         ShellTest::LogCapture log;
+        controllerInt("SStartupCC", 5);
+        controllerInt("RvStartupCC", 6);
+        const int derived = PageHarness::historyLinesOf("SStartupCC").size();
+        w->timer1min();
+        QTRY_COMPARE(PageHarness::historyLinesOf("SStartupCC").size(), derived + 1);
+        QCOMPARE(PageHarness::historyLinesOf("SStartupCC").last().section('\t', 1, 1), name + " (derived)");
+        controllerInt("RvStartupCC", 0);
+
+        // The entry on the keypad of whoever signed in.
         const int lines = PageHarness::historyLinesOf("SpdClOp9").size();
-        w->menuChoosedPage("menuMold0");
-        Mivo::Widgets::EditInteger* field = f.touchableField("SpdClOp9");
-        QVERIFY(field);
-        QVERIFY(f.touchAndType(field, "12"));
-        if (guestLevel >= 1) {
+        if (level >= 0) {
+            QTRY_VERIFY(w->loginOverlay->isHidden());
+            w->menuChoosedPage("menuMold0");
+            Mivo::Widgets::EditInteger* field = f.touchableField("SpdClOp9");
+            QVERIFY(field);
+            QVERIFY(f.touchAndType(field, "12"));
+        }
+        if (level >= 1) {
             QTRY_COMPARE(f.harness->controllerInt("SpdClOp9"), 120);
             QTRY_COMPARE(PageHarness::historyLinesOf("SpdClOp9").size(), lines + 1);
-            QCOMPARE(PageHarness::historyLinesOf("SpdClOp9").last().section('\t', 1, 1), QString("guest"));
+            QCOMPARE(PageHarness::historyLinesOf("SpdClOp9").last().section('\t', 1, 1), name);
         } else {
-            QTRY_VERIFY(log.text().contains("write refused (guest)"));
+            if (level == 0)
+                QTRY_VERIFY(log.text().contains("write refused (guest)"));
             QTest::qWait(300);
             QCOMPARE(PageHarness::historyLinesOf("SpdClOp9").size(), lines);
             QCOMPARE(f.harness->controllerInt("SpdClOp9"), 0);
         }
-        QVERIFY2(!log.text().contains("(service)"), qPrintable(log.text()));
+        QVERIFY2(!log.text().contains("(service"), qPrintable(log.text()));
     }
 
+    // Behind the sign-in form nothing takes a key, a touch or the focus: the operator's Tab
+    // goes round the form's own fields and keys, and digits and Return typed at a field
+    // behind it, a touch sent to that field and the keypad's own keys change nothing and book
+    // nothing. After the sign-in time-out the session is over, whatever its level (an entry
+    // left open on the keypad is dropped unwritten); behind the log-out form it is still
+    // held, and nothing behind the form reaches it either.
+    void nothingBehindTheSignInForm_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("sign-in time-out, service level") << "time-out" << "service" << "mivo-100";
+        QTest::newRow("sign-in time-out, level 3") << "time-out" << "tech" << "tech-pw";
+        QTest::newRow("log-out form, service level") << "log-out form" << "service" << "mivo-100";
+    }
+    void nothingBehindTheSignInForm()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        controllerInt("EnAutoLogin", 0);
+        controllerInt("SpdClOp9", 0);
+        toSignInForm();
+        signIn(user, password);
+        w->menuChoosedPage("menuMold0");
+        Mivo::Widgets::EditInteger* field = f.touchableField("SpdClOp9");
+        QVERIFY(field);
+        const int lines = PageHarness::historyLinesOf("SpdClOp9").size();
+        const QString shown = field->text();
+
+        if (way == "time-out") {
+            // The operator began an entry and walked away.
+            w->activateWindow();
+            w->myClearFocus();
+            w->showTime();
+            QTest::mouseClick(field, Qt::LeftButton);
+            w->showTime();
+            QVERIFY(w->keypad->isVisible());
+            QVERIFY(PageHarness::typeOnKeypad(w->keypad, "3", false));
+            w->loginCountdown = 1;
+            f.cycle();
+            QVERIFY(w->loginOverlay->isVisible());
+            QVERIFY(!w->keypad->isVisible());
+            QVERIFY(!w->dataStore->userManager().loggedIn());
+            QCOMPARE(currentUser, QString("????"));
+            QCOMPARE(currentAccessLevel, 0);
+            QCOMPARE(w->dataStore->accessLevel(), 0);
+            QCOMPARE(child<QLabel>("labelLoggedIn")->text(), QString("????"));
+            QCOMPARE(child<QLabel>("labelLevel")->text(), QString("0"));
+        } else {
+            QTest::mouseClick(button("comButton13"), Qt::LeftButton);
+            QCOMPARE(w->loginOverlay->pbLogin->text(), QString("Logout ?"));
+        }
+        ShellTest::endFades(w->loginOverlay);
+        w->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(w));
+        const auto inForm = [this] {
+            QWidget* focus = QApplication::focusWidget();
+            return focus && w->loginOverlay->isAncestorOf(focus);
+        };
+        QVERIFY(inForm());
+
+        // Tab after Tab (and back), a tick after each.
+        for (int i = 0; i < 30; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), i < 20 ? Qt::Key_Tab : Qt::Key_Backtab);
+            w->showTime();
+            QVERIFY2(inForm(), qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                                      : QString("no focus")));
+            QVERIFY(!w->keypad->isVisible());
+        }
+        // Whatever reaches the field behind the form: the focus, a touch, digits and Return.
+        field->setFocus(Qt::MouseFocusReason);
+        w->showTime();
+        QVERIFY(inForm());
+        QTest::mouseClick(field, Qt::LeftButton);
+        w->showTime();
+        QVERIFY(inForm());
+        QTest::keyClicks(field, "181");
+        QTest::keyClick(field, Qt::Key_Return);
+        w->showTime();
+        QVERIFY(!w->keypad->isVisible());
+        // The keypad's own keys.
+        QVERIFY(PageHarness::typeOnKeypad(w->keypad, "182"));
+        w->showTime();
+        QVERIFY(!w->keypad->isVisible());
+
+        QTest::qWait(300);
+        QCOMPARE(f.harness->controllerInt("SpdClOp9"), 0);
+        QCOMPARE(w->dataStore->getValueAsInt("SpdClOp9"), 0);
+        QCOMPARE(field->text(), shown);
+        QCOMPARE(PageHarness::historyLinesOf("SpdClOp9").size(), lines);
+        QVERIFY(w->loginOverlay->isVisible());
+        if (way == "log-out form") {
+            // Cancel: the session goes on as it was.
+            const auto held = w->dataStore->userManager().loggedIn();
+            QVERIFY(held && held->username() == user.toStdString());
+            QTest::mouseClick(w->loginOverlay->pbCancel, Qt::LeftButton);
+            ShellTest::endFades(w->loginOverlay);
+            QTRY_VERIFY(w->loginOverlay->isHidden());
+            QCOMPARE(currentUser, user);
+            // Nothing the operator did not touch opens the keypad.
+            w->showTime();
+            QVERIFY(!w->keypad->isVisible());
+        } else if (user == "service") {
+            auto* fade = qobject_cast<QGraphicsOpacityEffect*>(w->loginOverlay->graphicsEffect());
+            QTRY_VERIFY(!fade || fade->opacity() >= 1.0);
+            PageHarness::saveScreen(w, "formGeneral_signInFormAfterTimeOut");
+        }
+    }
+
+    // Four moves of the operator's, a little less than the time-outs apart (two refresh
+    // cycles: two of the time-outs' seconds), over more than both time-outs together.
+    void workKeepsTheOperatorIn_data()
+    {
+        QTest::addColumn<QString>("work");
+        QTest::newRow("touches on a field") << "field";
+        QTest::newRow("touches on the keypad's keys") << "keypad keys";
+        QTest::newRow("digits typed on a keyboard") << "keyboard digits";
+        QTest::newRow("Tab keys") << "tab";
+        QTest::newRow("touches on a list") << "list";
+    }
+    void workKeepsTheOperatorIn()
+    {
+        QFETCH(QString, work);
+        QVERIFY(f.controllerInt("SpdClOp9", 0));
+        QVERIFY(f.signInAtOverlay("tech", "tech-pw"));
+        QCOMPARE(currentAccessLevel, 3);
+        const int savedLogin = loginTimeout;
+        const int savedSaver = screenSaverTimeout;
+        const int savedMode = screenSaverMode;
+        const int savedClose = w->keypad->closeInterval();
+        auto restore = qScopeGuard([&] {
+            loginTimeout = savedLogin;
+            screenSaverTimeout = savedSaver;
+            screenSaverMode = savedMode;
+            w->screenSaver->hide();
+            w->keypad->accept();
+            w->keypad->setCloseInterval(savedClose);
+        });
+        // The keypad closes by itself only when the test says.
+        w->keypad->setCloseInterval(600000);
+        loginTimeout = 3;
+        screenSaverTimeout = 3;
+        screenSaverMode = 2;
+        w->loginCountdown = loginTimeout;
+        w->screenSaverCountdown = screenSaverTimeout;
+
+        w->menuChoosedPage(QStringLiteral("menuMold0"));
+        Mivo::Widgets::EditInteger* field = f.touchableField(QStringLiteral("SpdClOp9"));
+        QVERIFY(field);
+        w->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(w));
+        w->myClearFocus();
+        w->showTime();
+        const bool entry = work == QLatin1String("keypad keys") || work == QLatin1String("keyboard digits");
+        if (entry) {
+            touchAt(field);
+            w->showTime();
+            QVERIFY(w->keypad->isVisible());
+        }
+        QTreeView* list = nullptr;
+        if (work == QLatin1String("list")) {
+            w->menuChoosedPage(QStringLiteral("menuRecipes0"));
+            list = w->recipesPage->findChild<QTreeView*>(QStringLiteral("treeViewCF"));
+            QVERIFY(list && list->isVisible());
+        }
+
+        const char* const keys[] = {"pb1", "pb2", "pbDot", "pb5"};
+        const Qt::Key typed[] = {Qt::Key_1, Qt::Key_2, Qt::Key_Period, Qt::Key_5};
+        for (int i = 0; i < 4; ++i) {
+            if (work == QLatin1String("field")) {
+                touchAt(field);
+            } else if (work == QLatin1String("keypad keys")) {
+                touchAt(keypadKey(keys[i]));
+            } else if (work == QLatin1String("keyboard digits")) {
+                QTest::keyClick(field, typed[i]);
+            } else if (work == QLatin1String("tab")) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            } else {
+                touchAt(list->viewport());
+            }
+            f.cycle();
+            f.cycle();
+            QVERIFY2(w->loginOverlay->isHidden(), qPrintable(QString::number(i)));
+            QVERIFY2(w->screenSaver->isHidden(), qPrintable(QString::number(i)));
+            if (entry)
+                QVERIFY(w->keypad->isVisible());
+        }
+        QCOMPARE(currentUser, QString("tech"));
+        QCOMPARE(currentAccessLevel, 3);
+
+        // The typed entry was kept all along: Enter writes it.
+        if (entry) {
+            QCOMPARE(w->keypad->lineEditSet->text(), QString("12.5"));
+            if (work == QLatin1String("keypad keys"))
+                touchAt(keypadKey("pbEnter"));
+            else
+                QTest::keyClick(field, Qt::Key_Return);
+            QTRY_COMPARE(f.harness->controllerInt("SpdClOp9"), 125);
+        }
+
+        // Nobody touches the panel: the screensaver comes, and the sign-in form with it.
+        for (int i = 0; i < 3; ++i)
+            f.cycle();
+        QVERIFY(w->screenSaver->isVisible());
+        QVERIFY(w->loginOverlay->isVisible());
+        QCOMPARE(currentAccessLevel, 0);
+    }
     // One remote assistance and one browser for the whole panel, whichever page asks;
     // both end when the user logs out, and nothing starts for nobody.
     void programsRunOnceAndEndAtLogOut()

@@ -415,9 +415,11 @@ private:
         return edit;
     }
 
-    // The field gets the focus after the level label had it, one refresh tick each.
+    // The field gets the focus after the level label had it, one refresh tick each, with the
+    // operator signed in (the overlay gone: behind it no field is the operator's).
     void focusAndTick(QWidget* field)
     {
+        w->loginOverlay->hide();
         w->activateWindow();
         w->myClearFocus();
         w->showTime();
