@@ -490,8 +490,9 @@ private slots:
     }
 
     // "Man" pressed while the controller refuses Auto's take-back for longer than the wait:
-    // Man's request is given up, and the warning line says it was not sent and why; once the
-    // controller takes Auto's 0, the line no longer says Auto is still on.
+    // Man's request is given up, and the warning line says it was not sent and why, naming
+    // the request the controller still holds (Auto's); once the controller takes Auto's 0,
+    // the line no longer says Auto is still on.
     void modeRequestNotSentIsSaid()
     {
         size_t from = 0;
@@ -501,10 +502,12 @@ private slots:
         press(manual);
         lift();
 
-        const QString words = WriteGate::operatorName(*w->dataStore, w->dataStore->indexOf("HMI_ReqSelMan"));
-        QTRY_VERIFY_WITH_TIMEOUT(w->labelWarning->text().startsWith(QStringLiteral("Not sent, the PLC still holds the request before"))
-                                     && w->labelWarning->text().contains(words),
+        const QString held = WriteGate::operatorName(*w->dataStore, w->dataStore->indexOf("HMI_ReqSelAut"));
+        const QString pressed = WriteGate::operatorName(*w->dataStore, w->dataStore->indexOf("HMI_ReqSelMan"));
+        QTRY_VERIFY_WITH_TIMEOUT(w->labelWarning->text().startsWith(QStringLiteral("Not sent, the PLC still holds the request before")),
                                  10000);
+        QCOMPARE(w->labelWarning->text(), QStringLiteral("Not sent, the PLC still holds the request before: ") + held);
+        QVERIFY(!w->labelWarning->text().contains(pressed));
         QVERIFY(!PageHarness::saveScreen(w, QStringLiteral("commandends_mode_request_not_sent")).isEmpty());
         QCOMPARE(f->harness->controllerInt("HMI_ReqSelMan"), 0);
         QCOMPARE(f->harness->controllerInt("HMI_ReqSelAut"), 1);
