@@ -560,6 +560,9 @@ WriteGate::Result WriteGate::run(Mivo::DataStore& store, const Batch& batch, con
         // A take-back is owed to the controller until it holds it (DataStore::takeBack).
         if (!ticket)
             ticket = Mivo::WriteTicket::settled(Mivo::WriteTicket::Fate::Taken);
+        // The caller's own scope learns the write's fate too.
+        if (Mivo::WriteScope* outer = Mivo::WriteScope::current())
+            outer->keep(ticket);
         result.tickets << ticket;
         booking->setTicket(ticket);
         ticket->whenDone([booking](Mivo::WriteTicket::Fate fate) {

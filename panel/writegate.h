@@ -144,6 +144,7 @@ public:
         QList<ModHistoryLog::Entry> entries; // with log false: the lines still to append
         QList<BookingPtr> bookings; // with log false: the booking of each entry (appendWhenTaken)
         QList<Mivo::WriteTicketPtr> tickets; // every write made: whether the controller took it
+                                             // (a WriteScope of the caller keeps the last one too)
     };
 
     // Checks the batch and writes it. With log false the lines are not appended but given in

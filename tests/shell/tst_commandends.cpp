@@ -3,10 +3,12 @@
 // manual panel and of a page, a request key and a mode key, each while a box opens, a window
 // opens, the window loses activation, the link drops, the page changes or the session ends.
 // Each command ends with 0 at the controller (after a drop: the first write when the link
-// returns) and no 1 after. Two mode requests never stand together. A controller that
+// returns) and no 1 after. A request key's 1 stands its whole interval at the controller.
+// Two mode requests never stand together. A controller that
 // refuses the 0 for a moment (busy, a wrong request, every request busy, some reads busy)
 // gets it again until it holds it; one still refused is said in the warning line, and so is
-// a mode request given up because the one before was not taken back. A key held longer
+// a mode request given up because the one before was not taken back (naming the one the
+// controller holds). A key held longer
 // than the sign-in time-out keeps the operator in: the time-out counts from its release.
 #include "commandkeys.h"
 #include "mainwindowfixture.h"
@@ -23,6 +25,8 @@
 #include <QMessageBox>
 #include <QWindow>
 #include <QtTest>
+
+#include <chrono>
 
 using namespace PanelState;
 using ControllerSim::PlcSimServer;
@@ -110,6 +114,26 @@ class TestCommandEnds : public QObject {
         return out;
     }
     size_t writeCount() const { return controller().writeRequests().size(); }
+    // When each value written to `name` from the `from`th request on arrived at the controller.
+    QList<QPair<int, std::chrono::steady_clock::time_point>> arrivalsFrom(size_t from, const std::string& name) const
+    {
+        QList<QPair<int, std::chrono::steady_clock::time_point>> out;
+        const auto writes = controller().writeRequests();
+        const Mivo::DataStore& db = *f->harness->store();
+        const int index = db.indexOf(name);
+        for (size_t i = from; i < writes.size(); ++i)
+            for (const auto& p : db.remotePoints()) {
+                const auto& req = writes[i];
+                if (p.index != index || req.exception != 0 || p.address < req.address
+                    || p.address + p.nRegisters > req.address + req.count)
+                    continue;
+                int value = 0;
+                for (int r = 0; r < p.nRegisters; ++r)
+                    value |= req.values[size_t(p.address - req.address + r)];
+                out << qMakePair(value, req.at);
+            }
+        return out;
+    }
 
     void settle(int ms) { QTest::qWait(ms); }
 
@@ -204,6 +228,7 @@ private slots:
         for (int id : m_rules)
             controller().removeRefusal(id);
         m_rules.clear();
+        controller().setAnswerDelay(0);
         lift();
         for (auto* b : w->findChildren<PushButton*>())
             if (b->isHolding()) {
@@ -487,6 +512,40 @@ private slots:
         QVERIFY2(after.contains(0), qPrintable(variable + QStringLiteral(": no 0 held")));
         QVERIFY(!after.mid(after.indexOf(0)).contains(1));
         QCOMPARE(w->dataStore->pendingTakeBacks(), 0);
+    }
+
+    // A request key's 1 stands at the controller for the key's interval at least: its 0
+    // arrives no sooner after the 1 arrived, also when the 1 waited for a late answer.
+    void requestStandsItsInterval_data()
+    {
+        QTest::addColumn<int>("answerMs");
+        QTest::newRow("answered at once") << 0;
+        QTest::newRow("answered 20 ms late") << 20;
+    }
+
+    void requestStandsItsInterval()
+    {
+        QFETCH(int, answerMs);
+        PushButton* k = reachIdle(QStringLiteral("Start"), "HMI_ReqStrCyc");
+        QVERIFY(k);
+        const int interval = k->emitInterval();
+        QCOMPARE(interval, 2000);
+        controller().setAnswerDelay(answerMs);
+        QStringList stood;
+        for (int i = 0; i < 2; ++i) {
+            const size_t from = writeCount();
+            press(k);
+            lift();
+            QTRY_VERIFY_WITH_TIMEOUT(!k->isHolding(), interval + 5000);
+            QTRY_COMPARE(f->harness->controllerInt("HMI_ReqStrCyc"), 0);
+            const auto arrivals = arrivalsFrom(from, "HMI_ReqStrCyc");
+            QCOMPARE(arrivals.size(), 2);
+            QCOMPARE(arrivals[0].first, 1);
+            QCOMPARE(arrivals[1].first, 0);
+            const auto ms = std::chrono::duration_cast<std::chrono::microseconds>(arrivals[1].second - arrivals[0].second);
+            stood << QString::number(ms.count() / 1000.0, 'f', 1);
+            QVERIFY2(ms.count() >= interval * 1000LL, qPrintable(stood.join(QStringLiteral(", ")) + " ms"));
+        }
     }
 
     // "Man" pressed while the controller refuses Auto's take-back for longer than the wait:
