@@ -541,7 +541,9 @@ WriteGate::Result WriteGate::run(Mivo::DataStore& store, const Batch& batch, con
                 entry.reset(new OperatorEntry(d.index));
             // A client's write is answered within the link's response time: it is sent again
             // no longer than that.
-            Mivo::WriteScope scope(who.origin == Origin::OpcUa ? store.connector().responseTimeout() : -1);
+            Mivo::WriteScope scope(who.retryMs >= 0 ? who.retryMs
+                                   : who.origin == Origin::OpcUa ? store.connector().responseTimeout()
+                                                                  : -1);
             if (text && d.isCString())
                 stored = store.setCString(d.index, c.text);
             else if (text)
@@ -560,9 +562,7 @@ WriteGate::Result WriteGate::run(Mivo::DataStore& store, const Batch& batch, con
         // A take-back is owed to the controller until it holds it (DataStore::takeBack).
         if (!ticket)
             ticket = Mivo::WriteTicket::settled(Mivo::WriteTicket::Fate::Taken);
-        // The caller's own scope learns the write's fate too.
-        if (Mivo::WriteScope* outer = Mivo::WriteScope::current())
-            outer->keep(ticket);
+        keepForCaller(ticket);
         result.tickets << ticket;
         booking->setTicket(ticket);
         ticket->whenDone([booking](Mivo::WriteTicket::Fate fate) {
@@ -707,7 +707,13 @@ bool WriteGate::sendSignal(Mivo::DataStore& store, const std::string& name, doub
     return answer(sendSignal(store, index, raw, eachTime), why);
 }
 
-WriteGate::Result WriteGate::sendSignal(Mivo::DataStore& store, int index, double raw, bool eachTime)
+void WriteGate::keepForCaller(const Mivo::WriteTicketPtr& ticket)
+{
+    if (Mivo::WriteScope* outer = Mivo::WriteScope::current())
+        outer->keep(ticket);
+}
+
+WriteGate::Result WriteGate::sendSignal(Mivo::DataStore& store, int index, double raw, bool eachTime, int retryMs)
 {
     Result result;
     auto refuse = [&](Refusal kind, const QString& reason) {
@@ -731,9 +737,19 @@ WriteGate::Result WriteGate::sendSignal(Mivo::DataStore& store, int index, doubl
     result.ok = true;
     if (!eachTime && store.getValue(index).equals(value))
         return result;
-    result.ok = store.setValue(index, value);
-    if (result.ok)
+    Mivo::WriteTicketPtr ticket;
+    {
+        Mivo::WriteScope scope(retryMs);
+        result.ok = store.setValue(index, value);
+        ticket = scope.last();
+    }
+    if (result.ok) {
+        if (ticket) {
+            keepForCaller(ticket);
+            result.tickets << ticket;
+        }
         emit notifier()->stored(store.notifier(), index);
+    }
     return result;
 }
 
@@ -807,11 +823,19 @@ bool WriteGate::panelRule(Mivo::DataStore& store, const std::string& name, doubl
 
 WriteGate::Result WriteGate::ruleWrite(Mivo::DataStore& store, int index, double raw, RuleWrite how)
 {
+    const int retryMs = ruleRetryMs(store);
     if (how != RuleWrite::PanelRule)
-        return sendSignal(store, index, raw, how == RuleWrite::SignalEachTime);
+        return sendSignal(store, index, raw, how == RuleWrite::SignalEachTime, retryMs);
     Batch batch;
     batch.set(index, raw);
-    return write(store, batch, ruleWriter());
+    Who who = ruleWriter();
+    who.retryMs = retryMs;
+    return write(store, batch, who);
+}
+
+int WriteGate::ruleRetryMs(Mivo::DataStore& store)
+{
+    return store.connector().responseTimeout();
 }
 
 bool WriteGate::levelReaches(int level, int needed, const QString& what, QString* why)

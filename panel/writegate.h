@@ -92,6 +92,9 @@ public:
         QString user;
         int level = -1;
         bool panelRule = false;
+        // How long the link sends a write refused for a moment again (WriteScope); -1: the
+        // origin's (a client's: the link's response time; the others: the link's default).
+        int retryMs = -1;
     };
 
     struct Change {
@@ -212,8 +215,14 @@ public:
     enum class RuleWrite { Signal, SignalEachTime, PanelRule };
     // That write with the gate's whole result: refused while the value may not be the
     // controller's (the link down, the value not read yet or stale), it is Refusal::Link and
-    // passes once the value is read again (PanelRule keeps such a rule until then).
+    // passes once the value is read again (PanelRule keeps such a rule until then). The link
+    // sends it again for ruleRetryMs() at most: refused for a moment until then, its ticket
+    // is Busy (PanelRule keeps the rule, and asks whether its moment still holds before it
+    // goes again).
     static Result ruleWrite(Mivo::DataStore& store, int index, double raw, RuleWrite how);
+    // How long the link sends a rule's write refused for a moment again: one answer's time,
+    // so that it goes at least once however late the controller answers the request under way.
+    static int ruleRetryMs(Mivo::DataStore& store);
 
     // A panel setting that is no controller value (a file, a port) and needs `needed`:
     // true when `level` reaches it; otherwise the gate's refusal "<what>: access level
@@ -268,7 +277,9 @@ private:
     static void tell(const QString& what, const QString& refusal);
     static Result run(Mivo::DataStore& store, const Batch& batch, const Who& who, bool log, bool dryRun);
     static bool sendSignal(Mivo::DataStore& store, const std::string& name, double raw, bool eachTime, QString* why);
-    static Result sendSignal(Mivo::DataStore& store, int index, double raw, bool eachTime);
+    static Result sendSignal(Mivo::DataStore& store, int index, double raw, bool eachTime, int retryMs = -1);
+    // The write's ticket for the caller's own scope too.
+    static void keepForCaller(const Mivo::WriteTicketPtr& ticket);
     // The booking of a change of the variable about to be written (`before`: the value the
     // store holds), chained to the variable's change before it while that one waits for the
     // controller.
