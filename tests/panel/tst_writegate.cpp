@@ -48,6 +48,23 @@ var Unread int default=0 remote=plc addr=126 block=9 descr="Never read"
 var HMI_ReqTest int default=0 remote=plc addr=128 descr="Request"
 )";
 
+// An OPC UA client's write of one value, from a thread of its own as the server's.
+bool writeAsClient(Mivo::DataStore& store, const char* name, double raw)
+{
+    bool ok = false;
+    std::thread client([&] {
+        WriteGate::Who mes;
+        mes.origin = WriteGate::Origin::OpcUa;
+        mes.user = QStringLiteral("mes");
+        mes.level = 3;
+        WriteGate::Batch b;
+        b.set(name, raw);
+        ok = WriteGate::write(store, b, mes).ok;
+    });
+    client.join();
+    return ok;
+}
+
 // A transform whose check refuses odd values.
 void registerTenfold(Mivo::DataStore& store)
 {
@@ -304,18 +321,7 @@ void TestWriteGate::linesBookWhatTheControllerTook()
         QVERIFY(PageHarness::waitUntil([&] { return plc.refusedBy(refusal) > 0; }, 5000));
 
     // The client writes from the server's thread; the store forwards its write in this one.
-    bool ok = false;
-    std::thread client([&] {
-        WriteGate::Who mes;
-        mes.origin = Origin::OpcUa;
-        mes.user = QStringLiteral("mes");
-        mes.level = 3;
-        WriteGate::Batch ninety;
-        ninety.set("RTSET", 900);
-        ok = WriteGate::write(*h->store(), ninety, mes).ok;
-    });
-    client.join();
-    QVERIFY(ok);
+    QVERIFY(writeAsClient(*h->store(), "RTSET", 900));
     QVERIFY(PageHarness::writesAnswered(*h->store()));
     plc.setAnswerDelay(0);
     QTRY_COMPARE(h->controllerInt("RTSET"), 900);
@@ -575,18 +581,7 @@ void TestWriteGate::fromAnotherThread()
     // An OPC UA client writes from the server's thread: the store, the line, and the notice in
     // the GUI thread.
     QSignalSpy written(WriteGate::notifier(), &WriteGateNotifier::written);
-    bool ok = false;
-    std::thread worker([&] {
-        WriteGate::Who mes;
-        mes.origin = Origin::OpcUa;
-        mes.user = QStringLiteral("mes");
-        mes.level = 3;
-        WriteGate::Batch b;
-        b.set("RTSET", 1500);
-        ok = WriteGate::write(*h->store(), b, mes).ok;
-    });
-    worker.join();
-    QVERIFY(ok);
+    QVERIFY(writeAsClient(*h->store(), "RTSET", 1500));
     QTRY_COMPARE(written.size(), 1);
     QCOMPARE(raw("RTSET"), 1500);
     QTRY_COMPARE(h->controllerInt("RTSET"), 1500);

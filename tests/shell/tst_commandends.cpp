@@ -43,6 +43,7 @@ const std::pair<const char*, int> kMachine[] = {
 struct Write {
     std::string name;
     int value;
+    std::chrono::steady_clock::time_point at; // when it arrived
 };
 
 enum class Kind { Hold, Request };
@@ -100,7 +101,7 @@ class TestCommandEnds : public QObject {
                 int value = 0;
                 for (int r = 0; r < p.nRegisters; ++r)
                     value |= req.values[size_t(p.address - req.address + r)];
-                out.push_back({db.getDescriptionCopy(p.index).name, value});
+                out.push_back({db.getDescriptionCopy(p.index).name, value, req.at});
             }
         return out;
     }
@@ -108,30 +109,18 @@ class TestCommandEnds : public QObject {
     QList<int> valuesFrom(size_t from, const std::string& name) const
     {
         QList<int> out;
-        for (const Write& write : writesFrom(from))
-            if (write.name == name)
-                out << write.value;
+        for (const Write& write : writesOf(from, name))
+            out << write.value;
         return out;
     }
     size_t writeCount() const { return controller().writeRequests().size(); }
-    // When each value written to `name` from the `from`th request on arrived at the controller.
-    QList<QPair<int, std::chrono::steady_clock::time_point>> arrivalsFrom(size_t from, const std::string& name) const
+    // The writes of `name` from the `from`th request on.
+    std::vector<Write> writesOf(size_t from, const std::string& name) const
     {
-        QList<QPair<int, std::chrono::steady_clock::time_point>> out;
-        const auto writes = controller().writeRequests();
-        const Mivo::DataStore& db = *f->harness->store();
-        const int index = db.indexOf(name);
-        for (size_t i = from; i < writes.size(); ++i)
-            for (const auto& p : db.remotePoints()) {
-                const auto& req = writes[i];
-                if (p.index != index || req.exception != 0 || p.address < req.address
-                    || p.address + p.nRegisters > req.address + req.count)
-                    continue;
-                int value = 0;
-                for (int r = 0; r < p.nRegisters; ++r)
-                    value |= req.values[size_t(p.address - req.address + r)];
-                out << qMakePair(value, req.at);
-            }
+        std::vector<Write> out;
+        for (const Write& write : writesFrom(from))
+            if (write.name == name)
+                out.push_back(write);
         return out;
     }
 
@@ -538,11 +527,11 @@ private slots:
             lift();
             QTRY_VERIFY_WITH_TIMEOUT(!k->isHolding(), interval + 5000);
             QTRY_COMPARE(f->harness->controllerInt("HMI_ReqStrCyc"), 0);
-            const auto arrivals = arrivalsFrom(from, "HMI_ReqStrCyc");
-            QCOMPARE(arrivals.size(), 2);
-            QCOMPARE(arrivals[0].first, 1);
-            QCOMPARE(arrivals[1].first, 0);
-            const auto ms = std::chrono::duration_cast<std::chrono::microseconds>(arrivals[1].second - arrivals[0].second);
+            const std::vector<Write> writes = writesOf(from, "HMI_ReqStrCyc");
+            QCOMPARE(writes.size(), size_t(2));
+            QCOMPARE(writes[0].value, 1);
+            QCOMPARE(writes[1].value, 0);
+            const auto ms = std::chrono::duration_cast<std::chrono::microseconds>(writes[1].at - writes[0].at);
             stood << QString::number(ms.count() / 1000.0, 'f', 1);
             QVERIFY2(ms.count() >= interval * 1000LL, qPrintable(stood.join(QStringLiteral(", ")) + " ms"));
         }
