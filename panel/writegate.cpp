@@ -93,6 +93,15 @@ bool linkUp(Mivo::DataStore& store, const Mivo::VariableDescr& d)
     return connection && connection->online();
 }
 
+// Writes of the gate under way in this thread: a page's reaction to one is made within it.
+thread_local int t_writing = 0;
+
+// Counts a write of the gate while the store makes it.
+struct Writing {
+    Writing() { ++t_writing; }
+    ~Writing() { --t_writing; }
+};
+
 bool inGuiThread()
 {
     const QCoreApplication* app = QCoreApplication::instance();
@@ -544,6 +553,7 @@ WriteGate::Result WriteGate::run(Mivo::DataStore& store, const Batch& batch, con
             Mivo::WriteScope scope(who.retryMs >= 0 ? who.retryMs
                                    : who.origin == Origin::OpcUa ? store.connector().responseTimeout()
                                                                   : -1);
+            const Writing writing;
             if (text && d.isCString())
                 stored = store.setCString(d.index, c.text);
             else if (text)
@@ -709,6 +719,10 @@ bool WriteGate::sendSignal(Mivo::DataStore& store, const std::string& name, doub
 
 void WriteGate::keepForCaller(const Mivo::WriteTicketPtr& ticket)
 {
+    // Not for a write made in reaction to another one of the gate: that one's scope keeps
+    // its own ticket.
+    if (t_writing > 0)
+        return;
     if (Mivo::WriteScope* outer = Mivo::WriteScope::current())
         outer->keep(ticket);
 }
@@ -740,6 +754,7 @@ WriteGate::Result WriteGate::sendSignal(Mivo::DataStore& store, int index, doubl
     Mivo::WriteTicketPtr ticket;
     {
         Mivo::WriteScope scope(retryMs);
+        const Writing writing;
         result.ok = store.setValue(index, value);
         ticket = scope.last();
     }

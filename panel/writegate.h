@@ -278,7 +278,7 @@ private:
     static Result run(Mivo::DataStore& store, const Batch& batch, const Who& who, bool log, bool dryRun);
     static bool sendSignal(Mivo::DataStore& store, const std::string& name, double raw, bool eachTime, QString* why);
     static Result sendSignal(Mivo::DataStore& store, int index, double raw, bool eachTime, int retryMs = -1);
-    // The write's ticket for the caller's own scope too.
+    // The write's ticket for the caller's own scope too (not within another write of the gate).
     static void keepForCaller(const Mivo::WriteTicketPtr& ticket);
     // The booking of a change of the variable about to be written (`before`: the value the
     // store holds), chained to the variable's change before it while that one waits for the
