@@ -5,6 +5,7 @@
 #include "variabledescr.h"
 
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 #include <map>
@@ -19,7 +20,12 @@ struct Kept {
     PanelRule::Due due;
     std::vector<int> watched; // the variable and the rule's inputs
     bool known = false;       // the store held the controller's value of the variable
+    int pauseMs = 0;          // refused for a moment: the pause before it is asked again
 };
+
+// A rule's write the controller refused for a moment: asked again after this, doubling.
+constexpr int kRefusedFirstPauseMs = 250;
+constexpr int kRefusedMaxPauseMs = 4000;
 
 // One per store, a child of its notifier: the rules the gate refused until their values
 // are read again, one per variable.
@@ -53,11 +59,13 @@ public:
             if (online && !m_kept.empty())
                 schedule();
         });
-        // Stored otherwise since: the kept rule no longer stands.
+        // Stored otherwise since: the kept rule no longer stands, nor one whose write waits.
         connect(WriteGate::notifier(), &WriteGateNotifier::stored, this,
                 [this](Mivo::StoreNotifier* store, int index) {
-                    if (store == m_store.notifier())
+                    if (store == m_store.notifier()) {
                         m_kept.erase(index);
+                        ++m_stores[index];
+                    }
                 });
     }
 
@@ -75,7 +83,9 @@ public:
         return keeper ? *keeper : *new PanelRuleKeeper(store);
     }
 
-    // Writes the rule now; refused for the link or a stale value, it is kept.
+    // Writes the rule now; refused for the link or a stale value, it is kept. A write the
+    // controller refuses for a moment (or the link loses) is not sent again as it was: the
+    // rule is kept, and asked again after a pause on the values read then.
     bool attempt(Kept rule)
     {
         m_kept.erase(rule.index);
@@ -83,6 +93,19 @@ public:
         if (!r.ok && r.why == WriteGate::Refusal::Link) {
             rule.known = m_store.hasControllerValue(rule.index);
             m_kept[rule.index] = std::move(rule);
+        }
+        if (r.ok && !r.tickets.isEmpty() && !r.tickets.last()->done()) {
+            const int index = rule.index;
+            const int stores = m_stores[index]; // the rule's own write counted
+            const QPointer<PanelRuleKeeper> self(this);
+            r.tickets.last()->whenDone([self, rule, index, stores](Mivo::WriteTicket::Fate fate) mutable {
+                if (!self || (fate != Mivo::WriteTicket::Fate::Busy && fate != Mivo::WriteTicket::Fate::Lost))
+                    return;
+                // Stored since (another rule of it, an entry, a client): that stands.
+                if (self->m_stores[index] != stores || self->m_kept.count(index))
+                    return;
+                self->keepRefused(std::move(rule));
+            });
         }
         return r.ok;
     }
@@ -94,6 +117,15 @@ public:
     }
 
 private:
+    void keepRefused(Kept rule)
+    {
+        rule.known = m_store.hasControllerValue(rule.index);
+        rule.pauseMs = rule.pauseMs > 0 ? std::min(2 * rule.pauseMs, kRefusedMaxPauseMs) : kRefusedFirstPauseMs;
+        const int pause = rule.pauseMs;
+        m_kept[rule.index] = std::move(rule);
+        QTimer::singleShot(pause, this, [this] { schedule(); });
+    }
+
     void readAgain(int index)
     {
         for (const auto& entry : m_kept) {
@@ -156,6 +188,7 @@ private:
 
     Mivo::DataStore& m_store;
     std::map<int, Kept> m_kept;
+    std::map<int, int> m_stores; // the gate's stores of each variable, to tell a later one
     bool m_scheduled = false;
 };
 

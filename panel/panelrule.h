@@ -8,7 +8,10 @@
 // up again and its variable and `inputs` are read and no longer stale, if `due`, asked
 // then, still says so: as a StoreWatch rule held back while its values are stale runs once
 // they are read again. (Over a link drop that left the values fresh, that is when the link
-// is back.)
+// is back.) A write the gate sent but the controller did not take because it refused it for
+// a moment (busy) or the link lost it is not sent again by the link beyond one answer's time
+// (WriteGate::ruleRetryMs): the rule is kept in the same way, and asked again after a pause
+// that grows (0.25 s, doubling up to 4 s), on the values read by then.
 //
 //   // Automatic operation starts: the manual by-pass request ends, also when the
 //   // controller's value of it is stale at this moment.

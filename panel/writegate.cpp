@@ -93,6 +93,15 @@ bool linkUp(Mivo::DataStore& store, const Mivo::VariableDescr& d)
     return connection && connection->online();
 }
 
+// Writes of the gate under way in this thread: a page's reaction to one is made within it.
+thread_local int t_writing = 0;
+
+// Counts a write of the gate while the store makes it.
+struct Writing {
+    Writing() { ++t_writing; }
+    ~Writing() { --t_writing; }
+};
+
 bool inGuiThread()
 {
     const QCoreApplication* app = QCoreApplication::instance();
@@ -306,14 +315,20 @@ WriteGate::Result WriteGate::write(Mivo::DataStore& store, const Batch& batch, c
     return run(store, batch, who, log, false);
 }
 
+// A change of a variable waiting for the controller to take its write. Its line starts from
+// the value the controller held before it: a change before it that the controller did not
+// take (replaced before it went out, refused, lost) passes that value on and books nothing.
 struct WriteGate::Booking {
-    Mivo::WriteTicketPtr ticket; // set once the write is made (guarded by mutex until then)
     std::weak_ptr<Booking> self;
     std::mutex mutex;
-    BookingPtr next; // the variable's change that came after it while it waited
-    // The lines of changes it replaced, booked ahead of its own once it is taken.
-    std::vector<std::function<void()>> ahead;
-    bool settled = false; // taken (its lines ahead booked) or not taken
+    Mivo::WriteTicketPtr ticket; // set once the write is made
+    QString before;              // the value the store held when the write was made
+    BookingPtr previous;         // the variable's change before it, until that one is resolved
+    bool fateKnown = false;
+    bool taken = false;
+    bool resolved = false; // its fate and the value the controller held before it are known
+    QString held;          // the value the controller held before this write
+    std::vector<std::function<void()>> waiting;
 
     void setTicket(Mivo::WriteTicketPtr t)
     {
@@ -321,56 +336,63 @@ struct WriteGate::Booking {
         ticket = std::move(t);
     }
 
-    // `f` runs once the controller took the write, or, when a later change of the panel
-    // replaced it before it went out, once the controller took that one (ahead of its line).
-    void whenTaken(std::function<void()> f)
+    bool isResolved()
     {
-        ticket->whenDone([self = self.lock(), f](Mivo::WriteTicket::Fate fate) {
-            if (fate == Mivo::WriteTicket::Fate::Replaced) {
-                BookingPtr later;
-                {
-                    std::lock_guard<std::mutex> lock(self->mutex);
-                    later = self->next;
-                }
-                if (later)
-                    later->first([self, f] {
-                        self->settle(true);
-                        f();
-                    });
-                return;
-            }
-            const bool taken = fate == Mivo::WriteTicket::Fate::Taken;
-            self->settle(taken);
-            if (taken)
-                f();
-        });
+        std::lock_guard<std::mutex> lock(mutex);
+        return resolved;
     }
 
-    // Runs `f` before this change's own line: at once when that is booked already.
-    void first(std::function<void()> f)
+    // The write's fate: resolved at once, or once the change before it is.
+    void settle(bool wasTaken)
+    {
+        BookingPtr prev;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (fateKnown)
+                return;
+            fateKnown = true;
+            taken = wasTaken;
+            prev = previous;
+        }
+        if (!prev) {
+            resolve(nullptr);
+            return;
+        }
+        prev->whenResolved([me = self.lock()](Booking& before) { me->resolve(&before); });
+    }
+
+    // Runs `f` once this change is resolved: at once when it is.
+    void whenResolved(std::function<void(Booking&)> f)
     {
         {
             std::lock_guard<std::mutex> lock(mutex);
-            if (!settled) {
-                ahead.push_back(std::move(f));
+            if (!resolved) {
+                waiting.push_back([this, f] { f(*this); });
                 return;
             }
         }
-        f();
+        f(*this);
     }
 
-    // Books the lines ahead (taken) or drops them.
-    void settle(bool taken)
+private:
+    void resolve(Booking* prev)
     {
-        std::vector<std::function<void()>> lines;
+        QString heldBefore = before;
+        if (prev) {
+            std::lock_guard<std::mutex> lock(prev->mutex);
+            if (!prev->taken)
+                heldBefore = prev->held;
+        }
+        std::vector<std::function<void()>> run;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            settled = true;
-            lines.swap(ahead);
+            held = heldBefore;
+            previous.reset();
+            resolved = true;
+            run.swap(waiting);
         }
-        if (taken)
-            for (auto& f : lines)
-                f();
+        for (auto& f : run)
+            f();
     }
 };
 
@@ -520,7 +542,7 @@ WriteGate::Result WriteGate::run(Mivo::DataStore& store, const Batch& batch, con
         bool stored = false;
         Mivo::WriteTicketPtr ticket;
         // Known before the write: a page's change in reaction to it comes after it.
-        const BookingPtr booking = bookingOf(store, d.index);
+        const BookingPtr booking = bookingOf(store, d.index, before);
         {
             // A page that reacts to the change sees the operator's own entry.
             std::unique_ptr<OperatorEntry> entry;
@@ -528,7 +550,10 @@ WriteGate::Result WriteGate::run(Mivo::DataStore& store, const Batch& batch, con
                 entry.reset(new OperatorEntry(d.index));
             // A client's write is answered within the link's response time: it is sent again
             // no longer than that.
-            Mivo::WriteScope scope(who.origin == Origin::OpcUa ? store.connector().responseTimeout() : -1);
+            Mivo::WriteScope scope(who.retryMs >= 0 ? who.retryMs
+                                   : who.origin == Origin::OpcUa ? store.connector().responseTimeout()
+                                                                  : -1);
+            const Writing writing;
             if (text && d.isCString())
                 stored = store.setCString(d.index, c.text);
             else if (text)
@@ -539,15 +564,21 @@ WriteGate::Result WriteGate::run(Mivo::DataStore& store, const Batch& batch, con
                 stored = store.setValue(d.index, value);
             ticket = scope.last();
         }
-        if (stored) {
-            emit notifier()->stored(store.notifier(), d.index);
-            // A take-back is owed to the controller until it holds it (DataStore::takeBack).
-            if (!ticket)
-                ticket = Mivo::WriteTicket::settled(Mivo::WriteTicket::Fate::Taken);
-            result.tickets << ticket;
-            booking->setTicket(ticket);
+        if (!stored) {
+            booking->settle(false);
+            continue;
         }
-        if (c.momentary || !stored)
+        emit notifier()->stored(store.notifier(), d.index);
+        // A take-back is owed to the controller until it holds it (DataStore::takeBack).
+        if (!ticket)
+            ticket = Mivo::WriteTicket::settled(Mivo::WriteTicket::Fate::Taken);
+        keepForCaller(ticket);
+        result.tickets << ticket;
+        booking->setTicket(ticket);
+        ticket->whenDone([booking](Mivo::WriteTicket::Fate fate) {
+            booking->settle(fate == Mivo::WriteTicket::Fate::Taken);
+        });
+        if (c.momentary)
             continue;
         // The value this write stored (a page's reaction to it may have changed it since,
         // with a line of its own).
@@ -563,13 +594,13 @@ WriteGate::Result WriteGate::run(Mivo::DataStore& store, const Batch& batch, con
             result.lines << ModHistoryLog::formatLine(entry);
             continue;
         }
-        if (ticket->fate() != Mivo::WriteTicket::Fate::Taken) {
+        if (!booking->isResolved()) {
             appendWhenTaken(entry, booking); // booked once the controller took it
             continue;
         }
-        booking->settle(true); // taken at once: nothing waits for the controller
+        // Taken at once (nothing waits for the controller), or not at all.
         QString line;
-        if (ModHistoryLog::append(entry, &line)) {
+        if (heldEntry(*booking, entry) && ModHistoryLog::append(entry, &line)) {
             result.lines << line;
             emit notifier()->written(line);
         }
@@ -577,40 +608,51 @@ WriteGate::Result WriteGate::run(Mivo::DataStore& store, const Batch& batch, con
     return result;
 }
 
-WriteGate::BookingPtr WriteGate::bookingOf(const Mivo::DataStore& store, int index)
+WriteGate::BookingPtr WriteGate::bookingOf(const Mivo::DataStore& store, int index, const QString& before)
 {
     static std::mutex mutex;
     static std::map<std::pair<const void*, int>, std::weak_ptr<Booking>> latest;
     auto booking = std::make_shared<Booking>();
     booking->self = booking;
+    booking->before = before;
     std::lock_guard<std::mutex> lock(mutex);
     auto& last = latest[{store.notifier(), index}];
-    if (const BookingPtr previous = last.lock()) {
-        std::lock_guard<std::mutex> chain(previous->mutex);
-        if (!previous->ticket || !previous->ticket->done())
-            previous->next = booking;
-    }
+    if (const BookingPtr previous = last.lock())
+        if (!previous->isResolved())
+            booking->previous = previous;
     last = booking; // one entry a variable ever written: the map stays small
     return booking;
+}
+
+bool WriteGate::heldEntry(const Booking& booking, ModHistoryLog::Entry& entry)
+{
+    if (!booking.taken)
+        return false;
+    entry.oldValue = booking.held;
+    return entry.oldValue != entry.newValue;
 }
 
 void WriteGate::appendWhenTaken(ModHistoryLog::Entry entry, const BookingPtr& booking,
                                 std::function<void(const QString& line)> booked)
 {
-    auto book = [entry, booked]() mutable {
-        entry.time = QDateTime::currentDateTime();
+    auto book = [booked](ModHistoryLog::Entry& e) {
+        e.time = QDateTime::currentDateTime();
         QString line;
-        if (!ModHistoryLog::append(entry, &line))
+        if (!ModHistoryLog::append(e, &line))
             return;
         if (booked)
             booked(line);
         else
             emit notifier()->written(line);
     };
-    if (booking && booking->ticket)
-        booking->whenTaken(book); // the ticket is set: the write was made
-    else
-        book();
+    if (!booking) {
+        book(entry);
+        return;
+    }
+    booking->whenResolved([entry, book](Booking& resolved) mutable {
+        if (heldEntry(resolved, entry))
+            book(entry);
+    });
 }
 
 Mivo::WriteTicket::Fate WriteGate::waitTaken(const Result& result, int ms, int* exception)
@@ -675,7 +717,17 @@ bool WriteGate::sendSignal(Mivo::DataStore& store, const std::string& name, doub
     return answer(sendSignal(store, index, raw, eachTime), why);
 }
 
-WriteGate::Result WriteGate::sendSignal(Mivo::DataStore& store, int index, double raw, bool eachTime)
+void WriteGate::keepForCaller(const Mivo::WriteTicketPtr& ticket)
+{
+    // Not for a write made in reaction to another one of the gate: that one's scope keeps
+    // its own ticket.
+    if (t_writing > 0)
+        return;
+    if (Mivo::WriteScope* outer = Mivo::WriteScope::current())
+        outer->keep(ticket);
+}
+
+WriteGate::Result WriteGate::sendSignal(Mivo::DataStore& store, int index, double raw, bool eachTime, int retryMs)
 {
     Result result;
     auto refuse = [&](Refusal kind, const QString& reason) {
@@ -699,9 +751,20 @@ WriteGate::Result WriteGate::sendSignal(Mivo::DataStore& store, int index, doubl
     result.ok = true;
     if (!eachTime && store.getValue(index).equals(value))
         return result;
-    result.ok = store.setValue(index, value);
-    if (result.ok)
+    Mivo::WriteTicketPtr ticket;
+    {
+        Mivo::WriteScope scope(retryMs);
+        const Writing writing;
+        result.ok = store.setValue(index, value);
+        ticket = scope.last();
+    }
+    if (result.ok) {
+        if (ticket) {
+            keepForCaller(ticket);
+            result.tickets << ticket;
+        }
         emit notifier()->stored(store.notifier(), index);
+    }
     return result;
 }
 
@@ -775,11 +838,19 @@ bool WriteGate::panelRule(Mivo::DataStore& store, const std::string& name, doubl
 
 WriteGate::Result WriteGate::ruleWrite(Mivo::DataStore& store, int index, double raw, RuleWrite how)
 {
+    const int retryMs = ruleRetryMs(store);
     if (how != RuleWrite::PanelRule)
-        return sendSignal(store, index, raw, how == RuleWrite::SignalEachTime);
+        return sendSignal(store, index, raw, how == RuleWrite::SignalEachTime, retryMs);
     Batch batch;
     batch.set(index, raw);
-    return write(store, batch, ruleWriter());
+    Who who = ruleWriter();
+    who.retryMs = retryMs;
+    return write(store, batch, who);
+}
+
+int WriteGate::ruleRetryMs(Mivo::DataStore& store)
+{
+    return store.connector().responseTimeout();
 }
 
 bool WriteGate::levelReaches(int level, int needed, const QString& what, QString* why)

@@ -28,7 +28,8 @@
 // Every value that changes gets one modification-history line: the controller's old value
 // and the value stored, the user and the origin ("anna", "anna (recipe)", "mes (OPC UA)"),
 // booked once the controller took the write (its ticket, writeticket.h): a write the
-// controller does not take leaves no line.
+// controller does not take leaves no line (nor one a later change replaced before it went
+// out: the later one's line starts from the value the controller held before both).
 // An operator's write is marked as such (OperatorEntry) while the store reports it, so a
 // page's rule can tell the operator's entry from every other change. Lines and refusals are
 // also told through notifier() (queued to the GUI thread).
@@ -91,6 +92,9 @@ public:
         QString user;
         int level = -1;
         bool panelRule = false;
+        // How long the link sends a write refused for a moment again (WriteScope); -1: the
+        // origin's (a client's: the link's response time; the others: the link's default).
+        int retryMs = -1;
     };
 
     struct Change {
@@ -127,9 +131,10 @@ public:
         Value,    // kind, choices, limits, length or what the transform can convert
     };
 
-    // A change waiting for the controller to take its write, to be booked then. A write
-    // that a later change of the panel replaced before it went out is booked once the
-    // controller took that one (it was the panel's change, the later one followed it).
+    // A change waiting for the controller to take its write, to be booked then, from the
+    // value the controller held before it: a write the controller did not take (a later
+    // change replaced it before it went out, it was refused or lost) books nothing, and the
+    // variable's next change is booked from the value the controller held before that one.
     struct Booking;
     using BookingPtr = std::shared_ptr<Booking>;
 
@@ -142,6 +147,7 @@ public:
         QList<ModHistoryLog::Entry> entries; // with log false: the lines still to append
         QList<BookingPtr> bookings; // with log false: the booking of each entry (appendWhenTaken)
         QList<Mivo::WriteTicketPtr> tickets; // every write made: whether the controller took it
+                                             // (a WriteScope of the caller keeps the last one too)
     };
 
     // Checks the batch and writes it. With log false the lines are not appended but given in
@@ -209,8 +215,14 @@ public:
     enum class RuleWrite { Signal, SignalEachTime, PanelRule };
     // That write with the gate's whole result: refused while the value may not be the
     // controller's (the link down, the value not read yet or stale), it is Refusal::Link and
-    // passes once the value is read again (PanelRule keeps such a rule until then).
+    // passes once the value is read again (PanelRule keeps such a rule until then). The link
+    // sends it again for ruleRetryMs() at most: refused for a moment until then, its ticket
+    // is Busy (PanelRule keeps the rule, and asks whether its moment still holds before it
+    // goes again).
     static Result ruleWrite(Mivo::DataStore& store, int index, double raw, RuleWrite how);
+    // How long the link sends a rule's write refused for a moment again: one answer's time,
+    // so that it goes at least once however late the controller answers the request under way.
+    static int ruleRetryMs(Mivo::DataStore& store);
 
     // A panel setting that is no controller value (a file, a port) and needs `needed`:
     // true when `level` reaches it; otherwise the gate's refusal "<what>: access level
@@ -241,8 +253,8 @@ public:
     static QString userText(const QString& user, Origin origin);
 
     // Appends the history line once the controller has taken the write (at once when it has;
-    // never when it does not take it), and tells it through `booked`, or without one through
-    // notifier()->written. GUI thread.
+    // never when it does not take it), from the value the controller held before it, and
+    // tells it through `booked`, or without one through notifier()->written. GUI thread.
     static void appendWhenTaken(ModHistoryLog::Entry entry, const BookingPtr& booking,
                                 std::function<void(const QString& line)> booked = {});
     // Waits at most ms (not in the GUI thread: there it does not wait) for the fate of every
@@ -265,8 +277,14 @@ private:
     static void tell(const QString& what, const QString& refusal);
     static Result run(Mivo::DataStore& store, const Batch& batch, const Who& who, bool log, bool dryRun);
     static bool sendSignal(Mivo::DataStore& store, const std::string& name, double raw, bool eachTime, QString* why);
-    static Result sendSignal(Mivo::DataStore& store, int index, double raw, bool eachTime);
-    // The booking of a change of the variable about to be written, chained to the variable's
-    // change before it while that one waits for the controller.
-    static BookingPtr bookingOf(const Mivo::DataStore& store, int index);
+    static Result sendSignal(Mivo::DataStore& store, int index, double raw, bool eachTime, int retryMs = -1);
+    // The write's ticket for the caller's own scope too (not within another write of the gate).
+    static void keepForCaller(const Mivo::WriteTicketPtr& ticket);
+    // The booking of a change of the variable about to be written (`before`: the value the
+    // store holds), chained to the variable's change before it while that one waits for the
+    // controller.
+    static BookingPtr bookingOf(const Mivo::DataStore& store, int index, const QString& before);
+    // The entry of a resolved change as the history books it: from the value the controller
+    // held before; false when it books nothing (not taken, or the controller's value unchanged).
+    static bool heldEntry(const Booking& booking, ModHistoryLog::Entry& entry);
 };

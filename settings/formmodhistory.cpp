@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QScrollBar>
 #include <QStyle>
 #include <QShowEvent>
@@ -172,20 +173,42 @@ void formModHistory::attachModel()
     }
 }
 
-void formModHistory::readWeekFile(const QString& path, QVector<QStringList>& rows) const
+void formModHistory::readWeekFile(const QString& path, QVector<QStringList>& rows, int* dropped) const
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         qDebug() << "Error opening file" << path;
         return;
     }
+    // Only the last kMaxRows lines are kept, however long the file.
+    auto keepLast = [&] {
+        const int over = rows.size() - kMaxRows;
+        if (over > 0) {
+            rows.erase(rows.begin(), rows.begin() + over);
+            *dropped += over;
+        }
+    };
     QTextStream in(&file);
     QString line;
     while (in.readLineInto(&line)) {
         const QStringList fields = line.split(QLatin1Char('\t'), Qt::KeepEmptyParts);
-        if (fields.size() == columnCount)
-            rows.append(fields);
+        if (fields.size() != columnCount)
+            continue;
+        rows.append(fields);
+        if (rows.size() >= 2 * kMaxRows)
+            keepLast();
     }
+    keepLast();
+}
+
+void formModHistory::showNote(const QString& rangeNote)
+{
+    QLabel* note = ui->labelRangeNote;
+    if (rowsDropped)
+        note->setText(tr("Only the newest %1 changes are shown.").arg(kMaxRows));
+    else if (!rangeNote.isEmpty())
+        note->setText(rangeNote);
+    note->setVisible(rowsDropped || !rangeNote.isEmpty());
 }
 
 void formModHistory::fillTable(const QVector<QStringList>& rows)
@@ -205,12 +228,14 @@ void formModHistory::loadCurrHistory(bool rangeMode)
     if (rangeMode)
         return;
     resetTable();
-    ui->labelRangeNote->hide();
     if (!QDir(ModHistoryLog::defaultFolder()).exists())
         QDir().mkpath(ModHistoryLog::defaultFolder());
     QVector<QStringList> rows;
-    readWeekFile(ModHistoryLog::defaultFolder() + ModHistoryLog::fileName(QDate::currentDate()), rows);
+    int dropped = 0;
+    readWeekFile(ModHistoryLog::defaultFolder() + ModHistoryLog::fileName(QDate::currentDate()), rows, &dropped);
     fillTable(rows);
+    rowsDropped = dropped > 0;
+    showNote(QString());
     attachModel();
     tableView->show();
 }
@@ -223,6 +248,14 @@ void formModHistory::addNewField(QString line)
         for (const QString& field : fields)
             row.append(new QStandardItem(field));
         model->insertRow(0, row);
+        if (model->rowCount() > kMaxRows) {
+            // The oldest line goes; the week file keeps it.
+            model->removeRows(kMaxRows, model->rowCount() - kMaxRows);
+            if (!rowsDropped) {
+                rowsDropped = true;
+                showNote(QString());
+            }
+        }
     }
     tableView->setModel(model);
     fitColumns();
@@ -276,21 +309,19 @@ void formModHistory::searchHistory()
 
     resetTable();
     QVector<QStringList> rows;
+    int dropped = 0;
     for (const QString& path : files)
-        readWeekFile(path, rows);
+        readWeekFile(path, rows, &dropped);
     fillTable(rows);
+    rowsDropped = dropped > 0;
+    QString rangeNote;
     if (bounded) {
         int year = 0;
         int week = 0;
         splitWeekIndex(weekIndex(v[2], v[3]) - kMaxSearchWeeks + 1, &year, &week);
-        ui->labelRangeNote->setText(
-            tr("Range longer than ten years: searched from %1 week %2 on.")
-                .arg(year)
-                .arg(week));
-        ui->labelRangeNote->show();
-    } else {
-        ui->labelRangeNote->hide();
+        rangeNote = tr("Range longer than ten years: searched from %1 week %2 on.").arg(year).arg(week);
     }
+    showNote(rangeNote);
     attachModel();
 }
 

@@ -155,7 +155,7 @@ formGeneral::formGeneral(QWidget* parent)
     for (Mivo::Widgets::PushButton* mode : {ui->ComMoldInstall, ui->comManual, ui->comSemiauto, ui->comAutomatic}) {
         mode->setRequestGroup(QStringLiteral("mode"));
         connect(mode, &Mivo::Widgets::PushButton::requestNotSent, this,
-                [this, mode] { modeRequestNotSent(mode->variableIndex()); });
+                [this, mode](int heldIndex) { modeRequestNotSent(mode->variableIndex(), heldIndex); });
     }
 
     dataStore = ui->actInjector->dataStore();
@@ -761,13 +761,12 @@ void formGeneral::writeNotTaken(int index, int fate, int exception)
     }
 }
 
-void formGeneral::modeRequestNotSent(int requestIndex)
+void formGeneral::modeRequestNotSent(int requestIndex, int heldIndex)
 {
-    const QString name = variableNames({requestIndex});
     if (dataStore->isOnline())
-        showForAWhile(tr("Not sent, the PLC still holds the request before: %1").arg(name));
+        showForAWhile(tr("Not sent, the PLC still holds the request before: %1").arg(variableNames({heldIndex})));
     else
-        showForAWhile(tr("Not sent, no connection to the PLC: %1").arg(name));
+        showForAWhile(tr("Not sent, no connection to the PLC: %1").arg(variableNames({requestIndex})));
 }
 
 QString formGeneral::variableNames(const QList<int>& indices) const

@@ -287,9 +287,10 @@ public slots:
     // A write the controller did not take in the end (a WriteTicket::Fate): said for a while
     // in the warning line; the field shows the controller's value again.
     void writeNotTaken(int index, int fate, int exception);
-    // A mode request given up because the controller had not taken back the one before it
-    // (PushButton::requestNotSent): said for a while in the warning line.
-    void modeRequestNotSent(int requestIndex);
+    // A mode request (`requestIndex`) given up because the controller had not taken back the
+    // one before it (`heldIndex`, PushButton::requestNotSent): said for a while in the warning
+    // line, naming the request the controller still holds.
+    void modeRequestNotSent(int requestIndex, int heldIndex);
     void printOutput();
     void closeToast();
     void alarmCheck(int nAlarms);

@@ -118973,6 +118973,10 @@ Press OK to proceed.</source>
         <translation>文件 modificationHistory.csv 已保存！
 按“确定”继续。</translation>
     </message>
+    <message>
+        <source>Only the newest %1 changes are shown.</source>
+        <translation>仅显示最新的 %1 条修改。</translation>
+    </message>
 </context>
 <context>
     <name>formMoldAnimation</name>

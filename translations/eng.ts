@@ -118973,6 +118973,10 @@ Press OK to proceed.</source>
         <translation>modificationHistory.csv File Saved!
 Press OK to proceed.</translation>
     </message>
+    <message>
+        <source>Only the newest %1 changes are shown.</source>
+        <translation>Only the newest %1 changes are shown.</translation>
+    </message>
 </context>
 <context>
     <name>formMoldAnimation</name>

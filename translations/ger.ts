@@ -118973,6 +118973,10 @@ Press OK to proceed.</source>
         <translation>Datei modificationHistory.csv gespeichert!
 Mit OK fortfahren.</translation>
     </message>
+    <message>
+        <source>Only the newest %1 changes are shown.</source>
+        <translation>Nur die neuesten %1 Änderungen werden angezeigt.</translation>
+    </message>
 </context>
 <context>
     <name>formMoldAnimation</name>

@@ -118973,6 +118973,10 @@ Press OK to proceed.</source>
         <translation>File modificationHistory.csv salvato!
 Premere OK per procedere.</translation>
     </message>
+    <message>
+        <source>Only the newest %1 changes are shown.</source>
+        <translation>Sono mostrate solo le ultime %1 modifiche.</translation>
+    </message>
 </context>
 <context>
     <name>formMoldAnimation</name>

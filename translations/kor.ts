@@ -118973,6 +118973,10 @@ Press OK to proceed.</source>
         <translation>modificationHistory.csv 파일이 저장되었습니다!
 계속하려면 확인을 누르십시오.</translation>
     </message>
+    <message>
+        <source>Only the newest %1 changes are shown.</source>
+        <translation>최근 변경 %1건만 표시됩니다.</translation>
+    </message>
 </context>
 <context>
     <name>formMoldAnimation</name>

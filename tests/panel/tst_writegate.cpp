@@ -48,6 +48,23 @@ var Unread int default=0 remote=plc addr=126 block=9 descr="Never read"
 var HMI_ReqTest int default=0 remote=plc addr=128 descr="Request"
 )";
 
+// An OPC UA client's write of one value, from a thread of its own as the server's.
+bool writeAsClient(Mivo::DataStore& store, const char* name, double raw)
+{
+    bool ok = false;
+    std::thread client([&] {
+        WriteGate::Who mes;
+        mes.origin = WriteGate::Origin::OpcUa;
+        mes.user = QStringLiteral("mes");
+        mes.level = 3;
+        WriteGate::Batch b;
+        b.set(name, raw);
+        ok = WriteGate::write(store, b, mes).ok;
+    });
+    client.join();
+    return ok;
+}
+
 // A transform whose check refuses odd values.
 void registerTenfold(Mivo::DataStore& store)
 {
@@ -74,6 +91,8 @@ private slots:
     void levelRefusalNamesTheWords();
     void batchIsWholeOrNothing();
     void oneLinePerChange();
+    void linesBookWhatTheControllerTook_data();
+    void linesBookWhatTheControllerTook();
     void unchangedValuesAreNotSent();
     void linkDownRefuses();
     void operatorEntryIsMarked();
@@ -241,6 +260,83 @@ void TestWriteGate::oneLinePerChange()
                                   "mes (OPC UA)|Guarded|Needs level 3|1|40"}));
     QTRY_COMPARE(h->controllerInt("Guarded"), 40);
     QTRY_COMPARE(QByteArray(h->controllerCString("Code").c_str()), QByteArray("XY"));
+}
+
+// How the operator's write of 50.0 meets the controller before a client writes 90.0.
+enum class Meets { Taken, ReplacedWhileAReadIsAnswered, ReplacedAfterABusyRefusal };
+
+void TestWriteGate::linesBookWhatTheControllerTook_data()
+{
+    QTest::addColumn<int>("meets");
+    QTest::addColumn<QStringList>("lines"); // user|old|new of each line, in order
+    QTest::newRow("taken, then the client's")
+        << int(Meets::Taken) << QStringList{"service|20.0|50.0", "mes (OPC UA)|50.0|90.0"};
+    QTest::newRow("replaced by the client's while a late read is answered")
+        << int(Meets::ReplacedWhileAReadIsAnswered) << QStringList{"mes (OPC UA)|20.0|90.0"};
+    QTest::newRow("refused busy, then replaced by the client's")
+        << int(Meets::ReplacedAfterABusyRefusal) << QStringList{"mes (OPC UA)|20.0|90.0"};
+}
+
+void TestWriteGate::linesBookWhatTheControllerTook()
+{
+    // The history books each write the controller took, from the value it held before: a
+    // write a later one replaced before the controller took it books nothing.
+    QFETCH(int, meets);
+    QFETCH(QStringList, lines);
+    ControllerSim::PlcSimServer& plc = *h->controller();
+    QVERIFY(h->setControllerInt("RTSET", 200));
+    QVERIFY(h->waitForStoreInt("RTSET", 200));
+    int address = -1;
+    for (const auto& p : h->store()->remotePoints())
+        if (p.index == h->store()->indexOf("RTSET"))
+            address = p.address;
+    QVERIFY(address >= 0);
+    int refusal = -1;
+    if (Meets(meets) == Meets::ReplacedAfterABusyRefusal) {
+        ControllerSim::PlcSimServer::Refusal busy;
+        busy.kind = ControllerSim::PlcSimServer::Refusal::Writes;
+        busy.address = address;
+        busy.count = 2;
+        busy.exception = 6;
+        busy.values = {0, 500};
+        refusal = plc.addRefusal(busy);
+    }
+    plc.resetStats();
+
+    WriteGate::Who service;
+    service.user = QStringLiteral("service");
+    service.level = 100;
+    WriteGate::Batch fifty;
+    fifty.set("RTSET", 500);
+    if (Meets(meets) == Meets::ReplacedWhileAReadIsAnswered) {
+        // The link is waiting for the answer of a read when both writes are made.
+        plc.setAnswerDelay(300);
+        const long reads = plc.stats().readRequests;
+        QVERIFY(PageHarness::waitUntil([&] { return plc.stats().readRequests > reads; }, 5000));
+    }
+    QVERIFY(WriteGate::write(*h->store(), fifty, service).ok);
+    if (Meets(meets) == Meets::Taken)
+        QVERIFY(PageHarness::writesAnswered(*h->store()));
+    if (refusal >= 0)
+        QVERIFY(PageHarness::waitUntil([&] { return plc.refusedBy(refusal) > 0; }, 5000));
+
+    // The client writes from the server's thread; the store forwards its write in this one.
+    QVERIFY(writeAsClient(*h->store(), "RTSET", 900));
+    QVERIFY(PageHarness::writesAnswered(*h->store()));
+    plc.setAnswerDelay(0);
+    QTRY_COMPARE(h->controllerInt("RTSET"), 900);
+
+    QStringList took;
+    for (const auto& w : plc.writeRequests())
+        if (w.address == address && w.exception == 0 && w.values.size() == 2)
+            took << QString::number(w.values[1]);
+    QCOMPARE(took, Meets(meets) == Meets::Taken ? (QStringList{"500", "900"}) : QStringList{"900"});
+    QStringList booked;
+    for (const QString& line : PageHarness::historyLinesOf(QStringLiteral("RTSET"))) {
+        const QStringList fields = line.split('\t');
+        booked << QStringList{fields.value(1), fields.value(4), fields.value(5)}.join('|');
+    }
+    QCOMPARE(booked, lines);
 }
 
 void TestWriteGate::unchangedValuesAreNotSent()
@@ -485,18 +581,7 @@ void TestWriteGate::fromAnotherThread()
     // An OPC UA client writes from the server's thread: the store, the line, and the notice in
     // the GUI thread.
     QSignalSpy written(WriteGate::notifier(), &WriteGateNotifier::written);
-    bool ok = false;
-    std::thread worker([&] {
-        WriteGate::Who mes;
-        mes.origin = Origin::OpcUa;
-        mes.user = QStringLiteral("mes");
-        mes.level = 3;
-        WriteGate::Batch b;
-        b.set("RTSET", 1500);
-        ok = WriteGate::write(*h->store(), b, mes).ok;
-    });
-    worker.join();
-    QVERIFY(ok);
+    QVERIFY(writeAsClient(*h->store(), "RTSET", 1500));
     QTRY_COMPARE(written.size(), 1);
     QCOMPARE(raw("RTSET"), 1500);
     QTRY_COMPARE(h->controllerInt("RTSET"), 1500);

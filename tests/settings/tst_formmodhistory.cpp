@@ -1,9 +1,11 @@
 // The modification-history viewer: the current week newest first, new lines on top, the
-// range search over the week files (week 53 followed by week 1, bounded to ten years), and
-// the CSV export.
+// range search over the week files (week 53 followed by week 1, bounded to ten years), the
+// newest lines kept however many were booked or read, and the CSV export.
 #include "formmodhistory.h"
 #include "modhistorylog.h"
+#include "panelstate.h"
 #include "settingsfixture.h"
+#include "writegate.h"
 
 #include <pageharness.h>
 
@@ -63,6 +65,8 @@ private slots:
     void searchRefusesBadInput();
     void searchBoundedToTenYears();
     void searchButtonFollowsOperatorClicks();
+    void keepsTheNewestLines_data();
+    void keepsTheNewestLines();
     void tickOffersThisYear_data();
     void tickOffersThisYear();
     void untickingReloadsCurrentWeek();
@@ -303,6 +307,61 @@ void TestFormModHistory::searchBoundedToTenYears()
     search(page);
     QVERIFY(note->isHidden());
     QCOMPARE(column(page, 2), QStringList({"last"}));
+}
+
+// How more lines than the table keeps reach the page.
+enum class Many { Booked, WeekRead, Searched };
+
+void TestFormModHistory::keepsTheNewestLines_data()
+{
+    QTest::addColumn<int>("many");
+    QTest::newRow("changes booked one after another") << int(Many::Booked);
+    QTest::newRow("the current week's file read") << int(Many::WeekRead);
+    QTest::newRow("a searched range read") << int(Many::Searched);
+}
+
+void TestFormModHistory::keepsTheNewestLines()
+{
+    // The table keeps the newest lines and says so; the week files keep every one.
+    QFETCH(int, many);
+    const int n = formModHistory::kMaxRows + 100;
+    QStringList tags;
+    for (int i = 1; i <= n; ++i)
+        tags << QString::number(i);
+    auto lines = [&](int from, int to) {
+        QStringList out;
+        for (int i = from; i <= to; ++i)
+            out << line(tags[i - 1]);
+        return out;
+    };
+    if (Many(many) == Many::WeekRead)
+        QVERIFY(writeWeekFile(m_h->dir(), ModHistoryLog::fileName(QDate::currentDate()), lines(1, n)));
+    formModHistory* page = build();
+    auto* note = page->findChild<QLabel*>("labelRangeNote");
+    int tagColumn = 2;
+    if (Many(many) == Many::Booked) {
+        QVERIFY(note->isHidden());
+        connect(WriteGate::notifier(), &WriteGateNotifier::written, page, &formModHistory::addNewField);
+        PanelState::currentUser = QStringLiteral("anna");
+        m_h->store()->accessLevel(1);
+        for (int i = 1; i <= n; ++i)
+            QVERIFY(WriteGate::set(*m_h->store(), "Dummy", i, WriteGate::Origin::Operator));
+        PanelState::currentUser = PanelState::noUser();
+        QCOMPARE(PageHarness::historyLinesOf(QStringLiteral("Dummy")).size(), n);
+        tagColumn = 5; // the new value
+    } else if (Many(many) == Many::Searched) {
+        QVERIFY(writeWeekFile(m_h->dir(), "2014-28.txt", lines(1, n / 2)));
+        QVERIFY(writeWeekFile(m_h->dir(), "2014-29.txt", lines(n / 2 + 1, n)));
+        setRange(2014, 28, 2014, 29);
+        search(page);
+    }
+
+    const QStringList shown = column(page, tagColumn);
+    QCOMPARE(shown.size(), formModHistory::kMaxRows);
+    QCOMPARE(shown.first(), tags.last());
+    QCOMPARE(shown.last(), tags.at(n - formModHistory::kMaxRows));
+    QVERIFY(note->isVisible());
+    QCOMPARE(note->text(), QStringLiteral("Only the newest %1 changes are shown.").arg(formModHistory::kMaxRows));
 }
 
 void TestFormModHistory::searchButtonFollowsOperatorClicks()

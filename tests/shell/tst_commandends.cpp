@@ -3,10 +3,12 @@
 // manual panel and of a page, a request key and a mode key, each while a box opens, a window
 // opens, the window loses activation, the link drops, the page changes or the session ends.
 // Each command ends with 0 at the controller (after a drop: the first write when the link
-// returns) and no 1 after. Two mode requests never stand together. A controller that
+// returns) and no 1 after. A request key's 1 stands its whole interval at the controller.
+// Two mode requests never stand together. A controller that
 // refuses the 0 for a moment (busy, a wrong request, every request busy, some reads busy)
 // gets it again until it holds it; one still refused is said in the warning line, and so is
-// a mode request given up because the one before was not taken back. A key held longer
+// a mode request given up because the one before was not taken back (naming the one the
+// controller holds). A key held longer
 // than the sign-in time-out keeps the operator in: the time-out counts from its release.
 #include "commandkeys.h"
 #include "mainwindowfixture.h"
@@ -24,6 +26,8 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <chrono>
+
 using namespace PanelState;
 using ControllerSim::PlcSimServer;
 using Mivo::Widgets::PushButton;
@@ -39,6 +43,7 @@ const std::pair<const char*, int> kMachine[] = {
 struct Write {
     std::string name;
     int value;
+    std::chrono::steady_clock::time_point at; // when it arrived
 };
 
 enum class Kind { Hold, Request };
@@ -96,7 +101,7 @@ class TestCommandEnds : public QObject {
                 int value = 0;
                 for (int r = 0; r < p.nRegisters; ++r)
                     value |= req.values[size_t(p.address - req.address + r)];
-                out.push_back({db.getDescriptionCopy(p.index).name, value});
+                out.push_back({db.getDescriptionCopy(p.index).name, value, req.at});
             }
         return out;
     }
@@ -104,12 +109,20 @@ class TestCommandEnds : public QObject {
     QList<int> valuesFrom(size_t from, const std::string& name) const
     {
         QList<int> out;
-        for (const Write& write : writesFrom(from))
-            if (write.name == name)
-                out << write.value;
+        for (const Write& write : writesOf(from, name))
+            out << write.value;
         return out;
     }
     size_t writeCount() const { return controller().writeRequests().size(); }
+    // The writes of `name` from the `from`th request on.
+    std::vector<Write> writesOf(size_t from, const std::string& name) const
+    {
+        std::vector<Write> out;
+        for (const Write& write : writesFrom(from))
+            if (write.name == name)
+                out.push_back(write);
+        return out;
+    }
 
     void settle(int ms) { QTest::qWait(ms); }
 
@@ -204,6 +217,7 @@ private slots:
         for (int id : m_rules)
             controller().removeRefusal(id);
         m_rules.clear();
+        controller().setAnswerDelay(0);
         lift();
         for (auto* b : w->findChildren<PushButton*>())
             if (b->isHolding()) {
@@ -489,9 +503,44 @@ private slots:
         QCOMPARE(w->dataStore->pendingTakeBacks(), 0);
     }
 
+    // A request key's 1 stands at the controller for the key's interval at least: its 0
+    // arrives no sooner after the 1 arrived, also when the 1 waited for a late answer.
+    void requestStandsItsInterval_data()
+    {
+        QTest::addColumn<int>("answerMs");
+        QTest::newRow("answered at once") << 0;
+        QTest::newRow("answered 20 ms late") << 20;
+    }
+
+    void requestStandsItsInterval()
+    {
+        QFETCH(int, answerMs);
+        PushButton* k = reachIdle(QStringLiteral("Start"), "HMI_ReqStrCyc");
+        QVERIFY(k);
+        const int interval = k->emitInterval();
+        QCOMPARE(interval, 2000);
+        controller().setAnswerDelay(answerMs);
+        QStringList stood;
+        for (int i = 0; i < 2; ++i) {
+            const size_t from = writeCount();
+            press(k);
+            lift();
+            QTRY_VERIFY_WITH_TIMEOUT(!k->isHolding(), interval + 5000);
+            QTRY_COMPARE(f->harness->controllerInt("HMI_ReqStrCyc"), 0);
+            const std::vector<Write> writes = writesOf(from, "HMI_ReqStrCyc");
+            QCOMPARE(writes.size(), size_t(2));
+            QCOMPARE(writes[0].value, 1);
+            QCOMPARE(writes[1].value, 0);
+            const auto ms = std::chrono::duration_cast<std::chrono::microseconds>(writes[1].at - writes[0].at);
+            stood << QString::number(ms.count() / 1000.0, 'f', 1);
+            QVERIFY2(ms.count() >= interval * 1000LL, qPrintable(stood.join(QStringLiteral(", ")) + " ms"));
+        }
+    }
+
     // "Man" pressed while the controller refuses Auto's take-back for longer than the wait:
-    // Man's request is given up, and the warning line says it was not sent and why; once the
-    // controller takes Auto's 0, the line no longer says Auto is still on.
+    // Man's request is given up, and the warning line says it was not sent and why, naming
+    // the request the controller still holds (Auto's); once the controller takes Auto's 0,
+    // the line no longer says Auto is still on.
     void modeRequestNotSentIsSaid()
     {
         size_t from = 0;
@@ -501,10 +550,12 @@ private slots:
         press(manual);
         lift();
 
-        const QString words = WriteGate::operatorName(*w->dataStore, w->dataStore->indexOf("HMI_ReqSelMan"));
-        QTRY_VERIFY_WITH_TIMEOUT(w->labelWarning->text().startsWith(QStringLiteral("Not sent, the PLC still holds the request before"))
-                                     && w->labelWarning->text().contains(words),
+        const QString held = WriteGate::operatorName(*w->dataStore, w->dataStore->indexOf("HMI_ReqSelAut"));
+        const QString pressed = WriteGate::operatorName(*w->dataStore, w->dataStore->indexOf("HMI_ReqSelMan"));
+        QTRY_VERIFY_WITH_TIMEOUT(w->labelWarning->text().startsWith(QStringLiteral("Not sent, the PLC still holds the request before")),
                                  10000);
+        QCOMPARE(w->labelWarning->text(), QStringLiteral("Not sent, the PLC still holds the request before: ") + held);
+        QVERIFY(!w->labelWarning->text().contains(pressed));
         QVERIFY(!PageHarness::saveScreen(w, QStringLiteral("commandends_mode_request_not_sent")).isEmpty());
         QCOMPARE(f->harness->controllerInt("HMI_ReqSelMan"), 0);
         QCOMPARE(f->harness->controllerInt("HMI_ReqSelAut"), 1);

@@ -11,10 +11,12 @@
 
 #include "formtabweekly.h"
 #include "panelrule.h"
+#include "writegate.h"
 
 #include "datastore.h"
 #include "plcsimserver.h"
 
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -26,8 +28,9 @@ using ControllerSim::PlcSimServer;
 
 namespace {
 
-// How the rule's value stops being the controller's for a while.
-enum Cause { RefusedRead, Busy, LinkDrop };
+// How the rule's value stops being the controller's for a while, or (WritesBusy) its write
+// is refused for a moment while its values stay the controller's.
+enum Cause { RefusedRead, Busy, LinkDrop, WritesBusy };
 
 const char* const kDays[7] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 
@@ -54,6 +57,23 @@ class TestPanelRules : public QObject {
         for (const auto& p : store().remotePoints())
             if (p.index == index)
                 controller().refuseReads(p.address, p.nRegisters, on);
+    }
+
+    // The controller answers writes of the variable "busy" for so long from now; the rule's id.
+    int refuseWrites(const char* name, int forMs)
+    {
+        const int index = store().indexOf(name);
+        for (const auto& p : store().remotePoints())
+            if (p.index == index) {
+                PlcSimServer::Refusal rule;
+                rule.kind = PlcSimServer::Refusal::Writes;
+                rule.address = p.address;
+                rule.count = p.nRegisters;
+                rule.exception = 6;
+                rule.forMs = forMs;
+                return controller().addRefusal(rule);
+            }
+        return -1;
     }
 
     // The variable's value stops being the controller's: its read refused, a busy controller
@@ -268,9 +288,9 @@ private slots:
         QVERIFY(!PanelRule::kept(store(), "HMI_ReqClockHeat"));
     }
 
-    // The order closes while the correction fields' values are stale: they get the counted
-    // pieces once read again while the order is still at its end, not once the next job
-    // has begun (start-up).
+    // The order closes while the correction fields' values are stale, or while the controller
+    // refuses their writes for a moment: they get the counted pieces once read again while
+    // the order is still at its end, not once the next job has begun (start-up).
     void countedPiecesOnlyToTheSameJob_data()
     {
         QTest::addColumn<int>("cause");
@@ -278,6 +298,8 @@ private slots:
         QTest::newRow("its read refused, still at the end") << int(RefusedRead) << false;
         QTest::newRow("its read refused, the next job in start-up") << int(RefusedRead) << true;
         QTest::newRow("a busy controller, the next job in start-up") << int(Busy) << true;
+        QTest::newRow("its writes busy for a moment, still at the end") << int(WritesBusy) << false;
+        QTest::newRow("its writes busy for a moment, the next job in start-up") << int(WritesBusy) << true;
     }
 
     void countedPiecesOnlyToTheSameJob()
@@ -287,21 +309,38 @@ private slots:
         QVERIFY2(build({{"RStatVexo", 3}, {"RvPrdPcsG", 120}, {"RvPrdPcsW", 3}, {"RealGood", 0}, {"RealTrash", 0}}),
                  qPrintable(f->error));
         f->cycle();
-        QVERIFY(loseValue(Cause(cause), "RealGood"));
-        if (cause == RefusedRead)
-            refuseReads("RealTrash", true);
-        QVERIFY(PageHarness::waitUntil([&] { return store().isStale(store().indexOf("RealTrash")); }, 10000));
+        // Writes answered busy for longer than the link sends a rule's write again.
+        const int busyMs = 2 * WriteGate::ruleRetryMs(store()) + 500;
+        QElapsedTimer busySince;
+        int busyRule = -1;
+        if (cause == WritesBusy) {
+            busySince.start();
+            busyRule = refuseWrites("RealGood", busyMs);
+            refuseWrites("RealTrash", busyMs);
+            QVERIFY(busyRule >= 0);
+        } else {
+            QVERIFY(loseValue(Cause(cause), "RealGood"));
+            if (cause == RefusedRead)
+                refuseReads("RealTrash", true);
+            QVERIFY(PageHarness::waitUntil([&] { return store().isStale(store().indexOf("RealTrash")); }, 10000));
+        }
         const size_t from = controller().writeRequests().size();
         formTabProducounter* production = f->w->tabProducounter;
         production->enterMachineState(5);
+        if (cause == WritesBusy)
+            QVERIFY(PageHarness::waitUntil([&] { return controller().refusedBy(busyRule) > 0; }, 5000));
         if (nextJob)
             production->enterMachineState(2);
         f->cycle();
 
-        if (cause == RefusedRead)
-            refuseReads("RealTrash", false);
-        QVERIFY(readAgain(Cause(cause), "RealGood"));
-        QVERIFY(f->tickUntil([&] { return !store().isStale(store().indexOf("RealTrash")); }, 10000));
+        if (cause == WritesBusy) {
+            QVERIFY(f->tickUntil([&] { return busySince.elapsed() > busyMs; }, 10000));
+        } else {
+            if (cause == RefusedRead)
+                refuseReads("RealTrash", false);
+            QVERIFY(readAgain(Cause(cause), "RealGood"));
+            QVERIFY(f->tickUntil([&] { return !store().isStale(store().indexOf("RealTrash")); }, 10000));
+        }
         if (!nextJob) {
             QVERIFY(f->tickUntil([&] { return f->harness->controllerInt("RealGood") == 120
                                               && f->harness->controllerInt("RealTrash") == 3; }, 10000));

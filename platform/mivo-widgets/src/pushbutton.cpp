@@ -1,11 +1,13 @@
 #include "mivo/widgets/pushbutton.h"
 
 #include "datastore.h"
+#include "writescope.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 
@@ -45,6 +47,8 @@ PushButton::PushButton(QWidget* parent) : QPushButton(parent), BoundWidget(this)
             release();
     });
     connect(this, &QAbstractButton::clicked, this, &PushButton::click);
+    // A request's 0 goes after its interval, never before it.
+    m_timer->setTimerType(Qt::PreciseTimer);
     connect(m_timer, &QTimer::timeout, this, &PushButton::repeat);
     alive().push_back(this);
 }
@@ -133,10 +137,46 @@ void PushButton::click()
 
 void PushButton::raise()
 {
-    if (!start())
-        return;
-    // The request stands for one interval, then it is taken back.
+    Mivo::WriteTicketPtr sent;
+    {
+        Mivo::WriteScope scope;
+        if (!start())
+            return;
+        sent = scope.last();
+    }
+    // The request stands for one interval from when the controller took the 1, then it is
+    // taken back.
+    m_standing.start();
+    m_sent = sent && !sent->done() ? sent : nullptr;
+    if (m_sent) {
+        const QPointer<PushButton> self(this);
+        m_sent->whenDone([self, sent](Mivo::WriteTicket::Fate fate) {
+            if (!self || self->m_sent != sent)
+                return;
+            self->m_sent.reset();
+            if (fate == Mivo::WriteTicket::Fate::Taken)
+                self->m_standing.start();
+            if (self->m_holding && !self->m_timer->isActive())
+                self->standOrEnd(); // the interval ran out while the 1 waited
+        });
+    }
     m_timer->start(emitInterval() > 0 ? emitInterval() : kDefaultRequestMs);
+}
+
+void PushButton::standOrEnd()
+{
+    // The 1 not taken yet: the interval counts once the controller took it.
+    if (m_sent) {
+        m_timer->stop();
+        return;
+    }
+    const qint64 interval = emitInterval() > 0 ? emitInterval() : kDefaultRequestMs;
+    const qint64 left = interval - m_standing.elapsed();
+    if (left > 0) {
+        m_timer->start(int(left));
+        return;
+    }
+    release();
 }
 
 void PushButton::repeat()
@@ -166,7 +206,7 @@ void PushButton::repeat()
         return;
     }
     if (!m_holdToRun) {
-        release();
+        standOrEnd();
         return;
     }
     // No finger on the screen: the release went where the key could not see it. A refused
@@ -179,6 +219,7 @@ void PushButton::release()
 {
     m_timer->stop();
     m_waiting = false;
+    m_sent.reset();
     if (!m_holding)
         return;
     m_holding = false;

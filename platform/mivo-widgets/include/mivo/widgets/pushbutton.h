@@ -1,7 +1,9 @@
 #pragma once
 // A command button. A request (the default) acts when a touch ends on the button (clicked):
 // it writes 1 to its variable and 0 one emitInterval later (500 ms by default; 0 or less:
-// 500 ms), so a touch that slides off the button asks for nothing. A hold-to-run key (a
+// 500 ms), so a touch that slides off the button asks for nothing. The interval counts from
+// when the controller took the 1 (a 1 it does not take in its time ends the request at the
+// interval), so the controller holds the request at least that long. A hold-to-run key (a
 // manual movement, property holdToRun) acts on the press: it writes 1, the same value again
 // every emitInterval ms while it is held (0 or less: no repeat), and 0 when the finger slides
 // off it or lifts, wherever. Disabled or unbound: no write. A button that is disabled, rebound or
@@ -27,9 +29,12 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 
+#include <memory>
+
 class QTimer;
 
 namespace Mivo {
+class WriteTicket;
 namespace Widgets {
 
 class PushButton : public QPushButton, public BoundWidget {
@@ -88,7 +93,12 @@ private:
     // A request of the group whose take-back the controller has not taken yet; null: none.
     const PushButton* groupOwed() const;
     void raise();
+    // A request's time: the 0 once its interval has passed since the controller took the 1.
+    void standOrEnd();
     bool m_holding = false;
+    // A request's 1 until the controller took it (or did not), and since when it stands.
+    std::shared_ptr<Mivo::WriteTicket> m_sent;
+    QElapsedTimer m_standing;
     bool m_waiting = false;
     QElapsedTimer m_waited;
     bool m_holdToRun = false;
