@@ -848,9 +848,9 @@ WriteGate::Result WriteGate::ruleWrite(Mivo::DataStore& store, int index, double
     return write(store, batch, who);
 }
 
-int WriteGate::ruleRetryMs(Mivo::DataStore& store)
+int WriteGate::ruleRetryMs(Mivo::DataStore&)
 {
-    return store.connector().responseTimeout();
+    return 0;
 }
 
 bool WriteGate::levelReaches(int level, int needed, const QString& what, QString* why)

@@ -216,12 +216,11 @@ public:
     // That write with the gate's whole result: refused while the value may not be the
     // controller's (the link down, the value not read yet or stale), it is Refusal::Link and
     // passes once the value is read again (PanelRule keeps such a rule until then). The link
-    // sends it again for ruleRetryMs() at most: refused for a moment until then, its ticket
-    // is Busy (PanelRule keeps the rule, and asks whether its moment still holds before it
-    // goes again).
+    // sends it once (ruleRetryMs()): refused for a moment, its ticket is Busy (PanelRule keeps
+    // the rule, and asks whether its moment still holds before it goes again).
     static Result ruleWrite(Mivo::DataStore& store, int index, double raw, RuleWrite how);
-    // How long the link sends a rule's write refused for a moment again: one answer's time,
-    // so that it goes at least once however late the controller answers the request under way.
+    // How long the link sends a rule's write refused for a moment again: not at all (it goes
+    // once, however late the controller answers the request under way).
     static int ruleRetryMs(Mivo::DataStore& store);
 
     // A panel setting that is no controller value (a file, a port) and needs `needed`:
