@@ -93,6 +93,7 @@ private slots:
     void oneLinePerChange();
     void linesBookWhatTheControllerTook_data();
     void linesBookWhatTheControllerTook();
+    void refusedWritesAreBookedInTheOrderMade();
     void unchangedValuesAreNotSent();
     void linkDownRefuses();
     void operatorEntryIsMarked();
@@ -337,6 +338,45 @@ void TestWriteGate::linesBookWhatTheControllerTook()
         booked << QStringList{fields.value(1), fields.value(4), fields.value(5)}.join('|');
     }
     QCOMPARE(booked, lines);
+}
+
+void TestWriteGate::refusedWritesAreBookedInTheOrderMade()
+{
+    // Entries on five fields while the controller answers every write busy: they reach the
+    // controller, and the history books them, in the order they were made.
+    ControllerSim::PlcSimServer& plc = *h->controller();
+    ControllerSim::PlcSimServer::Refusal busy;
+    busy.kind = ControllerSim::PlcSimServer::Refusal::Writes;
+    busy.exception = 6;
+    busy.forMs = 900;
+    plc.resetStats();
+    plc.addRefusal(busy);
+    WriteGate::Who service;
+    service.user = QStringLiteral("service");
+    service.level = 100;
+    const std::vector<std::pair<const char*, double>> entries{
+        {"RMAXTEM", 3500}, {"RTSET", 3200}, {"Guarded", 42}, {"Mode", 2}, {"Flag", 1}};
+    for (const auto& e : entries) {
+        WriteGate::Batch b;
+        b.set(e.first, e.second);
+        QVERIFY(WriteGate::write(*h->store(), b, service).ok);
+        QTest::qWait(60);
+    }
+    QVERIFY(PageHarness::writesAnswered(*h->store(), 8000));
+    QStringList made;
+    for (const auto& e : entries)
+        made << QString::fromLatin1(e.first);
+    QStringList landed;
+    for (const auto& w : plc.writeRequests())
+        if (w.exception == 0)
+            for (const auto& p : h->store()->remotePoints())
+                if (p.address == w.address)
+                    landed << QString::fromStdString(h->store()->getDescriptionCopy(p.index).name);
+    QCOMPARE(landed, made);
+    QStringList booked;
+    for (const QString& line : PageHarness::historyLines())
+        booked << line.split('\t').value(2);
+    QCOMPARE(booked.mid(booked.size() - int(entries.size())), made);
 }
 
 void TestWriteGate::unchangedValuesAreNotSent()
