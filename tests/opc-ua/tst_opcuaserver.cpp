@@ -19,6 +19,7 @@
 #include "mivo/widgets/editcstring.h"
 #include "mivo/widgets/editinteger.h"
 
+#include "jobcall.h"
 #include "optionspagedb.h"
 #include "uaclient.h"
 
@@ -95,16 +96,16 @@ private:
 
 const QString kDb = QStringLiteral("connection plc host=@PLC_HOST@ port=@PLC_PORT@\n") + optionsPageVariables() + R"(
 var RSMldCav int default=-1 remote=plc addr=120
-var SCntGodPrd int default=-1
-var SCntGodLot int default=100 min=0 max=9999999
+var SCntGodPrd int default=-1 remote=plc addr=130
+var SCntGodLot int default=100 min=0 max=9999999 remote=plc addr=132
 var RvPrdPcsG int default=3
-var SHLCycT int dec=3 unit=sec default=2.1 min=0 max=999.999
-var SLLCycT int dec=3 unit=sec default=1.9 min=0 max=999.999
-var OrderIDCode cstring len=128 default="ORD1"
-var WhareName cstring default="Widget"
-var WhareIDCode cstring default="W-1"
-var MoldIDCode cstring default="M-1"
-var SelResinType int default=0 choices="ABS|PP-H|PC"
+var SHLCycT int dec=3 unit=sec default=2.1 min=0 max=999.999 remote=plc addr=134
+var SLLCycT int dec=3 unit=sec default=1.9 min=0 max=999.999 remote=plc addr=136
+var OrderIDCode cstring len=128 default="ORD1" remote=plc addr=200
+var WhareName cstring default="Widget" remote=plc addr=300
+var WhareIDCode cstring default="W-1" remote=plc addr=340
+var MoldIDCode cstring default="M-1" remote=plc addr=380
+var SelResinType int default=0 choices="ABS|PP-H|PC" remote=plc addr=140
 var MICustName cstring default="Cust"
 var MIMachIDNum cstring default="SN42"
 var MIMachModel cstring default="M1"
@@ -114,7 +115,7 @@ var RvPrdTCycT int dec=3 remote=plc addr=100
 var RvPrdLotPcs int default=12
 var RvPrdPcsW int default=-1
 var RvPrdMCyCnt int default=77
-var MSAlrPrdRch bool default=1
+var MSAlrPrdRch bool default=1 remote=plc addr=138
 var HMI_ReqPrdRes int default=0
 var AlrPr2_X0F bool default=0
 var PosClOp int dec=2 remote=plc addr=110 recipe=MOULD default=12.34 descr="Clamp open position"
@@ -130,64 +131,6 @@ UA_NodeId ns5(UA_UInt32 id) { return UA_NODEID_NUMERIC(5, id); }
 QString cstr(const std::shared_ptr<Mivo::DataStore>& store, const char* name)
 {
     return QString::fromUtf8(store->getCString(name).c_str());
-}
-
-UA_Variant stringVar(const QString& text)
-{
-    UA_Variant v;
-    UA_Variant_init(&v);
-    UA_String s = UA_STRING_ALLOC(text.toUtf8().constData());
-    UA_Variant_setScalarCopy(&v, &s, &UA_TYPES[UA_TYPES_STRING]);
-    UA_String_clear(&s);
-    return v;
-}
-
-UA_Variant stringsVar(const QStringList& texts)
-{
-    std::vector<UA_String> items;
-    for (const QString& t : texts)
-        items.push_back(UA_STRING_ALLOC(t.toUtf8().constData()));
-    UA_Variant v;
-    UA_Variant_init(&v);
-    UA_Variant_setArrayCopy(&v, items.data(), items.size(), &UA_TYPES[UA_TYPES_STRING]);
-    for (UA_String& s : items)
-        UA_String_clear(&s);
-    return v;
-}
-
-template <class T>
-UA_Variant scalarVar(T value, int type)
-{
-    UA_Variant v;
-    UA_Variant_init(&v);
-    UA_Variant_setScalarCopy(&v, &value, &UA_TYPES[type]);
-    return v;
-}
-
-struct Job {
-    QString name, description, customer, dataset, datasetDescription;
-    QStringList material, product, productDescription;
-    bool continueAtEnd = false;
-    quint64 parts = 0, boxParts = 0;
-    double cycleTime = 0;
-    QString mould;
-    quint32 cavities = 0;
-};
-
-std::vector<UA_Variant> jobArgs(const Job& j)
-{
-    return {stringVar(j.name), stringVar(j.description), stringVar(j.customer), stringVar(j.dataset),
-            stringVar(j.datasetDescription), stringsVar(j.material), stringsVar(j.product),
-            stringsVar(j.productDescription), scalarVar<UA_Boolean>(j.continueAtEnd, UA_TYPES_BOOLEAN),
-            scalarVar<UA_UInt64>(j.parts, UA_TYPES_UINT64), scalarVar<UA_UInt64>(j.boxParts, UA_TYPES_UINT64),
-            scalarVar<UA_Double>(j.cycleTime, UA_TYPES_DOUBLE), stringVar(j.mould),
-            scalarVar<UA_UInt32>(j.cavities, UA_TYPES_UINT32)};
-}
-
-void clearArgs(std::vector<UA_Variant>& args)
-{
-    for (UA_Variant& v : args)
-        UA_Variant_clear(&v);
 }
 
 QByteArray readFile(const QString& path)
