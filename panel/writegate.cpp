@@ -527,8 +527,11 @@ WriteGate::Result WriteGate::run(Mivo::DataStore& store, const Batch& batch, con
             if (gui && who.origin == Origin::Operator)
                 entry.reset(new OperatorEntry(d.index));
             // A client's write is answered within the link's response time: it is sent again
-            // no longer than that.
-            Mivo::WriteScope scope(who.origin == Origin::OpcUa ? store.connector().responseTimeout() : -1);
+            // no longer than that, unless the writer says otherwise.
+            const int retryMs = who.retryMs >= 0         ? who.retryMs
+                : who.origin == Origin::OpcUa ? store.connector().responseTimeout()
+                                              : -1;
+            Mivo::WriteScope scope(retryMs);
             if (text && d.isCString())
                 stored = store.setCString(d.index, c.text);
             else if (text)

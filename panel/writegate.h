@@ -91,6 +91,10 @@ public:
         QString user;
         int level = -1;
         bool panelRule = false;
+        // How long a write may take to go out and, refused for a moment, is sent again; -1:
+        // the origin's time (an OPC UA client's: the link's response time, the link's own
+        // for the others).
+        int retryMs = -1;
     };
 
     struct Change {

@@ -41,11 +41,13 @@
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <thread>
 
 #include <unistd.h>
 
@@ -235,6 +237,14 @@ class TestOpcUaServer : public QObject {
         return rc;
     }
     QString eu77Log() { return page->findChild<QLabel*>("eu77_log")->text(); }
+    // Starts the server of another options page on `serverPort`.
+    void startOn(formCtrlSOptions* options, int serverPort)
+    {
+        QSettings settings("Solvane Soft", "presscon");
+        settings.setValue(OpcUa::ServerSettings::kPort, serverPort);
+        options->on_pushButton_released();
+        settings.setValue(OpcUa::ServerSettings::kPort, port);
+    }
     bool waitServing(int ms = 60000)
     {
         return PageHarness::waitUntil([this] { return eu77Log().startsWith("Server OPC UA Status"); }, ms);
@@ -1306,8 +1316,9 @@ private slots:
 
     // A label of the production page that the panel cannot keep for the next start (a full
     // disk) is no label taken: the client is answered BadResourceUnavailable, as for a job
-    // file, and the node, the page's label, the stored labels and the controller keep what
-    // they held. With room again the same text is taken, shown and stored.
+    // file, and the node, the page's label and the stored labels keep what they held; so does
+    // the controller, but for a job's own values: its labels are stored once the controller
+    // took them. With room again the same text is taken, shown and stored.
     void labelsOnAFullDisk_data()
     {
         QTest::addColumn<int>("node"); // a text node, or 7006: SetCyclicJobData on the active job
@@ -1358,12 +1369,101 @@ private slots:
         QTest::qWait(50); // a hand-over to the page would have run by now
         QCOMPARE(productionLabel(label.toLatin1().constData())->text(), shownBefore);
         QCOMPARE(readFile(settingsFile), storedBefore);
-        QCOMPARE(cstr(store, "OrderIDCode"), order);
+        QCOMPARE(cstr(store, "OrderIDCode"), method ? QString("FULLJOB") : order);
 
         QCOMPARE(give(), UA_STATUSCODE_GOOD);
         QTRY_COMPARE(productionLabel(label.toLatin1().constData())->text(), shown);
         QCOMPARE(QSettings("Solvane Soft", "presscon").value(SettingsFile::jobLabelKey(label)).toString(), shown);
         QCOMPARE(client->value(ns5(textNode)), QVariant(QStringList{text}));
+    }
+
+    // A job the controller refuses (exception 02 on one of its values) leaves the panel's
+    // own as it was: the stored labels, the production page, the current mould and the
+    // ActiveJob properties. Once the controller takes it, the same job stores and shows them.
+    void refusedJobKeepsTheLabels()
+    {
+        auto store = h->store();
+        const int index = store->indexOf("RSMldCav");
+        ControllerSim::PlcSimServer::Refusal rule;
+        rule.kind = ControllerSim::PlcSimServer::Refusal::Writes;
+        rule.exception = 2;
+        for (const auto& p : store->remotePoints())
+            if (p.index == index) {
+                rule.address = p.address;
+                rule.count = p.nRegisters;
+            }
+        const int cavities = store->getValueAsInt("RSMldCav");
+        const QByteArray storedBefore = readFile(SettingsFile::path());
+        const QStringList labels = {"customerName", "lotIDCode", "material", "productionDatasetDescription"};
+        QStringList shownBefore;
+        for (const QString& name : labels)
+            shownBefore << productionLabel(name.toLatin1().constData())->text();
+        const QString mould = PanelState::currentMould;
+        const QVariant customerNode = client->value(ns5(6032));
+        Job j{"REFUSEDJOB", "REFUSED LOT", "REFUSED CUSTOMER", "REFUSED RECIPE", "REFUSED SET", {"REFUSED RESIN"},
+              {"X"}, {"Y"}, false, 10, 10, 0.0, "M", quint32(cavities + 1)};
+        auto args = jobArgs(j);
+        const int id = h->controller()->addRefusal(rule);
+        const UA_StatusCode rc = client->call(ns5(5015), ns5(7006), args);
+        const long refused = h->controller()->refusedBy(id);
+        h->controller()->removeRefusal(id);
+        QCOMPARE(rc, UA_STATUSCODE_BADNOTWRITABLE);
+        QVERIFY(refused >= 1);
+        QCOMPARE(h->controllerInt("RSMldCav"), cavities);
+        QCOMPARE(readFile(SettingsFile::path()), storedBefore);
+        QTest::qWait(50); // a hand-over to the page would have run by now
+        QStringList shown;
+        for (const QString& name : labels)
+            shown << productionLabel(name.toLatin1().constData())->text();
+        QCOMPARE(shown, shownBefore);
+        QCOMPARE(PanelState::currentMould, mould);
+        QCOMPARE(client->value(ns5(6032)), customerNode);
+
+        QCOMPARE(client->call(ns5(5015), ns5(7006), args), UA_STATUSCODE_GOOD);
+        clearArgs(args);
+        QCOMPARE(h->controllerInt("RSMldCav"), cavities + 1);
+        QTRY_COMPARE(productionLabel("customerName")->text(), QString("REFUSED CUSTOMER"));
+        QCOMPARE(QSettings("Solvane Soft", "presscon").value(SettingsFile::jobLabelKey("customerName")).toString(),
+                 QString("REFUSED CUSTOMER"));
+        QTRY_COMPARE(PanelState::currentMould, QString("REFUSED RECIPE"));
+        QCOMPARE(client->value(ns5(6032)), QVariant(QStringList{"REFUSED CUSTOMER"}));
+    }
+
+    // A job of ten changed values against a controller that answers every request 300 ms
+    // late: the call waits as long as its ten writes take and is answered Good, the
+    // controller holding the job and the history booking each value.
+    void slowControllerTakesAWholeJob()
+    {
+        auto store = h->store();
+        const char* names[] = {"OrderIDCode", "WhareName", "WhareIDCode", "MSAlrPrdRch", "SCntGodPrd",
+                               "SCntGodLot",  "SHLCycT",   "SLLCycT",     "MoldIDCode",  "RSMldCav"};
+        QList<int> booked;
+        for (const char* name : names)
+            booked << PageHarness::historyLinesOf(QString::fromLatin1(name)).size();
+        const bool stopAtEnd = !store->getValueAsBool("MSAlrPrdRch");
+        const Job job{"SLOW-JOB", "Slow lot", "Slow customer", "SLOW-RECIPE", "Slow set", {"Slow resin"},
+                      {"Slow article"}, {"SLOW-ART"}, !stopAtEnd, quint64(store->getValueAsInt("SCntGodPrd") + 17),
+                      quint64(store->getValueAsInt("SCntGodLot") + 7), 30000.0, "SLOW-MOULD",
+                      quint32(store->getValueAsInt("RSMldCav") % 200 + 2)};
+        auto args = jobArgs(job);
+        UA_Client_getConfig(client->handle())->timeout = 60000;
+        h->controller()->setAnswerDelay(300);
+        const UA_StatusCode rc = client->call(ns5(5015), ns5(7006), args);
+        h->controller()->setAnswerDelay(0);
+        clearArgs(args);
+        QVERIFY2(rc == UA_STATUSCODE_GOOD, UA_StatusCode_name(rc));
+        QCOMPARE(QString::fromStdString(h->controllerCString("OrderIDCode")), QString("SLOW-JOB"));
+        QCOMPARE(QString::fromStdString(h->controllerCString("WhareName")), QString("Slow article"));
+        QCOMPARE(QString::fromStdString(h->controllerCString("WhareIDCode")), QString("SLOW-ART"));
+        QCOMPARE(QString::fromStdString(h->controllerCString("MoldIDCode")), QString("SLOW-MOULD"));
+        QCOMPARE(h->controllerInt("MSAlrPrdRch"), stopAtEnd ? 1 : 0);
+        QCOMPARE(h->controllerInt("SCntGodPrd"), int(job.parts));
+        QCOMPARE(h->controllerInt("SCntGodLot"), int(job.boxParts));
+        QCOMPARE(h->controllerInt("SHLCycT"), 31500);
+        QCOMPARE(h->controllerInt("SLLCycT"), 28500);
+        QCOMPARE(h->controllerInt("RSMldCav"), int(job.cavities));
+        for (int i = 0; i < int(std::size(names)); ++i)
+            QVERIFY2(PageHarness::historyLinesOf(QString::fromLatin1(names[i])).size() == booked.at(i) + 1, names[i]);
     }
 
     void activeJobSetsThePlcAndThePage()
@@ -1617,11 +1717,8 @@ private slots:
         auto store = h->store();
         store->setValue("HMI_ReqPrdRes", 0);
         const int second = quietPort();
-        QSettings settings("Solvane Soft", "presscon");
-        settings.setValue(OpcUa::ServerSettings::kPort, second);
         auto* other = h->build<formCtrlSOptions>();
-        other->on_pushButton_released();
-        settings.setValue(OpcUa::ServerSettings::kPort, port);
+        startOn(other, second);
         QVERIFY(other->worker());
         UaClient early(security("mes", "mes-pw"));
         QElapsedTimer waited;
@@ -1634,6 +1731,57 @@ private slots:
         QVERIFY2(rc == UA_STATUSCODE_GOOD, UA_StatusCode_name(rc));
         QCOMPARE(store->getValueAsInt("HMI_ReqPrdRes"), 1);
         QCOMPARE(early.attribute(ns5(7009), UA_ATTRIBUTEID_USEREXECUTABLE), QVariant(true));
+        other->on_pbStopOPC_released();
+    }
+
+    // A server stopped while a method call waits for the controller ends without waiting
+    // for it: the call is answered BadShutdown, the server's worker ends.
+    void stopWhileACallWaits()
+    {
+        auto store = h->store();
+        const int second = quietPort();
+        auto* other = h->build<formCtrlSOptions>();
+        startOn(other, second);
+        QVERIFY(other->worker());
+        UaClient caller(security("mes", "mes-pw"));
+        QVERIFY(PageHarness::waitUntil([&] { return caller.connect(second) == UA_STATUSCODE_GOOD; }, 60000));
+        QVERIFY(PageHarness::waitUntil([&] {
+            return caller.attribute(ns5(7006), UA_ATTRIBUTEID_USEREXECUTABLE) == QVariant(true);
+        }, 20000));
+        const int cavities = store->getValueAsInt("RSMldCav");
+        // The controller answers the job's write busy: it is sent again while the call waits.
+        ControllerSim::PlcSimServer::Refusal busy;
+        busy.kind = ControllerSim::PlcSimServer::Refusal::Writes;
+        for (const auto& p : store->remotePoints())
+            if (p.index == store->indexOf("RSMldCav")) {
+                busy.address = p.address;
+                busy.count = p.nRegisters;
+            }
+        const int rule = h->controller()->addRefusal(busy);
+        Job j{"STOPJOB", "D", "C", "R", "PD", {"PP"}, {"X"}, {"Y"}, false, 10, 10, 0.0, "M", quint32(cavities + 1)};
+        auto args = jobArgs(j);
+        std::atomic<bool> done{false};
+        UA_StatusCode rc = UA_STATUSCODE_GOOD;
+        std::thread call([&] {
+            rc = caller.call(ns5(5015), ns5(7006), args, nullptr, UaClient::Events::Held);
+            done = true;
+        });
+        const bool waiting = PageHarness::waitUntil([&] { return store->writePending(store->indexOf("RSMldCav")); });
+        other->on_pbStopOPC_released();
+        const bool answered = PageHarness::waitUntil([&] { return done.load(); }, 20000);
+        const bool ended = PageHarness::waitUntil([&] { return !other->worker(); }, 20000);
+        call.join();
+        clearArgs(args);
+        h->controller()->removeRefusal(rule);
+        QVERIFY(PageHarness::writesAnswered(*store, 20000));
+        QVERIFY(waiting);
+        QVERIFY(answered);
+        QVERIFY(ended);
+        QVERIFY2(rc == UA_STATUSCODE_BADSHUTDOWN, UA_StatusCode_name(rc));
+        // Started again, the server takes the port and its callers.
+        startOn(other, second);
+        UaClient again(security("mes", "mes-pw"));
+        QVERIFY(PageHarness::waitUntil([&] { return again.connect(second) == UA_STATUSCODE_GOOD; }, 60000));
         other->on_pbStopOPC_released();
     }
 
