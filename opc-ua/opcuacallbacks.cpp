@@ -1,6 +1,7 @@
 #include "opcuacallbacks.h"
 
 #include "jobfile.h"
+#include "opcuaasynccalls.h"
 #include "opcuaservercontext.h"
 #include "opcuavalues.h"
 
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
@@ -31,9 +33,13 @@
 #include <atomic>
 #include <cfenv>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -113,9 +119,12 @@ QString logged(const QString& text)
 }
 
 // The user of a client session, for the write gate: its name and level (an unknown session
-// has level 0 and writes nothing).
+// has level 0 and writes nothing). A call the worker runs comes as the server's own
+// session: its caller was noted as it came in.
 WriteGate::Who clientWho(UA_Server* server, const UA_NodeId* sessionId)
 {
+    if (const OpcUaAsyncCalls::Call* call = OpcUaAsyncCalls::current())
+        return call->caller.who;
     WriteGate::Who who;
     who.origin = WriteGate::Origin::OpcUa;
     const OpcUaServerContext* context = OpcUaServerContext::of(server);
@@ -146,15 +155,60 @@ UA_StatusCode statusOf(const WriteGate::Result& r)
     return UA_STATUSCODE_BADOUTOFRANGE;
 }
 
-// A write the gate took is answered Good only once the controller took it: waited for in the
-// server's thread (within the link's response time, as long as the link sends it again).
-UA_StatusCode takenStatus(Mivo::DataStore& s, const WriteGate::Result& r)
+// How long a node write waits in the server's thread for the controller: the request under
+// way, then its own answer (it is not sent again).
+int nodeWriteWaitMs(Mivo::DataStore& s)
+{
+    return 2 * s.connector().responseTimeout() + 1000;
+}
+
+// The writer of a method call's `writes` values. They go out one after the other, after the
+// request under way, each answered within the link's response time: each may take that long
+// to go out, and is sent again for as long when refused for a moment.
+WriteGate::Who callWriter(UA_Server* server, const UA_NodeId* sessionId, Mivo::DataStore& s, size_t writes)
+{
+    WriteGate::Who who = clientWho(server, sessionId);
+    who.retryMs = int(writes + 1) * s.connector().responseTimeout();
+    return who;
+}
+
+// How long a method call waits (outside the server's thread) for the controller to take its
+// writes: as long as they may take to go out, and one answer more.
+int callWaitMs(Mivo::DataStore& s, const WriteGate::Result& r)
+{
+    return (int(r.tickets.size()) + 2) * s.connector().responseTimeout() + 1000;
+}
+
+// Waits for the fate of the result's writes; a call the worker runs stops waiting when the
+// server stops (Pending).
+Mivo::WriteTicket::Fate awaitTaken(const WriteGate::Result& r, int ms, int* exception)
+{
+    const OpcUaAsyncCalls::Call* call = OpcUaAsyncCalls::current();
+    if (!call)
+        return WriteGate::waitTaken(r, ms, exception);
+    constexpr int kSliceMs = 20;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const int left = ms - int(waited.elapsed());
+        const Mivo::WriteTicket::Fate fate = WriteGate::waitTaken(r, std::max(0, std::min(kSliceMs, left)), exception);
+        if (fate != Mivo::WriteTicket::Fate::Pending || left <= 0 || call->stopping->load())
+            return fate;
+    }
+}
+
+// A write the gate took is answered Good only once the controller took it: waited for at
+// most `waitMs`.
+UA_StatusCode takenStatus(Mivo::DataStore& s, const WriteGate::Result& r, int waitMs)
 {
     if (!r.ok)
         return statusOf(r);
-    const int responseMs = s.connector().responseTimeout();
     int exception = 0;
-    switch (WriteGate::waitTaken(r, 2 * responseMs + 1000, &exception)) {
+    const Mivo::WriteTicket::Fate fate = awaitTaken(r, waitMs, &exception);
+    const OpcUaAsyncCalls::Call* call = OpcUaAsyncCalls::current();
+    if (fate == Mivo::WriteTicket::Fate::Pending && call && call->stopping->load())
+        return UA_STATUSCODE_BADSHUTDOWN;
+    switch (fate) {
     case Mivo::WriteTicket::Fate::Taken:
         return UA_STATUSCODE_GOOD;
     case Mivo::WriteTicket::Fate::Busy:
@@ -164,6 +218,13 @@ UA_StatusCode takenStatus(Mivo::DataStore& s, const WriteGate::Result& r)
     default: // lost with the link, no answer in time, or another write took its place
         return UA_STATUSCODE_BADCOMMUNICATIONERROR;
     }
+}
+
+// A request of a method (1 into the variable): answered once the controller took it.
+UA_StatusCode requestTaken(UA_Server* server, const UA_NodeId* sessionId, Mivo::DataStore& s, const char* name)
+{
+    const WriteGate::Result r = WriteGate::request(s, name, 1, callWriter(server, sessionId, s, 1));
+    return takenStatus(s, r, callWaitMs(s, r));
 }
 
 // A text longer than the controller's string variable can hold.
@@ -239,6 +300,8 @@ void showLabels(const QList<JobLabel>& labels)
 // BadUserAccessDenied; their UserExecutable attribute reads false.
 bool mayCall(UA_Server* server, const UA_NodeId* sessionId)
 {
+    if (const OpcUaAsyncCalls::Call* call = OpcUaAsyncCalls::current())
+        return call->caller.mayCall;
     const OpcUaServerContext* context = OpcUaServerContext::of(server);
     return context && (!context->isClientSession(sessionId) || context->mayChange(sessionId));
 }
@@ -463,6 +526,29 @@ UA_StatusCode writeJobFile(const JobFileData& job)
     return UA_STATUSCODE_GOOD;
 }
 
+// Copies of a call's arguments, for what is done with them once the call has returned.
+std::shared_ptr<std::vector<UA_Variant>> copiedArguments(const UA_Variant* input, size_t n)
+{
+    auto* copies = new std::vector<UA_Variant>(n);
+    for (size_t i = 0; i < n; ++i)
+        UA_Variant_copy(&input[i], &copies->at(i));
+    return std::shared_ptr<std::vector<UA_Variant>>(copies, [](std::vector<UA_Variant>* v) {
+        for (UA_Variant& a : *v)
+            UA_Variant_clear(&a);
+        delete v;
+    });
+}
+
+// Work on the server's nodes: done at once in the server thread; a call the worker runs has
+// it done by the server thread before its answer goes out.
+void inServerThread(UA_Server* server, std::function<void(UA_Server*)> work)
+{
+    if (OpcUaAsyncCalls::Call* call = OpcUaAsyncCalls::current())
+        call->then = std::move(work);
+    else
+        work(server);
+}
+
 UA_StatusCode setCyclicJobData(UA_Server* server, const UA_NodeId* sessionId, bool active, const UA_Variant* input)
 {
     auto s = store();
@@ -486,7 +572,6 @@ UA_StatusCode setCyclicJobData(UA_Server* server, const UA_NodeId* sessionId, bo
     const double expectedCycleTime = *static_cast<const UA_Double*>(input[11].data);
     const QString mouldId = uaText(*static_cast<const UA_String*>(input[12].data));
     const quint32 cavities = *static_cast<const UA_UInt32*>(input[13].data);
-    auto node = [](UA_UInt32 id) { return UA_NODEID_NUMERIC(5, id); };
     auto logText = [](const char* prefix, const QString& t) {
         qDebug() << prefix << logged(t) << " len=" << t.toUtf8().size();
     };
@@ -568,67 +653,59 @@ UA_StatusCode setCyclicJobData(UA_Server* server, const UA_NodeId* sessionId, bo
                    QStringLiteral("ProductionDatasetDescription: ") + datasetDescription});
     if (!material.isEmpty())
         labels.append({QStringLiteral("material"), QStringLiteral("Material: ") + joinKeepingEmpty(material)});
-    // The controller's values are checked, the labels stored, and only then is the job
-    // written: a refusal or labels that cannot be stored change nothing.
+    // The job is written first; only once the controller took all of it are its labels
+    // stored and shown: a refused job changes nothing, the stored labels included. Labels
+    // that cannot be stored (a full disk) are answered BadResourceUnavailable.
     if (s) {
-        const WriteGate::Result checkedValues = WriteGate::check(*s, values, clientWho(server, sessionId));
-        if (!checkedValues.ok)
-            return statusOf(checkedValues);
+        const WriteGate::Result written
+            = WriteGate::write(*s, values, callWriter(server, sessionId, *s, values.changes.size()));
+        const UA_StatusCode taken = takenStatus(*s, written, callWaitMs(*s, written));
+        if (taken != UA_STATUSCODE_GOOD)
+            return taken;
     }
     const UA_StatusCode stored = storeLabels(labels);
     if (stored != UA_STATUSCODE_GOOD)
         return stored;
-    if (s) {
-        const WriteGate::Result written = WriteGate::write(*s, values, clientWho(server, sessionId));
-        const UA_StatusCode taken = takenStatus(*s, written);
-        if (taken != UA_STATUSCODE_GOOD)
-            return taken;
-    }
     showLabels(labels);
-
-    // The property writes below carry the method's values, which are checked above.
-    OpcUaServerContext* context = OpcUaServerContext::of(server);
-    if (context)
-        context->internalWrite = true;
-
-    if (!jobName.isEmpty()) {
-        UA_Server_writeValue(server, node(6034), input[0]);
-        logText("onMethodCalling JobName value=", jobName);
-    }
-    if (!jobDescription.isEmpty()) {
-        UA_Server_writeValue(server, node(6033), input[1]);
-        logText("onMethodCalling JobDescription value=", jobDescription);
-    }
-    if (!customerName.isEmpty())
-        UA_Server_writeValue(server, node(6032), input[2]);
-    logText("onMethodCalling CustomerNAme value=", customerName);
     OpcUa::setCurrentMould(datasetName);
-    if (!datasetName.isEmpty())
-        UA_Server_writeValue(server, node(6039), input[3]);
+    logText("onMethodCalling JobName value=", jobName);
+    logText("onMethodCalling JobDescription value=", jobDescription);
+    logText("onMethodCalling CustomerNAme value=", customerName);
     logText("onMethodCalling ProductionDatasetName value=", datasetName);
-    if (!datasetDescription.isEmpty())
-        UA_Server_writeValue(server, node(6038), input[4]);
     logText("onMethodCalling ProductionDatasetDescription value=", datasetDescription);
 
-    if (!material.isEmpty() && !material.first().isEmpty())
-        UA_Server_writeValue(server, node(6035), input[5]);
-    if (!productName.isEmpty()) {
-        if (!productName.first().isEmpty())
-            UA_Server_writeValue(server, node(6040), input[6]);
-    }
-    if (!productDescription.isEmpty()) {
-        if (!productDescription.first().isEmpty())
-            UA_Server_writeValue(server, node(6037), input[7]);
-    }
-    UA_Server_writeValue(server, node(6036), input[9]);
-    UA_Server_writeValue(server, node(6097), input[10]);
-    if (expectedCycleTime > 0)
-        UA_Server_writeValue(server, node(6095), input[11]);
-    if (!mouldId.isEmpty())
-        UA_Server_writeValue(server, node(6096), input[12]);
-    UA_Server_writeValue(server, node(6098), input[13]);
-    if (context)
-        context->internalWrite = false;
+    // The ActiveJob properties that take the method's values (checked above): node and
+    // argument.
+    std::vector<std::pair<UA_UInt32, int>> properties;
+    auto take = [&properties](bool given, UA_UInt32 id, int argument) {
+        if (given)
+            properties.push_back({id, argument});
+    };
+    take(!jobName.isEmpty(), 6034, 0);
+    take(!jobDescription.isEmpty(), 6033, 1);
+    take(!customerName.isEmpty(), 6032, 2);
+    take(!datasetName.isEmpty(), 6039, 3);
+    take(!datasetDescription.isEmpty(), 6038, 4);
+    take(!material.isEmpty() && !material.first().isEmpty(), 6035, 5);
+    take(!productName.isEmpty() && !productName.first().isEmpty(), 6040, 6);
+    take(!productDescription.isEmpty() && !productDescription.first().isEmpty(), 6037, 7);
+    take(true, 6036, 9);
+    take(true, 6097, 10);
+    take(expectedCycleTime > 0, 6095, 11);
+    take(!mouldId.isEmpty(), 6096, 12);
+    take(true, 6098, 13);
+    std::shared_ptr<std::vector<UA_Variant>> arguments = copiedArguments(input, 14);
+    inServerThread(server, [properties, arguments](UA_Server* server) {
+        OpcUaServerContext* context = OpcUaServerContext::of(server);
+        PanelState::method_active = true;
+        if (context)
+            context->internalWrite = true;
+        for (const auto& p : properties)
+            UA_Server_writeValue(server, UA_NODEID_NUMERIC(5, p.first), arguments->at(size_t(p.second)));
+        if (context)
+            context->internalWrite = false;
+        PanelState::method_active = false;
+    });
     return UA_STATUSCODE_GOOD;
 }
 
@@ -926,6 +1003,9 @@ void registerCallbacks(UA_Server* server)
         UA_UInt32 id;
         char kind; // 'r' read, 'w' write, 'm' reset/stop/time method, 'j' job method
         const char* log;
+        // A method that waits (for the controller to take its writes, for the clock to be
+        // set): it runs outside the server thread (opcuaasynccalls.h).
+        bool waits = false;
     };
     const Row rows[] = {
         {6049, 'r', kValue}, {6099, 'r', kValue}, {6027, 'r', kValue}, {6045, 'r', kValue},
@@ -935,13 +1015,13 @@ void registerCallbacks(UA_Server* server)
         {6036, 'w', kValue}, {6097, 'w', kValue}, {6098, 'w', kValue}, {6095, 'w', kValue},
         {6031, 'w', "UA_Server_setVariableNode_valueCallback ContinueAtJobEnd %1"},
         {6032, 'w', "UA_Server_setVariableNode_valueCallback CUstomerName %1"},
-        {7009, 'm', kValue},
+        {7009, 'm', kValue, true},
         {7022, 'j', "onMethodCaling1 callback %1"},
-        {7006, 'j', "onMethodCalling2 callback %1"},
+        {7006, 'j', "onMethodCalling2 callback %1", true},
         {7015, 'j', "JobInPreparation.setCyclicJobData callback %1"},
         {7016, 'j', "JobInPreparation.sendCyclicJobData callback %1"},
-        {7011, 'm', "UA_Server_StopAtCycleEnd %1"},
-        {7001, 'm', "SetMachineTime %1"},
+        {7011, 'm', "UA_Server_StopAtCycleEnd %1", true},
+        {7001, 'm', "SetMachineTime %1", true},
     };
     for (const Row& row : rows) {
         const UA_NodeId node = UA_NODEID_NUMERIC(5, row.id);
@@ -955,6 +1035,8 @@ void registerCallbacks(UA_Server* server)
             rc = attachJobProperty(server, row.id);
         } else {
             rc = UA_Server_setMethodNodeCallback(server, node, row.kind == 'm' ? onResetJobCounters : onMethodCalling);
+            if (rc == UA_STATUSCODE_GOOD && row.waits)
+                rc = UA_Server_setMethodNodeAsync(server, node, true);
             if (rc == UA_STATUSCODE_GOOD && context)
                 context->callableMethods.insert(row.id);
         }
@@ -968,6 +1050,23 @@ void registerCallbacks(UA_Server* server)
         PanelState::jobListEventType = eventType;
     }
     qDebug().noquote() << QStringLiteral("UA_Server_readNodeId StatusCode %1").arg(QString::fromLatin1(UA_StatusCode_name(rc)));
+}
+
+OpcUaAsyncCalls::Caller incomingCaller(UA_Server* server)
+{
+    OpcUaAsyncCalls::Caller caller;
+    const OpcUaServerContext* context = OpcUaServerContext::of(server);
+    UA_NodeId session;
+    if (!context || !context->sessionOfCurrentConnection(&session)) {
+        caller.who.origin = WriteGate::Origin::OpcUa;
+        caller.who.level = 0;
+        qDebug() << "OPC UA: a method call whose session is not known is refused";
+        return caller;
+    }
+    caller.mayCall = mayCall(server, &session);
+    caller.who = clientWho(server, &session);
+    UA_NodeId_clear(&session);
+    return caller;
 }
 
 void copyJobListEventType(UA_NodeId* type)
@@ -1109,16 +1208,12 @@ UA_StatusCode onResetJobCounters(UA_Server* server, const UA_NodeId* sessionId, 
         return UA_STATUSCODE_BADUSERACCESSDENIED;
     auto s = store();
     switch (methodId->identifier.numeric) {
-    case 7009: {
+    case 7009:
         qDebug() << "ResetJobCounter request";
-        return s ? takenStatus(*s, WriteGate::request(*s, "HMI_ReqPrdRes", 1, clientWho(server, sessionId)))
-                 : UA_STATUSCODE_GOOD;
-    }
-    case 7011: {
+        return s ? requestTaken(server, sessionId, *s, "HMI_ReqPrdRes") : UA_STATUSCODE_GOOD;
+    case 7011:
         qDebug() << "StopAtEndCycle request setting semiautomatic state";
-        return s ? takenStatus(*s, WriteGate::request(*s, "AlrPr2_X0F", 1, clientWho(server, sessionId)))
-                 : UA_STATUSCODE_GOOD;
-    }
+        return s ? requestTaken(server, sessionId, *s, "AlrPr2_X0F") : UA_STATUSCODE_GOOD;
     case 7001: {
         if (inputSize != 2 || input[0].type != &UA_TYPES[UA_TYPES_DATETIME])
             return UA_STATUSCODE_BADUNEXPECTEDERROR;
@@ -1182,11 +1277,9 @@ UA_StatusCode onMethodCalling(UA_Server* server, const UA_NodeId* sessionId, voi
         if (inputSize != 14)
             return UA_STATUSCODE_BADUNEXPECTEDERROR;
         const bool active = id == 7006;
-        PanelState::method_active = active;
-        qDebug() << "onMethodCalling begin methodID=" << id << " method_active=" << active;
+        qDebug() << "onMethodCalling begin methodID=" << id;
         const UA_StatusCode rc = setCyclicJobData(server, sessionId, active, input);
-        PanelState::method_active = false;
-        qDebug() << "onMethodCalling end methodID=" << id << " argnum=" << 13 << " method_active=" << false;
+        qDebug() << "onMethodCalling end methodID=" << id << " argnum=" << 13;
         return rc;
     }
     case 7022:
@@ -1304,6 +1397,8 @@ UA_StatusCode storeClientValue(UA_Server* server, const UA_NodeId* sessionId, UA
                 batch.set("SHLCycT", limits.high);
             if (limits.lowChanged)
                 batch.set("SLLCycT", limits.low);
+            // One node: the controller takes both limits or neither.
+            batch.asOne();
         }
         break;
     case UA_DATATYPEKIND_STRING: {
@@ -1330,7 +1425,11 @@ UA_StatusCode storeClientValue(UA_Server* server, const UA_NodeId* sessionId, UA
     }
     if (batch.isEmpty())
         return UA_STATUSCODE_GOOD;
-    return takenStatus(*s, WriteGate::write(*s, batch, clientWho(server, sessionId)));
+    // Sent once: an answer "busy" is the client's at once (it tries again), nothing waits in the
+    // server's thread for the controller to take it later.
+    WriteGate::Who who = clientWho(server, sessionId);
+    who.retryMs = 0;
+    return takenStatus(*s, WriteGate::write(*s, batch, who), nodeWriteWaitMs(*s));
 }
 
 } // namespace

@@ -1,8 +1,12 @@
 #pragma once
 // The server's value and method callbacks. open62541 calls them in the server thread,
-// for clients and for the panel's own node writes (handed over by the GUI thread); they
-// reach the PLC variables through PanelState::opcUaDataStore and hand anything that
-// belongs to the GUI (production page labels, the current mould name) to the GUI thread.
+// for clients and for the panel's own node writes (handed over by the GUI thread), but for
+// the methods that wait: those run in the worker of opcuaasynccalls.h, which hands their
+// node writes back to the server thread. They reach the PLC variables through
+// PanelState::opcUaDataStore and hand anything that belongs to the GUI (production page
+// labels, the current mould name) to the GUI thread.
+#include "opcuaasynccalls.h"
+
 #include <open62541/server.h>
 
 #include <QString>
@@ -53,6 +57,10 @@ void registerCallbacks(UA_Server* server);
 // server library publishes without behaviour, or for no client of the panel) is published
 // not executable and answers BadNotExecutable. Returns how many. After registerCallbacks.
 int retireUncallableMethods(UA_Server* server);
+// The caller of the method call that comes in now (server thread, as the server queues an
+// asynchronous call): whether its session may call, and its user. A call whose session is
+// not known (none, or more than one, activated over its connection) may not.
+OpcUaAsyncCalls::Caller incomingCaller(UA_Server* server);
 // The job-list event type read by the last registration (null before any); the caller
 // clears its copy.
 void copyJobListEventType(UA_NodeId* type);

@@ -1,5 +1,8 @@
 #include "opcuaservercontext.h"
 
+#include "opcuaasynccalls.h"
+#include "opcuaconnectiontrace.h"
+
 #include <algorithm>
 
 namespace {
@@ -13,6 +16,7 @@ bool instanceNode(const UA_NodeId* node)
 
 OpcUaServerContext::~OpcUaServerContext()
 {
+    OpcUaConnectionTrace::remove(connectionRelay);
     for (auto& s : m_sessions)
         UA_NodeId_clear(&s.id);
     for (auto& h : m_held)
@@ -26,16 +30,32 @@ OpcUaServerContext* OpcUaServerContext::of(UA_Server* server)
 
 void OpcUaServerContext::setSession(const UA_NodeId& session, int level, const QString& user)
 {
+    const uint64_t connection = OpcUaConnectionTrace::current();
     for (auto& s : m_sessions) {
         if (UA_NodeId_equal(&s.id, &session)) {
             s.level = level;
             s.user = user;
+            s.connection = connection;
             return;
         }
     }
     UA_NodeId copy;
     UA_NodeId_copy(&session, &copy);
-    m_sessions.push_back({copy, level, user});
+    m_sessions.push_back({copy, level, user, connection});
+}
+
+bool OpcUaServerContext::sessionOfCurrentConnection(UA_NodeId* session) const
+{
+    const uint64_t connection = OpcUaConnectionTrace::current();
+    const Session* found = nullptr;
+    for (const Session& s : m_sessions) {
+        if (connection == 0 || s.connection != connection)
+            continue;
+        if (found)
+            return false;
+        found = &s;
+    }
+    return found && UA_NodeId_copy(&found->id, session) == UA_STATUSCODE_GOOD;
 }
 
 void OpcUaServerContext::forgetSession(const UA_NodeId& session)

@@ -2,14 +2,19 @@
 // What one server keeps beside its nodes, reached by every callback through the server
 // configuration's context: the level of each client session, the nodes and methods whose
 // behaviour is attached, and the values of the nodes the server serves itself. Used in the
-// server thread only (callbacks and the work handed over by the GUI thread).
+// server thread only (callbacks and the work handed over by the GUI thread); the worker of
+// the asynchronous calls gets what it needs of it from the server thread.
 #include <open62541/server.h>
 
 #include <QString>
 
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
+
+class OpcUaAsyncCalls;
 
 class OpcUaServerContext {
 public:
@@ -27,8 +32,12 @@ public:
     QString recipesFolder;
 
     // Client sessions: the level of the user who activated it, -1 for anonymous, and the
-    // user's name (empty for anonymous).
+    // user's name (empty for anonymous). Set as the session is activated, together with the
+    // connection it is activated over (OpcUaConnectionTrace).
     void setSession(const UA_NodeId& session, int level, const QString& user);
+    // The session of the request the server thread handles now: the one session activated
+    // over the connection it came on. False when none or more than one was.
+    bool sessionOfCurrentConnection(UA_NodeId* session) const;
     QString sessionUser(const UA_NodeId* session) const;
     int sessionLevel(const UA_NodeId* session) const;
     void forgetSession(const UA_NodeId& session);
@@ -58,12 +67,17 @@ public:
     // job method): those values come from the store, not from a client.
     bool internalWrite = false;
 
+    // The method calls run outside the server thread (none before the server is made).
+    std::unique_ptr<OpcUaAsyncCalls> asyncCalls;
+    // The relay of the server's connections (OpcUaConnectionTrace), removed with the context.
+    const void* connectionRelay = nullptr;
 
 private:
     struct Session {
         UA_NodeId id;
         int level;
         QString user;
+        uint64_t connection;
     };
     std::vector<Session> m_sessions;
     std::map<UA_UInt32, UA_Variant> m_held;

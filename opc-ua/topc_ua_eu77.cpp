@@ -3,8 +3,10 @@
 #include "euromapinstances.h"
 #include "freememory.h"
 #include "opcuaaccesscontrol.h"
+#include "opcuaasynccalls.h"
 #include "opcuacallbacks.h"
 #include "opcuacertificates.h"
+#include "opcuaconnectiontrace.h"
 #include "opcuaservercontext.h"
 #include "opcuavalues.h"
 
@@ -212,6 +214,16 @@ int serverEventDescriptor(quint16 port)
     return -1;
 }
 
+// Deletes a server and its context; the calls it runs outside its thread end first.
+void deleteServer(UA_Server* server)
+{
+    OpcUaServerContext* context = OpcUaServerContext::of(server);
+    if (context && context->asyncCalls)
+        context->asyncCalls->stop(server);
+    UA_Server_delete(server);
+    delete context;
+}
+
 } // namespace
 
 topc_ua_eu77::topc_ua_eu77(QObject* parent)
@@ -227,10 +239,8 @@ topc_ua_eu77::~topc_ua_eu77()
     resultSent = false;
     m_slot->setServing(false);
     if (server) {
-        OpcUaServerContext* context = OpcUaServerContext::of(server);
-        UA_Server_delete(server);
+        deleteServer(server);
         server = nullptr;
-        delete context;
         releasePort(options.port);
     }
 }
@@ -310,7 +320,16 @@ UA_Server* topc_ua_eu77::createServer()
         delete context;
         return nullptr;
     }
-    UA_Server* created = UA_Server_newWithConfig(&config);
+    // Method calls that wait run outside this thread (opcuaasynccalls.h).
+    std::shared_ptr<OpcUaServerSlot> slot = m_slot;
+    context->asyncCalls = std::make_unique<OpcUaAsyncCalls>([slot] { slot->wake(); });
+    OpcUaAsyncCalls::configure(&config);
+    context->connectionRelay = OpcUaConnectionTrace::install(&config);
+    UA_Server* created = nullptr;
+    {
+        OpcUaAsyncCalls::ServerCycles cycles(*context->asyncCalls, config.eventLoop);
+        created = UA_Server_newWithConfig(&config);
+    }
     if (!created)
         delete context;
     return created;
@@ -353,10 +372,8 @@ void topc_ua_eu77::process()
         const UA_StatusCode rc = m.load ? m.load(server) : addEuromapInstancesNamespace(server, instanceOptions);
         if (rc != UA_STATUSCODE_GOOD) {
             UA_LOG_ERROR(UA_Log_Stdout, UA_LOGCATEGORY_SERVER, "%s", m.failure);
-            OpcUaServerContext* context = OpcUaServerContext::of(server);
-            UA_Server_delete(server);
+            deleteServer(server);
             server = nullptr;
-            delete context;
             releasePort(options.port);
             emit resultFailure(UA_STATUSCODE_BADUNEXPECTEDERROR);
             emit finished();
@@ -398,6 +415,8 @@ void topc_ua_eu77::process()
                 m_slot.get(), 20.0, nullptr);
         }
     }
+    if (running)
+        OpcUaServerContext::of(server)->asyncCalls->start(server, OpcUa::incomingCaller);
     while (running) {
         serveStep(serverEvents);
         if (!resultSent) {
@@ -408,11 +427,11 @@ void topc_ua_eu77::process()
 
     resultSent = false;
     m_slot->setServing(false);
+    // Every call taken is answered before the server shuts down.
+    OpcUaServerContext::of(server)->asyncCalls->stop(server);
     UA_Server_run_shutdown(server);
-    OpcUaServerContext* context = OpcUaServerContext::of(server);
-    UA_Server_delete(server);
+    deleteServer(server);
     server = nullptr;
-    delete context;
     releasePort(options.port);
     qDebug() << "OPC server deleted";
     emit finished();
@@ -421,15 +440,18 @@ void topc_ua_eu77::process()
 void topc_ua_eu77::serveStep(int serverEvents)
 {
     const int wakeFd = m_slot->wakeDescriptor();
+    OpcUaAsyncCalls& calls = *OpcUaServerContext::of(server)->asyncCalls;
     if (serverEvents < 0 || wakeFd < 0) {
         UA_Server_run_iterate(server, true);
         m_slot->runQueued(server);
+        calls.deliver(server);
         return;
     }
     // Due timed tasks and the network events waiting now, without sleeping.
     UA_Server_run_iterate(server, false);
     m_slot->takeWake();
     m_slot->runQueued(server);
+    calls.deliver(server);
     if (!running)
         return;
     // Sleep until a socket of the server has something, the next timed task is due (rounded

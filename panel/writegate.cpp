@@ -531,28 +531,67 @@ WriteGate::Result WriteGate::run(Mivo::DataStore& store, const Batch& batch, con
     if (dryRun)
         return result;
     const bool gui = inGuiThread();
-    for (const Planned& p : planned) {
+    // A client's write is answered within the link's response time: it is sent again no
+    // longer than that, unless the writer says otherwise.
+    const int retryMs = who.retryMs >= 0 ? who.retryMs
+        : who.origin == Origin::OpcUa    ? store.connector().responseTimeout()
+                                         : -1;
+    // Numbers written as one: stored and sent together here, booked one by one below.
+    struct AsOne {
+        QString before;
+        BookingPtr booking;
+        bool stored = false;
+        Mivo::WriteTicketPtr ticket;
+    };
+    std::map<size_t, AsOne> asOne;
+    if (batch.together) {
+        std::vector<std::pair<int, Mivo::VariableValue>> values;
+        for (size_t k = 0; k < planned.size(); ++k) {
+            const Planned& p = planned[k];
+            if (!p.differs || p.change.isText || p.change.takeBack)
+                continue;
+            AsOne& one = asOne[k];
+            one.before = shown(p.d, store.getValue(p.d.index).asDouble());
+            one.booking = bookingOf(store, p.d.index, one.before);
+            values.push_back({p.d.index, Mivo::VariableValue::fromNumber(p.d.kind, p.change.number)});
+        }
+        Mivo::WriteScope scope(retryMs);
+        const Writing writing;
+        const bool stored = store.setValues(values);
+        size_t j = 0;
+        for (auto& kv : asOne) {
+            kv.second.stored = stored;
+            kv.second.ticket = j < scope.all().size() ? scope.all()[j] : nullptr;
+            ++j;
+        }
+    }
+    for (size_t k = 0; k < planned.size(); ++k) {
+        const Planned& p = planned[k];
         if (!p.differs)
             continue;
         const Mivo::VariableDescr& d = p.d;
         const Change& c = p.change;
         const bool text = c.isText;
-        const QString before = text ? storedText(store, d) : shown(d, store.getValue(d.index).asDouble());
         const Mivo::VariableValue value = Mivo::VariableValue::fromNumber(d.kind, c.number);
+        QString before;
+        BookingPtr booking;
         bool stored = false;
         Mivo::WriteTicketPtr ticket;
-        // Known before the write: a page's change in reaction to it comes after it.
-        const BookingPtr booking = bookingOf(store, d.index, before);
-        {
+        const auto one = asOne.find(k);
+        if (one != asOne.end()) {
+            before = one->second.before;
+            booking = one->second.booking;
+            stored = one->second.stored;
+            ticket = one->second.ticket;
+        } else {
+            before = text ? storedText(store, d) : shown(d, store.getValue(d.index).asDouble());
+            // Known before the write: a page's change in reaction to it comes after it.
+            booking = bookingOf(store, d.index, before);
             // A page that reacts to the change sees the operator's own entry.
             std::unique_ptr<OperatorEntry> entry;
             if (gui && who.origin == Origin::Operator)
                 entry.reset(new OperatorEntry(d.index));
-            // A client's write is answered within the link's response time: it is sent again
-            // no longer than that.
-            Mivo::WriteScope scope(who.retryMs >= 0 ? who.retryMs
-                                   : who.origin == Origin::OpcUa ? store.connector().responseTimeout()
-                                                                  : -1);
+            Mivo::WriteScope scope(retryMs);
             const Writing writing;
             if (text && d.isCString())
                 stored = store.setCString(d.index, c.text);

@@ -92,8 +92,9 @@ public:
         QString user;
         int level = -1;
         bool panelRule = false;
-        // How long the link sends a write refused for a moment again (WriteScope); -1: the
-        // origin's (a client's: the link's response time; the others: the link's default).
+        // How long a write may take to go out and, refused for a moment, is sent again
+        // (WriteScope); -1: the origin's time (an OPC UA client's: the link's response time,
+        // the link's own for the others).
         int retryMs = -1;
     };
 
@@ -116,8 +117,17 @@ public:
         Batch& set(const std::string& name, double raw);
         Batch& setText(int index, const std::string& utf8);
         Batch& setText(const std::string& name, const std::string& utf8);
+        // Its numbers written as one (DataStore::setValues): stored together, and those the
+        // controller holds side by side sent in one request, taken or refused together (the
+        // two limits behind one OPC UA node).
+        Batch& asOne()
+        {
+            together = true;
+            return *this;
+        }
         bool isEmpty() const { return changes.empty(); }
         std::vector<Change> changes;
+        bool together = false;
     };
 
     // Why a batch was refused.

@@ -1266,7 +1266,7 @@ bool DataStore::setValues(const std::vector<std::pair<int, VariableValue>>& valu
     }
     std::vector<int> changed;
     std::vector<Outgoing> remote;
-    std::size_t local = 0;
+    std::vector<char> isRemote;
     {
         std::lock_guard<std::recursive_mutex> lk(m_mutex);
         for (const auto& v : values) {
@@ -1277,18 +1277,22 @@ bool DataStore::setValues(const std::vector<std::pair<int, VariableValue>>& valu
                 m_dirty[i] = 1;
                 changed.push_back(v.first);
             }
-            if (m_descrs[i]->isRemote())
+            isRemote.push_back(m_descrs[i]->isRemote());
+            if (isRemote.back())
                 remote.push_back({v.first, nv, std::string(), nullptr});
-            else
-                ++local;
         }
     }
-    for (Outgoing& w : remote) {
+    // Tickets in the order of the values (the caller's scope keeps each).
+    std::size_t r = 0;
+    for (const char remoteOne : isRemote) {
+        if (!remoteOne) {
+            takenHere();
+            continue;
+        }
+        Outgoing& w = remote[r++];
         dropEarlierReads(w.index);
         w.ticket = newTicket();
     }
-    for (std::size_t k = 0; k < local; ++k)
-        takenHere();
     if (!remote.empty())
         forwardToController(std::move(remote));
     for (const int index : changed)

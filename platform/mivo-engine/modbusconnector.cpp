@@ -1616,9 +1616,19 @@ void ModbusConnector::write(int index, std::vector<uint16_t> regs, uint64_t tick
     write({WritePart{index, std::move(regs), ticket}}, retryMs);
 }
 
-void ModbusConnector::write(const std::vector<WritePart>& parts, int retryMs)
+void ModbusConnector::write(const std::vector<WritePart>& given, int retryMs)
 {
     std::shared_lock<std::shared_mutex> lk(d->mapMutex);
+    // Writes made as one have no order among them: those of one endpoint in register order,
+    // so that points side by side follow each other.
+    std::vector<WritePart> parts = given;
+    auto placeOf = [&](const WritePart& w) {
+        const auto it = d->byIndex.find(w.index);
+        return it == d->byIndex.end() ? std::make_pair(static_cast<Impl::Endpoint*>(nullptr), -1) : it->second;
+    };
+    if (parts.size() > 1)
+        std::stable_sort(parts.begin(), parts.end(),
+                         [&](const WritePart& a, const WritePart& b) { return placeOf(a) < placeOf(b); });
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(std::max(0, retryMs));
     struct Told {
         int index;

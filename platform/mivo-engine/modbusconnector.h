@@ -142,9 +142,9 @@ public:
         std::vector<uint16_t> regs;
         uint64_t ticket = 0;
     };
-    // Writes made as one, in this order, each as write() would: those of points side by side
-    // on one connection go as one request (at most 123 registers), so that the controller
-    // takes or refuses them together.
+    // Writes made as one, each as write() would: those of points side by side on one
+    // connection go as one request (at most 123 registers), so that the controller takes or
+    // refuses them together.
     void write(const std::vector<WritePart>& parts, int retryMs = kWriteRetryMs);
     // A write the panel owes the controller (the 0 that ends a command): kept until a read
     // begun after it was owed shows it. It replaces every write of the point the link holds

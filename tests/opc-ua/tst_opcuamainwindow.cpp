@@ -8,7 +8,10 @@
 #include "mivo/widgets/editcstring.h"
 
 #include "eventloopprobe.h"
+#include "otherclient.h"
+#include "plcsimserver.h"
 #include "uaclient.h"
+#include "waitingcalls.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -18,6 +21,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -30,7 +34,22 @@ class TestOpcUaMainWindow : public QObject {
 
     ShellTest::MainWindowFixture f;
     std::unique_ptr<UaClient> mes;
+    UaClient::Security m_mesSecurity; // the MES user over an encrypted channel
     int port = 0;
+
+    // The controller answers every write busy while it lives.
+    struct BusyWrites {
+        explicit BusyWrites(ControllerSim::PlcSimServer& controller) : plc(controller)
+        {
+            ControllerSim::PlcSimServer::Refusal busy;
+            busy.kind = ControllerSim::PlcSimServer::Refusal::Writes;
+            busy.exception = 6;
+            id = plc.addRefusal(busy);
+        }
+        ~BusyWrites() { plc.removeRefusal(id); }
+        ControllerSim::PlcSimServer& plc;
+        int id = 0;
+    };
 
 private slots:
     void initTestCase()
@@ -63,6 +82,7 @@ private slots:
         s.serverCertificate = certificate.readAll();
         s.user = "mes";
         s.password = "mes-pw";
+        m_mesSecurity = s;
         mes = std::make_unique<UaClient>(s);
         QCOMPARE(mes->connect(port), UA_STATUSCODE_GOOD);
         // Writable once the callbacks are registered.
@@ -110,6 +130,48 @@ private slots:
         QVERIFY(writes.load() > 10);
         const QString last = QStringLiteral("BURST-%1").arg(writes.load());
         QTRY_COMPARE(QString::fromUtf8(f.w->dataStore->getCString("OrderIDCode").c_str()), last);
+    }
+
+    // While 20 method calls of 5 signed-in clients wait on a controller that answers every
+    // write busy, another client's reads are answered at once and a new session opens: the
+    // calls wait outside the server's thread. Each of them is answered, at the latest once
+    // the controller takes writes again.
+    void waitingCallsHoldNoOtherClient()
+    {
+        std::vector<std::unique_ptr<UaClient>> clients;
+        for (int c = 0; c < 5; ++c) {
+            clients.push_back(std::make_unique<UaClient>(m_mesSecurity));
+            QCOMPARE(clients.back()->connect(port), UA_STATUSCODE_GOOD);
+        }
+        auto busy = std::make_unique<BusyWrites>(*f.harness->controller());
+        OtherClientTimes other;
+        bool refusing = false;
+        int waiting = 0;
+        bool answered = false;
+        std::vector<UA_StatusCode> statuses;
+        {
+            WaitingCalls calls(clients, 4);
+            refusing = PressconTest::PageHarness::waitUntil(
+                [&] { return calls.allSent() && f.harness->controller()->refusedBy(busy->id) > 0; }, 10000);
+            if (refusing)
+                other = OtherClientTimes::measure(port, 1500,
+                                                  [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
+            waiting = calls.unanswered();
+            busy.reset();
+            answered = PressconTest::PageHarness::waitUntil([&] { return calls.unanswered() == 0; }, 60000);
+            statuses = calls.statuses();
+        }
+        QVERIFY(refusing);
+        QVERIFY2(waiting > 0, "every call was answered before the other client was measured");
+        QVERIFY(answered);
+        for (UA_StatusCode rc : statuses)
+            QVERIFY2(rc == UA_STATUSCODE_GOOD || rc == UA_STATUSCODE_BADRESOURCEUNAVAILABLE, UA_StatusCode_name(rc));
+        QCOMPARE(other.failed, 0);
+        QVERIFY(!other.reads.empty() && !other.sessions.empty());
+        QVERIFY2(OtherClientTimes::max(other.reads) <= 200.0,
+                 qPrintable(QStringLiteral("slowest read %1 ms").arg(OtherClientTimes::max(other.reads))));
+        QVERIFY2(OtherClientTimes::max(other.sessions) <= 1000.0,
+                 qPrintable(QStringLiteral("slowest session %1 ms").arg(OtherClientTimes::max(other.sessions))));
     }
 
     // The operator types an order code on the production page: the MES reads it as JobName.

@@ -19,6 +19,7 @@
 #include "mivo/widgets/editcstring.h"
 #include "mivo/widgets/editinteger.h"
 
+#include "jobcall.h"
 #include "optionspagedb.h"
 #include "uaclient.h"
 
@@ -40,11 +41,13 @@
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <thread>
 
 #include <unistd.h>
 
@@ -95,16 +98,16 @@ private:
 
 const QString kDb = QStringLiteral("connection plc host=@PLC_HOST@ port=@PLC_PORT@\n") + optionsPageVariables() + R"(
 var RSMldCav int default=-1 remote=plc addr=120
-var SCntGodPrd int default=-1
-var SCntGodLot int default=100 min=0 max=9999999
+var SCntGodPrd int default=-1 remote=plc addr=130
+var SCntGodLot int default=100 min=0 max=9999999 remote=plc addr=132
 var RvPrdPcsG int default=3
-var SHLCycT int dec=3 unit=sec default=2.1 min=0 max=999.999
-var SLLCycT int dec=3 unit=sec default=1.9 min=0 max=999.999
-var OrderIDCode cstring len=128 default="ORD1"
-var WhareName cstring default="Widget"
-var WhareIDCode cstring default="W-1"
-var MoldIDCode cstring default="M-1"
-var SelResinType int default=0 choices="ABS|PP-H|PC"
+var SHLCycT int dec=3 unit=sec default=2.1 min=0 max=999.999 remote=plc addr=134
+var SLLCycT int dec=3 unit=sec default=1.9 min=0 max=999.999 remote=plc addr=136
+var OrderIDCode cstring len=128 default="ORD1" remote=plc addr=200
+var WhareName cstring default="Widget" remote=plc addr=300
+var WhareIDCode cstring default="W-1" remote=plc addr=340
+var MoldIDCode cstring default="M-1" remote=plc addr=380
+var SelResinType int default=0 choices="ABS|PP-H|PC" remote=plc addr=140
 var MICustName cstring default="Cust"
 var MIMachIDNum cstring default="SN42"
 var MIMachModel cstring default="M1"
@@ -114,7 +117,7 @@ var RvPrdTCycT int dec=3 remote=plc addr=100
 var RvPrdLotPcs int default=12
 var RvPrdPcsW int default=-1
 var RvPrdMCyCnt int default=77
-var MSAlrPrdRch bool default=1
+var MSAlrPrdRch bool default=1 remote=plc addr=138
 var HMI_ReqPrdRes int default=0
 var AlrPr2_X0F bool default=0
 var PosClOp int dec=2 remote=plc addr=110 recipe=MOULD default=12.34 descr="Clamp open position"
@@ -130,64 +133,6 @@ UA_NodeId ns5(UA_UInt32 id) { return UA_NODEID_NUMERIC(5, id); }
 QString cstr(const std::shared_ptr<Mivo::DataStore>& store, const char* name)
 {
     return QString::fromUtf8(store->getCString(name).c_str());
-}
-
-UA_Variant stringVar(const QString& text)
-{
-    UA_Variant v;
-    UA_Variant_init(&v);
-    UA_String s = UA_STRING_ALLOC(text.toUtf8().constData());
-    UA_Variant_setScalarCopy(&v, &s, &UA_TYPES[UA_TYPES_STRING]);
-    UA_String_clear(&s);
-    return v;
-}
-
-UA_Variant stringsVar(const QStringList& texts)
-{
-    std::vector<UA_String> items;
-    for (const QString& t : texts)
-        items.push_back(UA_STRING_ALLOC(t.toUtf8().constData()));
-    UA_Variant v;
-    UA_Variant_init(&v);
-    UA_Variant_setArrayCopy(&v, items.data(), items.size(), &UA_TYPES[UA_TYPES_STRING]);
-    for (UA_String& s : items)
-        UA_String_clear(&s);
-    return v;
-}
-
-template <class T>
-UA_Variant scalarVar(T value, int type)
-{
-    UA_Variant v;
-    UA_Variant_init(&v);
-    UA_Variant_setScalarCopy(&v, &value, &UA_TYPES[type]);
-    return v;
-}
-
-struct Job {
-    QString name, description, customer, dataset, datasetDescription;
-    QStringList material, product, productDescription;
-    bool continueAtEnd = false;
-    quint64 parts = 0, boxParts = 0;
-    double cycleTime = 0;
-    QString mould;
-    quint32 cavities = 0;
-};
-
-std::vector<UA_Variant> jobArgs(const Job& j)
-{
-    return {stringVar(j.name), stringVar(j.description), stringVar(j.customer), stringVar(j.dataset),
-            stringVar(j.datasetDescription), stringsVar(j.material), stringsVar(j.product),
-            stringsVar(j.productDescription), scalarVar<UA_Boolean>(j.continueAtEnd, UA_TYPES_BOOLEAN),
-            scalarVar<UA_UInt64>(j.parts, UA_TYPES_UINT64), scalarVar<UA_UInt64>(j.boxParts, UA_TYPES_UINT64),
-            scalarVar<UA_Double>(j.cycleTime, UA_TYPES_DOUBLE), stringVar(j.mould),
-            scalarVar<UA_UInt32>(j.cavities, UA_TYPES_UINT32)};
-}
-
-void clearArgs(std::vector<UA_Variant>& args)
-{
-    for (UA_Variant& v : args)
-        UA_Variant_clear(&v);
 }
 
 QByteArray readFile(const QString& path)
@@ -292,6 +237,14 @@ class TestOpcUaServer : public QObject {
         return rc;
     }
     QString eu77Log() { return page->findChild<QLabel*>("eu77_log")->text(); }
+    // Starts the server of another options page on `serverPort`.
+    void startOn(formCtrlSOptions* options, int serverPort)
+    {
+        QSettings settings("Solvane Soft", "presscon");
+        settings.setValue(OpcUa::ServerSettings::kPort, serverPort);
+        options->on_pushButton_released();
+        settings.setValue(OpcUa::ServerSettings::kPort, port);
+    }
     bool waitServing(int ms = 60000)
     {
         return PageHarness::waitUntil([this] { return eu77Log().startsWith("Server OPC UA Status"); }, ms);
@@ -1108,6 +1061,78 @@ private slots:
         QCOMPARE(PageHarness::historyLinesOf(QStringLiteral("RSMldCav")).size(), lines + 1);
     }
 
+    // ExpectedCycleTime spans the two cycle-time limits: they go to the controller as one
+    // request, taken or refused together, and the node never shows one new and one old limit.
+    // Refused for a moment, the write is not sent again: the client is told at once.
+    void cycleTimeLimitsGoAsOne_data()
+    {
+        QTest::addColumn<int>("exception"); // the controller's answer to the high limit's register; 0 taken
+        QTest::addColumn<UA_StatusCode>("status");
+        QTest::newRow("taken") << 0 << UA_StatusCode(UA_STATUSCODE_GOOD);
+        QTest::newRow("the high limit refused") << 2 << UA_StatusCode(UA_STATUSCODE_BADNOTWRITABLE);
+        QTest::newRow("busy") << 6 << UA_StatusCode(UA_STATUSCODE_BADRESOURCEUNAVAILABLE);
+    }
+    void cycleTimeLimitsGoAsOne()
+    {
+        QFETCH(int, exception);
+        QFETCH(UA_StatusCode, status);
+        auto store = h->store();
+        QCOMPARE(client->write<UA_Double>(ns5(6095), 20000.0, UA_TYPES_DOUBLE), UA_STATUSCODE_GOOD);
+        QCOMPARE(h->controllerInt("SHLCycT"), 21000);
+        QCOMPARE(h->controllerInt("SLLCycT"), 19000);
+        int high = -1, low = -1;
+        for (const auto& p : store->remotePoints()) {
+            if (p.index == store->indexOf("SHLCycT"))
+                high = p.address;
+            if (p.index == store->indexOf("SLLCycT"))
+                low = p.address;
+        }
+        QVERIFY(high >= 0 && low >= 0);
+        int id = -1;
+        if (exception) {
+            ControllerSim::PlcSimServer::Refusal rule;
+            rule.kind = ControllerSim::PlcSimServer::Refusal::Writes;
+            rule.address = high;
+            rule.count = 2;
+            rule.exception = exception;
+            id = h->controller()->addRefusal(rule);
+        }
+        h->controller()->resetStats();
+        // Another client reads the node all the while.
+        std::atomic<bool> reading{true};
+        std::vector<double> seen;
+        std::thread reader([&] {
+            UaClient other;
+            if (other.connect(port) != UA_STATUSCODE_GOOD)
+                return;
+            while (reading.load()) {
+                UA_Variant v;
+                UA_Variant_init(&v);
+                if (UA_Client_readValueAttribute(other.handle(), ns5(6095), &v) == UA_STATUSCODE_GOOD
+                    && UA_Variant_hasScalarType(&v, &UA_TYPES[UA_TYPES_DOUBLE]))
+                    seen.push_back(*static_cast<UA_Double*>(v.data));
+                UA_Variant_clear(&v);
+            }
+        });
+        QCOMPARE(client->write<UA_Double>(ns5(6095), 30000.0, UA_TYPES_DOUBLE), status);
+        QTest::qWait(300);
+        reading.store(false);
+        reader.join();
+        if (id >= 0)
+            h->controller()->removeRefusal(id);
+        QVERIFY(!seen.empty());
+        for (const double v : seen)
+            QVERIFY2(v == 20000.0 || (exception == 0 && v == 30000.0), qPrintable(QString::number(v)));
+        QCOMPARE(h->controllerInt("SHLCycT"), exception ? 21000 : 31500);
+        QCOMPARE(h->controllerInt("SLLCycT"), exception ? 19000 : 28500);
+        QCOMPARE(client->value(ns5(6095)).toDouble(), exception ? 20000.0 : 30000.0);
+        // One request for both, sent once.
+        const auto writes = h->controller()->writeRequests();
+        QCOMPARE(writes.size(), size_t(1));
+        QCOMPARE(writes[0].address, std::min(high, low));
+        QCOMPARE(writes[0].count, 4);
+    }
+
     void resetAndStopMethods()
     {
         auto store = h->store();
@@ -1363,8 +1388,9 @@ private slots:
 
     // A label of the production page that the panel cannot keep for the next start (a full
     // disk) is no label taken: the client is answered BadResourceUnavailable, as for a job
-    // file, and the node, the page's label, the stored labels and the controller keep what
-    // they held. With room again the same text is taken, shown and stored.
+    // file, and the node, the page's label and the stored labels keep what they held; so does
+    // the controller, but for a job's own values: its labels are stored once the controller
+    // took them. With room again the same text is taken, shown and stored.
     void labelsOnAFullDisk_data()
     {
         QTest::addColumn<int>("node"); // a text node, or 7006: SetCyclicJobData on the active job
@@ -1415,12 +1441,101 @@ private slots:
         QTest::qWait(50); // a hand-over to the page would have run by now
         QCOMPARE(productionLabel(label.toLatin1().constData())->text(), shownBefore);
         QCOMPARE(readFile(settingsFile), storedBefore);
-        QCOMPARE(cstr(store, "OrderIDCode"), order);
+        QCOMPARE(cstr(store, "OrderIDCode"), method ? QString("FULLJOB") : order);
 
         QCOMPARE(give(), UA_STATUSCODE_GOOD);
         QTRY_COMPARE(productionLabel(label.toLatin1().constData())->text(), shown);
         QCOMPARE(QSettings("Solvane Soft", "presscon").value(SettingsFile::jobLabelKey(label)).toString(), shown);
         QCOMPARE(client->value(ns5(textNode)), QVariant(QStringList{text}));
+    }
+
+    // A job the controller refuses (exception 02 on one of its values) leaves the panel's
+    // own as it was: the stored labels, the production page, the current mould and the
+    // ActiveJob properties. Once the controller takes it, the same job stores and shows them.
+    void refusedJobKeepsTheLabels()
+    {
+        auto store = h->store();
+        const int index = store->indexOf("RSMldCav");
+        ControllerSim::PlcSimServer::Refusal rule;
+        rule.kind = ControllerSim::PlcSimServer::Refusal::Writes;
+        rule.exception = 2;
+        for (const auto& p : store->remotePoints())
+            if (p.index == index) {
+                rule.address = p.address;
+                rule.count = p.nRegisters;
+            }
+        const int cavities = store->getValueAsInt("RSMldCav");
+        const QByteArray storedBefore = readFile(SettingsFile::path());
+        const QStringList labels = {"customerName", "lotIDCode", "material", "productionDatasetDescription"};
+        QStringList shownBefore;
+        for (const QString& name : labels)
+            shownBefore << productionLabel(name.toLatin1().constData())->text();
+        const QString mould = PanelState::currentMould;
+        const QVariant customerNode = client->value(ns5(6032));
+        Job j{"REFUSEDJOB", "REFUSED LOT", "REFUSED CUSTOMER", "REFUSED RECIPE", "REFUSED SET", {"REFUSED RESIN"},
+              {"X"}, {"Y"}, false, 10, 10, 0.0, "M", quint32(cavities + 1)};
+        auto args = jobArgs(j);
+        const int id = h->controller()->addRefusal(rule);
+        const UA_StatusCode rc = client->call(ns5(5015), ns5(7006), args);
+        const long refused = h->controller()->refusedBy(id);
+        h->controller()->removeRefusal(id);
+        QCOMPARE(rc, UA_STATUSCODE_BADNOTWRITABLE);
+        QVERIFY(refused >= 1);
+        QCOMPARE(h->controllerInt("RSMldCav"), cavities);
+        QCOMPARE(readFile(SettingsFile::path()), storedBefore);
+        QTest::qWait(50); // a hand-over to the page would have run by now
+        QStringList shown;
+        for (const QString& name : labels)
+            shown << productionLabel(name.toLatin1().constData())->text();
+        QCOMPARE(shown, shownBefore);
+        QCOMPARE(PanelState::currentMould, mould);
+        QCOMPARE(client->value(ns5(6032)), customerNode);
+
+        QCOMPARE(client->call(ns5(5015), ns5(7006), args), UA_STATUSCODE_GOOD);
+        clearArgs(args);
+        QCOMPARE(h->controllerInt("RSMldCav"), cavities + 1);
+        QTRY_COMPARE(productionLabel("customerName")->text(), QString("REFUSED CUSTOMER"));
+        QCOMPARE(QSettings("Solvane Soft", "presscon").value(SettingsFile::jobLabelKey("customerName")).toString(),
+                 QString("REFUSED CUSTOMER"));
+        QTRY_COMPARE(PanelState::currentMould, QString("REFUSED RECIPE"));
+        QCOMPARE(client->value(ns5(6032)), QVariant(QStringList{"REFUSED CUSTOMER"}));
+    }
+
+    // A job of ten changed values against a controller that answers every request 300 ms
+    // late: the call waits as long as its ten writes take and is answered Good, the
+    // controller holding the job and the history booking each value.
+    void slowControllerTakesAWholeJob()
+    {
+        auto store = h->store();
+        const char* names[] = {"OrderIDCode", "WhareName", "WhareIDCode", "MSAlrPrdRch", "SCntGodPrd",
+                               "SCntGodLot",  "SHLCycT",   "SLLCycT",     "MoldIDCode",  "RSMldCav"};
+        QList<int> booked;
+        for (const char* name : names)
+            booked << PageHarness::historyLinesOf(QString::fromLatin1(name)).size();
+        const bool stopAtEnd = !store->getValueAsBool("MSAlrPrdRch");
+        const Job job{"SLOW-JOB", "Slow lot", "Slow customer", "SLOW-RECIPE", "Slow set", {"Slow resin"},
+                      {"Slow article"}, {"SLOW-ART"}, !stopAtEnd, quint64(store->getValueAsInt("SCntGodPrd") + 17),
+                      quint64(store->getValueAsInt("SCntGodLot") + 7), 30000.0, "SLOW-MOULD",
+                      quint32(store->getValueAsInt("RSMldCav") % 200 + 2)};
+        auto args = jobArgs(job);
+        UA_Client_getConfig(client->handle())->timeout = 60000;
+        h->controller()->setAnswerDelay(300);
+        const UA_StatusCode rc = client->call(ns5(5015), ns5(7006), args);
+        h->controller()->setAnswerDelay(0);
+        clearArgs(args);
+        QVERIFY2(rc == UA_STATUSCODE_GOOD, UA_StatusCode_name(rc));
+        QCOMPARE(QString::fromStdString(h->controllerCString("OrderIDCode")), QString("SLOW-JOB"));
+        QCOMPARE(QString::fromStdString(h->controllerCString("WhareName")), QString("Slow article"));
+        QCOMPARE(QString::fromStdString(h->controllerCString("WhareIDCode")), QString("SLOW-ART"));
+        QCOMPARE(QString::fromStdString(h->controllerCString("MoldIDCode")), QString("SLOW-MOULD"));
+        QCOMPARE(h->controllerInt("MSAlrPrdRch"), stopAtEnd ? 1 : 0);
+        QCOMPARE(h->controllerInt("SCntGodPrd"), int(job.parts));
+        QCOMPARE(h->controllerInt("SCntGodLot"), int(job.boxParts));
+        QCOMPARE(h->controllerInt("SHLCycT"), 31500);
+        QCOMPARE(h->controllerInt("SLLCycT"), 28500);
+        QCOMPARE(h->controllerInt("RSMldCav"), int(job.cavities));
+        for (int i = 0; i < int(std::size(names)); ++i)
+            QVERIFY2(PageHarness::historyLinesOf(QString::fromLatin1(names[i])).size() == booked.at(i) + 1, names[i]);
     }
 
     void activeJobSetsThePlcAndThePage()
@@ -1674,11 +1789,8 @@ private slots:
         auto store = h->store();
         store->setValue("HMI_ReqPrdRes", 0);
         const int second = quietPort();
-        QSettings settings("Solvane Soft", "presscon");
-        settings.setValue(OpcUa::ServerSettings::kPort, second);
         auto* other = h->build<formCtrlSOptions>();
-        other->on_pushButton_released();
-        settings.setValue(OpcUa::ServerSettings::kPort, port);
+        startOn(other, second);
         QVERIFY(other->worker());
         UaClient early(security("mes", "mes-pw"));
         QElapsedTimer waited;
@@ -1691,6 +1803,57 @@ private slots:
         QVERIFY2(rc == UA_STATUSCODE_GOOD, UA_StatusCode_name(rc));
         QCOMPARE(store->getValueAsInt("HMI_ReqPrdRes"), 1);
         QCOMPARE(early.attribute(ns5(7009), UA_ATTRIBUTEID_USEREXECUTABLE), QVariant(true));
+        other->on_pbStopOPC_released();
+    }
+
+    // A server stopped while a method call waits for the controller ends without waiting
+    // for it: the call is answered BadShutdown, the server's worker ends.
+    void stopWhileACallWaits()
+    {
+        auto store = h->store();
+        const int second = quietPort();
+        auto* other = h->build<formCtrlSOptions>();
+        startOn(other, second);
+        QVERIFY(other->worker());
+        UaClient caller(security("mes", "mes-pw"));
+        QVERIFY(PageHarness::waitUntil([&] { return caller.connect(second) == UA_STATUSCODE_GOOD; }, 60000));
+        QVERIFY(PageHarness::waitUntil([&] {
+            return caller.attribute(ns5(7006), UA_ATTRIBUTEID_USEREXECUTABLE) == QVariant(true);
+        }, 20000));
+        const int cavities = store->getValueAsInt("RSMldCav");
+        // The controller answers the job's write busy: it is sent again while the call waits.
+        ControllerSim::PlcSimServer::Refusal busy;
+        busy.kind = ControllerSim::PlcSimServer::Refusal::Writes;
+        for (const auto& p : store->remotePoints())
+            if (p.index == store->indexOf("RSMldCav")) {
+                busy.address = p.address;
+                busy.count = p.nRegisters;
+            }
+        const int rule = h->controller()->addRefusal(busy);
+        Job j{"STOPJOB", "D", "C", "R", "PD", {"PP"}, {"X"}, {"Y"}, false, 10, 10, 0.0, "M", quint32(cavities + 1)};
+        auto args = jobArgs(j);
+        std::atomic<bool> done{false};
+        UA_StatusCode rc = UA_STATUSCODE_GOOD;
+        std::thread call([&] {
+            rc = caller.call(ns5(5015), ns5(7006), args, nullptr, UaClient::Events::Held);
+            done = true;
+        });
+        const bool waiting = PageHarness::waitUntil([&] { return store->writePending(store->indexOf("RSMldCav")); });
+        other->on_pbStopOPC_released();
+        const bool answered = PageHarness::waitUntil([&] { return done.load(); }, 20000);
+        const bool ended = PageHarness::waitUntil([&] { return !other->worker(); }, 20000);
+        call.join();
+        clearArgs(args);
+        h->controller()->removeRefusal(rule);
+        QVERIFY(PageHarness::writesAnswered(*store, 20000));
+        QVERIFY(waiting);
+        QVERIFY(answered);
+        QVERIFY(ended);
+        QVERIFY2(rc == UA_STATUSCODE_BADSHUTDOWN, UA_StatusCode_name(rc));
+        // Started again, the server takes the port and its callers.
+        startOn(other, second);
+        UaClient again(security("mes", "mes-pw"));
+        QVERIFY(PageHarness::waitUntil([&] { return again.connect(second) == UA_STATUSCODE_GOOD; }, 60000));
         other->on_pbStopOPC_released();
     }
 

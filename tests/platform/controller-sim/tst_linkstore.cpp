@@ -348,9 +348,11 @@ void TestLinkStore::takeBackRefusedIsToldOnceUntilHeld()
 void TestLinkStore::valuesWrittenAsOneGoInOneRequest_data()
 {
     QTest::addColumn<int>("exception"); // the controller's answer to the request: 0 taken
-    QTest::newRow("taken") << 0;
-    QTest::newRow("refused for one of them") << 2;
-    QTest::newRow("busy until their time runs out") << 6;
+    QTest::addColumn<bool>("downwards"); // given the higher register first
+    QTest::newRow("taken") << 0 << false;
+    QTest::newRow("taken, the higher register given first") << 0 << true;
+    QTest::newRow("refused for one of them") << 2 << false;
+    QTest::newRow("busy until their time runs out") << 6 << false;
 }
 
 void TestLinkStore::valuesWrittenAsOneGoInOneRequest()
@@ -359,6 +361,7 @@ void TestLinkStore::valuesWrittenAsOneGoInOneRequest()
     // controller takes both or neither, and a reader of the store never sees one new and one
     // old of them.
     QFETCH(int, exception);
+    QFETCH(bool, downwards);
     Rig rig;
     rig.store->start();
     QTRY_VERIFY(rig.store->isOnline());
@@ -388,8 +391,10 @@ void TestLinkStore::valuesWrittenAsOneGoInOneRequest()
         }
     });
     Mivo::WriteScope scope(exception == 6 ? 300 : -1);
-    QVERIFY(rig.store->setValues({{offset, Mivo::VariableValue::fromInt(-9)},
-                                  {ratio, Mivo::VariableValue::fromFloat(2.5f)}}));
+    const std::pair<int, Mivo::VariableValue> lower{offset, Mivo::VariableValue::fromInt(-9)};
+    const std::pair<int, Mivo::VariableValue> higher{ratio, Mivo::VariableValue::fromFloat(2.5f)};
+    QVERIFY(rig.store->setValues(downwards ? std::vector<std::pair<int, Mivo::VariableValue>>{higher, lower}
+                                           : std::vector<std::pair<int, Mivo::VariableValue>>{lower, higher}));
     QCOMPARE(scope.all().size(), size_t(2));
     for (const auto& ticket : scope.all())
         QTRY_VERIFY_WITH_TIMEOUT(ticket->done(), 3000);
