@@ -13,6 +13,7 @@
 #include "plcsimserver.h"
 #include "recordingprocesslauncher.h"
 
+#include "benchsettings.h"
 #include "optionspagedb.h"
 #include "otherclient.h"
 #include "uaclient.h"
@@ -87,18 +88,7 @@ int main(int argc, char* argv[])
     const int window = int(seconds * 1000);
 
     QTemporaryDir settingsDir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    int port = 0;
-    {
-        QTcpServer s;
-        s.listen(QHostAddress::LocalHost, 0);
-        port = s.serverPort();
-    }
-    {
-        QSettings s("Solvane Soft", "presscon");
-        s.setValue(OpcUa::ServerSettings::kPort, port);
-        s.setValue(OpcUa::ServerSettings::kListenHost, "127.0.0.1");
-    }
+    const int port = benchServerSettings(settingsDir);
     RecordingProcessLauncher launcher;
     PressconTest::PageHarness harness(kDb, PressconTest::PageHarness::WithController);
     if (!harness.isReady() || !harness.waitOnline()) {

@@ -11,6 +11,7 @@
 #include "recordingprocesslauncher.h"
 #include "mivo/widgets/editinteger.h"
 
+#include "benchsettings.h"
 #include "optionspagedb.h"
 #include "uaclient.h"
 
@@ -69,18 +70,7 @@ int main(int argc, char* argv[])
     const int calls = argc > 1 ? std::max(10, atoi(argv[1])) : 2000;
 
     QTemporaryDir settingsDir;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    int port = 0;
-    {
-        QTcpServer s;
-        s.listen(QHostAddress::LocalHost, 0);
-        port = s.serverPort();
-    }
-    {
-        QSettings s("Solvane Soft", "presscon");
-        s.setValue(OpcUa::ServerSettings::kPort, port);
-        s.setValue(OpcUa::ServerSettings::kListenHost, "127.0.0.1");
-    }
+    const int port = benchServerSettings(settingsDir);
     RecordingProcessLauncher launcher;
     PressconTest::PageHarness harness(kDb);
     if (!harness.isReady()) {
