@@ -1637,7 +1637,7 @@ void ModbusConnector::write(const std::vector<WritePart>& given, int retryMs)
     };
     std::vector<Told> fates;
     std::vector<Impl::Endpoint*> woken;
-    // Parts of one endpoint that follow each other are handed over under one lock, so that
+    // The writes of one endpoint that follow each other are handed over under one lock, so that
     // they stay side by side in its queue.
     size_t k = 0;
     while (k < parts.size()) {
