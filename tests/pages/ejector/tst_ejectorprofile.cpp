@@ -417,18 +417,28 @@ void TestEjectorProfile::mouldOpenGuard()
     QVERIFY(keypad.enter(edit, entered));
     QCOMPARE(h->store()->getValueAsInt(variable), kept);
     QTRY_COMPARE(h->controllerInt(variable), kept);
-    // The operator's entry has its line from the keypad; the guard's correction one more,
-    // from the entered value to the kept one.
+    // The history books what the controller took. The operator's entry has its line from the
+    // keypad; the guard's correction one more, from the entered value to the kept one; an entry
+    // the correction replaced before the controller took it books nothing, and the correction
+    // then goes from the value before.
     const QString entry = QString::number(entered.toDouble(), 'f', 2);
+    const QString was = QString::number(before / 100.0, 'f', 2);
     const bool corrected = kept != qRound(entered.toDouble() * 100);
-    QTRY_COMPARE(PageHarness::historyLinesOf(QString::fromStdString(variable)).size(), corrected ? 2 : 1);
+    QVERIFY(PageHarness::writesAnswered(*h->store()));
+    QTest::qWait(400); // the keypad books its line a moment later
     const QStringList lines = PageHarness::historyLinesOf(QString::fromStdString(variable));
-    const QStringList typed = lines.last().split('\t');
-    QCOMPARE(typed.mid(4), (QStringList{QString::number(before / 100.0, 'f', 2), entry}));
-    if (corrected) {
-        const QStringList guard = lines.first().split('\t');
-        QCOMPARE(guard.at(1), PanelState::currentUser + QStringLiteral(" (derived)"));
-        QCOMPARE(guard.mid(4), (QStringList{entry, QString::number(kept / 100.0, 'f', 2)}));
+    QStringList typed, guard;
+    for (const QString& line : lines)
+        (line.split('\t').value(1).endsWith(QStringLiteral(" (derived)")) ? guard : typed) = line.split('\t');
+    QCOMPARE(lines.size(), typed.isEmpty() || guard.isEmpty() ? 1 : 2);
+    if (!corrected) {
+        QCOMPARE(typed.mid(4), (QStringList{was, entry}));
+        QVERIFY(guard.isEmpty());
+    } else {
+        QCOMPARE(guard.value(1), PanelState::currentUser + QStringLiteral(" (derived)"));
+        QCOMPARE(guard.mid(4), (QStringList{typed.isEmpty() ? was : entry, QString::number(kept / 100.0, 'f', 2)}));
+        if (!typed.isEmpty())
+            QCOMPARE(typed.mid(4), (QStringList{was, entry}));
     }
 }
 

@@ -220,6 +220,12 @@ void TestThermoreg::modeSequences()
     build();
     PanelState::currentUser = QStringLiteral("anna");
     PanelState::currentAccessLevel = 2;
+    // Each choice once the controller answered the one before: a conversion replaced before
+    // the controller took it would book nothing.
+    auto chooseMode = [this](int zone, int mode) {
+        this->chooseMode(zone, mode);
+        QVERIFY(PageHarness::writesAnswered(*h->store()));
+    };
     chooseMode(2, 1);
     // 3000 in percent mode becomes 300 and stays 300 when a temperature mode comes back.
     setController("RTSETZ2", 3000);
