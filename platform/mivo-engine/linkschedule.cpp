@@ -78,6 +78,7 @@ void LinkSchedule::write(int pos, Regs regs, uint64_t ticket, Clock::time_point 
     w.deadline = deadline;
     w.joins = joins;
     m_writes.push_back(std::move(w));
+    recount();
 }
 
 void LinkSchedule::owe(int pos, Regs regs, Clock::time_point now, std::vector<Fate>& fates)
@@ -103,11 +104,15 @@ void LinkSchedule::owe(int pos, Regs regs, Clock::time_point now, std::vector<Fa
     t->regs = std::move(regs);
     t->seq = ++m_seq;
     t->owedAt = now;
+    if (m_lastTakeBackPos == pos)
+        m_lastTakeBackPos = -1; // a failure after this one's write is not laid to the new one
+    recount();
 }
 
 void LinkSchedule::fetch(int pos, std::shared_ptr<void> handle)
 {
     m_fetches.push_back({pos, std::move(handle)});
+    recount();
 }
 
 // ---- the next request ------------------------------------------------------------------
@@ -148,6 +153,7 @@ void LinkSchedule::expire(Clock::time_point now, std::vector<Fate>& fates)
         fates.push_back({it->pos, it->ticket, WriteFate::Busy, refused ? it->exception : heldBy});
         it = m_writes.erase(it);
     }
+    recount();
 }
 
 LinkSchedule::Request LinkSchedule::next(Clock::time_point now, std::vector<Fate>& fates)
@@ -186,6 +192,7 @@ LinkSchedule::Request LinkSchedule::next(Clock::time_point now, std::vector<Fate
     if (!m_fetches.empty()) {
         Fetch f = std::move(m_fetches.front());
         m_fetches.pop_front();
+        recount();
         m_onWire = {Kind::Fetch, f.pos, 0, {}};
         r.kind = Kind::Fetch;
         r.pos = f.pos;
@@ -253,6 +260,7 @@ LinkSchedule::Effects LinkSchedule::answered(const Answer& answer, Clock::time_p
     else if (m_onWire.kind == Kind::Write)
         e = answeredWrite(answer, now, held);
     m_onWire = OnWire();
+    recount();
     return e;
 }
 
@@ -378,6 +386,7 @@ LinkSchedule::Effects LinkSchedule::readShows(int pos, const Regs& regs, Clock::
         m_writes.erase(it);
         break;
     }
+    recount();
     return e;
 }
 
@@ -421,6 +430,7 @@ std::vector<LinkSchedule::Fate> LinkSchedule::linkDown(std::vector<std::shared_p
     m_onWire = OnWire();
     m_lastTakeBackPos = -1;
     m_fullPassDone = false;
+    recount();
     return lost;
 }
 

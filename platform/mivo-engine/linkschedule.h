@@ -16,6 +16,7 @@
 #include "modbusconnector.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -139,6 +140,7 @@ public:
         m_flushing = false;
         for (TakeBack& t : m_owed)
             t.flushed = false;
+        recount();
     }
 
     // ---- questions ----------------------------------------------------------------------
@@ -151,6 +153,9 @@ public:
     // store holds the value written.
     bool writeWaiting(int pos) const;
     bool idle() const { return m_onWire.kind == Kind::None; }
+    // Nothing waits at all (no take-back, write or fetch): may be asked without the link's
+    // lock, between two requests of the worker, to spare the lock at every read.
+    bool nothingWaits() const { return m_waiting.load(std::memory_order_acquire) == 0; }
 
 private:
     struct TakeBack {
@@ -213,6 +218,11 @@ private:
     // regular times.
     Clock::duration pause(int& pauseMs, int firstMs, int maxMs, bool jitter);
     void settle(std::vector<TakeBack>::iterator it, Effects& e);
+    // After every change of what waits.
+    void recount()
+    {
+        m_waiting.store(int(m_owed.size() + m_writes.size() + m_fetches.size()), std::memory_order_release);
+    }
 
     Timing m_timing;
     std::vector<TakeBack> m_owed;    // in the order owed
@@ -226,6 +236,7 @@ private:
     bool m_fullPassDone = false;
     bool m_flushing = false;
     uint32_t m_random;
+    std::atomic<int> m_waiting{0};
 };
 
 } // namespace Mivo

@@ -296,6 +296,8 @@ struct ModbusConnector::Impl {
 
         bool writeWaiting(int pos)
         {
+            if (schedule.nothingWaits())
+                return false;
             std::lock_guard<std::mutex> lk(m);
             return schedule.writeWaiting(pos);
         }
@@ -708,6 +710,10 @@ void ModbusConnector::Impl::apply(Endpoint& ep, int pos, const LinkSchedule::Eff
 
 void ModbusConnector::Impl::readSettles(Endpoint& ep, int pos, const uint16_t* regs, Clock::time_point askedAt)
 {
+    if (ep.schedule.nothingWaits()) {
+        report(ep, pos, regs);
+        return;
+    }
     const PointState& ps = ep.points[size_t(pos)];
     LinkSchedule::Effects e;
     {
@@ -814,6 +820,8 @@ bool ModbusConnector::Impl::sendRead(Endpoint& ep, modbus_t* ctx, const LinkSche
 
 bool ModbusConnector::Impl::serveWaiting(Endpoint& ep, modbus_t* ctx, int& delayMs)
 {
+    if (ep.schedule.nothingWaits())
+        return true; // what comes now goes before the next request
     for (;;) {
         std::vector<Fate> fates;
         LinkSchedule::Request r;
@@ -1005,7 +1013,7 @@ bool ModbusConnector::Impl::doPass(Endpoint& ep, modbus_t* ctx, int& delayMs)
             return Failed;
         }
         markUp(ep, delayMs); // the controller answered
-        {
+        if (!ep.schedule.nothingWaits()) {
             std::lock_guard<std::mutex> lk(ep.m);
             ep.schedule.passReadAnswered();
         }
