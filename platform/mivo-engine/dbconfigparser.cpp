@@ -45,6 +45,7 @@ const std::set<std::string>& varFields()
     static const std::set<std::string> f = {
         "dec", "default", "min", "max", "minref", "maxref", "unit", "level", "access", "descr",
         "help", "recipe", "choices", "remote", "addr", "step", "regs", "len", "block", "transform",
+        "diff",
     };
     return f;
 }
@@ -575,7 +576,7 @@ void Parser::doVar(const Statement& st)
             return strKind == 2;
         if (key == "regs")
             return isNumber && kind != PLC_REAL;
-        if (key == "min" || key == "max" || key == "minref" || key == "maxref")
+        if (key == "min" || key == "max" || key == "minref" || key == "maxref" || key == "diff")
             return isNumber && kind != PLC_BOOL;
         if (key == "choices")
             return isNumber;
@@ -673,11 +674,26 @@ void Parser::doVar(const Statement& st)
             if ((has("min") && v < d->minValue.asDouble()) || (has("max") && v > d->maxValue.asDouble()))
                 fail(f["default"].line, name, "default outside min..max");
         }
+        bool difference = false;
+        if (has("diff")) {
+            const std::string& v = f["diff"].value;
+            if (v == "1" || v == "true" || v == "on")
+                difference = true;
+            else if (!(v == "0" || v == "false" || v == "off"))
+                fail(f["diff"].line, name, "bad boolean '" + v + "' for diff");
+            // A section's difference mark passes over its variables without a unit.
+            if (difference && !has("unit")) {
+                if (own.count("diff"))
+                    fail(f["diff"].line, name, "diff= without unit=");
+                difference = false;
+            }
+        }
         if (has("unit")) {
             const std::string& u = f["unit"].value;
             if (u.empty())
                 fail(f["unit"].line, name, "empty unit");
-            d->nativeUnit = DisplayUnitManager::Instance()->unit(u);
+            d->nativeUnit = difference ? DisplayUnitManager::Instance()->differenceUnit(u)
+                                       : DisplayUnitManager::Instance()->unit(u);
             d->unitText = u;
             d->unitScale[0] = d->nativeUnit->factor();
             d->unitScale[1] = d->nativeUnit->offset();

@@ -2,11 +2,13 @@
 
 namespace Mivo {
 
-DisplayUnit::DisplayUnit(const std::string& name, DisplayUnitKind kind, double factor, double offset)
+DisplayUnit::DisplayUnit(const std::string& name, DisplayUnitKind kind, double factor, double offset,
+                         bool difference)
     : m_name(name)
     , m_kind(kind)
     , m_factor(factor == 0.0 ? 1.0 : factor)
-    , m_offset(offset)
+    , m_offset(difference ? 0.0 : offset)
+    , m_difference(difference)
 {
 }
 
@@ -21,6 +23,8 @@ double DisplayUnit::convert(double v, const std::shared_ptr<DisplayUnit>& from,
 {
     if (!convertible(from, to))
         return v;
+    if (from->isDifference() || to->isDifference())
+        return v * from->factor() / to->factor();
     return to->fromBase(from->toBase(v));
 }
 

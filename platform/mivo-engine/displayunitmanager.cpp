@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <set>
+
 namespace Mivo {
 
 namespace {
@@ -46,6 +48,16 @@ DisplayUnitManager::DisplayUnitManager()
     add("\xC2\xB0"
         "F",
         UNIT_TEMPERATURE, 5.0 / 9.0, -32.0 * 5.0 / 9.0);
+    // A kind with an offset in it measures differences in units of their own.
+    std::set<int> offsetKinds;
+    for (const auto& entry : m_units)
+        if (entry.second->offset() != 0.0)
+            offsetKinds.insert(entry.second->kind());
+    for (const auto& entry : m_units) {
+        const DisplayUnit& u = *entry.second;
+        if (offsetKinds.count(u.kind()))
+            m_differences[entry.first] = std::make_shared<DisplayUnit>(u.name(), u.kind(), u.factor(), 0.0, true);
+    }
 
     QCoreApplication* app = QCoreApplication::instance();
     if (app && app->thread() != QThread::currentThread())
@@ -124,6 +136,17 @@ std::shared_ptr<DisplayUnit> DisplayUnitManager::unit(const std::string& name)
     if (!slot)
         slot = std::make_shared<DisplayUnit>(name, UNIT_NONE);
     return slot;
+}
+
+std::shared_ptr<DisplayUnit> DisplayUnitManager::differenceUnit(const std::string& name)
+{
+    {
+        std::lock_guard<std::mutex> lk(m_mutex);
+        const auto it = m_differences.find(name);
+        if (it != m_differences.end())
+            return it->second;
+    }
+    return unit(name);
 }
 
 bool DisplayUnitManager::isKnown(const std::string& name) const

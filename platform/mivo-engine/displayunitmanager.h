@@ -7,6 +7,8 @@
 //   MPa, Kg/cm2, psi (7; 1 MPa = 10.19716 Kg/cm2 = 145.0377 psi)
 //   °C, °F (8; °F = °C * 9/5 + 32)       mm/s2, in/s2 (9; like length)
 // Any other name is an identity unit of kind 0 with that name.
+// Each unit of a kind with an offset (°C, °F) has a difference unit of the same name: a
+// temperature difference in it converts by the factor alone (1 °C = 1.8 °F).
 #include "displayunit.h"
 #include "displayunitkind.h"
 
@@ -51,6 +53,9 @@ public:
     std::shared_ptr<DisplayUnit> unit(const std::string& name);
     static std::shared_ptr<DisplayUnit> Unit(const std::string& name) { return Instance()->unit(name); }
     bool isKnown(const std::string& name) const;
+    // The unit a difference of `name` is measured in: its difference unit in a kind with an
+    // offset, else the unit itself (a difference of mm is in mm). "" gives an empty pointer.
+    std::shared_ptr<DisplayUnit> differenceUnit(const std::string& name);
 
     // Converts between two units (see DisplayUnit::convert).
     static double convert(double v, const std::shared_ptr<DisplayUnit>& from,
@@ -71,6 +76,7 @@ private:
     mutable std::mutex m_mutex;
     std::map<int, std::shared_ptr<DisplayUnit>> m_defaults;
     std::map<std::string, std::shared_ptr<DisplayUnit>> m_units;
+    std::map<std::string, std::shared_ptr<DisplayUnit>> m_differences;
     DisplayUnitNotifier* m_notifier;
 };
 

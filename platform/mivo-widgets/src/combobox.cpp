@@ -177,6 +177,11 @@ void ComboBox::wheelEvent(QWheelEvent* event)
     event->ignore();
 }
 
+bool ComboBox::followsUnits() const
+{
+    return isBound() && store()->getDescription(variableIndex()).choices.empty();
+}
+
 void ComboBox::display(Refresh why, bool changed)
 {
     if (!isBound())

@@ -40,6 +40,14 @@ var RemoteC cstring len=6 remote=plc addr=10
 var Short int regs=1 remote=plc addr=20
 )";
 
+// Temperature differences (bands) beside a temperature.
+const char* const kBandDb = R"(
+var Dummy int
+var Band int dec=1 unit=°C diff=1 min=0 max=100.0 default=10.0
+var BandF int dec=1 unit=°F diff=1 min=0 max=90.0 default=18.0
+var Temp int dec=1 unit=°C min=0 max=400.0 default=10.0
+)";
+
 std::shared_ptr<DataStore> makeStore()
 {
     return DataStore::fromText(kDb, "test.cfg");
@@ -57,6 +65,8 @@ private slots:
     void cStrings();
     void setValueFromRepr_data();
     void setValueFromRepr();
+    void temperatureDifferences_data();
+    void temperatureDifferences();
     void editLevelGatesKeypadWrites();
     void changesNotifySynchronouslyOnlyWhenTheValueChanges();
     void dirtyFlagsAndRedisplay();
@@ -267,6 +277,67 @@ void TestDataStore::setValueFromRepr()
         QVERIFY(err.contains("ENGINE: "));
         QVERIFY(err.contains(var.toUtf8()));
     }
+}
+
+// A band is shown, limited and entered in another temperature unit by the factor alone;
+// what is stored is in its own unit.
+void TestDataStore::temperatureDifferences_data()
+{
+    QTest::addColumn<QString>("var");
+    QTest::addColumn<QString>("unit");
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QString>("text"); // entered in `unit`; empty: nothing entered
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("min");
+    QTest::addColumn<QString>("max");
+    const QString c = QString::fromUtf8("\xC2\xB0" "C");
+    const QString f = QString::fromUtf8("\xC2\xB0" "F");
+    QTest::newRow("band shown in degF") << "Band" << f << 100 << "" << true << 100 << "18.0" << "0.0" << "180.0";
+    QTest::newRow("band shown in degC") << "Band" << c << 100 << "" << true << 100 << "10.0" << "0.0" << "100.0";
+    QTest::newRow("negative band in degF") << "Band" << f << -50 << "" << true << -50 << "-9.0" << "0.0" << "180.0";
+    QTest::newRow("band entered in degF") << "Band" << f << 7 << "18" << true << 100 << "18.0" << "0.0" << "180.0";
+    QTest::newRow("band of 9 degF") << "Band" << f << 7 << "9" << true << 50 << "9.0" << "0.0" << "180.0";
+    QTest::newRow("band at its maximum in degF") << "Band" << f << 7 << "180" << true << 1000 << "180.0" << "0.0"
+                                                 << "180.0";
+    QTest::newRow("band above its maximum in degF") << "Band" << f << 7 << "180.1" << false << 7 << "1.3" << "0.0"
+                                                    << "180.0";
+    QTest::newRow("band below its minimum in degF") << "Band" << f << 7 << "-0.1" << false << 7 << "1.3" << "0.0"
+                                                    << "180.0";
+    QTest::newRow("degF band entered in degC") << "BandF" << c << 7 << "10" << true << 180 << "10.0" << "0.0"
+                                               << "50.0";
+    QTest::newRow("temperature shown in degF") << "Temp" << f << 100 << "" << true << 100 << "50.0" << "32.0"
+                                               << "752.0";
+    QTest::newRow("temperature entered in degF") << "Temp" << f << 7 << "50" << true << 100 << "50.0" << "32.0"
+                                                 << "752.0";
+}
+
+void TestDataStore::temperatureDifferences()
+{
+    QFETCH(QString, var);
+    QFETCH(QString, unit);
+    QFETCH(int, start);
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    QFETCH(int, stored);
+    QFETCH(QString, shown);
+    QFETCH(QString, min);
+    QFETCH(QString, max);
+    const auto store = DataStore::fromText(kBandDb, "bands.cfg");
+    const int i = store->indexOf(var.toStdString());
+    QVERIFY(i > 0);
+    QCOMPARE(store->getDescription(i).unitKind(), int(UNIT_TEMPERATURE));
+    const auto u = DisplayUnitManager::Instance()->unit(unit.toStdString());
+    QVERIFY(store->setValue(i, start));
+    if (!text.isEmpty()) {
+        StderrCapture cap;
+        QCOMPARE(store->setValueFromRepr(i, text.toStdString(), u), accepted);
+    }
+    QCOMPARE(store->getValueAsInt(i), stored);
+    QCOMPARE(QString::fromStdString(store->getValueDecimalRepr(i, u)), shown);
+    QCOMPARE(QString::fromStdString(store->getMinDecimalRepr(i, u)), min);
+    QCOMPARE(QString::fromStdString(store->getMaxDecimalRepr(i, u)), max);
 }
 
 void TestDataStore::editLevelGatesKeypadWrites()

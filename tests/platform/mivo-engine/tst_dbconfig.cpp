@@ -37,6 +37,7 @@ private slots:
     void seriesAndBlocks();
     void loadsFromFile();
     void byteOrderMarkIsSkipped();
+    void differenceMark();
     void malformed_data();
     void malformed();
     void missingFileIsReported();
@@ -217,6 +218,41 @@ void TestDbConfig::byteOrderMarkIsSkipped()
     }
 }
 
+// diff=1 makes a variable's unit its difference unit; the unit text and kind stay; a
+// section's mark passes over a variable without a unit; a file without marks has none.
+void TestDbConfig::differenceMark()
+{
+    const auto s = DataStore::fromText("var Dummy int\n"
+                                       "var Temp int dec=1 unit=\xC2\xB0" "C\n"
+                                       "var Off int dec=1 unit=\xC2\xB0" "C diff=0\n"
+                                       "begin dec=1 diff=1\n"
+                                       "var Band int unit=\xC2\xB0" "C\n"
+                                       "var BandF int unit=\xC2\xB0" "F diff=on\n"
+                                       "var Stroke int unit=mm\n"
+                                       "var Count int\n"
+                                       "var Lamp bool\n"
+                                       "end\n",
+                                       "db.cfg");
+    const std::string degC = "\xC2\xB0" "C";
+    for (const char* name : {"Temp", "Off"}) {
+        const VariableDescr& d = s->getDescription(name);
+        QVERIFY(d.nativeUnit);
+        QVERIFY2(!d.nativeUnit->isDifference(), name);
+    }
+    const VariableDescr& band = s->getDescription("Band");
+    QVERIFY(band.nativeUnit && band.nativeUnit->isDifference());
+    QCOMPARE(band.unit(), degC);
+    QCOMPARE(band.nativeUnit->name(), degC);
+    QCOMPARE(band.unitKind(), 8);
+    QVERIFY(s->getDescription("BandF").nativeUnit->isDifference());
+    QCOMPARE(s->getDescription("Stroke").unit(), std::string("mm"));
+    QVERIFY(!s->getDescription("Count").nativeUnit);
+    QVERIFY(!s->getDescription("Lamp").nativeUnit);
+    // The shipped-style file of the test data carries no mark.
+    const auto valid = DataStore::fromText(validText(), "db.cfg");
+    QVERIFY(!valid->getDescription("PVTeZ3").nativeUnit->isDifference());
+}
+
 void TestDbConfig::malformed_data()
 {
     QTest::addColumn<QString>("text");
@@ -267,6 +303,8 @@ void TestDbConfig::malformed_data()
         {"var A int\nvar B int \\\n  dec=1 foo=2\n", 2, "B", "unknown field 'foo'"},
         {"var A int default=1\"2\"\n", 1, "A", "unexpected quote"},
         {"var A\n", 1, "A", "expected: var NAME KIND"},
+        {"var A int dec=1 diff=1\n", 1, "A", "diff= without unit="},
+        {"var A int unit=mm diff=maybe\n", 1, "A", "bad boolean 'maybe' for diff"},
     };
     int n = 0;
     for (const Malformed& c : cases)

@@ -1,4 +1,5 @@
-// Display units: defaults per unit system, conversions, change notification.
+// Display units: defaults per unit system, conversions (of values and of differences),
+// change notification.
 #include "displayunitmanager.h"
 #include "displayunitnotifier.h"
 
@@ -34,6 +35,9 @@ private slots:
     void conversions();
     void roundTrips_data();
     void roundTrips();
+    void differenceUnits();
+    void differenceConversions_data();
+    void differenceConversions();
     void unknownNameIsIdentity();
     void changeIsNotifiedOnceAndOnlyOnChange();
     void changeFromAnotherThreadIsQueued();
@@ -146,6 +150,72 @@ void TestDisplayUnits::roundTrips()
         const double back = DisplayUnitManager::convert(there, ub, ua);
         QVERIFY2(std::fabs(back - v) < 1e-9 * std::max(1.0, std::fabs(v)), qPrintable(QString::number(v)));
     }
+}
+
+// A difference unit is named and shown like its unit and is of its kind, without an offset;
+// in a kind without offsets a difference is in the unit itself.
+void TestDisplayUnits::differenceUnits()
+{
+    const auto m = DisplayUnitManager::Instance();
+    for (const std::string& name : {degC, degF}) {
+        const auto d = m->differenceUnit(name);
+        QVERIFY(d);
+        QVERIFY(d->isDifference());
+        QVERIFY(d != m->unit(name));
+        QCOMPARE(d->name(), name);
+        QCOMPARE(int(d->kind()), int(UNIT_TEMPERATURE));
+        QCOMPARE(d->factor(), m->unit(name)->factor());
+        QCOMPARE(d->offset(), 0.0);
+        QCOMPARE(m->differenceUnit(name).get(), d.get());
+        QVERIFY(!m->unit(name)->isDifference());
+    }
+    for (const std::string& name : {std::string("mm"), std::string("psi"), std::string("%")})
+        QCOMPARE(m->differenceUnit(name).get(), m->unit(name).get());
+    QVERIFY(!m->differenceUnit(""));
+}
+
+// A difference on either side converts by the factors alone; values keep their offset.
+void TestDisplayUnits::differenceConversions_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<bool>("fromDifference");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("toDifference");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<double>("expected");
+    const QString c = QString::fromStdString(degC);
+    const QString f = QString::fromStdString(degF);
+    QTest::newRow("band degC to degF") << c << true << f << false << 10.0 << 18.0;
+    QTest::newRow("band degC 5.0 to degF") << c << true << f << false << 5.0 << 9.0;
+    QTest::newRow("band degC 20.0 to degF") << c << true << f << false << 20.0 << 36.0;
+    QTest::newRow("band degC 0 to degF") << c << true << f << false << 0.0 << 0.0;
+    QTest::newRow("band degC negative to degF") << c << true << f << false << -5.0 << -9.0;
+    QTest::newRow("band limit degC 100.0 to degF") << c << true << f << false << 100.0 << 180.0;
+    QTest::newRow("entry degF to band degC") << f << false << c << true << 18.0 << 10.0;
+    QTest::newRow("band degC to degC") << c << true << c << false << 10.0 << 10.0;
+    QTest::newRow("band degF to degC") << f << true << c << false << 18.0 << 10.0;
+    QTest::newRow("band to band") << c << true << f << true << 10.0 << 18.0;
+    QTest::newRow("temperature degC to degF") << c << false << f << false << 10.0 << 50.0;
+    QTest::newRow("length difference") << "in" << true << "mm" << false << 1.0 << 25.4;
+    QTest::newRow("across kinds: unchanged") << c << true << "mm" << false << 7.0 << 7.0;
+    QTest::newRow("to nothing: unchanged") << c << true << "" << false << 7.0 << 7.0;
+}
+
+void TestDisplayUnits::differenceConversions()
+{
+    QFETCH(QString, from);
+    QFETCH(bool, fromDifference);
+    QFETCH(QString, to);
+    QFETCH(bool, toDifference);
+    QFETCH(double, value);
+    QFETCH(double, expected);
+    const auto m = DisplayUnitManager::Instance();
+    const auto unit = [&](const QString& name, bool difference) {
+        return difference ? m->differenceUnit(name.toStdString()) : m->unit(name.toStdString());
+    };
+    const double got = DisplayUnitManager::convert(value, unit(from, fromDifference), unit(to, toDifference));
+    QVERIFY2(std::fabs(got - expected) < 1e-9 * std::max(1.0, std::fabs(expected)),
+             qPrintable(QString::number(got, 'g', 17)));
 }
 
 void TestDisplayUnits::unknownNameIsIdentity()

@@ -124,6 +124,8 @@ private slots:
     void refusedTickOrChoiceReportsNothing();
     void changeFromAnotherThreadIsShown();
     void unitSwitchRendersValuesAndUnits();
+    void unitSwitchRedrawsEveryFigure_data();
+    void unitSwitchRedrawsEveryFigure();
     void refreshSignals_data();
     void refreshSignals();
     void checkBoxWritesOnItsOwnClick();
@@ -269,6 +271,48 @@ void TestBoundWidgets::unitSwitchRendersValuesAndUnits()
     QVERIFY(h->setControllerInt("RActPosCl", 50800));
     QTRY_COMPARE(label->text(), QStringLiteral("20.00"));
     QCOMPARE(spy.count(), 1);
+}
+
+// Every kind that shows a number in the display unit shows it again in the new unit at a
+// unit-system change, without a value change and without a value-changed signal.
+void TestBoundWidgets::unitSwitchRedrawsEveryFigure_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("label") << "Label";
+    QTest::newRow("field") << "EditInteger";
+    QTest::newRow("bar") << "ProgressBar";
+    QTest::newRow("list without choices") << "ComboBox";
+}
+
+void TestBoundWidgets::unitSwitchRedrawsEveryFigure()
+{
+    QFETCH(QString, kind);
+    QWidget* w = makeWidget(kind, page);
+    QVERIFY(w);
+    if (auto* bar = qobject_cast<ProgressBar*>(w)) {
+        bar->setMaximum(4000);
+        bar->setFormat(QStringLiteral("%v"));
+    }
+    const auto figure = [w]() -> QString {
+        if (auto* bar = qobject_cast<QProgressBar*>(w))
+            return bar->text();
+        if (auto* combo = qobject_cast<QComboBox*>(w))
+            return combo->currentText();
+        return w->property("text").toString();
+    };
+    Mivo::DisplayUnitManager::setDefaultsForSystem(0);
+    dynamic_cast<Mivo::Widgets::BoundWidget*>(w)->setVariableName("TeZ1");
+    w->show();
+    QCOMPARE(figure(), QStringLiteral("220.5"));
+    std::unique_ptr<QSignalSpy> changes;
+    if (w->metaObject()->indexOfSignal("integerVariableValueChanged(int)") >= 0)
+        changes = std::make_unique<QSignalSpy>(w, SIGNAL(integerVariableValueChanged(int)));
+    Mivo::DisplayUnitManager::setDefaultsForSystem(1);
+    QCOMPARE(figure(), QStringLiteral("428.9"));
+    Mivo::DisplayUnitManager::setDefaultsForSystem(2);
+    QCOMPARE(figure(), QStringLiteral("220.5"));
+    if (changes)
+        QCOMPARE(changes->count(), 0);
 }
 
 void TestBoundWidgets::refreshSignals_data()

@@ -2,8 +2,9 @@
 // A choice list: filled with the variable's choices (tr(text, name)) when bound; the
 // current index is the position of the choice whose value equals the stored value (-1
 // when none matches). A variable declared without choices shows its value as a number, the
-// list's one entry, which writes nothing. Only the operator's choice (activated) writes the
-// variable; setCurrentIndex and setCurrentText by a page change the display only.
+// list's one entry (in the display unit, shown again when the units change), which writes
+// nothing. Only the operator's choice (activated) writes the variable; setCurrentIndex and
+// setCurrentText by a page change the display only.
 //
 // The operator's choice (an entry of the open list, or a key on the closed box) is written
 // before the box moves: the index then follows the store, so currentIndexChanged and
@@ -46,6 +47,8 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     void showPopup() override;
+    // A list without choices shows a number in the display unit.
+    bool followsUnits() const override;
 
 signals:
     void integerVariableValueChanged(int value);

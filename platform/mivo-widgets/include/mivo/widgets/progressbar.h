@@ -3,6 +3,7 @@
 // a value outside the range fills to the nearest end. Its text shows "%v" of the form's
 // format as the value in the display unit with the variable's decimals, on a plate of its
 // own in the bar's empty colour, so that the fill's edge never runs through its digits.
+// A change of the display units shows the text again in the new unit.
 #include "mivo/widgets/boundwidget.h"
 
 #include <QProgressBar>
@@ -22,6 +23,7 @@ class ProgressBar : public QProgressBar, public BoundWidget {
 public:
     explicit ProgressBar(QWidget* parent = nullptr);
     ~ProgressBar() override;
+    bool followsUnits() const override { return true; }
 
 protected:
     void display(Refresh why, bool changed) override;
