@@ -1,6 +1,7 @@
 // The cycle ring file on real files: header layout, order of a read pass before and after
 // the ring wraps, resize to fewer and more slots, a resize ended at each of its steps, files
-// that cannot be trusted and a backup that cannot be kept during a resize.
+// that cannot be trusted and a backup that cannot be kept during a resize (the resize refused
+// with nothing changed).
 #include "filequeue.h"
 #include "filesystemfull.h"
 #include "filewriter.h"

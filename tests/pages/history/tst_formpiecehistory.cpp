@@ -1,7 +1,8 @@
 // Cycle history page on its variables, the controller stand-in and real files: the load of
 // stored records, the capture of new cycles (cells, waste marks, statistics, display units,
 // the ring file), the pending rebuild, the column panel, CSV export, the ring-file resize
-// requested by the SPC data setting page, what a clear takes off the page (for good: through
+// requested by the SPC data setting page (ended by a kill at each of its steps, refused
+// where the backup cannot be kept), what a clear takes off the page (for good: through
 // rebuilds, restarts and resizes, the ring itself untouched), the hint of a page without
 // columns, the test row and pictures.
 #include "formpiecehistory.h"
