@@ -19,6 +19,7 @@
 #include <QPageSize>
 #include <QBuffer>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QWidget>
 
 namespace {
@@ -426,6 +427,35 @@ QString PageCapture::writePdf(const QString& path, const QImage& image, bool ful
         return QString();
     }
     return FileWriter::write(path, pdf) ? path : QString();
+}
+
+QStringList PageCapture::removeUnfinishedPdfs(const QString& folder)
+{
+    static const QRegularExpression day(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    static const QRegularExpression scratch(QStringLiteral("^\\d{2}-\\d{2}-\\d{2}-.*\\.pdf\\.part$"));
+    QStringList removed;
+    const QFileInfoList days = QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo& d : days) {
+        if (!day.match(d.fileName()).hasMatch())
+            continue;
+        const QFileInfoList files = QDir(d.filePath()).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+        for (const QFileInfo& f : files) {
+            if (f.isSymLink() || !f.isFile() || !scratch.match(f.fileName()).hasMatch())
+                continue;
+            QFile file(f.filePath());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray head = file.read(5);
+            file.close();
+            if (!head.isEmpty() && head != "%PDF-")
+                continue;
+            if (QFile::remove(f.filePath())) {
+                qWarning().noquote() << "removed the scratch file of a PDF that did not end:" << f.filePath();
+                removed << f.filePath();
+            }
+        }
+    }
+    return removed;
 }
 
 bool PageCapture::writePng(const QString& path, const QImage& image)

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 
 #include <memory>
@@ -87,6 +88,11 @@ public:
 
     // Number of rows of the all-pages table (the last one ends the cycle).
     static int rowCount();
+
+    // What PDFs ended midway (a kill) left in the capture folder `folder`: the printer's
+    // scratch files "<yyyy-MM-dd>/<hh-mm-ss>-<name>.pdf.part", regular files that are empty
+    // or begin as a PDF, are removed; every other file stays. The paths removed are returned.
+    static QStringList removeUnfinishedPdfs(const QString& folder);
 
 signals:
     void pictureWritten(const QString& path);

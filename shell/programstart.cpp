@@ -2,6 +2,7 @@
 #include "filewriter.h"
 
 #include "modalbox.h"
+#include "pagecapture.h"
 #include "panellook.h"
 #include "opcuavalues.h"
 #include "processvalues.h"
@@ -235,6 +236,7 @@ void ProgramStart::removeUnfinishedSaves()
         {telegramLog.absolutePath(), {telegramLog.fileName()}, false},
         {settings.absolutePath(), {settings.fileName()}, false},
     });
+    PageCapture::removeUnfinishedPdfs(QStringLiteral("screen_capture"));
     Recipes::restoreSetAsideRecipes(QStringLiteral("recipes"));
 }
 

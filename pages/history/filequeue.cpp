@@ -46,6 +46,22 @@ FileQueue::ResizeWatch& resizeWatch()
     return watch;
 }
 
+FileQueue::LinkOperation& linkOperation()
+{
+    static FileQueue::LinkOperation link;
+    return link;
+}
+
+int secondName(const char* existing, const char* newName)
+{
+    return linkOperation() ? linkOperation()(existing, newName) : ::link(existing, newName);
+}
+
+QString systemText()
+{
+    return errno ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("not written whole");
+}
+
 } // namespace
 
 FileQueue::FileQueue(const QString& fileName, int itemSize, int capacity)
@@ -64,10 +80,23 @@ void FileQueue::setResizeWatch(ResizeWatch watch)
     resizeWatch() = std::move(watch);
 }
 
+void FileQueue::setLinkOperation(LinkOperation link)
+{
+    linkOperation() = std::move(link);
+}
+
 void FileQueue::resizeStep(ResizeStep step)
 {
     if (resizeWatch())
         resizeWatch()(step);
+}
+
+bool FileQueue::refuseResize(const QByteArray& file, const QString& why)
+{
+    std::fprintf(stderr, "ERROR: resize of '%s' refused: '%s': %s\n", fileName.toLatin1().constData(),
+                 file.constData(), why.toLocal8Bit().constData());
+    FileWriter::report(QString::fromLatin1(file), why);
+    return false;
 }
 
 bool FileQueue::putBackBackup()
@@ -256,7 +285,7 @@ bool FileQueue::clear()
     return writeHeader();
 }
 
-bool FileQueue::fileResize(int newCapacity, bool reopen, bool keepBackup)
+bool FileQueue::fileResize(int newCapacity, bool reopen, bool keepBackup, const BeforeReplace& beforeReplace)
 {
     if (!fp || head.itemSize <= 0 || newCapacity < 1)
         return false;
@@ -264,14 +293,17 @@ bool FileQueue::fileResize(int newCapacity, bool reopen, bool keepBackup)
     const QByteArray name = fileName.toLatin1();
     const QByteArray tmpName = name + ".tmp";
     const QByteArray bkpName = name + ".bkp";
+    const QByteArray bkpNew = bkpName + ".tmp";
 
-    // A temporary file left by an earlier failed resize must not seed the new ring.
+    // What an earlier resize left unfinished must not seed the new ring or its backup.
     std::remove(tmpName.constData());
+    std::remove(bkpNew.constData());
     bool copied = true;
+    Header resized;
     {
         FileQueue tmp(fileName + QStringLiteral(".tmp"), itemSize, newCapacity);
         if (!tmp.isOpen())
-            return false;
+            return refuseResize(tmpName, systemText());
         resizeStep(ResizeStep::Writing);
         // The new ring is synced once, whole, before it takes the old one's place.
         tmp.syncEachWrite = false;
@@ -282,32 +314,55 @@ bool FileQueue::fileResize(int newCapacity, bool reopen, bool keepBackup)
             more = readNext(buffer.data());
         }
         copied = copied && ::fsync(::fileno(tmp.fp)) == 0;
+        resized = tmp.head;
     }
     if (!copied) {
+        const QString why = systemText();
         std::remove(tmpName.constData());
-        return false;
+        return refuseResize(tmpName, why);
     }
     resizeStep(ResizeStep::Written);
-    // The previous ring stays as the backup: a second name of the same file, in place of an
-    // older backup. The ring itself keeps its name throughout.
+    // The previous ring gets a second name first; it becomes the backup, in place of an older
+    // one, only once the new ring is in place. The ring itself keeps its name throughout.
     if (keepBackup) {
-        if ((std::remove(bkpName.constData()) != 0 && errno != ENOENT)
-            || ::link(name.constData(), bkpName.constData()) != 0) {
-            std::fprintf(stderr, "ERROR: can't keep '%s' as '%s': %s\n", name.constData(), bkpName.constData(),
-                         std::strerror(errno));
+        // Only a ring file of its own is replaced by the backup: no folder, no link.
+        struct stat st;
+        if (::lstat(bkpName.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            errno = S_ISDIR(st.st_mode) ? EISDIR : EEXIST;
+            const QString why = systemText();
             std::remove(tmpName.constData());
-            return false;
+            return refuseResize(bkpName, why);
+        }
+        if (secondName(name.constData(), bkpNew.constData()) != 0) {
+            const QString why = systemText();
+            std::remove(tmpName.constData());
+            return refuseResize(bkpName, why);
         }
         resizeStep(ResizeStep::BackupKept);
     }
-    // One replacement: the ring file is the old ring or the new one whenever it is ended.
-    if (std::rename(tmpName.constData(), name.constData()) != 0) {
-        std::fprintf(stderr, "ERROR: can't rename '%s' to '%s': %s\n", tmpName.constData(), name.constData(),
-                     std::strerror(errno));
+    const auto dropUnfinished = [&] {
         std::remove(tmpName.constData());
+        if (keepBackup)
+            std::remove(bkpNew.constData());
+    };
+    if (beforeReplace && !beforeReplace(resized)) {
+        dropUnfinished();
         return false;
     }
+    // One replacement: the ring file is the old ring or the new one whenever it is ended.
+    if (std::rename(tmpName.constData(), name.constData()) != 0) {
+        const QString why = systemText();
+        dropUnfinished();
+        return refuseResize(name, why);
+    }
     resizeStep(ResizeStep::Replaced);
+    if (keepBackup && std::rename(bkpNew.constData(), bkpName.constData()) != 0) {
+        // The ring is resized; its predecessor stays under the second name.
+        const QString why = systemText();
+        std::fprintf(stderr, "ERROR: can't rename '%s' to '%s': %s\n", bkpNew.constData(), bkpName.constData(),
+                     why.toLocal8Bit().constData());
+        FileWriter::report(QString::fromLatin1(bkpName), why);
+    }
     if (!reopen)
         return true;
     const int capacity = head.capacity;

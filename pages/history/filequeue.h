@@ -40,16 +40,27 @@ public:
     bool readFirst(void* buffer);
     bool readNext(void* buffer);
     bool clear();
+    // Told the header of the new ring, written whole, just before it takes the old one's
+    // place; false stops the resize there.
+    using BeforeReplace = std::function<bool(const Header& resized)>;
     // Rewrites the ring with a new capacity, keeping the newest records in their order: the
     // new ring is written whole as fileName + ".tmp", then takes the old one's place in one
     // rename, so the ring file is always there, old or new. With `keepBackup` the old ring
-    // stays as fileName + ".bkp" (replacing an older backup).
-    bool fileResize(int newCapacity, bool reopen, bool keepBackup);
+    // stays as fileName + ".bkp", replacing an older backup only once the new ring is in
+    // place (until then it has the second name fileName + ".bkp.tmp"). A resize that cannot
+    // be done whole (the new ring not written, no second name for the backup, as on a file
+    // system without hard links) is refused: false, said through FileWriter::report, and the
+    // ring and an older backup as they were.
+    bool fileResize(int newCapacity, bool reopen, bool keepBackup, const BeforeReplace& beforeReplace = {});
 
     // The steps of a resize; tests end it at each as a kill would.
     enum class ResizeStep { Writing, Written, BackupKept, Replaced };
     using ResizeWatch = std::function<void(ResizeStep)>;
     static void setResizeWatch(ResizeWatch watch);
+    // How the backup gets its second name (::link by default); tests make it fail as a file
+    // system without hard links does. Returns 0 or -1 with errno set.
+    using LinkOperation = std::function<int(const char* existing, const char* newName)>;
+    static void setLinkOperation(LinkOperation link);
 
     bool isOpen() const { return fp != nullptr; }
     const Header& header() const { return head; }
@@ -63,6 +74,8 @@ private:
     bool startNew(int itemSize, int capacity);
     bool putBackBackup();
     static void resizeStep(ResizeStep step);
+    // A resize refused: said, and false.
+    bool refuseResize(const QByteArray& file, const QString& why);
 
     QString fileName;
     FILE* fp = nullptr;

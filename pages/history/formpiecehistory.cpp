@@ -5,6 +5,7 @@
 #include "alarmstatusreport.h"
 #include "filequeue.h"
 #include "modalbox.h"
+#include "panelrule.h"
 #include "processvalues.h"
 #include "shellsettings.h"
 #include "storewatch.h"
@@ -100,6 +101,18 @@ formPieceHistory::formPieceHistory(QWidget* parent)
             if (fileQueue->isOpen() && fileQueue->header().count == 0 && wanted >= 1
                 && fileQueue->header().capacity != wanted)
                 fileQueue->fileResize(wanted, true, false);
+        });
+    // The capacity of a ring that holds cycles is the ring's own: a controller that holds
+    // another once it is read (an entry whose resize a kill ended before the new ring took
+    // its place) gets the ring's, as after a resize that was declined.
+    if (dataStore && dataStore->hasVariable("NPieceHistory"))
+        StoreWatch::whenKnown(this, *dataStore, {"NPieceHistory"}, [this] {
+            const int capacity = fileQueue->isOpen() ? fileQueue->header().capacity : 0;
+            if (capacity <= 0 || fileQueue->header().count == 0 || dataStore->getValueAsInt("NPieceHistory") == capacity)
+                return;
+            PanelRule::panelRule(this, *dataStore, "NPieceHistory", capacity, [this, capacity] {
+                return fileQueue->isOpen() && fileQueue->header().capacity == capacity;
+            });
         });
     readClearMark();
     lastCycleText = ui->cyclesCnt->text();
@@ -422,6 +435,11 @@ int formPieceHistory::recordsBeforeClear() const
     return std::max(0, std::min(m.before - dropped, h.count));
 }
 
+QByteArray formPieceHistory::markLine(int capacity, int last, int count, int before)
+{
+    return QStringLiteral("%1 %2 %3 %4\n").arg(capacity).arg(last).arg(count).arg(before).toLatin1();
+}
+
 void formPieceHistory::setClearMark(int before)
 {
     const QString path = fileQueue->name() + QStringLiteral(".clear");
@@ -437,12 +455,7 @@ void formPieceHistory::setClearMark(int before)
     clearMark.last = h.last;
     clearMark.count = h.count;
     clearMark.before = std::min(before, int(h.count));
-    const QString line = QStringLiteral("%1 %2 %3 %4\n")
-                             .arg(clearMark.capacity)
-                             .arg(clearMark.last)
-                             .arg(clearMark.count)
-                             .arg(clearMark.before);
-    FileWriter::write(path, line.toLatin1());
+    FileWriter::write(path, markLine(clearMark.capacity, clearMark.last, clearMark.count, clearMark.before));
 }
 
 void formPieceHistory::readClearMark()
@@ -451,22 +464,31 @@ void formPieceHistory::readClearMark()
     QFile file(fileQueue->name() + QStringLiteral(".clear"));
     if (!file.open(QIODevice::ReadOnly))
         return;
-    const QStringList fields = QString::fromLatin1(file.readLine(64)).simplified().split(QLatin1Char(' '));
-    file.close();
-    int values[4] = {};
-    bool ok = fields.size() == 4;
-    for (int i = 0; ok && i < 4; ++i)
-        values[i] = fields.at(i).toInt(&ok);
-    if (ok) {
+    // A line per ring the mark may meet (two while a resize puts the new ring in place):
+    // the first that fits the ring is its mark.
+    bool alone = true;
+    for (int line = 0; line < 2 && !file.atEnd(); ++line) {
+        const QStringList fields = QString::fromLatin1(file.readLine(64)).simplified().split(QLatin1Char(' '));
+        int values[4] = {};
+        bool ok = fields.size() == 4;
+        for (int i = 0; ok && i < 4; ++i)
+            values[i] = fields.at(i).toInt(&ok);
+        if (!ok)
+            continue;
         clearMark.set = true;
         clearMark.capacity = values[0];
         clearMark.last = values[1];
         clearMark.count = values[2];
         clearMark.before = values[3];
+        alone = line == 0 && file.atEnd();
+        if (recordsBeforeClear() > 0)
+            break;
     }
-    // A mark that does not fit the ring is no mark.
-    if (recordsBeforeClear() == 0)
-        setClearMark(0);
+    file.close();
+    // A mark that does not fit the ring is no mark; the one that fits stays alone.
+    const int before = recordsBeforeClear();
+    if (before == 0 || !alone)
+        setClearMark(before);
 }
 
 void formPieceHistory::rebuildTable()
@@ -604,9 +626,24 @@ void formPieceHistory::showEvent(QShowEvent* event)
 
 void formPieceHistory::fileResizeReq(int newCapacity)
 {
+    // The capacity the ring has: nothing to resize.
+    if (fileQueue->isOpen() && fileQueue->header().capacity == newCapacity)
+        return;
     const int before = recordsBeforeClear();
     const int countBefore = fileQueue->header().count;
-    if (fileQueue->fileResize(newCapacity, true, true)) {
+    const ClearMark mark = clearMark;
+    // The mark of the resized ring is stored before that ring takes its place, ahead of the
+    // mark of the ring as it is: a kill on either side of the replacement leaves the mark of
+    // the ring it left. A mark that cannot be stored stops the resize.
+    const auto markAhead = [&](const FileQueue::Header& resized) {
+        const int kept = before - (countBefore - resized.count);
+        if (before <= 0 || kept <= 0)
+            return true;
+        return FileWriter::write(fileQueue->name() + QStringLiteral(".clear"),
+                                 markLine(resized.capacity, resized.last, resized.count, std::min(kept, int(resized.count)))
+                                     + markLine(mark.capacity, mark.last, mark.count, mark.before));
+    };
+    if (fileQueue->fileResize(newCapacity, true, true, markAhead)) {
         // The resized ring keeps the newest records: the oldest of those from before the
         // clear may have gone.
         setClearMark(before - (countBefore - fileQueue->header().count));

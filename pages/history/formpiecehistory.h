@@ -122,6 +122,9 @@ private:
     // drops the mark). Kept in the mark file.
     void setClearMark(int before);
     void readClearMark();
+    // One line of the mark file: a ring's capacity, newest slot and count, and how many of
+    // its oldest records came before the clear.
+    static QByteArray markLine(int capacity, int last, int count, int before);
     // Pushes one record into the ring and lets go of a mark no record needs any more.
     bool pushRecord(const unsigned char* bytes);
     // Says what to do while no column is chosen.

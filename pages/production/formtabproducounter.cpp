@@ -9,6 +9,7 @@
 #include "processlauncher.h"
 #include "processvalues.h"
 #include "productionvalues.h"
+#include "recipes.h"
 #include "servicevalues.h"
 #include "systempaths.h"
 
@@ -519,21 +520,19 @@ bool formTabProducounter::readJob(const QString& path, bool atLoad)
     // Mould recipe. A name that would leave the recipe folder counts as missing.
     const QString recipe = jsonText(variables.value(QStringLiteral("RecipesName")));
     setSummary(formUi->lbNomeRicetta, tr("Recipe Name = ") + recipe);
-    QString recipePath = QDir::currentPath() + QStringLiteral("/recipes/") + recipe;
-    if (!recipe.contains(QLatin1String(".MOULD")))
-        recipePath += QStringLiteral(".MOULD");
+    // The job names the recipe with or without its suffix: only a last ".MOULD" is one.
+    const QString recipeName = Recipes::withoutType(recipe, QStringLiteral("MOULD"));
+    const QString recipePath = QDir::currentPath() + QStringLiteral("/recipes/") + recipeName + QStringLiteral(".MOULD");
     qDebug() << "job recipe:" << recipePath;
     const bool safeName = !recipe.contains(QLatin1Char('/')) && !recipe.contains(QLatin1Char('\\'))
-        && recipe != QLatin1String("..");
-    const bool present = safeName && (QFileInfo(recipePath).isFile() || keepsCurrentMould(recipe));
+        && recipeName != QLatin1String("..");
+    const bool present = safeName && (QFileInfo(recipePath).isFile() || keepsCurrentMould(recipeName));
     if (!present) {
         recordJobError(tr("Recipe Missing"));
         jobRecipeName.clear();
     } else {
         jobCheckMask |= 0x04;
-        jobRecipeName = recipe;
-        if (jobRecipeName.contains(QLatin1String(".MOULD")))
-            jobRecipeName.remove(QStringLiteral(".MOULD"), Qt::CaseInsensitive);
+        jobRecipeName = recipeName;
         setRecipePage(jobRecipeName);
     }
 
@@ -618,11 +617,10 @@ bool formTabProducounter::readJob(const QString& path, bool atLoad)
     return loadable;
 }
 
-bool formTabProducounter::keepsCurrentMould(QString recipe)
+bool formTabProducounter::keepsCurrentMould(const QString& recipe)
 {
     // "current" and "ignore", exactly as a job file writes them (never translated), keep the
     // mould loaded now; a name that merely holds them is a recipe like any other.
-    recipe.remove(QStringLiteral(".MOULD"));
     return recipe == QLatin1String("current") || recipe == QLatin1String("ignore");
 }
 

@@ -170,8 +170,9 @@ private slots:
     void machine_ser_num_changed(QString strValue);
     void contentsEditingFinished();
     void abClavoraChnaged(bool state);
-    // The job's recipe name keeps the mould loaded now ("current", "ignore").
-    static bool keepsCurrentMould(QString recipe);
+    // The job's recipe name (without its suffix) keeps the mould loaded now ("current",
+    // "ignore").
+    static bool keepsCurrentMould(const QString& recipe);
     // The correction fields take the counted pieces.
     void showCountedPieces();
     // Checks a job's extra data: previews it (no batch, no labels), puts its values into

@@ -58,8 +58,7 @@ const QStringList kPictureTypes = {QStringLiteral(".jpg"), QStringLiteral(".jpeg
 // the first of the base followed by one of kPictureTypes that exists (the local folder only).
 QString pictureBase(const QString& recipePath)
 {
-    QString base = recipePath;
-    return base.remove(QStringLiteral(".MOULD"), Qt::CaseSensitive);
+    return Recipes::withoutType(recipePath, QStringLiteral("MOULD"));
 }
 
 QStringList picturesOf(const QString& recipePath)
@@ -351,6 +350,12 @@ bool Recipes::isSafeRecipeName(const QString& name)
     return true;
 }
 
+QString Recipes::withoutType(const QString& fileName, const QString& type)
+{
+    const QString suffix = QLatin1Char('.') + type;
+    return fileName.endsWith(suffix, Qt::CaseSensitive) ? fileName.chopped(suffix.size()) : fileName;
+}
+
 // ---- helpers ----------------------------------------------------------------------------
 
 int Recipes::ask(const QString& text, const QString& informative, bool question)
@@ -441,8 +446,7 @@ QString Recipes::typeText() const
 
 QString Recipes::nameWithoutType(const QString& displayed) const
 {
-    QString name = displayed;
-    return name.remove(QLatin1Char('.') + typeText(), Qt::CaseSensitive);
+    return withoutType(displayed, typeText());
 }
 
 int Recipes::recipeLevel() const
@@ -765,8 +769,7 @@ void Recipes::recipeSaving()
                            ui->buttonSave->text()))
                 return;
         }
-        fileName.remove(QStringLiteral(".MOULD"), Qt::CaseSensitive);
-        fileName += QLatin1Char('{') + code + QStringLiteral("}.MOULD");
+        fileName = withoutType(fileName, QStringLiteral("MOULD")) + QLatin1Char('{') + code + QStringLiteral("}.MOULD");
     }
     const QString path = folder + fileName;
     if (QFile::exists(path)) {

@@ -60,6 +60,9 @@ public:
     // A recipe name that stays inside its folder: not empty, no "/" or "\", no "..", no
     // control character.
     static bool isSafeRecipeName(const QString& name);
+    // `fileName` without its suffix "." + `type` ("K7.MOULD.MOULD" is recipe "K7.MOULD"):
+    // only its last one is the suffix, and a name without it stays as it is.
+    static QString withoutType(const QString& fileName, const QString& type);
 
     // Puts back the mould recipes an older panel set aside as "<name>.MOULD_tmp" in `folder`
     // while it saved over them with an article code, and never put back when it was ended

@@ -2,11 +2,13 @@
 // runs against a controller holding a configured machine, in both start orders: the page
 // shows only the new order's cycles, also after a change of its columns rebuilds the table,
 // its statistics and CSV export cover those cycles alone, and the ring file still holds
-// every record.
+// every record. A start after a resize that a kill ended before the new ring took its place
+// gives the controller the ring's capacity again.
 #include "mainwindowfixture.h"
 
 #include "filequeue.h"
 #include "formpiecehistory.h"
+#include "formprocessdata.h"
 #include "formtabproducounter.h"
 #include "spccolumns.h"
 #include "systempaths.h"
@@ -23,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QtTest>
+
+#include <mivo/widgets/editinteger.h>
 
 using namespace PanelState;
 using PressconTest::PageHarness;
@@ -179,6 +183,50 @@ private slots:
         const QList<QByteArray> lines = csv.readAll().trimmed().split('\n');
         QCOMPARE(lines.size(), 4);
         QVERIFY2(lines.at(1).contains("18.000") && lines.at(3).contains("19.100"), lines.join('|').constData());
+
+        fixture.tearDown();
+        f = nullptr;
+        w = nullptr;
+        history = nullptr;
+    }
+
+    void startAfterAnEndedResize_data()
+    {
+        ShellTest::MainWindowFixture::startOrders();
+    }
+
+    // The operator entered 250 for a ring of 500 and confirmed; the controller took it, and the
+    // panel was killed while the new ring was written. The next start shows, and gives the
+    // controller, the capacity of the ring that holds the cycles, without a question.
+    void startAfterAnEndedResize()
+    {
+        QFETCH(bool, linkAfterPages);
+        ShellTest::MainWindowFixture fixture;
+        f = &fixture;
+        fixture.prepareFolder = [](const QString& dir) {
+            previousOrder(dir);
+            // The new ring as far as it was written.
+            FileQueue unfinished(QDir(dir).filePath(QStringLiteral("QHISTORY.tmp")), CycleRecord::kSize, 250);
+            unsigned char bytes[CycleRecord::kSize] = {};
+            unfinished.push(bytes);
+        };
+        fixture.prepareController = [](PressconTest::PageHarness& h) {
+            QVERIFY(h.setControllerInt("NPieceHistory", 250));
+        };
+        QVERIFY2(fixture.setUp(QString(), linkAfterPages), qPrintable(fixture.error));
+        w = fixture.w;
+        history = qobject_cast<formPieceHistory*>(w->topPages.value(11));
+        auto* setting = qobject_cast<formProcessData*>(w->topPages.value(27));
+        QVERIFY(history && setting);
+        QCOMPARE(history->queue()->header().capacity, 500);
+        QCOMPARE(history->queue()->header().count, kOldCycles);
+        QTRY_COMPARE(f->harness->controllerInt("NPieceHistory"), 500);
+        QTRY_COMPARE(w->dataStore->getValueAsInt("NPieceHistory"), 500);
+        auto* field = in<Mivo::Widgets::EditInteger>(setting, "mivoEdPieceNum");
+        QVERIFY(field);
+        QTRY_COMPARE(field->text(), QStringLiteral("500"));
+        QCOMPARE(fixture.boxes->boxes.size(), 0);
+        QCOMPARE(history->queue()->header().capacity, 500);
 
         fixture.tearDown();
         f = nullptr;

@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
+#include <QPrinter>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QtTest>
@@ -286,6 +288,57 @@ private slots:
         expected.removeDuplicates();
         expected.sort();
         QCOMPARE(allFiles(work.path(), settings), expected);
+    }
+
+    // A kill while the job report sheet (or a page) is printed as a PDF leaves the printer's
+    // scratch file beside the sheets: the start removes those of its own making, in its
+    // capture folder's day folders, and leaves every other file.
+    void startRemovesWhatAKilledPdfLeft()
+    {
+        QTemporaryDir work;
+        QVERIFY(QDir::setCurrent(work.path()));
+        // What the printer has written of a sheet when the kill comes: the start of a PDF.
+        QByteArray pdf;
+        {
+            QPrinter printer(QPrinter::ScreenResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(work.filePath(QStringLiteral("whole.pdf")));
+            QPainter painter(&printer);
+            painter.fillRect(QRect(0, 0, 200, 100), Qt::red);
+        }
+        pdf = readFile(work.filePath(QStringLiteral("whole.pdf")));
+        QVERIFY(pdf.startsWith("%PDF-"));
+        QVERIFY(QFile::remove(work.filePath(QStringLiteral("whole.pdf"))));
+        const QByteArray half = pdf.left(pdf.size() / 2);
+        const QStringList removed{"screen_capture/2024-05-06/10-00-00-Scheda_lavoro-K7.pdf.part",
+                                  "screen_capture/2024-05-07/23-59-59-Production.pdf.part"};
+        const QMap<QString, QByteArray> stay{
+            {"screen_capture/2024-05-06/10-00-00-Scheda_lavoro-K7.pdf", pdf},
+            {"screen_capture/2024-05-06/09-00-00-notes.pdf.part", "a person's notes"},
+            {"screen_capture/2024-05-06/sheet.pdf.part", half},
+            {"screen_capture/2024-05-06/10-00-00-Scheda.png.part", half},
+            {"screen_capture/old/10-00-00-Scheda.pdf.part", half},
+            {"screen_capture/10-00-00-Scheda.pdf.part", half},
+            {"10-00-00-Scheda.pdf.part", half},
+        };
+        QVERIFY(QDir().mkpath(QStringLiteral("screen_capture/2024-05-06")));
+        QVERIFY(QDir().mkpath(QStringLiteral("screen_capture/2024-05-07")));
+        QVERIFY(QDir().mkpath(QStringLiteral("screen_capture/old")));
+        writeFile(removed.at(0), half);
+        writeFile(removed.at(1), QByteArray()); // killed as the printer opened it
+        for (auto it = stay.cbegin(); it != stay.cend(); ++it)
+            writeFile(it.key(), it.value());
+        QVERIFY(QFile::link(QStringLiteral("../../10-00-00-Scheda.pdf.part"),
+                            QStringLiteral("screen_capture/2024-05-06/11-00-00-Link.pdf.part")));
+
+        ShellTest::BoxRecorder boxes;
+        ProgramStart::readWorkingFolder({"presscon"});
+
+        for (const QString& file : removed)
+            QVERIFY2(!QFileInfo::exists(file), qPrintable(file));
+        for (auto it = stay.cbegin(); it != stay.cend(); ++it)
+            QCOMPARE(readFile(it.key()), it.value());
+        QVERIFY(QFileInfo(QStringLiteral("screen_capture/2024-05-06/11-00-00-Link.pdf.part")).isSymLink());
     }
 
     // Only the first argument asks for the dump; "reboot_plc" is emptied.

@@ -1,8 +1,10 @@
 // The cycle ring file on real files: header layout, order of a read pass before and after
 // the ring wraps, resize to fewer and more slots, a resize ended at each of its steps, files
-// that cannot be trusted and a backup that cannot be kept during a resize.
+// that cannot be trusted and a backup that cannot be kept during a resize (the resize refused
+// with nothing changed).
 #include "filequeue.h"
 #include "filesystemfull.h"
+#include "filewriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -90,6 +93,8 @@ private slots:
     void untrustedHeader_data();
     void untrustedHeader();
     void failedBackupKeepsTheRing();
+    void refusedResizeChangesNothing_data();
+    void refusedResizeChangesNothing();
     void fullDiskCountsNoMissingRecord();
 
 private:
@@ -314,6 +319,72 @@ void TestFileQueue::failedBackupKeepsTheRing()
     const QList<int> onDisk = headerOnDisk(path);
     QCOMPARE(onDisk.value(1), 3);
     QCOMPARE(onDisk.value(4), 3);
+}
+
+// A resize that cannot keep the previous ring as the backup (a file system without hard
+// links, a folder under the backup's name) is refused before anything changes: the ring and
+// an older backup stay as they were, nothing of the resize is left, and the refusal is said
+// with its reason.
+void TestFileQueue::refusedResizeChangesNothing_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no hard links") << "no hard links" << QString::fromLocal8Bit(std::strerror(EPERM));
+    QTest::newRow("a folder under the backup's name") << "folder" << QString::fromLocal8Bit(std::strerror(EISDIR));
+}
+
+void TestFileQueue::refusedResizeChangesNothing()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, reason);
+    const QString bkp = path + QStringLiteral(".bkp");
+    FileQueue q(path, kItem, 3);
+    for (int tag = 1; tag <= 4; ++tag)
+        QVERIFY(q.push(record(tag).data()));
+    {
+        FileQueue older(bkp, kItem, 9);
+        QVERIFY(older.push(record(77).data()));
+    }
+    QFile ringFile(path);
+    QVERIFY(ringFile.open(QIODevice::ReadOnly));
+    const QByteArray ring = ringFile.readAll();
+    ringFile.close();
+    if (cause == QLatin1String("folder")) {
+        QVERIFY(QFile::remove(bkp));
+        QVERIFY(QDir().mkpath(bkp));
+    } else {
+        FileQueue::setLinkOperation([](const char*, const char*) {
+            errno = EPERM;
+            return -1;
+        });
+    }
+    QFile bkpFile(bkp);
+    QByteArray older;
+    if (bkpFile.open(QIODevice::ReadOnly))
+        older = bkpFile.readAll();
+    bkpFile.close();
+    QSignalSpy said(FileWriter::events(), &FileWriterEvents::failed);
+    const bool resized = q.fileResize(2, true, true);
+    FileQueue::setLinkOperation({});
+    QVERIFY(!resized);
+    QCOMPARE(q.header().capacity, 3);
+    QCOMPARE(readPass(q), (QList<int>{2, 3, 4}));
+    QVERIFY(ringFile.open(QIODevice::ReadOnly));
+    QCOMPARE(ringFile.readAll(), ring);
+    ringFile.close();
+    if (cause == QLatin1String("folder")) {
+        QVERIFY(QFileInfo(bkp).isDir());
+    } else {
+        QVERIFY(bkpFile.open(QIODevice::ReadOnly));
+        QCOMPARE(bkpFile.readAll(), older);
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"QHISTORY"}
+                                                                          + (cause == QLatin1String("folder")
+                                                                                 ? QStringList()
+                                                                                 : QStringList{"QHISTORY.bkp"}));
+    QCOMPARE(said.size(), 1);
+    QCOMPARE(said.first().at(0).toString(), bkp);
+    QCOMPARE(said.first().at(1).toString(), reason);
 }
 
 // The file system runs full while the ring grows: a record that did not reach the disk is

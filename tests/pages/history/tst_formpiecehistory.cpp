@@ -1,7 +1,8 @@
 // Cycle history page on its variables, the controller stand-in and real files: the load of
 // stored records, the capture of new cycles (cells, waste marks, statistics, display units,
 // the ring file), the pending rebuild, the column panel, CSV export, the ring-file resize
-// requested by the SPC data setting page, what a clear takes off the page (for good: through
+// requested by the SPC data setting page (ended by a kill at each of its steps, refused
+// where the backup cannot be kept), what a clear takes off the page (for good: through
 // rebuilds, restarts and resizes, the ring itself untouched), the hint of a page without
 // columns, the test row and pictures.
 #include "formpiecehistory.h"
@@ -13,6 +14,7 @@
 #include "boxrecorder.h"
 #include "filequeue.h"
 #include "filesystemfull.h"
+#include "filewriter.h"
 #include "processvalues.h"
 #include "spccolumns.h"
 
@@ -26,6 +28,11 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
+
+Q_DECLARE_METATYPE(FileQueue::ResizeStep)
 
 using PanelState::spcColumnTitles;
 using PressconTest::PageHarness;
@@ -74,6 +81,9 @@ private slots:
     void tableKeepsWhatTheRingKeeps();
     void resizeFromSettingPage();
     void emptyRingTakesTheCapacityWithoutAQuestion();
+    void resizeEndedAtEachStep_data();
+    void resizeEndedAtEachStep();
+    void resizeRefusedWithoutHardLinks();
     void clearKeepsTheRing();
     void clearStaysThrough_data();
     void clearStaysThrough();
@@ -512,6 +522,121 @@ void TestFormPieceHistory::emptyRingTakesTheCapacityWithoutAQuestion()
     QVERIFY(WriteGate::set(*h->store(), "NPieceHistory", 400, WriteGate::Origin::Operator));
     QTRY_COMPARE(boxes.boxes.size(), 1);
     QCOMPARE(page->queue()->header().capacity, 250);
+}
+
+// The panel ended (a kill) at each step of the operator's resize of a cleared ring, then
+// started again on the files left, against the controller that took the entry: what the
+// clear took off stays off, and the capacity the field shows is the ring's.
+void TestFormPieceHistory::resizeEndedAtEachStep_data()
+{
+    QTest::addColumn<FileQueue::ResizeStep>("step");
+    QTest::addColumn<int>("capacity"); // the ring's after the start
+    using Step = FileQueue::ResizeStep;
+    QTest::newRow("new ring being written") << Step::Writing << 10;
+    QTest::newRow("new ring written") << Step::Written << 10;
+    QTest::newRow("backup kept") << Step::BackupKept << 10;
+    QTest::newRow("new ring in place") << Step::Replaced << 6;
+}
+
+void TestFormPieceHistory::resizeEndedAtEachStep()
+{
+    QFETCH(FileQueue::ResizeStep, step);
+    QFETCH(int, capacity);
+    PressconTest::BoxRecorder boxes;
+    boxes.answer = QMessageBox::Yes;
+    select({1});
+    QList<CycleRecord> old;
+    for (int i = 0; i < 5; ++i)
+        old << makeRecord(1000 + i, 0, 0);
+    storeRecords(old, 10);
+    setInt("NPieceHistory", 10);
+    buildPages();
+    PageHarness::click(button("pbClear"));
+    for (int i = 0; i < 3; ++i)
+        testRow();
+
+    // What a kill at the step leaves of the ring's files.
+    QTemporaryDir killed;
+    QVERIFY(killed.isValid());
+    const QStringList ringFiles{QStringLiteral("QHISTORY*")};
+    int taken = 0;
+    FileQueue::setResizeWatch([&](FileQueue::ResizeStep now) {
+        if (now != step)
+            return;
+        ++taken;
+        for (const QFileInfo& f : QDir(h->dir()).entryInfoList(ringFiles, QDir::Files | QDir::Hidden))
+            QVERIFY(QFile::copy(f.filePath(), QDir(killed.path()).filePath(f.fileName())));
+    });
+    QVERIFY(WriteGate::set(*h->store(), "NPieceHistory", 6, WriteGate::Origin::Operator));
+    FileQueue::setResizeWatch({});
+    QCOMPARE(taken, 1);
+    QCOMPARE(page->queue()->header().capacity, 6);
+    QTRY_COMPARE(h->controllerInt("NPieceHistory"), 6);
+
+    // The next start, on those files.
+    h->destroy(page);
+    for (const QFileInfo& f : QDir(h->dir()).entryInfoList(ringFiles, QDir::Files | QDir::Hidden))
+        QVERIFY(QFile::remove(f.filePath()));
+    for (const QFileInfo& f : QDir(killed.path()).entryInfoList(QDir::Files | QDir::Hidden))
+        QVERIFY(QFile::copy(f.filePath(), h->filePath(f.fileName())));
+    page = h->build<formPieceHistory>(nullptr);
+    page->clockSource = [] { return formPieceHistory::Clock(); };
+    QTRY_VERIFY(page->isHistoryLoaded());
+    QCOMPARE(page->queue()->header().capacity, capacity);
+    QCOMPARE(counters(), (QList<int>{0, 1, 2}));
+    QTRY_COMPARE(h->controllerInt("NPieceHistory"), capacity);
+    QTRY_COMPARE(h->store()->getValueAsInt("NPieceHistory"), capacity);
+    // The mark stays with the ring through a further restart.
+    h->destroy(page);
+    page = h->build<formPieceHistory>(nullptr);
+    page->clockSource = [] { return formPieceHistory::Clock(); };
+    QTRY_VERIFY(page->isHistoryLoaded());
+    QCOMPARE(counters(), (QList<int>{0, 1, 2}));
+    QCOMPARE(boxes.boxes.size(), 1);
+}
+
+// On a file system without hard links the previous ring cannot be kept as the backup: the
+// operator's resize is refused, said with its reason, and changes nothing: the ring, the
+// older backup and the capacity the field shows stay.
+void TestFormPieceHistory::resizeRefusedWithoutHardLinks()
+{
+    PressconTest::BoxRecorder boxes;
+    boxes.answer = QMessageBox::Yes;
+    select({1});
+    storeRecords({makeRecord(1, 0, 0), makeRecord(2, 0, 0), makeRecord(3, 0, 0)}, 10);
+    {
+        FileQueue older(h->filePath(QStringLiteral("QHISTORY.bkp")), CycleRecord::kSize, 20);
+        unsigned char bytes[CycleRecord::kSize];
+        makeRecord(77, 0, 0).toBytes(bytes);
+        QVERIFY(older.push(bytes));
+    }
+    QFile backup(h->filePath(QStringLiteral("QHISTORY.bkp")));
+    QVERIFY(backup.open(QIODevice::ReadOnly));
+    const QByteArray olderBackup = backup.readAll();
+    backup.close();
+    setInt("NPieceHistory", 10);
+    buildPages();
+    FileQueue::setLinkOperation([](const char*, const char*) {
+        errno = EPERM;
+        return -1;
+    });
+    QSignalSpy said(FileWriter::events(), &FileWriterEvents::failed);
+    QVERIFY(WriteGate::set(*h->store(), "NPieceHistory", 2, WriteGate::Origin::Operator));
+    FileQueue::setLinkOperation({});
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(page->queue()->header().capacity, 10);
+    QCOMPARE(readRing(h->filePath(QStringLiteral("QHISTORY"))).size(), 3);
+    QVERIFY(backup.open(QIODevice::ReadOnly));
+    QCOMPARE(backup.readAll(), olderBackup);
+    backup.close();
+    QVERIFY(!QFile::exists(h->filePath(QStringLiteral("QHISTORY.tmp"))));
+    QVERIFY(!QFile::exists(h->filePath(QStringLiteral("QHISTORY.bkp.tmp"))));
+    QCOMPARE(said.size(), 1);
+    QCOMPARE(said.first().at(0).toString(), QStringLiteral("QHISTORY.bkp"));
+    QCOMPARE(said.first().at(1).toString(), QString::fromLocal8Bit(std::strerror(EPERM)));
+    QTRY_COMPARE(h->controllerInt("NPieceHistory"), 10);
+    QCOMPARE(h->store()->getValueAsInt("NPieceHistory"), 10);
+    QCOMPARE(page->rows(), 3);
 }
 
 void TestFormPieceHistory::clearKeepsTheRing()

@@ -533,6 +533,9 @@ void TestFormTabProducounter::keepCurrentMould_data()
     QTest::newRow("recurrent_part") << "recurrent_part" << QStringList{"recurrent_part"};
     QTest::newRow("ignored-set") << "ignored-set" << QStringList{"ignored-set"};
     QTest::newRow("Current, another spelling") << "Current" << QStringList{"Current"};
+    // Only the name's last ".MOULD" is its suffix.
+    QTest::newRow("a name holding the suffix") << "K7.MOULD" << QStringList{"K7.MOULD"};
+    QTest::newRow("current.MOULD") << "current.MOULD" << QStringList{"current.MOULD"};
 }
 
 void TestFormTabProducounter::keepCurrentMould()

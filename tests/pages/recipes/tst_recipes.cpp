@@ -89,6 +89,7 @@ private slots:
     void recipeListGate();
     void copyBothWays();
     void deleteRecipe();
+    void nameHoldingItsSuffix();
     void attachPicture();
     void attachPictureTakesPicturesOnly_data();
     void attachPictureTakesPicturesOnly();
@@ -1385,6 +1386,35 @@ void TestRecipes::deleteRecipe()
     QVERIFY(clickFile(w<QTreeView>("treeViewUSB"), page->usbModel, usb("U.MOULD")).isValid());
     PageHarness::click(w("buttonDelete"));
     QCOMPARE(filesIn(page->usbRecipesPath), QStringList{"U.png"});
+}
+
+// A recipe named "K7.MOULD" (the file "K7.MOULD.MOULD") is not recipe K7: only a name's last
+// ".MOULD" is its suffix. Picked, it shows its own name and picture; deleted, its own files
+// go and recipe K7's stay.
+void TestRecipes::nameHoldingItsSuffix()
+{
+    QVERIFY(writeFile(local("K7.MOULD"), "x"));
+    QVERIFY(writeFile(local("K7.MOULD.txt"), "K7's"));
+    QVERIFY(writeFile(local("K7.png"), pictureBytes("png", 8)));
+    QVERIFY(writeFile(local("K7.MOULD.MOULD"), "x"));
+    QVERIFY(writeFile(local("K7.MOULD.MOULD.txt"), "K7.MOULD's"));
+    QVERIFY(writeFile(local("K7.MOULD.png"), pictureBytes("png", 16)));
+    buildPage();
+    QVERIFY(clickFile(w<QTreeView>("treeViewCF"), page->localModel, local("K7.MOULD.MOULD")).isValid());
+    QCOMPARE(w<QLineEdit>("recipeName")->text(), QStringLiteral("K7.MOULD"));
+    QCOMPARE(w<QPlainTextEdit>("plainTextEdit")->toPlainText(), QStringLiteral("K7.MOULD's"));
+    QCOMPARE(mainWindow->preview->pixmap(Qt::ReturnByValue).size(), QSize(16, 16));
+    boxes->answers = {QMessageBox::Yes};
+    PageHarness::click(w("buttonDelete"));
+    QCOMPARE(filesIn(page->localRecipesPath), (QStringList{"K7.MOULD", "K7.MOULD.txt", "K7.png"}));
+
+    // Saved under its article code, it keeps its name.
+    h->store()->setValue("RSRicArt", true);
+    h->store()->setCString("WhareIDCode", "AB12");
+    w<QLineEdit>("recipeName")->setText(QStringLiteral("K7.MOULD"));
+    PageHarness::click(w("buttonSave"));
+    QCOMPARE(filesIn(page->localRecipesPath),
+             (QStringList{"K7.MOULD", "K7.MOULD.txt", "K7.MOULD{AB12}.MOULD", "K7.MOULD{AB12}.MOULD.txt", "K7.png"}));
 }
 
 void TestRecipes::attachPicture()
