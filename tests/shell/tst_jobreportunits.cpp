@@ -106,7 +106,9 @@ QString undeclaredUnit(const QString& variable)
     return QString();
 }
 
-// Figures without an upper limit, held at the largest their neighbours take.
+// Figures without an upper limit: the last cycle's holding start pressure at the injection
+// pressures' limit, the actual temperatures at the barrel's maximum, the strain gauge at its
+// widest figure.
 const std::pair<const char*, int> kUnlimited[] = {
     {"RvPrdHldStrPrs", 2500}, {"RSStrG", 9999}, {"PVTeZ0", 4000}, {"PVTeZ1", 4000}, {"PVTeZ2", 4000},
     {"PVTeZ3", 4000}, {"PVTeZ4", 4000}, {"PVTeZ5", 4000}, {"PVTeZ6", 4000}, {"PVTeZ7", 4000},
@@ -267,11 +269,13 @@ class TestJobReportUnits : public QObject {
                 out << it.next();
             return out;
         };
-        const QSet<QString> before = pdfs();
+        // Two sheets saved within a second share a name: the one read before goes first.
+        for (const QString& old : pdfs())
+            QFile::remove(old);
         PageHarness::click(sheet->pbPrint);
         QString written;
         if (!PageHarness::waitUntil([&] {
-                const QSet<QString> now = pdfs() - before;
+                const QSet<QString> now = pdfs();
                 written = now.isEmpty() ? QString() : *now.begin();
                 return !written.isEmpty();
             }, 10000))
@@ -363,6 +367,15 @@ private slots:
             }
             QVERIFY2(worst < 3.0, qPrintable(QStringLiteral("a cell of the PDF differs from the sheet's by %1").arg(worst)));
         }
+
+        // The unit system changed while the sheet is open: the sheet follows at once.
+        fixture.w->menuChoosedPage(QStringLiteral("menuMonitoring4"));
+        QVERIFY(QTest::qWaitForWindowExposed(sheet));
+        QVERIFY(fixture.controllerInt("ConvUnitSel", 0));
+        QCoreApplication::processEvents();
+        const QStringList wrong = faults(0);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+        sheet->close();
     }
 };
 
