@@ -105383,10 +105383,6 @@ mantenimento</source>
         <translation>速度</translation>
     </message>
     <message>
-        <source>%</source>
-        <translation>%</translation>
-    </message>
-    <message>
         <source>1°Estrazione</source>
         <translation>1段顶出</translation>
     </message>
@@ -105469,10 +105465,6 @@ ZONE INIEZIONE</source>
     <message>
         <source>Zona 2</source>
         <translation>温区2</translation>
-    </message>
-    <message>
-        <source>°C</source>
-        <translation>°C</translation>
     </message>
     <message>
         <source>Zona 3</source>
@@ -105653,6 +105645,10 @@ su</source>
     <message>
         <source>Chiudi</source>
         <translation>关闭</translation>
+    </message>
+    <message>
+        <source>(%1) Set/Reali</source>
+        <translation>(%1) 设定/实际</translation>
     </message>
 </context>
 <context>

@@ -105383,10 +105383,6 @@ pressures</translation>
         <translation>Speed</translation>
     </message>
     <message>
-        <source>%</source>
-        <translation>%</translation>
-    </message>
-    <message>
         <source>1°Estrazione</source>
         <translation>1st Ejection</translation>
     </message>
@@ -105469,10 +105465,6 @@ INJECTION ZONES</translation>
     <message>
         <source>Zona 2</source>
         <translation>Zone 2</translation>
-    </message>
-    <message>
-        <source>°C</source>
-        <translation>°C</translation>
     </message>
     <message>
         <source>Zona 3</source>
@@ -105653,6 +105645,10 @@ to</translation>
     <message>
         <source>Chiudi</source>
         <translation>Close</translation>
+    </message>
+    <message>
+        <source>(%1) Set/Reali</source>
+        <translation>(%1) Set/Actual</translation>
     </message>
 </context>
 <context>

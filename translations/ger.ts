@@ -105383,10 +105383,6 @@ drücke</translation>
         <translation>Geschw.</translation>
     </message>
     <message>
-        <source>%</source>
-        <translation>%</translation>
-    </message>
-    <message>
         <source>1°Estrazione</source>
         <translation>1. Ausw. vor</translation>
     </message>
@@ -105469,10 +105465,6 @@ EINSPRITZZONEN</translation>
     <message>
         <source>Zona 2</source>
         <translation>Zone 2</translation>
-    </message>
-    <message>
-        <source>°C</source>
-        <translation>°C</translation>
     </message>
     <message>
         <source>Zona 3</source>
@@ -105653,6 +105645,10 @@ auf</translation>
     <message>
         <source>Chiudi</source>
         <translation>Schließen</translation>
+    </message>
+    <message>
+        <source>(%1) Set/Reali</source>
+        <translation>(%1) Soll/Ist</translation>
     </message>
 </context>
 <context>

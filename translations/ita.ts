@@ -105383,10 +105383,6 @@ mantenimento</translation>
         <translation>Velocità</translation>
     </message>
     <message>
-        <source>%</source>
-        <translation>%</translation>
-    </message>
-    <message>
         <source>1°Estrazione</source>
         <translation>1°Estrazione</translation>
     </message>
@@ -105469,10 +105465,6 @@ ZONE INIEZIONE</translation>
     <message>
         <source>Zona 2</source>
         <translation>Zona 2</translation>
-    </message>
-    <message>
-        <source>°C</source>
-        <translation>°C</translation>
     </message>
     <message>
         <source>Zona 3</source>
@@ -105653,6 +105645,10 @@ su</translation>
     <message>
         <source>Chiudi</source>
         <translation>Chiudi</translation>
+    </message>
+    <message>
+        <source>(%1) Set/Reali</source>
+        <translation>(%1) Imp./Reali</translation>
     </message>
 </context>
 <context>

@@ -8,7 +8,11 @@
 #include "tformmhasso.h"
 
 #include "datastore.h"
+#include "displayunitmanager.h"
+#include "displayunitnotifier.h"
 #include <mivo/widgets/editinteger.h>
+#include <mivo/widgets/label.h>
+#include <mivo/widgets/unitlabel.h>
 
 #include <QFile>
 #include <QPixmap>
@@ -29,6 +33,21 @@ dialogMaintenance::dialogMaintenance(QWidget* parent)
     reminderTitle = ui->reminderTitle;
     reminderTitle->hide();
 
+    // The unit cells beside figures show the unit the figures are shown in.
+    for (auto [unit, figure] : {std::pair {ui->label_39, ui->Force0_2}, {ui->label_40, ui->Force0_3},
+                                {ui->label_43, ui->Force0_4}, {ui->label_44, ui->Force0_5},
+                                {ui->label_28, ui->Speed0_2}})
+        unit->setReferenceWidget(figure);
+    for (auto [unit, figure] :
+         {std::pair {ui->label_29, ui->mivoLabel_86}, {ui->label_30, ui->mivoLabel_94}, {ui->label_60, ui->mivoLabel_44},
+          {ui->label_61, ui->mivoLabel_45}, {ui->label_65, ui->mivoLabel_61}, {ui->label_63, ui->mivoLabel_76},
+          {ui->label_68, ui->mivoLabel_77}, {ui->label_75, ui->mivoLabelZ0}, {ui->label_76, ui->mivoLabelZ1},
+          {ui->label_77, ui->mivoLabelZ2}, {ui->label_79, ui->mivoLabelZ3}, {ui->label_80, ui->mivoLabelZ4},
+          {ui->label_83, ui->mivoLabelZ5}, {ui->label_82, ui->mivoLabelZ5}, {ui->label_101, ui->mivoLabelZ5}})
+        unit->setReferenceWidget(figure);
+    connect(Mivo::DisplayUnitManager::Instance()->notifier(), &Mivo::DisplayUnitNotifier::defaultsChanged, this,
+            &dialogMaintenance::showColumnUnits);
+
     // "1°Pressione" is the pressure of the injection profile's first step: the highest of
     // the steps in use (the profile counts them from TrqInjFl9 down).
     if (dataStore && dataStore->hasVariable("NPSpdInjFl"))
@@ -43,10 +62,35 @@ dialogMaintenance::dialogMaintenance(QWidget* parent)
 void dialogMaintenance::showEjectorForceUnit()
 {
     // As the ejector page says it: bar with the pressure transducer, percent of the torque
-    // otherwise.
-    const bool pressure = dataStore->getValueAsInt("HwCfgEj") == 2;
-    for (QLabel* unit : {ui->label_35, ui->label_58})
-        unit->setText(pressure ? tr("bar") : QStringLiteral("%"));
+    // otherwise (the controller's figure either way).
+    const QString unit = dataStore->getValueAsInt("HwCfgEj") == 2 ? QStringLiteral("bar") : QStringLiteral("%");
+    for (auto [caption, figure] : {std::pair {ui->label_35, ui->Speed4_11}, {ui->label_58, ui->Speed4_12}}) {
+        figure->setDisplayUnit(unit);
+        caption->setText(figure->displayUnit());
+    }
+}
+
+void dialogMaintenance::showColumnUnits()
+{
+    // The units over the ejector's columns.
+    ui->label_59->setText(ui->Speed4_5->displayUnit());
+    ui->label_48->setText(ui->Speed4_9->displayUnit());
+    ui->label_55->setText(ui->Speed4_10->displayUnit());
+
+    // The hot runners' headings: the heater boards read out in °C (as their page shows them),
+    // the controller's zones in the unit system's temperature unit. A group that shows both
+    // names both, in the order of its channels.
+    const QString boardUnit = QStringLiteral("\u00B0C");
+    QStringList first;
+    for (Mivo::Widgets::Label* zone : {ui->ccIntS1, ui->ccIntS2, ui->ccIntS3, ui->ccIntS4, ui->ccIntS5, ui->ccIntS6,
+                                       ui->ccIntS7, ui->ccIntS8}) {
+        const QString unit = zone->isHidden() ? boardUnit : zone->displayUnit();
+        if (!first.contains(unit))
+            first << unit;
+    }
+    ui->labelImpReal_3->setText(tr("(%1) Set/Reali").arg(first.join(QLatin1Char('/'))));
+    for (QLabel* boards : {ui->labelImpReal_4, ui->labelImpReal_5})
+        boards->setText(tr("(%1) Set/Reali").arg(boardUnit));
 }
 
 dialogMaintenance::~dialogMaintenance()
@@ -71,6 +115,7 @@ void dialogMaintenance::applyHotRunnerRule(int c)
         ccIntS[k]->setVisible(!board);
         ccIntR[k]->setVisible(!board);
     }
+    showColumnUnits();
 }
 
 void dialogMaintenance::mousePressEvent(QMouseEvent* event)

@@ -41,6 +41,7 @@ protected:
 
 private:
     void showEjectorForceUnit();
+    void showColumnUnits();
 
     Ui::dialogMaintenance* ui;
     std::shared_ptr<Mivo::DataStore> dataStore;

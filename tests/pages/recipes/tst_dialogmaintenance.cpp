@@ -130,7 +130,8 @@ void TestDialogMaintenance::builtSheet()
             n += QLatin1String(c->metaObject()->className()) == QLatin1String(cls) ? 1 : 0;
         return n;
     };
-    QCOMPARE(count("QLabel"), 132);
+    QCOMPARE(count("QLabel"), 112);
+    QCOMPARE(count("Mivo::Widgets::UnitLabel"), 20);
     QCOMPARE(count("Mivo::Widgets::Label"), 111);
     QCOMPARE(count("Mivo::Widgets::EditInteger"), 41);
     QCOMPARE(count("Mivo::Widgets::EditCString"), 4);
@@ -148,10 +149,11 @@ void TestDialogMaintenance::builtSheet()
         QVERIFY(field->isEnabled());
         QVERIFY(!field->isReadOnly());
     }
-    QCOMPARE(w<Mivo::Widgets::EditInteger>("Speed4_9")->displayUnit(), QStringLiteral("%"));
-    QCOMPARE(w<Mivo::Widgets::EditInteger>("Speed4_10")->displayUnit(), QStringLiteral("mm"));
-    QCOMPARE(w<Mivo::Widgets::EditInteger>("Speed4_6")->displayUnit(), QString());
-    QCOMPARE(w<Mivo::Widgets::Label>("mivoLabelZ1_2")->displayUnit(), QStringLiteral("°C"));
+    // The figures follow the unit system as their neighbours do.
+    for (const char* name : {"Speed4_5", "Speed4_6", "Speed4_7", "Speed4_8", "Speed4_9", "Speed4_10"})
+        QVERIFY2(!w<Mivo::Widgets::EditInteger>(name)->hasExplicitDisplayUnit(), name);
+    QVERIFY(!w<Mivo::Widgets::Label>("mivoLabelZ1_2")->hasExplicitDisplayUnit());
+    QVERIFY(!w<Mivo::Widgets::Label>("mivoLabelZ1")->hasExplicitDisplayUnit());
     QVERIFY(!w<Mivo::Widgets::Label>("mivoLabelZ1")->trace());
     QVERIFY(!w<Mivo::Widgets::Label>("actPos_3")->descriptionAppend());
     QCOMPARE(int(w<QLineEdit>("Speed4_11")->alignment()), int(Qt::AlignRight | Qt::AlignVCenter));
