@@ -2325,6 +2325,13 @@ private slots:
                     for (const QString& line : unitsOtherThanFields(page, page, pairs))
                         wrong << line;
                 });
+                // The heater boards' page shows its boards four at a time: each group in turn.
+                auto* browse = page->findChild<QPushButton*>(QStringLiteral("pbAsso638"));
+                for (int group = 0; browse && browse->isVisibleTo(page) && group < 2; ++group) {
+                    QTest::mouseClick(browse, Qt::LeftButton);
+                    for (const QString& line : unitsOtherThanFields(page, page, pairs))
+                        wrong << line;
+                }
             }
             for (QWidget* dialog : {static_cast<QWidget*>(w->keypad), static_cast<QWidget*>(w->jobReportDialog),
                                     static_cast<QWidget*>(w->alarmDialog), static_cast<QWidget*>(w->loginOverlay)}) {
