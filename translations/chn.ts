@@ -104663,6 +104663,10 @@ during pre-heat</source>
         <source>set Min</source>
         <translation>设定最小</translation>
     </message>
+    <message>
+        <source>Actual (%1)</source>
+        <translation>实际 (%1)</translation>
+    </message>
 </context>
 <context>
     <name>TFormGraphIni</name>
@@ -120301,10 +120305,6 @@ Press &quot;%1&quot; and tick the values to show.</source>
         <source>sec.</source>
         <translation>秒</translation>
     </message>
-    <message>
-        <source>mm</source>
-        <translation>mm</translation>
-    </message>
 </context>
 <context>
     <name>formProdCounter</name>
@@ -122126,16 +122126,8 @@ Occur Mold Protection</source>
         <translation>速度</translation>
     </message>
     <message>
-        <source>(mm/s)</source>
-        <translation>(mm/s)</translation>
-    </message>
-    <message>
         <source>Position</source>
         <translation>位置</translation>
-    </message>
-    <message>
-        <source>(mm)</source>
-        <translation>(mm)</translation>
     </message>
     <message>
         <source>Torque(%)</source>
@@ -122244,6 +122236,10 @@ Occur Mold Protection</source>
     <message>
         <source>Elapsed Time-Out Backspinning Dosing</source>
         <translation>储料反转已用监控时间</translation>
+    </message>
+    <message>
+        <source>(%1) Cross-Head position for Nozzle advance</source>
+        <translation>(%1) 射嘴前进的十字头位置</translation>
     </message>
 </context>
 <context>

@@ -104663,6 +104663,10 @@ during pre-heat</translation>
         <source>set Min</source>
         <translation>set Min</translation>
     </message>
+    <message>
+        <source>Actual (%1)</source>
+        <translation>Actual (%1)</translation>
+    </message>
 </context>
 <context>
     <name>TFormGraphIni</name>
@@ -120301,10 +120305,6 @@ Press &quot;%1&quot; and tick the values to show.</translation>
         <source>sec.</source>
         <translation>sec.</translation>
     </message>
-    <message>
-        <source>mm</source>
-        <translation>mm</translation>
-    </message>
 </context>
 <context>
     <name>formProdCounter</name>
@@ -122126,16 +122126,8 @@ Mould Protection</translation>
         <translation>Speed</translation>
     </message>
     <message>
-        <source>(mm/s)</source>
-        <translation>(mm/s)</translation>
-    </message>
-    <message>
         <source>Position</source>
         <translation>Position</translation>
-    </message>
-    <message>
-        <source>(mm)</source>
-        <translation>(mm)</translation>
     </message>
     <message>
         <source>Torque(%)</source>
@@ -122244,6 +122236,10 @@ Mould Protection</translation>
     <message>
         <source>Elapsed Time-Out Backspinning Dosing</source>
         <translation>Elapsed Time-Out Backspinning Dosing</translation>
+    </message>
+    <message>
+        <source>(%1) Cross-Head position for Nozzle advance</source>
+        <translation>(%1) Cross-Head position for Nozzle advance</translation>
     </message>
 </context>
 <context>

@@ -104663,6 +104663,10 @@ beim Vorheizen</translation>
         <source>set Min</source>
         <translation>Als Min.</translation>
     </message>
+    <message>
+        <source>Actual (%1)</source>
+        <translation>Ist (%1)</translation>
+    </message>
 </context>
 <context>
     <name>TFormGraphIni</name>
@@ -120301,10 +120305,6 @@ Drücken Sie &quot;%1&quot; und haken Sie die anzuzeigenden Werte an.</translati
         <source>sec.</source>
         <translation>s</translation>
     </message>
-    <message>
-        <source>mm</source>
-        <translation>mm</translation>
-    </message>
 </context>
 <context>
     <name>formProdCounter</name>
@@ -122126,16 +122126,8 @@ bei Werkzeugschutz</translation>
         <translation>Geschw.</translation>
     </message>
     <message>
-        <source>(mm/s)</source>
-        <translation>(mm/s)</translation>
-    </message>
-    <message>
         <source>Position</source>
         <translation>Position</translation>
-    </message>
-    <message>
-        <source>(mm)</source>
-        <translation>(mm)</translation>
     </message>
     <message>
         <source>Torque(%)</source>
@@ -122244,6 +122236,10 @@ bei Werkzeugschutz</translation>
     <message>
         <source>Elapsed Time-Out Backspinning Dosing</source>
         <translation>Abgelaufene Überw.-Zeit Rückdrehen</translation>
+    </message>
+    <message>
+        <source>(%1) Cross-Head position for Nozzle advance</source>
+        <translation>(%1) Kreuzkopfposition für Düse vor</translation>
     </message>
 </context>
 <context>

@@ -104663,6 +104663,10 @@ durante preriscaldamento</translation>
         <source>set Min</source>
         <translation>Imp. min</translation>
     </message>
+    <message>
+        <source>Actual (%1)</source>
+        <translation>Reale (%1)</translation>
+    </message>
 </context>
 <context>
     <name>TFormGraphIni</name>
@@ -120301,10 +120305,6 @@ Premere &quot;%1&quot; e spuntare i valori da mostrare.</translation>
         <source>sec.</source>
         <translation>sec.</translation>
     </message>
-    <message>
-        <source>mm</source>
-        <translation>mm</translation>
-    </message>
 </context>
 <context>
     <name>formProdCounter</name>
@@ -122126,16 +122126,8 @@ protezione stampo</translation>
         <translation>Velocità</translation>
     </message>
     <message>
-        <source>(mm/s)</source>
-        <translation>(mm/s)</translation>
-    </message>
-    <message>
         <source>Position</source>
         <translation>Posizione</translation>
-    </message>
-    <message>
-        <source>(mm)</source>
-        <translation>(mm)</translation>
     </message>
     <message>
         <source>Torque(%)</source>
@@ -122244,6 +122236,10 @@ protezione stampo</translation>
     <message>
         <source>Elapsed Time-Out Backspinning Dosing</source>
         <translation>Time-out controrotazione trascorso</translation>
+    </message>
+    <message>
+        <source>(%1) Cross-Head position for Nozzle advance</source>
+        <translation>(%1) Pos. testa a croce per avanzamento ugello</translation>
     </message>
 </context>
 <context>

@@ -7,6 +7,8 @@
 #include <mivo/widgets/label.h>
 #include <mivo/widgets/unitlabel.h>
 
+#include "displayunit.h"
+
 #include <QLabel>
 
 #include <string>
@@ -31,7 +33,7 @@ struct LimitRow {
     const char* high;           // nullptr: no upper limit
     const char* highVar;
     const char* unitLabel;
-    const char* unitText;       // nullptr: a unit label bound to the actual value
+    const char* unitText;       // nullptr: a unit label bound to the actual value, in its unit
 };
 
 const LimitRow kLimitRows[] = {
@@ -42,17 +44,17 @@ const LimitRow kLimitRows[] = {
     {100, "frame_9", "MSMntDosTChk", "MSMntPar02", QT_TRANSLATE_NOOP("formProcessTimer", "Dosing Time"),
      "mivoEditInteger_10", "SLLDosT", "actPos_9", "RvPrdDosT", "mivoEditInteger_9", "SHLDosT", "label_19", QT_TRANSLATE_NOOP("formProcessTimer", "sec.")},
     {130, "frame_16", "MSMntDosPosChk", "MSMntPar03", QT_TRANSLATE_NOOP("formProcessTimer", "Dosing Position"),
-     "mivoEditInteger_12", "SLLDosP", "actPos_10", "RvPrdDosP", "mivoEditInteger_11", "SHLDosP", "label_20", QT_TRANSLATE_NOOP("formProcessTimer", "mm")},
+     "mivoEditInteger_12", "SLLDosP", "actPos_10", "RvPrdDosP", "mivoEditInteger_11", "SHLDosP", "label_20", nullptr},
     {160, "frame_10", "MSMntClOpTChk_2", "MSMntPar04", QT_TRANSLATE_NOOP("formProcessTimer", "Mold Closing Time"),
      "mivoEditInteger_14", "SLLClsT", "actPos_11", "RvPrdClsT", "mivoEditInteger_13", "SHLClsT", "label_21", QT_TRANSLATE_NOOP("formProcessTimer", "sec.")},
     {190, "frame_15", "MSMntClOpTChk", "MSMntPar05", QT_TRANSLATE_NOOP("formProcessTimer", "Mold Open Time"),
      "mivoEditInteger_16", "SLLOpnT", "actPos_12", "RvPrdOpnT", "mivoEditInteger_15", "SHLOpnT", "label_22", QT_TRANSLATE_NOOP("formProcessTimer", "sec.")},
     {220, "frame_11", "MSMntClOPosChk", "MSMntPar06", QT_TRANSLATE_NOOP("formProcessTimer", "Mold Open Position"),
-     "mivoEditInteger_18", "SLLOpnP", "actPos_13", "RvPrdOpnP", "mivoEditInteger_17", "SHLOpnP", "label_30", QT_TRANSLATE_NOOP("formProcessTimer", "mm")},
+     "mivoEditInteger_18", "SLLOpnP", "actPos_13", "RvPrdOpnP", "mivoEditInteger_17", "SHLOpnP", "label_30", nullptr},
     {250, "frame_14", "MSMntClOpTChk_4", "MSEnbCshAlr", QT_TRANSLATE_NOOP("formProcessTimer", "Minimum Cushion Remaining"),
-     "CushMin", "RQMinCushion", "actPos_6", "RvPrdHldMinPos", nullptr, nullptr, "label_31", QT_TRANSLATE_NOOP("formProcessTimer", "mm")},
+     "CushMin", "RQMinCushion", "actPos_6", "RvPrdHldMinPos", nullptr, nullptr, "label_31", nullptr},
     {280, "frame_12", "MSMntClOpTChk_3", "MSMaxCush", QT_TRANSLATE_NOOP("formProcessTimer", "Selection Max Cushion For Alarm"),
-     nullptr, nullptr, "actPos_5", "RvPrdHldMaxPos", "CushMax", "RQMaxCushion", "label_32", QT_TRANSLATE_NOOP("formProcessTimer", "mm")},
+     nullptr, nullptr, "actPos_5", "RvPrdHldMaxPos", "CushMax", "RQMaxCushion", "label_32", nullptr},
     {310, nullptr, "MSMntInjTChk_2", "MSMntPar07", QT_TRANSLATE_NOOP("formProcessTimer", "Injection Switchover pressure"),
      "mivoEditInteger_20", "SLLInjSwPrs", "actPos_15", "RvPrdHldStrPrs", "mivoEditInteger_19", "SHLInjSwPrs",
      "mivoUnitLabel_5", nullptr},
@@ -180,9 +182,18 @@ void formProcessTimer::buildForm()
             unit->setStyleSheet(captionStyle());
             unit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         } else {
+            // A length's unit (mm, in) in the size of the fixed units, a pressure's longer one
+            // smaller; both end where the fixed units end.
             auto* unit = bound<Mivo::Widgets::UnitLabel>(row, r.unitLabel, r.actualVar, 550, y, 51, 27);
-            unit->setFont(pageFont(latinFamily(), 8));
-            unit->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+            const auto native = unit->nativeUnitPtr();
+            if (native && native->kind() == Mivo::UNIT_LENGTH) {
+                unit->setGeometry(570, y, 30, 27);
+                unit->setFont(pageFont(koreanFamily(), 10));
+                unit->setStyleSheet(captionStyle());
+            } else {
+                unit->setFont(pageFont(latinFamily(), 8));
+                unit->setStyleSheet(QStringLiteral("border: none; background: transparent;"));
+            }
             unit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         }
     }

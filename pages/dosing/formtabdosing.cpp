@@ -1,6 +1,7 @@
 #include "formtabdosing.h"
 #include "ui_formtabdosing.h"
 #include "storewatch.h"
+#include "unitcaption.h"
 
 #include "clamppictures.h"
 #include "wheelpassthrough.h"
@@ -41,6 +42,9 @@ formTabDosing::formTabDosing(QWidget* parent)
     // The result is the page's own text, never the controller's RConv_To (which the page
     // does not write): a bound label would show the variable instead of it.
     ui->mivoLabel_11->setVariableName(QString());
+    UnitCaption::follow(ui->label_66, ui->mivoEdPosShONz, [](const QString& unit) {
+        return tr("(%1) Cross-Head position for Nozzle advance").arg(unit);
+    });
 
     connect(ui->mivoCbConv, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &formTabDosing::weightConversion2);

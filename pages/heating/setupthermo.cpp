@@ -2,6 +2,7 @@
 #include "ui_setupthermo.h"
 
 #include "operatorentry.h"
+#include "unitcaption.h"
 #include "writegate.h"
 
 #include "datastore.h"
@@ -15,6 +16,9 @@ SetupThermo::SetupThermo(QWidget* parent)
     // reaches far beyond it, over nothing but the legend it parks there.
     setProperty("designedSize", QSize(696, height()));
     tabWidget = ui->tabWidget;
+    // The actual temperatures' row captions name the unit the temperatures are shown in.
+    for (const auto& row : {std::make_pair(ui->label_4, ui->mivoLabelZ0), std::make_pair(ui->label_9, ui->mivoLabelZ0_3)})
+        UnitCaption::follow(row.first, row.second, [](const QString& unit) { return tr("Actual (%1)").arg(unit); });
     store = ui->mivoEdMaxTemp->dataStore();
     // The operator's new maximum temperature lowers the set temperatures above it, shown or
     // not; a maximum from the controller or a recipe comes with the machine's own values.

@@ -23,7 +23,8 @@
 // and the fonts draw every character. A picture of each screen goes to
 // screens/walk_<language>_<page>[_<tab>].png (a page walked again in another layout adds its
 // height), of each box to walk_<language>_box_<name>.png. Apart from the languages: every
-// unit label shows the unit of the field beside it.
+// unit label and every caption that names a unit shows the unit of the field beside it, and
+// no field shows another unit than the unit system's, in each unit system.
 #include "listentries.h"
 #include "mainwindowfixture.h"
 #include "pagewalk.h"
@@ -53,6 +54,10 @@
 #include <mivo/widgets/unitlabel.h>
 #include <mivo/widgets/valuefit.h>
 
+#include <displayunit.h>
+#include <displayunitmanager.h>
+
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -76,6 +81,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QTranslator>
 #include <QXmlStreamReader>
@@ -193,12 +199,22 @@ const QHash<QString, QString> kAcceptedContrast = {
      QStringLiteral("as label_84: the same gradient frame")},
 };
 
-// Unit labels that show another unit than the field beside them, each reviewed, with the
-// reason ("page/object").
+// Unit labels and captions that show another unit than the field beside them, each reviewed,
+// with the reason ("page/object").
+const QString kTraceUnit = QStringLiteral(
+    "the unit of a trace channel's scaled figures (mm/s, MPa or Kg/cm2, mm, Nm, rpm), which the page works out "
+    "from the drive's figures in those units: it names the trace's unit, not that of the sample time beside it");
 const QHash<QString, QString> kReviewedUnits = {
     {QStringLiteral("formGage/mivoUnitLabel_6"),
      QStringLiteral("the unit of the injection pressure gauge, which is drawn, not a bound field: the page "
                     "converts the pressure into this label's unit for the gauge")},
+    {QStringLiteral("TFormGraphIni/Label61"),
+     QStringLiteral("the unit of the injection graph's pressure scale, drawn from the drive's nominal pressure: MPa, "
+                    "Kg/cm2 in the unit system that gives that pressure in Kg/cm2; no field's")},
+    {QStringLiteral("formUserGraphics/labelUnit1"), kTraceUnit},
+    {QStringLiteral("formUserGraphics/labelUnit2"), kTraceUnit},
+    {QStringLiteral("formUserGraphics/labelUnit3"), kTraceUnit},
+    {QStringLiteral("formUserGraphics/labelUnit4"), kTraceUnit},
 };
 
 // The profiles' step counts: their most and their fewest.
@@ -2124,11 +2140,131 @@ class TestPanelWalk : public QObject {
         eachScreenOf(page, [&](const QString& suffix) { check(page, page, w, name + suffix); });
     }
 
-    // The unit labels shown now under `root` (`page` names them) that show another unit than
-    // the field they stand beside, or stand beside none: "page/object (variable): ...".
-    QStringList unitsOtherThanFields(QWidget* root, QWidget* page, int& pairs)
+    // The units of the engine's unit table a text names, each once: a unit symbol standing as
+    // a word of its own ("(mm/s)", "Actual (°C)", "mm"). "in" is an English word too: it
+    // names the inch only standing alone or in brackets.
+    static QStringList unitsNamedIn(const QString& text)
+    {
+        QStringList units;
+        static const QRegularExpression token(QStringLiteral("[\\p{L}\\p{N}\u00B0/]+"));
+        auto it = token.globalMatch(text);
+        while (it.hasNext()) {
+            const QRegularExpressionMatch m = it.next();
+            const QString unit = m.captured();
+            if (!Mivo::DisplayUnitManager::Instance()->isKnown(unit.toStdString()) || units.contains(unit))
+                continue;
+            if (unit.startsWith(QLatin1String("in"))) {
+                const QString before = text.left(m.capturedStart()).trimmed();
+                const QString after = text.mid(m.capturedEnd()).trimmed();
+                const bool opens = before.isEmpty() || before.endsWith(QLatin1Char('(')) || before.endsWith(QLatin1Char('['));
+                const bool closes = after.isEmpty() || after.startsWith(QLatin1Char(')')) || after.startsWith(QLatin1Char(']'));
+                if (!opens || !closes)
+                    continue;
+            }
+            units << unit;
+        }
+        return units;
+    }
+
+    // The fields shown now under `root` whose variable's unit converts but who show another
+    // unit than the unit system's (a unit fixed by the form or the page):
+    // "page/object (variable): shown in X, the unit system's Y".
+    QStringList pinnedUnits(QWidget* root, QWidget* page)
     {
         QStringList wrong;
+        for (QWidget* x : root->findChildren<QWidget*>()) {
+            Mivo::Widgets::BoundWidget* field = figureField(x);
+            if (!field || (!page && pageOf(x, w)))
+                continue;
+            QWidget* area = pageOf(x, w) ? pageOf(x, w) : root;
+            if (!shownOnPage(x, area) || !x->isVisibleTo(root->window()))
+                continue;
+            const auto native = field->nativeUnitPtr();
+            const auto system = native ? Mivo::DisplayUnitManager::GetDefaultDisplayUnit(native->kind()) : nullptr;
+            // A unit fixed to none shows the variable's own.
+            const auto shown = field->hasExplicitDisplayUnit() && field->displayUnit().isEmpty() ? native
+                                                                                                : field->displayUnitPtr();
+            if (!system || native->kind() == Mivo::UNIT_NONE || shown == system)
+                continue;
+            const QString where = pathName(x, page);
+            if (!kReviewedUnits.contains(where))
+                wrong << QStringLiteral("%1 (%2): shown in \"%3\", the unit system's \"%4\"")
+                             .arg(where, field->variableName(), QString::fromStdString(shown ? shown->name() : std::string()),
+                                  QString::fromStdString(system->name()));
+        }
+        return wrong;
+    }
+
+    // The texts an operator reads as captions under `root`, shown now: plain labels, the
+    // texts of check boxes and buttons, group box titles and table headers. A table header
+    // stands for its whole table.
+    QList<QPair<QWidget*, QString>> shownCaptions(QWidget* root, QWidget* page)
+    {
+        QList<QPair<QWidget*, QString>> out;
+        for (QWidget* x : root->findChildren<QWidget*>()) {
+            if (!page && pageOf(x, w))
+                continue;
+            QWidget* area = pageOf(x, w) ? pageOf(x, w) : root;
+            if (!shownOnPage(x, area) || !x->isVisibleTo(root->window()))
+                continue;
+            auto* bound = dynamic_cast<Mivo::Widgets::BoundWidget*>(x);
+            QString text;
+            if (auto* label = qobject_cast<QLabel*>(x)) {
+                // Unit labels have their own check; a bound label shows a value.
+                if (qobject_cast<Mivo::Widgets::UnitLabel*>(x) || (bound && bound->variableIndex() >= 0))
+                    continue;
+                text = label->text();
+                if (Qt::mightBeRichText(text))
+                    text = QTextDocumentFragment::fromHtml(text).toPlainText();
+            } else if (auto* button = qobject_cast<QAbstractButton*>(x)) {
+                text = button->text();
+            } else if (auto* group = qobject_cast<QGroupBox*>(x)) {
+                text = group->title();
+            } else if (auto* header = qobject_cast<QHeaderView*>(x)) {
+                if (!header->model())
+                    continue;
+                QStringList sections;
+                for (int i = 0; i < header->count(); ++i)
+                    if (!header->isSectionHidden(i))
+                        sections << header->model()->headerData(i, header->orientation()).toString();
+                text = sections.join(QLatin1Char('|'));
+            }
+            if (!text.trimmed().isEmpty())
+                out << qMakePair(x, text);
+        }
+        return out;
+    }
+
+    // The unit labels shown now under `root` (`page` names them) that show another unit than
+    // the field they stand beside, or stand beside none, and the captions that name another
+    // unit than the field they stand beside or head: "page/object (variable): ...".
+    QStringList unitsOtherThanFields(QWidget* root, QWidget* page, int& pairs)
+    {
+        QStringList wrong = pinnedUnits(root, page);
+        for (const auto& caption : shownCaptions(root, page)) {
+            const QStringList named = unitsNamedIn(caption.second);
+            if (named.isEmpty())
+                continue;
+            QWidget* x = caption.first;
+            QWidget* area = pageOf(x, w) ? pageOf(x, w) : root;
+            const QString where = pathName(x, page);
+            const QString text = QString(caption.second).replace(QLatin1Char('\n'), QLatin1String("\\n"));
+            if (kReviewedUnits.contains(where))
+                continue;
+            QWidget* field = fieldOfUnit(x, area);
+            if (!field) {
+                wrong << QStringLiteral("%1: \"%2\" beside no field").arg(where, text);
+                continue;
+            }
+            ++pairs;
+            // The field shows its variable unconverted: the caption says in what.
+            const QString expected = figureField(field)->displayUnit();
+            if (expected.isEmpty())
+                continue;
+            if (named != QStringList {expected})
+                wrong << QStringLiteral("%1: \"%2\" beside %3 (%4, \"%5\")")
+                             .arg(where, text, field->objectName(), figureField(field)->variableName(), expected);
+        }
         for (auto* unit : root->findChildren<Mivo::Widgets::UnitLabel*>()) {
             if (!page && pageOf(unit, w))
                 continue; // the main window alone: not its pages
@@ -2162,8 +2298,10 @@ private slots:
     // Every unit label of every page (each of its tabs shown in turn), dialog and overlay
     // shows the unit of the field it stands beside - in its row, under it in the column it
     // heads, or the bar it is drawn on - whether it is bound to a variable of its own,
-    // follows a field or keeps a fixed text; also in each of the modes that show other
-    // fields and units. In English, as the panel shows them.
+    // follows a field or keeps a fixed text; so does every caption that names a unit of the
+    // engine's table (labels, check box and button texts, group box titles, table headers);
+    // and every field shows its variable in the unit system's unit. In each unit system and
+    // in each of the modes that show other fields and units. In English, as the panel shows them.
     void unitsBesideFields()
     {
         MainWindowFixture f;
@@ -2187,6 +2325,13 @@ private slots:
                     for (const QString& line : unitsOtherThanFields(page, page, pairs))
                         wrong << line;
                 });
+                // The heater boards' page shows its boards four at a time: each group in turn.
+                auto* browse = page->findChild<QPushButton*>(QStringLiteral("pbAsso638"));
+                for (int group = 0; browse && browse->isVisibleTo(page) && group < 2; ++group) {
+                    QTest::mouseClick(browse, Qt::LeftButton);
+                    for (const QString& line : unitsOtherThanFields(page, page, pairs))
+                        wrong << line;
+                }
             }
             for (QWidget* dialog : {static_cast<QWidget*>(w->keypad), static_cast<QWidget*>(w->jobReportDialog),
                                     static_cast<QWidget*>(w->alarmDialog), static_cast<QWidget*>(w->loginOverlay)}) {
@@ -2201,8 +2346,8 @@ private slots:
             for (const QString& line : unitsOtherThanFields(w, nullptr, pairs))
                 wrong << line;
         };
-        everyScreen();
-        // The modes that show other fields, and other units beside them.
+        // In each unit system: the metric units, the imperial ones, the metric ones with Kg/cm2;
+        // and in each the modes that show other fields, and other units beside them.
         struct Mode {
             const char* variable;
             QVector<int> values;
@@ -2211,22 +2356,28 @@ private slots:
             {"SModHlInj", {0, 2, 3, 4, 5, 7}}, // the switch-over to holding: its fields and units
             {"DosUnitSel", {1, 0}},             // the dosing in volume, in position
             {"HwCfgEj", {2, 0}},                // the ejector's force as a pressure, as a torque
-            {"ConvUnitSel", {1, 2}},            // the imperial units, the metric ones with Kg/cm2
+            {"I_RSCCASSO", {8}},                // the mould heater boards shown
         };
-        for (const Mode& m : modes) {
-            const int machine = w->dataStore->getValueAsInt(m.variable);
-            for (int value : m.values) {
-                QVERIFY2(f.controllerInt(m.variable, value), m.variable);
-                everyScreen();
+        const int machineUnits = w->dataStore->getValueAsInt("ConvUnitSel");
+        for (int units : {0, 1, 2}) {
+            QVERIFY(f.controllerInt("ConvUnitSel", units));
+            everyScreen();
+            for (const Mode& m : modes) {
+                const int machine = w->dataStore->getValueAsInt(m.variable);
+                for (int value : m.values) {
+                    QVERIFY2(f.controllerInt(m.variable, value), m.variable);
+                    everyScreen();
+                }
+                QVERIFY2(f.controllerInt(m.variable, machine), m.variable);
             }
-            QVERIFY2(f.controllerInt(m.variable, machine), m.variable);
         }
+        QVERIFY(f.controllerInt("ConvUnitSel", machineUnits));
         QVERIFY(pairs > 200);
         QStringList lines = wrong.values();
         lines.sort();
         if (!lines.isEmpty())
-            qInfo().noquote() << QStringLiteral("unit labels beside fields of another unit:\n  ") + lines.join(QStringLiteral("\n  "));
-        QVERIFY2(lines.isEmpty(), qPrintable(QStringLiteral("%1 unit labels show another unit than their field").arg(lines.size())));
+            qInfo().noquote() << QStringLiteral("units other than the fields' or the unit system's:\n  ") + lines.join(QStringLiteral("\n  "));
+        QVERIFY2(lines.isEmpty(), qPrintable(QStringLiteral("%1 unit labels, captions or fields show another unit than their field's or the unit system's").arg(lines.size())));
     }
 
     void walk_data()

@@ -12,6 +12,7 @@
 #include "processvalues.h"
 
 #include "datastore.h"
+#include "displayunitmanager.h"
 
 #include <mivo/widgets/boundwidget.h>
 #include <mivo/widgets/checkbox.h>
@@ -185,6 +186,12 @@ private slots:
         QCOMPARE(page->findChild<QLabel*>("label_17")->text(), QString("sec."));
         QCOMPARE(page->findChild<QLabel*>("label_30")->text(), QString("mm"));
         QCOMPARE(page->findChild<Mivo::Widgets::UnitLabel*>("mivoUnitLabel_5")->text(), QString("MPa"));
+        // The positions' units follow the unit system.
+        Mivo::DisplayUnitManager::setDefaultsForSystem(1);
+        QTRY_COMPARE(page->findChild<QLabel*>("label_30")->text(), QString("in"));
+        QTRY_COMPARE(page->findChild<QLabel*>("label_31")->text(), QString("in"));
+        Mivo::DisplayUnitManager::setDefaultsForSystem(0);
+        QTRY_COMPARE(page->findChild<QLabel*>("label_30")->text(), QString("mm"));
         QVERIFY(!PageHarness::saveScreen(page, "formProcessTimer").isEmpty());
     }
 };

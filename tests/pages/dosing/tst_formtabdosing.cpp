@@ -425,9 +425,10 @@ void TestFormTabDosing::fixedUnitTexts()
     // The temperature units follow the unit system in parentheses.
     QCOMPARE(w<QLabel>("mivoUnitLabel_20")->text(), QStringLiteral("(°F)"));
     QCOMPARE(w<QLabel>("mivoUnitLabel_23")->text(), QStringLiteral("(°F)"));
-    // Captions with their units written in stay as they are.
-    QCOMPARE(w<QLabel>("labelSpeedUnit1")->text(), QStringLiteral("(mm/s)"));
-    QCOMPARE(w<QLabel>("label_66")->text(), QStringLiteral("(mm) Cross-Head position for Nozzle advance"));
+    // So do the injection unit's units and the caption that names the cross-head position's unit.
+    QCOMPARE(w<QLabel>("labelSpeedUnit1")->text(), QStringLiteral("(in/s)"));
+    QCOMPARE(w<QLabel>("labelPosUnit4")->text(), QStringLiteral("(in)"));
+    QCOMPARE(w<QLabel>("label_66")->text(), QStringLiteral("(in) Cross-Head position for Nozzle advance"));
     // Clearing the backspinning enable leaves its set points usable.
     QVERIFY(h->setControllerBool("MSEnbBckSpnDos", false));
     QTest::qWait(50);
