@@ -204,6 +204,9 @@ const QHash<QString, QString> kAcceptedContrast = {
 const QString kTraceUnit = QStringLiteral(
     "the unit of a trace channel's scaled figures (mm/s, MPa or Kg/cm2, mm, Nm, rpm), which the page works out "
     "from the drive's figures in those units: it names the trace's unit, not that of the sample time beside it");
+const QString kSheetColumnUnit = QStringLiteral(
+    "the unit over one of the job report sheet's ejector columns, its figures under it; the back pressure's field "
+    "stands in its row; shell.jobreportunits checks it against its column's figures");
 const QHash<QString, QString> kReviewedUnits = {
     {QStringLiteral("formGage/mivoUnitLabel_6"),
      QStringLiteral("the unit of the injection pressure gauge, which is drawn, not a bound field: the page "
@@ -215,6 +218,13 @@ const QHash<QString, QString> kReviewedUnits = {
     {QStringLiteral("formUserGraphics/labelUnit2"), kTraceUnit},
     {QStringLiteral("formUserGraphics/labelUnit3"), kTraceUnit},
     {QStringLiteral("formUserGraphics/labelUnit4"), kTraceUnit},
+    {QStringLiteral("dialogMaintenance/label_59"), kSheetColumnUnit},
+    {QStringLiteral("dialogMaintenance/label_48"), kSheetColumnUnit},
+    {QStringLiteral("dialogMaintenance/label_55"), kSheetColumnUnit},
+    {QStringLiteral("dialogMaintenance/labelImpReal_4"),
+     QStringLiteral("the job report sheet's heading of the second hot-runner group, the heater boards' channels read "
+                    "out in \u00B0C; the field nearest its row is the first group's; shell.jobreportunits checks "
+                    "it against its own channels")},
 };
 
 // The profiles' step counts: their most and their fewest.
