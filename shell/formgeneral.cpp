@@ -744,21 +744,41 @@ void formGeneral::writeNotTaken(int index, int fate, int exception)
 {
     Q_UNUSED(exception)
     // Said whether the keypad is open or not: the keypad took the entry, the controller did not.
-    const QString name = variableNames({index});
-    switch (Mivo::WriteTicket::Fate(fate)) {
-    case Mivo::WriteTicket::Fate::Busy:
-        showForAWhile(tr("Not written, the PLC stayed busy: %1").arg(name));
-        break;
-    case Mivo::WriteTicket::Fate::Refused:
-        showForAWhile(tr("Not written, the PLC refused it: %1").arg(name));
-        break;
-    case Mivo::WriteTicket::Fate::Changed:
-        showForAWhile(tr("Not written, the PLC changed it meanwhile: %1").arg(name));
-        break;
-    default:
-        showForAWhile(tr("Not written, no answer from the PLC: %1").arg(name));
-        break;
+    // Writes not taken while the line names others are named with them, in the order their
+    // fates came: an operator's entry and what a page derived from it after it.
+    if (!refusalTimer->isActive() || labelWarning->text() != m_refusalShown)
+        m_notTaken.clear();
+    for (int i = m_notTaken.size() - 1; i >= 0; --i)
+        if (m_notTaken.at(i).first == index)
+            m_notTaken.removeAt(i);
+    m_notTaken.append({index, fate});
+    QList<int> fates;
+    for (const auto& write : qAsConst(m_notTaken))
+        if (!fates.contains(write.second))
+            fates << write.second;
+    QStringList parts;
+    for (const int f : qAsConst(fates)) {
+        QList<int> indices;
+        for (const auto& write : qAsConst(m_notTaken))
+            if (write.second == f)
+                indices << write.first;
+        const QString names = variableNames(indices);
+        switch (Mivo::WriteTicket::Fate(f)) {
+        case Mivo::WriteTicket::Fate::Busy:
+            parts << tr("Not written, the PLC stayed busy: %1").arg(names);
+            break;
+        case Mivo::WriteTicket::Fate::Refused:
+            parts << tr("Not written, the PLC refused it: %1").arg(names);
+            break;
+        case Mivo::WriteTicket::Fate::Changed:
+            parts << tr("Not written, the PLC changed it meanwhile: %1").arg(names);
+            break;
+        default:
+            parts << tr("Not written, no answer from the PLC: %1").arg(names);
+            break;
+        }
     }
+    showForAWhile(parts.join(QStringLiteral("; ")));
 }
 
 void formGeneral::modeRequestNotSent(int requestIndex, int heldIndex)

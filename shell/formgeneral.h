@@ -319,6 +319,9 @@ private:
     QString m_refusalShown;
     QString m_lineBeforeRefusal;
     QString m_lineStyleBeforeRefusal;
+    // The writes the refusal shown names as not taken, in the order their fates came, each
+    // with its fate: the operator's entry and the writes derived from it.
+    QList<QPair<int, int>> m_notTaken;
     // The take-backs and writes the controller has not taken yet, and the line they took the
     // place of.
     QList<int> m_owedTakeBacks;
