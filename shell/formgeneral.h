@@ -111,12 +111,15 @@ public:
     // 0, or -1 when it cannot be written.
     int saveAlarmsHistory();
 
-    // Layout of the page area: height of stkwTop and which stacks are shown.
+    // Layout of the page area: height of stkwTop and which stacks are shown; and how the
+    // page was opened (the side set and the title), so that back and forward show it so.
     struct PageLayout {
         int topHeight = 300;
         int middleHeight = 300;
         bool middleVisible = true;
         bool bottomVisible = true;
+        bool engineerSet = false;
+        QString title;
         bool operator==(const PageLayout& o) const
         {
             return topHeight == o.topHeight && middleHeight == o.middleHeight
