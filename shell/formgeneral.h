@@ -335,8 +335,12 @@ private:
 
     // The warning line while take-backs or writes wait for the controller.
     void showOwedLine();
-    // The operator's names of variables, the first few of many.
-    QString variableNames(const QList<int>& indices) const;
+    // The operator's names of variables, the first `named` of many.
+    static constexpr int kNamedInWarning = 3;
+    QString variableNames(const QList<int>& indices, int named = kNamedInWarning) const;
+    // The first of the warning-line texts that fits the line at its size (the last when none
+    // does).
+    QString fittingWarning(const QStringList& texts) const;
     // A text in the warning line for a while, then what it held before.
     void showForAWhile(const QString& text);
 

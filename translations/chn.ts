@@ -104259,6 +104259,10 @@ File Name : </source>
         <translation>及另外 %1 个</translation>
     </message>
     <message>
+        <source>, </source>
+        <translation>、</translation>
+    </message>
+    <message>
         <source>The file cannot be loaded: %1</source>
         <translation>无法加载文件: %1</translation>
     </message>
@@ -112328,6 +112332,26 @@ Commessa NON chiusa !</source>
     <message>
         <source>Not taken by the PLC yet, sent again: %1</source>
         <translation>PLC 尚未接受，正在重新发送：%1</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>、</translation>
+    </message>
+    <message>
+        <source>; </source>
+        <translation>；</translation>
+    </message>
+    <message>
+        <source>Stop sent again: %1</source>
+        <translation>重新发送停止：%1</translation>
+    </message>
+    <message>
+        <source>Sent again: %1</source>
+        <translation>重新发送：%1</translation>
+    </message>
+    <message>
+        <source>%1 more sent again</source>
+        <translation>另有 %1 项重新发送</translation>
     </message>
     <message>
         <source>%1 and %2 more</source>

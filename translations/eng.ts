@@ -104259,6 +104259,10 @@ File Name : </translation>
         <translation>and %1 more</translation>
     </message>
     <message>
+        <source>, </source>
+        <translation>, </translation>
+    </message>
+    <message>
         <source>The file cannot be loaded: %1</source>
         <translation>The file cannot be loaded: %1</translation>
     </message>
@@ -112328,6 +112332,26 @@ Order NOT closed !</translation>
     <message>
         <source>Not taken by the PLC yet, sent again: %1</source>
         <translation>Not taken by the PLC yet, sent again: %1</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>; </source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>Stop sent again: %1</source>
+        <translation>Stop sent again: %1</translation>
+    </message>
+    <message>
+        <source>Sent again: %1</source>
+        <translation>Sent again: %1</translation>
+    </message>
+    <message>
+        <source>%1 more sent again</source>
+        <translation>%1 more sent again</translation>
     </message>
     <message>
         <source>%1 and %2 more</source>

@@ -104259,6 +104259,10 @@ Dateiname : </translation>
         <translation>und %1 weitere</translation>
     </message>
     <message>
+        <source>, </source>
+        <translation>, </translation>
+    </message>
+    <message>
         <source>The file cannot be loaded: %1</source>
         <translation>Die Datei kann nicht geladen werden: %1</translation>
     </message>
@@ -112328,6 +112332,26 @@ Auftrag NICHT abgeschlossen!</translation>
     <message>
         <source>Not taken by the PLC yet, sent again: %1</source>
         <translation>Von der SPS noch nicht übernommen, wird erneut gesendet: %1</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>; </source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>Stop sent again: %1</source>
+        <translation>Stopp erneut gesendet: %1</translation>
+    </message>
+    <message>
+        <source>Sent again: %1</source>
+        <translation>Erneut gesendet: %1</translation>
+    </message>
+    <message>
+        <source>%1 more sent again</source>
+        <translation>%1 weitere erneut gesendet</translation>
     </message>
     <message>
         <source>%1 and %2 more</source>

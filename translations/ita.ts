@@ -104259,6 +104259,10 @@ Nome file : </translation>
         <translation>e altri %1</translation>
     </message>
     <message>
+        <source>, </source>
+        <translation>, </translation>
+    </message>
+    <message>
         <source>The file cannot be loaded: %1</source>
         <translation>Impossibile caricare il file: %1</translation>
     </message>
@@ -112328,6 +112332,26 @@ Commessa NON chiusa!</translation>
     <message>
         <source>Not taken by the PLC yet, sent again: %1</source>
         <translation>Scrittura non ancora accettata dal PLC, nuovo invio: %1</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>; </source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>Stop sent again: %1</source>
+        <translation>Stop reinviato: %1</translation>
+    </message>
+    <message>
+        <source>Sent again: %1</source>
+        <translation>Reinviato: %1</translation>
+    </message>
+    <message>
+        <source>%1 more sent again</source>
+        <translation>Altri %1 reinviati</translation>
     </message>
     <message>
         <source>%1 and %2 more</source>

@@ -104259,6 +104259,10 @@ File Name : </source>
         <translation>외 %1개</translation>
     </message>
     <message>
+        <source>, </source>
+        <translation>, </translation>
+    </message>
+    <message>
         <source>The file cannot be loaded: %1</source>
         <translation>파일을 불러올 수 없습니다: %1</translation>
     </message>
@@ -112328,6 +112332,26 @@ Commessa NON chiusa !</source>
     <message>
         <source>Not taken by the PLC yet, sent again: %1</source>
         <translation>PLC가 아직 받지 않음, 다시 보내는 중: %1</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>; </source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>Stop sent again: %1</source>
+        <translation>정지 다시 보냄: %1</translation>
+    </message>
+    <message>
+        <source>Sent again: %1</source>
+        <translation>다시 보냄: %1</translation>
+    </message>
+    <message>
+        <source>%1 more sent again</source>
+        <translation>%1개 더 다시 보냄</translation>
     </message>
     <message>
         <source>%1 and %2 more</source>

@@ -46,6 +46,7 @@
 #include "programstart.h"
 #include "textedit.h"
 #include "textfit.h"
+#include "writeticket.h"
 #include "tinputvalue.h"
 
 #include <mivo/widgets/boundwidget.h>
@@ -1015,6 +1016,7 @@ class TestPanelWalk : public QObject {
     QSet<QString> m_barTexts;  // bar texts a fill's edge runs through
     QSet<QString> m_smallHeadings; // headings drawn smaller than their form sets them
     QSet<QString> m_mixedSizes;    // rows and columns of captions drawn in more than one size
+    QSet<QString> m_smallLines;    // warning lines drawn smaller than their form sets them
     // The pages' own message boxes: the one opened now, the answer it gets, those seen.
     QString m_boxName;
     int m_boxAnswer = QMessageBox::Ok;
@@ -2260,6 +2262,7 @@ private slots:
         m_barTexts.clear();
         m_smallHeadings.clear();
         m_mixedSizes.clear();
+        m_smallLines.clear();
         m_boxesSeen.clear();
         m_boxFaults.clear();
         m_words = languageWords(language, QStringLiteral(PRESSCON_SOURCE_DIR "/translations/"));
@@ -2321,9 +2324,36 @@ private slots:
         // And naming a command whose take-back the controller has not taken yet.
         const int cycleStart = w->dataStore->indexOf("HMI_ReqStrCyc");
         QVERIFY(cycleStart >= 0);
+        // Its size as its form sets it, a point less at most, like a heading's.
+        const auto lineAtItsSize = [this](const QString& what) {
+            QLabel* line = w->labelWarning;
+            const int designed = drawnPixels(line, TextFit::designedFont(line));
+            const int drawn = drawnPixels(line, line->font());
+            if (designed - drawn >= 2)
+                m_smallLines << QStringLiteral("%1: \"%2\" %3 px (its form's %4 px)")
+                                    .arg(what, line->text()).arg(drawn).arg(designed);
+        };
         w->takeBackOwed(cycleStart, true);
         check(w, nullptr, w, QStringLiteral("mainWindow_takeBackOwed"));
+        lineAtItsSize(QStringLiteral("a take-back owed"));
         w->takeBackOwed(cycleStart, false);
+        // A take-back owed and a late entry at once; an entry and the follow-up a page derived
+        // from it, neither taken.
+        const int setUpMode = w->dataStore->indexOf("HMI_ReqSelMStp");
+        const int holding = w->dataStore->indexOf("MaxHoldPrs");
+        const int injection = w->dataStore->indexOf("MaxPrsSInj");
+        QVERIFY(setUpMode >= 0 && holding >= 0 && injection >= 0);
+        w->takeBackOwed(setUpMode, true);
+        w->writeLate(holding, true);
+        check(w, nullptr, w, QStringLiteral("mainWindow_owedAndLate"));
+        lineAtItsSize(QStringLiteral("a take-back owed and a late entry"));
+        w->takeBackOwed(setUpMode, false);
+        w->writeLate(holding, false);
+        w->writeNotTaken(injection, int(Mivo::WriteTicket::Fate::Refused), 2);
+        w->writeNotTaken(holding, int(Mivo::WriteTicket::Fate::Refused), 2);
+        check(w, nullptr, w, QStringLiteral("mainWindow_notTaken"));
+        lineAtItsSize(QStringLiteral("an entry and its follow-up not taken"));
+        w->refusalTimer->stop();
         w->labelWarning->clear();
 
         // The dialogs the pages open.
@@ -2395,6 +2425,7 @@ private slots:
         report("bar texts a fill's edge runs through", m_barTexts, failures);
         report("headings drawn smaller than their form's size", m_smallHeadings, failures);
         report("rows and columns of captions in more than one size", m_mixedSizes, failures);
+        report("warning lines drawn smaller than their form's size", m_smallLines, failures);
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral(", "))));
     }
 };

@@ -12,6 +12,7 @@
 #include "formuserlogin.h"
 #include "programstart.h"
 #include "textfit.h"
+#include "writegate.h"
 
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -85,18 +86,20 @@ private slots:
         QTest::addColumn<QString>("moldProtect"); // home menu entry menuMold1
         QTest::addColumn<QString>("dataset");     // the production page's caption before a job
         QTest::addColumn<QString>("signIn");      // the sign-in overlay's key
+        QTest::addColumn<QString>("separator");   // between the names of a list
         QTest::newRow("English") << 0 << "Mould" << "Mould Profiles" << " loaded!" << "  Mould Protect"
-                                 << "Dataset description:" << "Sign In";
+                                 << "Dataset description:" << "Sign In" << ", ";
         QTest::newRow("Korean") << 1 << QStringLiteral("금형") << QStringLiteral("금형 프로파일")
                                 << QStringLiteral(" 불러오기 완료!") << QStringLiteral("  금형 보호")
-                                << QStringLiteral("생산 데이터셋 설명:") << QStringLiteral("로그인");
+                                << QStringLiteral("생산 데이터셋 설명:") << QStringLiteral("로그인") << ", ";
         QTest::newRow("Chinese") << 2 << QStringLiteral("模具") << QStringLiteral("模具曲线")
                                  << QStringLiteral(" 已加载！") << QStringLiteral("  模具保护")
-                                 << QStringLiteral("生产数据集描述:") << QStringLiteral("登录");
+                                 << QStringLiteral("生产数据集描述:") << QStringLiteral("登录")
+                                 << QStringLiteral("、");
         QTest::newRow("German") << 3 << "Werkzeug" << "Werkzeugprofile" << " geladen!"
-                                << "  Werkzeugschutz" << "Datensatzbeschreibung:" << "Anmelden";
+                                << "  Werkzeugschutz" << "Datensatzbeschreibung:" << "Anmelden" << ", ";
         QTest::newRow("Italian") << 4 << "Stampo" << "Profili stampo" << " caricata!"
-                                 << "  Protezione stampo" << "Descrizione dati produzione:" << "Accedi";
+                                 << "  Protezione stampo" << "Descrizione dati produzione:" << "Accedi" << ", ";
     }
     void mainWindowInLanguage()
     {
@@ -107,6 +110,7 @@ private slots:
         QFETCH(QString, moldProtect);
         QFETCH(QString, dataset);
         QFETCH(QString, signIn);
+        QFETCH(QString, separator);
 
         QTranslator translator;
         QVERIFY2(translator.load(compiledFile(language)), qPrintable(compiledFile(language)));
@@ -171,6 +175,17 @@ private slots:
                                                                                 QLatin1String(heading.second), label->text())
                                         .arg(label->font().pointSizeF())));
             }
+            // The warning line lists what it names with the language's separator (Chinese: 、).
+            const int cycleStart = w->dataStore->indexOf("HMI_ReqStrCyc");
+            const int holding = w->dataStore->indexOf("MaxHoldPrs");
+            QVERIFY(cycleStart >= 0 && holding >= 0);
+            w->writeLate(cycleStart, true);
+            w->writeLate(holding, true);
+            const QString listed = WriteGate::operatorName(*w->dataStore, cycleStart) + separator
+                + WriteGate::operatorName(*w->dataStore, holding);
+            QVERIFY2(w->labelWarning->text().contains(listed), qPrintable(w->labelWarning->text()));
+            w->writeLate(cycleStart, false);
+            w->writeLate(holding, false);
             // The dosing set-up's homing check box reads its caption once.
             QWidget* dosingSetup = pageNamed("engineerDosingSetup");
             auto* homing = dosingSetup ? dosingSetup->findChild<QCheckBox*>(QStringLiteral("mivoCheckBox")) : nullptr;
