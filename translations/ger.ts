@@ -110804,7 +110804,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Default-Gateway</source>
-        <translation>Standard-Gateway</translation>
+        <translation>Gateway</translation>
     </message>
     <message>
         <source>.</source>
@@ -122627,7 +122627,7 @@ bei Werkzeugschutz</translation>
     </message>
     <message>
         <source>Mode Inj/clamp</source>
-        <translation>Modus Einspr./Schließen</translation>
+        <translation>Einspr./Schl.</translation>
     </message>
     <message>
         <source>NOT ENABLED</source>

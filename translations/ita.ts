@@ -185,7 +185,7 @@
     </message>
     <message>
         <source>Ejector enable</source>
-        <translation>Abilita estrattore</translation>
+        <translation>Abil. estratt.</translation>
     </message>
     <message>
         <source>Function</source>
@@ -357,7 +357,7 @@ Resta avanti</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation>Velocità</translation>
+        <translation>Vel.</translation>
     </message>
     <message>
         <source>Position</source>
@@ -104339,7 +104339,7 @@ Codice articolo:</translation>
     </message>
     <message>
         <source>* Derivation Filter Time Constant  (TF sec.)</source>
-        <translation>* Costante di tempo filtro derivativo  (TF sec.)</translation>
+        <translation>* Cost. tempo filtro derivativo (TF sec.)</translation>
     </message>
     <message>
         <source>* Feed Forward Lost Compensation (%)</source>
@@ -104403,7 +104403,7 @@ Codice articolo:</translation>
     </message>
     <message>
         <source>Set temp</source>
-        <translation>Temp. imp.</translation>
+        <translation>Imp.</translation>
     </message>
     <message>
         <source>PWM (%)</source>
@@ -106622,7 +106622,7 @@ color: rgb(0, 105, 165);</translation>
     </message>
     <message>
         <source>Real Clamp</source>
-        <translation>Chiusura reale</translation>
+        <translation>Chius. reale</translation>
     </message>
     <message>
         <source>Position</source>
@@ -106694,7 +106694,7 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>Encoder Pulses revolution Die Height</source>
-        <translation>Impulsi encoder per giro altezza stampo</translation>
+        <translation>Impulsi encoder per giro alt. stampo</translation>
     </message>
     <message>
         <source>Set Self-Adjust Die Height</source>
@@ -110804,7 +110804,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Default-Gateway</source>
-        <translation>Gateway predefinito</translation>
+        <translation>Gateway</translation>
     </message>
     <message>
         <source>.</source>
@@ -121177,7 +121177,7 @@ Continuare?</translation>
     </message>
     <message>
         <source>position</source>
-        <translation>posizione</translation>
+        <translation>pos.</translation>
     </message>
     <message>
         <source>Cross-Head Actual Position</source>
@@ -121291,7 +121291,7 @@ protezione stampo</translation>
     </message>
     <message>
         <source>Total Tons (ton) </source>
-        <translation>Tonnellate totali (ton) </translation>
+        <translation>Totale (ton)</translation>
     </message>
     <message>
         <source>Real Linearised Die Height Position</source>
@@ -122159,7 +122159,7 @@ protezione stampo</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation>Posizione</translation>
+        <translation>Pos.</translation>
     </message>
     <message>
         <source>(mm)</source>
@@ -122207,7 +122207,7 @@ protezione stampo</translation>
     </message>
     <message>
         <source>(rpm)   Real Linearized Dosing Motor Speed</source>
-        <translation>(rpm)   Vel. motore dosaggio reale linearizzata</translation>
+        <translation>(rpm) Vel. motore dos. reale linearizzata</translation>
     </message>
     <message>
         <source>Inj. Unit</source>
@@ -122627,7 +122627,7 @@ protezione stampo</translation>
     </message>
     <message>
         <source>Mode Inj/clamp</source>
-        <translation>Modo iniez./chiusura</translation>
+        <translation>Iniez./chius.</translation>
     </message>
     <message>
         <source>NOT ENABLED</source>
@@ -122719,7 +122719,7 @@ protezione stampo</translation>
     </message>
     <message>
         <source>Dos.Purge Suckback</source>
-        <translation>Decompressione spurgo dos.</translation>
+        <translation>Decompr. spurgo dos.</translation>
     </message>
     <message>
         <source>Bw. Screw Position 
@@ -122729,7 +122729,7 @@ a fine spurgo automatico</translation>
     </message>
     <message>
         <source>Inj.Unit Fw before purge</source>
-        <translation>Carrello avanti prima dello spurgo</translation>
+        <translation>Carrello av. prima spurgo</translation>
     </message>
     <message>
         <source>Holding 
@@ -123897,11 +123897,11 @@ Contattare Pellora!</translation>
     </message>
     <message>
         <source>Off Delay Mold Cooling (sec)</source>
-        <translation>Ritardo spegnimento raffredd. stampo (sec)</translation>
+        <translation>Rit. off raffredd. stampo (sec)</translation>
     </message>
     <message>
         <source>Auto Change Stand-by mode</source>
-        <translation>Passaggio automatico in stand-by</translation>
+        <translation>Stand-by automatico</translation>
     </message>
     <message>
         <source>Nozzle soft start</source>
@@ -124066,7 +124066,7 @@ Contattare Pellora!</translation>
     </message>
     <message>
         <source>Self-Adjust die height time-out</source>
-        <translation>Time-out autoregolaz. altezza stampo</translation>
+        <translation>Time-out autoreg. alt. stampo</translation>
     </message>
     <message>
         <source>Ejector forward delay</source>

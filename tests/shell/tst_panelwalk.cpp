@@ -1423,18 +1423,23 @@ class TestPanelWalk : public QObject {
 
     // Headings and the captions of a row or column read in one size. A heading (a bold label
     // its form sets at 12 pt or more; a bound widget's label is a field's caption) is drawn at
-    // its form's size, a point less at most. The captions of one kind (class and font) a form
-    // sets in one frame in a row (same top and height) or a column (same left edge, width and
-    // height) are drawn within a point of each other: two pixels apart is more. A translation
-    // too long for its place is written shorter (the glossary's short forms), not smaller.
+    // its form's size, a point less at most. The captions of one class a page shows in a row
+    // (same top and height on the screen) or a column (same left edge and height), whatever
+    // their widths, their frames and the fonts their forms give them, are drawn within a point
+    // of each other where the fit made one smaller: two pixels apart is more, unless the
+    // forms set them so far apart and neither is drawn two pixels below its form's size. A
+    // translation too long for its place is written shorter (the glossary's short forms), not
+    // smaller.
     void checkSizes(const QList<QWidget*>& widgets, QWidget* page, QWidget* window)
     {
         struct Caption {
             QWidget* widget;
             QString text;
-            int drawn; // pixels
+            int drawn;    // pixels
+            int designed; // pixels, in its form's font
+            QRect at;     // on the screen
         };
-        QHash<QString, QList<Caption>> kinds; // parent, class and designed font
+        QHash<QString, QList<Caption>> kinds; // class
         for (QWidget* x : widgets) {
             if (!x->isVisible() || !x->parentWidget() || x->isWindow() || (!page && pageOf(x, w)))
                 continue;
@@ -1452,14 +1457,13 @@ class TestPanelWalk : public QObject {
                 continue;
             const QFont designed = TextFit::designedFont(x);
             const int designedPixels = drawnPixels(x, designed);
-            const Caption c {x, plain(texts.first().text), drawnPixels(x, x->font())};
+            const Caption c {x, plain(texts.first().text), drawnPixels(x, x->font()), designedPixels,
+                             QRect(x->mapTo(window, QPoint(0, 0)), x->size())};
             if (x->metaObject() == &QLabel::staticMetaObject && designed.bold() && designed.pointSizeF() >= 12.0
                 && designedPixels - c.drawn >= 2)
                 m_smallHeadings << QStringLiteral("%1: \"%2\" %3 px (its form's %4 px)")
                                        .arg(where, c.text).arg(c.drawn).arg(designedPixels);
-            kinds[QStringLiteral("%1 %2 %3").arg(quintptr(x->parentWidget()))
-                      .arg(QLatin1String(x->metaObject()->className()), designed.key())]
-                << c;
+            kinds[QLatin1String(x->metaObject()->className())] << c;
         }
         for (const QList<Caption>& captions : qAsConst(kinds)) {
             for (const bool row : {true, false}) {
@@ -1468,11 +1472,10 @@ class TestPanelWalk : public QObject {
                 std::function<int(int)> root = [&](int i) { return group[i] == i ? i : group[i] = root(group[i]); };
                 for (int i = 0; i < captions.size(); ++i)
                     for (int j = i + 1; j < captions.size(); ++j) {
-                        const QRect a = captions[i].widget->geometry();
-                        const QRect b = captions[j].widget->geometry();
+                        const QRect a = captions[i].at;
+                        const QRect b = captions[j].at;
                         const bool lined = std::abs(a.height() - b.height()) <= 1
-                            && (row ? std::abs(a.top() - b.top()) <= 1
-                                    : std::abs(a.left() - b.left()) <= 1 && std::abs(a.width() - b.width()) <= 1);
+                            && (row ? std::abs(a.top() - b.top()) <= 1 : std::abs(a.left() - b.left()) <= 1);
                         if (lined)
                             group[root(i)] = root(j);
                     }
@@ -1480,13 +1483,15 @@ class TestPanelWalk : public QObject {
                 for (int i = 0; i < captions.size(); ++i)
                     lines[root(i)] << i;
                 for (const QList<int>& members : qAsConst(lines)) {
+                    // The smallest of those the fit made two pixels smaller, against the largest.
                     int least = std::numeric_limits<int>::max();
                     int most = 0;
                     for (int i : members) {
-                        least = std::min(least, captions[i].drawn);
+                        if (captions[i].designed - captions[i].drawn >= 2)
+                            least = std::min(least, captions[i].drawn);
                         most = std::max(most, captions[i].drawn);
                     }
-                    if (most - least < 2)
+                    if (least == std::numeric_limits<int>::max() || most - least < 2)
                         continue;
                     QStringList parts;
                     for (int i : members)
