@@ -13953,7 +13953,7 @@ Points</source>
     <message>
         <source>Time in automatic operation (min)</source>
         <comment>RvAutT</comment>
-        <translation>全自动运行时间 (min)</translation>
+        <translation>全自动运行时间 (分钟)</translation>
     </message>
     <message>
         <source>Resin type</source>
@@ -14063,12 +14063,12 @@ Points</source>
     <message>
         <source>Production time (min)</source>
         <comment>RvPrdT</comment>
-        <translation>生产时间 (min)</translation>
+        <translation>生产时间 (分钟)</translation>
     </message>
     <message>
         <source>Time to the end of production (min)</source>
         <comment>RvPrdNcTEndP</comment>
-        <translation>生产剩余时间 (min)</translation>
+        <translation>生产剩余时间 (分钟)</translation>
     </message>
     <message>
         <source>Defect counter</source>
@@ -104331,7 +104331,7 @@ Article code:</source>
     </message>
     <message>
         <source>   Heater  N - 6    </source>
-        <translation>   加热圈  N - 6    </translation>
+        <translation>   加热圈 N - 6    </translation>
     </message>
     <message>
         <source>Status</source>
@@ -104447,7 +104447,7 @@ Article code:</source>
     </message>
     <message>
         <source>    Heater  7 - 13    </source>
-        <translation>    加热圈  7 - 13    </translation>
+        <translation>    加热圈 7 - 13    </translation>
     </message>
     <message>
         <source>H 7</source>
@@ -107956,7 +107956,7 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>(rpm)   Real Linearized Injection Motor Speed</source>
-        <translation>(rpm)   注射电机线性化实际转速</translation>
+        <translation>(rpm) 注射电机线性化实际转速</translation>
     </message>
     <message>
         <source>Real Linearised Injection Pressure</source>
@@ -108404,7 +108404,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>(min)</source>
-        <translation>(min)</translation>
+        <translation>(分钟)</translation>
     </message>
     <message>
         <source>Enable Opening after mold Protection</source>
@@ -123913,7 +123913,7 @@ Contattare Pellora!</source>
     </message>
     <message>
         <source>(min)</source>
-        <translation>(min)</translation>
+        <translation>(分钟)</translation>
     </message>
     <message>
         <source>Cold screw preventive (sec)</source>

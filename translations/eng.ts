@@ -104331,7 +104331,7 @@ Article code:</translation>
     </message>
     <message>
         <source>   Heater  N - 6    </source>
-        <translation>   Heater  N - 6    </translation>
+        <translation>   Heater N - 6    </translation>
     </message>
     <message>
         <source>Status</source>

@@ -104331,7 +104331,7 @@ Artikelnummer:</translation>
     </message>
     <message>
         <source>   Heater  N - 6    </source>
-        <translation>   Heizung  N - 6    </translation>
+        <translation>   Heizung N - 6    </translation>
     </message>
     <message>
         <source>Status</source>
@@ -104447,7 +104447,7 @@ Artikelnummer:</translation>
     </message>
     <message>
         <source>    Heater  7 - 13    </source>
-        <translation>    Heizung  7 - 13    </translation>
+        <translation>    Heizung 7 - 13    </translation>
     </message>
     <message>
         <source>H 7</source>
@@ -110901,7 +110901,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>User Level  1</source>
-        <translation>Benutzerebene  1</translation>
+        <translation>Benutzerebene 1</translation>
     </message>
     <message>
         <source>User Level 2</source>
@@ -111293,7 +111293,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Real Unc.</source>
-        <translation>Ist unkal.</translation>
+        <translation>Ist roh</translation>
     </message>
     <message>
         <source>Real Cal.</source>
@@ -120532,7 +120532,7 @@ Sind Sie sicher?</translation>
     </message>
     <message>
         <source>Real Unc.</source>
-        <translation>Ist unkal.</translation>
+        <translation>Ist roh</translation>
     </message>
     <message>
         <source>Real Cal.</source>
@@ -120540,11 +120540,11 @@ Sind Sie sicher?</translation>
     </message>
     <message>
         <source>min.Unc.</source>
-        <translation>min. Unkal.</translation>
+        <translation>min. roh</translation>
     </message>
     <message>
         <source>max Unc.</source>
-        <translation>max. Unkal.</translation>
+        <translation>max. roh</translation>
     </message>
     <message>
         <source>min.Cal.</source>
@@ -124398,7 +124398,7 @@ wert</translation>
     </message>
     <message>
         <source>Graph Saving</source>
-        <translation>Speichern</translation>
+        <translation>Aufzeichnen</translation>
     </message>
     <message>
         <source>Graph Plotting</source>

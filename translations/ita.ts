@@ -104331,7 +104331,7 @@ Codice articolo:</translation>
     </message>
     <message>
         <source>   Heater  N - 6    </source>
-        <translation>   Resistenze  N - 6    </translation>
+        <translation>   Resistenze N - 6    </translation>
     </message>
     <message>
         <source>Status</source>
@@ -104447,7 +104447,7 @@ Codice articolo:</translation>
     </message>
     <message>
         <source>    Heater  7 - 13    </source>
-        <translation>    Resistenze  7 - 13    </translation>
+        <translation>    Resistenze 7 - 13    </translation>
     </message>
     <message>
         <source>H 7</source>
@@ -110901,7 +110901,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>User Level  1</source>
-        <translation>Utente livello  1</translation>
+        <translation>Utente livello 1</translation>
     </message>
     <message>
         <source>User Level 2</source>
@@ -111293,7 +111293,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Real Unc.</source>
-        <translation>Reale non cal.</translation>
+        <translation>Reale n.cal.</translation>
     </message>
     <message>
         <source>Real Cal.</source>
@@ -120540,11 +120540,11 @@ Continuare?</translation>
     </message>
     <message>
         <source>min.Unc.</source>
-        <translation>Non cal. min</translation>
+        <translation>N.cal. min</translation>
     </message>
     <message>
         <source>max Unc.</source>
-        <translation>Non cal. max</translation>
+        <translation>N.cal. max</translation>
     </message>
     <message>
         <source>min.Cal.</source>
@@ -122450,7 +122450,7 @@ protezione stampo</translation>
     </message>
     <message>
         <source>Ejector Forwarded</source>
-        <translation>Estrattore avanti</translation>
+        <translation>Estrattore avanzato</translation>
     </message>
     <message>
         <source>Interm.Opening</source>
@@ -122462,15 +122462,15 @@ protezione stampo</translation>
     </message>
     <message>
         <source>Ejector Backwarded</source>
-        <translation>Estrattore indietro</translation>
+        <translation>Estrattore arretrato</translation>
     </message>
     <message>
         <source>Cores Forwarded</source>
-        <translation>Maschi dentro</translation>
+        <translation>Maschi entrati</translation>
     </message>
     <message>
         <source>Cores Backwarded</source>
-        <translation>Maschi fuori</translation>
+        <translation>Maschi usciti</translation>
     </message>
     <message>
         <source>INTERLOCK INPUTS:</source>
