@@ -757,9 +757,9 @@ void formGeneral::writeNotTaken(int index, int fate, int exception)
     for (const auto& write : qAsConst(m_notTaken))
         if (!fates.contains(write.second))
             fates << write.second;
-    // In one line at its size: the first few names of each fate, or the first of each with
-    // how many more.
-    const auto line = [this, &fates](int named) {
+    // In one line at its size: in full, in shorter words, or naming the first of each fate
+    // with how many more.
+    const auto line = [this, &fates](bool brief, int named) {
         QStringList parts;
         for (const int f : qAsConst(fates)) {
             QList<int> indices;
@@ -769,22 +769,25 @@ void formGeneral::writeNotTaken(int index, int fate, int exception)
             const QString names = variableNames(indices, named);
             switch (Mivo::WriteTicket::Fate(f)) {
             case Mivo::WriteTicket::Fate::Busy:
-                parts << tr("Not written, the PLC stayed busy: %1").arg(names);
+                parts << (brief ? tr("PLC busy, not written: %1") : tr("Not written, the PLC stayed busy: %1")).arg(names);
                 break;
             case Mivo::WriteTicket::Fate::Refused:
-                parts << tr("Not written, the PLC refused it: %1").arg(names);
+                parts << (brief ? tr("Refused by the PLC: %1") : tr("Not written, the PLC refused it: %1")).arg(names);
                 break;
             case Mivo::WriteTicket::Fate::Changed:
-                parts << tr("Not written, the PLC changed it meanwhile: %1").arg(names);
+                parts << (brief ? tr("Changed by the PLC, not written: %1")
+                                : tr("Not written, the PLC changed it meanwhile: %1"))
+                             .arg(names);
                 break;
             default:
-                parts << tr("Not written, no answer from the PLC: %1").arg(names);
+                parts << (brief ? tr("No answer from the PLC: %1") : tr("Not written, no answer from the PLC: %1"))
+                             .arg(names);
                 break;
             }
         }
         return parts.join(tr("; "));
     };
-    showForAWhile(fittingWarning({line(kNamedInWarning), line(1)}));
+    showForAWhile(fittingWarning({line(false, kNamedInWarning), line(true, kNamedInWarning), line(true, 1)}));
 }
 
 void formGeneral::modeRequestNotSent(int requestIndex, int heldIndex)

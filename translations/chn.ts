@@ -112354,6 +112354,22 @@ Commessa NON chiusa !</source>
         <translation>另有 %1 项重新发送</translation>
     </message>
     <message>
+        <source>PLC busy, not written: %1</source>
+        <translation>PLC 忙，未写入：%1</translation>
+    </message>
+    <message>
+        <source>Refused by the PLC: %1</source>
+        <translation>PLC 拒绝：%1</translation>
+    </message>
+    <message>
+        <source>Changed by the PLC, not written: %1</source>
+        <translation>PLC 已更改，未写入：%1</translation>
+    </message>
+    <message>
+        <source>No answer from the PLC: %1</source>
+        <translation>PLC 无应答：%1</translation>
+    </message>
+    <message>
         <source>%1 and %2 more</source>
         <translation>%1 及其他 %2 项</translation>
     </message>

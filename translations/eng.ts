@@ -112354,6 +112354,22 @@ Order NOT closed !</translation>
         <translation>%1 more sent again</translation>
     </message>
     <message>
+        <source>PLC busy, not written: %1</source>
+        <translation>PLC busy, not written: %1</translation>
+    </message>
+    <message>
+        <source>Refused by the PLC: %1</source>
+        <translation>Refused by the PLC: %1</translation>
+    </message>
+    <message>
+        <source>Changed by the PLC, not written: %1</source>
+        <translation>Changed by the PLC, not written: %1</translation>
+    </message>
+    <message>
+        <source>No answer from the PLC: %1</source>
+        <translation>No answer from the PLC: %1</translation>
+    </message>
+    <message>
         <source>%1 and %2 more</source>
         <translation>%1 and %2 more</translation>
     </message>

@@ -112354,6 +112354,22 @@ Auftrag NICHT abgeschlossen!</translation>
         <translation>%1 weitere erneut gesendet</translation>
     </message>
     <message>
+        <source>PLC busy, not written: %1</source>
+        <translation>SPS beschäftigt, nicht geschrieben: %1</translation>
+    </message>
+    <message>
+        <source>Refused by the PLC: %1</source>
+        <translation>Von der SPS abgelehnt: %1</translation>
+    </message>
+    <message>
+        <source>Changed by the PLC, not written: %1</source>
+        <translation>Von der SPS geändert, nicht geschrieben: %1</translation>
+    </message>
+    <message>
+        <source>No answer from the PLC: %1</source>
+        <translation>Keine Antwort der SPS: %1</translation>
+    </message>
+    <message>
         <source>%1 and %2 more</source>
         <translation>%1 und %2 weitere</translation>
     </message>

@@ -112354,6 +112354,22 @@ Commessa NON chiusa!</translation>
         <translation>Altri %1 reinviati</translation>
     </message>
     <message>
+        <source>PLC busy, not written: %1</source>
+        <translation>PLC occupato, non scritto: %1</translation>
+    </message>
+    <message>
+        <source>Refused by the PLC: %1</source>
+        <translation>Rifiutato dal PLC: %1</translation>
+    </message>
+    <message>
+        <source>Changed by the PLC, not written: %1</source>
+        <translation>Cambiato dal PLC, non scritto: %1</translation>
+    </message>
+    <message>
+        <source>No answer from the PLC: %1</source>
+        <translation>Nessuna risposta dal PLC: %1</translation>
+    </message>
+    <message>
         <source>%1 and %2 more</source>
         <translation>%1 e altri %2</translation>
     </message>

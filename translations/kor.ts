@@ -112354,6 +112354,22 @@ Commessa NON chiusa !</source>
         <translation>%1개 더 다시 보냄</translation>
     </message>
     <message>
+        <source>PLC busy, not written: %1</source>
+        <translation>PLC 사용 중, 기록 안 됨: %1</translation>
+    </message>
+    <message>
+        <source>Refused by the PLC: %1</source>
+        <translation>PLC가 거부함: %1</translation>
+    </message>
+    <message>
+        <source>Changed by the PLC, not written: %1</source>
+        <translation>PLC가 값을 바꿈, 기록 안 됨: %1</translation>
+    </message>
+    <message>
+        <source>No answer from the PLC: %1</source>
+        <translation>PLC 응답 없음: %1</translation>
+    </message>
+    <message>
         <source>%1 and %2 more</source>
         <translation>%1 외 %2개</translation>
     </message>
