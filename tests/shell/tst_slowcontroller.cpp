@@ -349,7 +349,8 @@ private slots:
         const QString followUp = WriteGate::operatorName(*w->dataStore, w->dataStore->indexOf("MaxHoldPrs"));
         QVERIFY(f->controllerInt("MaxPrsSInj", 1500));
         QVERIFY(f->controllerInt("MaxHoldPrs", 1200));
-        QTRY_VERIFY_WITH_TIMEOUT(!w->labelWarning->text().contains(followUp), 6000); // a row before
+        // The notice of a test before has gone (one still shown would be named with these).
+        QTRY_VERIFY_WITH_TIMEOUT(!w->refusalTimer->isActive(), 6000);
         for (const char* name : {"MaxPrsSInj", "MaxHoldPrs"}) {
             PlcSimServer::Refusal rule;
             rule.kind = PlcSimServer::Refusal::Writes;
@@ -360,7 +361,17 @@ private slots:
             m_rules.push_back(controller().addRefusal(rule));
         }
         QVERIFY(f->touchAndType(field, field->text() == QStringLiteral("100.0") ? "90" : "100"));
-        QTRY_VERIFY_WITH_TIMEOUT(w->labelWarning->text().contains(followUp), 15000);
+        // Every line shown until the follow-up's is: the last names both.
+        QStringList shown;
+        const bool named = PageHarness::waitUntil(
+            [&] {
+                const QString text = w->labelWarning->text();
+                if (!text.isEmpty() && !shown.contains(text))
+                    shown << text;
+                return text.contains(followUp);
+            },
+            15000);
+        QVERIFY2(named, qPrintable(shown.join(QStringLiteral(" | "))));
         const QString line = w->labelWarning->text();
         QVERIFY2(line.contains(said, Qt::CaseInsensitive), qPrintable(line));
         QVERIFY2(line.contains(entry) && line.indexOf(entry) < line.indexOf(followUp), qPrintable(line));
