@@ -20,6 +20,7 @@
 #include "startupchecks.h"
 #include "storewatch.h"
 #include "toastwidget.h"
+#include "textfit.h"
 #include "tinputvalue.h"
 #include "writegate.h"
 #include "toggletransforms.h"
@@ -744,21 +745,49 @@ void formGeneral::writeNotTaken(int index, int fate, int exception)
 {
     Q_UNUSED(exception)
     // Said whether the keypad is open or not: the keypad took the entry, the controller did not.
-    const QString name = variableNames({index});
-    switch (Mivo::WriteTicket::Fate(fate)) {
-    case Mivo::WriteTicket::Fate::Busy:
-        showForAWhile(tr("Not written, the PLC stayed busy: %1").arg(name));
-        break;
-    case Mivo::WriteTicket::Fate::Refused:
-        showForAWhile(tr("Not written, the PLC refused it: %1").arg(name));
-        break;
-    case Mivo::WriteTicket::Fate::Changed:
-        showForAWhile(tr("Not written, the PLC changed it meanwhile: %1").arg(name));
-        break;
-    default:
-        showForAWhile(tr("Not written, no answer from the PLC: %1").arg(name));
-        break;
-    }
+    // Writes not taken while the line names others are named with them, in the order their
+    // fates came: an operator's entry and what a page derived from it after it.
+    if (!refusalTimer->isActive() || labelWarning->text() != m_refusalShown)
+        m_notTaken.clear();
+    for (int i = m_notTaken.size() - 1; i >= 0; --i)
+        if (m_notTaken.at(i).first == index)
+            m_notTaken.removeAt(i);
+    m_notTaken.append({index, fate});
+    QList<int> fates;
+    for (const auto& write : qAsConst(m_notTaken))
+        if (!fates.contains(write.second))
+            fates << write.second;
+    // In one line at its size: in full, in shorter words, or naming the first of each fate
+    // with how many more.
+    const auto line = [this, &fates](bool brief, int named) {
+        QStringList parts;
+        for (const int f : qAsConst(fates)) {
+            QList<int> indices;
+            for (const auto& write : qAsConst(m_notTaken))
+                if (write.second == f)
+                    indices << write.first;
+            const QString names = variableNames(indices, named);
+            switch (Mivo::WriteTicket::Fate(f)) {
+            case Mivo::WriteTicket::Fate::Busy:
+                parts << (brief ? tr("PLC busy, not written: %1") : tr("Not written, the PLC stayed busy: %1")).arg(names);
+                break;
+            case Mivo::WriteTicket::Fate::Refused:
+                parts << (brief ? tr("Refused by the PLC: %1") : tr("Not written, the PLC refused it: %1")).arg(names);
+                break;
+            case Mivo::WriteTicket::Fate::Changed:
+                parts << (brief ? tr("Changed by the PLC, not written: %1")
+                                : tr("Not written, the PLC changed it meanwhile: %1"))
+                             .arg(names);
+                break;
+            default:
+                parts << (brief ? tr("No answer from the PLC: %1") : tr("Not written, no answer from the PLC: %1"))
+                             .arg(names);
+                break;
+            }
+        }
+        return parts.join(tr("; "));
+    };
+    showForAWhile(fittingWarning({line(false, kNamedInWarning), line(true, kNamedInWarning), line(true, 1)}));
 }
 
 void formGeneral::modeRequestNotSent(int requestIndex, int heldIndex)
@@ -769,16 +798,30 @@ void formGeneral::modeRequestNotSent(int requestIndex, int heldIndex)
         showForAWhile(tr("Not sent, no connection to the PLC: %1").arg(variableNames({requestIndex})));
 }
 
-QString formGeneral::variableNames(const QList<int>& indices) const
+QString formGeneral::variableNames(const QList<int>& indices, int named) const
 {
-    constexpr int kNamed = 3;
     QStringList words;
-    for (int i = 0; i < indices.size() && i < kNamed; ++i)
+    for (int i = 0; i < indices.size() && i < named; ++i)
         words << WriteGate::operatorName(*dataStore, indices[i]);
-    QString text = words.join(QStringLiteral(", "));
-    if (indices.size() > kNamed)
-        text = tr("%1 and %2 more").arg(text).arg(indices.size() - kNamed);
+    // The language's list separator (Chinese: 、).
+    QString text = words.join(tr(", "));
+    if (indices.size() > named)
+        text = tr("%1 and %2 more").arg(text).arg(indices.size() - named);
     return text;
+}
+
+QString formGeneral::fittingWarning(const QStringList& texts) const
+{
+    // At the line's own size, a point less at most: the fit makes it no smaller.
+    QFont font = TextFit::designedFont(labelWarning);
+    if (font.pointSizeF() > 1.0)
+        font.setPointSizeF(font.pointSizeF() - 1.0);
+    const QFontMetrics metrics(font);
+    const int room = labelWarning->contentsRect().width();
+    for (const QString& text : texts)
+        if (metrics.horizontalAdvance(text) <= room)
+            return text;
+    return texts.isEmpty() ? QString() : texts.last();
 }
 
 void formGeneral::showOwedLine()
@@ -799,16 +842,33 @@ void formGeneral::showOwedLine()
         m_owedShown.clear();
         return;
     }
-    QStringList parts;
-    if (!m_owedTakeBacks.isEmpty())
-        parts << tr("%1 still on in the PLC: the panel sends the stop again").arg(variableNames(m_owedTakeBacks));
-    if (!m_lateWrites.isEmpty())
-        parts << tr("Not taken by the PLC yet, sent again: %1").arg(variableNames(m_lateWrites));
+    // Both in one line at its size: in full, shorter, naming the first of each with how many
+    // more, or the first stop with how many writes are sent again.
+    const auto line = [this](bool brief, int named) {
+        QStringList parts;
+        if (named == 0) {
+            parts << tr("Stop sent again: %1").arg(variableNames(m_owedTakeBacks, 1))
+                  << tr("%1 more sent again").arg(m_lateWrites.size());
+            return parts.join(tr("; "));
+        }
+        const QString owed = variableNames(m_owedTakeBacks, named);
+        const QString late = variableNames(m_lateWrites, named);
+        if (!m_owedTakeBacks.isEmpty())
+            parts << (brief ? tr("Stop sent again: %1") : tr("%1 still on in the PLC: the panel sends the stop again"))
+                         .arg(owed);
+        if (!m_lateWrites.isEmpty())
+            parts << (brief ? tr("Sent again: %1") : tr("Not taken by the PLC yet, sent again: %1")).arg(late);
+        return parts.join(tr("; "));
+    };
+    QStringList texts {line(false, kNamedInWarning), line(true, kNamedInWarning), line(true, 1)};
+    if (!m_owedTakeBacks.isEmpty() && !m_lateWrites.isEmpty())
+        texts << line(true, 0);
+    const QString text = fittingWarning(texts);
     if (m_owedShown.isEmpty() || (labelWarning->text() != m_owedShown && !behindNotice)) {
         m_lineBeforeOwed = notice ? m_lineBeforeRefusal : labelWarning->text();
         m_lineStyleBeforeOwed = notice ? m_lineStyleBeforeRefusal : labelWarning->styleSheet();
     }
-    m_owedShown = parts.join(QStringLiteral("; "));
+    m_owedShown = text;
     if (notice) {
         m_lineBeforeRefusal = m_owedShown;
         m_lineStyleBeforeRefusal = PanelLook::warningLineStyle(true);

@@ -111,12 +111,15 @@ public:
     // 0, or -1 when it cannot be written.
     int saveAlarmsHistory();
 
-    // Layout of the page area: height of stkwTop and which stacks are shown.
+    // Layout of the page area: height of stkwTop and which stacks are shown; and how the
+    // page was opened (the side set and the title), so that back and forward show it so.
     struct PageLayout {
         int topHeight = 300;
         int middleHeight = 300;
         bool middleVisible = true;
         bool bottomVisible = true;
+        bool engineerSet = false;
+        QString title;
         bool operator==(const PageLayout& o) const
         {
             return topHeight == o.topHeight && middleHeight == o.middleHeight
@@ -319,6 +322,9 @@ private:
     QString m_refusalShown;
     QString m_lineBeforeRefusal;
     QString m_lineStyleBeforeRefusal;
+    // The writes the refusal shown names as not taken, in the order their fates came, each
+    // with its fate: the operator's entry and the writes derived from it.
+    QList<QPair<int, int>> m_notTaken;
     // The take-backs and writes the controller has not taken yet, and the line they took the
     // place of.
     QList<int> m_owedTakeBacks;
@@ -329,8 +335,12 @@ private:
 
     // The warning line while take-backs or writes wait for the controller.
     void showOwedLine();
-    // The operator's names of variables, the first few of many.
-    QString variableNames(const QList<int>& indices) const;
+    // The operator's names of variables, the first `named` of many.
+    static constexpr int kNamedInWarning = 3;
+    QString variableNames(const QList<int>& indices, int named = kNamedInWarning) const;
+    // The first of the warning-line texts that fits the line at its size (the last when none
+    // does).
+    QString fittingWarning(const QStringList& texts) const;
     // A text in the warning line for a while, then what it held before.
     void showForAWhile(const QString& text);
 

@@ -97,6 +97,8 @@ formGeneral::PageLayout formGeneral::currentLayout() const
     layout.middleHeight = ui->stkwMiddle->height();
     layout.middleVisible = !ui->stkwMiddle->isHidden();
     layout.bottomVisible = !ui->stkwBottom->isHidden();
+    layout.engineerSet = engineerMode;
+    layout.title = pageTitle ? pageTitle->text() : QString();
     return layout;
 }
 
@@ -223,7 +225,8 @@ void formGeneral::restoreHistoryEntry()
     const int top = historyTop.at(historyIndex);
     const int middle = historyMiddle.at(historyIndex);
     const int bottom = historyBottom.at(historyIndex);
-    applyLayout(historyLayout.at(historyIndex));
+    const PageLayout layout = historyLayout.at(historyIndex);
+    applyLayout(layout);
     if (top >= 0 && top < ui->stkwTop->count())
         ui->stkwTop->setCurrentIndex(top);
     if (middle >= 0 && middle < ui->stkwMiddle->count())
@@ -234,9 +237,12 @@ void formGeneral::restoreHistoryEntry()
     QPushButton* side[12] = {nullptr, ui->comButton01, ui->comButton02, ui->comButton03,
                              ui->comButton04, ui->comButton05, ui->comButton06, ui->comButton07,
                              ui->comButton08, ui->comButton09, ui->comButton10, ui->comButton11};
-    if (!isOperatorPage(top) && currentAccessLevel > 2) {
-        // An engineer page keeps the engineer set.
+    // The page comes back in the side set it was opened in (the home menu in the operator
+    // set, also above level 2), under the title it had.
+    if (layout.engineerSet && currentAccessLevel > 2) {
         showEngineerSideMenu();
+        if (!layout.title.isEmpty())
+            pageTitle->setText(layout.title);
         for (const SidePicture& p : engineerPictures()) {
             if (p.button == 5) {
                 side[5]->setIcon(picture(top == 23 ? ":/FunctionSettingSideBtnOn.png"
@@ -276,6 +282,8 @@ void formGeneral::restoreHistoryEntry()
             break;
         }
     }
+    if (!layout.title.isEmpty() && !layout.engineerSet)
+        pageTitle->setText(layout.title);
     refreshHomeLamp();
     for (const SidePicture& p : operatorPictures())
         side[p.button]->setIcon(picture(p.button == lit ? p.on : p.off));

@@ -13953,7 +13953,7 @@ Points</source>
     <message>
         <source>Time in automatic operation (min)</source>
         <comment>RvAutT</comment>
-        <translation>全自动运行时间 (min)</translation>
+        <translation>全自动运行时间 (分钟)</translation>
     </message>
     <message>
         <source>Resin type</source>
@@ -14063,12 +14063,12 @@ Points</source>
     <message>
         <source>Production time (min)</source>
         <comment>RvPrdT</comment>
-        <translation>生产时间 (min)</translation>
+        <translation>生产时间 (分钟)</translation>
     </message>
     <message>
         <source>Time to the end of production (min)</source>
         <comment>RvPrdNcTEndP</comment>
-        <translation>生产剩余时间 (min)</translation>
+        <translation>生产剩余时间 (分钟)</translation>
     </message>
     <message>
         <source>Defect counter</source>
@@ -104259,6 +104259,10 @@ File Name : </source>
         <translation>及另外 %1 个</translation>
     </message>
     <message>
+        <source>, </source>
+        <translation>、</translation>
+    </message>
+    <message>
         <source>The file cannot be loaded: %1</source>
         <translation>无法加载文件: %1</translation>
     </message>
@@ -104327,7 +104331,7 @@ Article code:</source>
     </message>
     <message>
         <source>   Heater  N - 6    </source>
-        <translation>   加热圈  N - 6    </translation>
+        <translation>   加热圈 N - 6    </translation>
     </message>
     <message>
         <source>Status</source>
@@ -104443,7 +104447,7 @@ Article code:</source>
     </message>
     <message>
         <source>    Heater  7 - 13    </source>
-        <translation>    加热圈  7 - 13    </translation>
+        <translation>    加热圈 7 - 13    </translation>
     </message>
     <message>
         <source>H 7</source>
@@ -107952,7 +107956,7 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>(rpm)   Real Linearized Injection Motor Speed</source>
-        <translation>(rpm)   注射电机线性化实际转速</translation>
+        <translation>(rpm) 注射电机线性化实际转速</translation>
     </message>
     <message>
         <source>Real Linearised Injection Pressure</source>
@@ -108400,7 +108404,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>(min)</source>
-        <translation>(min)</translation>
+        <translation>(分钟)</translation>
     </message>
     <message>
         <source>Enable Opening after mold Protection</source>
@@ -112328,6 +112332,42 @@ Commessa NON chiusa !</source>
     <message>
         <source>Not taken by the PLC yet, sent again: %1</source>
         <translation>PLC 尚未接受，正在重新发送：%1</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>、</translation>
+    </message>
+    <message>
+        <source>; </source>
+        <translation>；</translation>
+    </message>
+    <message>
+        <source>Stop sent again: %1</source>
+        <translation>重新发送停止：%1</translation>
+    </message>
+    <message>
+        <source>Sent again: %1</source>
+        <translation>重新发送：%1</translation>
+    </message>
+    <message>
+        <source>%1 more sent again</source>
+        <translation>另有 %1 项重新发送</translation>
+    </message>
+    <message>
+        <source>PLC busy, not written: %1</source>
+        <translation>PLC 忙，未写入：%1</translation>
+    </message>
+    <message>
+        <source>Refused by the PLC: %1</source>
+        <translation>PLC 拒绝：%1</translation>
+    </message>
+    <message>
+        <source>Changed by the PLC, not written: %1</source>
+        <translation>PLC 已更改，未写入：%1</translation>
+    </message>
+    <message>
+        <source>No answer from the PLC: %1</source>
+        <translation>PLC 无应答：%1</translation>
     </message>
     <message>
         <source>%1 and %2 more</source>
@@ -123881,7 +123921,7 @@ Contattare Pellora!</source>
     </message>
     <message>
         <source>(min)</source>
-        <translation>(min)</translation>
+        <translation>(分钟)</translation>
     </message>
     <message>
         <source>Cold screw preventive (sec)</source>

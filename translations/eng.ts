@@ -104259,6 +104259,10 @@ File Name : </translation>
         <translation>and %1 more</translation>
     </message>
     <message>
+        <source>, </source>
+        <translation>, </translation>
+    </message>
+    <message>
         <source>The file cannot be loaded: %1</source>
         <translation>The file cannot be loaded: %1</translation>
     </message>
@@ -104327,7 +104331,7 @@ Article code:</translation>
     </message>
     <message>
         <source>   Heater  N - 6    </source>
-        <translation>   Heater  N - 6    </translation>
+        <translation>   Heater N - 6    </translation>
     </message>
     <message>
         <source>Status</source>
@@ -112328,6 +112332,42 @@ Order NOT closed !</translation>
     <message>
         <source>Not taken by the PLC yet, sent again: %1</source>
         <translation>Not taken by the PLC yet, sent again: %1</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>; </source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>Stop sent again: %1</source>
+        <translation>Stop sent again: %1</translation>
+    </message>
+    <message>
+        <source>Sent again: %1</source>
+        <translation>Sent again: %1</translation>
+    </message>
+    <message>
+        <source>%1 more sent again</source>
+        <translation>%1 more sent again</translation>
+    </message>
+    <message>
+        <source>PLC busy, not written: %1</source>
+        <translation>PLC busy, not written: %1</translation>
+    </message>
+    <message>
+        <source>Refused by the PLC: %1</source>
+        <translation>Refused by the PLC: %1</translation>
+    </message>
+    <message>
+        <source>Changed by the PLC, not written: %1</source>
+        <translation>Changed by the PLC, not written: %1</translation>
+    </message>
+    <message>
+        <source>No answer from the PLC: %1</source>
+        <translation>No answer from the PLC: %1</translation>
     </message>
     <message>
         <source>%1 and %2 more</source>

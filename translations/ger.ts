@@ -104259,6 +104259,10 @@ Dateiname : </translation>
         <translation>und %1 weitere</translation>
     </message>
     <message>
+        <source>, </source>
+        <translation>, </translation>
+    </message>
+    <message>
         <source>The file cannot be loaded: %1</source>
         <translation>Die Datei kann nicht geladen werden: %1</translation>
     </message>
@@ -104327,7 +104331,7 @@ Artikelnummer:</translation>
     </message>
     <message>
         <source>   Heater  N - 6    </source>
-        <translation>   Heizung  N - 6    </translation>
+        <translation>   Heizung N - 6    </translation>
     </message>
     <message>
         <source>Status</source>
@@ -104443,7 +104447,7 @@ Artikelnummer:</translation>
     </message>
     <message>
         <source>    Heater  7 - 13    </source>
-        <translation>    Heizung  7 - 13    </translation>
+        <translation>    Heizung 7 - 13    </translation>
     </message>
     <message>
         <source>H 7</source>
@@ -110800,7 +110804,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Default-Gateway</source>
-        <translation>Standard-Gateway</translation>
+        <translation>Gateway</translation>
     </message>
     <message>
         <source>.</source>
@@ -110897,7 +110901,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>User Level  1</source>
-        <translation>Benutzerebene  1</translation>
+        <translation>Benutzerebene 1</translation>
     </message>
     <message>
         <source>User Level 2</source>
@@ -111289,7 +111293,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Real Unc.</source>
-        <translation>Ist unkal.</translation>
+        <translation>Ist roh</translation>
     </message>
     <message>
         <source>Real Cal.</source>
@@ -112328,6 +112332,42 @@ Auftrag NICHT abgeschlossen!</translation>
     <message>
         <source>Not taken by the PLC yet, sent again: %1</source>
         <translation>Von der SPS noch nicht übernommen, wird erneut gesendet: %1</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>; </source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>Stop sent again: %1</source>
+        <translation>Stopp erneut gesendet: %1</translation>
+    </message>
+    <message>
+        <source>Sent again: %1</source>
+        <translation>Erneut gesendet: %1</translation>
+    </message>
+    <message>
+        <source>%1 more sent again</source>
+        <translation>%1 weitere erneut gesendet</translation>
+    </message>
+    <message>
+        <source>PLC busy, not written: %1</source>
+        <translation>SPS beschäftigt, nicht geschrieben: %1</translation>
+    </message>
+    <message>
+        <source>Refused by the PLC: %1</source>
+        <translation>Von der SPS abgelehnt: %1</translation>
+    </message>
+    <message>
+        <source>Changed by the PLC, not written: %1</source>
+        <translation>Von der SPS geändert, nicht geschrieben: %1</translation>
+    </message>
+    <message>
+        <source>No answer from the PLC: %1</source>
+        <translation>Keine Antwort der SPS: %1</translation>
     </message>
     <message>
         <source>%1 and %2 more</source>
@@ -120504,7 +120544,7 @@ Sind Sie sicher?</translation>
     </message>
     <message>
         <source>Real Unc.</source>
-        <translation>Ist unkal.</translation>
+        <translation>Ist roh</translation>
     </message>
     <message>
         <source>Real Cal.</source>
@@ -120512,11 +120552,11 @@ Sind Sie sicher?</translation>
     </message>
     <message>
         <source>min.Unc.</source>
-        <translation>min. Unkal.</translation>
+        <translation>min. roh</translation>
     </message>
     <message>
         <source>max Unc.</source>
-        <translation>max. Unkal.</translation>
+        <translation>max. roh</translation>
     </message>
     <message>
         <source>min.Cal.</source>
@@ -122595,7 +122635,7 @@ bei Werkzeugschutz</translation>
     </message>
     <message>
         <source>Mode Inj/clamp</source>
-        <translation>Modus Einspr./Schließen</translation>
+        <translation>Einspr./Schl.</translation>
     </message>
     <message>
         <source>NOT ENABLED</source>
@@ -124366,7 +124406,7 @@ wert</translation>
     </message>
     <message>
         <source>Graph Saving</source>
-        <translation>Speichern</translation>
+        <translation>Aufzeichnen</translation>
     </message>
     <message>
         <source>Graph Plotting</source>

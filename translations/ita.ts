@@ -185,7 +185,7 @@
     </message>
     <message>
         <source>Ejector enable</source>
-        <translation>Abilita estrattore</translation>
+        <translation>Abil. estratt.</translation>
     </message>
     <message>
         <source>Function</source>
@@ -357,7 +357,7 @@ Resta avanti</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation>Velocità</translation>
+        <translation>Vel.</translation>
     </message>
     <message>
         <source>Position</source>
@@ -104259,6 +104259,10 @@ Nome file : </translation>
         <translation>e altri %1</translation>
     </message>
     <message>
+        <source>, </source>
+        <translation>, </translation>
+    </message>
+    <message>
         <source>The file cannot be loaded: %1</source>
         <translation>Impossibile caricare il file: %1</translation>
     </message>
@@ -104327,7 +104331,7 @@ Codice articolo:</translation>
     </message>
     <message>
         <source>   Heater  N - 6    </source>
-        <translation>   Resistenze  N - 6    </translation>
+        <translation>   Resistenze N - 6    </translation>
     </message>
     <message>
         <source>Status</source>
@@ -104335,7 +104339,7 @@ Codice articolo:</translation>
     </message>
     <message>
         <source>* Derivation Filter Time Constant  (TF sec.)</source>
-        <translation>* Costante di tempo filtro derivativo  (TF sec.)</translation>
+        <translation>* Cost. tempo filtro derivativo (TF sec.)</translation>
     </message>
     <message>
         <source>* Feed Forward Lost Compensation (%)</source>
@@ -104399,7 +104403,7 @@ Codice articolo:</translation>
     </message>
     <message>
         <source>Set temp</source>
-        <translation>Temp. imp.</translation>
+        <translation>Imp.</translation>
     </message>
     <message>
         <source>PWM (%)</source>
@@ -104443,7 +104447,7 @@ Codice articolo:</translation>
     </message>
     <message>
         <source>    Heater  7 - 13    </source>
-        <translation>    Resistenze  7 - 13    </translation>
+        <translation>    Resistenze 7 - 13    </translation>
     </message>
     <message>
         <source>H 7</source>
@@ -106618,7 +106622,7 @@ color: rgb(0, 105, 165);</translation>
     </message>
     <message>
         <source>Real Clamp</source>
-        <translation>Chiusura reale</translation>
+        <translation>Chius. reale</translation>
     </message>
     <message>
         <source>Position</source>
@@ -106690,7 +106694,7 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>Encoder Pulses revolution Die Height</source>
-        <translation>Impulsi encoder per giro altezza stampo</translation>
+        <translation>Impulsi encoder per giro alt. stampo</translation>
     </message>
     <message>
         <source>Set Self-Adjust Die Height</source>
@@ -110800,7 +110804,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Default-Gateway</source>
-        <translation>Gateway predefinito</translation>
+        <translation>Gateway</translation>
     </message>
     <message>
         <source>.</source>
@@ -110897,7 +110901,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>User Level  1</source>
-        <translation>Utente livello  1</translation>
+        <translation>Utente livello 1</translation>
     </message>
     <message>
         <source>User Level 2</source>
@@ -111289,7 +111293,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Real Unc.</source>
-        <translation>Reale non cal.</translation>
+        <translation>Reale n.cal.</translation>
     </message>
     <message>
         <source>Real Cal.</source>
@@ -112328,6 +112332,42 @@ Commessa NON chiusa!</translation>
     <message>
         <source>Not taken by the PLC yet, sent again: %1</source>
         <translation>Scrittura non ancora accettata dal PLC, nuovo invio: %1</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>; </source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>Stop sent again: %1</source>
+        <translation>Stop reinviato: %1</translation>
+    </message>
+    <message>
+        <source>Sent again: %1</source>
+        <translation>Reinviato: %1</translation>
+    </message>
+    <message>
+        <source>%1 more sent again</source>
+        <translation>Altri %1 reinviati</translation>
+    </message>
+    <message>
+        <source>PLC busy, not written: %1</source>
+        <translation>PLC occupato, non scritto: %1</translation>
+    </message>
+    <message>
+        <source>Refused by the PLC: %1</source>
+        <translation>Rifiutato dal PLC: %1</translation>
+    </message>
+    <message>
+        <source>Changed by the PLC, not written: %1</source>
+        <translation>Cambiato dal PLC, non scritto: %1</translation>
+    </message>
+    <message>
+        <source>No answer from the PLC: %1</source>
+        <translation>Nessuna risposta dal PLC: %1</translation>
     </message>
     <message>
         <source>%1 and %2 more</source>
@@ -120512,11 +120552,11 @@ Continuare?</translation>
     </message>
     <message>
         <source>min.Unc.</source>
-        <translation>Non cal. min</translation>
+        <translation>N.cal. min</translation>
     </message>
     <message>
         <source>max Unc.</source>
-        <translation>Non cal. max</translation>
+        <translation>N.cal. max</translation>
     </message>
     <message>
         <source>min.Cal.</source>
@@ -121149,7 +121189,7 @@ Continuare?</translation>
     </message>
     <message>
         <source>position</source>
-        <translation>posizione</translation>
+        <translation>pos.</translation>
     </message>
     <message>
         <source>Cross-Head Actual Position</source>
@@ -121263,7 +121303,7 @@ protezione stampo</translation>
     </message>
     <message>
         <source>Total Tons (ton) </source>
-        <translation>Tonnellate totali (ton) </translation>
+        <translation>Totale (ton)</translation>
     </message>
     <message>
         <source>Real Linearised Die Height Position</source>
@@ -122127,7 +122167,7 @@ protezione stampo</translation>
     </message>
     <message>
         <source>Position</source>
-        <translation>Posizione</translation>
+        <translation>Pos.</translation>
     </message>
     <message>
         <source>Torque(%)</source>
@@ -122171,7 +122211,7 @@ protezione stampo</translation>
     </message>
     <message>
         <source>(rpm)   Real Linearized Dosing Motor Speed</source>
-        <translation>(rpm)   Vel. motore dosaggio reale linearizzata</translation>
+        <translation>(rpm) Vel. motore dos. reale linearizzata</translation>
     </message>
     <message>
         <source>Inj. Unit</source>
@@ -122418,7 +122458,7 @@ protezione stampo</translation>
     </message>
     <message>
         <source>Ejector Forwarded</source>
-        <translation>Estrattore avanti</translation>
+        <translation>Estrattore avanzato</translation>
     </message>
     <message>
         <source>Interm.Opening</source>
@@ -122430,15 +122470,15 @@ protezione stampo</translation>
     </message>
     <message>
         <source>Ejector Backwarded</source>
-        <translation>Estrattore indietro</translation>
+        <translation>Estrattore arretrato</translation>
     </message>
     <message>
         <source>Cores Forwarded</source>
-        <translation>Maschi dentro</translation>
+        <translation>Maschi entrati</translation>
     </message>
     <message>
         <source>Cores Backwarded</source>
-        <translation>Maschi fuori</translation>
+        <translation>Maschi usciti</translation>
     </message>
     <message>
         <source>INTERLOCK INPUTS:</source>
@@ -122595,7 +122635,7 @@ protezione stampo</translation>
     </message>
     <message>
         <source>Mode Inj/clamp</source>
-        <translation>Modo iniez./chiusura</translation>
+        <translation>Iniez./chius.</translation>
     </message>
     <message>
         <source>NOT ENABLED</source>
@@ -122687,7 +122727,7 @@ protezione stampo</translation>
     </message>
     <message>
         <source>Dos.Purge Suckback</source>
-        <translation>Decompressione spurgo dos.</translation>
+        <translation>Decompr. spurgo dos.</translation>
     </message>
     <message>
         <source>Bw. Screw Position 
@@ -122697,7 +122737,7 @@ a fine spurgo automatico</translation>
     </message>
     <message>
         <source>Inj.Unit Fw before purge</source>
-        <translation>Carrello avanti prima dello spurgo</translation>
+        <translation>Carrello av. prima spurgo</translation>
     </message>
     <message>
         <source>Holding 
@@ -123865,11 +123905,11 @@ Contattare Pellora!</translation>
     </message>
     <message>
         <source>Off Delay Mold Cooling (sec)</source>
-        <translation>Ritardo spegnimento raffredd. stampo (sec)</translation>
+        <translation>Rit. off raffredd. stampo (sec)</translation>
     </message>
     <message>
         <source>Auto Change Stand-by mode</source>
-        <translation>Passaggio automatico in stand-by</translation>
+        <translation>Stand-by automatico</translation>
     </message>
     <message>
         <source>Nozzle soft start</source>
@@ -124034,7 +124074,7 @@ Contattare Pellora!</translation>
     </message>
     <message>
         <source>Self-Adjust die height time-out</source>
-        <translation>Time-out autoregolaz. altezza stampo</translation>
+        <translation>Time-out autoreg. alt. stampo</translation>
     </message>
     <message>
         <source>Ejector forward delay</source>

@@ -13953,7 +13953,7 @@ Points</source>
     <message>
         <source>Time in automatic operation (min)</source>
         <comment>RvAutT</comment>
-        <translation>전자동 운전 시간 (min)</translation>
+        <translation>전자동 운전 시간 (분)</translation>
     </message>
     <message>
         <source>Resin type</source>
@@ -14063,12 +14063,12 @@ Points</source>
     <message>
         <source>Production time (min)</source>
         <comment>RvPrdT</comment>
-        <translation>생산 시간 (min)</translation>
+        <translation>생산 시간 (분)</translation>
     </message>
     <message>
         <source>Time to the end of production (min)</source>
         <comment>RvPrdNcTEndP</comment>
-        <translation>생산 종료까지 남은 시간 (min)</translation>
+        <translation>생산 종료까지 남은 시간 (분)</translation>
     </message>
     <message>
         <source>Defect counter</source>
@@ -25653,152 +25653,152 @@ Points</source>
     <message>
         <source>Analog input 0 raw reading</source>
         <comment>LADC_Tab0</comment>
-        <translation>아날로그 입력 0 원시값</translation>
+        <translation>아날로그 입력 0 원값</translation>
     </message>
     <message>
         <source>Analog input 1 raw reading</source>
         <comment>LADC_Tab1</comment>
-        <translation>아날로그 입력 1 원시값</translation>
+        <translation>아날로그 입력 1 원값</translation>
     </message>
     <message>
         <source>Analog input 2 raw reading</source>
         <comment>LADC_Tab2</comment>
-        <translation>아날로그 입력 2 원시값</translation>
+        <translation>아날로그 입력 2 원값</translation>
     </message>
     <message>
         <source>Analog input 3 raw reading</source>
         <comment>LADC_Tab3</comment>
-        <translation>아날로그 입력 3 원시값</translation>
+        <translation>아날로그 입력 3 원값</translation>
     </message>
     <message>
         <source>Analog input 4 raw reading</source>
         <comment>LADC_Tab4</comment>
-        <translation>아날로그 입력 4 원시값</translation>
+        <translation>아날로그 입력 4 원값</translation>
     </message>
     <message>
         <source>Analog input 5 raw reading</source>
         <comment>LADC_Tab5</comment>
-        <translation>아날로그 입력 5 원시값</translation>
+        <translation>아날로그 입력 5 원값</translation>
     </message>
     <message>
         <source>Analog input 6 raw reading</source>
         <comment>LADC_Tab6</comment>
-        <translation>아날로그 입력 6 원시값</translation>
+        <translation>아날로그 입력 6 원값</translation>
     </message>
     <message>
         <source>Analog input 7 raw reading</source>
         <comment>LADC_Tab7</comment>
-        <translation>아날로그 입력 7 원시값</translation>
+        <translation>아날로그 입력 7 원값</translation>
     </message>
     <message>
         <source>Analog input 8 raw reading</source>
         <comment>LADC_Tab8</comment>
-        <translation>아날로그 입력 8 원시값</translation>
+        <translation>아날로그 입력 8 원값</translation>
     </message>
     <message>
         <source>Analog input 9 raw reading</source>
         <comment>LADC_Tab9</comment>
-        <translation>아날로그 입력 9 원시값</translation>
+        <translation>아날로그 입력 9 원값</translation>
     </message>
     <message>
         <source>Analog input 0 raw minimum</source>
         <comment>MinLADC_Tab0</comment>
-        <translation>아날로그 입력 0 원시 최소값</translation>
+        <translation>아날로그 입력 0 최소 원값</translation>
     </message>
     <message>
         <source>Analog input 1 raw minimum</source>
         <comment>MinLADC_Tab1</comment>
-        <translation>아날로그 입력 1 원시 최소값</translation>
+        <translation>아날로그 입력 1 최소 원값</translation>
     </message>
     <message>
         <source>Analog input 2 raw minimum</source>
         <comment>MinLADC_Tab2</comment>
-        <translation>아날로그 입력 2 원시 최소값</translation>
+        <translation>아날로그 입력 2 최소 원값</translation>
     </message>
     <message>
         <source>Analog input 3 raw minimum</source>
         <comment>MinLADC_Tab3</comment>
-        <translation>아날로그 입력 3 원시 최소값</translation>
+        <translation>아날로그 입력 3 최소 원값</translation>
     </message>
     <message>
         <source>Analog input 4 raw minimum</source>
         <comment>MinLADC_Tab4</comment>
-        <translation>아날로그 입력 4 원시 최소값</translation>
+        <translation>아날로그 입력 4 최소 원값</translation>
     </message>
     <message>
         <source>Analog input 5 raw minimum</source>
         <comment>MinLADC_Tab5</comment>
-        <translation>아날로그 입력 5 원시 최소값</translation>
+        <translation>아날로그 입력 5 최소 원값</translation>
     </message>
     <message>
         <source>Analog input 6 raw minimum</source>
         <comment>MinLADC_Tab6</comment>
-        <translation>아날로그 입력 6 원시 최소값</translation>
+        <translation>아날로그 입력 6 최소 원값</translation>
     </message>
     <message>
         <source>Analog input 7 raw minimum</source>
         <comment>MinLADC_Tab7</comment>
-        <translation>아날로그 입력 7 원시 최소값</translation>
+        <translation>아날로그 입력 7 최소 원값</translation>
     </message>
     <message>
         <source>Analog input 8 raw minimum</source>
         <comment>MinLADC_Tab8</comment>
-        <translation>아날로그 입력 8 원시 최소값</translation>
+        <translation>아날로그 입력 8 최소 원값</translation>
     </message>
     <message>
         <source>Analog input 9 raw minimum</source>
         <comment>MinLADC_Tab9</comment>
-        <translation>아날로그 입력 9 원시 최소값</translation>
+        <translation>아날로그 입력 9 최소 원값</translation>
     </message>
     <message>
         <source>Analog input 0 raw maximum</source>
         <comment>MaxLADC_Tab0</comment>
-        <translation>아날로그 입력 0 원시 최대값</translation>
+        <translation>아날로그 입력 0 최대 원값</translation>
     </message>
     <message>
         <source>Analog input 1 raw maximum</source>
         <comment>MaxLADC_Tab1</comment>
-        <translation>아날로그 입력 1 원시 최대값</translation>
+        <translation>아날로그 입력 1 최대 원값</translation>
     </message>
     <message>
         <source>Analog input 2 raw maximum</source>
         <comment>MaxLADC_Tab2</comment>
-        <translation>아날로그 입력 2 원시 최대값</translation>
+        <translation>아날로그 입력 2 최대 원값</translation>
     </message>
     <message>
         <source>Analog input 3 raw maximum</source>
         <comment>MaxLADC_Tab3</comment>
-        <translation>아날로그 입력 3 원시 최대값</translation>
+        <translation>아날로그 입력 3 최대 원값</translation>
     </message>
     <message>
         <source>Analog input 4 raw maximum</source>
         <comment>MaxLADC_Tab4</comment>
-        <translation>아날로그 입력 4 원시 최대값</translation>
+        <translation>아날로그 입력 4 최대 원값</translation>
     </message>
     <message>
         <source>Analog input 5 raw maximum</source>
         <comment>MaxLADC_Tab5</comment>
-        <translation>아날로그 입력 5 원시 최대값</translation>
+        <translation>아날로그 입력 5 최대 원값</translation>
     </message>
     <message>
         <source>Analog input 6 raw maximum</source>
         <comment>MaxLADC_Tab6</comment>
-        <translation>아날로그 입력 6 원시 최대값</translation>
+        <translation>아날로그 입력 6 최대 원값</translation>
     </message>
     <message>
         <source>Analog input 7 raw maximum</source>
         <comment>MaxLADC_Tab7</comment>
-        <translation>아날로그 입력 7 원시 최대값</translation>
+        <translation>아날로그 입력 7 최대 원값</translation>
     </message>
     <message>
         <source>Analog input 8 raw maximum</source>
         <comment>MaxLADC_Tab8</comment>
-        <translation>아날로그 입력 8 원시 최대값</translation>
+        <translation>아날로그 입력 8 최대 원값</translation>
     </message>
     <message>
         <source>Analog input 9 raw maximum</source>
         <comment>MaxLADC_Tab9</comment>
-        <translation>아날로그 입력 9 원시 최대값</translation>
+        <translation>아날로그 입력 9 최대 원값</translation>
     </message>
     <message>
         <source>Strain gauge 1 from analogue input</source>
@@ -25833,102 +25833,102 @@ Points</source>
     <message>
         <source>Strain gauge 1 at the raw minimum</source>
         <comment>MinLAI_Tab0</comment>
-        <translation>원시 최소값에서 스트레인 게이지 1</translation>
+        <translation>최소 원값에서 스트레인 게이지 1</translation>
     </message>
     <message>
         <source>Strain gauge 2 at the raw minimum</source>
         <comment>MinLAI_Tab1</comment>
-        <translation>원시 최소값에서 스트레인 게이지 2</translation>
+        <translation>최소 원값에서 스트레인 게이지 2</translation>
     </message>
     <message>
         <source>Strain gauge 3 at the raw minimum</source>
         <comment>MinLAI_Tab2</comment>
-        <translation>원시 최소값에서 스트레인 게이지 3</translation>
+        <translation>최소 원값에서 스트레인 게이지 3</translation>
     </message>
     <message>
         <source>Strain gauge 4 at the raw minimum</source>
         <comment>MinLAI_Tab3</comment>
-        <translation>원시 최소값에서 스트레인 게이지 4</translation>
+        <translation>최소 원값에서 스트레인 게이지 4</translation>
     </message>
     <message>
         <source>Injection unit position at the raw minimum</source>
         <comment>MinLAI_Tab4</comment>
-        <translation>원시 최소값에서 사출 유닛 위치</translation>
+        <translation>최소 원값에서 사출 유닛 위치</translation>
     </message>
     <message>
         <source>Injection unit pressure at the raw minimum</source>
         <comment>MinLAI_Tab5</comment>
-        <translation>원시 최소값에서 사출 유닛 압력</translation>
+        <translation>최소 원값에서 사출 유닛 압력</translation>
     </message>
     <message>
         <source>Injection unit backward pressure at the raw minimum</source>
         <comment>MinLAI_Tab6</comment>
-        <translation>원시 최소값에서 사출 유닛 후진 압력</translation>
+        <translation>최소 원값에서 사출 유닛 후진 압력</translation>
     </message>
     <message>
         <source>Main pump flow at the raw minimum</source>
         <comment>MinLAI_Tab7</comment>
-        <translation>원시 최소값에서 메인 펌프 유량</translation>
+        <translation>최소 원값에서 메인 펌프 유량</translation>
     </message>
     <message>
         <source>Main pump pressure at the raw minimum</source>
         <comment>MinLAI_Tab8</comment>
-        <translation>원시 최소값에서 메인 펌프 압력</translation>
+        <translation>최소 원값에서 메인 펌프 압력</translation>
     </message>
     <message>
         <source>Ejector position at the raw minimum</source>
         <comment>MinLAI_Tab9</comment>
-        <translation>원시 최소값에서 이젝터 위치</translation>
+        <translation>최소 원값에서 이젝터 위치</translation>
     </message>
     <message>
         <source>Strain gauge 1 at the raw maximum</source>
         <comment>MaxLAI_Tab0</comment>
-        <translation>원시 최대값에서 스트레인 게이지 1</translation>
+        <translation>최대 원값에서 스트레인 게이지 1</translation>
     </message>
     <message>
         <source>Strain gauge 2 at the raw maximum</source>
         <comment>MaxLAI_Tab1</comment>
-        <translation>원시 최대값에서 스트레인 게이지 2</translation>
+        <translation>최대 원값에서 스트레인 게이지 2</translation>
     </message>
     <message>
         <source>Strain gauge 3 at the raw maximum</source>
         <comment>MaxLAI_Tab2</comment>
-        <translation>원시 최대값에서 스트레인 게이지 3</translation>
+        <translation>최대 원값에서 스트레인 게이지 3</translation>
     </message>
     <message>
         <source>Strain gauge 4 at the raw maximum</source>
         <comment>MaxLAI_Tab3</comment>
-        <translation>원시 최대값에서 스트레인 게이지 4</translation>
+        <translation>최대 원값에서 스트레인 게이지 4</translation>
     </message>
     <message>
         <source>Injection unit position at the raw maximum</source>
         <comment>MaxLAI_Tab4</comment>
-        <translation>원시 최대값에서 사출 유닛 위치</translation>
+        <translation>최대 원값에서 사출 유닛 위치</translation>
     </message>
     <message>
         <source>Injection unit pressure at the raw maximum</source>
         <comment>MaxLAI_Tab5</comment>
-        <translation>원시 최대값에서 사출 유닛 압력</translation>
+        <translation>최대 원값에서 사출 유닛 압력</translation>
     </message>
     <message>
         <source>Injection unit backward pressure at the raw maximum</source>
         <comment>MaxLAI_Tab6</comment>
-        <translation>원시 최대값에서 사출 유닛 후진 압력</translation>
+        <translation>최대 원값에서 사출 유닛 후진 압력</translation>
     </message>
     <message>
         <source>Main pump flow at the raw maximum</source>
         <comment>MaxLAI_Tab7</comment>
-        <translation>원시 최대값에서 메인 펌프 유량</translation>
+        <translation>최대 원값에서 메인 펌프 유량</translation>
     </message>
     <message>
         <source>Main pump pressure at the raw maximum</source>
         <comment>MaxLAI_Tab8</comment>
-        <translation>원시 최대값에서 메인 펌프 압력</translation>
+        <translation>최대 원값에서 메인 펌프 압력</translation>
     </message>
     <message>
         <source>Ejector position at the raw maximum</source>
         <comment>MaxLAI_Tab9</comment>
-        <translation>원시 최대값에서 이젝터 위치</translation>
+        <translation>최대 원값에서 이젝터 위치</translation>
     </message>
     <message>
         <source>Injection unit speed reference forward</source>
@@ -104259,6 +104259,10 @@ File Name : </source>
         <translation>외 %1개</translation>
     </message>
     <message>
+        <source>, </source>
+        <translation>, </translation>
+    </message>
+    <message>
         <source>The file cannot be loaded: %1</source>
         <translation>파일을 불러올 수 없습니다: %1</translation>
     </message>
@@ -104327,7 +104331,7 @@ Article code:</source>
     </message>
     <message>
         <source>   Heater  N - 6    </source>
-        <translation>   히터  N - 6    </translation>
+        <translation>   히터 N - 6    </translation>
     </message>
     <message>
         <source>Status</source>
@@ -104443,7 +104447,7 @@ Article code:</source>
     </message>
     <message>
         <source>    Heater  7 - 13    </source>
-        <translation>    히터  7 - 13    </translation>
+        <translation>    히터 7 - 13    </translation>
     </message>
     <message>
         <source>H 7</source>
@@ -107952,7 +107956,7 @@ background-color: rgb(248, 248, 249);
     </message>
     <message>
         <source>(rpm)   Real Linearized Injection Motor Speed</source>
-        <translation>(rpm)   실제 선형화 사출 모터 속도</translation>
+        <translation>(rpm) 실제 선형화 사출 모터 속도</translation>
     </message>
     <message>
         <source>Real Linearised Injection Pressure</source>
@@ -108400,7 +108404,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>(min)</source>
-        <translation>(min)</translation>
+        <translation>(분)</translation>
     </message>
     <message>
         <source>Enable Opening after mold Protection</source>
@@ -110897,7 +110901,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>User Level  1</source>
-        <translation>사용자 레벨  1</translation>
+        <translation>사용자 레벨 1</translation>
     </message>
     <message>
         <source>User Level 2</source>
@@ -111289,7 +111293,7 @@ color: rgb(63, 63, 63);</translation>
     </message>
     <message>
         <source>Real Unc.</source>
-        <translation>실제 미보정</translation>
+        <translation>실제 원값</translation>
     </message>
     <message>
         <source>Real Cal.</source>
@@ -112328,6 +112332,42 @@ Commessa NON chiusa !</source>
     <message>
         <source>Not taken by the PLC yet, sent again: %1</source>
         <translation>PLC가 아직 받지 않음, 다시 보내는 중: %1</translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>; </source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>Stop sent again: %1</source>
+        <translation>정지 다시 보냄: %1</translation>
+    </message>
+    <message>
+        <source>Sent again: %1</source>
+        <translation>다시 보냄: %1</translation>
+    </message>
+    <message>
+        <source>%1 more sent again</source>
+        <translation>%1개 더 다시 보냄</translation>
+    </message>
+    <message>
+        <source>PLC busy, not written: %1</source>
+        <translation>PLC 사용 중, 기록 안 됨: %1</translation>
+    </message>
+    <message>
+        <source>Refused by the PLC: %1</source>
+        <translation>PLC가 거부함: %1</translation>
+    </message>
+    <message>
+        <source>Changed by the PLC, not written: %1</source>
+        <translation>PLC가 값을 바꿈, 기록 안 됨: %1</translation>
+    </message>
+    <message>
+        <source>No answer from the PLC: %1</source>
+        <translation>PLC 응답 없음: %1</translation>
     </message>
     <message>
         <source>%1 and %2 more</source>
@@ -120504,7 +120544,7 @@ Are you sure?</source>
     </message>
     <message>
         <source>Real Unc.</source>
-        <translation>실제 미보정</translation>
+        <translation>실제 원값</translation>
     </message>
     <message>
         <source>Real Cal.</source>
@@ -120512,11 +120552,11 @@ Are you sure?</source>
     </message>
     <message>
         <source>min.Unc.</source>
-        <translation>최소 미보정</translation>
+        <translation>최소 원값</translation>
     </message>
     <message>
         <source>max Unc.</source>
-        <translation>최대 미보정</translation>
+        <translation>최대 원값</translation>
     </message>
     <message>
         <source>min.Cal.</source>
@@ -123881,7 +123921,7 @@ Pellora에 문의하십시오!</translation>
     </message>
     <message>
         <source>(min)</source>
-        <translation>(min)</translation>
+        <translation>(분)</translation>
     </message>
     <message>
         <source>Cold screw preventive (sec)</source>

@@ -506,7 +506,8 @@ QString nameList(const std::vector<std::string>& names, int most = 12)
         }
         shown << QString::fromStdString(n);
     }
-    return shown.join(QStringLiteral(", "));
+    // The language's list separator (Chinese: 、).
+    return shown.join(QCoreApplication::translate("Recipes", ", "));
 }
 
 } // namespace

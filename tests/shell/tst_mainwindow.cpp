@@ -284,10 +284,9 @@ private slots:
         QCOMPARE(shown(), (Triple {7, 2, 4}));
         QCOMPARE(stk(w, "stkwTop")->height(), 900);
         QVERIFY(stk(w, "stkwMiddle")->isHidden());
-        // The home page is not one of the operator pages: above level 2 it comes back
-        // with the engineer set.
-        QVERIFY(w->engineerMode);
-        QCOMPARE(lbl(w, "pageTitle")->text(), QString("Engineer Setting"));
+        // The home menu comes back as it was opened: in the operator set, also above level 2.
+        QVERIFY(!w->engineerMode);
+        QCOMPARE(lbl(w, "pageTitle")->text(), QString("User Home"));
         click(btn(w, "comButton03")); // forward
         QCOMPARE(shown(), (Triple {0, 9, 0}));
         QVERIFY(!w->engineerMode);
@@ -424,7 +423,7 @@ private slots:
         click(btn(w, "comButton02")); // back
         QCOMPARE(shown(), (Triple {8, 5, 4}));
         QVERIFY(w->engineerMode);
-        QCOMPARE(lbl(w, "pageTitle")->text(), QString("Engineer Setting"));
+        QCOMPARE(lbl(w, "pageTitle")->text(), QString("Setup Drives"));
         QTRY_COMPARE(wid(w, "frameSubButton")->x(), 696);
         click(btn(w, "comButton12")); // back to the operator set, as the next steps expect
         QVERIFY(!w->engineerMode);
@@ -591,6 +590,55 @@ private slots:
         const char* picture = w->engineerMode ? (lit ? ":/EHomeSideBtnOn.png" : ":/EHomeSideBtnOff.png")
                                               : (lit ? ":/HomeSideBtnOn.png" : ":/HomeSideBtnOff.png");
         QVERIFY2(showsPicture(btn(w, "comButton01")->icon(), picture), picture);
+    }
+
+    void backAndForwardShowThePagesAsOpened_data()
+    {
+        QTest::addColumn<QString>("way"); // side keys from the home menu, reached by Home
+        QTest::newRow("the engineer set, the home menu again") << "comButton12 comButton12";
+        QTest::newRow("the drive set-up, the home menu") << "comButton12 comButton04 comButton12";
+        QTest::newRow("a side key, the engineer set, a side key of it") << "comButton05 comButton12 comButton07";
+    }
+    // Above level 2, back through every page of the way and forward again: each page comes
+    // back as it was opened, with its side set, its title and the Home key's lamp.
+    void backAndForwardShowThePagesAsOpened()
+    {
+        QFETCH(QString, way);
+        QCOMPARE(currentAccessLevel, 3);
+        struct Seen {
+            Triple at;
+            bool engineer;
+            QString title;
+            QImage lamp;
+        };
+        const auto now = [this] {
+            return Seen {shown(), w->engineerMode, lbl(w, "pageTitle")->text(),
+                         btn(w, "comButton01")->icon().pixmap(QSize(60, 60)).toImage()};
+        };
+        const auto same = [](const Seen& a, const Seen& b) {
+            return a.at == b.at && a.engineer == b.engineer && a.title == b.title && a.lamp == b.lamp;
+        };
+        if (w->engineerMode)
+            click(btn(w, "comButton12"));
+        click(btn(w, "comButton01"));
+        QCOMPARE(shown().top, 7);
+        QList<Seen> seen {now()};
+        for (const QString& step : way.split(' ', Qt::SkipEmptyParts)) {
+            click(btn(w, qPrintable(step)));
+            seen << now();
+        }
+        for (int i = seen.size() - 2; i >= 0; --i) {
+            click(btn(w, "comButton02"));
+            QVERIFY2(same(now(), seen.at(i)), qPrintable(QStringLiteral("back to step %1: %2 under \"%3\"")
+                                                             .arg(i).arg(now().at.top).arg(now().title)));
+        }
+        for (int i = 1; i < seen.size(); ++i) {
+            click(btn(w, "comButton03"));
+            QVERIFY2(same(now(), seen.at(i)), qPrintable(QStringLiteral("forward to step %1: %2 under \"%3\"")
+                                                             .arg(i).arg(now().at.top).arg(now().title)));
+        }
+        if (w->engineerMode)
+            click(btn(w, "comButton12"));
     }
 
     // Every entry of the home menu that leads to a tab opens the tab its caption names.

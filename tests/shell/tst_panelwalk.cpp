@@ -47,6 +47,7 @@
 #include "programstart.h"
 #include "textedit.h"
 #include "textfit.h"
+#include "writeticket.h"
 #include "tinputvalue.h"
 
 #include <mivo/widgets/boundwidget.h>
@@ -1041,6 +1042,7 @@ class TestPanelWalk : public QObject {
     QSet<QString> m_barTexts;  // bar texts a fill's edge runs through
     QSet<QString> m_smallHeadings; // headings drawn smaller than their form sets them
     QSet<QString> m_mixedSizes;    // rows and columns of captions drawn in more than one size
+    QSet<QString> m_smallLines;    // warning lines drawn smaller than their form sets them
     // The pages' own message boxes: the one opened now, the answer it gets, those seen.
     QString m_boxName;
     int m_boxAnswer = QMessageBox::Ok;
@@ -1447,18 +1449,23 @@ class TestPanelWalk : public QObject {
 
     // Headings and the captions of a row or column read in one size. A heading (a bold label
     // its form sets at 12 pt or more; a bound widget's label is a field's caption) is drawn at
-    // its form's size, a point less at most. The captions of one kind (class and font) a form
-    // sets in one frame in a row (same top and height) or a column (same left edge, width and
-    // height) are drawn within a point of each other: two pixels apart is more. A translation
-    // too long for its place is written shorter (the glossary's short forms), not smaller.
+    // its form's size, a point less at most. The captions of one class a page shows in a row
+    // (same top and height on the screen) or a column (same left edge and height), whatever
+    // their widths, their frames and the fonts their forms give them, are drawn within a point
+    // of each other where the fit made one smaller: two pixels apart is more, unless the
+    // forms set them so far apart and neither is drawn two pixels below its form's size. A
+    // translation too long for its place is written shorter (the glossary's short forms), not
+    // smaller.
     void checkSizes(const QList<QWidget*>& widgets, QWidget* page, QWidget* window)
     {
         struct Caption {
             QWidget* widget;
             QString text;
-            int drawn; // pixels
+            int drawn;    // pixels
+            int designed; // pixels, in its form's font
+            QRect at;     // on the screen
         };
-        QHash<QString, QList<Caption>> kinds; // parent, class and designed font
+        QHash<QString, QList<Caption>> kinds; // class
         for (QWidget* x : widgets) {
             if (!x->isVisible() || !x->parentWidget() || x->isWindow() || (!page && pageOf(x, w)))
                 continue;
@@ -1476,14 +1483,13 @@ class TestPanelWalk : public QObject {
                 continue;
             const QFont designed = TextFit::designedFont(x);
             const int designedPixels = drawnPixels(x, designed);
-            const Caption c {x, plain(texts.first().text), drawnPixels(x, x->font())};
+            const Caption c {x, plain(texts.first().text), drawnPixels(x, x->font()), designedPixels,
+                             QRect(x->mapTo(window, QPoint(0, 0)), x->size())};
             if (x->metaObject() == &QLabel::staticMetaObject && designed.bold() && designed.pointSizeF() >= 12.0
                 && designedPixels - c.drawn >= 2)
                 m_smallHeadings << QStringLiteral("%1: \"%2\" %3 px (its form's %4 px)")
                                        .arg(where, c.text).arg(c.drawn).arg(designedPixels);
-            kinds[QStringLiteral("%1 %2 %3").arg(quintptr(x->parentWidget()))
-                      .arg(QLatin1String(x->metaObject()->className()), designed.key())]
-                << c;
+            kinds[QLatin1String(x->metaObject()->className())] << c;
         }
         for (const QList<Caption>& captions : qAsConst(kinds)) {
             for (const bool row : {true, false}) {
@@ -1492,11 +1498,10 @@ class TestPanelWalk : public QObject {
                 std::function<int(int)> root = [&](int i) { return group[i] == i ? i : group[i] = root(group[i]); };
                 for (int i = 0; i < captions.size(); ++i)
                     for (int j = i + 1; j < captions.size(); ++j) {
-                        const QRect a = captions[i].widget->geometry();
-                        const QRect b = captions[j].widget->geometry();
+                        const QRect a = captions[i].at;
+                        const QRect b = captions[j].at;
                         const bool lined = std::abs(a.height() - b.height()) <= 1
-                            && (row ? std::abs(a.top() - b.top()) <= 1
-                                    : std::abs(a.left() - b.left()) <= 1 && std::abs(a.width() - b.width()) <= 1);
+                            && (row ? std::abs(a.top() - b.top()) <= 1 : std::abs(a.left() - b.left()) <= 1);
                         if (lined)
                             group[root(i)] = root(j);
                     }
@@ -1504,13 +1509,15 @@ class TestPanelWalk : public QObject {
                 for (int i = 0; i < captions.size(); ++i)
                     lines[root(i)] << i;
                 for (const QList<int>& members : qAsConst(lines)) {
+                    // The smallest of those the fit made two pixels smaller, against the largest.
                     int least = std::numeric_limits<int>::max();
                     int most = 0;
                     for (int i : members) {
-                        least = std::min(least, captions[i].drawn);
+                        if (captions[i].designed - captions[i].drawn >= 2)
+                            least = std::min(least, captions[i].drawn);
                         most = std::max(most, captions[i].drawn);
                     }
-                    if (most - least < 2)
+                    if (least == std::numeric_limits<int>::max() || most - least < 2)
                         continue;
                     QStringList parts;
                     for (int i : members)
@@ -2421,6 +2428,7 @@ private slots:
         m_barTexts.clear();
         m_smallHeadings.clear();
         m_mixedSizes.clear();
+        m_smallLines.clear();
         m_boxesSeen.clear();
         m_boxFaults.clear();
         m_words = languageWords(language, QStringLiteral(PRESSCON_SOURCE_DIR "/translations/"));
@@ -2482,9 +2490,36 @@ private slots:
         // And naming a command whose take-back the controller has not taken yet.
         const int cycleStart = w->dataStore->indexOf("HMI_ReqStrCyc");
         QVERIFY(cycleStart >= 0);
+        // Its size as its form sets it, a point less at most, like a heading's.
+        const auto lineAtItsSize = [this](const QString& what) {
+            QLabel* line = w->labelWarning;
+            const int designed = drawnPixels(line, TextFit::designedFont(line));
+            const int drawn = drawnPixels(line, line->font());
+            if (designed - drawn >= 2)
+                m_smallLines << QStringLiteral("%1: \"%2\" %3 px (its form's %4 px)")
+                                    .arg(what, line->text()).arg(drawn).arg(designed);
+        };
         w->takeBackOwed(cycleStart, true);
         check(w, nullptr, w, QStringLiteral("mainWindow_takeBackOwed"));
+        lineAtItsSize(QStringLiteral("a take-back owed"));
         w->takeBackOwed(cycleStart, false);
+        // A take-back owed and a late entry at once; an entry and the follow-up a page derived
+        // from it, neither taken.
+        const int setUpMode = w->dataStore->indexOf("HMI_ReqSelMStp");
+        const int holding = w->dataStore->indexOf("MaxHoldPrs");
+        const int injection = w->dataStore->indexOf("MaxPrsSInj");
+        QVERIFY(setUpMode >= 0 && holding >= 0 && injection >= 0);
+        w->takeBackOwed(setUpMode, true);
+        w->writeLate(holding, true);
+        check(w, nullptr, w, QStringLiteral("mainWindow_owedAndLate"));
+        lineAtItsSize(QStringLiteral("a take-back owed and a late entry"));
+        w->takeBackOwed(setUpMode, false);
+        w->writeLate(holding, false);
+        w->writeNotTaken(injection, int(Mivo::WriteTicket::Fate::Refused), 2);
+        w->writeNotTaken(holding, int(Mivo::WriteTicket::Fate::Refused), 2);
+        check(w, nullptr, w, QStringLiteral("mainWindow_notTaken"));
+        lineAtItsSize(QStringLiteral("an entry and its follow-up not taken"));
+        w->refusalTimer->stop();
         w->labelWarning->clear();
 
         // The dialogs the pages open.
@@ -2556,6 +2591,7 @@ private slots:
         report("bar texts a fill's edge runs through", m_barTexts, failures);
         report("headings drawn smaller than their form's size", m_smallHeadings, failures);
         report("rows and columns of captions in more than one size", m_mixedSizes, failures);
+        report("warning lines drawn smaller than their form's size", m_smallLines, failures);
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QStringLiteral(", "))));
     }
 };

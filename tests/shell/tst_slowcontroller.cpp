@@ -16,6 +16,7 @@
 #include <mivo/widgets/editinteger.h>
 #include <mivo/widgets/pushbutton.h>
 
+#include <QPushButton>
 #include <QWindow>
 #include <QtTest>
 
@@ -319,6 +320,64 @@ private slots:
             QCOMPARE(f->harness->controllerInt(name), 789);
             QCOMPARE(PageHarness::historyLinesOf(QString::fromStdString(name)).size(), lines);
         }
+    }
+
+    void entryAndItsFollowUpNotTaken_data()
+    {
+        QTest::addColumn<int>("answer"); // PlcSimServer::Refusal::Answer
+        QTest::addColumn<QString>("said");
+        QTest::newRow("refused") << int(PlcSimServer::Refusal::Exception) << "refused";
+        QTest::newRow("unanswered") << int(PlcSimServer::Refusal::Silent) << "no answer";
+    }
+    // The maximum injection pressure typed on the engineer main page while the controller
+    // takes neither it nor the maximum holding pressure the page derives from it: the warning
+    // line names the operator's entry, and the follow-up after it.
+    void entryAndItsFollowUpNotTaken()
+    {
+        QFETCH(int, answer);
+        QFETCH(QString, said);
+        w->loginOverlay->hide();
+        f->signIn(QStringLiteral("service"), 100);
+        auto* engineer = w->findChild<QPushButton*>(QStringLiteral("comButton12"));
+        QVERIFY(engineer);
+        if (!w->engineerMode)
+            QTest::mouseClick(engineer, Qt::LeftButton);
+        QVERIFY(w->engineerMode);
+        Mivo::Widgets::EditInteger* field = f->touchableField(QStringLiteral("MaxPrsSInj"));
+        QVERIFY2(field, "no maximum injection pressure field in view");
+        const QString entry = WriteGate::operatorName(*w->dataStore, w->dataStore->indexOf("MaxPrsSInj"));
+        const QString followUp = WriteGate::operatorName(*w->dataStore, w->dataStore->indexOf("MaxHoldPrs"));
+        QVERIFY(f->controllerInt("MaxPrsSInj", 1500));
+        QVERIFY(f->controllerInt("MaxHoldPrs", 1200));
+        // The notice of a test before has gone (one still shown would be named with these).
+        QTRY_VERIFY_WITH_TIMEOUT(!w->refusalTimer->isActive(), 6000);
+        for (const char* name : {"MaxPrsSInj", "MaxHoldPrs"}) {
+            PlcSimServer::Refusal rule;
+            rule.kind = PlcSimServer::Refusal::Writes;
+            rule.answer = PlcSimServer::Refusal::Answer(answer);
+            rule.exception = 2;
+            rule.address = pointOf(name).address;
+            rule.count = pointOf(name).nRegisters;
+            m_rules.push_back(controller().addRefusal(rule));
+        }
+        QVERIFY(f->touchAndType(field, field->text() == QStringLiteral("100.0") ? "90" : "100"));
+        // Every line shown until the follow-up's is: the last names both.
+        QStringList shown;
+        const bool named = PageHarness::waitUntil(
+            [&] {
+                const QString text = w->labelWarning->text();
+                if (!text.isEmpty() && !shown.contains(text))
+                    shown << text;
+                return text.contains(followUp);
+            },
+            15000);
+        QVERIFY2(named, qPrintable(shown.join(QStringLiteral(" | "))));
+        const QString line = w->labelWarning->text();
+        QVERIFY2(line.contains(said, Qt::CaseInsensitive), qPrintable(line));
+        QVERIFY2(line.contains(entry) && line.indexOf(entry) < line.indexOf(followUp), qPrintable(line));
+        QVERIFY(!PageHarness::saveScreen(w, QStringLiteral("slowcontroller_entry_follow_up_not_taken")).isEmpty());
+        QTRY_COMPARE(w->dataStore->getValueAsInt("MaxPrsSInj"), 1500);
+        QTRY_COMPARE(w->dataStore->getValueAsInt("MaxHoldPrs"), 1200);
     }
 };
 

@@ -12,6 +12,7 @@
 #include "formuserlogin.h"
 #include "programstart.h"
 #include "textfit.h"
+#include "writegate.h"
 
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -85,18 +86,20 @@ private slots:
         QTest::addColumn<QString>("moldProtect"); // home menu entry menuMold1
         QTest::addColumn<QString>("dataset");     // the production page's caption before a job
         QTest::addColumn<QString>("signIn");      // the sign-in overlay's key
+        QTest::addColumn<QString>("separator");   // between the names of a list
         QTest::newRow("English") << 0 << "Mould" << "Mould Profiles" << " loaded!" << "  Mould Protect"
-                                 << "Dataset description:" << "Sign In";
+                                 << "Dataset description:" << "Sign In" << ", ";
         QTest::newRow("Korean") << 1 << QStringLiteral("금형") << QStringLiteral("금형 프로파일")
                                 << QStringLiteral(" 불러오기 완료!") << QStringLiteral("  금형 보호")
-                                << QStringLiteral("생산 데이터셋 설명:") << QStringLiteral("로그인");
+                                << QStringLiteral("생산 데이터셋 설명:") << QStringLiteral("로그인") << ", ";
         QTest::newRow("Chinese") << 2 << QStringLiteral("模具") << QStringLiteral("模具曲线")
                                  << QStringLiteral(" 已加载！") << QStringLiteral("  模具保护")
-                                 << QStringLiteral("生产数据集描述:") << QStringLiteral("登录");
+                                 << QStringLiteral("生产数据集描述:") << QStringLiteral("登录")
+                                 << QStringLiteral("、");
         QTest::newRow("German") << 3 << "Werkzeug" << "Werkzeugprofile" << " geladen!"
-                                << "  Werkzeugschutz" << "Datensatzbeschreibung:" << "Anmelden";
+                                << "  Werkzeugschutz" << "Datensatzbeschreibung:" << "Anmelden" << ", ";
         QTest::newRow("Italian") << 4 << "Stampo" << "Profili stampo" << " caricata!"
-                                 << "  Protezione stampo" << "Descrizione dati produzione:" << "Accedi";
+                                 << "  Protezione stampo" << "Descrizione dati produzione:" << "Accedi" << ", ";
     }
     void mainWindowInLanguage()
     {
@@ -107,6 +110,7 @@ private slots:
         QFETCH(QString, moldProtect);
         QFETCH(QString, dataset);
         QFETCH(QString, signIn);
+        QFETCH(QString, separator);
 
         QTranslator translator;
         QVERIFY2(translator.load(compiledFile(language)), qPrintable(compiledFile(language)));
@@ -171,6 +175,17 @@ private slots:
                                                                                 QLatin1String(heading.second), label->text())
                                         .arg(label->font().pointSizeF())));
             }
+            // The warning line lists what it names with the language's separator (Chinese: 、).
+            const int cycleStart = w->dataStore->indexOf("HMI_ReqStrCyc");
+            const int holding = w->dataStore->indexOf("MaxHoldPrs");
+            QVERIFY(cycleStart >= 0 && holding >= 0);
+            w->writeLate(cycleStart, true);
+            w->writeLate(holding, true);
+            const QString listed = WriteGate::operatorName(*w->dataStore, cycleStart) + separator
+                + WriteGate::operatorName(*w->dataStore, holding);
+            QVERIFY2(w->labelWarning->text().contains(listed), qPrintable(w->labelWarning->text()));
+            w->writeLate(cycleStart, false);
+            w->writeLate(holding, false);
             // The dosing set-up's homing check box reads its caption once.
             QWidget* dosingSetup = pageNamed("engineerDosingSetup");
             auto* homing = dosingSetup ? dosingSetup->findChild<QCheckBox*>(QStringLiteral("mivoCheckBox")) : nullptr;
@@ -436,6 +451,20 @@ private slots:
                                                                  << QStringLiteral("产品代码") << QStringLiteral("物料编码");
         QTest::newRow("Korean recipe picture not saved") << 1 << "Recipes" << "Immagine NON salvata!"
                                                          << QStringLiteral("이미지") << QStringLiteral("화면");
+        // An uncalibrated reading is the raw value, on the ADC/DAC page as on the linearisation.
+        QTest::newRow("Korean raw reading") << 1 << "formSetupADC" << "Real Unc." << QStringLiteral("원값")
+                                            << QStringLiteral("미보정");
+        QTest::newRow("Korean raw minimum") << 1 << "formSetupADC" << "min.Unc." << QStringLiteral("원값")
+                                            << QStringLiteral("미보정");
+        QTest::newRow("Korean raw reading of the sensors") << 1 << "formEngSensor" << "Real Unc."
+                                                           << QStringLiteral("원값") << QStringLiteral("미보정");
+        QTest::newRow("German raw maximum") << 3 << "formSetupADC" << "max Unc." << QStringLiteral("roh")
+                                            << QStringLiteral("nkal");
+        // Minutes in the language's word.
+        QTest::newRow("Korean minutes") << 1 << "formAlarmSettings" << "(min)" << QStringLiteral("(분)")
+                                        << QStringLiteral("min");
+        QTest::newRow("Chinese minutes") << 2 << "formTabWeekly" << "(min)" << QStringLiteral("(分钟)")
+                                         << QStringLiteral("min");
     }
     void oneTermPerThing()
     {
@@ -448,6 +477,73 @@ private slots:
         QVERIFY(translator.load(compiledFile(language)));
         const QString shown = translator.translate(context.toUtf8().constData(), source.toUtf8().constData());
         QVERIFY2(shown.contains(term) && !shown.contains(other), qPrintable(shown));
+    }
+
+    // Two controls of one form that the English texts tell apart read apart in every language:
+    // the graph page's Save key and its saving check box, the ejector's I/O lamps of a movement
+    // asked and of one done.
+    void controlsOfOneFormReadApart_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<QString>("one");
+        QTest::addColumn<QString>("other");
+        const char* const names[5] = {"English", "Korean", "Chinese", "German", "Italian"};
+        const char* const pairs[][3] = {
+            {"formUserGraphics", "Save", "Graph Saving"},
+            {"formTabEjector", "Ejector Forward", "Ejector Forwarded"},
+            {"formTabEjector", "Ejector Backward", "Ejector Backwarded"},
+            {"formTabEjector", "Cores Forward", "Cores Forwarded"},
+            {"formTabEjector", "Cores Backward", "Cores Backwarded"},
+        };
+        for (int l = 0; l < 5; ++l)
+            for (const auto& pair : pairs)
+                QTest::addRow("%s %s: %s, %s", names[l], pair[0], pair[1], pair[2])
+                    << l << pair[0] << pair[1] << pair[2];
+    }
+    void controlsOfOneFormReadApart()
+    {
+        QFETCH(int, language);
+        QFETCH(QString, context);
+        QFETCH(QString, one);
+        QFETCH(QString, other);
+        QTranslator translator;
+        QVERIFY(translator.load(compiledFile(language)));
+        const QByteArray c = context.toUtf8();
+        const QString a = translator.translate(c.constData(), one.toUtf8().constData());
+        const QString b = translator.translate(c.constData(), other.toUtf8().constData());
+        QVERIFY2(!a.isEmpty() && !b.isEmpty(), qPrintable(one + QStringLiteral(" / ") + other));
+        QVERIFY2(a.simplified() != b.simplified(), qPrintable(a));
+    }
+
+    // Words are parted by one blank: no translation keeps two inside it where the English
+    // panel's text has one ("Benutzerebene  1" beside "User Level 1").
+    void noDoubleBlanks_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char* file : {"kor.ts", "chn.ts", "ger.ts", "ita.ts"})
+            QTest::newRow(file) << QString::fromLatin1(file);
+    }
+    void noDoubleBlanks()
+    {
+        QFETCH(QString, file);
+        const QString folder = QStringLiteral(PRESSCON_SOURCE_DIR "/translations/");
+        const QList<TranslationMessage> english = readMessages(folder + QStringLiteral("eng.ts"));
+        const QList<TranslationMessage> messages = readMessages(folder + file);
+        QCOMPARE(messages.size(), english.size());
+        static const QRegularExpression twoBlanks(QStringLiteral("\\S  +\\S"));
+        QStringList found;
+        for (int i = 0; i < messages.size(); ++i) {
+            const TranslationMessage& m = messages.at(i);
+            QCOMPARE(m.source, english.at(i).source); // the files list the same texts in one order
+            const QString shown = english.at(i).finished && !english.at(i).translation.isEmpty()
+                ? english.at(i).translation
+                : m.source;
+            if (m.finished && twoBlanks.match(m.translation.trimmed()).hasMatch()
+                && !twoBlanks.match(shown.trimmed()).hasMatch())
+                found << QStringLiteral("\"%1\" -> \"%2\"").arg(m.source, m.translation);
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 
     // A source text changed for its English wording keeps its translation in every language.
