@@ -41,6 +41,9 @@ using PressconTest::PageHarness;
 using ControllerSim::PlcSimServer;
 using namespace ShellTest;
 
+// The parts of the walk through the inputs' changes.
+constexpr int kChangeParts = 3;
+
 class TestConfiguredMachine : public QObject {
     Q_OBJECT
 
@@ -304,9 +307,19 @@ private slots:
 
     // The controller first: the panel starts and shows every page; then every input a page
     // derives a set-point from changes on the controller, every page shown after each:
-    // only that register changes, and no other register is written.
+    // only that register changes, and no other register is written. In parts that run side by
+    // side: a part shows the pages after its share of the inputs, the inputs before it change
+    // in turn with their registers and writes checked all the same.
+    void controllerFirstThenItsChanges_data()
+    {
+        QTest::addColumn<int>("part");
+        for (int part = 0; part < kChangeParts; ++part)
+            QTest::addRow("inputs %d of %d", part + 1, kChangeParts) << part;
+    }
+
     void controllerFirstThenItsChanges()
     {
+        QFETCH(int, part);
         QVERIFY(build(false));
         runPanel();
         QStringList found = faults(QStringLiteral("at the start"));
@@ -327,7 +340,11 @@ private slots:
             {"DosUnitSel", 1}, {"Cm3SDos7", 71}, {"PosSDos6", 6100}, {"DosUnitSel", 0},
             {"RStatVexo", 2}, {"RStatVexo", 3}, {"RStatVexo", 4}, {"RStatVexo", 1},
         };
-        for (const auto& input : inputs) {
+        const size_t count = sizeof(inputs) / sizeof(inputs[0]);
+        const size_t first = count * size_t(part) / kChangeParts;
+        const size_t end = count * size_t(part + 1) / kChangeParts;
+        for (size_t i = 0; i < end; ++i) {
+            const auto& input = inputs[i];
             const std::string variable = input.name;
             QVERIFY2(db().indexOf(variable) >= 0, input.name);
             const Registers before = registers();
@@ -338,8 +355,10 @@ private slots:
                 continue;
             }
             settle();
-            walkPages();
-            settle();
+            if (i >= first) {
+                walkPages();
+                settle();
+            }
             for (const QString& change : changes(before, {variable}))
                 found << QStringLiteral("%1 changed on the controller, register changed: %2").arg(input.name, change);
             for (const QString& write : writeRequests(writes))

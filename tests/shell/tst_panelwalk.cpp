@@ -100,6 +100,10 @@ using PressconTest::PageHarness;
 namespace {
 
 const char* const kLanguages[5] = {"English", "Korean", "Chinese", "German", "Italian"};
+// A language's walk runs in parts, side by side: each part walks the pages of its share of the
+// keys (the keys before it pressed only, so that every page is walked where the whole walk met
+// it first), the first part also the pages no key opens, the dialogs and the message boxes.
+constexpr int kWalkParts = PRESSCON_WALK_PARTS;
 const char* const kTsFiles[5] = {"eng.ts", "kor.ts", "chn.ts", "ger.ts", "ita.ts"};
 
 // Captions still cut at the smallest font, each with the reason it is accepted. The key is
@@ -1021,6 +1025,8 @@ class TestPanelWalk : public QObject {
     Q_OBJECT
 
     int m_language = 0;
+    int m_part = 1; // the part of the walk running, counted from 1
+    bool m_walking = true; // false: what shows now is another part's, not checked
     formGeneral* w = nullptr;
     QHash<QString, QSet<QString>> m_translations;
     QSet<QString> m_cut, m_contrast, m_source, m_glyphs;
@@ -1536,6 +1542,8 @@ class TestPanelWalk : public QObject {
     // Every check on what `root` shows now; `page` names the findings.
     void check(QWidget* root, QWidget* page, QWidget* window, const QString& picture)
     {
+        if (!m_walking)
+            return;
         QCoreApplication::processEvents();
         const QImage image = window->grab().toImage();
         m_screen = image;
@@ -1993,7 +2001,10 @@ class TestPanelWalk : public QObject {
         // A key on a page that changes what the page shows: the page is walked again, its
         // pictures named with this.
         QString shows = QString();
+        int part = 1; // the part of the walk that walks what it opens
     };
+
+    bool walksPart(int part) const { return m_part == part; }
 
     QPushButton* mainButton(const char* name) const
     {
@@ -2024,6 +2035,8 @@ class TestPanelWalk : public QObject {
             }
         };
         auto onPage = [&](const char* name) { out << Key {QLatin1String(name), click(name)}; };
+        // The parts begin at these keys (about equal shares of the walk's time).
+        QList<int> partStarts;
         // Operator.
         side("comButton01");
         side("comButton04");
@@ -2037,6 +2050,7 @@ class TestPanelWalk : public QObject {
         onPage("pbGraphFullInj");
         side("comButton08");
         side("comButton09", 1);
+        partStarts << out.size();
         side("comButton10", 4);
         side("comButton11", 4);
         side("comButton01");
@@ -2077,6 +2091,7 @@ class TestPanelWalk : public QObject {
                             QVERIFY2(f.controllerInt(s.name, machine->value(QLatin1String(s.name))), s.name);
                     }};
         // Engineer.
+        partStarts << out.size();
         side("comButton12");
         side("comButton04", 5);
         side("comButton05", 1);
@@ -2090,11 +2105,14 @@ class TestPanelWalk : public QObject {
         side("comButton11", 4);
         side("comButton01");
         side("comButton12");
+        for (int i = 0; i < out.size(); ++i)
+            out[i].part = 1 + int(std::count_if(partStarts.begin(), partStarts.end(), [i](int start) { return start <= i; }));
         return out;
     }
 
     // Presses `key`, lets the sub-page bar finish sliding and close, and walks every page
-    // the stacks show that was not yet walked in its place and size.
+    // the stacks show that was not yet walked in its place and size (in another part than
+    // the key's, only notes it as walked).
     void pressAndWalk(const Key& key)
     {
         key.press();
@@ -2122,7 +2140,8 @@ class TestPanelWalk : public QObject {
             else if (m_walkedPages.contains(page))
                 name += QStringLiteral("_%1").arg(place.height());
             m_walkedPages << page;
-            walkPage(page, name);
+            if (walksPart(key.part))
+                walkPage(page, name);
         }
     }
 
@@ -2400,14 +2419,18 @@ private slots:
     void walk_data()
     {
         QTest::addColumn<int>("language");
+        QTest::addColumn<int>("part");
         for (int l = 0; l < 5; ++l)
-            QTest::newRow(kLanguages[l]) << l;
+            for (int part = 1; part <= kWalkParts; ++part)
+                QTest::addRow("%s part %d", kLanguages[l], part) << l << part;
     }
 
     void walk()
     {
         QFETCH(int, language);
+        QFETCH(int, part);
         m_language = language;
+        m_part = part;
         m_cut.clear();
         m_contrast.clear();
         m_source.clear();
@@ -2468,8 +2491,11 @@ private slots:
         // engineer opens it.
         m_walkedPages.clear();
         m_walkedLayouts.clear();
+        m_walking = true;
         for (const Key& key : keys(f))
             pressAndWalk(key);
+        // What no key opens: the first part's.
+        m_walking = walksPart(1);
         // The pages no key opens (the stacks keep them, an operator never meets them): in the
         // stacks' first layout.
         w->applyLayout(formGeneral::PageLayout {});
@@ -2560,11 +2586,12 @@ private slots:
             box.hide();
         }
 
-        walkMessageBoxes(f);
+        if (m_walking)
+            walkMessageBoxes(f);
 
         // The measurements of low contrast, for whoever mends the colours.
         if (!m_contrastData.isEmpty()) {
-            QFile data(QStringLiteral(PRESSCON_SCREENS_DIR "/walk_%1_contrast.tsv").arg(tag()));
+            QFile data(QStringLiteral(PRESSCON_SCREENS_DIR "/walk_%1_part%2_contrast.tsv").arg(tag()).arg(m_part));
             if (data.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
                 QStringList lines = m_contrastData.values();
                 lines.sort();
@@ -2575,7 +2602,9 @@ private slots:
         log.reset();
         QVERIFY2(!console.contains(QLatin1String("QCssParser")),
                  qPrintable(console.split(QLatin1Char('\n')).filter(QStringLiteral("QCssParser")).mid(0, 5).join(QLatin1Char('\n'))));
-        QVERIFY(m_screens > 100);
+        // More than 100 screens, each part its share.
+        qInfo("%d screens walked", m_screens);
+        QVERIFY(m_screens > 100 / kWalkParts);
         QStringList failures;
         report("cut texts", m_cut, failures);
         report("texts of low contrast", m_contrast, failures);
