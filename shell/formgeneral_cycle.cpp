@@ -285,6 +285,7 @@ void formGeneral::prepareCreationSteps()
         m_processData->ringRecords = [this] {
             return m_pieceHistory->queue() ? m_pieceHistory->queue()->header().count : 0;
         };
+        m_processData->resizeAsked = [this] { m_pieceHistory->resizeAsked(); };
         return top(11, m_pieceHistory);
     });
     step([this, middle] {

@@ -101,15 +101,20 @@ formPieceHistory::formPieceHistory(QWidget* parent)
             if (fileQueue->isOpen() && fileQueue->header().count == 0 && wanted >= 1
                 && fileQueue->header().capacity != wanted)
                 fileQueue->fileResize(wanted, true, false);
+            settleResize();
         });
-    // The capacity of a ring that holds cycles is the ring's own: a controller that holds
-    // another once it is read (an entry whose resize a kill ended before the new ring took
-    // its place) gets the ring's, as after a resize that was declined.
+    // A resize a kill ended (its mark left) after the controller took the entry: the
+    // controller gets the capacity of the ring that holds the cycles, as after a resize that
+    // was declined. Without the mark, the controller's capacity stays whatever it is.
     if (dataStore && dataStore->hasVariable("NPieceHistory"))
         StoreWatch::whenKnown(this, *dataStore, {"NPieceHistory"}, [this] {
-            const int capacity = fileQueue->isOpen() ? fileQueue->header().capacity : 0;
-            if (capacity <= 0 || fileQueue->header().count == 0 || dataStore->getValueAsInt("NPieceHistory") == capacity)
+            if (!QFile::exists(resizeMarkPath()))
                 return;
+            const int capacity = fileQueue->isOpen() ? fileQueue->header().capacity : 0;
+            if (capacity <= 0 || fileQueue->header().count == 0 || dataStore->getValueAsInt("NPieceHistory") == capacity) {
+                settleResize();
+                return;
+            }
             PanelRule::panelRule(this, *dataStore, "NPieceHistory", capacity, [this, capacity] {
                 return fileQueue->isOpen() && fileQueue->header().capacity == capacity;
             });
@@ -624,11 +629,31 @@ void formPieceHistory::showEvent(QShowEvent* event)
     QFrame::showEvent(event);
 }
 
+QString formPieceHistory::resizeMarkPath() const
+{
+    return fileQueue->name() + QStringLiteral(".resize");
+}
+
+void formPieceHistory::resizeAsked()
+{
+    if (fileQueue->isOpen())
+        FileWriter::write(resizeMarkPath(), QByteArray::number(fileQueue->header().capacity) + '\n');
+}
+
+void formPieceHistory::settleResize()
+{
+    if (fileQueue->isOpen() && dataStore && dataStore->hasVariable("NPieceHistory")
+        && dataStore->getValueAsInt("NPieceHistory") == int(fileQueue->header().capacity)
+        && QFileInfo(resizeMarkPath()).isFile())
+        QFile::remove(resizeMarkPath());
+}
+
 void formPieceHistory::fileResizeReq(int newCapacity)
 {
     // The capacity the ring has: nothing to resize.
     if (fileQueue->isOpen() && fileQueue->header().capacity == newCapacity)
         return;
+    resizeAsked();
     const int before = recordsBeforeClear();
     const int countBefore = fileQueue->header().count;
     const ClearMark mark = clearMark;
@@ -649,6 +674,7 @@ void formPieceHistory::fileResizeReq(int newCapacity)
         setClearMark(before - (countBefore - fileQueue->header().count));
         restartTable();
     }
+    settleResize();
 }
 
 // ---- column settings panel -----------------------------------------------------------------

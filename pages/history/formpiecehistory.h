@@ -88,6 +88,9 @@ public slots:
     void export2CSV();
     void rebuildTable();
     void fileResizeReq(int newCapacity);
+    // Marks a resize under way from the operator's entry of a new capacity (before its
+    // question) until the controller holds the ring's capacity again ("QHISTORY.resize").
+    void resizeAsked();
     void restartTable();
     void viewSetting();
     void hideSetting();
@@ -113,6 +116,9 @@ private slots:
     void pbTestPressed();
 
 private:
+    QString resizeMarkPath() const;
+    // Removes the resize mark once the controller holds the ring's capacity.
+    void settleResize();
     void initColumnDecimals();
     // Empties both tables and sets the statistics back to their seeds.
     void clearTable();

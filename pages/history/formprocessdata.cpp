@@ -101,6 +101,8 @@ void formProcessData::numPiecesChanged(int value)
             confirmedCapacity = value;
         return;
     }
+    if (resizeAsked)
+        resizeAsked();
     styleBox();
     confirmBox.setText(tr("You are modifying the SPC file size!\n") + tr("Do you confirm the resize operation?\n\n"));
     confirmBox.setInformativeText(tr("[Yes] to confirm.\n") + tr("[No] to abort.\n"));

@@ -24,6 +24,8 @@ public:
     // The records the ring file holds now (set with ringCapacity); an empty ring takes a new
     // capacity without a question.
     std::function<int()> ringRecords;
+    // Told before the question of a resize (the ring marks it as under way).
+    std::function<void()> resizeAsked;
 
 signals:
     // The operator confirmed a new ring-file capacity (records).

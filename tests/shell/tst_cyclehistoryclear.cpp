@@ -192,23 +192,36 @@ private slots:
 
     void startAfterAnEndedResize_data()
     {
-        ShellTest::MainWindowFixture::startOrders();
+        QTest::addColumn<bool>("linkAfterPages");
+        QTest::addColumn<bool>("resizeMarked");
+        QTest::newRow("link up first") << false << true;
+        QTest::newRow("link up after the pages") << true << true;
+        QTest::newRow("capacity changed at the controller, link up first") << false << false;
+        QTest::newRow("capacity changed at the controller, link up after the pages") << true << false;
     }
 
     // The operator entered 250 for a ring of 500 and confirmed; the controller took it, and the
     // panel was killed while the new ring was written. The next start shows, and gives the
-    // controller, the capacity of the ring that holds the cycles, without a question.
+    // controller, the capacity of the ring that holds the cycles, without a question. A
+    // capacity the controller got otherwise while the panel was off (no resize under way) is
+    // left as it is: the start writes nothing.
     void startAfterAnEndedResize()
     {
         QFETCH(bool, linkAfterPages);
+        QFETCH(bool, resizeMarked);
         ShellTest::MainWindowFixture fixture;
         f = &fixture;
-        fixture.prepareFolder = [](const QString& dir) {
+        fixture.prepareFolder = [resizeMarked](const QString& dir) {
             previousOrder(dir);
-            // The new ring as far as it was written.
+            if (!resizeMarked)
+                return;
+            // The new ring as far as it was written, and the mark of the resize under way.
             FileQueue unfinished(QDir(dir).filePath(QStringLiteral("QHISTORY.tmp")), CycleRecord::kSize, 250);
             unsigned char bytes[CycleRecord::kSize] = {};
             unfinished.push(bytes);
+            QFile mark(QDir(dir).filePath(QStringLiteral("QHISTORY.resize")));
+            if (mark.open(QIODevice::WriteOnly))
+                mark.write("500\n");
         };
         fixture.prepareController = [](PressconTest::PageHarness& h) {
             QVERIFY(h.setControllerInt("NPieceHistory", 250));
@@ -220,11 +233,30 @@ private slots:
         QVERIFY(history && setting);
         QCOMPARE(history->queue()->header().capacity, 500);
         QCOMPARE(history->queue()->header().count, kOldCycles);
-        QTRY_COMPARE(f->harness->controllerInt("NPieceHistory"), 500);
-        QTRY_COMPARE(w->dataStore->getValueAsInt("NPieceHistory"), 500);
         auto* field = in<Mivo::Widgets::EditInteger>(setting, "mivoEdPieceNum");
         QVERIFY(field);
-        QTRY_COMPARE(field->text(), QStringLiteral("500"));
+        const QString mark = fixture.harness->filePath(QStringLiteral("QHISTORY.resize"));
+        if (resizeMarked) {
+            QTRY_COMPARE(f->harness->controllerInt("NPieceHistory"), 500);
+            QTRY_COMPARE(w->dataStore->getValueAsInt("NPieceHistory"), 500);
+            QTRY_COMPARE(field->text(), QStringLiteral("500"));
+            QTRY_VERIFY(!QFile::exists(mark));
+        } else {
+            QTRY_COMPARE(w->dataStore->getValueAsInt("NPieceHistory"), 250);
+            QTRY_COMPARE(field->text(), QStringLiteral("250"));
+            // A few passes of the link: nothing goes to the controller.
+            QTest::qWait(500);
+            QCOMPARE(f->harness->controllerInt("NPieceHistory"), 250);
+            const int index = w->dataStore->indexOf("NPieceHistory");
+            int address = -1;
+            for (const auto& p : w->dataStore->remotePoints())
+                if (p.index == index)
+                    address = p.address;
+            QVERIFY(address >= 0);
+            for (const ControllerSim::PlcSimServer::WriteRequest& write : f->harness->controller()->writeRequests())
+                QVERIFY2(address < write.address || address >= write.address + write.count,
+                         "the start wrote the ring's capacity");
+        }
         QCOMPARE(fixture.boxes->boxes.size(), 0);
         QCOMPARE(history->queue()->header().capacity, 500);
 

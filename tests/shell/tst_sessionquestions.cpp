@@ -196,10 +196,13 @@ private slots:
         // someone presses Yes.
         QStringList asked;
         int levelAtAnswer = -2;
+        bool resizeMarked = false;
         ModalBox::setHandler([&](QMessageBox& box) {
             if (!(box.standardButtons() & QMessageBox::Yes) || !asked.isEmpty())
                 return int(QMessageBox::Ok);
             asked << box.text();
+            // A resize asked about is marked as under way (a kill now leaves the mark).
+            resizeMarked = QFile::exists(work(QStringLiteral("QHISTORY.resize")));
             if (end == QLatin1String("automatic log-out")) {
                 idleCountdown = 1;
                 f.cycle();
@@ -259,6 +262,8 @@ private slots:
         QCOMPARE(cycleHistory()->queue()->header().capacity, kRingCapacity);
         QTRY_COMPARE(f.harness->controllerInt("NPieceHistory"), kRingCapacity);
         QCOMPARE(w->dataStore->getValueAsInt("NPieceHistory"), kRingCapacity);
+        QCOMPARE(resizeMarked, action == QLatin1String("cycle history size"));
+        QTRY_VERIFY(!QFile::exists(work(QStringLiteral("QHISTORY.resize"))));
         QCOMPARE(writesTo("HMI_Req33", requests), 0);
         QCOMPARE(f.harness->controllerInt("HMI_Req33"), 0);
         QVERIFY(w->dataStore->userManager().findUser("op3"));
