@@ -407,6 +407,8 @@ private:
     void slowGroup();
     void linkSupervision();
     void bringLoginOverlayUp();
+    // The overlay shows the "Logout ?" form (a session is held behind it), not the sign-in.
+    bool showsLogOutForm() const;
     // The sign-in time-out and the service levels' automatic log-out: the session ends as
     // at "Logout ?" (but for the controller write), the sign-in form comes up, and the
     // automatic guest signs in when the controller asks for one.

@@ -31,7 +31,7 @@ void formGeneral::loginAccessReq()
     myQLineEdit* userField = loginOverlay->userField;
     myQLineEdit* passwordField = loginOverlay->passwordField;
 
-    if (loginOverlay->pbLogin->text() == tr("Logout ?")) {
+    if (showsLogOutForm()) {
         PanelRule::panelRule(this, *dataStore, "ScrCaptMode", 0);
         endSession();
         return;
@@ -215,10 +215,15 @@ void formGeneral::applyScreenCaptureLimit()
     }
 }
 
+bool formGeneral::showsLogOutForm() const
+{
+    return loginOverlay->pbLogin->text() == tr("Logout ?");
+}
+
 void formGeneral::logoutDenied()
 {
     // Only the log-out form has Cancel: nobody gets past the sign-in form without signing in.
-    if (loginOverlay->pbLogin->text() != tr("Logout ?"))
+    if (!showsLogOutForm())
         return;
     hideVirtualKeyboard();
     loginOverlay->showSignInForm();

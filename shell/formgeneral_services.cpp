@@ -377,7 +377,7 @@ void formGeneral::slowGroup()
     // Login time-out: a log-out, while the panel or the log-out form shows a session.
     if (loginCountdown > loginTimeout)
         loginCountdown = loginTimeout;
-    const bool sessionShown = loginOverlay->isHidden() || loginOverlay->pbLogin->text() == tr("Logout ?");
+    const bool sessionShown = loginOverlay->isHidden() || showsLogOutForm();
     if (sessionShown && !printScreenCycleActive && loginTimeout > 0) {
         if (--loginCountdown <= 0) {
             loginCountdown = loginTimeout;

@@ -91,11 +91,15 @@ void FileQueue::resizeStep(ResizeStep step)
         resizeWatch()(step);
 }
 
+void FileQueue::sayNotSaved(const QByteArray& what, const QByteArray& file, const QString& why)
+{
+    std::fprintf(stderr, "ERROR: %s: %s\n", what.constData(), why.toLocal8Bit().constData());
+    FileWriter::report(QString::fromLatin1(file), why);
+}
+
 bool FileQueue::refuseResize(const QByteArray& file, const QString& why)
 {
-    std::fprintf(stderr, "ERROR: resize of '%s' refused: '%s': %s\n", fileName.toLatin1().constData(),
-                 file.constData(), why.toLocal8Bit().constData());
-    FileWriter::report(QString::fromLatin1(file), why);
+    sayNotSaved("resize of '" + fileName.toLatin1() + "' refused: '" + file + "'", file, why);
     return false;
 }
 
@@ -359,9 +363,7 @@ bool FileQueue::fileResize(int newCapacity, bool reopen, bool keepBackup, const 
     if (keepBackup && std::rename(bkpNew.constData(), bkpName.constData()) != 0) {
         // The ring is resized; its predecessor stays under the second name.
         const QString why = systemText();
-        std::fprintf(stderr, "ERROR: can't rename '%s' to '%s': %s\n", bkpNew.constData(), bkpName.constData(),
-                     why.toLocal8Bit().constData());
-        FileWriter::report(QString::fromLatin1(bkpName), why);
+        sayNotSaved("can't rename '" + bkpNew + "' to '" + bkpName + "'", bkpName, why);
     }
     if (!reopen)
         return true;

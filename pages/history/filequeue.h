@@ -74,6 +74,8 @@ private:
     bool startNew(int itemSize, int capacity);
     bool putBackBackup();
     static void resizeStep(ResizeStep step);
+    // A file of the ring not saved: logged and said through FileWriter::report.
+    void sayNotSaved(const QByteArray& what, const QByteArray& file, const QString& why);
     // A resize refused: said, and false.
     bool refuseResize(const QByteArray& file, const QString& why);
 

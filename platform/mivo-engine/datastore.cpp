@@ -1100,13 +1100,11 @@ void DataStore::showControllerValues(const std::vector<int>& indices)
     for (const int index : indices) {
         const std::shared_ptr<VariableDescr> d = m_descrs[static_cast<std::size_t>(index)];
         std::vector<uint16_t> regs;
-        transform_t in;
         {
             std::lock_guard<std::recursive_mutex> lk(m_mutex);
             if (!m_fromController[static_cast<std::size_t>(index)])
                 continue;
             regs = m_controllerRegs[static_cast<std::size_t>(index)];
-            in = d->transformIn;
         }
         if (indices.size() == 1 || d->isCString()) {
             valueFromController(index, regs);
@@ -1116,11 +1114,7 @@ void DataStore::showControllerValues(const std::vector<int>& indices)
         std::string cbytes;
         if (!decodeRegisters(*d, regs, raw, cbytes))
             continue;
-        if (in) {
-            VariableValue t(d->kind);
-            in(*this, *d, raw, t);
-            raw.reset(convertToKind(index, t));
-        }
+        applyTransformIn(index, *d, raw);
         values.push_back({index, raw});
     }
     std::vector<int> changed;
@@ -1695,16 +1689,7 @@ bool DataStore::storeControllerValue(int index, const VariableDescr& d, Variable
             writeCString(index, cbytes, true);
         return changed;
     }
-    transform_t in;
-    {
-        std::lock_guard<std::recursive_mutex> lk(m_mutex);
-        in = d.transformIn;
-    }
-    if (in) {
-        VariableValue t(d.kind);
-        in(*this, d, raw, t);
-        raw.reset(convertToKind(index, t));
-    }
+    applyTransformIn(index, d, raw);
     bool changed = false;
     {
         std::lock_guard<std::recursive_mutex> lk(m_mutex);
@@ -1713,6 +1698,20 @@ bool DataStore::storeControllerValue(int index, const VariableDescr& d, Variable
     if (changed)
         writeValue(index, raw, true);
     return changed;
+}
+
+void DataStore::applyTransformIn(int index, const VariableDescr& d, VariableValue& raw)
+{
+    transform_t in;
+    {
+        std::lock_guard<std::recursive_mutex> lk(m_mutex);
+        in = d.transformIn;
+    }
+    if (!in)
+        return;
+    VariableValue t(d.kind);
+    in(*this, d, raw, t);
+    raw.reset(convertToKind(index, t));
 }
 
 void DataStore::staleFromController(int index, ModbusConnector::Staleness now)

@@ -401,6 +401,8 @@ private:
     void bindTransforms(const std::string& onlyName, bool logUnbound);
     bool storeControllerValue(int index, const VariableDescr& d, VariableValue& raw,
                               const std::string& cbytes);
+    // A number as the controller sent it, through the variable's transformIn (if any).
+    void applyTransformIn(int index, const VariableDescr& d, VariableValue& raw);
 
     mutable std::recursive_mutex m_mutex;
     std::string m_sourceFile;

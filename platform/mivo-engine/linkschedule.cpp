@@ -239,11 +239,6 @@ LinkSchedule::Clock::time_point LinkSchedule::wakeAt() const
     return at;
 }
 
-bool LinkSchedule::dueNow(Clock::time_point now) const
-{
-    return wakeAt() <= now;
-}
-
 // ---- answers ---------------------------------------------------------------------------
 
 void LinkSchedule::settle(std::vector<TakeBack>::iterator it, Effects& e)

@@ -102,9 +102,8 @@ public:
     // The next request by the rules above, marked under way; Kind::None when nothing waits
     // that is due now. Writes whose time ran out are told first.
     Request next(Clock::time_point now, std::vector<Fate>& fates);
-    // Nothing is due now, and when the next thing waiting will be (max when nothing waits).
+    // When the next thing waiting will be due (max when nothing waits).
     Clock::time_point wakeAt() const;
-    bool dueNow(Clock::time_point now) const;
 
     // ---- answers (the link's worker) ----------------------------------------------------
     // The take-back or write under way was answered. `held`: the registers the controller
@@ -152,7 +151,6 @@ public:
     // A write of the point waits (queued or under way): its reads are not reported, the
     // store holds the value written.
     bool writeWaiting(int pos) const;
-    bool idle() const { return m_onWire.kind == Kind::None; }
     // Nothing waits at all (no take-back, write or fetch): may be asked without the link's
     // lock, between two requests of the worker, to spare the lock at every read.
     bool nothingWaits() const { return m_waiting.load(std::memory_order_acquire) == 0; }
